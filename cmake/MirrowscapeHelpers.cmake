@@ -1,0 +1,46 @@
+# Adds every direct sub-folder of the current folder that holds a CMakeLists.txt,
+# in name order, so a new subsystem folder needs no edit of its parent.
+macro(mw_add_all_subdirectories)
+  file(GLOB _mw_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _mw_children)
+  foreach(_mw_child IN LISTS _mw_children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_mw_child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_mw_child}/CMakeLists.txt)
+      add_subdirectory(${_mw_child})
+    endif()
+  endforeach()
+endmacro()
+
+set(MW_ISOLATE_SCRIPT ${CMAKE_SOURCE_DIR}/tests/support/isolate.sh)
+
+# mw_add_qtest(<name> LABEL <subsystem> SOURCES <files...> LIBS <targets...>
+#              [ENV <VAR=value>...] [TIMEOUT <seconds>])
+# A QtTest executable run by CTest with a private HOME and XDG folders, the
+# offscreen platform and a fixed time zone and locale (tests may override both).
+function(mw_add_qtest name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_LABEL)
+    message(FATAL_ERROR "mw_add_qtest(${name}): LABEL is required")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt5::Test mw_testsupport ${T_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${MW_ISOLATE_SCRIPT} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES
+    LABELS ${T_LABEL}
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;MW_SOURCE_DIR=${CMAKE_SOURCE_DIR};MW_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+endfunction()
+
+# mw_add_benchmark(<name> SOURCES <files...> LIBS <targets...>): a Google Benchmark program.
+function(mw_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

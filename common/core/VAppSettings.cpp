@@ -1,0 +1,308 @@
+#include "VAppSettings.h"
+
+#include <QsLog.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QPointer>
+#include <QSettings>
+#include <QStandardPaths>
+
+static void initCoreResourcesOutsideNamespace()
+{
+    Q_INIT_RESOURCE(core_resources);
+}
+
+void mwInitCoreResources()
+{
+    static const bool once = (initCoreResourcesOutsideNamespace(), true);
+    Q_UNUSED(once);
+}
+
+const char* const VAppSettings::kSharedSettingsFileName = "travlenSettings.ini";
+const char* const VAppSettings::kDefaultSettingsResource = ":/settings/defaultAppSettings.ini";
+const char* const VAppSettings::kDebugSettingsResource = ":/settings/debugAppSettings.ini";
+const char* const VAppSettings::kPreferencesGroup = "PREFERENCES";
+
+namespace
+{
+// The layers are process-wide. The mutex guards the pointers and every access
+// through them: application values are also read from worker threads, and the
+// remote layer can be replaced while they read.
+QMutex gLayerMutex(QMutex::Recursive);
+QSettings* gExternalApplicationSettings = nullptr;
+QSettings* gRemoteSettings = nullptr;
+QSettings* gDefaultApplicationSettings = nullptr;
+QSettings* gUserApplicationSettings = nullptr;
+QSettings* gUserCommonSettings = nullptr;
+QPointer<VPreferenceChangeNotifier> gPreferenceChangeNotifier;
+QString gProgramDirOverride;
+
+QString dataLocation()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString organisationName()
+{
+    const QString org = QCoreApplication::organizationName();
+    return org.isEmpty() ? QStringLiteral("TRAVLEN") : org;
+}
+
+QString applicationName()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("Mirrowscape") : name;
+}
+
+QVariant groupValue(QSettings* settings, const QString& group, const QString& key, const QVariant& def)
+{
+    QMutexLocker lock(&gLayerMutex);
+    if (!group.isEmpty())
+        settings->beginGroup(group);
+    const QVariant value = settings->value(key, def);
+    if (!group.isEmpty())
+        settings->endGroup();
+    return value;
+}
+
+void setGroupValue(QSettings* settings, const QString& group, const QString& key, const QVariant& value)
+{
+    QMutexLocker lock(&gLayerMutex);
+    if (!group.isEmpty())
+        settings->beginGroup(group);
+    settings->setValue(key, value);
+    if (!group.isEmpty())
+        settings->endGroup();
+}
+
+// The layers have no Qt parent: they live until the application object goes,
+// when this routine saves the user stores and frees everything.
+void releaseLayers()
+{
+    QMutexLocker lock(&gLayerMutex);
+    for (QSettings** layer : {&gExternalApplicationSettings, &gRemoteSettings, &gDefaultApplicationSettings,
+                              &gUserApplicationSettings, &gUserCommonSettings}) {
+        if (*layer)
+            (*layer)->sync();
+        delete *layer;
+        *layer = nullptr;
+    }
+}
+
+void ensureReleaseRoutine()
+{
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+        qAddPostRoutine(releaseLayers);
+        registered = true;
+    }
+}
+
+void notify(const QString& key, const QVariant& value)
+{
+    if (VPreferenceChangeNotifier* notifier = VAppSettings::preferenceChangeNotifier())
+        emit notifier->settingChanged(key, value);
+}
+} // namespace
+
+QString VAppSettings::Location_t::resolvedPath() const
+{
+    if (!filePath.isEmpty() && QFileInfo::exists(filePath))
+        return filePath;
+    return QDir(QDir::cleanPath(dirPath)).absoluteFilePath(fileName);
+}
+
+QString VAppSettings::programDirPath()
+{
+    if (!gProgramDirOverride.isEmpty())
+        return gProgramDirOverride;
+    return QCoreApplication::applicationDirPath();
+}
+
+void VAppSettings::setProgramDirPathForTesting(const QString& path)
+{
+    gProgramDirOverride = path;
+}
+
+QList<VAppSettings::Location_t> VAppSettings::sharedSettingsSearchLocations()
+{
+    const QString file = QString::fromLatin1(kSharedSettingsFileName);
+    const QString programDir = programDirPath();
+    return {
+        {programDir, file, QString()},
+        // The checkout's root in the development layout (build/bin/<program>).
+        {programDir + QStringLiteral("/../.."), file, QString()},
+        // The installed data folder, <prefix>/share/mirrowscape.
+        {programDir + QStringLiteral("/../share/mirrowscape"), file, QString()},
+        {dataLocation(), file, QString()},
+        {dataLocation() + QStringLiteral("/.."), file, QString()},
+        {QString(), QString(), QString::fromLatin1(kDefaultSettingsResource)},
+    };
+}
+
+QString VAppSettings::sharedSettingsFilePath()
+{
+    mwInitCoreResources();
+    for (const Location_t& location : sharedSettingsSearchLocations()) {
+        const QString path = location.resolvedPath();
+        if (!path.isEmpty() && QFileInfo::exists(path) && QFileInfo(path).isFile()) {
+            qDebug() << QStringLiteral("Application's .ini file located at: %1").arg(path);
+            return path;
+        }
+    }
+    qDebug() << "Unable to locate the application's .ini file!";
+    return QString();
+}
+
+QString VAppSettings::preferredSharedSettingsFilePath()
+{
+    return QDir::cleanPath(dataLocation() + QStringLiteral("/../") + QString::fromLatin1(kSharedSettingsFileName));
+}
+
+void VAppSettings::initApplicationSettings(const QString& name, const QString& path, QObject* parent)
+{
+    mwInitCoreResources();
+    QMutexLocker lock(&gLayerMutex);
+    if (!gExternalApplicationSettings) {
+        QString candidate = path;
+        if (candidate.isEmpty()) {
+            const QString fileName = (name.isEmpty() ? QStringLiteral("appSettings") : name) + QStringLiteral(".ini");
+            candidate = QDir(programDirPath()).absoluteFilePath(fileName);
+            if (!QFileInfo::exists(candidate))
+                candidate = dataLocation() + QLatin1Char('/') + fileName;
+        }
+        if (QFileInfo::exists(candidate))
+            gExternalApplicationSettings = new QSettings(candidate, QSettings::IniFormat);
+    }
+    if (!gDefaultApplicationSettings)
+        gDefaultApplicationSettings = new QSettings(QString::fromLatin1(kDefaultSettingsResource), QSettings::IniFormat);
+    ensureReleaseRoutine();
+    if (!gPreferenceChangeNotifier)
+        gPreferenceChangeNotifier = new VPreferenceChangeNotifier(parent);
+}
+
+QSettings* VAppSettings::applicationSettings()
+{
+    QMutexLocker lock(&gLayerMutex);
+    if (!gDefaultApplicationSettings)
+        initApplicationSettings(QString(), QString(), nullptr);
+    return gExternalApplicationSettings ? gExternalApplicationSettings : gDefaultApplicationSettings;
+}
+
+QVariant VAppSettings::applicationValue(const QString& key, const QVariant& defaultValue)
+{
+    QMutexLocker lock(&gLayerMutex);
+    for (QSettings* layer : {gExternalApplicationSettings, gRemoteSettings, gDefaultApplicationSettings}) {
+        if (layer && layer->contains(key))
+            return layer->value(key);
+    }
+    return defaultValue;
+}
+
+void VAppSettings::remoteSettingsDownloadComplete(const QString& path)
+{
+    QMutexLocker lock(&gLayerMutex);
+    QSettings* old = gRemoteSettings;
+    gRemoteSettings = new QSettings(path, QSettings::IniFormat);
+    ensureReleaseRoutine();
+    delete old;
+    QLOG_INFO() << "Remote settings in use:" << path;
+}
+
+QSettings* VAppSettings::userApplicationSettings()
+{
+    QMutexLocker lock(&gLayerMutex);
+    if (!gUserApplicationSettings)
+        gUserApplicationSettings = new QSettings(organisationName(), applicationName());
+    ensureReleaseRoutine();
+    return gUserApplicationSettings;
+}
+
+QSettings* VAppSettings::userCommonSettings()
+{
+    QMutexLocker lock(&gLayerMutex);
+    if (!gUserCommonSettings)
+        gUserCommonSettings = new QSettings(organisationName(), QString());
+    ensureReleaseRoutine();
+    return gUserCommonSettings;
+}
+
+QVariant VAppSettings::userValue(const QString& key, const QVariant& defaultValue)
+{
+    return groupValue(userApplicationSettings(), QString(), key, defaultValue);
+}
+
+void VAppSettings::setUserValue(const QString& key, const QVariant& value)
+{
+    setGroupValue(userApplicationSettings(), QString(), key, value);
+    notify(key, value);
+}
+
+QVariant VAppSettings::userPreferenceValue(const QString& key, const QVariant& defaultValue)
+{
+    return groupValue(userApplicationSettings(), QString::fromLatin1(kPreferencesGroup), key, defaultValue);
+}
+
+void VAppSettings::setUserPreferenceValue(const QString& key, const QVariant& value)
+{
+    setGroupValue(userApplicationSettings(), QString::fromLatin1(kPreferencesGroup), key, value);
+    notify(key, value);
+}
+
+QVariant VAppSettings::userCommonValue(const QString& key, const QVariant& defaultValue)
+{
+    return groupValue(userCommonSettings(), QString(), key, defaultValue);
+}
+
+void VAppSettings::setUserCommonValue(const QString& key, const QVariant& value)
+{
+    setGroupValue(userCommonSettings(), QString(), key, value);
+}
+
+QVariant VAppSettings::userCommonPreferenceValue(const QString& key, const QVariant& defaultValue)
+{
+    return groupValue(userCommonSettings(), QString::fromLatin1(kPreferencesGroup), key, defaultValue);
+}
+
+void VAppSettings::setUserCommonPreferenceValue(const QString& key, const QVariant& value)
+{
+    setGroupValue(userCommonSettings(), QString::fromLatin1(kPreferencesGroup), key, value);
+    notify(key, value);
+}
+
+VPreferenceChangeNotifier* VAppSettings::preferenceChangeNotifier()
+{
+    QMutexLocker lock(&gLayerMutex);
+    if (!gPreferenceChangeNotifier)
+        initApplicationSettings(QString(), QString(), nullptr);
+    return gPreferenceChangeNotifier;
+}
+
+int VAppSettings::parseFloatList(const QString& text, const QString& separator, double* values, int count)
+{
+    const QStringList pieces = text.split(separator, Qt::KeepEmptyParts);
+    int parsed = 0;
+    const int n = qMin(count, pieces.size());
+    for (int i = 0; i < n; ++i) {
+        bool ok = false;
+        const double value = pieces.at(i).toDouble(&ok);
+        if (ok) {
+            values[i] = value;
+            ++parsed;
+        }
+    }
+    return parsed;
+}
+
+void VAppSettings::resetForTesting()
+{
+    QMutexLocker lock(&gLayerMutex);
+    releaseLayers();
+    delete gPreferenceChangeNotifier.data();
+    gPreferenceChangeNotifier = nullptr;
+    gProgramDirOverride.clear();
+}

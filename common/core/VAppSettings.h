@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class QSettings;
+
+// Announces every preference write (key and new value).
+class VPreferenceChangeNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VPreferenceChangeNotifier(QObject* parent = nullptr) : QObject(parent) {}
+
+signals:
+    void settingChanged(const QString& key, const QVariant& value);
+};
+
+// The program's configuration and the user's remembered choices.
+//
+// Application values come from three read-only INI layers: the shared file
+// "travlenSettings.ini" (or the built-in defaults when none exists), the
+// remote file downloaded for this version, then the built-in
+// ":/settings/defaultAppSettings.ini"; the caller's default comes last.
+// User values live in two per-user native stores: this program's and the
+// organisation-wide one, each with its "PREFERENCES" group.
+class VAppSettings : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One search location: an explicit existing filePath wins, else fileName
+    // made absolute against the cleaned dirPath.
+    struct Location_t
+    {
+        QString dirPath;
+        QString fileName;
+        QString filePath;
+        QString resolvedPath() const;
+    };
+
+    static const char* const kSharedSettingsFileName;   // "travlenSettings.ini"
+    static const char* const kDefaultSettingsResource;  // ":/settings/defaultAppSettings.ini"
+    static const char* const kDebugSettingsResource;    // ":/settings/debugAppSettings.ini"
+    static const char* const kPreferencesGroup;         // "PREFERENCES"
+
+    explicit VAppSettings(QObject* parent = nullptr) : QObject(parent) {}
+
+    static QList<Location_t> sharedSettingsSearchLocations();
+    static QString sharedSettingsFilePath();
+    static QString preferredSharedSettingsFilePath();
+    static void initApplicationSettings(const QString& name, const QString& path, QObject* parent);
+    static QSettings* applicationSettings();
+    static QVariant applicationValue(const QString& key, const QVariant& defaultValue = QVariant());
+    static void remoteSettingsDownloadComplete(const QString& path);
+
+    static QSettings* userApplicationSettings();
+    static QSettings* userCommonSettings();
+    static QVariant userValue(const QString& key, const QVariant& defaultValue = QVariant());
+    static void setUserValue(const QString& key, const QVariant& value);
+    static QVariant userPreferenceValue(const QString& key, const QVariant& defaultValue = QVariant());
+    static void setUserPreferenceValue(const QString& key, const QVariant& value);
+    static QVariant userCommonValue(const QString& key, const QVariant& defaultValue = QVariant());
+    static void setUserCommonValue(const QString& key, const QVariant& value);
+    static QVariant userCommonPreferenceValue(const QString& key, const QVariant& defaultValue = QVariant());
+    static void setUserCommonPreferenceValue(const QString& key, const QVariant& value);
+
+    static VPreferenceChangeNotifier* preferenceChangeNotifier();
+
+    // Splits text at every separator (empty pieces kept) and stores each of
+    // the first min(count, pieces) pieces that parses at its index; returns
+    // the number of pieces looked at.
+    static int parseFloatList(const QString& text, const QString& separator, double* values, int count);
+
+    // The folder treated as the program's own when searching for files beside
+    // it; the executable's folder unless a test sets another.
+    static QString programDirPath();
+    static void setProgramDirPathForTesting(const QString& path);
+    // Drops every layer and store so the next use builds them anew.
+    static void resetForTesting();
+};
+
+// Registers the core's built-in resources (settings, style sheet); safe to call often.
+void mwInitCoreResources();
