@@ -22,7 +22,7 @@ void VUpdaterList::addUpdater(VUpdater* updater, VUpdater* after)
     connect(updater, &VUpdater::updateCheckComplete, this, &VUpdaterList::handleUpdateCheckComplete);
     connect(updater, &VUpdater::updateDownloadComplete, this, &VUpdaterList::handleUpdateDownloadComplete);
     connect(updater, &VUpdater::updateComplete, this, &VUpdaterList::handleUpdateComplete);
-    QLOG_INFO() << "Updater added: " + updater->updateName();
+    QLOG_INFO() << qPrintable("Updater added: " + updater->updateName());
 }
 
 bool VUpdaterList::startUpdates()
@@ -56,7 +56,7 @@ void VUpdaterList::handleUpdateComplete(bool canceled)
         for (++mPosition; mPosition < mCount && mPosition < mUpdaters.size(); ++mPosition) {
             VUpdater* updater = mUpdaters.at(mPosition);
             if (updater->mEnabled) {
-                QLOG_INFO() << "Starting updater: " + updater->updateName();
+                QLOG_INFO() << qPrintable("Starting updater: " + updater->updateName());
                 updater->startUpdateAvailableCheck(true);
                 break;
             }

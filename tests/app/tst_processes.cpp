@@ -1,0 +1,152 @@
+#include <MwTestSupport.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The program as a process: the single-instance hand-over and auto sessions
+// named on the command line.
+class TestProcesses : public QObject
+{
+    Q_OBJECT
+
+    struct Run
+    {
+        std::unique_ptr<QProcess> process;
+        QByteArray output;
+    };
+
+    QString program() const { return qEnvironmentVariable("MW_PROGRAM"); }
+
+    std::unique_ptr<Run> start(const QStringList& args = QStringList())
+    {
+        auto run = std::make_unique<Run>();
+        run->process.reset(new QProcess());
+        run->process->setProcessChannelMode(QProcess::MergedChannels);
+        run->process->start(program(), args);
+        return run;
+    }
+
+    // Waits (bounded) until the output holds the text; false on time-out or exit.
+    static bool waitForOutput(Run& run, const QByteArray& text, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            run.process->waitForReadyRead(50);
+            run.output += run.process->readAll();
+            if (run.output.contains(text))
+                return true;
+            if (run.process->state() == QProcess::NotRunning)
+                return run.output.contains(text);
+        }
+        return false;
+    }
+
+    static bool waitForExit(Run& run, int timeoutMs)
+    {
+        const bool done = run.process->waitForFinished(timeoutMs);
+        run.output += run.process->readAll();
+        return done;
+    }
+
+    static void stop(Run& run)
+    {
+        if (run.process->state() != QProcess::NotRunning) {
+            run.process->kill();
+            run.process->waitForFinished(5000);
+        }
+        run.output += run.process->readAll();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!program().isEmpty(), "MW_PROGRAM is not set");
+    }
+
+    void secondStartHandsOverAndEnds()
+    {
+        auto first = start();
+        QVERIFY2(waitForOutput(*first, "Main window built", 15000), first->output.constData());
+
+        QElapsedTimer timer;
+        timer.start();
+        auto second = start();
+        QVERIFY(waitForExit(*second, 8000));
+        const qint64 elapsed = timer.elapsed();
+        QCOMPARE(second->process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->process->exitCode(), 0);
+        QVERIFY2(elapsed < 6000, QByteArray::number(elapsed).constData());
+        QVERIFY(second->output.contains("Another instance of Mirrowscape is running.  Switching to it."));
+        QVERIFY(!second->output.contains("Main window built"));
+
+        QVERIFY2(waitForOutput(*first, "Message from another instance: \"mirrowscape\"", 5000),
+                 first->output.constData());
+        stop(*first);
+    }
+
+    void crashedInstanceLeavesNoBlock()
+    {
+        // A killed instance leaves its lock and socket files behind.
+        auto crashed = start();
+        QVERIFY2(waitForOutput(*crashed, "Main window built", 15000), crashed->output.constData());
+        crashed->process->kill();
+        QVERIFY(crashed->process->waitForFinished(5000));
+
+        auto next = start();
+        QVERIFY2(waitForOutput(*next, "Main window built", 15000), next->output.constData());
+        auto second = start();
+        QVERIFY(waitForExit(*second, 8000));
+        QCOMPARE(second->process->exitCode(), 0);
+        QVERIFY2(waitForOutput(*next, "Message from another instance: \"mirrowscape\"", 5000), next->output.constData());
+        stop(*next);
+    }
+
+    void autoSessionFromCommandLine_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("-autosession") << QStringLiteral("-autosession");
+        QTest::newRow("--AutoSession-file") << QStringLiteral("--AutoSession-file");
+    }
+
+    void autoSessionFromCommandLine()
+    {
+        QFETCH(QString, option);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("session.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"1.0\" caption=\"Smoke\" quitAppAfterFinished=\"true\">\n"
+                   "  <task type=\"Wait\" caption=\"pause\"/>\n"
+                   "</autosession>\n");
+        file.close();
+
+        auto run = start({option, path});
+        QVERIFY2(waitForExit(*run, 15000), run->output.constData());
+        QCOMPARE(run->process->exitCode(), 0);
+        QVERIFY2(run->output.contains("Auto Session instantiated: \"Smoke\""), run->output.constData());
+        QVERIFY2(run->output.contains("Auto session started: \"Smoke\""), run->output.constData());
+    }
+
+    void missingAutoSessionFileIsReported()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("absent.xml"));
+        auto run = start({QStringLiteral("-autosession"), path});
+        // The box that follows waits for the user; the log line comes first.
+        const bool found = waitForOutput(*run, "specified, but script was not found.", 15000);
+        stop(*run);
+        QVERIFY2(found, run->output.constData());
+        QVERIFY(run->output.contains(path.toUtf8()));
+        QVERIFY(run->output.contains("ERROR"));
+    }
+};
+
+MW_TEST_MAIN(TestProcesses)
+
+#include "tst_processes.moc"
