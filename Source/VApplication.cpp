@@ -94,8 +94,9 @@ bool VApplication::initializeApplication(const QString& displayName, QWidget* ma
 
     if (mAutoSessionPath.isEmpty()) {
         mAutoSessionPath = VAppSettings::applicationValue(QStringLiteral("AutoSessionFilePath")).toString();
-        if (!mAutoSessionPath.isEmpty())
+        if (!mAutoSessionPath.isEmpty()) {
             QLOG_INFO() << "Found auto session script path in the .ini file:" << mAutoSessionPath;
+        }
     }
     if (!mAutoSessionPath.isEmpty() && QFileInfo(mAutoSessionPath).isFile()) {
         QLOG_INFO() << "Loading Auto Session script" << QStringLiteral("\"%1\"").arg(mAutoSessionPath);
@@ -180,8 +181,9 @@ bool VApplication::startAutoSession()
         return false;
     }
     app->enableLogging(true);
-    if (!mAutoSession->isEnabled())
+    if (!mAutoSession->isEnabled()) {
         QLOG_INFO() << "VApplication::startAutoSession(): the auto session is not enabled.";
+    }
     if (auto* window = qobject_cast<VApplicationWindow*>(mainWidget))
         connect(mAutoSession, &AutoSession::quitApp, window, &VApplicationWindow::quitApplication);
     QLOG_TRACE() << "VApplication::startAutoSession(): session found, will start it.";

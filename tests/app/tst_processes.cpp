@@ -133,6 +133,22 @@ private slots:
         QVERIFY2(run->output.contains("Auto session started: \"Smoke\""), run->output.constData());
     }
 
+    void unloadableAutoSessionIsReported()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"2.0\"/>\n");
+        file.close();
+        auto run = start({QStringLiteral("-autosession"), path});
+        // The box that follows waits for the user; the log line comes first.
+        const bool found = waitForOutput(*run, "The file doesn't have the right version.", 15000);
+        stop(*run);
+        QVERIFY2(found, run->output.constData());
+        QVERIFY(!run->output.contains("Auto Session instantiated"));
+    }
+
     void missingAutoSessionFileIsReported()
     {
         QTemporaryDir dir;
