@@ -1,5 +1,6 @@
 #include "ApplicationWindow.h"
 #include "MirrowscapeApplication.h"
+#include "Startup.h"
 
 #include <AuthenticationModule.h>
 #include <AutoSessionModule.h>
@@ -61,8 +62,12 @@ int main(int argc, char* argv[])
     VAppSettings::initApplicationSettings(QString(), sharedSettingsPath, application);
     const QString logFilePath = VAppSettings::applicationValue(QStringLiteral("logFilePath")).toString();
     const QString excludeFilters = VAppSettings::applicationValue(QStringLiteral("logExcludeFilters")).toString();
+    // Each new version logs fully for its first "LoggingLaunches" launches.
+    const int launches = VAppSettings::applicationValue(QStringLiteral("LoggingLaunches"), 5).toInt();
+    const bool verbose = Startup::nextLaunchIsVerbose(
+        Startup::applicationVersionNumber(QCoreApplication::applicationVersion()), launches);
     QCoreApplication::processEvents();
-    application->initLogging(logFilePath, QsLogging::TraceLevel, true, excludeFilters);
+    application->initLogging(logFilePath, QsLogging::TraceLevel, verbose, excludeFilters);
     QLOG_INFO() << qPrintable("Settings initialized.  Settings path is: " + sharedSettingsPath);
     QLOG_INFO() << qPrintable(QStringLiteral("TravlenMirrowscape built with Qt %1 running on %2")
                                   .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
@@ -93,6 +98,9 @@ int main(int argc, char* argv[])
     mainWidget = window;
     if (!application->initializeApplication(UiStrings::getUiStrings()->appName, window, styleSheetPath, kModuleTypes,
                                             kModuleTypeCount))
+        return 0;
+
+    if (startupCheckForUpdatesAvailable())
         return 0;
 
     window->init();

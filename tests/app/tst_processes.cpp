@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,6 +67,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(!program().isEmpty(), "MW_PROGRAM is not set");
+        // Keep every run of the program logging in full: a shared settings
+        // file in the private data folder allows many verbose launches.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(QDir().mkpath(data));
+        QFile settings(data + QStringLiteral("/travlenSettings.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[General]\nLoggingLaunches=1000\n");
     }
 
     void secondStartHandsOverAndEnds()
