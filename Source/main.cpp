@@ -14,11 +14,13 @@
 #include <MovieInterface.h>
 #include <MoviePlayerModule.h>
 #include <QsLog.h>
+#include <SelectLanguageDlg.h>
 #include <ScrubberModule.h>
 #include <SupportInfoModule.h>
 #include <ThumbnailPickerModule.h>
 #include <UiStrings.h>
 #include <UploadModule.h>
+#include <VAppLocalizer.h>
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 #include <VObjectStoreModule.h>
@@ -81,6 +83,20 @@ int main(int argc, char* argv[])
     QString styleSheetPath = application->findExternalFile(QStringLiteral("stylesheet.qss"));
     if (styleSheetPath.isEmpty())
         styleSheetPath = QString::fromLatin1(kBuiltInStyleSheet);
+
+    VAppLocalizer* localizer = VAppLocalizer::appLocalizer();
+    localizer->init(application, QStringLiteral("mirrowscape"), application->getUserTranslationsDirectoryPath(),
+                    QString());
+    const bool askLanguage = !VAppLocalizer::isLanguageKeyPreference()
+        || VAppSettings::applicationValue(QStringLiteral("AlwaysShowLanguageDialog"), false).toBool();
+    if (askLanguage && localizer->availableLanguages().size() >= 2) {
+        SelectLanguageDlg dialog(nullptr, localizer->currentLanguageKey(), styleSheetPath);
+        if (VModalResponder::exec(dialog) != QDialog::Accepted)
+            return 0;
+        const QString key = dialog.selectedLangKey();
+        VAppLocalizer::setUserLanguageKeyPreference(key);
+        localizer->loadTranslator(key);
+    }
 
     application->startBenchmark(QStringLiteral("InitReelvane"));
     if (!QuickTime::MovieInterface::initReelvane()) {
