@@ -1,6 +1,7 @@
 #include "ApplicationWindow.h"
 #include "MirrowscapeApplication.h"
 #include "Startup.h"
+#include "VEventTracker.h"
 
 #include <AuthenticationModule.h>
 #include <AutoSessionModule.h>
@@ -24,6 +25,7 @@
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 #include <VObjectStoreModule.h>
+#include <VSystemInfo.h>
 #include <WebConnectModule.h>
 #include <WizardDialogModule.h>
 
@@ -98,6 +100,14 @@ int main(int argc, char* argv[])
         localizer->loadTranslator(key);
     }
 
+    VUsageTracking::initUsageTracking();
+    VEventTracker* tracker = VEventTracker::instance();
+    tracker->setValue(QStringLiteral("ApplicationID"), QString::fromLatin1(kApplicationName));
+    tracker->setValue(QStringLiteral("ApplicationVersion"), QCoreApplication::applicationVersion());
+    tracker->setValue(QStringLiteral("OSVersion"), VSystemInfo::osVersionString());
+    tracker->incrementCounter(QStringLiteral("ApplicationLaunches"), 1);
+    tracker->setValue(QStringLiteral("Language"), localizer->currentLanguageKey());
+
     application->startBenchmark(QStringLiteral("InitReelvane"));
     if (!QuickTime::MovieInterface::initReelvane()) {
         QMessageBox box(QMessageBox::Information, UiStrings::getUiStrings()->appName,
@@ -119,6 +129,10 @@ int main(int argc, char* argv[])
     if (startupCheckForUpdatesAvailable())
         return 0;
 
+    QLOG_INFO() << "sending startup info.";
+    VUsageTracking::uploadNoOptUsageTracking();
+    QLOG_INFO() << "sent startup info.";
+
     window->init();
     window->show();
 
@@ -135,5 +149,20 @@ int main(int argc, char* argv[])
 
     const int result = application->exec();
     QLOG_INFO() << "Event loop ended with" << result;
+
+    // Launches of the maker's other programs, left in the shared user settings.
+    const char* const siblingKeys[][2] = {
+        {"ConfigureApplicationLaunchedWithCameras", "ApplicationLaunchesConfig"},
+        {"ConfigureApplicationLaunchedWithNoCameras", "ApplicationLaunchesConfigNoCameras"},
+        {"UploadApplicationLaunched", "ApplicationLaunchesUpload"},
+    };
+    int siblingCounts[3];
+    for (int i = 0; i < 3; ++i) {
+        siblingCounts[i] = VAppSettings::userCommonValue(QString::fromLatin1(siblingKeys[i][0]), 0).toInt();
+        VAppSettings::setUserCommonValue(QString::fromLatin1(siblingKeys[i][0]), 0);
+    }
+    for (int i = 0; i < 3; ++i)
+        tracker->incrementCounter(QString::fromLatin1(siblingKeys[i][1]), siblingCounts[i]);
+    VUsageTracking::uploadUsageTracking();
     return result;
 }
