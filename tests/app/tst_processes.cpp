@@ -22,13 +22,36 @@ class TestProcesses : public QObject
 
     QString program() const { return qEnvironmentVariable("MW_PROGRAM"); }
 
-    std::unique_ptr<Run> start(const QStringList& args = QStringList())
+    // Starts the program; with home set, in a user account of its own there.
+    std::unique_ptr<Run> start(const QStringList& args = QStringList(), const QString& home = QString())
     {
         auto run = std::make_unique<Run>();
         run->process.reset(new QProcess());
         run->process->setProcessChannelMode(QProcess::MergedChannels);
+        if (!home.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+            env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+            QDir().mkpath(home + QStringLiteral("/runtime"));
+            QFile::setPermissions(home + QStringLiteral("/runtime"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            run->process->setProcessEnvironment(env);
+        }
         run->process->start(program(), args);
         return run;
+    }
+
+    // A session script that ends the program once it has started.
+    static QString quittingSession(const QTemporaryDir& dir)
+    {
+        const QString path = dir.filePath(QStringLiteral("quit.xml"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("<autosession version=\"1.0\" caption=\"Quit\" quitAppAfterFinished=\"true\"/>\n");
+        return path;
     }
 
     // Waits (bounded) until the output holds the text; false on time-out or exit.
@@ -155,6 +178,21 @@ private slots:
         stop(*run);
         QVERIFY2(found, run->output.constData());
         QVERIFY(!run->output.contains("Auto Session instantiated"));
+    }
+
+    void verboseLaunchWindow()
+    {
+        QTemporaryDir home;
+        const QString session = quittingSession(home);
+        // The auto session turns full logging on when it starts, so look at
+        // the lines before it: the settings line is written only when verbose.
+        for (int launch = 1; launch <= 6; ++launch) {
+            auto run = start({QStringLiteral("-autosession"), session}, home.path());
+            QVERIFY(waitForExit(*run, 15000));
+            QCOMPARE(run->process->exitCode(), 0);
+            const bool verbose = run->output.contains("Settings initialized.");
+            QVERIFY2(verbose == (launch <= 5), QByteArray::number(launch).constData());
+        }
     }
 
     void missingAutoSessionFileIsReported()
