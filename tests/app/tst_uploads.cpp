@@ -2,6 +2,7 @@
 
 #include <MwTestServer.h>
 #include <VAppSettings.h>
+#include <VEventTracker.h>
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -47,6 +48,7 @@ private slots:
                   "CheckLogUrl=" + base + "/clientconnect/checklog/\n"
                   "CheckServerUrl=" + base + "/clientconnect/check/\n"
                   "ShareDoneUrl=" + base + "/clientconnect/sharedone/\n"
+                  "EventTrackerServerUrl=" + base + "/clientconnect/feedback/\n"
                   "ServerResponseTimeout=5\n"
                   "TravlenComCheckResponseTimeout=1\n");
         ini.close();
@@ -157,6 +159,59 @@ private slots:
         // The check-in time-out is one second.
         QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
         QCOMPARE(travlenApp->pendingDataUploadCount(), 0);
+    }
+
+    void usageStatisticsUpload_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("fileKept");
+        QTest::newRow("accepted") << QByteArray("  OK\n") << false << false;
+        QTest::newRow("refused") << QByteArray("okay") << false << true;
+        QTest::newRow("silent server") << QByteArray() << true << true;
+    }
+
+    void usageStatisticsUpload()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, silent);
+        QFETCH(bool, fileKept);
+        mServer.setRoute(QStringLiteral("/clientconnect/feedback/"),
+                         silent ? MwTest::HttpRoute::silent() : MwTest::HttpRoute::text(200, reply));
+        VUsageTracking::initUsageTracking();
+        VEventTracker::instance()->incrementCounter(QStringLiteral("ApplicationLaunches"), 1);
+        const uint launches = VEventTracker::instance()->counter(QStringLiteral("ApplicationLaunches"));
+        QString path;
+        QString guid;
+        VUsageTracking::getUsageTrackingSettings(path, guid);
+
+        QElapsedTimer timer;
+        timer.start();
+        VUsageTracking::uploadUsageTracking();
+        // The statistics time-out here is one second.
+        QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
+        QCOMPARE(mServer.requestCount(), 1);
+        const MwTest::RecordedRequest request = mServer.lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QByteArray("/clientconnect/feedback/"));
+        QCOMPARE(partValue(request.body, "token"),
+                 VAppSettings::applicationValue(QStringLiteral("EventTrackerFormToken")).toByteArray());
+        QVERIFY(request.body.contains("name=\"file\""));
+        QVERIFY(request.body.contains("u,FileVersion=1\n"));
+        QVERIFY(request.body.contains("c,ApplicationLaunches=" + QByteArray::number(launches) + "\n"));
+        QVERIFY(request.body.contains("s,uid=" + guid.toUtf8() + "\n"));
+        QCOMPARE(QFileInfo::exists(path), fileKept);
+    }
+
+    void launchCheckInResetsCount()
+    {
+        mServer.setRoute(QStringLiteral("/clientconnect/check/"), MwTest::HttpRoute::text(200, "ok"));
+        VUsageTracking::setUsageTrackingAppLaunches(4);
+        VUsageTracking::uploadNoOptUsageTracking();
+        QCOMPARE(VUsageTracking::getUsageTrackingAppLaunches(), 0);
+        QVERIFY(mServer.waitForRequests(1));
+        QCOMPARE(queryValue(mServer.lastRequest(), QStringLiteral("ApplicationLaunches")), QStringLiteral("5"));
+        QTRY_COMPARE(travlenApp->pendingDataUploadCount(), 0);
     }
 
     void pingEncodesItsValues()
