@@ -55,8 +55,7 @@ private slots:
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
         VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
-        VAppSettings::userApplicationSettings()->setValue(QStringLiteral("USAGEDATA/usageTrackingGuid"),
-                                                          QStringLiteral("guid-42"));
+        VUsageTracking::setUsageTrackingSettings(mDir.filePath(QStringLiteral("usage.dat")), QStringLiteral("guid-42"));
         app->initLogging(mDir.filePath(QStringLiteral("Mirrowscape_log.txt")), QsLogging::TraceLevel, true, QString());
         QLOG_INFO() << "log line for the upload";
     }
