@@ -195,6 +195,40 @@ private slots:
         }
     }
 
+    void benchmarkReport_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("text") << QStringLiteral("text");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("html") << QStringLiteral("html");
+    }
+
+    void benchmarkReport()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir home;
+        const QString report = home.filePath(QStringLiteral("report.txt"));
+        const QString data = home.path() + QStringLiteral("/data/TRAVLEN/Mirrowscape");
+        QVERIFY(QDir().mkpath(data));
+        QFile config(data + QStringLiteral("/benchmark-config.txt"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("name=start-up\nreport_path=%1\nformat=%2\nAppLaunch\nInitApp\nInitReelvane\n")
+                         .arg(report, format)
+                         .toUtf8());
+        config.close();
+        auto run = start({QStringLiteral("-autosession"), quittingSession(home)}, home.path());
+        QVERIFY(waitForExit(*run, 15000));
+        QCOMPARE(run->process->exitCode(), 0);
+        QFile file(report);
+        QVERIFY2(file.open(QIODevice::ReadOnly), run->output.constData());
+        const QByteArray text = file.readAll();
+        // Only stopwatches that measured at least a millisecond are reported;
+        // binding the small engine library of this build can take less.
+        for (const char* name : {"AppLaunch", "InitApp"})
+            QVERIFY2(text.contains(name), text.constData());
+        QVERIFY2(run->output.contains("Starting benchmark InitReelvane."), run->output.constData());
+    }
+
     void missingAutoSessionFileIsReported()
     {
         QTemporaryDir dir;
