@@ -11,7 +11,8 @@
 // after the first chunk, each later one after 101 further chunks, and none for
 // the bytes after the last report (listeners learn the end from finished()
 // and result()). The data itself moves in larger blocks, a whole number of
-// chunks each, so small chunk sizes do not slow the copy.
+// chunks each, inside the kernel where the file systems allow it, so small
+// chunk sizes do not slow the copy.
 //
 // The copy is written under a temporary name beside the destination and
 // renamed over it only when complete, so a failed or aborted copy leaves no

@@ -2,6 +2,8 @@
 #include "MwTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTemporaryDir>
 
 namespace
@@ -121,6 +123,26 @@ private slots:
         QVERIFY(QFile::exists(destination));
         QVERIFY(contents(destination) == contents(source));
         QCOMPARE(strayFiles({QStringLiteral("copy.bin")}), QStringList());
+    }
+
+    void copiesAcrossFileSystems()
+    {
+        // A source on another file system takes the buffered path.
+        if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+            QSKIP("no /dev/shm");
+        QTemporaryFile source(QStringLiteral("/dev/shm/mw-copy-XXXXXX"));
+        QVERIFY(source.open());
+        const QByteArray bytes = pattern(3 * 1024 * 1024 + 11);
+        source.write(bytes);
+        source.close();
+        const QString destination = mDir.filePath(QStringLiteral("copy.bin"));
+        FileCopyWithProgress copy(source.fileName(), destination, 1024);
+        QSignalSpy reports(&copy, &FileCopyWithProgress::bytesWritten);
+        copy.start();
+        QVERIFY(copy.wait(10000));
+        QCOMPARE(copy.result(), 1);
+        QCOMPARE(reports.count(), expectedReports(bytes.size(), 1024).size());
+        QVERIFY(contents(destination) == bytes);
     }
 
     void overwritesAnExistingDestination()
