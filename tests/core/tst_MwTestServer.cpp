@@ -2,6 +2,9 @@
 #include "MwTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QTcpSocket>
 
 using MwTest::HttpRoute;
@@ -119,6 +122,29 @@ private slots:
         late.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(!late.waitForConnected(1000));
         server.stop(); // harmless afterwards
+    }
+
+    void tlsForATrustingClient()
+    {
+        QByteArray certificate;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&certificate, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer server;
+        QVERIFY(server.startTls(certificate, key));
+        server.setRoute("/secure", HttpRoute::text(200, "sealed"));
+
+        QNetworkRequest request(QUrl(server.httpsUrl("/secure")));
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setCaCertificates({QSslCertificate(certificate, QSsl::Pem)});
+        request.setSslConfiguration(configuration);
+        QNetworkAccessManager manager;
+        QNetworkReply* reply = manager.get(request);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), QByteArray("sealed"));
+        QCOMPARE(server.lastRequest().path, QByteArray("/secure"));
     }
 
     void waitForRequestsIsBounded()

@@ -314,9 +314,11 @@ private slots:
         QCOMPARE(http.networkError(), 4);
         QVERIFY(http.responseData().isEmpty());
 
-        // The earlier request's time-out is gone: a slow but answered request
-        // is not cut short by it.
-        http.setTimeout(2000);
+        // A time-out of an answered request does not outlive it: the next
+        // request, without a time-out, waits for its slow answer.
+        http.setTimeout(200);
+        QVERIFY(waitForReply(http.sendGet(mServer.url("/fine"))));
+        http.setTimeout(-1);
         QVERIFY(waitForReply(http.sendGet(mServer.url("/slow"))));
         QCOMPARE(http.status(), 2);
         QCOMPARE(http.responseData(), QByteArray("late"));
@@ -369,6 +371,30 @@ private slots:
         QCOMPARE(request.header("User-Agent"), agent);
         QCOMPARE(request.header("X-TNL-Authorization"), QByteArray("sig=abc"));
         QCOMPARE(request.header("Host"), QStringLiteral("127.0.0.1:%1").arg(mServer.port()).toLatin1());
+    }
+
+    void certificateErrorsAreNeverIgnored()
+    {
+        QByteArray certificate;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&certificate, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer server;
+        QVERIFY(server.startTls(certificate, key));
+
+        VHttp http;
+        http.addField(QStringLiteral("json"), QStringLiteral("{}"));
+        // Asking to ignore certificate errors does not make an untrusted
+        // server acceptable.
+        QVERIFY(waitForReply(http.sendSinglePartJsonPost(server.httpsUrl("/api"), true, false, QString(),
+                                                         QString(), QString())));
+        QCOMPARE(http.status(), 4);
+        QCOMPARE(http.networkError(), int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(waitForReply(http.sendPost(server.httpsUrl("/form"))));
+        QCOMPARE(http.status(), 4);
+        QVERIFY(waitForReply(http.sendGet(server.httpsUrl("/get"))));
+        QCOMPARE(http.status(), 4);
+        QCOMPARE(server.requestCount(), 0);
     }
 
     void dumpFileOnlyInTestRunsRedactedAndPrivate()

@@ -188,6 +188,23 @@ private slots:
         QVERIFY(clock.elapsed() < 5000);
     }
 
+    void certificateErrorsFail()
+    {
+        QByteArray certificate;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&certificate, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer server;
+        QVERIFY(server.startTls(certificate, key));
+        server.setRoute("/ok", HttpRoute::text(200, "fine"));
+        VNetworkUtils utils;
+        QByteArray data("previous");
+        QVERIFY(!utils.downloadFile(server.httpsUrl("/ok"), data));
+        QCOMPARE(data, QByteArray("previous"));
+        QCOMPARE(utils.checkUrlAvailability(server.httpsUrl("/ok"), 3000), 6);
+        QCOMPARE(server.requestCount(), 0);
+    }
+
     void downloadFile_data()
     {
         QTest::addColumn<QString>("path");

@@ -1,11 +1,18 @@
 #include "MwTestServer.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QHash>
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -142,6 +149,31 @@ qint64 parseRequest(const QByteArray& buffer, RecordedRequest* request)
 }
 } // namespace
 
+bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    QTemporaryDir dir;
+    if (openssl.isEmpty() || !dir.isValid())
+        return false;
+    const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+    const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                            QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                            QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    QFile cert(certPath);
+    QFile key(keyPath);
+    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return false;
+    *certificatePem = cert.readAll();
+    *privateKeyPem = key.readAll();
+    return !certificatePem->isEmpty() && !privateKeyPem->isEmpty();
+}
+
 QByteArray RecordedRequest::header(const QByteArray& name) const
 {
     for (const auto& h : headers) {
@@ -190,6 +222,34 @@ HttpRoute HttpRoute::closeEarly(int bytes)
     return route;
 }
 
+// Hands out server-side TLS sockets instead of plain ones.
+class TlsTcpServer : public QTcpServer
+{
+public:
+    TlsTcpServer(const QSslCertificate& certificate, const QSslKey& key, QObject* parent)
+        : QTcpServer(parent), mCertificate(certificate), mKey(key)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(mCertificate);
+        socket->setPrivateKey(mKey);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+
+private:
+    QSslCertificate mCertificate;
+    QSslKey mKey;
+};
+
 // Lives on the server thread: accepts connections, reads and records
 // requests, answers them by route.
 class TestServerWorker : public QObject
@@ -199,9 +259,18 @@ class TestServerWorker : public QObject
 public:
     explicit TestServerWorker(std::shared_ptr<TestServer::State> state) : mState(std::move(state)) {}
 
-    Q_INVOKABLE quint16 listen(int lifetimeMs, quint16 port)
+    Q_INVOKABLE quint16 listen(int lifetimeMs, quint16 port, const QByteArray& certificatePem,
+                               const QByteArray& keyPem)
     {
-        mServer = new QTcpServer(this);
+        if (certificatePem.isEmpty()) {
+            mServer = new QTcpServer(this);
+        } else {
+            const QSslCertificate certificate(certificatePem, QSsl::Pem);
+            const QSslKey key(keyPem, QSsl::Rsa, QSsl::Pem);
+            if (certificate.isNull() || key.isNull())
+                return 0;
+            mServer = new TlsTcpServer(certificate, key, this);
+        }
         connect(mServer, &QTcpServer::newConnection, this, &TestServerWorker::onNewConnection);
         if (!mServer->listen(QHostAddress::LocalHost, port))
             return 0;
@@ -341,6 +410,19 @@ TestServer::~TestServer()
 
 bool TestServer::start(int lifetimeMs, quint16 port)
 {
+    return startServer(lifetimeMs, port, QByteArray(), QByteArray());
+}
+
+bool TestServer::startTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem, int lifetimeMs)
+{
+    if (certificatePem.isEmpty() || privateKeyPem.isEmpty())
+        return false;
+    return startServer(lifetimeMs, 0, certificatePem, privateKeyPem);
+}
+
+bool TestServer::startServer(int lifetimeMs, quint16 port, const QByteArray& certificatePem,
+                             const QByteArray& privateKeyPem)
+{
     if (mThread)
         return isListening();
     mThread = new QThread;
@@ -352,7 +434,8 @@ bool TestServer::start(int lifetimeMs, quint16 port)
     mThread->start();
     quint16 listeningPort = 0;
     QMetaObject::invokeMethod(mWorker, "listen", Qt::BlockingQueuedConnection, Q_RETURN_ARG(quint16, listeningPort),
-                              Q_ARG(int, lifetimeMs), Q_ARG(quint16, port));
+                              Q_ARG(int, lifetimeMs), Q_ARG(quint16, port), Q_ARG(QByteArray, certificatePem),
+                              Q_ARG(QByteArray, privateKeyPem));
     mPort = listeningPort;
     if (mPort == 0) {
         stop();
@@ -394,6 +477,11 @@ QString TestServer::baseUrl() const
 QString TestServer::url(const QString& pathAndQuery) const
 {
     return baseUrl() + pathAndQuery;
+}
+
+QString TestServer::httpsUrl(const QString& pathAndQuery) const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(mPort) + pathAndQuery;
 }
 
 void TestServer::setRoute(const QString& path, const HttpRoute& route)

@@ -69,6 +69,10 @@ struct RecordedRequest
     int headerCount(const QByteArray& name) const;
 };
 
+// Makes a self-signed certificate for 127.0.0.1 and its RSA key (PEM) with
+// the openssl program; false when the program is missing or fails.
+bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem);
+
 class TestServerWorker;
 
 class TestServer : public QObject
@@ -86,6 +90,11 @@ public:
     // Listens on 127.0.0.1 (port 0: the system picks one); false when it
     // cannot. The server stops by itself after lifetimeMs.
     bool start(int lifetimeMs = kDefaultLifetimeMs, quint16 port = 0);
+    // The same over TLS with the given PEM certificate and key (for tests
+    // that a client refuses a certificate it cannot verify).
+    bool startTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem,
+                  int lifetimeMs = kDefaultLifetimeMs);
+    QString httpsUrl(const QString& pathAndQuery) const; // "https://127.0.0.1:<port>" + path
     // Closes every connection and ends the server thread; waits at most 5 s.
     void stop();
     bool isListening() const;
@@ -117,6 +126,9 @@ signals:
     void stopped();
 
 private:
+    bool startServer(int lifetimeMs, quint16 port, const QByteArray& certificatePem,
+                     const QByteArray& privateKeyPem);
+
     friend class TestServerWorker;
     struct State;
     std::shared_ptr<State> mState;
