@@ -159,4 +159,4 @@ private slots:
 };
 
 MW_TEST_MAIN(tst_MwTestServer)
-#include "tst_MwTestServer.moc"
+#include "tst_testserver.moc"

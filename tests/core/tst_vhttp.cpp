@@ -440,4 +440,4 @@ private slots:
 };
 
 MW_TEST_MAIN(tst_VHttp)
-#include "tst_VHttp.moc"
+#include "tst_vhttp.moc"

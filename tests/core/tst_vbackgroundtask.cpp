@@ -216,4 +216,4 @@ private slots:
 };
 
 MW_TEST_MAIN(tst_VBackgroundTask)
-#include "tst_VBackgroundTask.moc"
+#include "tst_vbackgroundtask.moc"

@@ -238,4 +238,4 @@ private slots:
 };
 
 MW_TEST_MAIN(tst_FileCopyWithProgress)
-#include "tst_FileCopyWithProgress.moc"
+#include "tst_filecopywithprogress.moc"

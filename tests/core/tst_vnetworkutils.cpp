@@ -231,4 +231,4 @@ private slots:
 };
 
 MW_TEST_MAIN(tst_VNetworkUtils)
-#include "tst_VNetworkUtils.moc"
+#include "tst_vnetworkutils.moc"
