@@ -144,6 +144,18 @@ void VHttp::startTimer(bool zeroAborts)
         mTimeoutTimer->start(mTimeout);
 }
 
+void VHttp::clearCollected(bool files)
+{
+    mFieldNames.clear();
+    mFieldValues.clear();
+    if (!files)
+        return;
+    mFileFieldNames.clear();
+    mFileNames.clear();
+    mFileContentTypes.clear();
+    mFileData.clear();
+}
+
 bool VHttp::dumpEnabled() const
 {
     return !mDumpFilePath.isEmpty()
@@ -162,8 +174,7 @@ QNetworkReply* VHttp::sendGet(const QString& url)
                            QString::fromLatin1(QUrl::toPercentEncoding(mFieldValues.at(i))));
     if (!mFieldNames.isEmpty())
         requestUrl.setQuery(query);
-    mFieldNames.clear();
-    mFieldValues.clear();
+    clearCollected(false); // files stay for the next request
 
     QNetworkRequest request(requestUrl);
     setCommonHeaders(request, url, isJsonUrl(url));
@@ -206,12 +217,7 @@ QNetworkReply* VHttp::sendPost(const QString& url)
     }
     body += "\r\n--" + boundary + "--\r\n";
 
-    mFieldNames.clear();
-    mFieldValues.clear();
-    mFileFieldNames.clear();
-    mFileNames.clear();
-    mFileContentTypes.clear();
-    mFileData.clear();
+    clearCollected(true);
 
     QNetworkRequest request{QUrl(url)};
     setCommonHeaders(request, url, isJsonUrl(url));
@@ -232,8 +238,7 @@ QNetworkReply* VHttp::sendSinglePartJsonPost(const QString& url, bool ignoreSslE
     QByteArray body;
     for (const QString& value : qAsConst(mFieldValues))
         body += value.toUtf8();
-    mFieldNames.clear();
-    mFieldValues.clear();
+    clearCollected(true);
 
     if (mUserAgent.isEmpty() && !userAgent.isEmpty())
         mUserAgent = userAgent;

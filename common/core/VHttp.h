@@ -73,6 +73,7 @@ private:
     QNetworkReply* issue(QNetworkRequest& request, const QByteArray& method, const QByteArray& body);
     void setCommonHeaders(QNetworkRequest& request, const QString& url, bool jsonAccepts);
     void startTimer(bool zeroAborts);
+    void clearCollected(bool files);
     bool dumpEnabled() const;
 
     QByteArray mResponseData;
