@@ -2,8 +2,8 @@
 
 #include <VModule.h>
 
-// The module shell of the update component; the updaters are made by the
-// start-up, not by the module.
+// Stand-in for the module shell of the update component; the updaters are
+// made by the start-up, not by the module.
 class AutoUpdateModule : public VModule
 {
     Q_OBJECT

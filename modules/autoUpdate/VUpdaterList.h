@@ -5,8 +5,8 @@
 
 class VUpdater;
 
-// The process-wide queue that runs updaters one after another: the next one
-// starts when the running one reports that it is complete.
+// Stand-in for the process-wide queue that runs updaters one after another:
+// the next one starts when the running one reports that it is complete.
 class VUpdaterList : public QObject
 {
     Q_OBJECT
