@@ -1,7 +1,8 @@
 #include "ApplicationWindow.h"
 #include "MirrowscapeApplication.h"
 #include "Startup.h"
-#include "VEventTracker.h"
+#include "VUsageTracking.h"
+#include <VEventTracker.h>
 
 #include <AuthenticationModule.h>
 #include <AutoSessionModule.h>

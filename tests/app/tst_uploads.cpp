@@ -3,6 +3,7 @@
 #include <MwTestServer.h>
 #include <VAppSettings.h>
 #include <VEventTracker.h>
+#include <VUsageTracking.h>
 
 #include <QElapsedTimer>
 #include <QSettings>

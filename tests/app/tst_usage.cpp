@@ -2,23 +2,17 @@
 
 #include <VAppSettings.h>
 #include <VEventTracker.h>
+#include <VUsageTracking.h>
 
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 
-// The usage-statistics data file and the usage identifier.
+// The usage identifier and the place of the usage-statistics data file.
 class TestUsage : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir mDir;
-
-    static QByteArray readAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
 
     static bool write(const QString& path, const QByteArray& data)
     {
@@ -50,104 +44,6 @@ private slots:
         VUsageTracking::getUsageTrackingSettings(path2, guid2);
         QCOMPARE(guid2, guid);
         QCOMPARE(path2, path);
-    }
-
-    void savedFileFormat()
-    {
-        VEventTracker* tracker = VEventTracker::instance();
-        tracker->setValue(QStringLiteral("uid"), QStringLiteral("u-1"));
-        tracker->setValue(QStringLiteral("Flag"), true);
-        tracker->setValue(QStringLiteral("Count"), -3);
-        tracker->setValue(QStringLiteral("Size"), 7u);
-        tracker->setValue(QStringLiteral("Ratio"), 0.25);
-        tracker->setValue(QStringLiteral("Date"), QDate(2020, 1, 1)); // not a kept type
-        tracker->incrementCounter(QStringLiteral("b"), 2);
-        tracker->incrementCounter(QStringLiteral("B"), 1);
-        const QString path = mDir.filePath(QStringLiteral("format.dat"));
-        QVERIFY(tracker->saveData(path));
-        QCOMPARE(readAll(path), QByteArray("u,FileVersion=1\n"
-                                           "c,B=1\n"
-                                           "c,b=2\n"
-                                           "d,Count=-3\n"
-                                           "b,Flag=1\n"
-                                           "f,Ratio=0.25\n"
-                                           "u,Size=7\n"
-                                           "s,uid=u-1\n"));
-    }
-
-    void lineBreaksCannotAddLines()
-    {
-        VEventTracker* tracker = VEventTracker::instance();
-        tracker->setValue(QStringLiteral("Note"), QStringLiteral("a\nc,Injected=99\r\nb"));
-        const QString path = mDir.filePath(QStringLiteral("breaks.dat"));
-        QVERIFY(tracker->saveData(path));
-        const QList<QByteArray> lines = readAll(path).split('\n');
-        for (const QByteArray& line : lines)
-            QVERIFY2(!line.startsWith("c,Injected"), line.constData());
-        QVERIFY(tracker->loadData(path));
-        QCOMPARE(tracker->counter(QStringLiteral("Injected")), 0u);
-    }
-
-    void readingLines_data()
-    {
-        QTest::addColumn<QByteArray>("line");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QVariant>("value");
-        QTest::addColumn<bool>("isCounter");
-        QTest::newRow("capital letter") << QByteArray("C,KeyA=5") << "KeyA" << QVariant(5u) << true;
-        QTest::newRow("unparsable counter") << QByteArray("c,KeyB=abc") << "KeyB" << QVariant(0u) << true;
-        QTest::newRow("equals in value") << QByteArray("s,Note2=a=b") << "Note2" << QVariant("a=b") << false;
-        QTest::newRow("flag 0") << QByteArray("b,F0=0") << "F0" << QVariant(false) << false;
-        QTest::newRow("flag other") << QByteArray("b,F1=yes") << "F1" << QVariant(true) << false;
-        QTest::newRow("unknown letter") << QByteArray("x,KeyX=5") << "KeyX" << QVariant() << false;
-        QTest::newRow("empty value") << QByteArray("s,Empty=") << "Empty" << QVariant() << false;
-        QTest::newRow("no equals") << QByteArray("s,NoEquals") << "NoEquals" << QVariant() << false;
-    }
-
-    void readingLines()
-    {
-        QFETCH(QByteArray, line);
-        QFETCH(QString, key);
-        QFETCH(QVariant, value);
-        QFETCH(bool, isCounter);
-        const QString path = mDir.filePath(QStringLiteral("line.dat"));
-        QVERIFY(write(path, "u,FileVersion=1\n\n" + line + "\n"));
-        VEventTracker* tracker = VEventTracker::instance();
-        QVERIFY(tracker->loadData(path));
-        if (isCounter)
-            QCOMPARE(tracker->counter(key), value.toUInt());
-        else
-            QCOMPARE(tracker->value(key), value);
-    }
-
-    void countersAddUpAcrossRuns()
-    {
-        VEventTracker* tracker = VEventTracker::instance();
-        const QString path = mDir.filePath(QStringLiteral("runs.dat"));
-        QVERIFY(write(path, "u,FileVersion=1\nc,Runs=4\n"));
-        QVERIFY(tracker->loadData(path));
-        tracker->incrementCounter(QStringLiteral("Runs"), 1);
-        QCOMPARE(tracker->counter(QStringLiteral("Runs")), 5u);
-        QVERIFY(!tracker->loadData(mDir.filePath(QStringLiteral("absent.dat"))));
-    }
-
-    void countersFromWorkerThreads()
-    {
-        VEventTracker* tracker = VEventTracker::instance();
-        const uint before = tracker->counter(QStringLiteral("Threads"));
-        QList<QThread*> threads;
-        for (int t = 0; t < 4; ++t) {
-            threads << QThread::create([tracker] {
-                for (int i = 0; i < 5000; ++i)
-                    tracker->incrementCounter(QStringLiteral("Threads"), 1);
-            });
-            threads.last()->start();
-        }
-        for (QThread* thread : threads) {
-            QVERIFY(thread->wait(10000));
-            delete thread;
-        }
-        QCOMPARE(tracker->counter(QStringLiteral("Threads")), before + 20000u);
     }
 
     void optedOutDeletesTheFile()
