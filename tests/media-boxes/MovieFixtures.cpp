@@ -1,0 +1,184 @@
+#include "MovieFixtures.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace MovieFixtures
+{
+namespace
+{
+QString tool(const char* name)
+{
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+QStringList avInputs()
+{
+    return {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4", "-f", "lavfi", "-i",
+            "sine=frequency=440:duration=4"};
+}
+
+QStringList avCodecs()
+{
+    return {"-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a",
+            "32k", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact"};
+}
+
+QJsonObject probe(const QString& path, const QStringList& extra)
+{
+    QByteArray out;
+    QStringList args{"-v", "error", "-of", "json"};
+    args << extra << path;
+    if (!run(tool("ffprobe"), args, &out))
+        return QJsonObject();
+    return QJsonDocument::fromJson(out).object();
+}
+} // namespace
+
+bool toolsAvailable()
+{
+    return !tool("ffmpeg").isEmpty() && !tool("ffprobe").isEmpty();
+}
+
+bool run(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err, int timeoutMs)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return false;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    const QByteArray e = p.readAllStandardError();
+    if (err)
+        *err = e;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(program), e.constData());
+        return false;
+    }
+    return true;
+}
+
+QString make(const QString& dir, Kind kind)
+{
+    static const char* names[] = {"plain.mp4", "faststart.mp4", "all.mov", "wide.mov", "fragmented.mp4"};
+    const QString path = QDir(dir).filePath(QString::fromLatin1(names[kind]));
+    if (QFileInfo::exists(path))
+        return path;
+    QStringList args{"-v", "error", "-y"};
+    args << avInputs();
+    switch (kind) {
+    case Mp4:
+        args << avCodecs();
+        break;
+    case Mp4FastStart:
+        args << avCodecs() << "-movflags" << "+faststart";
+        break;
+    case MovAll: {
+        const QString srt = QDir(dir).filePath("subtitles.srt");
+        QFile f(srt);
+        if (!f.open(QIODevice::WriteOnly))
+            return QString();
+        f.write("1\n00:00:00,500 --> 00:00:01,500\nHello\n\n2\n00:00:02,000 --> 00:00:03,000\nWorld\n");
+        f.close();
+        args << "-i" << srt << "-map" << "0" << "-map" << "1" << "-map" << "2" << avCodecs() << "-c:s"
+             << "mov_text" << "-timecode" << "00:00:00:00" << "-movflags" << "use_metadata_tags" << "-metadata"
+             << "com.travlen.test=hello";
+        break;
+    }
+    case MovWideHeaders:
+        args << avCodecs() << "-video_track_timescale" << "2000000000" << "-movie_timescale" << "2000000000";
+        break;
+    case Mp4Fragmented:
+        args << avCodecs() << "-movflags" << "frag_keyframe+empty_moov";
+        break;
+    }
+    args << path;
+    if (!run(tool("ffmpeg"), args))
+        return QString();
+    return path;
+}
+
+QString copy(const QString& path, const QString& newName)
+{
+    const QString target = QFileInfo(path).dir().filePath(newName);
+    QFile::remove(target);
+    if (!QFile::copy(path, target))
+        return QString();
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+QJsonArray streams(const QString& path)
+{
+    return probe(path, {"-show_entries",
+                        "stream=index,codec_type,codec_tag_string,time_base,duration_ts,nb_frames,start_pts"})
+        .value("streams")
+        .toArray();
+}
+
+QJsonArray packets(const QString& path, const QString& selectStreams)
+{
+    QStringList extra{"-show_data_hash", "md5", "-show_entries",
+                      "packet=stream_index,pts,dts,duration,size,pos,flags,data_hash"};
+    if (!selectStreams.isEmpty())
+        extra << "-select_streams" << selectStreams;
+    return probe(path, extra).value("packets").toArray();
+}
+
+QJsonObject formatTags(const QString& path)
+{
+    return probe(path, {"-show_entries", "format_tags"}).value("format").toObject().value("tags").toObject();
+}
+
+QByteArray avFrameMd5(const QString& path)
+{
+    QByteArray out;
+    if (!run(tool("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v", "-map", "0:a?", "-c", "copy", "-f",
+                              "framemd5", "-"},
+             &out))
+        return QByteArray();
+    QByteArray lines;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.startsWith('#'))
+            lines += line + '\n';
+    return lines;
+}
+
+bool decodesCleanly(const QString& path, QByteArray* errors)
+{
+    QByteArray err;
+    const bool ok = run(tool("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v", "-map", "0:a?", "-f", "null", "-"},
+                        nullptr, &err);
+    if (errors)
+        *errors = err;
+    return ok && err.trimmed().isEmpty();
+}
+
+QByteArray fingerprint(const QString& path)
+{
+    QJsonArray s = streams(path);
+    QJsonArray p = packets(path);
+    if (s.isEmpty())
+        return QByteArray();
+    for (int i = 0; i < p.size(); ++i) {
+        QJsonObject o = p[i].toObject();
+        o.remove("pos");
+        p[i] = o;
+    }
+    QJsonObject all;
+    all.insert("streams", s);
+    all.insert("packets", p);
+    return QJsonDocument(all).toJson(QJsonDocument::Compact);
+}
+} // namespace MovieFixtures
