@@ -160,9 +160,16 @@ bool decodesCleanly(const QString& path, QByteArray* errors)
     QByteArray err;
     const bool ok = run(tool("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v", "-map", "0:a?", "-f", "null", "-"},
                         nullptr, &err);
+    // ffmpeg opens the subtitle decoder while probing and complains about a
+    // text track without a picture size; that is no decoding error.
+    QByteArray real;
+    for (const QByteArray& line : err.split('\n'))
+        if (!line.trimmed().isEmpty() && !line.contains("Picture size 0x0 is invalid") &&
+            !line.contains("Ignoring invalid width/height"))
+            real += line + '\n';
     if (errors)
-        *errors = err;
-    return ok && err.trimmed().isEmpty();
+        *errors = real;
+    return ok && real.isEmpty();
 }
 
 QByteArray fingerprint(const QString& path)

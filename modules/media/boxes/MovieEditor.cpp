@@ -942,20 +942,21 @@ bool MovieEditor::relocate(BoxFileWriter& writer, const Plan& plan, qint64 tailS
         const qint64 rest = capacity - tailSize;
         return rest == 0 || (rest >= 8 && rest <= 0xFFFFFFFFll) || rest >= 16;
     };
+    // An earlier hole (such as the old movie box at the front) leaves the
+    // shortest file; else the dead space at the end.
     qint64 target = -1, capacity = 0, newEnd = -1;
-    if (plan.suffixStart < tailStart && fits(tailStart - plan.suffixStart)) {
+    for (const auto& run : plan.deadRuns) {
+        if (fits(run.second)) {
+            target = run.first;
+            capacity = run.second;
+            newEnd = plan.suffixStart;
+            break;
+        }
+    }
+    if (target < 0 && plan.suffixStart < tailStart && fits(tailStart - plan.suffixStart)) {
         target = plan.suffixStart;
         capacity = tailStart - plan.suffixStart;
         newEnd = target + tailSize;
-    } else {
-        for (const auto& run : plan.deadRuns) {
-            if (fits(run.second)) {
-                target = run.first;
-                capacity = run.second;
-                newEnd = plan.suffixStart;
-                break;
-            }
-        }
     }
     if (target < 0)
         return true;
