@@ -189,3 +189,135 @@ QByteArray fingerprint(const QString& path)
     return QJsonDocument(all).toJson(QJsonDocument::Compact);
 }
 } // namespace MovieFixtures
+
+namespace
+{
+QVector<QByteArray> scenarioTexts(int count, char tag)
+{
+    QVector<QByteArray> texts;
+    for (int i = 0; i < count; ++i)
+        texts.append(QString("$GPRMC,%1%2,A,4717.1,N,00833.9,E,0.1,0.0,121226,,,A*00\r\n$GPEMT,%2*00")
+                         .arg(QChar(tag))
+                         .arg(i)
+                         .toLatin1());
+    return texts;
+}
+
+quint32 addScenarioTrack(MovieBoxes::MovieEditor& e, char tag)
+{
+    using namespace MovieBoxes;
+    const int video = e.reader().firstTrackOfType(fourcc("vide"));
+    TextTrackSpec spec;
+    spec.timeScale = e.reader().track(video).timeScale;
+    const quint32 id = e.addTextTrack(spec);
+    for (const QByteArray& t : scenarioTexts(30, tag))
+        e.appendSample(id, t, spec.timeScale / 10);
+    return id;
+}
+
+quint32 firstTextTrackId(const MovieBoxes::MovieEditor& e)
+{
+    const int t = e.reader().firstTrackOfType(MovieBoxes::fourcc("text"));
+    return t < 0 ? 0 : e.reader().track(t).trackId;
+}
+} // namespace
+
+namespace CommitScenarios
+{
+QString prepareBase(const QString& dir, Scenario scenario)
+{
+    using namespace MovieFixtures;
+    const QString fixture = make(dir, scenario == ShrinkFastStart ? Mp4FastStart : Mp4);
+    if (fixture.isEmpty())
+        return QString();
+    const QString base = copy(fixture, QString("base-%1.mp4").arg(int(scenario)));
+    if (scenario == AddTrack)
+        return base;
+    MovieBoxes::MovieEditor e;
+    if (!e.open(base))
+        return QString();
+    addScenarioTrack(e, 'A');
+    if (scenario == ShrinkFastStart)
+        e.setMetadataItem("com.travlen.base", "present");
+    return e.commit() ? base : QString();
+}
+
+bool stage(MovieBoxes::MovieEditor& e, Scenario scenario)
+{
+    switch (scenario) {
+    case AddTrack:
+        addScenarioTrack(e, 'B');
+        e.setMetadataItem("com.travlen.added", "yes");
+        break;
+    case ReplaceTrack:
+        if (!e.deleteTrack(firstTextTrackId(e)))
+            return false;
+        addScenarioTrack(e, 'C');
+        break;
+    case ShrinkFastStart:
+        if (!e.deleteTrack(firstTextTrackId(e)) || !e.removeMetadataItem("com.travlen.base"))
+            return false;
+        break;
+    }
+    return !e.hasFailed() && e.hasChanges();
+}
+} // namespace CommitScenarios
+
+FaultyBoxWriter::Action FaultyBoxWriter::next(const QString& what)
+{
+    const int step = mStep++;
+    if (beforeStep)
+        beforeStep(step);
+    if (mLog)
+        mLog->append(what);
+    if (mMode == None || step < mAt)
+        return Action::Do;
+    if (mMode == Fail)
+        return step == mAt ? Action::FailIt : Action::Do;
+    if (mMode == Torn && step == mAt)
+        return Action::Half;
+    return Action::Drop;
+}
+
+bool FaultyBoxWriter::writeAt(qint64 offset, const QByteArray& data)
+{
+    switch (next(QString("write %1 %2").arg(offset).arg(data.size()))) {
+    case Action::Do:
+        return PosixBoxFileWriter::writeAt(offset, data);
+    case Action::FailIt:
+        mError = "injected write failure";
+        return false;
+    case Action::Half:
+        PosixBoxFileWriter::writeAt(offset, data.left(data.size() / 2));
+        return true;
+    case Action::Drop:
+        return true;
+    }
+    return false;
+}
+
+bool FaultyBoxWriter::sync()
+{
+    switch (next("sync")) {
+    case Action::Do:
+        return PosixBoxFileWriter::sync();
+    case Action::FailIt:
+        mError = "injected sync failure";
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool FaultyBoxWriter::truncate(qint64 size)
+{
+    switch (next(QString("truncate %1").arg(size))) {
+    case Action::Do:
+        return PosixBoxFileWriter::truncate(size);
+    case Action::FailIt:
+        mError = "injected truncate failure";
+        return false;
+    default:
+        return true;
+    }
+}

@@ -39,3 +39,53 @@ bool decodesCleanly(const QString& path, QByteArray* errors = nullptr);
 // equal for two files that hold the same movie.
 QByteArray fingerprint(const QString& path);
 } // namespace MovieFixtures
+
+#include "BoxFileWriter.h"
+#include "MovieEditor.h"
+
+#include <functional>
+
+// Commits used by the fault tests: a base file and the change staged on it.
+namespace CommitScenarios
+{
+enum Scenario
+{
+    AddTrack,        // text track and an 'mdta' item added to a movie with its movie box at the end
+    ReplaceTrack,    // the text track replaced by another: the new tail moves into the old one's place
+    ShrinkFastStart  // text track and item removed again: the movie box returns to the front
+};
+// Makes the base file in dir (a copy of a fixture with earlier commits).
+QString prepareBase(const QString& dir, Scenario scenario);
+// Stages the change under test.
+bool stage(MovieBoxes::MovieEditor& editor, Scenario scenario);
+} // namespace CommitScenarios
+
+// A writer that logs every step and, from step `at` on, misbehaves:
+//  Fail  - step `at` fails, the others work;
+//  Crash - step `at` and all later ones never reach the file (power lost);
+//  Torn  - step `at` writes only half its bytes, later ones never reach the file.
+class FaultyBoxWriter : public MovieBoxes::PosixBoxFileWriter
+{
+public:
+    enum Mode
+    {
+        None,
+        Fail,
+        Crash,
+        Torn
+    };
+    FaultyBoxWriter(int at, Mode mode, QStringList* log) : mAt(at), mMode(mode), mLog(log) {}
+    bool writeAt(qint64 offset, const QByteArray& data) override;
+    bool sync() override;
+    bool truncate(qint64 size) override;
+    // Called before each step with its number; a test child stalls here.
+    std::function<void(int)> beforeStep;
+
+private:
+    enum class Action { Do, FailIt, Drop, Half };
+    Action next(const QString& what);
+    int mAt;
+    Mode mMode;
+    QStringList* mLog;
+    int mStep = 0;
+};

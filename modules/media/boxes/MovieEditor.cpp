@@ -480,7 +480,9 @@ bool MovieEditor::buildPlan(BoxFileWriter& writer, Plan& plan)
     QVector<BoxUse> use(n, BoxUse::Fixed);
     for (int i = 0; i < n; ++i) {
         const quint32 type = m.topLevel[i].type;
-        if (i == m.moovIndex || type == fourcc("free") || type == fourcc("skip") || type == fourcc("wide"))
+        // Readers use the first movie box: the current one is replaced, and
+        // any later one is a stale copy left by an interrupted relocation.
+        if (type == fourcc("moov") || type == fourcc("free") || type == fourcc("skip") || type == fourcc("wide"))
             use[i] = BoxUse::Dead;
         else if (type == fourcc("mdat") && !fixedRef[i] && !unknownRefs)
             use[i] = movableRef[i] ? BoxUse::MovableLive : BoxUse::Dead;
@@ -880,15 +882,14 @@ bool MovieEditor::commit()
         return fail(QStringLiteral("commit(): a staged change failed; nothing is written"));
     if (!hasChanges())
         return true;
-    const MovieModel& m = *mReader.model();
-    if (!m.tiled)
-        return fail(QStringLiteral("commit(): \"%1\" does not end with a complete box; not changed").arg(mPath));
-
     std::unique_ptr<BoxFileWriter> writer = mWriterFactory ? mWriterFactory() : std::make_unique<PosixBoxFileWriter>();
     if (!writer->open(mPath))
         return fail(QStringLiteral("commit(): cannot open \"%1\" for writing: %2").arg(mPath, writer->errorString()));
-    if (writer->size() != m.fileSize)
+    if (writer->size() != mReader.model()->fileSize)
         return fail(QStringLiteral("commit(): \"%1\" changed since it was read; not changed").arg(mPath));
+    if (!mReader.model()->tiled && !dropIncompleteTail(*writer))
+        return false;
+    const MovieModel& m = *mReader.model();
 
     Plan plan;
     if (!buildPlan(*writer, plan))
@@ -936,11 +937,36 @@ bool MovieEditor::commit()
     return ok;
 }
 
+bool MovieEditor::dropIncompleteTail(BoxFileWriter& writer)
+{
+    const MovieModel& m = *mReader.model();
+    const qint64 cut = m.incompleteTail;
+    bool referenced = cut < 0 || cut <= m.moovBox().offset;
+    for (const TrackModel& t : m.tracks) {
+        referenced = referenced || !t.tablesValid;
+        for (const ChunkEntry& c : t.tables.chunks)
+            referenced = referenced || (c.size > 0 && c.offset + c.size > cut);
+    }
+    if (referenced)
+        return fail(QStringLiteral("commit(): \"%1\" does not end with a complete box; not changed").arg(mPath));
+    // Left by an append that was cut off: nothing refers to it.
+    if (!writer.truncate(cut) || !writer.sync())
+        return fail(QStringLiteral("commit(): cannot cut an interrupted write off \"%1\": %2")
+                        .arg(mPath, writer.errorString()));
+    QLOG_WARN() << "MovieEditor::commit(): removed" << (m.fileSize - cut) << "bytes of an interrupted write from"
+                << mPath;
+    if (!reload())
+        return false;
+    if (!mReader.model()->tiled || writer.size() != mReader.model()->fileSize)
+        return fail(QStringLiteral("commit(): \"%1\" still does not end with a complete box").arg(mPath));
+    return true;
+}
+
 bool MovieEditor::relocate(BoxFileWriter& writer, const Plan& plan, qint64 tailStart, qint64 tailSize)
 {
     auto fits = [&](qint64 capacity) {
         const qint64 rest = capacity - tailSize;
-        return rest == 0 || (rest >= 8 && rest <= 0xFFFFFFFFll) || rest >= 16;
+        return capacity <= 0xFFFFFFFFll && (rest == 0 || rest >= 8);
     };
     // An earlier hole (such as the old movie box at the front) leaves the
     // shortest file; else the dead space at the end.
@@ -966,24 +992,28 @@ bool MovieEditor::relocate(BoxFileWriter& writer, const Plan& plan, qint64 tailS
         QLOG_WARN() << "MovieEditor: relocated tail changed size; left at the end of" << mPath;
         return false;
     }
-    // Written as free space first; it becomes the movie box with one small write.
+    // The movie box goes in as free space and becomes the movie box with one
+    // small write; the rest of the hole stays free space.
     putU32(tail.data() + moovOffset + 4, fourcc("free"));
     const qint64 rest = capacity - tailSize;
     if (rest > 0) {
         QByteArray pad;
         ByteWriter w(pad);
-        if (rest <= 0xFFFFFFFFll) {
-            w.u32(quint32(rest));
-            w.u32(fourcc("free"));
-        } else {
-            w.u32(1);
-            w.u32(fourcc("free"));
-            w.u64(quint64(rest));
-        }
+        w.u32(quint32(rest));
+        w.u32(fourcc("free"));
         tail.append(pad);
     }
-    if (!writer.writeAt(target, tail) || !writer.sync() ||
-        !writer.writeAt(target + moovOffset + 4, QByteArrayLiteral("moov")) || !writer.sync()) {
+    QByteArray hole;
+    ByteWriter h(hole);
+    h.u32(quint32(capacity));
+    h.u32(fourcc("free"));
+    // The hole is one free box while its body is written, so the boxes of the
+    // file chain up whatever part of the body reached the disk; the first
+    // header is put in last.
+    const bool ok = writer.writeAt(target, hole) && writer.sync() && writer.writeAt(target + 8, tail.mid(8)) &&
+                    writer.sync() && writer.writeAt(target, tail.left(8)) && writer.sync() &&
+                    writer.writeAt(target + moovOffset + 4, QByteArrayLiteral("moov")) && writer.sync();
+    if (!ok) {
         QLOG_WARN() << "MovieEditor: could not move the new movie box of" << mPath << "into free space:"
                     << writer.errorString();
         return false;

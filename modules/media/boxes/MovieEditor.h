@@ -105,6 +105,7 @@ private:
     bool reload();
     bool buildPlan(BoxFileWriter& writer, Plan& plan);
     QByteArray buildTail(const Plan& plan, qint64 position, int* moovOffset);
+    bool dropIncompleteTail(BoxFileWriter& writer);
     bool relocate(BoxFileWriter& writer, const Plan& plan, qint64 tailStart, qint64 tailSize);
 
     MovieReader mReader;

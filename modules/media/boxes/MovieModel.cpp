@@ -23,6 +23,7 @@ bool readTopLevel(QFile& file, MovieModel& m, QString* error)
     while (pos < m.fileSize) {
         if (m.fileSize - pos < 8) {
             m.tiled = false;
+            m.incompleteTail = pos;
             break;
         }
         char h[16];
@@ -53,6 +54,7 @@ bool readTopLevel(QFile& file, MovieModel& m, QString* error)
             // A truncated last box: readable, but nothing may be appended after it.
             size = quint64(m.fileSize - pos);
             m.tiled = false;
+            m.incompleteTail = pos;
         }
         b.size = qint64(size);
         m.topLevel.append(b);

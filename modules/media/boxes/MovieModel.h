@@ -62,6 +62,7 @@ public:
     QVector<TopLevelBox> topLevel;
     int moovIndex = -1;         // into topLevel
     bool tiled = false;         // top-level boxes cover the file exactly, each with its own size
+    qint64 incompleteTail = -1; // start of a cut-off last box (an interrupted append), or -1
     bool quickTime = false;     // no 'ftyp', or major brand 'qt  '
     Box moov;
     int mvhdVersion = 0;
