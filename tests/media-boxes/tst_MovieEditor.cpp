@@ -254,6 +254,7 @@ private slots:
     {
         QTest::addColumn<MovieFixtures::Kind>("kind");
         QTest::newRow("mov with items") << MovieFixtures::MovAll;
+        QTest::newRow("mov without") << MovieFixtures::MovWideHeaders;
         QTest::newRow("mp4 without") << MovieFixtures::Mp4;
         QTest::newRow("mp4 fast start") << MovieFixtures::Mp4FastStart;
     }

@@ -849,10 +849,13 @@ QByteArray MovieEditor::buildTail(const Plan& plan, qint64 position, int* moovOf
     if (mMetadataChanged) {
         Box* meta = findMdtaMeta(moov);
         if (!meta && !mMetadata.isEmpty()) {
-            Box fresh = Box::makeContainer(fourcc("meta"), fullBoxHeader(0, 0));
+            // QuickTime keeps its metadata box, a plain container, in the movie
+            // box; ISO files a full box in the user data.
+            Box fresh = Box::makeContainer(fourcc("meta"), m.quickTime ? QByteArray() : fullBoxHeader(0, 0));
             fresh.children.push_back(makeMetaHandler());
             Box* udta = moov.child(fourcc("udta"));
-            if (moov.child(fourcc("meta")) == nullptr && udta && udta->child(fourcc("meta"))) {
+            if (moov.child(fourcc("meta")) == nullptr &&
+                (m.quickTime || (udta && udta->child(fourcc("meta"))))) {
                 // User data already holds another kind of 'meta': use the movie box.
                 moov.children.push_back(fresh);
                 meta = &moov.children.back();
