@@ -6,6 +6,11 @@ void QsDebugOutput::output(const QString& message)
 {
     QByteArray bytes = message.toLocal8Bit();
     bytes.append('\n');
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    outputEncoded(bytes);
+}
+
+void QsDebugOutput::outputEncoded(const QByteArray& encodedLine)
+{
+    std::fwrite(encodedLine.constData(), 1, size_t(encodedLine.size()), stderr);
     std::fflush(stderr);
 }

@@ -42,7 +42,25 @@ Level parseLogLevel(const QString& text)
 
 QString fmtDateTime()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
+    // Local-time conversion is costly and serialised inside the C library, so
+    // each thread formats the date and time once per second and adds the
+    // milliseconds itself.
+    thread_local qint64 cachedSecond = -1;
+    thread_local QString cachedPrefix;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = now >= 0 ? now / 1000 : (now - 999) / 1000;
+    if (second != cachedSecond) {
+        cachedPrefix = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss."));
+        cachedSecond = second;
+    }
+    const int millis = int(now - second * 1000);
+    QString stamp;
+    stamp.reserve(cachedPrefix.size() + 3);
+    stamp += cachedPrefix;
+    stamp += QLatin1Char(char('0' + millis / 100));
+    stamp += QLatin1Char(char('0' + millis / 10 % 10));
+    stamp += QLatin1Char(char('0' + millis % 10));
+    return stamp;
 }
 
 Logger& Logger::instance()
@@ -98,14 +116,17 @@ void Logger::enqueueWrite(const QString& line, const QString& body)
                 return;
         }
     }
+    // Encoding happens on the calling thread; only the hand-over is serialised.
+    QByteArray encoded = line.toLocal8Bit();
+    encoded.append('\n');
     QMutexLocker lock(&d->logMutex);
-    write(line);
+    write(line, encoded);
 }
 
-void Logger::write(const QString& message)
+void Logger::write(const QString& message, const QByteArray& encodedLine)
 {
     for (Destination* destination : qAsConst(d->destinations))
-        destination->write(message);
+        destination->writeEncoded(message, encodedLine);
 }
 
 Logger::Helper::Helper(Level logLevel) : level(logLevel), qtDebug(&buffer) {}

@@ -52,7 +52,8 @@ private:
     Logger& operator=(const Logger&) = delete;
 
     void enqueueWrite(const QString& line, const QString& body);
-    void write(const QString& message);
+    // Hands one finished line to every destination in order; mutex held.
+    void write(const QString& message, const QByteArray& encodedLine);
 
     std::unique_ptr<LoggerImpl> d;
 };

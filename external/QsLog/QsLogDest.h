@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QString>
-#include <QTextStream>
 
 namespace QsLogging
 {
@@ -11,6 +10,9 @@ class Destination
 public:
     virtual ~Destination();
     virtual void write(const QString& message) = 0;
+    // The same line already encoded in the local 8-bit encoding with its line
+    // end; destinations that write bytes use it to save encoding under the lock.
+    virtual void writeEncoded(const QString& message, const QByteArray& encodedLine);
 };
 
 // Appends each line to a file, emptied when the destination opens it; every
@@ -20,11 +22,11 @@ class FileDestination : public Destination
 public:
     explicit FileDestination(const QString& filePath);
     void write(const QString& message) override;
+    void writeEncoded(const QString& message, const QByteArray& encodedLine) override;
     bool isOpen() const { return mFile.isOpen(); }
 
 private:
     QFile mFile;
-    QTextStream mOutputStream;
 };
 
 // Prints each line on standard error.
@@ -32,6 +34,7 @@ class DebugOutputDestination : public Destination
 {
 public:
     void write(const QString& message) override;
+    void writeEncoded(const QString& message, const QByteArray& encodedLine) override;
 };
 
 struct DestinationFactory

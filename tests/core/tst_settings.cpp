@@ -1,0 +1,180 @@
+#include <MwTestSupport.h>
+#include <VAppSettings.h>
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace
+{
+void writeIni(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+QString dataLocation()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mProgramDir;
+
+    void startLayers()
+    {
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+    }
+
+private slots:
+    void init()
+    {
+        VAppSettings::resetForTesting();
+        // The program folder is a private empty folder, so only files a test
+        // writes take part in the search.
+        QVERIFY(mProgramDir.isValid());
+        VAppSettings::setProgramDirPathForTesting(mProgramDir.path() + QStringLiteral("/build/bin"));
+        QDir().mkpath(mProgramDir.path() + QStringLiteral("/build/bin"));
+        QDir(dataLocation()).removeRecursively();
+        QFile::remove(QDir::cleanPath(dataLocation() + QStringLiteral("/../travlenSettings.ini")));
+        for (const QString& name : QDir(mProgramDir.path()).entryList(QDir::Files))
+            QFile::remove(mProgramDir.filePath(name));
+        QFile::remove(mProgramDir.filePath(QStringLiteral("build/bin/travlenSettings.ini")));
+    }
+
+    void builtInFileServesWithoutSharedFile()
+    {
+        QCOMPARE(VAppSettings::sharedSettingsFilePath(), QStringLiteral(":/settings/defaultAppSettings.ini"));
+        startLayers();
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("ServerPort"), 1).toInt(), 8080);
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("LoggingLaunches"), 5).toInt(), 5);
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("NoSuchKey")), QVariant());
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("MirrowscapeCountrySkuList")).toString(),
+                 QStringLiteral("jp"));
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("UploadConfig_0")).toStringList().size(), 5);
+        QCOMPARE(VAppSettings::applicationSettings()->fileName(),
+                 QStringLiteral(":/settings/defaultAppSettings.ini"));
+    }
+
+    void sharedFileWinsAndRemoteAddsOnlyMissingKeys()
+    {
+        writeIni(dataLocation() + QStringLiteral("/travlenSettings.ini"),
+                 "[General]\nServerPort=9000\nLoggingLaunches=2\n");
+        startLayers();
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("ServerPort"), 1).toInt(), 9000);
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("LoggingLaunches"), 5).toInt(), 2);
+        // Keys the shared file lacks come from the built-in file.
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("TargetHertzForInterpolation"), 0).toInt(), 4);
+
+        QTemporaryDir remoteDir;
+        const QString remote = remoteDir.filePath(QStringLiteral("mw-1.ini"));
+        writeIni(remote, "[General]\nServerPort=7000\nTargetHertzForInterpolation=9\nRemoteOnly=yes\n");
+        VAppSettings::remoteSettingsDownloadComplete(remote);
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("ServerPort"), 1).toInt(), 9000);
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("TargetHertzForInterpolation"), 0).toInt(), 9);
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("RemoteOnly")).toString(), QStringLiteral("yes"));
+    }
+
+    void remoteCannotOverrideBuiltInWithoutSharedFile()
+    {
+        startLayers();
+        QTemporaryDir remoteDir;
+        const QString remote = remoteDir.filePath(QStringLiteral("mw-1.ini"));
+        writeIni(remote, "[General]\nServerPort=7000\n");
+        VAppSettings::remoteSettingsDownloadComplete(remote);
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("ServerPort"), 1).toInt(), 8080);
+    }
+
+    void searchOrder()
+    {
+        const QString programDir = VAppSettings::programDirPath();
+        const QString beside = programDir + QStringLiteral("/travlenSettings.ini");
+        const QString development = QDir::cleanPath(programDir + QStringLiteral("/../../travlenSettings.ini"));
+        const QString data = dataLocation() + QStringLiteral("/travlenSettings.ini");
+        const QString organisation = QDir::cleanPath(dataLocation() + QStringLiteral("/../travlenSettings.ini"));
+        QCOMPARE(VAppSettings::preferredSharedSettingsFilePath(), organisation);
+
+        writeIni(organisation, "[General]\n");
+        QCOMPARE(QDir::cleanPath(VAppSettings::sharedSettingsFilePath()), organisation);
+        writeIni(data, "[General]\n");
+        QCOMPARE(QDir::cleanPath(VAppSettings::sharedSettingsFilePath()), data);
+        writeIni(development, "[General]\n");
+        QCOMPARE(QDir::cleanPath(VAppSettings::sharedSettingsFilePath()), development);
+        writeIni(beside, "[General]\n");
+        QCOMPARE(QDir::cleanPath(VAppSettings::sharedSettingsFilePath()), beside);
+        QFile::remove(development);
+    }
+
+    void userValuesAndNotifier()
+    {
+        startLayers();
+        QSignalSpy spy(VAppSettings::preferenceChangeNotifier(), &VPreferenceChangeNotifier::settingChanged);
+
+        QCOMPARE(VAppSettings::userValue(QStringLiteral("showTestMenu"), false).toBool(), false);
+        QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("metricUnits"), false).toBool(), false);
+        QVERIFY(!VAppSettings::userApplicationSettings()->contains(QStringLiteral("PREFERENCES/metricUnits")));
+
+        VAppSettings::setUserPreferenceValue(QStringLiteral("metricUnits"), true);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("metricUnits"));
+        QCOMPARE(spy.at(0).at(1).toBool(), true);
+
+        VAppSettings::setUserCommonValue(QStringLiteral("KnownCamerasList"), QStringLiteral("x"));
+        QCOMPARE(spy.count(), 1); // organisation-wide top-level writes are not announced
+
+        VAppSettings::setUserCommonPreferenceValue(QStringLiteral("UserSelectedLocale"), QStringLiteral("de"));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("UserSelectedLocale"));
+        QCOMPARE(spy.at(1).at(1).toString(), QStringLiteral("de"));
+
+        VAppSettings::setUserValue(QStringLiteral("showTestMenu"), true);
+        QCOMPARE(spy.count(), 3);
+
+        // The stores are the per-user native files under the config folder.
+        VAppSettings::userApplicationSettings()->sync();
+        VAppSettings::userCommonSettings()->sync();
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QSettings own(config + QStringLiteral("/TRAVLEN/Mirrowscape.conf"), QSettings::IniFormat);
+        QCOMPARE(own.value(QStringLiteral("PREFERENCES/metricUnits")).toBool(), true);
+        QCOMPARE(own.value(QStringLiteral("showTestMenu")).toBool(), true);
+        QSettings common(config + QStringLiteral("/TRAVLEN.conf"), QSettings::IniFormat);
+        QCOMPARE(common.value(QStringLiteral("PREFERENCES/UserSelectedLocale")).toString(), QStringLiteral("de"));
+        QCOMPARE(common.value(QStringLiteral("KnownCamerasList")).toString(), QStringLiteral("x"));
+        QCOMPARE(VAppSettings::userCommonPreferenceValue(QStringLiteral("UserSelectedLocale")).toString(),
+                 QStringLiteral("de"));
+    }
+
+    void parseFloatList_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QList<double>>("values");
+        QTest::newRow("dilution defaults") << "17|20|25" << 3 << 3 << QList<double>{17, 20, 25, -1};
+        QTest::newRow("empty and bad pieces keep old values") << "5||x|7" << 4 << 2 << QList<double>{5, -1, -1, 7};
+        QTest::newRow("count limits") << "1|2|3" << 2 << 2 << QList<double>{1, 2, -1, -1};
+    }
+    void parseFloatList()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(int, result);
+        QFETCH(QList<double>, values);
+        double array[4] = {-1, -1, -1, -1};
+        QCOMPARE(VAppSettings::parseFloatList(text, QStringLiteral("|"), array, count), result);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(array[i], values.at(i));
+    }
+};
+
+MW_TEST_MAIN(TestSettings)
+#include "tst_settings.moc"
