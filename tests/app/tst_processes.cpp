@@ -164,6 +164,21 @@ private slots:
         QVERIFY2(run->output.contains("Auto session started: \"Smoke\""), run->output.constData());
     }
 
+    void disabledSessionStillStarts()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("disabled.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"1.0\" caption=\"Off\" enabled=\"no\" quitAppAfterFinished=\"1\"/>\n");
+        file.close();
+        auto run = start({QStringLiteral("-autosession"), path});
+        QVERIFY2(waitForExit(*run, 15000), run->output.constData());
+        QCOMPARE(run->process->exitCode(), 0);
+        QVERIFY(run->output.contains("the auto session is not enabled."));
+        QVERIFY(run->output.contains("Auto session started: \"Off\""));
+    }
+
     void unloadableAutoSessionIsReported()
     {
         QTemporaryDir dir;
