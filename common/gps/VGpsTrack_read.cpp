@@ -16,12 +16,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// Present but empty stays apart from absent (a null text).
-QString nonNullText(const QString& text)
-{
-    return text.isNull() ? QString(QLatin1String("")) : text;
-}
-
 // Reads a GPX document as a stream: the fixes of every track segment, or the
 // waypoints when the document has no track.
 class GpxStreamReader
@@ -47,8 +41,7 @@ private:
     Outcome_t readTrack();
     Outcome_t readSegment();
     void readPoint(VGpxPoint& point, bool trackPoint);
-    QString elementText();
-    bool addPoints(const QVector<VGpxPoint>& points, bool trackPoints);
+    void readText(VGpxPoint& point, int slot);
 
     // The point loop of one segment (or of the waypoints).
     struct Loop
@@ -81,31 +74,47 @@ void GpxStreamReader::fail(const QString& text)
     QLOG_ERROR() << text;
 }
 
-QString GpxStreamReader::elementText()
+// The text of the current element and of the elements inside it.
+void GpxStreamReader::readText(VGpxPoint& point, int slot)
 {
-    return nonNullText(mXml.readElementText(QXmlStreamReader::IncludeChildElements));
+    point.begin(slot);
+    int depth = 1;
+    while (depth > 0 && !mXml.atEnd()) {
+        switch (mXml.readNext()) {
+        case QXmlStreamReader::Characters: point.add(slot, mXml.text()); break;
+        case QXmlStreamReader::StartElement: ++depth; break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::Invalid: return;
+        default: break;
+        }
+    }
 }
 
 void GpxStreamReader::readPoint(VGpxPoint& point, bool trackPoint)
 {
     point.clear();
     const QXmlStreamAttributes attributes = mXml.attributes();
-    if (attributes.hasAttribute(QLatin1String("lat")))
-        point.lat = nonNullText(attributes.value(QLatin1String("lat")).toString());
-    if (attributes.hasAttribute(QLatin1String("lon")))
-        point.lon = nonNullText(attributes.value(QLatin1String("lon")).toString());
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        const QStringRef name = attribute.qualifiedName();
+        const int slot = name == QLatin1String("lat") ? VGpxPoint::Lat
+                                                     : (name == QLatin1String("lon") ? VGpxPoint::Lon : -1);
+        if (slot >= 0 && !point.has(slot)) {
+            point.begin(slot);
+            point.add(slot, attribute.value());
+        }
+    }
 
     while (mXml.readNextStartElement()) {
         const QStringRef name = mXml.qualifiedName();
-        const int child = VGpxPoint::childIndex(name);
-        if (child >= 0 && point.children[child].isNull()) {
-            point.children[child] = elementText();
+        const int child = VGpxPoint::childSlot(name);
+        if (child >= 0 && !point.has(child)) {
+            readText(point, child);
         } else if (trackPoint && !point.hasExtensions && name == QLatin1String("extensions")) {
             point.hasExtensions = true;
             while (mXml.readNextStartElement()) {
-                const int extension = VGpxPoint::extensionIndex(mXml.qualifiedName());
-                if (extension >= 0 && point.extensions[extension].isNull())
-                    point.extensions[extension] = elementText();
+                const int extension = VGpxPoint::extensionSlot(mXml.qualifiedName());
+                if (extension >= 0 && !point.has(extension))
+                    readText(point, extension);
                 else
                     mXml.skipCurrentElement();
             }
