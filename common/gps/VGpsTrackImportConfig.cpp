@@ -12,6 +12,22 @@ VGpsTrackImportConfig::VGpsTrackImportConfig(QObject* parent)
 {
 }
 
+VGpsTrackImportConfig& VGpsTrackImportConfig::operator=(const VGpsTrackImportConfig& other)
+{
+    mSegments = other.mSegments;
+    mParsingErrorLine = other.mParsingErrorLine;
+    mParsingErrorSegmentIndex = other.mParsingErrorSegmentIndex;
+    mErrorWithFilePath = other.mErrorWithFilePath;
+    return *this;
+}
+
+VGpsTrackImportConfig* VGpsTrackImportConfig::clone(QObject* parent) const
+{
+    VGpsTrackImportConfig* copy = new VGpsTrackImportConfig(parent);
+    *copy = *this;
+    return copy;
+}
+
 int VGpsTrackImportConfig::fail(int result, int line, const QString& path)
 {
     mParsingErrorLine = line;

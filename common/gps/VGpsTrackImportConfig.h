@@ -58,6 +58,9 @@ public:
     };
 
     explicit VGpsTrackImportConfig(QObject* parent = nullptr);
+    // Copies the segments and the error details; copies are independent.
+    VGpsTrackImportConfig& operator=(const VGpsTrackImportConfig& other);
+    VGpsTrackImportConfig* clone(QObject* parent = nullptr) const;
 
     // One of Result_t, with the error line, segment index and path set on failure.
     int load(const QString& path);

@@ -80,8 +80,15 @@ private slots:
         QCOMPARE(cfg.at(1).mediaTimeStart(), qint64(10000));
         QCOMPARE(cfg.parsingErrorLine(), -1);
 
+        QObject owner;
+        VGpsTrackImportConfig* copy = cfg.clone(&owner);
+        VGpsTrackImportConfig assigned;
+        assigned = cfg;
+        QCOMPARE(copy->count(), 2);
+        QCOMPARE(assigned.at(1).path(), cfg.at(1).path());
+
         VGpsTrack track;
-        QVERIFY(track.load(cfg));
+        QVERIFY(track.load(*copy));
         QCOMPARE(track.count(), 61 + 61);
         const VGpsData& lastOfFirst = track.at(60);
         const VGpsData& firstOfSecond = track.at(61);
