@@ -178,3 +178,7 @@ private:
     QString mLatestError;
     double mDistanceTravelled;
 };
+
+// Fixes move in memory as plain bytes (a track's list grows without copying each).
+Q_DECLARE_TYPEINFO(VGpsData, Q_MOVABLE_TYPE);
+Q_DECLARE_TYPEINFO(VGpsSatellite, Q_PRIMITIVE_TYPE);
