@@ -482,8 +482,9 @@ bool MovieEditor::buildPlan(BoxFileWriter& writer, Plan& plan)
         const quint32 type = m.topLevel[i].type;
         // Readers use the first movie box: the current one is replaced, and
         // any later one is a stale copy left by an interrupted relocation.
+        // Sample data found anywhere keeps its box.
         if (type == fourcc("moov") || type == fourcc("free") || type == fourcc("skip") || type == fourcc("wide"))
-            use[i] = BoxUse::Dead;
+            use[i] = (fixedRef[i] || movableRef[i] || unknownRefs) ? BoxUse::Fixed : BoxUse::Dead;
         else if (type == fourcc("mdat") && !fixedRef[i] && !unknownRefs)
             use[i] = movableRef[i] ? BoxUse::MovableLive : BoxUse::Dead;
     }
