@@ -277,8 +277,11 @@ TextTrackType_t BoxMovieMedia::classify(int index, int count)
     const Phase phases[] = {{QLatin1Char('$'), QLatin1String("PRMC,"), TextTrackTypeNmea},
                             {QLatin1Char('1'), QLatin1String("1RES:"), TextTrackTypeCameraInfo}};
     for (const Phase& phase : phases) {
-        // A new cursor stands at media time 0 and before the first sample.
+        // Both phases begin with the first sample. (Searching from "after
+        // media time 0" would pass over it, so a GPS track of one sample
+        // could never be found, read or replaced.)
         Cursor cursor;
+        cursor.timeValue = -1;
         for (int n = 0; n < count + 1; ++n) {
             cursor = nextEntry(index, cursor, phase.start);
             if (!cursor.valid)
