@@ -2,6 +2,10 @@
 
 #include <QsLog.h>
 
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -72,6 +76,54 @@ void BM_AssignTrack(benchmark::State& state)
     state.counters["bytes_per_fix"] = heapBytes / double(state.range(0));
 }
 BENCHMARK(BM_AssignTrack)->Arg(36000)->Unit(benchmark::kMicrosecond);
+// Writing a 36,000-fix track (an hour at 10 Hz) in each format, into a
+// private temporary folder. Argument: index into kFormats.
+const char* const kFormats[] = {"nmea", "nmea-raw", "gpx", "csv", "txt", "debug-report"};
+
+void BM_SaveTrack(benchmark::State& state)
+{
+    quietLog();
+    VGpsTrack track;
+    fillBenchTrack(track, 36000);
+    const QString format = QString::fromLatin1(kFormats[state.range(0)]);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("track.out"));
+    state.SetLabel(kFormats[state.range(0)]);
+    for (auto _ : state) {
+        const bool ok = format == QLatin1String("debug-report")
+            ? track.saveDebugReport(path, QStringLiteral("bench"))
+            : track.save(path, QStringLiteral("bench"), format, true, false, true, 1.0, false, true, true, true,
+                         true, QStringLiteral("png"));
+        if (!ok)
+            state.SkipWithError("write failed");
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+BENCHMARK(BM_SaveTrack)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// The inset pictures: one SVG and one PNG per fix, per picture.
+void BM_SaveInsetPictures(benchmark::State& state)
+{
+    quietLog();
+    VGpsTrack track;
+    fillBenchTrack(track, 50);
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        track.save(dir.filePath(QStringLiteral("insets")), QStringLiteral("bench"), QStringLiteral("svg"), true,
+                   false, true, 1.0, false, true, true, true, true, QStringLiteral("png"));
+    }
+    state.SetItemsProcessed(state.iterations() * 50);
+}
+BENCHMARK(BM_SaveInsetPictures)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QGuiApplication::setAttribute(Qt::AA_Use96Dpi);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -41,9 +41,17 @@ double speedFactor(Unit_t unit)
 // "dd" or "ddd" degrees followed by the minutes as mm.mmmmm.
 QString nmeaCoordinate(int degrees, double minutes, int degreeDigits)
 {
-    return QStringLiteral("%1%2")
-        .arg(degrees, degreeDigits, 10, QLatin1Char('0'))
-        .arg(minutes, 8, 'f', 5, QLatin1Char('0'));
+    const QString degreeText = QString::number(degrees);
+    const QString minuteText = QString::number(minutes, 'f', 5);
+    QString out;
+    out.reserve(degreeDigits + 10);
+    for (int i = degreeText.size(); i < degreeDigits; ++i)
+        out += QLatin1Char('0');
+    out += degreeText;
+    for (int i = minuteText.size(); i < 8; ++i)
+        out += QLatin1Char('0');
+    out += minuteText;
+    return out;
 }
 } // namespace
 
