@@ -219,10 +219,42 @@ private slots:
         QCOMPARE(MovieFixtures::packets(path, "s").size(), 40);
     }
 
+    // Dead space beyond the compaction threshold in front of the text data at
+    // the end is given back by moving the text data.
+    void compactsDeadSpaceBeforeTextData()
+    {
+        const QString path = freshCopy(MovieFixtures::Mp4);
+        const qint64 original = QFileInfo(path).size();
+        const QByteArray avBefore = MovieFixtures::avFrameMd5(path);
+        MovieEditor e;
+        QVERIFY(e.open(path));
+        e.setMetadataItem("com.travlen.bulk", QByteArray(100 * 1024, 'b'));
+        QVERIFY(e.commit());
+        const quint32 id = addTrack(e, 40);
+        QVERIFY(e.commit());
+        QVERIFY(QFileInfo(path).size() > original + 200 * 1024);
+        QVERIFY(e.removeMetadataItem("com.travlen.bulk"));
+        QVERIFY(e.commit());
+        qint64 textBytes = 0;
+        for (const QByteArray& t : sampleTexts(40))
+            textBytes += t.size();
+        QVERIFY2(QFileInfo(path).size() < original + textBytes + 4 * 1024,
+                 qPrintable(QString::number(QFileInfo(path).size() - original - textBytes)));
+        const int track = e.reader().trackIndexForId(id);
+        const QVector<QByteArray> texts = sampleTexts(40);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(e.reader().readSample(track, quint32(i)), texts[i]);
+        const QJsonArray packets = MovieFixtures::packets(path, "s");
+        QCOMPARE(packets.size(), 40);
+        QCOMPARE(packets[39].toObject().value("data_hash").toString().toLatin1(), md5Hex(texts[39]));
+        QCOMPARE(MovieFixtures::avFrameMd5(path), avBefore);
+    }
+
     void metadataItems_data()
     {
         QTest::addColumn<MovieFixtures::Kind>("kind");
         QTest::newRow("mov with items") << MovieFixtures::MovAll;
+        QTest::newRow("mov without") << MovieFixtures::MovWideHeaders;
         QTest::newRow("mp4 without") << MovieFixtures::Mp4;
         QTest::newRow("mp4 fast start") << MovieFixtures::Mp4FastStart;
     }

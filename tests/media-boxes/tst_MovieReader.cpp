@@ -170,6 +170,52 @@ private slots:
         QVERIFY(plain.metadataItems().isEmpty());
     }
 
+    // Damaged movie boxes are refused or read within bounds, never a crash
+    // (this test is most useful in a sanitizer build).
+    void damagedMovieBoxesAreSafe()
+    {
+        QFile f(fixture(MovieFixtures::MovAll));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray original = f.readAll();
+        const int moov = original.lastIndexOf("moov") - 4;
+        QVERIFY(moov > 0);
+        const QString path = QDir(mDir.path()).filePath("damaged.mov");
+        quint32 seed = 12345;
+        auto random = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        int opened = 0;
+        for (int round = 0; round < 300; ++round) {
+            QByteArray bytes = original;
+            for (int k = 0; k < 1 + round % 4; ++k) {
+                const int at = moov + int(random() % quint32(bytes.size() - moov));
+                bytes[at] = char(round % 3 == 0 ? 0xFF : random());
+            }
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+            out.close();
+            MovieReader r;
+            if (!r.open(path))
+                continue;
+            ++opened;
+            for (int t = 0; t < r.trackCount(); ++t) {
+                const TrackInfo info = r.track(t);
+                SampleInfo s;
+                if (info.sampleCount > 0) {
+                    r.sampleInfo(t, info.sampleCount - 1, &s);
+                    r.readSample(t, 0);
+                    r.readSample(t, info.sampleCount - 1);
+                }
+                QVERIFY(!r.sampleInfo(t, info.sampleCount, &s));
+                r.sampleIndexAtTime(t, info.sampleDurationSum / 2);
+            }
+            r.metadataItems();
+        }
+        QVERIFY(opened > 0);
+    }
+
     void refusesUnusableFiles_data()
     {
         QTest::addColumn<QString>("what");

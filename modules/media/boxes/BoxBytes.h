@@ -11,7 +11,9 @@ class ByteReader
 {
 public:
     ByteReader(const char* data, qint64 size) : mData(reinterpret_cast<const uchar*>(data)), mSize(size) {}
+    // Reads the array in place: the array must outlive the reader.
     explicit ByteReader(const QByteArray& data) : ByteReader(data.constData(), data.size()) {}
+    explicit ByteReader(QByteArray&&) = delete;
 
     quint8 u8();
     quint16 u16();

@@ -251,6 +251,7 @@ struct TrackOut
     QVector<quint32> syncSamples;
     bool hasSyncTable = false;
     bool use64 = false;
+    bool timingChanged = false; // samples were added: durations and edits follow
     QVector<EditEntry> edits;
     quint64 mediaDuration() const
     {
@@ -537,6 +538,7 @@ bool MovieEditor::buildPlan(BoxFileWriter& writer, Plan& plan)
         TrackOut out;
         out.trackId = id;
         out.modelIndex = ti;
+        out.timingChanged = appended;
         out.sizes = t.tables.sizes;
         out.durations = t.tables.durations;
         out.syncSamples = t.tables.syncSamples;
@@ -566,6 +568,7 @@ bool MovieEditor::buildPlan(BoxFileWriter& writer, Plan& plan)
         TrackOut out;
         out.trackId = it.key();
         out.isNew = true;
+        out.timingChanged = true;
         out.spec = it->spec;
         plan.tracks.append(out);
     }
@@ -817,6 +820,8 @@ QByteArray MovieEditor::buildTail(const Plan& plan, qint64 position, int* moovOf
             if (!trak)
                 continue;
             rewriteSampleTables(*trak->find({fourcc("mdia"), fourcc("minf"), fourcc("stbl")}), t, base);
+            if (!t.timingChanged)
+                continue; // only its data moved
             Box* mdhd = trak->find({fourcc("mdia"), fourcc("mdhd")});
             mdhd->payload = withDuration(mdhd->payload, 4, t.mediaDuration());
             if (!t.edits.isEmpty()) {
@@ -844,10 +849,13 @@ QByteArray MovieEditor::buildTail(const Plan& plan, qint64 position, int* moovOf
     if (mMetadataChanged) {
         Box* meta = findMdtaMeta(moov);
         if (!meta && !mMetadata.isEmpty()) {
-            Box fresh = Box::makeContainer(fourcc("meta"), fullBoxHeader(0, 0));
+            // QuickTime keeps its metadata box, a plain container, in the movie
+            // box; ISO files a full box in the user data.
+            Box fresh = Box::makeContainer(fourcc("meta"), m.quickTime ? QByteArray() : fullBoxHeader(0, 0));
             fresh.children.push_back(makeMetaHandler());
             Box* udta = moov.child(fourcc("udta"));
-            if (moov.child(fourcc("meta")) == nullptr && udta && udta->child(fourcc("meta"))) {
+            if (moov.child(fourcc("meta")) == nullptr &&
+                (m.quickTime || (udta && udta->child(fourcc("meta"))))) {
                 // User data already holds another kind of 'meta': use the movie box.
                 moov.children.push_back(fresh);
                 meta = &moov.children.back();

@@ -34,6 +34,9 @@ struct Box;
 // when that dead space exceeds kCompactionThreshold, so repeated edits do not
 // let the file grow. A crash at any point leaves the old or the new movie.
 //
+// 'mdta' items are kept in the movie's existing 'mdta' metadata box; without
+// one, a new box goes into the movie box (QuickTime) or its user data (ISO).
+//
 // A staged step that fails (an unknown track, a zero duration, ...) spoils the
 // whole change: commit() refuses until discard(), so a failed sample can never
 // leave a track with later samples shifted into its place.

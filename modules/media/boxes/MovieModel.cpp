@@ -520,7 +520,8 @@ bool parseMdtaMeta(const Box& meta, QVector<MetadataItem>* items)
         const quint32 index = r.u32();
         if (size < 8 || !r.canRead(size - 8, 1))
             return false;
-        ByteReader item(r.bytes(size - 8));
+        const QByteArray itemBytes = r.bytes(size - 8);
+        ByteReader item(itemBytes);
         while (item.remaining() >= 8) {
             const quint32 dsize = item.u32();
             const quint32 dtype = item.u32();
