@@ -1,7 +1,6 @@
 #include "BoxMovieMedia.h"
 
 #include "AvMovieProbe.h"
-#include "GpsSampleText.h"
 
 #include <VGpsData.h>
 #include <VGpsTrack.h>
@@ -363,7 +362,7 @@ bool BoxMovieMedia::loadGpsTrack(VGpsTrack* track)
             continue;
         VGpsData point;
         const QByteArray text = cursor.content.toLatin1();
-        const bool parsed = GpsSampleText::parse(text, &point);
+        const bool parsed = point.parseNmea(text);
         point.setRawData(text);
         if (!parsed) {
             QLOG_TRACE() << MM_TEXT(QStringLiteral("GPS point #%1 reported a NMEA parsing error.").arg(i));
@@ -413,7 +412,7 @@ bool BoxMovieMedia::appendGpsSample(int index, const QByteArray& data, quint32 d
 
 QByteArray BoxMovieMedia::gpsSampleText(const VGpsData& point)
 {
-    return GpsSampleText::format(point).toLatin1();
+    return point.toString(QStringLiteral("nmea"), false, true, false).toLatin1();
 }
 
 void BoxMovieMedia::rollBack()
