@@ -144,6 +144,15 @@ QByteArray fileBytes(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+QStringList probeCodecTags(const QString& path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+            {"-v", "error", "-show_entries", "stream=codec_tag_string", "-of", "csv=p=0", path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringList();
+    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 } // namespace MediaFixtures
 
 LogCapture::LogCapture()

@@ -43,6 +43,8 @@ QVector<QByteArray> textTrackSamples(const QString& path, int n);
 int textTrackCount(const QString& path);
 
 QByteArray fileBytes(const QString& path);
+// ffprobe's codec tags of the movie's streams ("avc1", "text", ...), in order.
+QStringList probeCodecTags(const QString& path);
 } // namespace MediaFixtures
 
 // Collects log lines while it lives; sets the logger to TRACE.

@@ -158,11 +158,17 @@ private slots:
             QVERIFY(s.endsWith("\n"));
             QVERIFY(!s.contains('\0'));
         }
+        QCOMPARE(probeCodecTags(file), QStringList({"avc1", "text"}));
         MovieBoxes::MovieReader reader;
         QVERIFY(reader.open(file));
         const MovieBoxes::TrackInfo text = reader.track(reader.firstTrackOfType(MovieBoxes::fourcc("text")));
         QCOMPARE(text.timeScale, kScale);
         QCOMPARE(text.enabled, suffix == "mp4");
+        if (suffix == "mov") {
+            // As wide as the picture, no height of its own, text box over the picture's size.
+            QCOMPARE(text.displayWidth, 64.0);
+            QCOMPARE(text.displayHeight, 0.0);
+        }
         reader.close();
 
         auto media = mediaFor(file);
