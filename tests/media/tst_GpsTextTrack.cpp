@@ -426,6 +426,54 @@ private slots:
         QVERIFY(!log.contains("GPS point #3"));
     }
 
+    // Both cursors walk the samples in order and end with an invalid cursor.
+    void cursorWalk()
+    {
+        const QString mp4File = copyOf("v50", "mp4");
+        const QString movFile = copyOf("v50", "mov");
+        QVERIFY(addTextTrack(mp4File, nmeaSamples(3, QByteArray("\x00\x48", 2), "\r\n")));
+        QVERIFY(addTextTrack(movFile, nmeaSamples(3, QByteArray("\x00\x48", 2), "\r\n")));
+        const QChar dollar('$');
+        MovieMediaMP4 mp4;
+        QVERIFY(mp4.open(mp4File, false));
+        const quint32 id = mp4.trackForMetaDataType(TextTrackTypeNmea);
+        QVERIFY(id != 0);
+        QCOMPARE(mp4.determineTextTrackType(id, 20), TextTrackTypeNmea);
+        QCOMPARE(mp4.trackForMP4TrackType("VIDE"), mp4.trackForMP4TrackType("vide"));
+        TextTrackEntryMP4 e;
+        for (quint32 i = 1; i <= 3; ++i) {
+            e = mp4.nextTextTrackEntry(id, e, &dollar);
+            QVERIFY(e.isValid());
+            QCOMPARE(e.sampleId(), i);
+            QCOMPARE(e.timeValue(), quint64(i - 1) * kScale);
+            QCOMPARE(e.duration(), quint64(kScale));
+            QCOMPARE(e.timeScale(), kScale);
+            QVERIFY(e.content().startsWith("$GPRMC,"));
+        }
+        QVERIFY(!mp4.nextTextTrackEntry(id, e, &dollar).isValid());
+        QVERIFY(!mp4.nextTextTrackEntry(0, TextTrackEntryMP4(), &dollar).isValid());
+        // Without a start character the text starts at the first visible byte.
+        QVERIFY(mp4.nextTextTrackEntry(id, TextTrackEntryMP4(), nullptr).content().startsWith("H$GPRMC,"));
+        e.clear();
+        QCOMPARE(e.sampleId(), quint32(0));
+        QVERIFY(e.content().isNull());
+
+        MovieMediaQuickTime mov;
+        QVERIFY(mov.open(movFile, false));
+        const int track = mov.trackForMetaDataType(TextTrackTypeNmea);
+        QCOMPARE(track, 1);
+        TextTrackEntryQT q;
+        q.setTimeValue(-1);
+        for (int i = 0; i < 3; ++i) {
+            q = mov.nextTextTrackEntry(track, q, &dollar);
+            QVERIFY(q.isValid());
+            QCOMPARE(q.timeValue(), qint64(i) * kScale);
+            QVERIFY(q.haveContent());
+        }
+        QVERIFY(!mov.nextTextTrackEntry(track, q, &dollar).isValid());
+        QVERIFY(!mov.nextTextTrackEntry(-1, TextTrackEntryQT(), &dollar).isValid());
+    }
+
     void loadWithoutGpsTrack_data() { addFamilies(); }
     void loadWithoutGpsTrack()
     {

@@ -199,7 +199,7 @@ qint64 BoxMovieMedia::trackSampleDurationAt(int index)
     return s.duration;
 }
 
-BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous, QChar startChar)
+BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous, const QChar* startChar)
 {
     const QString name = QLatin1String(className());
     Cursor next;
@@ -253,7 +253,7 @@ BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous
         const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
         // QuickTime leaves the last two bytes out of the search for the start.
         const unsigned int searchLength = mFamily == Mp4Family ? s.size : s.size - 1;
-        next.content = trimSampleText(bytes, searchLength, s.size, &startChar);
+        next.content = trimSampleText(bytes, searchLength, s.size, startChar);
     }
     next.valid = true;
     return next;
@@ -282,7 +282,7 @@ TextTrackType_t BoxMovieMedia::classify(int index, int count)
         Cursor cursor;
         cursor.timeValue = -1;
         for (int n = 0; n < count + 1; ++n) {
-            cursor = nextEntry(index, cursor, phase.start);
+            cursor = nextEntry(index, cursor, &phase.start);
             if (!cursor.valid)
                 break;
             if (!cursor.content.isEmpty() && cursor.content.contains(phase.marker))
@@ -350,12 +350,13 @@ bool BoxMovieMedia::loadGpsTrack(VGpsTrack* track)
         return false;
     }
     track->clear();
+    const QChar dollar(QLatin1Char('$'));
     Cursor cursor;
     cursor.timeValue = -1;
     VGpsData previous;
     bool havePrevious = false;
     for (qint64 i = 0; i < kMaxLoadedSamples; ++i) {
-        cursor = nextEntry(index, cursor, QLatin1Char('$'));
+        cursor = nextEntry(index, cursor, &dollar);
         if (!cursor.valid)
             break;
         if (cursor.content.isEmpty())

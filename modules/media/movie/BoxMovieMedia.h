@@ -62,7 +62,7 @@ protected:
     bool fillTracks();
     qint64 trackSampleDurationAt(int index);
     // The next sample of a track (index into the staged track list).
-    Cursor nextEntry(int index, const Cursor& previous, QChar startChar);
+    Cursor nextEntry(int index, const Cursor& previous, const QChar* startChar);
     TextTrackType_t classify(int index, int count);
     // Index of the first track of the class, or -1.
     int trackIndexForMetaDataType(TextTrackType_t type);

@@ -25,7 +25,7 @@ TextTrackEntryMP4 MovieMediaMP4::nextTextTrackEntry(quint32 trackId, const TextT
     Cursor from;
     from.sampleIndex = qint64(previous.sampleId()) - 1;
     from.timeScale = previous.timeScale();
-    const Cursor c = nextEntry(isOpen() ? indexForId(trackId) : 0, from, startChar ? *startChar : QChar());
+    const Cursor c = nextEntry(isOpen() ? indexForId(trackId) : 0, from, startChar);
     TextTrackEntryMP4 entry;
     if (!c.valid)
         return entry;

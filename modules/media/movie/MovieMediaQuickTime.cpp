@@ -10,7 +10,7 @@ TextTrackEntryQT MovieMediaQuickTime::nextTextTrackEntry(int track, const TextTr
     Cursor from;
     from.timeValue = previous.timeValue();
     from.timeScale = previous.timeScale();
-    const Cursor c = nextEntry(track, from, startChar ? *startChar : QChar());
+    const Cursor c = nextEntry(track, from, startChar);
     TextTrackEntryQT entry;
     if (!c.valid)
         return entry;
