@@ -10,13 +10,13 @@
 
 namespace
 {
-const char* const kChildNames[VGpxPoint::ChildCount] = {"time", "ele",  "speed", "course", "magvar",     "fix",
+const char* const kChildNames[VGpxPoint::kChildCount] = {"time", "ele",  "speed", "course", "magvar",     "fix",
                                                         "sat",  "pdop", "hdop",  "vdop",   "geoidheight"};
-const char* const kExtensionNames[VGpxPoint::ExtensionCount] = {"qtmediatimevalue", "qtmediatimescale", "valid"};
+const char* const kExtensionNames[VGpxPoint::kExtensionCount] = {"qtmediatimevalue", "qtmediatimescale", "valid"};
 
 // Short plain numbers are read without allocating; anything else goes through
 // the string helpers, which decide the same way.
-bool quickNumber(const QString& text, double& value)
+bool quickNumber(const QStringRef& text, double& value)
 {
     char buffer[40];
     const int n = text.size();
@@ -34,25 +34,27 @@ bool quickNumber(const QString& text, double& value)
 
 // An absent element gives the default; an empty text the default; a text
 // that is not a number gives 0.
-double elementFloat(const QString& text, double defaultValue)
+double elementFloat(const VGpxPoint& point, int slot, double defaultValue)
 {
-    if (text.isNull())
+    if (!point.has(slot))
         return defaultValue;
+    const QStringRef text = point.text(slot);
     double value = 0;
     if (quickNumber(text, value))
         return value;
-    return VStringUtils::stringToDouble(text, defaultValue);
+    return VStringUtils::stringToDouble(text.toString(), defaultValue);
 }
 
-int elementInt(const QString& text, int defaultValue)
+int elementInt(const VGpxPoint& point, int slot, int defaultValue)
 {
-    if (text.isNull())
+    if (!point.has(slot))
         return defaultValue;
+    const QStringRef text = point.text(slot);
     double value = 0;
     if (quickNumber(text, value) && value > -2147483648.0 && value < 2147483648.0 && value == double(qint64(value))
         && !text.contains(QLatin1Char('.')))
         return int(value);
-    return VStringUtils::stringToInt(text, defaultValue);
+    return VStringUtils::stringToInt(text.toString(), defaultValue);
 }
 
 int twoDigits(const QChar* c)
@@ -60,7 +62,7 @@ int twoDigits(const QChar* c)
     return (c[0].unicode() - '0') * 10 + (c[1].unicode() - '0');
 }
 
-bool digitsAt(const QString& text, int from, int count)
+bool digitsAt(const QStringRef& text, int from, int count)
 {
     for (int i = from; i < from + count; ++i) {
         const ushort c = text.at(i).unicode();
@@ -73,7 +75,7 @@ bool digitsAt(const QString& text, int from, int count)
 // ISO 8601 date and time. The usual forms ("2010-12-12T12:47:52", with a
 // fraction, with "Z") are read directly; anything else goes to Qt's parser.
 // A time without a zone designator is taken as UTC, as GPX files mean it.
-QDateTime parseGpxTime(const QString& text)
+QDateTime parseGpxTime(const QStringRef& text)
 {
     const int n = text.size();
     if (n >= 19 && digitsAt(text, 0, 4) && text.at(4) == QLatin1Char('-') && digitsAt(text, 5, 2)
@@ -108,7 +110,7 @@ QDateTime parseGpxTime(const QString& text)
             return QDateTime();
         }
     }
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
+    QDateTime parsed = QDateTime::fromString(text.toString(), Qt::ISODate);
     if (parsed.isValid() && parsed.timeSpec() == Qt::LocalTime)
         parsed.setTimeSpec(Qt::UTC);
     return parsed.isValid() ? parsed : QDateTime();
@@ -123,18 +125,24 @@ void fillFromElement(const QDomElement& element, VGpxPoint& point, bool withExte
 {
     point.clear();
     if (element.hasAttribute(QStringLiteral("lat")))
-        point.lat = element.attribute(QStringLiteral("lat"), QStringLiteral(""));
+        point.set(VGpxPoint::Lat, element.attribute(QStringLiteral("lat")));
     if (element.hasAttribute(QStringLiteral("lon")))
-        point.lon = element.attribute(QStringLiteral("lon"), QStringLiteral(""));
-    for (int i = 0; i < VGpxPoint::ChildCount; ++i)
-        point.children[i] = VGpsData::parseGpxElementString(element, QString::fromLatin1(kChildNames[i]));
+        point.set(VGpxPoint::Lon, element.attribute(QStringLiteral("lon")));
+    for (int i = 0; i < VGpxPoint::kChildCount; ++i) {
+        const QDomElement child = element.firstChildElement(QString::fromLatin1(kChildNames[i]));
+        if (!child.isNull())
+            point.set(VGpxPoint::Time + i, child.text());
+    }
     if (!withExtensions)
         return;
     const QDomElement extensions = element.firstChildElement(QStringLiteral("extensions"));
     point.hasExtensions = !extensions.isNull();
     if (point.hasExtensions) {
-        for (int i = 0; i < VGpxPoint::ExtensionCount; ++i)
-            point.extensions[i] = VGpsData::parseGpxElementString(extensions, QString::fromLatin1(kExtensionNames[i]));
+        for (int i = 0; i < VGpxPoint::kExtensionCount; ++i) {
+            const QDomElement child = extensions.firstChildElement(QString::fromLatin1(kExtensionNames[i]));
+            if (!child.isNull())
+                point.set(VGpxPoint::MediaTimeValue + i, child.text());
+        }
     }
 }
 
@@ -145,20 +153,20 @@ QString nonNull(const QString& text)
 }
 } // namespace
 
-int VGpxPoint::childIndex(const QStringRef& name)
+int VGpxPoint::childSlot(const QStringRef& name)
 {
-    for (int i = 0; i < ChildCount; ++i) {
+    for (int i = 0; i < kChildCount; ++i) {
         if (name == QLatin1String(kChildNames[i]))
-            return i;
+            return Time + i;
     }
     return -1;
 }
 
-int VGpxPoint::extensionIndex(const QStringRef& name)
+int VGpxPoint::extensionSlot(const QStringRef& name)
 {
-    for (int i = 0; i < ExtensionCount; ++i) {
+    for (int i = 0; i < kExtensionCount; ++i) {
         if (name == QLatin1String(kExtensionNames[i]))
-            return i;
+            return MediaTimeValue + i;
     }
     return -1;
 }
@@ -181,12 +189,14 @@ QString VGpsData::parseGpxElementString(const QDomElement& element, const QStrin
 
 int VGpsData::parseGpxElementInt(const QDomElement& element, const QString& name, int defaultValue)
 {
-    return elementInt(parseGpxElementString(element, name), defaultValue);
+    const QString text = parseGpxElementString(element, name);
+    return text.isNull() ? defaultValue : VStringUtils::stringToInt(text, defaultValue);
 }
 
 double VGpsData::parseGpxElementFloat(const QDomElement& element, const QString& name, double defaultValue)
 {
-    return elementFloat(parseGpxElementString(element, name), defaultValue);
+    const QString text = parseGpxElementString(element, name);
+    return text.isNull() ? defaultValue : VStringUtils::stringToDouble(text, defaultValue);
 }
 
 bool VGpsData::parseGpxTrackpointElement(const QDomElement& element)
@@ -205,18 +215,18 @@ bool VGpsData::parseGpxWaypointElement(const QDomElement& element)
 
 bool VGpsData::parseGpxPoint(const VGpxPoint& point, bool trackPoint)
 {
-    if (point.lat.isNull() || point.lon.isNull()) {
+    if (!point.has(VGpxPoint::Lat) || !point.has(VGpxPoint::Lon)) {
         mLatestError = translated("Missing attribute \"lat\" or \"lon\"", "GPS Import error: missing latitude error");
         return false;
     }
-    mLatitude = elementFloat(point.lat, kUnset);
-    mLongitude = elementFloat(point.lon, kUnset);
+    mLatitude = elementFloat(point, VGpxPoint::Lat, kUnset);
+    mLongitude = elementFloat(point, VGpxPoint::Lon, kUnset);
 
-    const QString& timeText = point.children[VGpxPoint::Time];
-    if (timeText.isNull()) {
+    if (!point.has(VGpxPoint::Time)) {
         mLatestError = translated("Missing \"time\" tag", "GPS Import error: missing time error");
         return false;
     }
+    const QStringRef timeText = point.text(VGpxPoint::Time);
     mDateTime = parseGpxTime(timeText);
     if (mDateTime.isNull()) {
         if (trackPoint && timeText.isEmpty())
@@ -227,12 +237,13 @@ bool VGpsData::parseGpxPoint(const VGpxPoint& point, bool trackPoint)
         return false;
     }
 
-    mAltitude = elementFloat(point.children[VGpxPoint::Ele], kUnset);
-    const QString& fixText = point.children[VGpxPoint::Fix];
+    mAltitude = elementFloat(point, VGpxPoint::Ele, kUnset);
+    const bool hasFix = point.has(VGpxPoint::Fix);
+    const QString fixText = point.text(VGpxPoint::Fix).toString();
     if (trackPoint) {
-        mSpeed = elementFloat(point.children[VGpxPoint::Speed], kUnset);
-        mCourse = elementFloat(point.children[VGpxPoint::Course], kUnset);
-        mVariation = elementFloat(point.children[VGpxPoint::Magvar], kUnset);
+        mSpeed = elementFloat(point, VGpxPoint::Speed, kUnset);
+        mCourse = elementFloat(point, VGpxPoint::Course, kUnset);
+        mVariation = elementFloat(point, VGpxPoint::Magvar, kUnset);
         if (fixText.isEmpty()) {
             mFixType = 0;
             mFixQuality = -1;
@@ -251,19 +262,19 @@ bool VGpsData::parseGpxPoint(const VGpxPoint& point, bool trackPoint)
         mFixType = VGeoUtils::gpsFixTypeToInt(fixText);
     }
 
-    mSatellitesTrackedCount = elementInt(point.children[VGpxPoint::Sat], int(kUnset));
-    mPositionDilution = elementFloat(point.children[VGpxPoint::Pdop], kUnset);
-    mHorizontalDilution = elementFloat(point.children[VGpxPoint::Hdop], kUnset);
-    mVerticalDilution = elementFloat(point.children[VGpxPoint::Vdop], kUnset);
-    mHeightOfGeoid = elementFloat(point.children[VGpxPoint::Geoidheight], kUnset);
+    mSatellitesTrackedCount = elementInt(point, VGpxPoint::Sat, int(kUnset));
+    mPositionDilution = elementFloat(point, VGpxPoint::Pdop, kUnset);
+    mHorizontalDilution = elementFloat(point, VGpxPoint::Hdop, kUnset);
+    mVerticalDilution = elementFloat(point, VGpxPoint::Vdop, kUnset);
+    mHeightOfGeoid = elementFloat(point, VGpxPoint::Geoidheight, kUnset);
 
     if (trackPoint && point.hasExtensions) {
-        mMediaTime.setTimeValue(elementInt(point.extensions[VGpxPoint::MediaTimeValue], 0));
-        mMediaTime.setTimeScale(elementInt(point.extensions[VGpxPoint::MediaTimeScale], 0));
-        mStatusValid = elementInt(point.extensions[VGpxPoint::Valid], 0) != 0;
+        mMediaTime.setTimeValue(elementInt(point, VGpxPoint::MediaTimeValue, 0));
+        mMediaTime.setTimeScale(elementInt(point, VGpxPoint::MediaTimeScale, 0));
+        mStatusValid = elementInt(point, VGpxPoint::Valid, 0) != 0;
     }
 
-    if (!mStatusValid && fixText.isNull()) {
+    if (!mStatusValid && !hasFix) {
         mStatusValid = VGeoUtils::validateGpsValue(GpsFieldLatitude, mLatitude, true)
             && VGeoUtils::validateGpsValue(GpsFieldLongitude, mLongitude, true);
     }

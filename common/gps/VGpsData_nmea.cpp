@@ -30,10 +30,11 @@ bool enoughFields(const VNmeaFields& f, int needed, const QByteArray& sentence, 
 {
     if (f.count >= needed)
         return true;
-    if (extra)
+    if (extra) {
         QLOG_WARN() << "Error parsing NMEA sentence" << extra << sentenceText(sentence);
-    else
+    } else {
         warn("Error parsing NMEA sentence", sentence);
+    }
     return false;
 }
 

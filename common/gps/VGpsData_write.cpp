@@ -37,13 +37,6 @@ void appendPadded(QString& out, qint64 value, int width)
         out += QLatin1Char(digits[--n]);
 }
 
-QString twoDigits(int value)
-{
-    QString out;
-    appendPadded(out, value, 2);
-    return out;
-}
-
 // hh:mm:ss.ss from seconds; hours take as many digits as they need.
 QString mediaTimeText(double t)
 {
@@ -189,8 +182,9 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
     QString iso;
     if ((gpx || csv) && !mDateTime.isNull()) {
         iso = mDateTime.toString(Qt::ISODate);
-        if (iso.isEmpty())
+        if (iso.isEmpty()) {
             QLOG_ERROR() << "Error converting GPS date into an ISO string with:" << mDateTime;
+        }
     }
     const QString mediaTime = (raw || nmea) ? QString() : mediaTimeText(mMediaTime.timeInSeconds());
     const QString courseText = checked(GpsFieldNmeaCourse, mCourse, false, 2);

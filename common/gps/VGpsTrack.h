@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+class QIODevice;
 class VGpsTrackImportConfig;
 
 typedef QVector<VGpsData> VGpsDataList;
@@ -96,6 +97,8 @@ private:
     int increasingPrefixEnd() const;
     int nearestIndexByMediaTime(qint64 targetMs) const;
     void appendNmeaSet(const char* begin, const char* end);
+    void addNmeaLine(QByteArray& set, const char* begin, const char* end);
+    void parseNmeaFile(QIODevice& file);
 
     VGpsDataList mData;
     double mHorizontalDopRanges[3];

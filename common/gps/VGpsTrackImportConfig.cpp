@@ -103,9 +103,10 @@ int VGpsTrackImportConfig::load(const QString& path)
             const QString canonical = info.canonicalFilePath();
             if (!info.isReadable() || folderPath.isEmpty()
                 || !canonical.startsWith(folderPath + QLatin1Char('/'))) {
-                if (info.isReadable())
+                if (info.isReadable()) {
                     QLOG_WARN() << "VGpsTrackImportConfig::load(): refusing a file outside the configuration's folder:"
                                 << resolved;
+                }
                 return fail(ResultFileUnreadable, i, resolved);
             }
             pending.setPath(resolved);

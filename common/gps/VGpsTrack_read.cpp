@@ -16,12 +16,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// Present but empty stays apart from absent (a null text).
-QString nonNullText(const QString& text)
-{
-    return text.isNull() ? QString(QLatin1String("")) : text;
-}
-
 // Reads a GPX document as a stream: the fixes of every track segment, or the
 // waypoints when the document has no track.
 class GpxStreamReader
@@ -47,8 +41,7 @@ private:
     Outcome_t readTrack();
     Outcome_t readSegment();
     void readPoint(VGpxPoint& point, bool trackPoint);
-    QString elementText();
-    bool addPoints(const QVector<VGpxPoint>& points, bool trackPoints);
+    void readText(VGpxPoint& point, int slot);
 
     // The point loop of one segment (or of the waypoints).
     struct Loop
@@ -81,31 +74,47 @@ void GpxStreamReader::fail(const QString& text)
     QLOG_ERROR() << text;
 }
 
-QString GpxStreamReader::elementText()
+// The text of the current element and of the elements inside it.
+void GpxStreamReader::readText(VGpxPoint& point, int slot)
 {
-    return nonNullText(mXml.readElementText(QXmlStreamReader::IncludeChildElements));
+    point.begin(slot);
+    int depth = 1;
+    while (depth > 0 && !mXml.atEnd()) {
+        switch (mXml.readNext()) {
+        case QXmlStreamReader::Characters: point.add(slot, mXml.text()); break;
+        case QXmlStreamReader::StartElement: ++depth; break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::Invalid: return;
+        default: break;
+        }
+    }
 }
 
 void GpxStreamReader::readPoint(VGpxPoint& point, bool trackPoint)
 {
     point.clear();
     const QXmlStreamAttributes attributes = mXml.attributes();
-    if (attributes.hasAttribute(QLatin1String("lat")))
-        point.lat = nonNullText(attributes.value(QLatin1String("lat")).toString());
-    if (attributes.hasAttribute(QLatin1String("lon")))
-        point.lon = nonNullText(attributes.value(QLatin1String("lon")).toString());
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        const QStringRef name = attribute.qualifiedName();
+        const int slot = name == QLatin1String("lat") ? VGpxPoint::Lat
+                                                     : (name == QLatin1String("lon") ? VGpxPoint::Lon : -1);
+        if (slot >= 0 && !point.has(slot)) {
+            point.begin(slot);
+            point.add(slot, attribute.value());
+        }
+    }
 
     while (mXml.readNextStartElement()) {
         const QStringRef name = mXml.qualifiedName();
-        const int child = VGpxPoint::childIndex(name);
-        if (child >= 0 && point.children[child].isNull()) {
-            point.children[child] = elementText();
+        const int child = VGpxPoint::childSlot(name);
+        if (child >= 0 && !point.has(child)) {
+            readText(point, child);
         } else if (trackPoint && !point.hasExtensions && name == QLatin1String("extensions")) {
             point.hasExtensions = true;
             while (mXml.readNextStartElement()) {
-                const int extension = VGpxPoint::extensionIndex(mXml.qualifiedName());
-                if (extension >= 0 && point.extensions[extension].isNull())
-                    point.extensions[extension] = elementText();
+                const int extension = VGpxPoint::extensionSlot(mXml.qualifiedName());
+                if (extension >= 0 && !point.has(extension))
+                    readText(point, extension);
                 else
                     mXml.skipCurrentElement();
             }
@@ -258,6 +267,25 @@ void VGpsTrack::appendNmeaSet(const char* begin, const char* end)
     }
 }
 
+// A sentence set runs from one "$GPRMC" line to the next; its lines are
+// trimmed and joined with line feeds.
+void VGpsTrack::addNmeaLine(QByteArray& set, const char* lineBegin, const char* lineEnd)
+{
+    while (lineBegin < lineEnd && isBlank(*lineBegin))
+        ++lineBegin;
+    while (lineEnd > lineBegin && isBlank(lineEnd[-1]))
+        --lineEnd;
+    if (lineEnd == lineBegin)
+        return;
+    if (lineEnd - lineBegin >= 6 && std::memcmp(lineBegin, "$GPRMC", 6) == 0 && !set.isEmpty()) {
+        appendNmeaSet(set.constData(), set.constData() + set.size());
+        set.resize(0);
+    }
+    if (!set.isEmpty())
+        set.append('\n');
+    set.append(lineBegin, int(lineEnd - lineBegin));
+}
+
 bool VGpsTrack::parseNmea(const QByteArray& text)
 {
     QLOG_TRACE() << "VGpsTrack::parseNmea() called.";
@@ -265,36 +293,59 @@ bool VGpsTrack::parseNmea(const QByteArray& text)
     const char* data = text.constData();
     const int size = text.size();
     QLOG_TRACE() << QStringLiteral("VGpsTrack::parseNmea(): found %1 NMEA sentences").arg(text.count('\n') + 1);
-
-    // A sentence set runs from one "$GPRMC" line to the next; its lines are
-    // trimmed and joined with line feeds.
     QByteArray set;
     set.reserve(1024);
     int start = 0;
     while (start <= size) {
         const char* newline = static_cast<const char*>(std::memchr(data + start, '\n', size_t(size - start)));
         const int end = newline ? int(newline - data) : size;
-        const char* lineBegin = data + start;
-        const char* lineEnd = data + end;
-        while (lineBegin < lineEnd && isBlank(*lineBegin))
-            ++lineBegin;
-        while (lineEnd > lineBegin && isBlank(lineEnd[-1]))
-            --lineEnd;
-        if (lineEnd > lineBegin) {
-            if (lineEnd - lineBegin >= 6 && std::memcmp(lineBegin, "$GPRMC", 6) == 0 && !set.isEmpty()) {
-                appendNmeaSet(set.constData(), set.constData() + set.size());
-                set.resize(0);
-            }
-            if (!set.isEmpty())
-                set.append('\n');
-            set.append(lineBegin, int(lineEnd - lineBegin));
-        }
+        addNmeaLine(set, data + start, data + end);
         start = end + 1;
     }
     if (!set.isEmpty())
         appendNmeaSet(set.constData(), set.constData() + set.size());
     QLOG_TRACE() << QStringLiteral("VGpsTrack::parseNmea(): finished parsing, found %1 track points").arg(count());
     return true;
+}
+
+// The same reading straight from a file, a block at a time, so that a long
+// log never sits in memory twice.
+void VGpsTrack::parseNmeaFile(QIODevice& file)
+{
+    QLOG_TRACE() << "VGpsTrack::parseNmea() called.";
+    clear();
+    QByteArray set;
+    set.reserve(1024);
+    QByteArray block;
+    int pending = 0; // bytes of an unfinished line at the start of block
+    int lines = 1;
+    for (;;) {
+        block.resize(pending + (1 << 20));
+        const qint64 got = file.read(block.data() + pending, block.size() - pending);
+        const int size = pending + int(qMax<qint64>(got, 0));
+        const bool atEnd = got <= 0;
+        const char* data = block.constData();
+        int start = 0;
+        for (;;) {
+            const char* newline = static_cast<const char*>(std::memchr(data + start, '\n', size_t(size - start)));
+            if (!newline)
+                break;
+            const int end = int(newline - data);
+            addNmeaLine(set, data + start, data + end);
+            ++lines;
+            start = end + 1;
+        }
+        if (atEnd) {
+            addNmeaLine(set, data + start, data + size);
+            break;
+        }
+        pending = size - start;
+        std::memmove(block.data(), data + start, size_t(pending));
+    }
+    if (!set.isEmpty())
+        appendNmeaSet(set.constData(), set.constData() + set.size());
+    QLOG_TRACE() << QStringLiteral("VGpsTrack::parseNmea(): found %1 NMEA sentences").arg(lines);
+    QLOG_TRACE() << QStringLiteral("VGpsTrack::parseNmea(): finished parsing, found %1 track points").arg(count());
 }
 
 bool VGpsTrack::parseGpx(const QString& text)
@@ -322,12 +373,7 @@ bool VGpsTrack::load(const QString& path, const QString& format)
     const QString chosen = format.isEmpty() ? VGeoUtils::gpsFormatFromPath(path) : format;
     bool outcome = false;
     if (chosen == QLatin1String("nmea") || chosen == QLatin1String("nmea-raw")) {
-        const QByteArray bytes = file.readAll();
-        if (bytes.isEmpty()) {
-            QLOG_ERROR() << "VGpsTrack::load(): no data loaded from file" << path;
-            return false;
-        }
-        parseNmea(bytes);
+        parseNmeaFile(file);
         outcome = true;
     } else if (chosen == QLatin1String("gpx")) {
         // Streamed from the file: a long track never sits in memory as text.

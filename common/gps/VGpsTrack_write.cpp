@@ -114,8 +114,9 @@ bool VGpsTrack::save(const QString& path, const QString& movieName, const QStrin
     if (format == QLatin1String("gpx"))
         writer.write(QStringLiteral("    </trkseg>\n  </trk>\n</gpx>"));
     const bool ok = writer.commit();
-    if (!ok)
+    if (!ok) {
         QLOG_ERROR() << "VGpsTrack::save(): could not write" << path;
+    }
     return ok;
 }
 

@@ -173,12 +173,11 @@ private slots:
         QFETCH(int, run);
         QFETCH(bool, filler);
         VGpsTrack track;
-        int second = 0;
-        track.dataList().append(timedFix(second++, 0));
-        for (int i = 0; i < run; ++i)
-            track.dataList().append(timedFix(second++, second * 1000, false));
-        track.dataList().append(timedFix(second++, second * 1000));
-        track.dataList().append(timedFix(second++, second * 1000, false)); // after the last valid fix
+        track.dataList().append(timedFix(0, 0));
+        for (int i = 1; i <= run; ++i)
+            track.dataList().append(timedFix(i, i * 1000, false));
+        track.dataList().append(timedFix(run + 1, (run + 1) * 1000));
+        track.dataList().append(timedFix(run + 2, (run + 2) * 1000, false)); // after the last valid fix
         track.cleanInvalidData(ForMap);
         for (int i = 1; i <= run; ++i) {
             QCOMPARE(track.at(i).latitude(), track.at(0).latitude());

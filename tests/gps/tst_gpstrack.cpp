@@ -24,9 +24,9 @@ VGpsData mapFix(double lat, double lon, qint64 ms = 0, qint64 scale = 1000)
     return fix;
 }
 
-// The look-up walk as designed: from the first fix, stop at the first fix
+// The plain look-up walk: from the first fix, stop at the first fix
 // that is not nearer than the nearest so far.
-int designedWalk(const VGpsTrack& track, qint64 target)
+int plainWalk(const VGpsTrack& track, qint64 target)
 {
     qint64 best = std::numeric_limits<qint64>::max();
     int index = -1;
@@ -133,14 +133,14 @@ private slots:
         QCOMPARE(track.dataPointByMediaTime(2.0).latitude(), 47.0);
     }
 
-    void lookupMatchesDesignedWalk_data()
+    void lookupMatchesPlainWalk_data()
     {
         QTest::addColumn<int>("kind");
         QTest::newRow("rising") << 0;
         QTest::newRow("repeated times") << 1;
         QTest::newRow("unordered") << 2;
     }
-    void lookupMatchesDesignedWalk()
+    void lookupMatchesPlainWalk()
     {
         QFETCH(int, kind);
         QRandomGenerator random(1234 + kind);
@@ -162,7 +162,7 @@ private slots:
         for (int i = 0; i < 300; ++i)
             targets << random.bounded(-1000, int(ms) + 2000);
         for (qint64 target : targets) {
-            const int expected = designedWalk(track, target);
+            const int expected = plainWalk(track, target);
             const VGpsData found = track.dataPointByMediaTime(double(target) / 1000.0);
             QCOMPARE(found.latitude(), track.at(expected).latitude());
         }

@@ -2,6 +2,8 @@
 
 #include <VGpsTrack.h>
 
+#include <QTemporaryDir>
+
 namespace
 {
 // "$" + body + "*" + checksum.
@@ -272,6 +274,37 @@ private slots:
         QCOMPARE(track.count(), 1); // a set of its own, with nothing recognised
         QVERIFY(track.parseNmea(QString()));
         QCOMPARE(track.count(), 0);
+    }
+
+    // A file read in blocks gives what the same text gives in one piece.
+    void longFileInBlocks()
+    {
+        QByteArray text;
+        const QString gga = withChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+        for (int i = 0; i < 9000; ++i) {
+            const QTime time = QTime(10, 0).addSecs(i);
+            text += withChecksum(QString("GPRMC,%1,A,48%2,N,01131.000,E,022.4,084.4,230311,003.1,W,A")
+                                     .arg(time.toString("hhmmss"))
+                                     .arg(7.0 + i * 0.0001, 7, 'f', 4, QChar('0')))
+                        .toLatin1()
+                + "\r\n" + gga.toLatin1() + "\r\n";
+        }
+        QVERIFY(text.size() > (1 << 20));
+        QTemporaryDir dir;
+        QFile file(dir.filePath("long.nmea"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.left(text.size() - 2)); // no final line end
+        file.close();
+        VGpsTrack fromFile, fromText;
+        QVERIFY(fromFile.load(file.fileName()));
+        QVERIFY(fromText.parseNmea(text));
+        QCOMPARE(fromFile.count(), 9000);
+        QCOMPARE(fromText.count(), 9000);
+        for (int i = 0; i < 9000; i += 997) {
+            QCOMPARE(fromFile.at(i).rawData(), fromText.at(i).rawData());
+            QCOMPARE(fromFile.at(i).latitude(), fromText.at(i).latitude());
+        }
+        QCOMPARE(fromFile.at(8999).dateTime(), fromText.at(8999).dateTime());
     }
 
     void twelveFieldLog()
