@@ -1,6 +1,7 @@
 #include "CameraList.h"
 
 #include "Camera.h"
+#include "CameraCardFiles.h"
 #include "CameraWait.h"
 #include "FirmwareIO.h"
 #include "MassStorageWatcher.h"
@@ -379,8 +380,10 @@ void CameraList::tryCameraFolders(int count)
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     for (int i = 1; i == 1 || i <= count; ++i)
     {
-        const QString path = documents + QStringLiteral("/TravlenCamera") + QString::number(i) + QLatin1Char('/')
-                             + QLatin1String(kSimulatedSettingsFileName);
+        // The folder's settings file in any letter case, as on a camera card.
+        const QString path = CameraCardFiles::rootFilePath(documents + QStringLiteral("/TravlenCamera")
+                                                               + QString::number(i),
+                                                           QLatin1String(kSimulatedSettingsFileName));
         if (!QFileInfo::exists(path))
             break;
         selectAndAdd(path);
