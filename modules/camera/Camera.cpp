@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -738,10 +739,14 @@ bool Camera::sendCuidToServer(const QString& firstName, const QString& lastName,
     const QString authorization = QStringLiteral("consumer=%1,signature=%2,timestamp=%3,signature-method=HMAC-SHA-1")
                                       .arg(QStringLiteral("test"), QString::fromLatin1(signature), timestamp);
 
-    // A redacted dump in the program's private data folder, in test runs only.
-    const QString dumpFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (!dumpFolder.isEmpty())
-        mRegisterRequest->mDumpFilePath = dumpFolder + QStringLiteral("/VHttpPostDump.txt");
+    // In test runs, a redacted dump (readable by the user only) in the
+    // program's data folder.
+    if (VAppSettings::applicationValue(QStringLiteral("IsTestRun"), false).toBool())
+    {
+        const QString dumpFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        if (!dumpFolder.isEmpty() && QDir().mkpath(dumpFolder))
+            mRegisterRequest->mDumpFilePath = dumpFolder + QStringLiteral("/VHttpPostDump.txt");
+    }
 
     QPointer<Camera> self(this);
     QPointer<VHttp> request(mRegisterRequest);
