@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QsLog.h>
 
@@ -169,10 +170,7 @@ void CameraList::removeCamera(Camera* camera)
     if (index < 0)
         return;
     // The entry at that index (the same folder) leaves the list.
-    Camera* listed = mCameras.takeAt(index);
-    retireCamera(listed);
-    if (listed != camera)
-        retireCamera(camera);
+    retireCamera(mCameras.takeAt(index));
 }
 
 // ---------------------------------------------------------------------------
@@ -349,7 +347,8 @@ void CameraList::writeCameraListToLog()
 
 void CameraList::addSimulatedCameras()
 {
-    const int mode = VAppSettings::applicationValue(QStringLiteral("PromptToAddCameraAtStartup"), 0).toInt();
+    // The shared settings file (or the built-in defaults), not the remote settings.
+    const int mode = VAppSettings::applicationSettings()->value(QStringLiteral("PromptToAddCameraAtStartup"), 0).toInt();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     switch (mode)
     {

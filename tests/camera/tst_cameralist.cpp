@@ -179,6 +179,23 @@ private slots:
         QCOMPARE(messages.value(count + 2), QStringLiteral("Camera #2:Beta (") + b + QLatin1Char(')'));
     }
 
+    void startupThroughTheEnvironmentsFakeVolumes()
+    {
+        QTemporaryDir root;
+        makeVolume(root.path(), QStringLiteral("CAM1"), QStringLiteral("ONE"), "0D64", "1900", kVyra3Settings);
+        makeVolume(root.path(), QStringLiteral("CAM2"), QStringLiteral("TWO"), "115B", "A531", kGpsSettings);
+        qputenv("MIRROWSCAPE_FAKE_VOLUMES", QFile::encodeName(root.path()));
+        CameraList list;
+        list.init();
+        qunsetenv("MIRROWSCAPE_FAKE_VOLUMES");
+        QVERIFY(qobject_cast<FakeMassStorageWatcher*>(list.watcher()));
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.cameraAtIndex(1)->mVolumeName, QStringLiteral("TWO"));
+        // Once only.
+        list.init();
+        QCOMPARE(list.count(), 2);
+    }
+
     void queries()
     {
         QTemporaryDir root;
