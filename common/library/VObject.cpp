@@ -602,14 +602,16 @@ int VObject::instantiateMetadata(bool full)
     return count;
 }
 
-bool VObject::sideCarNameOwnedByOther(const QString& namePart) const
+VObject::SideCarOwner VObject::sideCarOwner(const QString& namePart) const
 {
     if (mMetadataDir.isEmpty() || namePart.isEmpty())
-        return false;
+        return kSideCarOwner_Missing;
     QFile file(mMetadataDir + QLatin1Char('/') + VObjectMetadataXmp::movieSubDirName() + QLatin1Char('/')
                + namePart + QStringLiteral(".xmp"));
+    if (!file.exists())
+        return kSideCarOwner_Missing;
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return kSideCarOwner_Unknown;
     QXmlStreamReader reader(&file);
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
@@ -619,11 +621,18 @@ bool VObject::sideCarNameOwnedByOther(const QString& namePart) const
         const QXmlStreamAttributes attributes = reader.attributes();
         const QString fileName = attributes.value(QLatin1String("fileName")).toString();
         const QString uid = attributes.value(QLatin1String("uid")).toString();
-        if (fileName.isEmpty() || fileName == mFileName)
-            return false;
-        return mUid.isEmpty() || uid != mUid;
+        if (!mFileName.isEmpty() && fileName == mFileName)
+            return kSideCarOwner_Ours;
+        if (!mUid.isEmpty() && uid == mUid)
+            return kSideCarOwner_Ours;
+        return fileName.isEmpty() ? kSideCarOwner_Unknown : kSideCarOwner_Other;
     }
-    return false;
+    return kSideCarOwner_Unknown;
+}
+
+bool VObject::sideCarNameOwnedByOther(const QString& namePart) const
+{
+    return sideCarOwner(namePart) == kSideCarOwner_Other;
 }
 
 QString VObject::metadataNamePart() const
@@ -636,9 +645,11 @@ QString VObject::metadataNamePart() const
         return mNamePart;
 
     QString chosen = designed;
-    if (sideCarNameOwnedByOther(designed)) {
-        // Numbered names already in use, in order: the first that is ours is
-        // kept, otherwise the lowest free number is taken.
+    const SideCarOwner designedOwner = sideCarOwner(designed);
+    if (designedOwner == kSideCarOwner_Missing || designedOwner == kSideCarOwner_Other) {
+        // Numbered names in use, in order: one that is ours is kept; when the
+        // designed name belongs to another movie the lowest free number is
+        // taken.
         const QString prefix = designed + QLatin1Char('-');
         const QDir xmpDir(mMetadataDir + QLatin1Char('/') + VObjectMetadataXmp::movieSubDirName());
         QList<int> taken;
@@ -649,15 +660,17 @@ QString VObject::metadataNamePart() const
                 taken << number;
         }
         std::sort(taken.begin(), taken.end());
-        chosen.clear();
+        QString ours;
         for (int number : taken) {
             const QString candidate = prefix + QString::number(number);
-            if (!sideCarNameOwnedByOther(candidate)) {
-                chosen = candidate;
+            if (sideCarOwner(candidate) == kSideCarOwner_Ours) {
+                ours = candidate;
                 break;
             }
         }
-        if (chosen.isEmpty()) {
+        if (!ours.isEmpty()) {
+            chosen = ours;
+        } else if (designedOwner == kSideCarOwner_Other) {
             int number = 1;
             while (taken.contains(number))
                 ++number;

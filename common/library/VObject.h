@@ -112,6 +112,16 @@ public:
     // folder exists and describes another object.
     bool sideCarNameOwnedByOther(const QString& namePart) const;
 
+    enum SideCarOwner
+    {
+        kSideCarOwner_Missing,
+        kSideCarOwner_Ours,
+        kSideCarOwner_Other,
+        kSideCarOwner_Unknown
+    };
+    // Who the side-car XML named after namePart describes.
+    SideCarOwner sideCarOwner(const QString& namePart) const;
+
 signals:
     void updated(VObject* object, ObjectListUpdateType_t type);
 
