@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "VFileUtils.h"
 #include "VObjectMetadata.h"
 #ifdef MW_HAVE_GPS
 #include "VGpsTrack.h"
@@ -179,8 +180,7 @@ bool VMovie::load(const QString& path)
     } else {
         setOriginalPath(path);
         setName(file.completeBaseName());
-        const QDateTime born = file.birthTime();
-        setCreatedOn(born.isValid() ? born : file.lastModified());
+        setCreatedOn(VFileUtils::fileCreationTime(path));
         setUpdatedOn(file.lastModified());
         setImportedOn(QDateTime::currentDateTime());
     }

@@ -7,6 +7,7 @@
 
 #include <QsLog.h>
 
+#include "VFileUtils.h"
 #include "VLibraryFileUtils.h"
 #include "VMovie.h"
 #include "VObjectMetadata.h"
@@ -232,7 +233,7 @@ qint64 VObject::fileSize(bool refresh)
 QString VObject::md5(bool force, qint64 maxBytes)
 {
     if (force || mMd5.isEmpty())
-        mMd5 = VLibraryFileUtils::createMD5Signature(path(), true, maxBytes);
+        mMd5 = VFileUtils::createMD5Signature(path(), true, maxBytes);
     return mMd5;
 }
 
@@ -245,7 +246,7 @@ bool VObject::hasAssetChanged(bool checkSignature)
     if (mFileSize > 0 && mFileSize != info.size())
         return true;
     if (checkSignature)
-        return VLibraryFileUtils::createMD5Signature(file, true, kSignatureBytes) != mMd5;
+        return VFileUtils::createMD5Signature(file, true, kSignatureBytes) != mMd5;
     return false;
 }
 
@@ -470,7 +471,7 @@ bool VObject::haveValidMetadataFile(MetadataType_t type, const QString& dir)
 {
     const QString file = metadataPath(type, dir);
     return !file.isEmpty() && QFileInfo::exists(file)
-           && VLibraryFileUtils::compareLastModifiedDate(path(), file, 0) <= 0;
+           && VFileUtils::compareLastModifiedDate(path(), file, 0) <= 0;
 }
 
 bool VObject::loadMetadata(MetadataType_t type, MetadataLocation_t location, const QString& dirPath)
@@ -577,7 +578,7 @@ int VObject::instantiateMetadata(bool full)
     for (const QString& sub : VObjectMetadata::allSubDirNames(this, false))
         folders << mMetadataDir + QLatin1Char('/') + sub;
     folders << mMetadataDir;
-    const QStringList filters = VLibraryFileUtils::metadataFileFilter(baseName(), mUid);
+    const QStringList filters = VFileUtils::metadataFileFilter(baseName(), mUid);
     const QString ownNamePart = metadataNamePart();
     for (const QString& folder : folders) {
         const QFileInfoList files = QDir(folder).entryInfoList(filters, QDir::Files, QDir::NoSort);

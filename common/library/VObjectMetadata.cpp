@@ -7,6 +7,7 @@
 
 #include <QsLog.h>
 
+#include "VFileUtils.h"
 #include "VLibraryFileUtils.h"
 #include "VObject.h"
 #include "VObjectMetadataCameraMovieFrame.h"
@@ -236,7 +237,7 @@ bool VObjectMetadata::validateSource(MetadataLocation_t location, MetadataPathTy
     if (file.isEmpty() || !QFileInfo::exists(file))
         return false;
     if (invalidIfOlderThenObject()
-        && VLibraryFileUtils::compareLastModifiedDate(objectPath(pathType), file, kOutdatedToleranceMs) == 1) {
+        && VFileUtils::compareLastModifiedDate(objectPath(pathType), file, kOutdatedToleranceMs) == 1) {
         const bool eventFrame = mObject && mObject->type() == kObjectType_Event
                                 && mType == kMetadataType_MovieFrame;
         if (deleteIfInvalid() && !eventFrame) {

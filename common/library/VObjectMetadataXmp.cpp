@@ -10,6 +10,7 @@
 #include <QsLog.h>
 
 #include "VEvent.h"
+#include "VFileUtils.h"
 #include "VLibraryFileUtils.h"
 #include "VMovie.h"
 #include "VObject.h"
@@ -62,7 +63,7 @@ QString referencePath(const QString& written, const QString& xmlPath, const QStr
 {
     if (written.isEmpty())
         return QString();
-    const QString resolved = VLibraryFileUtils::absolutePath(written, xmlPath);
+    const QString resolved = VFileUtils::absolutePath(written, xmlPath);
     if (resolved.isEmpty())
         return QString();
     if (!VLibraryFileUtils::isInsideFolder(resolved, dataFolder)) {
@@ -263,9 +264,9 @@ bool VObjectMetadataXmp::save(MetadataLocation_t location, MetadataPathType_t pa
                 continue;
             if (!basePath.isEmpty()) {
                 if (!sideCarPath.isEmpty())
-                    sideCarPath = VLibraryFileUtils::relativePath(sideCarPath, basePath);
+                    sideCarPath = VFileUtils::relativePath(sideCarPath, basePath);
                 if (!resourcePath.isEmpty())
-                    resourcePath = VLibraryFileUtils::relativePath(resourcePath, basePath);
+                    resourcePath = VFileUtils::relativePath(resourcePath, basePath);
             }
             QDomElement entry = document.createElement(VObjectMetadata::typeName(item->type()));
             VXmlUtils::addAttributeIfNotEmpty(entry, QStringLiteral("sidecar-path"), sideCarPath);
