@@ -339,7 +339,7 @@ void VObjectMetadataXmp::writeMovie(QDomDocument& document, QDomElement& root, c
         element.setAttribute(QStringLiteral("haveGpsTrack"), boolText(movie->haveGpsTrack() == BoolTrue));
 #ifdef MW_HAVE_GPS
     if (const VGpsTrack* track = movie->gpsTrack()) {
-        VGpsStats stats = track->gpsStats();
+        const VGpsStats& stats = track->gpsStats();
         if (!stats.isEmpty())
             stats.saveToXml(document, element);
     }
