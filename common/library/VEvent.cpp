@@ -85,9 +85,13 @@ bool VEvent::load(const QString& path)
     dataFolder.cdUp();
     setMetadataDir(dataFolder.absolutePath());
 
-    VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true);
-    if (!xmp)
-        return false;
+    // The side-car is made at its known place: the event has no uid to
+    // name it after yet.
+    VObjectMetadata* xmp = metadata(kMetadataType_Xmp);
+    if (!xmp) {
+        xmp = new VObjectMetadataXmp(this, QString(), file.absoluteFilePath(), this);
+        addMetadata(xmp, false);
+    }
     xmp->setPath(file.absoluteFilePath(), kMetadataPathType_Resource);
     if (!xmp->exists(kMetadataLocation_SideCar, kMetadataPathType_Resource))
         return false;

@@ -581,7 +581,14 @@ int VObject::instantiateMetadata(bool full)
     const QStringList filters = VFileUtils::metadataFileFilter(baseName(), mUid);
     const QString ownNamePart = metadataNamePart();
     for (const QString& folder : folders) {
-        const QFileInfoList files = QDir(folder).entryInfoList(filters, QDir::Files, QDir::NoSort);
+        // The patterns are plain names: look each one up rather than list
+        // folders that hold the files of every movie.
+        QFileInfoList files;
+        for (const QString& name : filters) {
+            const QFileInfo candidate(folder + QLatin1Char('/') + name);
+            if (candidate.isFile() && !files.contains(candidate))
+                files << candidate;
+        }
         for (const QFileInfo& file : files) {
             const QString filePath = file.absoluteFilePath();
             if (metadataByPath(filePath))
