@@ -152,6 +152,8 @@ private slots:
         QVERIFY(reader->loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
         QVERIFY(reader->gpsTrack());
         QCOMPARE(reader->gpsTrack()->count(), 3);
+        QCOMPARE(reader->gpsTrack()->at(2).latitude(), 46.5 + 1020 / 600000.0 + 0.0);
+        QCOMPARE(readFile(mData + QStringLiteral("/GPS/Ride_mp4.nmea")).count("$GPRMC"), 3);
         QCOMPARE(reader->metadata(kMetadataType_Gps)->loaded(kMetadataLocation_SideCar), kMetadataLoadedStatus_Loaded);
         QVERIFY(!reader->gpsTrack()->gpsStats().isEmpty());
     }
