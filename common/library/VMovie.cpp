@@ -5,10 +5,8 @@
 
 #include "VFileUtils.h"
 #include "VObjectMetadata.h"
-#ifdef MW_HAVE_GPS
 #include "VGpsTrack.h"
 #include "VObjectMetadataGps.h"
-#endif
 
 namespace
 {
@@ -196,7 +194,6 @@ bool VMovie::dataCleanup(bool reload)
     return true;
 }
 
-#ifdef MW_HAVE_GPS
 const VGpsTrack* VMovie::gpsTrack() const
 {
     const auto* item = qobject_cast<const VObjectMetadataGps*>(metadata(kMetadataType_Gps));
@@ -208,4 +205,3 @@ VGpsTrack* VMovie::gpsTrack(bool create)
     auto* item = qobject_cast<VObjectMetadataGps*>(metadata(kMetadataType_Gps, create, true));
     return item ? item->track(create) : nullptr;
 }
-#endif

@@ -3,9 +3,7 @@
 #include "VObject.h"
 #include "VStringUtils.h"
 
-#ifdef MW_HAVE_GPS
 class VGpsTrack;
-#endif
 
 // The library object of one movie file: its texts, position, length, clip
 // segment, thumbnail frame and GPS state, as kept in its side-car file.
@@ -88,12 +86,10 @@ public:
     QDateTime destroyedOn() const { return timeStamp(kTimestampField_Deleted); }
     void setDestroyedOn(const QDateTime& when) { setTimeStamp(when, kTimestampField_Deleted); }
 
-#ifdef MW_HAVE_GPS
     // The track of the movie's GPS item, or null; creates nothing.
     const VGpsTrack* gpsTrack() const;
     // With create, the GPS item and an empty track are made when missing.
     VGpsTrack* gpsTrack(bool create);
-#endif
 
 private:
     void copyMovieFields(const VMovie& other);

@@ -14,9 +14,7 @@
 #include "VObjectMetadataImage.h"
 #include "VObjectMetadataMovieFrame.h"
 #include "VObjectMetadataXmp.h"
-#ifdef MW_HAVE_GPS
 #include "VObjectMetadataGps.h"
-#endif
 
 namespace
 {
@@ -142,9 +140,7 @@ VObjectMetadata* VObjectMetadata::instantiate(MetadataType_t type, VObject* obje
     VObjectMetadata* item = nullptr;
     switch (type) {
     case kMetadataType_Gps:
-#ifdef MW_HAVE_GPS
         item = new VObjectMetadataGps(object, parent);
-#endif
         break;
     case kMetadataType_Image:
         item = new VObjectMetadataImage(type, object, parent);

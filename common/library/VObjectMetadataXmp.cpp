@@ -16,10 +16,8 @@
 #include "VObject.h"
 #include "VStringUtils.h"
 #include "VXmlUtils.h"
-#ifdef MW_HAVE_GPS
 #include "VGpsStats.h"
 #include "VGpsTrack.h"
-#endif
 
 namespace
 {
@@ -337,13 +335,11 @@ void VObjectMetadataXmp::writeMovie(QDomDocument& document, QDomElement& root, c
     element.setAttribute(QStringLiteral("isGpsTrackShared"), boolText(movie->isGpsTrackShared()));
     if (movie->haveGpsTrack() != BoolUnset)
         element.setAttribute(QStringLiteral("haveGpsTrack"), boolText(movie->haveGpsTrack() == BoolTrue));
-#ifdef MW_HAVE_GPS
     if (const VGpsTrack* track = movie->gpsTrack()) {
         const VGpsStats& stats = track->gpsStats();
         if (!stats.isEmpty())
             stats.saveToXml(document, element);
     }
-#endif
     root.appendChild(element);
 }
 
@@ -535,7 +531,6 @@ void VObjectMetadataXmp::readMovie(const QDomElement& element, VMovie* movie, bo
                                : value == QLatin1String("false") ? BoolFalse
                                                                  : BoolUnset);
     }
-#ifdef MW_HAVE_GPS
     if (!element.firstChildElement(QStringLiteral("gps-stats")).isNull()) {
         VGpsStats stats;
         QDomElement parent = element;
@@ -544,7 +539,6 @@ void VObjectMetadataXmp::readMovie(const QDomElement& element, VMovie* movie, bo
                 track->setGpsStats(stats);
         }
     }
-#endif
 }
 
 void VObjectMetadataXmp::readEvent(const QDomElement& element, VEvent* event)

@@ -100,10 +100,8 @@ private slots:
         QTest::newRow("Trip.part1.mp4") << "Trip.part1.mp4" << false << xmp << "XMP/Trip_mp4.xmp";
         QTest::newRow("event xmp") << "" << true << xmp << "XMP/Events/EVT-1.xmp";
         QTest::newRow("event frame") << "" << true << frame << "Thumbnails/Events/EVT-1.jpg";
-#ifdef MW_HAVE_GPS
         QTest::newRow("Ride.MOV gps") << "Ride.MOV" << false << int(kMetadataType_Gps) << "GPS/Ride.nmea";
         QTest::newRow("Ride.mp4 gps") << "Ride.mp4" << false << int(kMetadataType_Gps) << "GPS/Ride_mp4.nmea";
-#endif
     }
 
     void namingTable()
@@ -121,7 +119,6 @@ private slots:
         QCOMPARE(object->metadataPath(static_cast<MetadataType_t>(type), QString()), mData + QLatin1Char('/') + expected);
     }
 
-#ifdef MW_HAVE_GPS
     void gpsOnCameraLiesBesideTheMovie()
     {
         const QString card = mRoot + QStringLiteral("/CARD/DCIM/100MEDIA");
@@ -134,7 +131,6 @@ private slots:
         QCOMPARE(gps->path(kMetadataPathType_Resource), card + QStringLiteral("/FILE0001.nmea"));
         QCOMPARE(VObjectMetadata::allSubDirNames(&movie, false), QStringList({QStringLiteral("Thumbnails")}));
     }
-#endif
 
     void cameraThumbnailOnCard()
     {
@@ -193,10 +189,8 @@ private slots:
         QTest::newRow("xmp 61 s older") << int(kMetadataType_Xmp) << false << 61 << false << true;
         QTest::newRow("camera thumbnail 61 s older") << int(kMetadataType_CameraMovieFrame) << false << 61 << false << true;
         QTest::newRow("event frame 61 s older") << frame << true << 61 << false << true;
-#ifdef MW_HAVE_GPS
         QTest::newRow("gps 59 s older") << int(kMetadataType_Gps) << false << 59 << true << true;
         QTest::newRow("gps 61 s older") << int(kMetadataType_Gps) << false << 61 << false << true;
-#endif
     }
 
     void validity()
@@ -245,9 +239,7 @@ private slots:
     {
         VMovie* movie = makeMovie(QStringLiteral("Ride.MOV"));
         QStringList movieNames = {QStringLiteral("Thumbnails")};
-#ifdef MW_HAVE_GPS
         movieNames << QStringLiteral("GPS");
-#endif
         QCOMPARE(VObjectMetadata::allSubDirNames(movie, false), movieNames);
         QCOMPARE(VObjectMetadata::allSubDirNames(movie, true), QStringList({QStringLiteral("XMP")}) + movieNames);
         VEvent* event = makeEvent(QStringLiteral("EVT-1"));
