@@ -655,35 +655,34 @@ QString VObject::metadataNamePart() const
     QString chosen = designed;
     const SideCarOwner designedOwner = sideCarOwner(designed);
     if (designedOwner == kSideCarOwner_Missing || designedOwner == kSideCarOwner_Other) {
-        // Numbered names in use, in order: one that is ours is kept; when the
+        // Numbered names, in order: one that is ours is kept; when the
         // designed name belongs to another movie the lowest free number is
-        // taken.
+        // taken. Probing stops after a few missing numbers in a row, so a new
+        // movie costs a few look-ups however large the library is.
         const QString prefix = designed + QLatin1Char('-');
-        const QDir xmpDir(mMetadataDir + QLatin1Char('/') + VObjectMetadataXmp::movieSubDirName());
-        QList<int> taken;
-        for (const QString& name : xmpDir.entryList({prefix + QStringLiteral("*.xmp")}, QDir::Files)) {
-            bool ok = false;
-            const int number = name.mid(prefix.size(), name.size() - prefix.size() - 4).toInt(&ok);
-            if (ok && number > 0)
-                taken << number;
-        }
-        std::sort(taken.begin(), taken.end());
+        const int kMaxMissingInARow = 3;
+        int missingInARow = 0;
+        int firstFree = 0;
         QString ours;
-        for (int number : taken) {
+        for (int number = 1; missingInARow < kMaxMissingInARow; ++number) {
             const QString candidate = prefix + QString::number(number);
-            if (sideCarOwner(candidate) == kSideCarOwner_Ours) {
+            const SideCarOwner owner = sideCarOwner(candidate);
+            if (owner == kSideCarOwner_Ours) {
                 ours = candidate;
                 break;
             }
+            if (owner == kSideCarOwner_Missing) {
+                ++missingInARow;
+                if (firstFree == 0)
+                    firstFree = number;
+            } else {
+                missingInARow = 0;
+            }
         }
-        if (!ours.isEmpty()) {
+        if (!ours.isEmpty())
             chosen = ours;
-        } else if (designedOwner == kSideCarOwner_Other) {
-            int number = 1;
-            while (taken.contains(number))
-                ++number;
-            chosen = prefix + QString::number(number);
-        }
+        else if (designedOwner == kSideCarOwner_Other)
+            chosen = prefix + QString::number(firstFree);
     }
     mNamePart = chosen;
     mNamePartKey = key;

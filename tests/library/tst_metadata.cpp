@@ -358,6 +358,12 @@ private slots:
         QVERIFY(readTwo.load(moviePath(QStringLiteral("Trip.part2.mov"))));
         QCOMPARE(readTwo.caption(), QStringLiteral("two"));
         QCOMPARE(readTwo.metadataNamePart(), QStringLiteral("Trip-1"));
+
+        QVERIFY(QFile::remove(mData + QStringLiteral("/XMP/Trip-1.xmp")));
+        VMovie readThree;
+        QVERIFY(readThree.load(moviePath(QStringLiteral("Trip.part3.mov"))));
+        QCOMPARE(readThree.uid(), three->uid());
+        QCOMPARE(readThree.metadataNamePart(), QStringLiteral("Trip-2"));
     }
 
     void instantiateFromReferences()
