@@ -3,6 +3,7 @@
 #include <QsLog.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
@@ -16,7 +17,8 @@ bool ObjectStoreSqliteModule::openObjectStore(const QString& path, bool create, 
 {
     Q_UNUSED(loadMetadata);
     const QString location = QDir::cleanPath(path);
-    if (!prepareFolder(location, create))
+    Q_UNUSED(create);
+    if (!QFileInfo(location).isDir())
         return false;
     const QString dbPath = QDir(location).absoluteFilePath(QStringLiteral("travlen.db"));
     const QString connection = QStringLiteral("migration-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -37,13 +39,10 @@ bool ObjectStoreSqliteModule::openObjectStore(const QString& path, bool create, 
         setLatestError(1);
         return false;
     }
-    if (!mOpenPaths.contains(location))
-        mOpenPaths.append(location);
     emit objectStoreOpened(location);
     return true;
 }
 
 void ObjectStoreSqliteModule::close()
 {
-    mOpenPaths.clear();
 }

@@ -12,6 +12,8 @@ class ObjectStoreSqliteModule : public VObjectStoreModule
 public:
     ObjectStoreSqliteModule(VModuleManager* manager, QWidget* parent);
 
+    bool init() override { return true; }
     bool openObjectStore(const QString& path, bool create, bool loadMetadata) override;
+    VObjectStore* instantiateObjectStore() override { return nullptr; }
     void close() override;
 };
