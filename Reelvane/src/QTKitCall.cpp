@@ -1,0 +1,414 @@
+#include "QTKitCall.h"
+
+#include "EngineTrace.h"
+#include "MainThread.h"
+
+#include <cmath>
+
+using reelvane::trace;
+using reelvane::tracef;
+
+namespace
+{
+// Larger pictures than this are refused rather than allocated.
+constexpr int kMaxThumbnailSide = 16384;
+} // namespace
+
+QTKitCall::QTKitCall() = default;
+
+QTKitCall::~QTKitCall() = default;
+
+void QTKitCall::retain()
+{
+    mReferences.fetch_add(1, std::memory_order_relaxed);
+}
+
+void QTKitCall::release()
+{
+    if (mReferences.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+float QTKitCall::wholeSeconds(const MovieTime& time)
+{
+    if (time.scale == 0)
+        return 0.0f;
+    return static_cast<float>(time.value / time.scale);
+}
+
+// ---- Opening and closing ----------------------------------------------------
+
+void QTKitCall::OpenMovie(void* hostView, const std::string& path, int width, int height)
+{
+    trace("OpenMovie >>");
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        nsview = hostView;
+        movieName = path;
+        mwidth = width;
+        mheight = height;
+        volumeVal = 1.0f;
+        mplayrate = 1.0f;
+        prevmediatime = -1.0f;
+        prevmediatimeCheck = -1.0f;
+        currentmediatime = 0.0f;
+        mnaturalwidth = mnaturalheight = 0;
+        ismuted = 0;
+        isplaying = 0;
+        mMovie.close();
+        mHasView = false;
+        misOpen = false;
+        firedStopCheckTimer = false;
+        movieFullScreen = false;
+        {
+            std::lock_guard<std::mutex> callbacks(mCallbackLock);
+            StartedPlayingCB = nullptr;
+            startedPlayingRef = nullptr;
+            StoppedPlayingCB = nullptr;
+            stoppedPlayingdRef = nullptr;
+            PositionChangedCB = nullptr;
+            positionChangedRef = nullptr;
+            SaveClipDoneCB = nullptr;
+            saveClipDoneChangedRef = nullptr;
+        }
+        openDelegate();
+    }
+    trace("OpenMovie <<");
+}
+
+void QTKitCall::openDelegate()
+{
+    trace("OpenMovieDelegate >>");
+    if (!mMovie.open(movieName)) {
+        trace("OpenMovieDelegate <<");
+        return;
+    }
+    trace("OpenMovieDelegate: QTMovie established");
+    mnaturalwidth = mMovie.naturalWidth();
+    mnaturalheight = mMovie.naturalHeight();
+    if (mwidth == 0)
+        mwidth = mnaturalwidth;
+    if (mheight == 0)
+        mheight = mnaturalheight;
+    mHasView = true;
+    trace("OpenMovieDelegate: QTMovieView alloc'd");
+    mduration = static_cast<float>(std::max<int64_t>(0, mMovie.movieDurationSeconds()));
+    mMovieTime = MovieTime{0, mMovie.timeScale()};
+    currqttime = prevqttime = mMovieTime;
+    misOpen = true;
+    trace("OpenMovieDelegate <<");
+}
+
+void QTKitCall::CloseMovie()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    misOpen = false;
+    closeDelegate();
+}
+
+void QTKitCall::closeDelegate()
+{
+    trace("CloseMovieDelegate >>");
+    if (mHasView) {
+        mMovie.close();
+        mHasView = false;
+    }
+    trace("CloseMovieDelegate <<");
+}
+
+bool QTKitCall::isOpen() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return misOpen;
+}
+
+// ---- Playback state and position --------------------------------------------
+
+void QTKitCall::SetPlaybackRate(float rate)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!misOpen)
+        return;
+    mplayrate = rate;
+}
+
+void QTKitCall::PlayMovie()
+{
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!mHasView || !misOpen)
+            return;
+        isplaying = 1;
+    }
+    fireStartedPlaying();
+}
+
+void QTKitCall::PauseMovie()
+{
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!mHasView || !misOpen)
+            return;
+        isplaying = 0;
+    }
+    fireStoppedPlaying();
+}
+
+QTKitCall::MovieTime QTKitCall::movieTimeAt(float seconds) const
+{
+    if (!mHasView || !misOpen)
+        return MovieTime{0, 0};
+    const int32_t scale = mMovie.timeScale();
+    const float product = static_cast<float>(scale) * seconds;
+    if (!std::isfinite(product))
+        return MovieTime{0, scale};
+    return MovieTime{static_cast<int64_t>(product), scale};
+}
+
+QTKitCall::MovieTime QTKitCall::createQTTime(float seconds) const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return movieTimeAt(seconds);
+}
+
+void QTKitCall::SetMediaTime(float seconds)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    currentmediatime = seconds;
+    if (mHasView && misOpen)
+        mMovieTime = movieTimeAt(currentmediatime);
+}
+
+float QTKitCall::GetMediaTime()
+{
+    float known;
+    float refreshed = 0.0f;
+    bool refresh = false;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        known = currentmediatime;
+        if (mHasView && misOpen) {
+            currentmediatime = wholeSeconds(mMovieTime);
+            refreshed = currentmediatime;
+            refresh = true;
+        }
+    }
+    if (refresh)
+        fireMediaTimeChanged(refreshed);
+    return known;
+}
+
+float QTKitCall::GetMediaDuration()
+{
+    float result;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (mHasView && misOpen) {
+            const int64_t video = mMovie.videoDurationSeconds();
+            if (video >= 0)
+                mduration = static_cast<float>(video);
+        }
+        result = mduration;
+    }
+    trace("GetMediaDuration >>");
+    return result;
+}
+
+void QTKitCall::SetVolumeLevel(float volume)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    volumeVal = volume;
+}
+
+float QTKitCall::GetVolumeLevel() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return volumeVal;
+}
+
+void QTKitCall::SetMute(int mute)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    ismuted = mute;
+}
+
+int QTKitCall::GetMute() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return ismuted;
+}
+
+// ---- Sizes and the view -----------------------------------------------------
+
+int QTKitCall::GetWidth() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mwidth;
+}
+
+int QTKitCall::GetHeight() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mheight;
+}
+
+int QTKitCall::GetNaturalWidth() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mnaturalwidth;
+}
+
+int QTKitCall::GetNaturalHeight() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mnaturalheight;
+}
+
+int QTKitCall::SetMovieFullScreen(bool on)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    movieFullScreen = on;
+    return 1;
+}
+
+int QTKitCall::SetMovieRect(int top, int left, int right, int bottom)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mtop = top;
+    mleft = left;
+    mright = right;
+    mbottom = bottom;
+    mheight = bottom - top;
+    mwidth = right - left;
+    return 1;
+}
+
+// ---- Thumbnails -------------------------------------------------------------
+
+unsigned char* QTKitCall::GetThumbnail(float seconds, int width, int height, const std::string& path, bool save)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!misOpen)
+        return nullptr;
+    mThumbPosition = seconds;
+    mThumbwidth = width;
+    mThumbheight = height;
+    mThumbfullPathName = path;
+    mThumbsave = save;
+    if (width <= 0 || height <= 0 || width > kMaxThumbnailSide || height > kMaxThumbnailSide)
+        return nullptr;
+
+    trace("GetThumbnailDelegate >>");
+    unsigned char* picture = nullptr;
+    if (mHasView) {
+        trace("clipMovie >>");
+        const double wanted = std::isfinite(seconds) ? std::trunc(static_cast<double>(seconds)) : 0.0;
+        const AVFrame* frame = mMovie.frameAt(wanted);
+        if (!frame) {
+            trace("!thumbImage >>");
+            frame = mMovie.frameAt(0.0);
+        }
+        if (frame) {
+            trace("thumbImage >>");
+            trace("tiffData >>");
+            trace("imageData >>");
+            picture = mConverter.toRgb24(frame, width, height, mMovie.rotation());
+            if (picture) {
+                trace("bmpBuffer >>");
+                tracef("biSize=%d", 40);
+                tracef("biWidth=%d", width);
+                tracef("biHeight=%d", height);
+                tracef("biPlanes=%d", 1);
+                tracef("biBitCount=%d", 24);
+                tracef("biCompression=%d", 0);
+                tracef("biSizeImage=%d", width * height * 3);
+                tracef("biXPelsPerMeter=%d", 0);
+                tracef("biYPelsPerMeter=%d", 0);
+                trace("BGR32ToRGB24 >>");
+            }
+        }
+    }
+    trace("GetThumbnailDelegate <<");
+    return picture;
+}
+
+// ---- Callbacks --------------------------------------------------------------
+
+void QTKitCall::SetStartedPlayingCallbackFunc(QTP_PlaybackCallback function, void* context)
+{
+    std::lock_guard<std::mutex> lock(mCallbackLock);
+    StartedPlayingCB = function;
+    startedPlayingRef = context;
+}
+
+void QTKitCall::SetStoppedPlayingCallbackFunc(QTP_PlaybackCallback function, void* context)
+{
+    std::lock_guard<std::mutex> lock(mCallbackLock);
+    StoppedPlayingCB = function;
+    stoppedPlayingdRef = context;
+}
+
+void QTKitCall::SetPositionChangedCallbackFunc(QTP_MediaTimeCallback function, void* context)
+{
+    {
+        std::lock_guard<std::mutex> lock(mCallbackLock);
+        PositionChangedCB = function;
+        positionChangedRef = context;
+    }
+    // The new receiver learns the position at once, on the registering thread.
+    if (function)
+        function(context, 0.0f);
+}
+
+void QTKitCall::SetSaveClipDoneCallbackFunc(QTP_SaveClipDoneCallback function, void* context)
+{
+    std::lock_guard<std::mutex> lock(mCallbackLock);
+    SaveClipDoneCB = function;
+    saveClipDoneChangedRef = context;
+}
+
+void QTKitCall::SetSaveClipProgressCallbackFunc(QTP_SaveClipProgressCallback function, void* context)
+{
+    std::lock_guard<std::mutex> lock(mCallbackLock);
+    SaveClipProgressCB = function;
+    saveClipProgressChangedRef = context;
+}
+
+void QTKitCall::fireStartedPlaying()
+{
+    QTP_PlaybackCallback function;
+    void* context;
+    {
+        std::lock_guard<std::mutex> lock(mCallbackLock);
+        function = StartedPlayingCB;
+        context = startedPlayingRef;
+    }
+    if (function)
+        reelvane::postToMainThread([function, context] { function(context); });
+}
+
+void QTKitCall::fireStoppedPlaying()
+{
+    QTP_PlaybackCallback function;
+    void* context;
+    {
+        std::lock_guard<std::mutex> lock(mCallbackLock);
+        function = StoppedPlayingCB;
+        context = stoppedPlayingdRef;
+    }
+    if (function)
+        reelvane::postToMainThread([function, context] { function(context); });
+}
+
+void QTKitCall::fireMediaTimeChanged(float seconds)
+{
+    QTP_MediaTimeCallback function;
+    void* context;
+    {
+        std::lock_guard<std::mutex> lock(mCallbackLock);
+        function = PositionChangedCB;
+        context = positionChangedRef;
+    }
+    if (function)
+        reelvane::postToMainThread([function, context, seconds] { function(context, seconds); });
+}
