@@ -3,6 +3,9 @@
 #include "EngineTrace.h"
 #include "MainThread.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <cmath>
 
 using reelvane::trace;
@@ -12,6 +15,13 @@ namespace
 {
 // Larger pictures than this are refused rather than allocated.
 constexpr int kMaxThumbnailSide = 16384;
+constexpr int kPositionTimerMs = 500;
+constexpr int kStallRecheckMs = 1000;
+
+bool operator!=(const QTKitCall::MovieTime& a, const QTKitCall::MovieTime& b)
+{
+    return a.value != b.value || a.scale != b.scale;
+}
 } // namespace
 
 QTKitCall::QTKitCall() = default;
@@ -71,8 +81,10 @@ void QTKitCall::OpenMovie(void* hostView, const std::string& path, int width, in
             SaveClipDoneCB = nullptr;
             saveClipDoneChangedRef = nullptr;
         }
+        stopPositionTimer();
         openDelegate();
     }
+    startPositionTimer();
     trace("OpenMovie <<");
 }
 
@@ -103,6 +115,7 @@ void QTKitCall::CloseMovie()
 {
     std::lock_guard<std::mutex> lock(mLock);
     misOpen = false;
+    stopPositionTimer();
     closeDelegate();
 }
 
@@ -120,6 +133,146 @@ bool QTKitCall::isOpen() const
 {
     std::lock_guard<std::mutex> lock(mLock);
     return misOpen;
+}
+
+// ---- Position timer -----------------------------------------------------------
+
+void QTKitCall::startPositionTimer()
+{
+    // Without an event loop nothing could run the timer.
+    if (!QCoreApplication::instance())
+        return;
+    unsigned generation;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!misOpen)
+            return;
+        generation = ++mTimerGeneration;
+    }
+    retain(); // released when the timer is gone
+    reelvane::postToMainThread([this, generation] {
+        auto* timer = new QTimer();
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            if (generation != mTimerGeneration || !misOpen) {
+                delete timer;
+                timer = nullptr;
+            } else {
+                movieNSTimer = timer;
+            }
+        }
+        if (!timer) {
+            release();
+            return;
+        }
+        QObject::connect(timer, &QTimer::timeout, [this] { MovieTimerCallback(); });
+        timer->start(kPositionTimerMs);
+    });
+}
+
+// Call with the lock held.
+void QTKitCall::stopPositionTimer()
+{
+    ++mTimerGeneration;
+    if (QTimer* timer = movieNSTimer) {
+        movieNSTimer = nullptr;
+        reelvane::postToMainThread([this, timer] {
+            delete timer;
+            release();
+        });
+    }
+}
+
+void QTKitCall::MovieTimerCallback()
+{
+    bool started = false;
+    bool stopped = false;
+    bool positionChanged = false;
+    bool scheduleRecheck = false;
+    float position = 0.0f;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        currqttime = mMovieTime;
+        if (!misOpen || !mHasView)
+            return;
+        if (currqttime != prevqttime) {
+            currentmediatime = wholeSeconds(currqttime);
+            if (currentmediatime != prevmediatime) {
+                if (isplaying == 0) {
+                    started = true;
+                    isplaying = 1;
+                }
+                positionChanged = true;
+                position = currentmediatime;
+            }
+            prevmediatime = currentmediatime;
+            if (currentmediatime == mduration) {
+                std::lock_guard<std::mutex> callbacks(mCallbackLock);
+                if (StoppedPlayingCB && isplaying) {
+                    stopped = true;
+                    isplaying = 0;
+                }
+                movieFullScreen = false;
+            }
+        } else if (isplaying && prevmediatime > 0.0f && !firedStopCheckTimer) {
+            firedStopCheckTimer = true;
+            prevmediatimeCheck = currentmediatime;
+            scheduleRecheck = true;
+        }
+        prevqttime = currqttime;
+    }
+    // Already on the main thread: the callbacks run in order, no lock held.
+    if (started) {
+        std::unique_lock<std::mutex> callbacks(mCallbackLock);
+        const QTP_PlaybackCallback function = StartedPlayingCB;
+        void* context = startedPlayingRef;
+        callbacks.unlock();
+        if (function)
+            function(context);
+    }
+    if (positionChanged) {
+        std::unique_lock<std::mutex> callbacks(mCallbackLock);
+        const QTP_MediaTimeCallback function = PositionChangedCB;
+        void* context = positionChangedRef;
+        callbacks.unlock();
+        if (function)
+            function(context, position);
+    }
+    if (stopped) {
+        std::unique_lock<std::mutex> callbacks(mCallbackLock);
+        const QTP_PlaybackCallback function = StoppedPlayingCB;
+        void* context = stoppedPlayingdRef;
+        callbacks.unlock();
+        if (function)
+            function(context);
+    }
+    if (scheduleRecheck) {
+        retain();
+        QTimer::singleShot(kStallRecheckMs, QCoreApplication::instance(), [this] {
+            MovieCheckedStoppedCallback();
+            release();
+        });
+    }
+}
+
+void QTKitCall::MovieCheckedStoppedCallback()
+{
+    QTP_PlaybackCallback function = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        firedStopCheckTimer = false;
+        if (!misOpen || !mHasView)
+            return;
+        std::lock_guard<std::mutex> callbacks(mCallbackLock);
+        if (wholeSeconds(mMovieTime) == prevmediatimeCheck && StoppedPlayingCB && isplaying) {
+            function = StoppedPlayingCB;
+            context = stoppedPlayingdRef;
+            isplaying = 0;
+        }
+    }
+    if (function)
+        function(context);
 }
 
 // ---- Playback state and position --------------------------------------------

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+class QTimer;
+
 // The controller behind one movie handle: it owns the opened movie file, its
 // sizes, position and the five callbacks of the handle.
 //
@@ -77,6 +79,13 @@ public:
 private:
     ~QTKitCall();
 
+    // The position timer: every 0.5 s on the main thread while the movie is
+    // open, it reports position changes and the end of playing.
+    void startPositionTimer();
+    void stopPositionTimer();
+    void MovieTimerCallback();
+    void MovieCheckedStoppedCallback();
+
     static float wholeSeconds(const MovieTime& time);
     MovieTime movieTimeAt(float seconds) const;
     void openDelegate();
@@ -94,6 +103,8 @@ private:
     bool mHasView = false;             // the movie is attached to its (possibly hidden) view
     void* nsview = nullptr;
     std::string movieName;
+    QTimer* movieNSTimer = nullptr;    // lives on the main thread
+    unsigned mTimerGeneration = 0;     // a timer started for an older opening is dropped
     MovieTime mMovieTime;              // the movie's own clock
     MovieTime currqttime;
     MovieTime prevqttime;

@@ -34,6 +34,21 @@ void recordMediaTime(void* context, float seconds)
     calls->threads << QThread::currentThread();
 }
 
+// Playback callbacks in the order they arrive.
+QStringList gEvents;
+void recordStarted(void*)
+{
+    gEvents << "started";
+}
+void recordStopped(void*)
+{
+    gEvents << "stopped";
+}
+void recordTime(void*, float seconds)
+{
+    gEvents << QString("time %1").arg(double(seconds));
+}
+
 struct FreeBuffer
 {
     void operator()(unsigned char* p) const { std::free(p); }
@@ -65,6 +80,7 @@ private slots:
     void thumbnailRefusesBadRequests_data();
     void thumbnailRefusesBadRequests();
     void mediaTimeCallbackAndPositionRefresh();
+    void positionTimerReportsChangesAndStalls();
     void workerThreadNeverWaitsForMainThread();
     void closeWhileAnotherThreadUsesTheMovie();
     void traceGoesToLogFolder();
@@ -301,6 +317,37 @@ void TestReelvane::mediaTimeCallbackAndPositionRefresh()
     QCOMPARE(calls.values.size(), 3);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
     QCoreApplication::processEvents();
+}
+
+void TestReelvane::positionTimerReportsChangesAndStalls()
+{
+    const QByteArray path = fixture("counter.mp4").toUtf8();
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    gEvents.clear();
+    mEngine.QTP_SetCallBackPlaybackStarted(movie, nullptr, recordStarted);
+    mEngine.QTP_SetCallBackPlaybackStopped(movie, nullptr, recordStopped);
+    mEngine.QTP_SetCallBackMediaTimeChanged(movie, nullptr, recordTime);
+    QCOMPARE(gEvents, QStringList{"time 0"});
+
+    // The timer sees the position move, counts the movie as playing and,
+    // when the position then stands still, re-checks a second later.
+    QCOMPARE(mEngine.QTP_SetMediaTime(movie, 3.7f), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 3, 2000);
+    QCOMPARE(gEvents, (QStringList{"time 0", "started", "time 3"}));
+    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 4, 3000);
+    QCOMPARE(gEvents.last(), QString("stopped"));
+
+    // Reaching the duration stops at once, and only once.
+    QCOMPARE(mEngine.QTP_SetMediaTime(movie, 14.0f), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 7, 2000);
+    QCOMPARE(gEvents.mid(4), (QStringList{"started", "time 14", "stopped"}));
+    QTest::qWait(1700);
+    QCOMPARE(gEvents.size(), 7);
+
+    // A closed movie reports nothing more.
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+    QTest::qWait(700);
+    QCOMPARE(gEvents.size(), 7);
 }
 
 void TestReelvane::workerThreadNeverWaitsForMainThread()
