@@ -68,6 +68,7 @@ class TestReelvane : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup() { QCoreApplication::processEvents(); } // lets closed movies release their timers
     void handlesAreIssuedOnceInOrder();
     void everyInterfaceNameResolves();
     void openReportsDurationAndNaturalSize_data();
