@@ -157,6 +157,10 @@ REELVANE_API unsigned char* QTP_GetThumbnailFromPath(const char* path, float sec
                                                      int32_t height, int32_t unused, int32_t save);
 REELVANE_API int32_t QTP_SaveClipToMovie(const char* sourcePath, const char* destinationPath, float start,
                                          float end, int32_t unused);
+/* The part of the source, in seconds, that the single clip saved from this
+ * handle holds: it begins at the key frame at or before the whole-second
+ * start. 1 when a clip was written, else 0 and nothing is stored. */
+REELVANE_API int32_t QTP_GetSavedClipRange(int32_t movie, float* start, float* end);
 REELVANE_API int32_t QTP_UpdateMovie(int32_t movie);
 REELVANE_API float QTP_GetNextMetaData(int32_t movie, QTMetaData* record, float unused);
 REELVANE_API int32_t QTP_SetTextData(int32_t movie, VMovieTextData* request);

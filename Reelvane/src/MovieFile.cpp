@@ -1,5 +1,7 @@
 #include "MovieFile.h"
 
+#include "MovieInput.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,11 +16,6 @@ namespace reelvane
 
 namespace
 {
-// Movie files only: no network or pseudo protocols, and no playlist formats
-// that would pull in further files named inside the movie.
-constexpr const char* kAllowedProtocols = "file";
-constexpr const char* kAllowedFormats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpegts,mpeg,flv,asf";
-
 // Packets read after the target without a frame to show: enough for any
 // decoder delay, small enough to end on broken files.
 constexpr int kMaxPacketsPastTarget = 256;
@@ -48,18 +45,8 @@ MovieFile::~MovieFile()
 bool MovieFile::open(const std::string& path)
 {
     close();
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", kAllowedProtocols, 0);
-    av_dict_set(&options, "format_whitelist", kAllowedFormats, 0);
-    // The "file:" prefix keeps a path that contains a colon from being read
-    // as a protocol name.
-    const std::string url = "file:" + path;
-    int rc = avformat_open_input(&mFormat, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (rc < 0) {
-        mFormat = nullptr;
+    if (openMovieInput(&mFormat, path) < 0)
         return false;
-    }
 
     mVideoIndex = av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const AVStream* video = mVideoIndex >= 0 ? mFormat->streams[mVideoIndex] : nullptr;

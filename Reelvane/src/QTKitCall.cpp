@@ -1,12 +1,15 @@
 #include "QTKitCall.h"
 
+#include "ClipWriter.h"
 #include "EngineTrace.h"
 #include "MainThread.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using reelvane::trace;
 using reelvane::tracef;
@@ -17,6 +20,9 @@ namespace
 constexpr int kMaxThumbnailSide = 16384;
 constexpr int kPositionTimerMs = 500;
 constexpr int kStallRecheckMs = 1000;
+// How long a clip save waits for the caller to register its callbacks, which
+// it does right after the save call returns.
+constexpr auto kCallbackRegistrationWait = std::chrono::seconds(2);
 
 bool operator!=(const QTKitCall::MovieTime& a, const QTKitCall::MovieTime& b)
 {
@@ -69,6 +75,10 @@ void QTKitCall::OpenMovie(void* hostView, const std::string& path, int width, in
         mHasView = false;
         misOpen = false;
         firedStopCheckTimer = false;
+        {
+            std::lock_guard<std::mutex> callbacks(mCallbackLock);
+            mClosing = false;
+        }
         movieFullScreen = false;
         {
             std::lock_guard<std::mutex> callbacks(mCallbackLock);
@@ -80,6 +90,7 @@ void QTKitCall::OpenMovie(void* hostView, const std::string& path, int width, in
             positionChangedRef = nullptr;
             SaveClipDoneCB = nullptr;
             saveClipDoneChangedRef = nullptr;
+            mHasPendingDone = false;
         }
         stopPositionTimer();
         openDelegate();
@@ -113,6 +124,11 @@ void QTKitCall::openDelegate()
 
 void QTKitCall::CloseMovie()
 {
+    {
+        std::lock_guard<std::mutex> callbacks(mCallbackLock);
+        mClosing = true;
+    }
+    mCallbacksRegistered.notify_all();
     std::lock_guard<std::mutex> lock(mLock);
     misOpen = false;
     stopPositionTimer();
@@ -485,6 +501,159 @@ unsigned char* QTKitCall::GetThumbnail(float seconds, int width, int height, con
     return picture;
 }
 
+// ---- Clips --------------------------------------------------------------------
+
+int QTKitCall::SaveClipToMovie(const std::string& destination, float start, float end)
+{
+    trace("SaveClipToMovie >>");
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mestartPos = start;
+        msendPos = end;
+        mclipCancelled = false;
+        mclipfullpathName = destination;
+        mHaveSavedClip = false;
+    }
+    retain(); // the save keeps the controller alive until it has finished
+    try {
+        std::thread([this] {
+            saveClipDelegate();
+            release();
+        }).detach();
+    } catch (const std::system_error&) {
+        fireSaveClipDone(-128);
+        release();
+    }
+    trace("SaveClipToMovie <<");
+    return 1;
+}
+
+void QTKitCall::saveClipDelegate()
+{
+    {
+        std::unique_lock<std::mutex> callbacks(mCallbackLock);
+        mCallbacksRegistered.wait_for(callbacks, kCallbackRegistrationWait,
+                                      [this] { return (SaveClipDoneCB && SaveClipProgressCB) || mClosing; });
+    }
+    trace("SaveClipToMovieDelegate >>");
+    bool written = false;
+    std::string source;
+    std::string destination;
+    float start;
+    float end;
+    bool open;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        open = mHasView && misOpen;
+        source = movieName;
+        destination = mclipfullpathName;
+        start = mestartPos;
+        end = msendPos;
+    }
+    if (open) {
+        trace("SaveClipToMovieDelegate: movie is open");
+        // Whole seconds: the start cut, and the length (end - start) cut.
+        const double from = std::isfinite(start) ? std::trunc(double(start)) : 0.0;
+        const float length = end - start;
+        const double seconds = std::isfinite(length) ? std::trunc(double(length)) : 0.0;
+        if (seconds > 0.0) {
+            trace("SaveClipToMovieDelegate: QTMovie inited");
+            reelvane::ClipWriter writer;
+            written = writer.write(source, destination, {{from, from + seconds}},
+                                   [this](int percent) { fireSaveClipProgress(percent); });
+            if (written && !writer.writtenRanges().empty()) {
+                std::lock_guard<std::mutex> lock(mLock);
+                mHaveSavedClip = true;
+                mSavedClipStart = float(writer.writtenRanges().front().start);
+                mSavedClipEnd = float(writer.writtenRanges().front().end);
+            }
+        }
+    }
+    bool cancelled;
+    {
+        // The source is let go as a close does; the handle stays registered.
+        std::lock_guard<std::mutex> lock(mLock);
+        closeDelegate();
+        cancelled = mclipCancelled;
+    }
+    fireSaveClipDone(cancelled ? -1 : written ? 1 : -128);
+    trace("SaveClipToMovieDelegate <<");
+}
+
+bool QTKitCall::savedClipRange(float* start, float* end) const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!mHaveSavedClip)
+        return false;
+    if (start)
+        *start = mSavedClipStart;
+    if (end)
+        *end = mSavedClipEnd;
+    return true;
+}
+
+int QTKitCall::ApplyClipsToMovie(bool on, int count, const QTCLip* clips)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!misOpen)
+        return 0;
+    if (on && clips) {
+        for (int i = 0; i < count; ++i)
+            mClipList.push_back(clips[i]);
+    }
+    mclipsOn = on;
+    return 1;
+}
+
+int QTKitCall::SaveClipsToMovie(const std::string& destination, int count, const QTCLip* clips)
+{
+    std::string source;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!misOpen)
+            return 0;
+        source = movieName;
+    }
+    std::vector<reelvane::ClipWriter::Range> ranges;
+    for (int i = 0; clips && i < count; ++i)
+        ranges.push_back({double(clips[i].start), double(clips[i].end)});
+    reelvane::ClipWriter writer;
+    const bool written = !ranges.empty() && writer.write(source, destination, ranges, nullptr);
+    fireSaveClipDone(written ? 0 : -1);
+    return 1;
+}
+
+void QTKitCall::fireSaveClipProgress(int percent)
+{
+    QTP_SaveClipProgressCallback function;
+    void* context;
+    {
+        std::lock_guard<std::mutex> lock(mCallbackLock);
+        function = SaveClipProgressCB;
+        context = saveClipProgressChangedRef;
+    }
+    if (function)
+        reelvane::postToMainThread([function, context, percent] { function(context, percent); });
+}
+
+void QTKitCall::fireSaveClipDone(int code)
+{
+    QTP_SaveClipDoneCallback function;
+    void* context;
+    {
+        std::lock_guard<std::mutex> lock(mCallbackLock);
+        function = SaveClipDoneCB;
+        context = saveClipDoneChangedRef;
+        if (!function) {
+            // Kept for the callback that the caller is about to register.
+            mHasPendingDone = true;
+            mPendingDone = code;
+            return;
+        }
+    }
+    reelvane::postToMainThread([function, context, code] { function(context, code); });
+}
+
 // ---- Callbacks --------------------------------------------------------------
 
 void QTKitCall::SetStartedPlayingCallbackFunc(QTP_PlaybackCallback function, void* context)
@@ -515,16 +684,31 @@ void QTKitCall::SetPositionChangedCallbackFunc(QTP_MediaTimeCallback function, v
 
 void QTKitCall::SetSaveClipDoneCallbackFunc(QTP_SaveClipDoneCallback function, void* context)
 {
-    std::lock_guard<std::mutex> lock(mCallbackLock);
-    SaveClipDoneCB = function;
-    saveClipDoneChangedRef = context;
+    bool deliver = false;
+    int code = 0;
+    {
+        std::lock_guard<std::mutex> lock(mCallbackLock);
+        SaveClipDoneCB = function;
+        saveClipDoneChangedRef = context;
+        if (function && mHasPendingDone) {
+            deliver = true;
+            code = mPendingDone;
+            mHasPendingDone = false;
+        }
+    }
+    mCallbacksRegistered.notify_all();
+    if (deliver)
+        reelvane::postToMainThread([function, context, code] { function(context, code); });
 }
 
 void QTKitCall::SetSaveClipProgressCallbackFunc(QTP_SaveClipProgressCallback function, void* context)
 {
-    std::lock_guard<std::mutex> lock(mCallbackLock);
-    SaveClipProgressCB = function;
-    saveClipProgressChangedRef = context;
+    {
+        std::lock_guard<std::mutex> lock(mCallbackLock);
+        SaveClipProgressCB = function;
+        saveClipProgressChangedRef = context;
+    }
+    mCallbacksRegistered.notify_all();
 }
 
 void QTKitCall::fireStartedPlaying()

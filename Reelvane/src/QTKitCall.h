@@ -6,9 +6,11 @@
 #include "MovieFile.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class QTimer;
 
@@ -69,6 +71,19 @@ public:
     // frame can be decoded. The caller frees it.
     unsigned char* GetThumbnail(float seconds, int width, int height, const std::string& path, bool save);
 
+    // Clips. The single clip is written on a worker thread of its own and
+    // returns at once; its progress and done code reach the program's
+    // callbacks on the main thread. A done code that comes before its callback
+    // is registered is kept until it is.
+    int SaveClipToMovie(const std::string& destination, float start, float end);
+    // The part of the source that the last single clip holds, seconds; false
+    // when no clip was written.
+    bool savedClipRange(float* start, float* end) const;
+    // Clip lists: shown ranges accumulate; a saved list is written at once
+    // and reports 0 or -1 through the done callback.
+    int ApplyClipsToMovie(bool on, int count, const QTCLip* clips);
+    int SaveClipsToMovie(const std::string& destination, int count, const QTCLip* clips);
+
     // Callbacks.
     void SetStartedPlayingCallbackFunc(QTP_PlaybackCallback function, void* context);
     void SetStoppedPlayingCallbackFunc(QTP_PlaybackCallback function, void* context);
@@ -87,6 +102,9 @@ private:
     void MovieCheckedStoppedCallback();
 
     static float wholeSeconds(const MovieTime& time);
+    void saveClipDelegate();
+    void fireSaveClipProgress(int percent);
+    void fireSaveClipDone(int code);
     MovieTime movieTimeAt(float seconds) const;
     void openDelegate();
     void closeDelegate();
@@ -96,7 +114,9 @@ private:
 
     std::atomic<int> mReferences{1};
     mutable std::mutex mLock;          // the movie and every field below up to the callbacks
-    mutable std::mutex mCallbackLock;  // the callbacks and their contexts
+    mutable std::mutex mCallbackLock;  // the callbacks, their contexts and the pending done code
+    std::condition_variable mCallbacksRegistered;
+    bool mClosing = false;             // under mCallbackLock: a close ends the wait for callbacks
 
     reelvane::MovieFile mMovie;
     reelvane::FrameConverter mConverter;
@@ -124,6 +144,15 @@ private:
     int mleft = 0;
     int mright = 0;
     int mbottom = 0;
+    float mestartPos = 0.0f;
+    float msendPos = 0.0f;
+    std::string mclipfullpathName;
+    bool mclipCancelled = false;
+    bool mHaveSavedClip = false;
+    float mSavedClipStart = 0.0f;
+    float mSavedClipEnd = 0.0f;
+    bool mclipsOn = false;
+    std::vector<QTCLip> mClipList;     // the ranges shown when mclipsOn is set
     float mThumbPosition = 0.0f;
     int mThumbwidth = 0;
     int mThumbheight = 0;
@@ -143,6 +172,8 @@ private:
     void* positionChangedRef = nullptr;
     void* saveClipDoneChangedRef = nullptr;
     void* saveClipProgressChangedRef = nullptr;
+    bool mHasPendingDone = false;
+    int mPendingDone = 0;
 };
 
 // Holds one reference to a controller for the length of a call.

@@ -168,7 +168,9 @@ unsigned char* VideoPlayer_getThumbnail(QTKitCall* controller, float seconds, in
 int32_t VideoPlayer_saveClipToMovie(QTKitCall* controller, const char* destinationPath, float start, float end,
                                     int32_t unused)
 {
-    return 0;
+    if (!controller)
+        return 0;
+    return controller->SaveClipToMovie(pathOf(destinationPath), start, end);
 }
 
 int32_t VideoCanvas_setMovieRect(QTKitCall* controller, int32_t top, int32_t left, int32_t right, int32_t bottom)
@@ -203,12 +205,12 @@ int32_t VideoPlayer_getMovieData(QTKitCall* controller, VMovieTextData* request)
 
 int32_t VideoPlayer_applyClipsToMovie(QTKitCall* controller, int32_t on, int32_t count, QTCLip* clips)
 {
-    return 0;
+    return controller ? controller->ApplyClipsToMovie(on != 0, count, clips) : 0;
 }
 
 int32_t VideoPlayer_saveClipsToMovie(QTKitCall* controller, const char* path, int32_t count, QTCLip* clips)
 {
-    return 0;
+    return controller ? controller->SaveClipsToMovie(pathOf(path), count, clips) : 0;
 }
 
 int32_t VideoPlayer_setMovieFullScreen(QTKitCall* controller, int32_t on)
@@ -411,7 +413,22 @@ unsigned char* QTP_GetThumbnailFromPath(const char* path, float seconds, int32_t
 int32_t QTP_SaveClipToMovie(const char* sourcePath, const char* destinationPath, float start, float end,
                             int32_t unused)
 {
-    return 0;
+    QTKitCall* controller = VideoPlayer_openWithoutWindow(sourcePath);
+    const int32_t movie = registerController(controller);
+    if (movie == 0)
+        return 0;
+    // The save starts once the caller has registered its callbacks on the
+    // handle (or after a short wait); the handle stays until it is closed.
+    QTKitCallRef held(reelvane::acquireMovie(movie));
+    if (held)
+        VideoPlayer_saveClipToMovie(held.get(), destinationPath, start, end, unused);
+    return movie;
+}
+
+int32_t QTP_GetSavedClipRange(int32_t movie, float* start, float* end)
+{
+    REELVANE_WITH_MOVIE(movie, 0)
+    return controller->savedClipRange(start, end) ? 1 : 0;
 }
 
 int32_t QTP_UpdateMovie(int32_t movie)
