@@ -79,6 +79,7 @@ void QTKitCall::OpenMovie(void* hostView, const std::string& path, int width, in
             std::lock_guard<std::mutex> callbacks(mCallbackLock);
             mClosing = false;
         }
+        mCallbacksClosed = false;
         movieFullScreen = false;
         {
             std::lock_guard<std::mutex> callbacks(mCallbackLock);
@@ -124,6 +125,7 @@ void QTKitCall::openDelegate()
 
 void QTKitCall::CloseMovie()
 {
+    mCallbacksClosed = true;
     {
         std::lock_guard<std::mutex> callbacks(mCallbackLock);
         mClosing = true;
@@ -623,6 +625,18 @@ int QTKitCall::SaveClipsToMovie(const std::string& destination, int count, const
     return 1;
 }
 
+void QTKitCall::postCallback(std::function<void()> call)
+{
+    // A callback still queued when its handle is closed is dropped: the
+    // caller may have freed its context right after the close.
+    retain();
+    reelvane::postToMainThread([this, call = std::move(call)] {
+        if (!mCallbacksClosed.load())
+            call();
+        release();
+    });
+}
+
 void QTKitCall::fireSaveClipProgress(int percent)
 {
     QTP_SaveClipProgressCallback function;
@@ -633,7 +647,7 @@ void QTKitCall::fireSaveClipProgress(int percent)
         context = saveClipProgressChangedRef;
     }
     if (function)
-        reelvane::postToMainThread([function, context, percent] { function(context, percent); });
+        postCallback([function, context, percent] { function(context, percent); });
 }
 
 void QTKitCall::fireSaveClipDone(int code)
@@ -651,7 +665,7 @@ void QTKitCall::fireSaveClipDone(int code)
             return;
         }
     }
-    reelvane::postToMainThread([function, context, code] { function(context, code); });
+    postCallback([function, context, code] { function(context, code); });
 }
 
 // ---- Callbacks --------------------------------------------------------------
@@ -698,7 +712,7 @@ void QTKitCall::SetSaveClipDoneCallbackFunc(QTP_SaveClipDoneCallback function, v
     }
     mCallbacksRegistered.notify_all();
     if (deliver)
-        reelvane::postToMainThread([function, context, code] { function(context, code); });
+        postCallback([function, context, code] { function(context, code); });
 }
 
 void QTKitCall::SetSaveClipProgressCallbackFunc(QTP_SaveClipProgressCallback function, void* context)
@@ -721,7 +735,7 @@ void QTKitCall::fireStartedPlaying()
         context = startedPlayingRef;
     }
     if (function)
-        reelvane::postToMainThread([function, context] { function(context); });
+        postCallback([function, context] { function(context); });
 }
 
 void QTKitCall::fireStoppedPlaying()
@@ -734,7 +748,7 @@ void QTKitCall::fireStoppedPlaying()
         context = stoppedPlayingdRef;
     }
     if (function)
-        reelvane::postToMainThread([function, context] { function(context); });
+        postCallback([function, context] { function(context); });
 }
 
 void QTKitCall::fireMediaTimeChanged(float seconds)
@@ -747,5 +761,5 @@ void QTKitCall::fireMediaTimeChanged(float seconds)
         context = positionChangedRef;
     }
     if (function)
-        reelvane::postToMainThread([function, context, seconds] { function(context, seconds); });
+        postCallback([function, context, seconds] { function(context, seconds); });
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -103,6 +104,7 @@ private:
 
     static float wholeSeconds(const MovieTime& time);
     void saveClipDelegate();
+    void postCallback(std::function<void()> call);
     void fireSaveClipProgress(int percent);
     void fireSaveClipDone(int code);
     MovieTime movieTimeAt(float seconds) const;
@@ -117,6 +119,7 @@ private:
     mutable std::mutex mCallbackLock;  // the callbacks, their contexts and the pending done code
     std::condition_variable mCallbacksRegistered;
     bool mClosing = false;             // under mCallbackLock: a close ends the wait for callbacks
+    std::atomic<bool> mCallbacksClosed{false}; // the handle was closed: no callback reaches the caller any more
 
     reelvane::MovieFile mMovie;
     reelvane::FrameConverter mConverter;

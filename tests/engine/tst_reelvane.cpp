@@ -316,8 +316,14 @@ void TestReelvane::mediaTimeCallbackAndPositionRefresh()
     mEngine.QTP_GetMediaTime(movie);
     QCoreApplication::processEvents();
     QCOMPARE(calls.values.size(), 3);
+
+    // A report still queued when the handle is closed never arrives.
+    mEngine.QTP_SetCallBackMediaTimeChanged(movie, &calls, recordMediaTime);
+    QCOMPARE(calls.values.size(), 4);
+    mEngine.QTP_GetMediaTime(movie);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
-    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    QCOMPARE(calls.values.size(), 4);
 }
 
 void TestReelvane::positionTimerReportsChangesAndStalls()
