@@ -32,7 +32,10 @@ bool operator!=(const QTKitCall::MovieTime& a, const QTKitCall::MovieTime& b)
 
 QTKitCall::QTKitCall() = default;
 
-QTKitCall::~QTKitCall() = default;
+QTKitCall::~QTKitCall()
+{
+    dropTextCache();
+}
 
 void QTKitCall::retain()
 {
@@ -140,6 +143,7 @@ void QTKitCall::CloseMovie()
 void QTKitCall::closeDelegate()
 {
     trace("CloseMovieDelegate >>");
+    dropTextCache();
     if (mHasView) {
         mMovie.close();
         mHasView = false;

@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
+class QByteArray;
 class QTimer;
+namespace MovieBoxes
+{
+class MovieReader;
+}
 
 // The controller behind one movie handle: it owns the opened movie file, its
 // sizes, position and the five callbacks of the handle.
@@ -85,6 +90,15 @@ public:
     int ApplyClipsToMovie(bool on, int count, const QTCLip* clips);
     int SaveClipsToMovie(const std::string& destination, int count, const QTCLip* clips);
 
+    // The GPS text track and 'mdta' metadata items, read and written in the
+    // movie file at once. Results: seconds of the sample or -1.0; 0 or -1.
+    float GetNextMetaData(QTMetaData* record, float unused);
+    int GetTextData(VMovieTextData* request);
+    int SetTextData(VMovieTextData* request);
+    int GetMovieData(VMovieTextData* request);
+    int SetMovieData(VMovieTextData* request);
+    int RemoveMovieData(VMovieTextData* request);
+
     // Callbacks.
     void SetStartedPlayingCallbackFunc(QTP_PlaybackCallback function, void* context);
     void SetStoppedPlayingCallbackFunc(QTP_PlaybackCallback function, void* context);
@@ -105,6 +119,15 @@ private:
     static float wholeSeconds(const MovieTime& time);
     void saveClipDelegate();
     void postCallback(std::function<void()> call);
+
+    struct TextTrackCache;
+    void dropTextCache();
+    MovieBoxes::MovieReader* textReader();
+    int GetGPSTextTrackMedia();
+    float nextMetaData(QTMetaData* record);
+    int removeGpsTextTrack();
+    int AddTextTrack(const char* text, int length, intptr_t durationMs, uint32_t startMs);
+    int removeMovieData(const QByteArray& key);
     void fireSaveClipProgress(int percent);
     void fireSaveClipDone(int code);
     MovieTime movieTimeAt(float seconds) const;
@@ -164,6 +187,8 @@ private:
     float mplayrate = 0.0f;
     bool misOpen = false;
     bool movieFullScreen = false;
+    GPSDataRec gpsDataRec{};           // accumulates over every GPS sample read
+    TextTrackCache* mTextCache = nullptr;
 
     QTP_PlaybackCallback StartedPlayingCB = nullptr;
     QTP_PlaybackCallback StoppedPlayingCB = nullptr;

@@ -180,27 +180,27 @@ int32_t VideoCanvas_setMovieRect(QTKitCall* controller, int32_t top, int32_t lef
 
 float VideoPlayer_getNextMetaData(QTKitCall* controller, QTMetaData* record, float unused)
 {
-    return -1.0f;
+    return controller ? controller->GetNextMetaData(record, unused) : 0.0f;
 }
 
 int32_t VideoPlayer_setTextData(QTKitCall* controller, VMovieTextData* request)
 {
-    return -1;
+    return controller ? controller->SetTextData(request) : 0;
 }
 
 int32_t VideoPlayer_getTextData(QTKitCall* controller, VMovieTextData* request)
 {
-    return -1;
+    return controller ? controller->GetTextData(request) : 0;
 }
 
 int32_t VideoPlayer_setMovieData(QTKitCall* controller, VMovieTextData* request)
 {
-    return -1;
+    return controller ? controller->SetMovieData(request) : 0;
 }
 
 int32_t VideoPlayer_getMovieData(QTKitCall* controller, VMovieTextData* request)
 {
-    return -1;
+    return controller ? controller->GetMovieData(request) : 0;
 }
 
 int32_t VideoPlayer_applyClipsToMovie(QTKitCall* controller, int32_t on, int32_t count, QTCLip* clips)
