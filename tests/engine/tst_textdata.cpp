@@ -65,6 +65,7 @@ class TestTextData : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup() { QCoreApplication::processEvents(); } // lets closed movies release their timers
     void nextMetaDataWalksTheTrack();
     void textDataRequestsAreChecked();
     void samplesAreAddedAndTheTrackRemoved();
