@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include <algorithm>
 #include <cmath>
 
 namespace reelvane
@@ -19,6 +20,23 @@ namespace
 // Packets read after the target without a frame to show: enough for any
 // decoder delay, small enough to end on broken files.
 constexpr int kMaxPacketsPastTarget = 256;
+
+// Key frames this far apart make frame-parallel decoding worth its delay.
+constexpr double kFrameThreadingGop = 48.0;
+
+// Mean distance between key frames over the start of the stream's index; 1
+// when the container keeps no index.
+double framesPerKeyFrame(const AVStream* stream)
+{
+    const int entries = std::min(avformat_index_get_entries_count(stream), 3000);
+    int keyFrames = 0;
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(const_cast<AVStream*>(stream), i);
+        if (entry && (entry->flags & AVINDEX_KEYFRAME))
+            ++keyFrames;
+    }
+    return keyFrames > 0 ? double(entries) / keyFrames : 1.0;
+}
 
 int displayRotation(const AVStream* stream)
 {
@@ -155,11 +173,13 @@ bool MovieFile::openDecoder()
         return false;
     }
     mDecoder->pkt_timebase = video->time_base;
-    // A still picture needs neither bit-exact output nor frame-parallel
-    // decoding, whose start-up delay would cost more than it gains here.
+    // A still picture needs no bit-exact output. Frame-parallel decoding
+    // pays off only when a picture lies far behind its key frame; near one,
+    // its start-up delay costs more than it gains.
     mDecoder->flags2 |= AV_CODEC_FLAG2_FAST;
     mDecoder->thread_count = 0;
-    mDecoder->thread_type = FF_THREAD_SLICE;
+    mDecoder->thread_type = framesPerKeyFrame(video) > kFrameThreadingGop ? FF_THREAD_FRAME | FF_THREAD_SLICE
+                                                                          : FF_THREAD_SLICE;
     if (avcodec_open2(mDecoder, codec, nullptr) < 0) {
         avcodec_free_context(&mDecoder);
         mDecoderFailed = true;
