@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QMainWindow>
+#include "VApplicationWindow.h"
 
-// The main window. Created without widgets; init() builds them.
-class ApplicationWindow : public QMainWindow
+// The main window. Created without widgets; init() builds them. Stand-in: it
+// has no views yet; it only starts the queued updaters after start-up.
+class ApplicationWindow : public VApplicationWindow
 {
     Q_OBJECT
 
@@ -13,5 +14,8 @@ public:
     void init();
 
 public slots:
-    bool quitApplication();
+    bool quitApplication() override;
+
+private slots:
+    void startupProcesses();
 };

@@ -1,0 +1,145 @@
+#include "MirrowscapeApplication.h"
+
+#include <AuthenticationModule.h>
+#include <AutoSessionModule.h>
+#include <AutoUpdateModule.h>
+#include <ConfigureCameraModule.h>
+#include <ExportGpsModule.h>
+#include <GPSEditorDialogModule.h>
+#include <GpsGraphModule.h>
+#include <InfoPaneModule.h>
+#include <MapWindowModule.h>
+#include <MoviePlayerModule.h>
+#include <QsLog.h>
+#include <ScrubberModule.h>
+#include <SupportInfoModule.h>
+#include <ThumbnailPickerModule.h>
+#include <UploadModule.h>
+#include <VModuleManager.h>
+#include <WebConnectModule.h>
+#include <WizardDialogModule.h>
+
+#include <QFileInfo>
+
+MirrowscapeApplication* mirrowscapeApp = nullptr;
+QString MirrowscapeApplication::mTagListFilePath;
+
+namespace
+{
+template <typename Module>
+VModule* makeIf(const char* type, VModuleManager* manager, QWidget* parent)
+{
+    return type == Module::kModuleType ? new Module(manager, parent) : nullptr;
+}
+} // namespace
+
+MirrowscapeApplication::MirrowscapeApplication(int& argc, char** argv, const QString& organisation,
+                                               const QString& applicationName, const QString& version)
+    : TravlenApplication(argc, argv, organisation, applicationName, version)
+{
+    mirrowscapeApp = qobject_cast<MirrowscapeApplication*>(app);
+}
+
+MirrowscapeApplication::~MirrowscapeApplication()
+{
+    // Tasks still alive are children of the application object and go with
+    // it; stop listening to them first.
+    QMutexLocker lock(&mBackgroundTaskMutex);
+    for (VBackgroundTask* task : qAsConst(mBackgroundTasks))
+        disconnect(task, nullptr, this, nullptr);
+    mBackgroundTasks.clear();
+    lock.unlock();
+    if (mirrowscapeApp == this)
+        mirrowscapeApp = nullptr;
+}
+
+VModule* MirrowscapeApplication::instantiateModule(const char* type, QWidget* parent)
+{
+    if (VModule* module = TravlenApplication::instantiateModule(type, parent))
+        return module;
+    VModuleManager* manager = moduleManager();
+    using Factory = VModule* (*)(const char*, VModuleManager*, QWidget*);
+    static const Factory factories[] = {
+        makeIf<ExportGpsModule>,       makeIf<GpsGraphModule>,        makeIf<MapWindowModule>,
+        makeIf<InfoPaneModule>,        makeIf<SupportInfoModule>,     makeIf<GPSEditorDialogModule>,
+        makeIf<ScrubberModule>,        makeIf<AutoSessionModule>,     makeIf<MoviePlayerModule>,
+        makeIf<ThumbnailPickerModule>, makeIf<ConfigureCameraModule>, makeIf<AutoUpdateModule>,
+        makeIf<WizardDialogModule>,
+    };
+    for (Factory factory : factories) {
+        if (VModule* module = factory(type, manager, parent))
+            return module;
+    }
+    return nullptr;
+}
+
+bool MirrowscapeApplication::initializeApplication(const QString& displayName, QWidget* mainWindow,
+                                                   const QString& styleSheetPath, const char* const* moduleTypes,
+                                                   int count)
+{
+    const bool ok = TravlenApplication::initializeApplication(displayName, mainWindow, styleSheetPath, moduleTypes,
+                                                              count);
+    if (VModuleManager* manager = moduleManager()) {
+        mUser.setAuthenticationModule(
+            qobject_cast<AuthenticationModule*>(manager->module(AuthenticationModule::kModuleType)));
+        mUser.setWebConnectModule(qobject_cast<WebConnectModule*>(manager->module(WebConnectModule::kModuleType)));
+        if (auto* upload = qobject_cast<UploadModule*>(manager->module(UploadModule::kModuleType)))
+            upload->setUser(user());
+    }
+    stopBenchmark(QStringLiteral("InitApp"));
+    return ok;
+}
+
+int MirrowscapeApplication::applicationType() const
+{
+    return 0;
+}
+
+void MirrowscapeApplication::addBackgroundTask(VBackgroundTask* task)
+{
+    if (!task)
+        return;
+    QMutexLocker lock(&mBackgroundTaskMutex);
+    task->setParent(this);
+    connect(task, &QObject::destroyed, this, &MirrowscapeApplication::backgroundTaskDestroyed);
+    mBackgroundTasks.append(task);
+}
+
+VBackgroundTask* MirrowscapeApplication::backgroundTask(BackgroundTaskType_t type)
+{
+    QMutexLocker lock(&mBackgroundTaskMutex);
+    for (VBackgroundTask* task : qAsConst(mBackgroundTasks)) {
+        if (task->type() == type)
+            return task;
+    }
+    return nullptr;
+}
+
+void MirrowscapeApplication::removeBackgroundTask(QObject* task)
+{
+    QMutexLocker lock(&mBackgroundTaskMutex);
+    // Compared by address only: the object may be half destroyed.
+    for (int i = 0; i < mBackgroundTasks.size(); ++i) {
+        if (static_cast<QObject*>(mBackgroundTasks.at(i)) == task) {
+            mBackgroundTasks.removeAt(i);
+            return;
+        }
+    }
+}
+
+void MirrowscapeApplication::backgroundTaskDone(QObject* task)
+{
+    removeBackgroundTask(task);
+}
+
+void MirrowscapeApplication::backgroundTaskDestroyed(QObject* task)
+{
+    removeBackgroundTask(task);
+}
+
+QString MirrowscapeApplication::tagListFilePath()
+{
+    if (!mTagListFilePath.isEmpty() && QFileInfo::exists(mTagListFilePath))
+        return mTagListFilePath;
+    return QStringLiteral(":/defaultHashList.txt");
+}

@@ -1,0 +1,399 @@
+#include "TravlenApplication.h"
+
+#include <AuthenticationModule.h>
+#include <ObjectStoreSideCarModule.h>
+#include <ObjectStoreSqliteModule.h>
+#include <QsLog.h>
+#include <UploadModule.h>
+#include <VAppSettings.h>
+#include <VFileUtils.h>
+#include <VHttp.h>
+#include <VModalResponder.h>
+#include <VModuleManager.h>
+#include <VSystemInfo.h>
+#include <WebConnectModule.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+TravlenApplication* travlenApp = nullptr;
+
+namespace
+{
+const char kOlderLibraryFileName[] = "travlen.db";
+
+// The maker's host names: its domain, its API host and two staging hosts.
+const char* const kTravlenHosts[] = {"travlen.example", "api.travlen.example", "travlen-staging.cloudapp.example",
+                                     "travlen-api-staging.cloudapp.example"};
+
+int showBox(QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, QObject::tr("Travlen"), text, QMessageBox::Ok);
+    return VModalResponder::exec(box);
+}
+} // namespace
+
+TravlenApplication::TravlenApplication(int& argc, char** argv, const QString& organisation,
+                                       const QString& applicationName, const QString& version)
+    : VApplication(argc, argv, organisation, applicationName, version), mUser(this)
+{
+    travlenApp = this;
+}
+
+TravlenApplication::~TravlenApplication()
+{
+    // The requests are children of nothing: delete those still waiting.
+    for (const DataUploads_t& upload : qAsConst(mDataUploads))
+        delete upload.request;
+    mDataUploads.clear();
+    if (travlenApp == this)
+        travlenApp = nullptr;
+}
+
+bool TravlenApplication::initializeApplication(const QString& displayName, QWidget* mainWindow,
+                                               const QString& styleSheetPath, const char* const* moduleTypes,
+                                               int count)
+{
+    if (!VApplication::initializeApplication(displayName, mainWindow, styleSheetPath, moduleTypes, count)) {
+        showBox(QMessageBox::Critical, tr("The application could not be intialized."));
+        return false;
+    }
+    return true;
+}
+
+QString TravlenApplication::appSpecificPath(ApplicationPathType_t type) const
+{
+    switch (type) {
+    case ApplicationPathDefaultLibrary: {
+        const QString moviesDir = VFileUtils::defaultMoviesDirectoryPath();
+        const QString name = VAppSettings::applicationSettings()
+                                 ->value(QStringLiteral("MovieDirName"), QStringLiteral("Travlen Library"))
+                                 .toString();
+        return QDir(moviesDir).absoluteFilePath(name);
+    }
+    case ApplicationPathLibraryLocation: {
+        const QString defaultPath = appSpecificPath(ApplicationPathDefaultLibrary);
+        const QString stored = VAppSettings::userPreferenceValue(QStringLiteral("libraryLocation")).toString();
+        if (stored.isEmpty()) {
+            VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), defaultPath);
+            return defaultPath;
+        }
+        return stored;
+    }
+    }
+    return QString();
+}
+
+bool TravlenApplication::createAppSpecificPath(ApplicationPathType_t type) const
+{
+    const QString path = appSpecificPath(type);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).isDir())
+        return true;
+    return QDir().mkpath(path);
+}
+
+void TravlenApplication::addBackgroundTask(VBackgroundTask*) {}
+
+VBackgroundTask* TravlenApplication::backgroundTask(BackgroundTaskType_t)
+{
+    return nullptr;
+}
+
+bool TravlenApplication::migrateOlderLibrary(const QString& location)
+{
+    QLOG_INFO() << "The library location was created by an older MW version. Migrating to current version now.";
+    auto* migration = new ObjectStoreSqliteModule(moduleManager(), mainWidget);
+    const bool opened = migration->openObjectStore(location, false, false);
+    migration->close();
+    migration->deleteLater();
+    if (!opened) {
+        // The database stays where it is, so the next opening tries again.
+        QLOG_ERROR() << "The library location migration failed; it will be retried at the next opening of"
+                     << location;
+        return false;
+    }
+
+    const QString database = QDir(location).absoluteFilePath(QString::fromLatin1(kOlderLibraryFileName));
+    const QString target = VFileUtils::freeFilePath(location, QStringLiteral("travlen"), QStringLiteral("db.pre-3.3"));
+    // The free name is reserved by an empty file; the rename replaces it in one step.
+    if (target.isEmpty()
+        || std::rename(QFile::encodeName(database).constData(), QFile::encodeName(target).constData()) != 0) {
+        QLOG_ERROR() << "The migrated library database could not be moved aside:" << database << "->" << target;
+        if (!target.isEmpty() && QFileInfo(target).size() == 0)
+            QFile::remove(target);
+    }
+    QLOG_INFO() << "The library location migration finished.";
+    return true;
+}
+
+bool TravlenApplication::openObjectStore(const QString& path)
+{
+    const QString defaultPath = VFileUtils::cleanPath(appSpecificPath(ApplicationPathDefaultLibrary));
+    QString location = path.isEmpty() ? appSpecificPath(ApplicationPathLibraryLocation) : path;
+    location = location.isEmpty() ? QString() : VFileUtils::cleanPath(location);
+    if (location.isEmpty())
+        location = defaultPath;
+    // Linux file systems tell letter cases apart, so the comparison does too.
+    const bool isDefault = location == defaultPath;
+
+    if (QFileInfo(QDir(location).absoluteFilePath(QString::fromLatin1(kOlderLibraryFileName))).isFile())
+        migrateOlderLibrary(location);
+
+    VObjectStoreModule* store = objectStoreModule();
+    if (!store) {
+        QLOG_ERROR() << "TravlenApplication::openObjectStore(): there is no object store module.";
+        return false;
+    }
+    if (store->isObjectStoreOpen(location))
+        store->closeObjectStore(location);
+
+    QLOG_INFO() << qPrintable(QStringLiteral("Opening library location \"%1\".").arg(location));
+    if (store->openObjectStore(location, isDefault, true)) {
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), location);
+        return true;
+    }
+
+    if (isDefault) {
+        showBox(QMessageBox::Critical, tr("The application's default movie library could not be opened."));
+        return false;
+    }
+    if (store->openObjectStore(defaultPath, true, true)) {
+        showBox(QMessageBox::Warning,
+                tr("Your last selected movie library could not be opened. The default library has been opened "
+                   "instead.  Open the Preferences window to select a different library location."));
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), defaultPath);
+        return true;
+    }
+    showBox(QMessageBox::Critical, tr("The application's library storage system could not be opened."));
+    return false;
+}
+
+bool TravlenApplication::closeObjectStore(const QString& path)
+{
+    VObjectStoreModule* store = objectStoreModule();
+    if (store && store->isObjectStoreOpen(path))
+        return store->closeObjectStore(path);
+    return true;
+}
+
+QString TravlenApplication::hmacSecret() const
+{
+    return facebookHmacSecretKey();
+}
+
+QString TravlenApplication::facebookHmacSecretKey()
+{
+    return VAppSettings::applicationValue(QStringLiteral("RequestSigningSecret")).toString();
+}
+
+QString TravlenApplication::facebookHttpUserAgentString()
+{
+    return QStringLiteral("Mirrowscape-3.6.x");
+}
+
+VModule* TravlenApplication::instantiateModule(const char* type, QWidget* parent)
+{
+    VModuleManager* manager = moduleManager();
+    if (type == VObjectStoreModule::kModuleType) {
+        auto* module = new ObjectStoreSideCarModule(manager, parent);
+        connect(module, &VObjectStoreModule::storageLocationUnavailable, this,
+                &TravlenApplication::onStorageLocationUnavailable);
+        return module;
+    }
+    if (type == AuthenticationModule::kModuleType)
+        return new AuthenticationModule(manager, parent, appDisplayName());
+    if (type == UploadModule::kModuleType)
+        return new UploadModule(manager, parent);
+    if (type == WebConnectModule::kModuleType)
+        return new WebConnectModule(manager, parent);
+    return nullptr;
+}
+
+void TravlenApplication::onStorageLocationUnavailable(QString path)
+{
+    showStopMessage(tr("The movie storage location (%1) is no longer available.").arg(path));
+}
+
+bool TravlenApplication::isTravlenHost(const QString& host)
+{
+    for (const char* known : kTravlenHosts) {
+        if (host == QLatin1String(known))
+            return true;
+    }
+    return false;
+}
+
+bool TravlenApplication::isTravlenUrl(const QString& url)
+{
+    return isTravlenHost(QUrl(url).host());
+}
+
+bool TravlenApplication::pingServer(const QString& urlKey, const QList<QPair<QString, QString>>& pairs)
+{
+    if (!mPingMutex.tryLock(3000)) {
+        QLOG_INFO() << "TravlenApplication::pingServer(): already sending a ping, not doing this one.";
+        return false;
+    }
+    QByteArray url = VAppSettings::applicationValue(urlKey).toString().toUtf8();
+    bool first = true;
+    for (const QPair<QString, QString>& pair : pairs) {
+        url += first ? '?' : '&';
+        first = false;
+        url += QUrl::toPercentEncoding(pair.first) + '=' + QUrl::toPercentEncoding(pair.second);
+    }
+    if (isTestRun())
+        url += "&internal=1";
+
+    if (!mPingManager)
+        mPingManager = new QNetworkAccessManager(this);
+    QNetworkRequest request(QUrl::fromEncoded(url));
+    request.setRawHeader("User-Agent", httpUserAgentString().toUtf8());
+    QNetworkReply* reply = mPingManager->get(request);
+    // Nobody reads the answer; the reply only has to go away.
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    mPingMutex.unlock();
+    return true;
+}
+
+bool TravlenApplication::uploadFileToServer(DataUploadType_t kind, const QString& reason, const QString& comments,
+                                            bool wait)
+{
+    if (kind != DataUploadAppLog)
+        return false;
+    const QString filePath = logFilePath();
+    const QString url = VAppSettings::applicationValue(QStringLiteral("CheckLogUrl")).toString();
+    if (filePath.isEmpty() || url.isEmpty())
+        return false;
+
+    const QString uid =
+        VAppSettings::userApplicationSettings()->value(QStringLiteral("USAGEDATA/usageTrackingGuid")).toString();
+    const int timeoutMs = VAppSettings::applicationValue(QStringLiteral("ServerResponseTimeout"), 30).toInt() * 1000;
+
+    auto* request = new VHttp();
+    request->setUserAgent(httpUserAgentString());
+    request->setTimeout(timeoutMs);
+    request->addField(QStringLiteral("uid"), uid);
+    if (!reason.isEmpty())
+        request->addField(QStringLiteral("reason"), reason);
+    if (!comments.isEmpty())
+        request->addField(QStringLiteral("comments"), comments);
+    if (isTestRun())
+        request->addField(QStringLiteral("internal"), QStringLiteral("1"));
+    if (QFileInfo::exists(filePath))
+        request->addFile(QStringLiteral("file"), filePath, QStringLiteral("text/plain"));
+
+    QNetworkReply* reply = request->sendPost(url);
+    return startDataUpload(kind, request, reply, wait, timeoutMs);
+}
+
+bool TravlenApplication::uploadAppData(const QString& url, const QString& uid, int launches, bool wait)
+{
+    const int timeoutMs =
+        VAppSettings::applicationValue(QStringLiteral("TravlenComCheckResponseTimeout"), 20).toInt() * 1000;
+    auto* request = new VHttp();
+    request->setUserAgent(httpUserAgentString());
+    request->setTimeout(timeoutMs);
+    request->addField(QStringLiteral("uid"), uid);
+    request->addField(QStringLiteral("OSVersion"), VSystemInfo::osVersionString());
+    request->addField(QStringLiteral("ApplicationID"), applicationName());
+    request->addField(QStringLiteral("ApplicationVersion"), applicationVersion());
+    request->addField(QStringLiteral("ApplicationLaunches"), QString::number(launches));
+    if (isTestRun())
+        request->addField(QStringLiteral("internal"), QStringLiteral("1"));
+
+    QNetworkReply* reply = request->sendGet(url);
+    return startDataUpload(DataUploadSupportData, request, reply, wait, timeoutMs);
+}
+
+bool TravlenApplication::startDataUpload(DataUploadType_t kind, VHttp* request, QNetworkReply* reply, bool wait,
+                                         int timeoutMs)
+{
+    if (!reply) {
+        QLOG_ERROR() << "TravlenApplication: the data upload could not be sent.";
+        delete request;
+        return false;
+    }
+    DataUploads_t entry;
+    entry.request = request;
+    entry.reply = reply;
+    entry.kind = kind;
+    entry.autoDelete = !wait;
+    mDataUploads.insert(request, entry);
+    if (kind == DataUploadAppLog)
+        connect(reply, &QNetworkReply::finished, this, &TravlenApplication::appLogDataPostFinished);
+    else
+        connect(reply, &QNetworkReply::finished, this, &TravlenApplication::supportDataPostFinished);
+    if (!wait)
+        return true;
+
+    // The request's own time-out ends the reply; the loop's bound is only a
+    // safety net above it.
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    bound.start(timeoutMs > 0 ? timeoutMs + 2000 : 60000);
+    if (!mDataUploads.value(request).finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    auto it = mDataUploads.find(request);
+    if (it == mDataUploads.end())
+        return false;
+    if (!it->finished) {
+        // Let the reply clean up when it finally ends.
+        it->autoDelete = true;
+        return false;
+    }
+    const bool ok = !it->failed;
+    request->deleteLater();
+    mDataUploads.erase(it);
+    return ok;
+}
+
+void TravlenApplication::supportDataPostFinished()
+{
+    dataPostFinished(DataUploadSupportData, sender());
+}
+
+void TravlenApplication::appLogDataPostFinished()
+{
+    dataPostFinished(DataUploadAppLog, sender());
+}
+
+void TravlenApplication::dataPostFinished(DataUploadType_t kind, QObject* reply)
+{
+    auto it = mDataUploads.begin();
+    for (; it != mDataUploads.end(); ++it) {
+        if (it->kind == kind && it->reply == reply)
+            break;
+    }
+    if (it == mDataUploads.end()) {
+        QLOG_ERROR() << "TravlenApplication::supportDataPostFinished(): upload struct not found in mDataUploads";
+        return;
+    }
+    QByteArray data = it->request->responseData();
+    const int nul = data.indexOf('\0');
+    if (nul >= 0)
+        data.truncate(nul);
+    const QString text = QString::fromLatin1(data).trimmed();
+    it->finished = true;
+    it->failed = text.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0;
+    if (it->autoDelete) {
+        it->request->deleteLater();
+        mDataUploads.erase(it);
+    }
+}

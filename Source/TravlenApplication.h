@@ -1,0 +1,93 @@
+#pragma once
+
+#include "VApplication.h"
+
+#include <VUser.h>
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QPointer>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class VHttp;
+
+// The brand's application layer, shared by the maker's programs: the user
+// account, the library location with the one-time migration of an older
+// SQLite library, the factory of the store, sign-in, upload and web-connect
+// modules, the maker's host names, server pings and the small uploads of
+// application data to the maker's server.
+class TravlenApplication : public VApplication
+{
+    Q_OBJECT
+
+public:
+    enum DataUploadType_t
+    {
+        DataUploadSupportData = 0,
+        DataUploadAppLog = 3
+    };
+
+    // One upload in flight.
+    struct DataUploads_t
+    {
+        VHttp* request = nullptr;
+        QObject* reply = nullptr;  // identity only: the reply whose end is awaited
+        DataUploadType_t kind = DataUploadSupportData;
+        bool failed = false;
+        bool finished = false;
+        bool autoDelete = true;
+    };
+
+    TravlenApplication(int& argc, char** argv, const QString& organisation, const QString& applicationName,
+                       const QString& version);
+    ~TravlenApplication() override;
+
+    bool initializeApplication(const QString& displayName, QWidget* mainWindow, const QString& styleSheetPath,
+                               const char* const* moduleTypes, int count) override;
+    QString appSpecificPath(ApplicationPathType_t type) const override;
+    bool createAppSpecificPath(ApplicationPathType_t type) const override;
+    void addBackgroundTask(VBackgroundTask* task) override;
+    VBackgroundTask* backgroundTask(BackgroundTaskType_t type) override;
+    bool openObjectStore(const QString& path) override;
+    bool closeObjectStore(const QString& path) override;
+    QString hmacSecret() const override;
+    VModule* instantiateModule(const char* type, QWidget* parent) override;
+
+    static QString facebookHttpUserAgentString();
+    static QString facebookHmacSecretKey();
+    static bool isTravlenHost(const QString& host);
+    static bool isTravlenUrl(const QString& url);
+
+    bool pingServer(const QString& urlKey, const QList<QPair<QString, QString>>& pairs);
+    // With wait set, returns only when the reply has arrived (or the request
+    // timed out) and then tells whether the server answered "ok".
+    bool uploadFileToServer(DataUploadType_t kind, const QString& reason, const QString& comments, bool wait);
+    bool uploadAppData(const QString& url, const QString& uid, int launches, bool wait);
+    // The uploads still waiting for their reply.
+    int pendingDataUploadCount() const { return mDataUploads.size(); }
+
+public slots:
+    void onStorageLocationUnavailable(QString path);
+
+protected slots:
+    void supportDataPostFinished();
+    void appLogDataPostFinished();
+
+protected:
+    VUser mUser;
+
+private:
+    // Records the request's reply; the entry is found by its request.
+    void dataPostFinished(DataUploadType_t kind, QObject* reply);
+    bool startDataUpload(DataUploadType_t kind, VHttp* request, QNetworkReply* reply, bool wait, int timeoutMs);
+    bool migrateOlderLibrary(const QString& location);
+
+    QHash<VHttp*, DataUploads_t> mDataUploads;
+    QNetworkAccessManager* mPingManager = nullptr;
+    QMutex mPingMutex;
+};
+
+extern TravlenApplication* travlenApp;

@@ -1,0 +1,382 @@
+#include "VApplication.h"
+
+#include <AutoSession.h>
+#include <AutoSessionModule.h>
+#include <AutoSessionTask.h>
+#include <QsLog.h>
+#include <VAppSettings.h>
+#include <VBenchmarker.h>
+#include <VMessageBox.h>
+#include <VModule.h>
+#include <VModuleManager.h>
+#include <VObject.h>
+#include <VObjectStoreModule.h>
+#include <VStringUtils.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+VApplication* app = nullptr;
+QWidget* mainWidget = nullptr;
+
+bool VApplication::mHaveInternet = false;
+bool VApplication::mTestRun = false;
+
+VApplication::VApplication(int& argc, char** argv, const QString& organisation, const QString& applicationName,
+                           const QString& version)
+    : VSingleApplication(argc, argv)
+{
+    app = this;
+    setOrganizationName(organisation);
+    setApplicationName(applicationName);
+    setApplicationVersion(version);
+
+    // The shared settings file is not loaded yet: only the built-in defaults
+    // can name the configuration here.
+    QString benchmarkConfig = VAppSettings::applicationValue(QStringLiteral("BenchmarkConfigPath")).toString();
+    if (benchmarkConfig.isEmpty())
+        benchmarkConfig = findExternalFile(QStringLiteral("benchmark-config.txt"));
+    if (!benchmarkConfig.isEmpty() && QFileInfo::exists(benchmarkConfig)) {
+        mBenchmarker = new VBenchmarker(benchmarkConfig, this);
+        mBenchmarker->start(QStringLiteral("AppLaunch"));
+        mBenchmarker->start(QStringLiteral("InitApp"));
+    }
+
+    mAutoSessionPath = autoSessionPathFromArguments(arguments());
+}
+
+QString VApplication::autoSessionPathFromArguments(const QStringList& args)
+{
+    QString path;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i).contains(QLatin1String("autosession"), Qt::CaseInsensitive) && i + 1 < args.size())
+            path = args.at(i + 1);
+    }
+    return path;
+}
+
+VApplication::~VApplication()
+{
+    delete mModuleManager;
+    mModuleManager = nullptr;
+    if (app == this)
+        app = nullptr;
+}
+
+bool VApplication::initializeApplication(const QString& displayName, QWidget* mainWindow,
+                                         const QString& styleSheetPath, const char* const* moduleTypes, int count)
+{
+    mSettings = new VAppSettings(this);
+    mTestRun = VAppSettings::applicationValue(QStringLiteral("IsTestRun"), false).toBool();
+
+    mainWidget = mainWindow;
+    mAppDisplayName = displayName;
+    setActivationWindow(mainWindow, true);
+
+    if (moduleTypes) {
+        mModuleManager = new VModuleManager(this);
+        for (int i = 0; i < count; ++i) {
+            if (VModule* module = instantiateModule(moduleTypes[i], mainWindow))
+                mModuleManager->addModule(module);
+            else
+                QLOG_WARN() << "No module made for the type" << moduleTypes[i];
+        }
+    }
+
+    if (!styleSheetPath.isEmpty()) {
+        QString sheet = VStringUtils::readStringFromFile(styleSheetPath);
+        // A sheet from outside the resources replaces everything, module sheets included.
+        if (count > 0 && styleSheetPath.startsWith(QLatin1Char(':')) && mModuleManager)
+            sheet += mModuleManager->allModuleStyleSheets();
+        setStyleSheet(sheet);
+    }
+
+    if (mAutoSessionPath.isEmpty()) {
+        mAutoSessionPath = VAppSettings::applicationValue(QStringLiteral("AutoSessionFilePath")).toString();
+        if (!mAutoSessionPath.isEmpty()) {
+            QLOG_INFO() << "Found auto session script path in the .ini file:" << mAutoSessionPath;
+        }
+    }
+    if (!mAutoSessionPath.isEmpty() && QFileInfo(mAutoSessionPath).isFile()) {
+        QLOG_INFO() << "Loading Auto Session script" << QStringLiteral("\"%1\"").arg(mAutoSessionPath);
+        auto* module = mModuleManager
+            ? qobject_cast<AutoSessionModule*>(mModuleManager->module(AutoSessionModule::kModuleType))
+            : nullptr;
+        if (module) {
+            mAutoSession = module->autoSessionFromFile(mAutoSessionPath, this);
+            if (mAutoSession) {
+                QLOG_INFO() << "Auto Session instantiated:" << mAutoSession->caption();
+            } else {
+                showStopMessage(QObject::tr("Failed to instantiate auto session. Error: %1")
+                                    .arg(module->latestError()));
+            }
+        }
+    } else if (!mAutoSessionPath.isEmpty()) {
+        QLOG_ERROR() << "Auto Session script" << mAutoSessionPath << "specified, but script was not found.";
+        showStopMessage(QObject::tr("Auto Session script \"%1\" specified, but script was not found.")
+                            .arg(mAutoSessionPath));
+    } else {
+        QLOG_INFO() << "No auto session script loaded.";
+    }
+    return true;
+}
+
+void VApplication::showStopMessage(const QString& text)
+{
+    VMessageBox::showMessageBox(text, true, false, false);
+}
+
+QString VApplication::appSpecificPath(ApplicationPathType_t) const
+{
+    return QString();
+}
+
+bool VApplication::createAppSpecificPath(ApplicationPathType_t) const
+{
+    return false;
+}
+
+bool VApplication::dataCleanup(bool)
+{
+    return true;
+}
+
+int VApplication::applicationType() const
+{
+    return 4;
+}
+
+void VApplication::addBackgroundTask(VBackgroundTask*) {}
+
+VBackgroundTask* VApplication::backgroundTask(BackgroundTaskType_t)
+{
+    return nullptr;
+}
+
+bool VApplication::openObjectStore(const QString&)
+{
+    return true;
+}
+
+bool VApplication::closeObjectStore(const QString&)
+{
+    return true;
+}
+
+QString VApplication::hmacSecret() const
+{
+    return QString();
+}
+
+VModule* VApplication::instantiateModule(const char*, QWidget*)
+{
+    return nullptr;
+}
+
+bool VApplication::startAutoSession()
+{
+    if (!mAutoSession) {
+        QLOG_TRACE() << "No Auto Session found.";
+        return false;
+    }
+    app->enableLogging(true);
+    if (!mAutoSession->isEnabled()) {
+        QLOG_INFO() << "VApplication::startAutoSession(): the auto session is not enabled.";
+    }
+    if (auto* window = qobject_cast<VApplicationWindow*>(mainWidget))
+        connect(mAutoSession, &AutoSession::quitApp, window, &VApplicationWindow::quitApplication);
+    QLOG_TRACE() << "VApplication::startAutoSession(): session found, will start it.";
+    if (!mAutoSession->start())
+        return false;
+    const QString level = mAutoSession->logLevel();
+    if (!level.isEmpty()) {
+        mLogger.setLoggingLevel(QsLogging::parseLogLevel(level));
+    }
+    return true;
+}
+
+VObjectStoreModule* VApplication::objectStoreModule()
+{
+    return mModuleManager ? qobject_cast<VObjectStoreModule*>(mModuleManager->module(VObjectStoreModule::kModuleType))
+                          : nullptr;
+}
+
+const VObjectStoreModule* VApplication::objectStoreModule() const
+{
+    return mModuleManager ? qobject_cast<VObjectStoreModule*>(mModuleManager->module(VObjectStoreModule::kModuleType))
+                          : nullptr;
+}
+
+QString VApplication::logFilePath() const
+{
+    return mLogger.currentLogFilePath();
+}
+
+void VApplication::enableLogging(bool on)
+{
+    if (app)
+        app->mLogger.setLoggingLevel(on ? QsLogging::TraceLevel : QsLogging::ErrorLevel);
+}
+
+void VApplication::initLogging(const QString& path, QsLogging::Level level, bool verbose,
+                               const QString& excludeFilters)
+{
+    QsLogging::Level effective = QsLogging::ErrorLevel;
+    if (verbose)
+        effective = int(level) > 5 ? QsLogging::TraceLevel : level;
+    mLogger.init(path, effective, 102400, excludeFilters);
+}
+
+QString VApplication::majorApplicationVersion() const
+{
+    const QString version = applicationVersion();
+    const int dot = version.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? version : version.left(dot);
+}
+
+QString VApplication::httpUserAgentString() const
+{
+    return applicationName() + QLatin1Char('-') + applicationVersion();
+}
+
+QString VApplication::getUserTranslationsDirectoryPath() const
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                           + QStringLiteral("/Translations"));
+}
+
+QList<VApplication::Location_t> VApplication::externalFileLocations(const QString& name) const
+{
+    const QString programDir = VAppSettings::programDirPath();
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return {
+        {programDir, name, QString()},
+        // The checkout's root in the development layout (build/bin/<program>).
+        {programDir + QStringLiteral("/../.."), name, QString()},
+        // The installed data folder, <prefix>/share/mirrowscape.
+        {programDir + QStringLiteral("/../share/mirrowscape"), name, QString()},
+        {dataDir, name, QString()},
+        {dataDir + QStringLiteral("/.."), name, QString()},
+    };
+}
+
+QString VApplication::findExternalFile(const QString& name) const
+{
+    if (name.isEmpty())
+        return QString();
+    for (const Location_t& location : externalFileLocations(name)) {
+        QString candidate;
+        if (!location.filePath.isEmpty() && QFileInfo::exists(location.filePath))
+            candidate = location.filePath;
+        else
+            candidate = QDir(QDir::cleanPath(location.dirPath)).absoluteFilePath(location.fileName);
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+void VApplication::addObjectsToDeleteList(const QList<VObject*>& objects)
+{
+    for (VObject* object : objects) {
+        object->setParent(this);
+        mDeleteList.append(object);
+    }
+}
+
+VBenchmarker* VApplication::benchmarker(bool create)
+{
+    if (!mBenchmarker && create)
+        mBenchmarker = new VBenchmarker(VAppSettings::applicationValue(QStringLiteral("BenchmarkConfigPath")).toString(),
+                                        this);
+    return mBenchmarker;
+}
+
+void VApplication::startBenchmark(const QString& name)
+{
+    benchmarker(true)->start(name);
+}
+
+void VApplication::stopBenchmark(const QString& name)
+{
+    if (mBenchmarker)
+        mBenchmarker->stop(name);
+}
+
+void VApplication::saveBenchmarkReport()
+{
+    if (mBenchmarker)
+        mBenchmarker->writeReport();
+}
+
+bool VApplication::runningAutoSession(const QString& taskType) const
+{
+    return mAutoSession && mAutoSession->isRunning(taskType);
+}
+
+void VApplication::finishCurrentAutoSessionTask(const QString& taskType)
+{
+    if (mAutoSession && mAutoSession->isRunning(taskType))
+        mAutoSession->finishCurrentTask();
+}
+
+bool VApplication::autoSessionTaskRunning() const
+{
+    return mAutoSession && !mAutoSession->isEmpty() && mAutoSession->currentTask()
+        && mAutoSession->isRunning(QString());
+}
+
+qint64 VApplication::autoSessionParameterValueLong(const QString& name, qint64 defaultValue, bool* ok) const
+{
+    if (autoSessionTaskRunning())
+        return mAutoSession->currentTaskParameterValueLong(name, defaultValue, ok);
+    if (ok)
+        *ok = false;
+    return defaultValue;
+}
+
+int VApplication::autoSessionParameterValueInteger(const QString& name, int defaultValue, bool* ok) const
+{
+    if (autoSessionTaskRunning())
+        return mAutoSession->currentTaskParameterValueInteger(name, defaultValue, ok);
+    if (ok)
+        *ok = false;
+    return defaultValue;
+}
+
+bool VApplication::autoSessionParameterValueBoolean(const QString& name, bool defaultValue, bool* ok) const
+{
+    if (autoSessionTaskRunning())
+        return mAutoSession->currentTaskParameterValueBoolean(name, defaultValue, ok);
+    if (ok)
+        *ok = false;
+    return defaultValue;
+}
+
+QString VApplication::autoSessionParameterPath(const QString& name, bool* ok) const
+{
+    if (autoSessionTaskRunning())
+        return mAutoSession->currentTaskParameterPath(name, ok);
+    if (ok)
+        *ok = false;
+    return QString();
+}
+
+void VApplication::logAutoSessionTest(const QString& test) const
+{
+    if (!mAutoSession || mAutoSession->isEmpty() || !mAutoSession->currentTask())
+        return;
+    const AutoSessionTask* task = mAutoSession->currentTask();
+    QString line = QStringLiteral("***AS_TEST*** type=%1").arg(task->type());
+    if (!task->caption().isEmpty())
+        line += QStringLiteral(", caption=%1").arg(task->caption());
+    if (!test.isEmpty())
+        line += QStringLiteral(", test=%1").arg(test);
+    QLOG_TRACE() << qPrintable(line);
+}
+
+void VApplication::onMainWidgetStateChanged(MainWindowStateChange_t change)
+{
+    emit mainWidgetStateChanged(change);
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "VApplicationWindow.h"
+#include "VSingleApplication.h"
+
+#include <VBackgroundTask.h>
+#include <VQsLogger.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class AutoSession;
+class VAppSettings;
+class VBenchmarker;
+class VModule;
+class VModuleManager;
+class VObject;
+class VObjectStoreModule;
+
+// The kinds of application path.
+enum ApplicationPathType_t
+{
+    ApplicationPathDefaultLibrary = 0,
+    ApplicationPathLibraryLocation = 1
+};
+
+// The framework's application object: the one process-wide object, reachable
+// through app. It owns the module manager and the logger, keeps the loaded
+// auto session, the benchmarker and objects that must stay alive until exit,
+// finds support files beside the program and in the data folders, and builds
+// the HTTP user agent. The brand and product classes derive from it.
+class VApplication : public VSingleApplication
+{
+    Q_OBJECT
+
+public:
+    // One place findExternalFile looks in.
+    struct Location_t
+    {
+        QString dirPath;
+        QString fileName;
+        QString filePath;
+    };
+
+    VApplication(int& argc, char** argv, const QString& organisation, const QString& applicationName,
+                 const QString& version);
+    ~VApplication() override;
+
+    virtual bool initializeApplication(const QString& displayName, QWidget* mainWindow,
+                                       const QString& styleSheetPath, const char* const* moduleTypes, int count);
+    virtual QString appSpecificPath(ApplicationPathType_t type) const;
+    virtual bool createAppSpecificPath(ApplicationPathType_t type) const;
+    virtual bool dataCleanup(bool force);
+    virtual int applicationType() const;
+    virtual void addBackgroundTask(VBackgroundTask* task);
+    virtual VBackgroundTask* backgroundTask(BackgroundTaskType_t type);
+    virtual bool openObjectStore(const QString& path);
+    virtual bool closeObjectStore(const QString& path);
+    virtual QString hmacSecret() const;
+    virtual VModule* instantiateModule(const char* type, QWidget* parent);
+
+    bool startAutoSession();
+
+    VModuleManager* moduleManager() const { return mModuleManager; }
+    VObjectStoreModule* objectStoreModule();
+    const VObjectStoreModule* objectStoreModule() const;
+    QString appDisplayName() const { return mAppDisplayName; }
+    QString autoSessionPath() const { return mAutoSessionPath; }
+    AutoSession* autoSession() const { return mAutoSession; }
+
+    static bool haveInternet() { return mHaveInternet; }
+    static void setHaveInternet(bool have) { mHaveInternet = have; }
+    bool isTestRun() const { return mTestRun; }
+    QString serverTimestamp() const { return mServerTimestamp; }
+
+    QString logFilePath() const;
+    void enableLogging(bool on);
+    void initLogging(const QString& path, QsLogging::Level level, bool verbose, const QString& excludeFilters);
+    VQsLogger& logger() { return mLogger; }
+
+    QString majorApplicationVersion() const;
+    QString httpUserAgentString() const;
+    QString getUserTranslationsDirectoryPath() const;
+    QString findExternalFile(const QString& name) const;
+    // The places findExternalFile looks in, in order.
+    QList<Location_t> externalFileLocations(const QString& name) const;
+
+    // The argument after the last one containing "autosession" (any case);
+    // the first argument, the program, is skipped.
+    static QString autoSessionPathFromArguments(const QStringList& args);
+
+    void addObjectsToDeleteList(const QList<VObject*>& objects);
+
+    VBenchmarker* benchmarker(bool create);
+    void startBenchmark(const QString& name);
+    void stopBenchmark(const QString& name);
+    void saveBenchmarkReport();
+
+    bool runningAutoSession(const QString& taskType) const;
+    void finishCurrentAutoSessionTask(const QString& taskType);
+    qint64 autoSessionParameterValueLong(const QString& name, qint64 defaultValue, bool* ok) const;
+    int autoSessionParameterValueInteger(const QString& name, int defaultValue, bool* ok) const;
+    bool autoSessionParameterValueBoolean(const QString& name, bool defaultValue, bool* ok) const;
+    QString autoSessionParameterPath(const QString& name, bool* ok) const;
+    void logAutoSessionTest(const QString& test) const;
+
+signals:
+    void mainWidgetStateChanged(MainWindowStateChange_t change);
+
+public slots:
+    void onMainWidgetStateChanged(MainWindowStateChange_t change);
+
+protected:
+    // Shows a modal message box with the stop icon.
+    static void showStopMessage(const QString& text);
+
+private:
+    bool autoSessionTaskRunning() const;
+
+    VModuleManager* mModuleManager = nullptr;
+    QString mAppDisplayName;
+    QString mAutoSessionPath;
+    AutoSession* mAutoSession = nullptr;
+    VQsLogger mLogger;
+    QList<VObject*> mDeleteList;
+    QString mServerTimestamp;
+    VBenchmarker* mBenchmarker = nullptr;
+    VAppSettings* mSettings = nullptr;
+
+    static bool mHaveInternet;
+    static bool mTestRun;
+};
+
+// The application object and the main window of the process.
+extern VApplication* app;
+extern QWidget* mainWidget;

@@ -1,0 +1,3 @@
+#include "VUser.h"
+
+VUser::VUser(QObject* parent) : QObject(parent) {}

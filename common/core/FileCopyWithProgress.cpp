@@ -1,0 +1,144 @@
+#include "FileCopyWithProgress.h"
+
+#include <QsLog.h>
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+// Moves n bytes from the current position of one file to that of the other
+// inside the kernel. Returns ResultNotFinished when they moved; on the first
+// block of a copy, a file system that cannot do this clears inKernel so the
+// caller copies through a buffer instead.
+int copyInKernel(int sourceFd, int destinationFd, qint64 n, bool firstBlock, bool* inKernel)
+{
+    qint64 moved = 0;
+    while (moved < n) {
+        const ssize_t step = ::copy_file_range(sourceFd, nullptr, destinationFd, nullptr,
+                                               static_cast<size_t>(n - moved), 0);
+        if (step > 0) {
+            moved += step;
+            continue;
+        }
+        if (step == 0)
+            return FileCopyWithProgress::ResultShortRead; // the source ended early
+        if (errno == EINTR)
+            continue;
+        if (firstBlock && moved == 0
+            && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)) {
+            *inKernel = false;
+            return FileCopyWithProgress::ResultNotFinished;
+        }
+        return (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) ? FileCopyWithProgress::ResultShortWrite
+                                                                     : FileCopyWithProgress::ResultShortRead;
+    }
+    return FileCopyWithProgress::ResultNotFinished;
+}
+} // namespace
+
+const qint64 FileCopyWithProgress::kBlockSize = 1024 * 1024;
+
+FileCopyWithProgress::FileCopyWithProgress(const QString& source, const QString& destination, qint64 chunkSize,
+                                           QObject* parent)
+    : QThread(parent), mSourcePath(source), mDestinationPath(destination), mChunkSize(qMax<qint64>(1, chunkSize))
+{
+}
+
+FileCopyWithProgress::~FileCopyWithProgress() = default;
+
+void FileCopyWithProgress::abort()
+{
+    mAborted.store(true);
+}
+
+void FileCopyWithProgress::run()
+{
+    mResult.store(copy());
+}
+
+int FileCopyWithProgress::copy()
+{
+    QFile source(mSourcePath);
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        QLOG_WARN() << "FileCopyWithProgress: cannot read" << mSourcePath << ":" << source.errorString();
+        return ResultSourceNotReadable;
+    }
+    QSaveFile destination(mDestinationPath);
+    if (!destination.open(QIODevice::WriteOnly)) {
+        QLOG_WARN() << "FileCopyWithProgress: cannot write" << mDestinationPath << ":" << destination.errorString();
+        return ResultDestinationNotWritable;
+    }
+
+    // The largest whole number of chunks that fits a block (one chunk when a
+    // chunk is larger than a block).
+    const qint64 blockSize = qMax(mChunkSize, (kBlockSize / mChunkSize) * mChunkSize);
+    // Blocks move inside the kernel (copy_file_range) where the file systems
+    // allow it, else through a buffer of one block.
+    std::vector<char> buffer;
+    const int sourceFd = source.handle();
+    const int destinationFd = destination.handle();
+    bool inKernel = sourceFd >= 0 && destinationFd >= 0;
+
+    const qint64 total = source.size();
+    qint64 written = 0;
+    qint64 sinceReport = 0;
+    int reportCounter = 100;
+    int result = ResultNotFinished;
+    while (written < total) {
+        if (mAborted.load()) {
+            result = ResultAborted;
+            break;
+        }
+        const qint64 n = qMin(blockSize, total - written);
+        const int blockResult = inKernel ? copyInKernel(sourceFd, destinationFd, n, written == 0, &inKernel)
+                                         : ResultNotFinished;
+        if (blockResult != ResultNotFinished) {
+            result = blockResult;
+            break;
+        }
+        if (!inKernel) {
+            if (buffer.empty())
+                buffer.resize(static_cast<size_t>(blockSize));
+            if (source.read(buffer.data(), n) != n) {
+                result = ResultShortRead;
+                break;
+            }
+            if (destination.write(buffer.data(), n) != n) {
+                result = ResultShortWrite;
+                break;
+            }
+        }
+        // Progress in chunks, as if each chunk had been copied on its own.
+        for (qint64 done = 0; done < n;) {
+            const qint64 chunk = qMin(mChunkSize, n - done);
+            done += chunk;
+            written += chunk;
+            sinceReport += chunk;
+            if (reportCounter < 100) {
+                ++reportCounter;
+            } else {
+                emit bytesWritten(sinceReport, written);
+                sinceReport = 0;
+                reportCounter = 0;
+            }
+        }
+    }
+    source.close();
+
+    if (result == ResultNotFinished) {
+        if (!destination.commit()) {
+            QLOG_WARN() << "FileCopyWithProgress: cannot complete" << mDestinationPath << ":"
+                        << destination.errorString();
+            return ResultShortWrite;
+        }
+        return ResultCopied;
+    }
+    destination.cancelWriting();
+    QLOG_INFO() << "FileCopyWithProgress: copy of" << mSourcePath << "stopped with result" << result;
+    return result;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+// A thread that copies one file and reports the bytes written.
+//
+// Progress is counted in chunks of the given size: the first report comes
+// after the first chunk, each later one after 101 further chunks, and none for
+// the bytes after the last report (listeners learn the end from finished()
+// and result()). The data itself moves in larger blocks, a whole number of
+// chunks each, inside the kernel where the file systems allow it, so small
+// chunk sizes do not slow the copy.
+//
+// The copy is written under a temporary name beside the destination and
+// renamed over it only when complete, so a failed or aborted copy leaves no
+// partial file (and an existing destination untouched).
+class FileCopyWithProgress : public QThread
+{
+    Q_OBJECT
+
+public:
+    enum Result_t
+    {
+        ResultNotFinished = 0,
+        ResultCopied = 1,
+        ResultSourceNotReadable = 2,
+        ResultDestinationNotWritable = 3,
+        ResultShortRead = 4,
+        ResultShortWrite = 5,
+        ResultAborted = 6
+    };
+
+    // Bytes moved per read and write at most (a whole number of chunks).
+    static const qint64 kBlockSize;
+
+    FileCopyWithProgress(const QString& source, const QString& destination, qint64 chunkSize,
+                         QObject* parent = nullptr);
+    ~FileCopyWithProgress() override;
+
+    int result() const { return mResult.load(); }
+
+signals:
+    void bytesWritten(qint64 bytesWritten, qint64 bytesWrittenTotal);
+
+public slots:
+    // May be called from any thread; the copy stops before its next block.
+    void abort();
+
+protected:
+    void run() override;
+
+private:
+    int copy();
+
+    QString mSourcePath;
+    QString mDestinationPath;
+    qint64 mChunkSize;
+    std::atomic<int> mResult{ResultNotFinished};
+    std::atomic<bool> mAborted{false};
+};

@@ -1,0 +1,108 @@
+#include "VBackgroundTask.h"
+
+#include "VNetworkUtils.h"
+
+#include <QsLog.h>
+
+#include <QMutexLocker>
+
+VBackgroundTask::VBackgroundTask(BackgroundTaskType_t type, QObject* parent) : QThread(parent), mType(type)
+{
+}
+
+VBackgroundTask::~VBackgroundTask() = default;
+
+void VBackgroundTask::storeActiveStatus(int status)
+{
+    QMutexLocker lock(&mSleepMutex);
+    mActiveStatus.store(status);
+    mStatusChanged.wakeAll();
+}
+
+void VBackgroundTask::setProgressStatus(int status)
+{
+    if (mProgressStatus.exchange(status) == status)
+        return;
+    emit progressStatusChanged(this);
+}
+
+void VBackgroundTask::setActiveStatus(int status)
+{
+    if (mActiveStatus.load() == status)
+        return;
+    storeActiveStatus(status);
+    emit activeStatusChanged(this);
+}
+
+void VBackgroundTask::pause()
+{
+    setActiveStatus(ActivePaused);
+}
+
+void VBackgroundTask::abort()
+{
+    setActiveStatus(ActiveCanceled);
+    cancel();
+}
+
+void VBackgroundTask::cancel()
+{
+}
+
+int VBackgroundTask::resumedActiveStatus(bool startNow) const
+{
+    const int progress = mProgressStatus.load();
+    if (progress == ProgressPreparing || progress > 5)
+        return ActiveResumedInProgress;
+    return startNow ? ActiveRunning : ActiveWaiting;
+}
+
+void VBackgroundTask::resume(bool startNow)
+{
+    const int status = resumedActiveStatus(startNow);
+    if (mActiveStatus.load() == status)
+        return;
+    storeActiveStatus(status);
+    // Listeners refresh on the progress signal here.
+    emit progressStatusChanged(this);
+}
+
+void VBackgroundTask::sleepWhile(int observed, int seconds)
+{
+    const unsigned long ms = static_cast<unsigned long>(qMax(100, seconds * 1000));
+    QMutexLocker lock(&mSleepMutex);
+    if (mActiveStatus.load() != observed)
+        return;
+    mStatusChanged.wait(&mSleepMutex, ms);
+}
+
+void VBackgroundTask::sleepIfNeeded(int pauseSleepSeconds, int networkRetrySeconds, int holdSleepSeconds,
+                                    const QString& url)
+{
+    for (int status = mActiveStatus.load(); status == ActiveWaiting || status == ActivePaused;
+         status = mActiveStatus.load())
+        sleepWhile(status, pauseSleepSeconds);
+
+    while (mActiveStatus.load() == ActiveWaitingForNetwork) {
+        if (!url.isEmpty() && VNetworkUtils::isUrlAvailable(url, -1)) {
+            // Only a task still waiting for the network resumes: a cancel or
+            // pause that came meanwhile wins.
+            bool resumed = false;
+            {
+                QMutexLocker lock(&mSleepMutex);
+                if (mActiveStatus.load() == ActiveWaitingForNetwork) {
+                    mActiveStatus.store(resumedActiveStatus(true));
+                    mStatusChanged.wakeAll();
+                    resumed = true;
+                }
+            }
+            if (resumed)
+                emit progressStatusChanged(this);
+            break;
+        }
+        sleepWhile(ActiveWaitingForNetwork, networkRetrySeconds);
+    }
+
+    while (mActiveStatus.load() == ActiveOnHold)
+        sleepWhile(ActiveOnHold, holdSleepSeconds);
+}

@@ -1,0 +1,439 @@
+#include "VFileUtils.h"
+
+#include "VAppSettings.h"
+#include "VModalResponder.h"
+#include "VStringUtils.h"
+
+#include <QsLog.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace
+{
+const qint64 kSignatureBlockSize = 8192;
+const qint64 kCopyBlockSize = 1024 * 1024;
+const int kFreeFileNameCandidates = 99999;
+
+// True when path is folder itself or lies below it, comparing whole components.
+bool isPathInside(const QString& path, const QString& folder)
+{
+    if (!path.startsWith(folder))
+        return false;
+    if (path.size() == folder.size() || folder.endsWith(QLatin1Char('/')))
+        return true;
+    const QChar next = path.at(folder.size());
+    return next == QLatin1Char('/') || next == QLatin1Char('\\');
+}
+
+QString parentFolder(const QString& folder)
+{
+    return QFileInfo(folder).path();
+}
+
+int copyDirWithin(const QString& canonicalRoot, const QString& sourceDir, const QString& targetDir,
+                  const QStringList& patterns, bool recursive, bool overwrite)
+{
+    if (!QFileInfo(targetDir).isDir() && !QDir().mkdir(targetDir)) {
+        QLOG_ERROR() << QStringLiteral("Error creating directory %1").arg(targetDir);
+        return 0;
+    }
+
+    QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
+    if (recursive)
+        filters |= QDir::Dirs;
+    const QFileInfoList entries = QDir(sourceDir).entryInfoList(patterns, filters, QDir::Unsorted);
+
+    int copied = 0;
+    for (const QFileInfo& entry : entries) {
+        const QString target = QDir(targetDir).filePath(entry.fileName());
+        if (entry.isSymLink()) {
+            // A linked folder could lead anywhere (or back up the tree); a linked
+            // file is taken only when it stays inside the tree being copied.
+            if (entry.isDir() || !isPathInside(entry.canonicalFilePath(), canonicalRoot)) {
+                QLOG_WARN() << "Not following the symbolic link" << entry.absoluteFilePath();
+                continue;
+            }
+        }
+        if (entry.isDir()) {
+            copied += copyDirWithin(canonicalRoot, entry.absoluteFilePath(), target, patterns, recursive, overwrite);
+            continue;
+        }
+        const QFileInfo targetInfo(target);
+        if (targetInfo.exists() || targetInfo.isSymLink()) {
+            if (!overwrite)
+                continue;
+            if (!QFile::remove(target)) {
+                QLOG_ERROR() << QStringLiteral("Error overwriting file %1 with %2").arg(target, entry.absoluteFilePath());
+                continue;
+            }
+        }
+        if (VFileUtils::copyFile(entry.absoluteFilePath(), target)) {
+            ++copied;
+        } else {
+            QLOG_ERROR() << QStringLiteral("Error copying file %1 to %2").arg(entry.absoluteFilePath(), target);
+        }
+    }
+    return copied;
+}
+} // namespace
+
+QString VFileUtils::absolutePath(const QString& path, const QString& referenceFilePath)
+{
+    if (QDir::isAbsolutePath(path))
+        return path;
+    const QString joined = QFileInfo(referenceFilePath).absolutePath() + QLatin1Char('/') + path;
+    return QFileInfo(joined).canonicalFilePath();
+}
+
+QString VFileUtils::relativePath(const QString& path, const QString& referenceFilePath)
+{
+    QString folder = QFileInfo(referenceFilePath).absolutePath();
+    QString prefix;
+    for (;;) {
+        if (isPathInside(path, folder)) {
+            QString rest = path.mid(folder.size());
+            if (rest.startsWith(QLatin1Char('/')) || rest.startsWith(QLatin1Char('\\')))
+                rest.remove(0, 1);
+            return prefix + rest;
+        }
+        const QString parent = parentFolder(folder);
+        if (parent == folder || parent.isEmpty())
+            return path;
+        folder = parent;
+        prefix += QStringLiteral("../");
+    }
+}
+
+QString VFileUtils::cleanPath(const QString& path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+QString VFileUtils::replaceFileExtension(const QString& path, const QString& extension, bool absolutePath)
+{
+    const QFileInfo info(path);
+    const QString name = info.baseName() + QLatin1Char('.') + extension;
+    if (!absolutePath)
+        return name;
+    return info.absolutePath() + QLatin1Char('/') + name;
+}
+
+QString VFileUtils::replaceInvalidFileNameCharacters(const QString& name, QChar replacement)
+{
+    static const char kInvalid[] = {'/', '*', ':', '\\', '|', '%', '"', '<', '>', '?', '&', '!'};
+    QString result = name;
+    for (char c : kInvalid)
+        result.replace(QLatin1Char(c), replacement);
+    return result;
+}
+
+QString VFileUtils::freeFilePath(const QString& folder, const QString& baseName, const QString& extension)
+{
+    const QDir dir(folder);
+    for (int n = 0; n < kFreeFileNameCandidates; ++n) {
+        QString name = baseName;
+        if (n > 0)
+            name += QLatin1Char('-') + QString::number(n);
+        name += QLatin1Char('.') + extension;
+        const QString path = dir.filePath(name);
+
+        // Creating the file exclusively is the test and the reservation in one
+        // step: of two threads asking at once, only one can win a name.
+        QFile reserve(path);
+        if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            reserve.close();
+            return path;
+        }
+        const QFileInfo taken(path);
+        if (!taken.exists() && !taken.isSymLink()) {
+            QLOG_ERROR() << "VFileUtils::freeFilePath(): cannot create" << path << reserve.errorString();
+            return QString();
+        }
+    }
+    QLOG_ERROR() << "VFileUtils::freeFilePath(): no free name for" << baseName << "in" << folder;
+    return QString();
+}
+
+QString VFileUtils::defaultMoviesDirectoryPath()
+{
+    QString path = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (path.isEmpty())
+        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir::cleanPath(path);
+}
+
+bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath)
+{
+    QFile source(sourcePath);
+    if (!source.exists())
+        return false;
+    if (!source.open(QIODevice::ReadOnly)) {
+        QLOG_ERROR() << "VFileUtils::copyFile(): cannot read" << sourcePath << source.errorString();
+        return false;
+    }
+
+    // The copy is written beside the target and renamed over it only when
+    // complete, so a failure at any point leaves the old target untouched.
+    QSaveFile target(targetPath);
+    if (!target.open(QIODevice::WriteOnly)) {
+        QLOG_ERROR() << "VFileUtils::copyFile(): cannot write" << targetPath << target.errorString();
+        return false;
+    }
+    QByteArray block;
+    for (;;) {
+        block = source.read(kCopyBlockSize);
+        if (block.isEmpty())
+            break;
+        if (target.write(block) != block.size()) {
+            QLOG_ERROR() << "VFileUtils::copyFile(): write failed" << targetPath << target.errorString();
+            target.cancelWriting();
+            return false;
+        }
+    }
+    if (source.error() != QFileDevice::NoError) {
+        QLOG_ERROR() << "VFileUtils::copyFile(): read failed" << sourcePath << source.errorString();
+        target.cancelWriting();
+        return false;
+    }
+    if (!target.commit()) {
+        QLOG_ERROR() << "VFileUtils::copyFile(): cannot replace" << targetPath << target.errorString();
+        return false;
+    }
+    QFile::setPermissions(targetPath, source.permissions());
+    return true;
+}
+
+int VFileUtils::copyDir(const QString& sourceDir, const QString& targetDir, const QStringList& patterns,
+                        bool recursive, bool overwrite)
+{
+    QString root = QFileInfo(sourceDir).canonicalFilePath();
+    if (root.isEmpty())
+        root = QDir::cleanPath(QFileInfo(sourceDir).absoluteFilePath());
+    return copyDirWithin(root, sourceDir, targetDir, patterns, recursive, overwrite);
+}
+
+bool VFileUtils::syncFilesTimes(const QString& sourcePath, const QString& targetPath)
+{
+    const int result = syncFilesTimesMac(sourcePath.toUtf8().constData(), targetPath.toUtf8().constData());
+    if (result != 0) {
+        QLOG_WARN() << "VFileUtils::syncFilesTimes():" << sourcePath << targetPath << "failed with" << result;
+    }
+    return result == 0;
+}
+
+int VFileUtils::compareLastModifiedDate(const QString& firstPath, const QString& secondPath, qint64 toleranceMs)
+{
+    const QDateTime first = QFileInfo(firstPath).lastModified();
+    const QDateTime second = QFileInfo(secondPath).lastModified();
+    const qint64 d = first.msecsTo(second);
+    if (qAbs(d) >= toleranceMs)
+        return d < 0 ? 1 : -1;
+    return 0;
+}
+
+QDateTime VFileUtils::fileCreationTime(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDateTime birth = info.birthTime();
+    return birth.isValid() ? birth : info.lastModified();
+}
+
+QString VFileUtils::createMD5Signature(const QString& path, bool hex, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+
+    qint64 remaining = maxBytes > 0 ? maxBytes : file.size();
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    QByteArray block(int(kSignatureBlockSize), Qt::Uninitialized);
+    while (remaining > 0) {
+        const qint64 got = file.read(block.data(), qMin(remaining, kSignatureBlockSize));
+        if (got <= 0)
+            break; // end of a shorter file, or a read error
+        hash.addData(block.constData(), int(got));
+        remaining -= got;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        QLOG_ERROR() << "VFileUtils::createMD5Signature(): read failed" << path << file.errorString();
+        return QString();
+    }
+    const QByteArray digest = hash.result();
+    return QString::fromLatin1(hex ? digest.toHex() : digest.toBase64());
+}
+
+qint64 VFileUtils::totalFileSizeOfFiles(const QStringList& paths)
+{
+    qint64 total = 0;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.exists())
+            total += info.size();
+    }
+    return total;
+}
+
+void VFileUtils::getSpaceAvailableAtPath(const QString& path, float& freeSpaceGB, int& freePercent)
+{
+    freeSpaceGB = 0.0f;
+    freePercent = 0;
+    const QByteArray utf8 = path.toUtf8();
+    const double total = getTotalSpaceAtPathMac(utf8.constData());
+    const double free = getSpaceAvailableAtPathMac(utf8.constData());
+    freeSpaceGB = float(free / 1000000000.0);
+    if (total > 0.0)
+        freePercent = int(float(free) / float(total) * 100.0f);
+}
+
+QString VFileUtils::imageFormatFromPath(const QString& path)
+{
+    const QString extension = path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg") || extension == QLatin1String("thm"))
+        return QStringLiteral("jpg");
+    if (extension == QLatin1String("png"))
+        return QStringLiteral("png");
+    if (extension == QLatin1String("gif") || extension == QLatin1String("giff"))
+        return QStringLiteral("gif");
+    if (extension == QLatin1String("tif") || extension == QLatin1String("tiff"))
+        return QStringLiteral("tif");
+    QLOG_ERROR() << QStringLiteral("VFileUtils::imageFormatFromPath(): can't load %1").arg(path);
+    return QString();
+}
+
+QString VFileUtils::mimeTypeFromFileExtension(const QString& extension)
+{
+    struct Row
+    {
+        const char* type;
+        QStringList extensions;
+    };
+    static const QList<Row> kTable = {
+        {"video/quicktime", {QStringLiteral("mov")}},
+        {"video/mp4", {QStringLiteral("mp4")}},
+        {"video/avi", {QStringLiteral("avi")}},
+        {"video/mpeg", {QStringLiteral("mpg"), QStringLiteral("mpeg")}},
+        {"video/x-m4v", {QStringLiteral("m4v")}},
+        {"image/png", {QStringLiteral("png")}},
+        {"image/jpeg", {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jfif"), QStringLiteral("jpe")}},
+        {"text/plain",
+         QStringLiteral("txt text c cpp c++ cc com conf cxx def f f90 for g h hh idc jav java list log lst m mar pl sdml")
+             .split(QLatin1Char(' '))},
+        {"application/zip", {QStringLiteral("zip")}},
+    };
+    const QString key = extension.toLower();
+    for (const Row& row : kTable) {
+        if (row.extensions.contains(key))
+            return QString::fromLatin1(row.type);
+    }
+    return QString();
+}
+
+QString VFileUtils::mimeTypeFromFilePath(const QString& path)
+{
+    return mimeTypeFromFileExtension(path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower());
+}
+
+QStringList VFileUtils::movieFileFilter(bool wildcards)
+{
+    static const QStringList kExtensions = {QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("avi"),
+                                            QStringLiteral("m4v"), QStringLiteral("mpg"), QStringLiteral("mpeg")};
+    if (!wildcards)
+        return kExtensions;
+    QStringList patterns;
+    for (const QString& extension : kExtensions)
+        patterns << QStringLiteral("*.") + extension;
+    return patterns;
+}
+
+QString VFileUtils::fileDialogFileFilter(FileDialogFilterType_t type)
+{
+    switch (type) {
+    case MovieFileFilter:
+        return QCoreApplication::translate("QObject", "Movie Files (*.mov *.avi *.m4v *.mp4 *.mpg *.mpeg)",
+                                           "supported movie file types - do not change the file extensions");
+    case GpsTrackFileFilter: {
+        const bool withConfig =
+            VAppSettings::applicationValue(QStringLiteral("GpsImportEnableConfigFile"), false).toBool();
+        return QCoreApplication::translate("QObject", "GPS Track Files (*.gpx *.nmea%1)",
+                                           "supported gps track file types - do not change the file extensions")
+            .arg(withConfig ? QStringLiteral(" *.txt") : QString());
+    }
+    }
+    return QString();
+}
+
+QStringList VFileUtils::metadataFileFilter(const QString& baseName, const QString& identifier)
+{
+    static const char* const kEndings[] = {".nmea", ".NMEA", ".THM", ".xmp", ".XMP", ".png", ".PNG", ".jpg", ".JPG"};
+    const QString id = identifier.contains(QLatin1Char('{')) ? VStringUtils::stripBracketsFromUuid(identifier)
+                                                             : identifier;
+    QStringList patterns;
+    for (const QString& name : {baseName, id}) {
+        for (const char* ending : kEndings)
+            patterns << name + QLatin1String(ending);
+    }
+    return patterns;
+}
+
+bool VFileUtils::isDirectoryWritable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || !info.isWritable())
+        return false;
+    // A uniquely named probe never meets, truncates or deletes a user's file.
+    QTemporaryFile probe(QDir(path).filePath(QStringLiteral(".mirrowscape-probe-XXXXXX")));
+    if (!probe.open())
+        return false;
+    probe.close();
+    return true; // the probe removes itself
+}
+
+bool VFileUtils::directoryIsEmpty(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty();
+}
+
+void VFileUtils::emptyDirectory(const QString& path)
+{
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString entryPath = entry.absoluteFilePath();
+        if (entry.isSymLink()) {
+            QFile::remove(entryPath); // the link only
+        } else if (entry.isDir()) {
+            emptyDirectory(entryPath);
+            QDir().rmdir(entryPath);
+        } else {
+            QFile::remove(entryPath);
+        }
+    }
+}
+
+bool VFileUtils::showFileInFolder(const QString& path)
+{
+    return showFileInFinder(cleanPath(path).toUtf8().constData());
+}
+
+QMessageBox::StandardButton VFileUtils::confirmEmptyTrash(QWidget* parent, int movieCount)
+{
+    const QString text =
+        movieCount > 1
+            ? QCoreApplication::translate("QObject",
+                                          "<b>Are you sure you want to delete the %1 movies permanently? This will "
+                                          "also delete the movie files.</b><br><br>You cannot undo this action.")
+                  .arg(movieCount)
+            : QCoreApplication::translate("QObject",
+                                          "<b>Are you sure you want to delete the movie permanently? This will also "
+                                          "delete the movie file.</b><br><br>You cannot undo this action.");
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("QObject", "Delete Files"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    const int answer = VModalResponder::exec(box);
+    return answer == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
+}

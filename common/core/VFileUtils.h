@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Static file-system helpers shared by every subsystem: paths, copies, the
+// content signature of movies, free names and free space, extension tables,
+// file-dialog filters and side-car patterns.
+//
+// No state and no locks: every function may run on any thread, except
+// confirmEmptyTrash(), which opens a dialog on the GUI thread. Failures are
+// returned (false, 0, empty text) and logged, never thrown or shown.
+class VFileUtils
+{
+public:
+    enum FileDialogFilterType_t
+    {
+        MovieFileFilter = 0,
+        GpsTrackFileFilter = 1
+    };
+
+    // The signature size used by the library to identify a movie.
+    static constexpr qint64 kSignatureBytes = 10000000;
+
+    // Paths.
+    static QString absolutePath(const QString& path, const QString& referenceFilePath);
+    // The path relative to the folder of the reference file. Folders are
+    // compared by whole components, so "/a/bc/d" never counts as inside "/a/b".
+    static QString relativePath(const QString& path, const QString& referenceFilePath);
+    static QString cleanPath(const QString& path);
+    static QString replaceFileExtension(const QString& path, const QString& extension, bool absolutePath);
+    static QString replaceInvalidFileNameCharacters(const QString& name, QChar replacement);
+    // The first of base.ext, base-1.ext, base-2.ext, ... not taken in the
+    // folder. The name is reserved by creating an empty file exclusively, so
+    // two callers (two import threads) never receive the same name; the caller
+    // writes over it. Empty when no name could be reserved.
+    static QString freeFilePath(const QString& folder, const QString& baseName, const QString& extension);
+    static QString defaultMoviesDirectoryPath();
+
+    // Copying, times and comparison.
+    // Replaces the target atomically: a failed copy leaves the previous target
+    // as it was.
+    static bool copyFile(const QString& sourcePath, const QString& targetPath);
+    // Symbolic links are never followed out of the source tree: linked folders
+    // are not entered and linked files are copied only when they point inside it.
+    static int copyDir(const QString& sourceDir, const QString& targetDir, const QStringList& patterns,
+                       bool recursive, bool overwrite);
+    // Gives the target the source's modification time. Linux keeps no settable
+    // creation time, so that one is left as the file system has it.
+    static bool syncFilesTimes(const QString& sourcePath, const QString& targetPath);
+    static int compareLastModifiedDate(const QString& firstPath, const QString& secondPath, qint64 toleranceMs);
+    // The creation time where the file system records one, else the
+    // modification time.
+    static QDateTime fileCreationTime(const QString& path);
+
+    // Signature, sizes and space.
+    // MD5 of the first maxBytes bytes (all of them when maxBytes <= 0), as 32
+    // lower-case hex digits; without the hex flag the digest in Base64. Empty
+    // when the file cannot be read.
+    static QString createMD5Signature(const QString& path, bool hex = true, qint64 maxBytes = kSignatureBytes);
+    static qint64 totalFileSizeOfFiles(const QStringList& paths);
+    // Free space in gigabytes of 10^9 bytes and as a truncated percentage of
+    // the volume's size; both 0 when the volume cannot be read.
+    static void getSpaceAvailableAtPath(const QString& path, float& freeSpaceGB, int& freePercent);
+
+    // File types and filters.
+    static QString imageFormatFromPath(const QString& path);
+    static QString mimeTypeFromFileExtension(const QString& extension);
+    static QString mimeTypeFromFilePath(const QString& path);
+    static QStringList movieFileFilter(bool wildcards = true);
+    static QString fileDialogFileFilter(FileDialogFilterType_t type);
+    static QStringList metadataFileFilter(const QString& baseName, const QString& identifier);
+
+    // Folders, dialogs and the file browser.
+    static bool isDirectoryWritable(const QString& path);
+    static bool directoryIsEmpty(const QString& path);
+    // Deletes the folder's visible contents and keeps the folder. Symbolic
+    // links are removed as links; what they point at is never touched.
+    static void emptyDirectory(const QString& path);
+    static bool showFileInFolder(const QString& path);
+    static QMessageBox::StandardButton confirmEmptyTrash(QWidget* parent, int movieCount);
+
+private:
+    VFileUtils() = delete;
+};
+
+// The operating-system layer beneath VFileUtils; paths are UTF-8.
+// Free and total bytes of the volume holding the path, 0 when unknown.
+double getSpaceAvailableAtPathMac(const char* path);
+double getTotalSpaceAtPathMac(const char* path);
+// Reveals the file in the desktop's file browser (org.freedesktop.FileManager1
+// over D-Bus), else opens its folder.
+bool showFileInFinder(const char* path);
+// 0 on success; -1 the source cannot be examined, -5 the target does not
+// exist, -6 its modification time cannot be set.
+int syncFilesTimesMac(const char* sourcePath, const char* targetPath);

@@ -1,0 +1,201 @@
+#include "VNetworkUtils.h"
+
+#include "VAppSettings.h"
+
+#include <QsLog.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+const char* const VNetworkUtils::kNetworkConnectedOverrideKey = "NetworkConnectedOverride";
+
+VNetworkUtils::VNetworkUtils(QObject* parent) : QObject(parent)
+{
+}
+
+VNetworkUtils::~VNetworkUtils() = default;
+
+QString VNetworkUtils::networkErrorString(QNetworkReply::NetworkError error)
+{
+    switch (static_cast<int>(error)) {
+    case 0: return QStringLiteral("OK");
+    case 1: return QStringLiteral("connection refused");
+    case 2: return QStringLiteral("connection closed prematurely");
+    case 3: return QStringLiteral("hostname not found, or invalid");
+    case 4: return QStringLiteral("connection timed out");
+    case 5: return QStringLiteral("operation canceled");
+    case 6: return QStringLiteral("SSL error");
+    case 7: return QStringLiteral("network disconnect");
+    case 99: return QStringLiteral("unknown network error");
+    case 101: return QStringLiteral("proxy refused connection");
+    case 102: return QStringLiteral("proxy closed connection");
+    case 103: return QStringLiteral("proxy not found");
+    case 104: return QStringLiteral("proxy timed out");
+    case 105: return QStringLiteral("proxy requires authentication");
+    case 199: return QStringLiteral("unknown proxy error");
+    case 201: return QStringLiteral("access denied");
+    case 202: return QStringLiteral("operation not permitted");
+    case 203: return QStringLiteral("content not found");
+    case 204: return QStringLiteral("authentication required");
+    case 205: return QStringLiteral("content resend failed");
+    case 299: return QStringLiteral("unknown content error");
+    case 301: return QStringLiteral("unknown protocol");
+    case 302: return QStringLiteral("requested operation invalid");
+    case 399: return QStringLiteral("protocol error");
+    default: return QString();
+    }
+}
+
+QString VNetworkUtils::applicationUserAgent()
+{
+    return QCoreApplication::applicationName() + QLatin1Char('-') + QCoreApplication::applicationVersion();
+}
+
+int VNetworkUtils::serverResponseTimeoutMs()
+{
+    bool ok = false;
+    const int seconds = VAppSettings::applicationValue(QStringLiteral("ServerResponseTimeout"), 30).toInt(&ok);
+    return (ok ? seconds : 30) * 1000;
+}
+
+bool VNetworkUtils::downloadFile(const QString& url, QByteArray& data)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("User-Agent", applicationUserAgent().toLatin1());
+
+    QNetworkAccessManager manager;
+    connect(&manager, &QNetworkAccessManager::sslErrors, this, &VNetworkUtils::onSslErrors);
+    QNetworkReply* reply = manager.get(request);
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, [&loop]() { loop.exit(1); });
+    connect(reply, &QNetworkReply::finished, &loop, [&loop]() { loop.exit(0); });
+    timer.start(serverResponseTimeoutMs());
+    const int waitResult = reply->isFinished() ? 0 : loop.exec();
+    timer.stop();
+
+    if (waitResult != 0) {
+        QLOG_WARN() << "VNetworkUtils::downloadFile(): server response timeout.";
+        return false; // the unfinished reply goes with the manager
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        QLOG_WARN() << "VNetworkUtils::downloadFile(): network error:" << networkErrorString(reply->error());
+        return false;
+    }
+    bool ok = false;
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&ok);
+    if (!ok) {
+        QLOG_WARN() << "VNetworkUtils::downloadFile(): Failed to parse the HTTP status code:" << httpStatus;
+    }
+    data = reply->readAll();
+    return true;
+}
+
+bool VNetworkUtils::isConnectedToNetwork()
+{
+    // Tests on hosts without any interface but loopback set this to run the
+    // network paths against a loopback server.
+    const QVariant forced = VAppSettings::applicationValue(QString::fromLatin1(kNetworkConnectedOverrideKey));
+    if (forced.isValid() && !forced.toString().trimmed().isEmpty())
+        return forced.toBool();
+
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& iface : interfaces) {
+        const QNetworkInterface::InterfaceFlags flags = iface.flags();
+        if ((flags & QNetworkInterface::IsUp) && !(flags & QNetworkInterface::IsLoopBack)
+            && !iface.addressEntries().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+int VNetworkUtils::checkUrlAvailability(const QString& url, int timeout)
+{
+    QLOG_TRACE() << QStringLiteral("VNetworkUtils::urlAvailable(%1): called").arg(url);
+
+    if (!isConnectedToNetwork()) {
+        QLOG_INFO() << "VNetworkUtils::urlAvailable(): not connected to any network.";
+        return UrlNoNetwork;
+    }
+    if (url.isEmpty()) {
+        QLOG_ERROR() << "VNetworkUtils::urlAvailable(): no URL was given.";
+        return UrlInvalid;
+    }
+    const QUrl parsed(url);
+    if (parsed.isEmpty() || !parsed.isValid()) {
+        QLOG_ERROR() << "VNetworkUtils::urlAvailable(): invalid URL was given.";
+        return UrlInvalid;
+    }
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp")
+        && scheme != QLatin1String("sftp")) {
+        QLOG_ERROR() << "VNetworkUtils::urlAvailable(): URL uses protocol other then (S)HTTP, or (s)FTP.";
+        return UrlInvalid;
+    }
+
+    QNetworkRequest request(parsed);
+    request.setRawHeader("User-Agent", applicationUserAgent().toUtf8());
+    // No handler for SSL errors: a certificate failure ends as a network error.
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(request);
+
+    QEventLoop loop;
+    mEventLoop = &loop;
+    connect(reply, &QNetworkReply::finished, &loop, [&loop]() { loop.exit(0); });
+    // The timer lives for this check only, so no earlier check's time-out can
+    // end this one.
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, this, &VNetworkUtils::onTimeout);
+    timer.start(timeout >= 1 ? timeout : serverResponseTimeoutMs());
+    const int result = reply->isFinished() ? 0 : loop.exec();
+    timer.stop();
+    mEventLoop = nullptr;
+    QLOG_TRACE() << "VNetworkUtils::urlAvailable(): request finished with result=" << result;
+
+    if (result != 0)
+        return UrlTimedOut;
+    if (reply->error() != QNetworkReply::NoError) {
+        QLOG_TRACE() << "VNetworkUtils::urlAvailable(): Network error occurred:" << reply->errorString();
+        return UrlNetworkError;
+    }
+    bool ok = false;
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&ok);
+    if (!ok || httpStatus < 100 || httpStatus > 600)
+        return UrlNoHttpStatus;
+    if (httpStatus < 200 || (httpStatus >= 500 && httpStatus <= 599))
+        return UrlInformationalOrServerError;
+    if (httpStatus >= 400 && httpStatus <= 499)
+        return UrlClientError;
+    return UrlAvailable;
+}
+
+bool VNetworkUtils::isUrlAvailable(const QString& url, int timeout)
+{
+    VNetworkUtils utils(nullptr);
+    return utils.checkUrlAvailability(url, timeout) == UrlAvailable;
+}
+
+void VNetworkUtils::onTimeout()
+{
+    if (!mEventLoop)
+        return;
+    mEventLoop->exit(1);
+    QLOG_INFO() << "VNetworkUtils::onTimeout(): connection timed out.";
+}
+
+void VNetworkUtils::onSslErrors(QNetworkReply* reply, QList<QSslError> errors)
+{
+    Q_UNUSED(reply);
+    // Certificate problems are logged and fail the request: they are never
+    // ignored.
+    for (const QSslError& error : errors)
+        QLOG_INFO() << QStringLiteral("SSL error: %1").arg(error.errorString());
+}

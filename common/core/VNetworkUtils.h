@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QSslError>
+#include <QString>
+
+class QEventLoop;
+
+// Small network helpers used outside the HTTP request object: readable texts
+// for network errors, a synchronous download, a test for a usable network
+// interface and a URL availability check.
+//
+// The waiting operations run a local event loop bounded by a timer on the
+// calling thread, so they work on the GUI thread and on worker threads alike.
+// One object runs one wait at a time.
+class VNetworkUtils : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Result codes of checkUrlAvailability().
+    enum UrlAvailability_t
+    {
+        UrlAvailable = 0,
+        UrlTimedOut = 3,
+        UrlNoNetwork = 4,
+        UrlInvalid = 5,
+        UrlNetworkError = 6,
+        UrlNoHttpStatus = 7,
+        UrlInformationalOrServerError = 8,
+        UrlClientError = 9
+    };
+
+    // Application value that, when set, replaces the interface test of
+    // isConnectedToNetwork() (true or false); unset means the real test.
+    static const char* const kNetworkConnectedOverrideKey; // "NetworkConnectedOverride"
+
+    explicit VNetworkUtils(QObject* parent = nullptr);
+    ~VNetworkUtils() override;
+
+    static QString networkErrorString(QNetworkReply::NetworkError error);
+
+    // GETs the URL and waits up to "ServerResponseTimeout" seconds; on
+    // success replaces data with the body. The data is left alone on failure.
+    bool downloadFile(const QString& url, QByteArray& data);
+
+    // True when one interface is up, is no loopback and has an address.
+    static bool isConnectedToNetwork();
+
+    // GETs the URL and maps the outcome to a UrlAvailability_t code; timeout
+    // in milliseconds, below 1 means "ServerResponseTimeout" seconds.
+    int checkUrlAvailability(const QString& url, int timeout);
+    static bool isUrlAvailable(const QString& url, int timeout);
+
+    // The "User-Agent" text of the program's requests: application name, "-",
+    // application version.
+    static QString applicationUserAgent();
+    // "ServerResponseTimeout" in milliseconds (30 s when unset).
+    static int serverResponseTimeoutMs();
+
+private slots:
+    void onTimeout();
+    void onSslErrors(QNetworkReply* reply, QList<QSslError> errors);
+
+private:
+    QEventLoop* mEventLoop = nullptr;
+};

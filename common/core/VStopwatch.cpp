@@ -1,0 +1,105 @@
+#include "VStopwatch.h"
+
+#include "VStringUtils.h"
+
+#include <QsLog.h>
+
+VStopwatch::VStopwatch(const QString& name, QObject* parent)
+    : QObject(parent), mName(name), mStartWork(0), mTotalWork(0), mCurrentWork(0), mRemaining(0), mDuration(0),
+      mStatus(NotStarted)
+{
+}
+
+VStopwatch::VStopwatch(const VStopwatch& other) : QObject(other.parent())
+{
+    *this = other;
+}
+
+VStopwatch& VStopwatch::operator=(const VStopwatch& other)
+{
+    if (this == &other)
+        return *this;
+    setParent(other.parent());
+    mName = other.mName;
+    mTime = other.mTime;
+    mLabel = other.mLabel;
+    mStartWork = other.mStartWork;
+    mTotalWork = other.mTotalWork;
+    mCurrentWork = other.mCurrentWork;
+    mRemaining = other.mRemaining;
+    mDuration = other.mDuration;
+    mStatus = other.mStatus;
+    return *this;
+}
+
+void VStopwatch::start()
+{
+    mTime.start();
+    mStatus = Running;
+}
+
+void VStopwatch::stop()
+{
+    if (mStatus != Running)
+        return;
+    mDuration = mTime.elapsed();
+    mStatus = Stopped;
+}
+
+void VStopwatch::pause()
+{
+    mStatus = Paused;
+}
+
+void VStopwatch::resume()
+{
+    mStatus = Running;
+}
+
+void VStopwatch::reset()
+{
+    mStartWork = mTotalWork = mCurrentWork = mRemaining = mDuration = 0;
+    mStatus = NotStarted;
+    mTicker.stop();
+}
+
+void VStopwatch::startWork(qint64 startWork, qint64 totalWork, QLabel* label)
+{
+    mStartWork = startWork;
+    mTotalWork = totalWork;
+    mTime.start();
+    mStatus = Running;
+    if (label) {
+        mLabel = label;
+        connect(&mTicker, &QTimer::timeout, this, &VStopwatch::onTicker, Qt::UniqueConnection);
+        mTicker.start(1000);
+    }
+}
+
+void VStopwatch::setCurWork(qint64 work)
+{
+    if (mStatus != NotStarted)
+        mStatus = Running;
+    if (work < mCurrentWork)
+        QLOG_WARN() << "VStopwatch: negative work progress?";
+    mCurrentWork = work;
+    if (mCurrentWork > mStartWork) {
+        const double elapsed = mTime.elapsed();
+        mRemaining = qint64(elapsed / double(mCurrentWork - mStartWork) * double(mTotalWork - mCurrentWork));
+    }
+}
+
+void VStopwatch::onTicker()
+{
+    if (mStatus != Running)
+        return;
+    if (mRemaining > 1000)
+        mRemaining -= 1000;
+    if (!mLabel) {
+        mTicker.stop();
+        return;
+    }
+    if (mCurrentWork <= mStartWork)
+        return;
+    mLabel->setText(VStringUtils::timeString(mRemaining, 0, false));
+}

@@ -1,0 +1,187 @@
+#include "VUiUtils.h"
+
+#include "VAppSettings.h"
+
+#include <QsLog.h>
+
+#include <QBoxLayout>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+static void initCoreUiResourcesOutsideNamespace()
+{
+    Q_INIT_RESOURCE(core_ui_resources);
+}
+
+void mwInitCoreUiResources()
+{
+    static const bool once = (initCoreUiResourcesOutsideNamespace(), true);
+    Q_UNUSED(once);
+}
+
+namespace
+{
+const char* const kSizeKey = "SIZE";
+const char* const kPosKey = "POS";
+const char* const kMaximizedKey = "ISMAXIMIZED";
+// Room kept free at the right and bottom of the screen for a restored window.
+const int kScreenEdgeMargin = 50;
+
+const QPixmap& resourcePixmap(const char* path)
+{
+    // Loaded once per picture for the life of the process (GUI thread only).
+    // Never freed: pixmaps must not outlive the application object's clean-up.
+    static QHash<QByteArray, QPixmap>* cache = new QHash<QByteArray, QPixmap>;
+    auto it = cache->find(path);
+    if (it == cache->end()) {
+        mwInitCoreUiResources();
+        it = cache->insert(path, QPixmap(QString::fromLatin1(path)));
+    }
+    return it.value();
+}
+
+void drawPicture(QPainter* painter, const char* path, const QRect& target)
+{
+    const QPixmap& pixmap = resourcePixmap(path);
+    if (!pixmap.isNull() && target.width() > 0 && target.height() > 0)
+        painter->drawPixmap(target, pixmap);
+}
+} // namespace
+
+void VUiUtils::saveWindowPosition(const QWidget* widget, const QString& group)
+{
+    QSettings* settings = VAppSettings::userApplicationSettings();
+    settings->beginGroup(group);
+    settings->setValue(QLatin1String(kMaximizedKey), widget->isMaximized());
+    settings->setValue(QLatin1String(kSizeKey), widget->size());
+    settings->setValue(QLatin1String(kPosKey), widget->pos());
+    settings->endGroup();
+    QLOG_TRACE() << "saveWindowPosition - Window:" << group << " Size:" << widget->size() << " Pos:" << widget->pos();
+}
+
+bool VUiUtils::loadWindowPosition(QWidget* widget, const QString& group, bool show)
+{
+    QSettings* settings = VAppSettings::userApplicationSettings();
+    settings->beginGroup(group);
+    const QSize size = settings->value(QLatin1String(kSizeKey), QSize(0, 0)).toSize();
+    QPoint pos = settings->value(QLatin1String(kPosKey), QPoint(0, 0)).toPoint();
+    const bool maximized = settings->value(QLatin1String(kMaximizedKey), false).toBool();
+    settings->endGroup();
+    QLOG_TRACE() << "loadWindowPosition - Window:" << group << " Size:" << size << " Pos:" << pos;
+
+    // No record (first start) counts as a stored size of 0 by 0.
+    if (!size.isValid() || (size.width() == 0 && size.height() == 0)) {
+        if (show)
+            widget->show();
+        return false;
+    }
+    if (maximized) {
+        if (show)
+            widget->showMaximized();
+        return true;
+    }
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect usable = screen ? screen->availableGeometry().adjusted(0, 0, -kScreenEdgeMargin, -kScreenEdgeMargin)
+                                : QRect();
+    if (!usable.contains(pos)) {
+        pos = QPoint(0, 0);
+        QLOG_TRACE() << "loadWindowPosition - Window:" << group << " Adjusted Pos:" << pos;
+    }
+    widget->resize(size);
+    widget->move(pos);
+    if (show)
+        widget->show();
+    return true;
+}
+
+void VUiUtils::clearLayout(QLayout* layout, bool deleteItems)
+{
+    if (!layout)
+        return;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (deleteItems)
+            delete item;
+    }
+}
+
+static QLayout* layoutOf(QWidget* container)
+{
+    QLayout* layout = container->layout();
+    if (!layout)
+        layout = new QVBoxLayout(container);
+    return layout;
+}
+
+void VUiUtils::insertWidget(QWidget* container, QWidget* widget, const QMargins& margins)
+{
+    QLayout* layout = layoutOf(container);
+    layout->addWidget(widget);
+    if (!margins.isNull())
+        layout->setContentsMargins(margins);
+}
+
+void VUiUtils::insertWidget(QWidget* container, QWidget* widget, int margin)
+{
+    QLayout* layout = layoutOf(container);
+    layout->addWidget(widget);
+    if (margin >= 0)
+        layout->setContentsMargins(margin, margin, margin, margin);
+}
+
+void VUiUtils::insertWidgetCentered(QWidget* container, QWidget* widget, const QMargins& margins)
+{
+    QBoxLayout* layout = qobject_cast<QBoxLayout*>(container->layout());
+    if (!layout) {
+        if (container->layout()) {
+            QLOG_WARN() << "insertWidgetCentered: the container's layout is no box layout";
+            return;
+        }
+        layout = new QVBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    if (!margins.isNull())
+        layout->setContentsMargins(margins);
+
+    layout->addStretch();
+    QHBoxLayout* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    row->addWidget(widget);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addStretch();
+
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    policy.setHorizontalStretch(32);
+    policy.setVerticalStretch(32);
+    widget->setSizePolicy(policy);
+}
+
+void VUiUtils::drawRectShadow(QPainter* painter, const QRect& cell, const QSize& thumbnailSize, int xOffset,
+                              int yOffset)
+{
+    const int x = cell.left() + xOffset + 10;
+    const int y = cell.top() + yOffset + 10;
+    const int w = thumbnailSize.width();
+    const int h = thumbnailSize.height();
+    drawPicture(painter, ":Images/ic_upper_right_fade.png", QRect(x + w, y, 8, 8));
+    drawPicture(painter, ":Images/ic_lower_left_fade.png", QRect(x, y + h, 8, 8));
+    drawPicture(painter, ":Images/ic_lower_right_fade.png", QRect(x + w, y + h, 8, 8));
+    drawPicture(painter, ":Images/ic_bottom_shadow.png", QRect(x + 8, y + h, w - 8, 8));
+    drawPicture(painter, ":Images/ic_right_shadow.png", QRect(x + w, y + 8, 8, h - 8));
+}
+
+void VUiUtils::drawPlaceholderThumbnail(QPainter* painter, const QRect& cell, const QSize& thumbnailSize)
+{
+    const QPixmap& blank = resourcePixmap(":Images/thumbnail_blank.png");
+    if (blank.isNull())
+        return;
+    const int left = cell.left() + (cell.width() - thumbnailSize.width()) / 2;
+    const int top = cell.top() + (cell.height() - thumbnailSize.height()) / 2;
+    painter->drawPixmap(QRect(QPoint(left, top), thumbnailSize), blank);
+}

@@ -1,0 +1,3 @@
+#include "VObjectList.h"
+
+VObjectList::VObjectList(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "VUpdater.h"
+
+// Stand-in for the GPS-assistance data updater: created and queued like the real one, its
+// check ends at once.
+class AssistNowUpdater : public VUpdater
+{
+    Q_OBJECT
+
+public:
+    static AssistNowUpdater* createUpdater(QSettings* settings, QString& appName, QWidget* parent);
+
+    QString updateName() const override;
+
+private:
+    using VUpdater::VUpdater;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "VUpdater.h"
+
+// Stand-in for the translations updater: created and queued like the real one, its
+// check ends at once.
+class QmFileUpdater : public VUpdater
+{
+    Q_OBJECT
+
+public:
+    static QmFileUpdater* createUpdater(QSettings* settings, bool firstStage, QString& appName, QWidget* parent);
+
+    QString updateName() const override;
+
+private:
+    using VUpdater::VUpdater;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "MassStorageWatcher.h"
+
+#include <QMap>
+
+class QFileSystemWatcher;
+
+// Volumes simulated by folders, for tests and for running the program
+// without a camera. Every visible sub-folder of the root that holds a
+// "volume.ini" (keys label, vid, pid; the ids in hexadecimal) is a mounted
+// volume whose mount path is that sub-folder. Adding or removing such a
+// folder mounts or unmounts it. Unmount and eject move the folder aside
+// (hidden, so no data is lost); an eject after the relabel of a reboot brings
+// it back, with its old label, after the reboot delay.
+class FakeMassStorageWatcher : public MassStorageWatcher
+{
+    Q_OBJECT
+
+public:
+    static const char* const kVolumeFileName;  // "volume.ini"
+
+    explicit FakeMassStorageWatcher(const QString& rootPath, QObject* parent = nullptr);
+
+    QList<MassStorageDevice> getDeviceList() override;
+    bool unmountDevice(QString mountPath) override;
+    bool rebootDevice(QString mountPath) override;
+
+    void setRebootDelay(int milliseconds) { mRebootDelayMs = milliseconds; }
+
+public slots:
+    void rescan();
+
+private:
+    QList<MassStorageDevice> readVolumes() const;
+    static MassStorageDevice readVolume(const QString& folderPath);
+    bool moveAside(const QString& mountPath, const QString& suffix, QString* hiddenPath);
+    void comeBack(const QString& hiddenPath, const QString& mountPath, const QString& label);
+    void updateWatchedFolders();
+
+    QString mRootPath;
+    QList<MassStorageDevice> mVolumes;  // in folder-name order
+    QFileSystemWatcher* mFolderWatcher = nullptr;
+    int mRebootDelayMs = 2000;
+};

@@ -1,0 +1,5 @@
+#include "InfoPaneModule.h"
+
+const char InfoPaneModule::kModuleType[] = "InfoPaneModule";
+
+InfoPaneModule::InfoPaneModule(VModuleManager* manager, QWidget* parent) : VModule(manager, parent) {}

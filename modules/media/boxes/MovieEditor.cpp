@@ -1,0 +1,1037 @@
+#include "MovieEditor.h"
+
+#include "BoxBytes.h"
+#include "BoxTree.h"
+#include "MovieModel.h"
+
+#include <QsLog.h>
+
+#include <algorithm>
+
+namespace MovieBoxes
+{
+namespace
+{
+enum class BoxUse { Fixed, Dead, MovableLive };
+
+bool isTextHandler(quint32 handler)
+{
+    return handler == fourcc("text") || handler == fourcc("sbtl") || handler == fourcc("subt");
+}
+
+// Edit lists the editor can extend: none, or one edit of the whole media from
+// time 0 at normal rate, optionally after one empty edit.
+bool isSimpleEditList(const QVector<EditEntry>& edits)
+{
+    if (edits.isEmpty())
+        return true;
+    int i = 0;
+    if (edits.size() == 2 && edits[0].mediaTime == -1)
+        i = 1;
+    return edits.size() == i + 1 && edits[i].mediaTime == 0 && edits[i].mediaRate == 0x10000;
+}
+
+quint64 rescaleUp(quint64 value, quint32 from, quint32 to)
+{
+    if (from == 0)
+        return 0;
+    const unsigned __int128 v = (unsigned __int128)value * to + (from - 1);
+    return quint64(v / from);
+}
+
+QByteArray fullBoxHeader(quint8 version, quint32 flags)
+{
+    QByteArray b;
+    ByteWriter w(b);
+    w.u8(version);
+    w.u24(flags);
+    return b;
+}
+
+// Sets the duration of an 'mvhd', 'mdhd' (fixedBefore = 4: the time scale) or
+// 'tkhd' (fixedBefore = 8: track id and a reserved word) payload, moving it to
+// version 1 when the value needs 64 bits.
+QByteArray withDuration(const QByteArray& payload, int fixedBefore, quint64 duration)
+{
+    ByteReader r(payload);
+    const int version = r.u8();
+    const quint32 flags = r.u24();
+    quint64 created, modified;
+    if (version == 1) {
+        created = r.u64();
+        modified = r.u64();
+    } else {
+        created = r.u32();
+        modified = r.u32();
+    }
+    const QByteArray fixed = r.bytes(fixedBefore);
+    if (version == 1)
+        r.u64();
+    else
+        r.u32();
+    const QByteArray rest = r.bytes(r.remaining());
+    if (!r.ok())
+        return payload;
+    const bool wide = version == 1 || duration > 0xFFFFFFFFull || created > 0xFFFFFFFFull ||
+                      modified > 0xFFFFFFFFull;
+    QByteArray out = fullBoxHeader(wide ? 1 : 0, flags);
+    ByteWriter w(out);
+    if (wide) {
+        w.u64(created);
+        w.u64(modified);
+    } else {
+        w.u32(quint32(created));
+        w.u32(quint32(modified));
+    }
+    w.bytes(fixed);
+    if (wide)
+        w.u64(duration);
+    else
+        w.u32(quint32(duration));
+    w.bytes(rest);
+    return out;
+}
+
+quint32 trakId(const Box& trak)
+{
+    const Box* tkhd = trak.child(fourcc("tkhd"));
+    if (!tkhd)
+        return 0;
+    ByteReader r(tkhd->payload);
+    const int version = r.u8();
+    r.skip(3 + (version == 1 ? 16 : 8));
+    return r.u32();
+}
+
+Box makeElst(const QVector<EditEntry>& edits)
+{
+    bool wide = false;
+    for (const EditEntry& e : edits)
+        wide = wide || e.segmentDuration > 0xFFFFFFFFull || e.mediaTime > 0x7FFFFFFF || e.mediaTime < -1;
+    QByteArray p = fullBoxHeader(wide ? 1 : 0, 0);
+    ByteWriter w(p);
+    w.u32(quint32(edits.size()));
+    for (const EditEntry& e : edits) {
+        if (wide) {
+            w.u64(e.segmentDuration);
+            w.u64(quint64(e.mediaTime));
+        } else {
+            w.u32(quint32(e.segmentDuration));
+            w.u32(quint32(qint32(e.mediaTime)));
+        }
+        w.u32(quint32(e.mediaRate));
+    }
+    return Box(fourcc("elst"), p);
+}
+
+QByteArray textSampleEntry(const TextTrackSpec& s)
+{
+    QByteArray e;
+    ByteWriter w(e);
+    w.u32(60);
+    w.u32(fourcc("text"));
+    w.zeros(6);
+    w.u16(1); // data reference index: the file itself
+    w.u32(s.displayFlags);
+    w.u32(quint32(s.justification));
+    for (quint16 c : s.background)
+        w.u16(c);
+    w.u16(quint16(s.boxTop));
+    w.u16(quint16(s.boxLeft));
+    w.u16(quint16(s.boxBottom));
+    w.u16(quint16(s.boxRight));
+    w.zeros(8);  // reserved
+    w.u16(0);    // font number
+    w.u16(0);    // font face
+    w.u8(0);     // reserved
+    w.u16(0);    // reserved
+    w.zeros(6);  // foreground colour
+    w.u8(0);     // empty font name
+    return e;
+}
+
+Box makeMetaHandler()
+{
+    QByteArray p = fullBoxHeader(0, 0);
+    ByteWriter w(p);
+    w.u32(0);
+    w.u32(fourcc("mdta"));
+    w.zeros(12);
+    w.u8(0);
+    return Box(fourcc("hdlr"), p);
+}
+
+void writeMetadata(Box& meta, const QVector<MetadataItem>& items)
+{
+    QByteArray keys = fullBoxHeader(0, 0);
+    QByteArray ilst;
+    ByteWriter k(keys);
+    ByteWriter l(ilst);
+    k.u32(quint32(items.size()));
+    for (int i = 0; i < items.size(); ++i) {
+        const MetadataItem& item = items[i];
+        k.u32(quint32(8 + item.key.size()));
+        k.u32(fourcc("mdta"));
+        k.bytes(item.key);
+        l.u32(quint32(8 + 16 + item.value.size()));
+        l.u32(quint32(i + 1));
+        l.u32(quint32(16 + item.value.size()));
+        l.u32(fourcc("data"));
+        l.u32(item.dataType & 0x00FFFFFF);
+        l.u32(item.locale);
+        l.bytes(item.value);
+    }
+    auto put = [&](quint32 type, const QByteArray& payload) {
+        if (Box* b = meta.child(type)) {
+            b->container = false;
+            b->children.clear();
+            b->payload = payload;
+        } else {
+            meta.children.push_back(Box(type, payload));
+        }
+    };
+    put(fourcc("keys"), keys);
+    put(fourcc("ilst"), ilst);
+}
+
+void removeTrackReferences(Box& moov, quint32 deletedId)
+{
+    for (Box& trak : moov.children) {
+        if (trak.type != fourcc("trak"))
+            continue;
+        Box* tref = trak.child(fourcc("tref"));
+        if (!tref || tref->container)
+            continue;
+        QByteArray out;
+        ByteReader r(tref->payload);
+        while (r.remaining() >= 8) {
+            const quint32 size = r.u32();
+            const quint32 type = r.u32();
+            if (size < 8 || !r.canRead(size - 8, 1)) {
+                out.clear();
+                break;
+            }
+            QByteArray ids;
+            ByteWriter w(ids);
+            for (quint32 i = 0; i < (size - 8) / 4; ++i) {
+                const quint32 id = r.u32();
+                if (id != deletedId)
+                    w.u32(id);
+            }
+            r.skip((size - 8) % 4);
+            if (!ids.isEmpty())
+                writeBoxHeader(out, type, quint64(ids.size())), out.append(ids);
+        }
+        if (out.isEmpty())
+            trak.removeChildren(fourcc("tref"));
+        else
+            tref->payload = out;
+    }
+}
+} // namespace
+
+struct ChunkOut
+{
+    qint64 offset = 0;      // absolute, or relative to the new sample data when inTail
+    bool inTail = false;
+    qint64 size = 0;
+    quint32 sampleCount = 0;
+    quint32 descriptionIndex = 1;
+};
+
+struct TrackOut
+{
+    quint32 trackId = 0;
+    bool isNew = false;
+    int modelIndex = -1;
+    TextTrackSpec spec;
+    QVector<quint32> sizes;
+    QVector<quint32> durations;
+    QVector<ChunkOut> chunks;
+    QVector<quint32> syncSamples;
+    bool hasSyncTable = false;
+    bool use64 = false;
+    bool timingChanged = false; // samples were added: durations and edits follow
+    QVector<EditEntry> edits;
+    quint64 mediaDuration() const
+    {
+        quint64 d = 0;
+        for (quint32 v : durations)
+            d += v;
+        return d;
+    }
+};
+
+struct MovieEditor::Plan
+{
+    qint64 fileSize = 0;
+    qint64 suffixStart = 0;                 // everything from here to the old end is dead after the switch
+    QVector<QPair<qint64, qint64>> deadRuns; // earlier dead space: start, size
+    QByteArray mdatPayload;
+    QVector<TrackOut> tracks;
+};
+
+MovieEditor::MovieEditor() = default;
+MovieEditor::~MovieEditor() = default;
+
+bool MovieEditor::fail(const QString& message)
+{
+    mError = message;
+    QLOG_ERROR() << "MovieEditor:" << message;
+    return false;
+}
+
+bool MovieEditor::stageFailure(const QString& message)
+{
+    mFailed = true;
+    return fail(message);
+}
+
+bool MovieEditor::open(const QString& path)
+{
+    close();
+    mPath = path;
+    if (!mReader.open(path)) {
+        mError = mReader.errorString();
+        return false;
+    }
+    discard();
+    return true;
+}
+
+void MovieEditor::close()
+{
+    mReader.close();
+    mStaged.clear();
+    mDeleted.clear();
+    mMetadata.clear();
+    mMetadataChanged = false;
+    mFailed = false;
+}
+
+bool MovieEditor::reload()
+{
+    if (!mReader.open(mPath)) {
+        mError = mReader.errorString();
+        return false;
+    }
+    return true;
+}
+
+void MovieEditor::discard()
+{
+    mStaged.clear();
+    mDeleted.clear();
+    mMetadataChanged = false;
+    mFailed = false;
+    mMetadata = mReader.metadataItems();
+    mNextTrackId = 1;
+    if (const MovieModel* m = mReader.model()) {
+        mNextTrackId = std::max<quint32>(m->nextTrackId, 1);
+        for (const TrackModel& t : m->tracks)
+            mNextTrackId = std::max(mNextTrackId, t.info.trackId + 1);
+    }
+}
+
+bool MovieEditor::hasChanges() const
+{
+    return !mStaged.isEmpty() || !mDeleted.isEmpty() || mMetadataChanged;
+}
+
+quint32 MovieEditor::addTextTrack(const TextTrackSpec& spec)
+{
+    if (!isOpen()) {
+        stageFailure(QStringLiteral("addTextTrack() called on a closed movie"));
+        return 0;
+    }
+    if (spec.timeScale == 0) {
+        stageFailure(QStringLiteral("addTextTrack(): the time scale must be above 0"));
+        return 0;
+    }
+    if (mNextTrackId == 0xFFFFFFFFu) {
+        stageFailure(QStringLiteral("addTextTrack(): no track id left"));
+        return 0;
+    }
+    const quint32 id = mNextTrackId++;
+    StagedTrack t;
+    t.isNew = true;
+    t.spec = spec;
+    mStaged.insert(id, t);
+    return id;
+}
+
+bool MovieEditor::appendSample(quint32 trackId, const QByteArray& data, quint32 duration)
+{
+    if (!isOpen())
+        return stageFailure(QStringLiteral("appendSample() called on a closed movie"));
+    if (duration == 0)
+        return stageFailure(QStringLiteral("appendSample(): a sample of track %1 has no duration").arg(trackId));
+    if (mDeleted.contains(trackId))
+        return stageFailure(QStringLiteral("appendSample(): track %1 is being deleted").arg(trackId));
+    auto it = mStaged.find(trackId);
+    if (it == mStaged.end()) {
+        const MovieModel* m = mReader.model();
+        const int index = m->trackIndexForId(trackId);
+        if (index < 0)
+            return stageFailure(QStringLiteral("appendSample(): no track %1").arg(trackId));
+        const TrackModel& t = m->tracks[index];
+        if (!isTextHandler(t.info.handlerType) || !t.tablesValid || t.tables.hasCompositionOffsets ||
+            !isSimpleEditList(t.info.edits) || t.info.sampleCount == 0)
+            return stageFailure(QStringLiteral("appendSample(): track %1 cannot take samples").arg(trackId));
+        it = mStaged.insert(trackId, StagedTrack());
+    }
+    it->samples.append({data, duration});
+    return true;
+}
+
+bool MovieEditor::deleteTrack(quint32 trackId)
+{
+    if (!isOpen())
+        return stageFailure(QStringLiteral("deleteTrack() called on a closed movie"));
+    auto it = mStaged.find(trackId);
+    if (it != mStaged.end() && it->isNew) {
+        mStaged.erase(it);
+        return true;
+    }
+    if (mReader.trackIndexForId(trackId) < 0 || mDeleted.contains(trackId))
+        return stageFailure(QStringLiteral("deleteTrack(): no track %1").arg(trackId));
+    mStaged.remove(trackId);
+    mDeleted.insert(trackId);
+    return true;
+}
+
+void MovieEditor::setMetadataItem(const QByteArray& key, const QByteArray& value, quint32 dataType)
+{
+    MetadataItem item;
+    item.key = key;
+    item.value = value;
+    item.dataType = dataType;
+    for (MetadataItem& m : mMetadata) {
+        if (m.key == key) {
+            m = item;
+            mMetadataChanged = true;
+            return;
+        }
+    }
+    mMetadata.append(item);
+    mMetadataChanged = true;
+}
+
+bool MovieEditor::removeMetadataItem(const QByteArray& key)
+{
+    for (int i = 0; i < mMetadata.size(); ++i) {
+        if (mMetadata[i].key == key) {
+            mMetadata.remove(i);
+            mMetadataChanged = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MovieEditor::buildPlan(BoxFileWriter& writer, Plan& plan)
+{
+    const MovieModel& m = *mReader.model();
+    const int n = m.topLevel.size();
+    plan.fileSize = m.fileSize;
+
+    // Which top-level boxes the new movie still needs.
+    QVector<bool> fixedRef(n, false), movableRef(n, false);
+    bool unknownRefs = false;
+    auto boxAt = [&](qint64 offset) {
+        int lo = 0, hi = n - 1, found = -1;
+        while (lo <= hi) {
+            const int mid = (lo + hi) / 2;
+            if (m.topLevel[mid].offset <= offset) {
+                found = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return found;
+    };
+    QVector<bool> trackMovable(m.tracks.size(), false);
+    for (int ti = 0; ti < m.tracks.size(); ++ti) {
+        const TrackModel& t = m.tracks[ti];
+        if (mDeleted.contains(t.info.trackId))
+            continue;
+        if (!t.tablesValid) {
+            unknownRefs = true;
+            continue;
+        }
+        trackMovable[ti] = isTextHandler(t.info.handlerType) && !t.tables.hasCompositionOffsets &&
+                           isSimpleEditList(t.info.edits);
+        for (const ChunkEntry& c : t.tables.chunks) {
+            if (c.size <= 0)
+                continue;
+            const int b = boxAt(c.offset);
+            if (b < 0)
+                continue;
+            const TopLevelBox& tb = m.topLevel[b];
+            const bool inside = c.offset >= tb.offset + tb.headerSize && c.offset + c.size <= tb.end();
+            if (inside && tb.type == fourcc("mdat") && trackMovable[ti]) {
+                movableRef[b] = true;
+            } else {
+                for (int k = b; k < n && m.topLevel[k].offset < c.offset + c.size; ++k)
+                    fixedRef[k] = true;
+            }
+        }
+    }
+    QVector<BoxUse> use(n, BoxUse::Fixed);
+    for (int i = 0; i < n; ++i) {
+        const quint32 type = m.topLevel[i].type;
+        // Readers use the first movie box: the current one is replaced, and
+        // any later one is a stale copy left by an interrupted relocation.
+        // Sample data found anywhere keeps its box.
+        if (type == fourcc("moov") || type == fourcc("free") || type == fourcc("skip") || type == fourcc("wide"))
+            use[i] = (fixedRef[i] || movableRef[i] || unknownRefs) ? BoxUse::Fixed : BoxUse::Dead;
+        else if (type == fourcc("mdat") && !fixedRef[i] && !unknownRefs)
+            use[i] = movableRef[i] ? BoxUse::MovableLive : BoxUse::Dead;
+    }
+
+    // The movable end of the file: dead boxes and text-only sample data.
+    int suffix = n;
+    while (suffix > 0 && use[suffix - 1] != BoxUse::Fixed)
+        --suffix;
+    const qint64 fullStart = suffix < n ? m.topLevel[suffix].offset : m.fileSize;
+    int lastMovable = -1;
+    for (int i = suffix; i < n; ++i)
+        if (use[i] == BoxUse::MovableLive)
+            lastMovable = i;
+    qint64 moveFrom = -1;
+    plan.suffixStart = fullStart;
+    if (lastMovable >= 0) {
+        qint64 dead = 0;
+        for (int i = suffix; i < lastMovable; ++i)
+            if (use[i] == BoxUse::Dead)
+                dead += m.topLevel[i].size;
+        if (dead > kCompactionThreshold)
+            moveFrom = fullStart;
+        else
+            plan.suffixStart = m.topLevel[lastMovable].end();
+    }
+    // Earlier runs of dead boxes, where the new tail may go instead.
+    for (int i = 0; i < suffix; ++i) {
+        if (use[i] != BoxUse::Dead)
+            continue;
+        const qint64 start = m.topLevel[i].offset;
+        qint64 end = m.topLevel[i].end();
+        while (i + 1 < suffix && use[i + 1] == BoxUse::Dead)
+            end = m.topLevel[++i].end();
+        plan.deadRuns.append({start, end - start});
+    }
+
+    // Tracks whose sample tables are written anew.
+    for (int ti = 0; ti < m.tracks.size(); ++ti) {
+        const TrackModel& t = m.tracks[ti];
+        const quint32 id = t.info.trackId;
+        if (mDeleted.contains(id) || !t.tablesValid)
+            continue;
+        const bool appended = mStaged.contains(id);
+        bool moves = false;
+        if (moveFrom >= 0 && trackMovable[ti])
+            for (const ChunkEntry& c : t.tables.chunks)
+                moves = moves || (c.offset >= moveFrom && c.size > 0);
+        if (!appended && !moves)
+            continue;
+        TrackOut out;
+        out.trackId = id;
+        out.modelIndex = ti;
+        out.timingChanged = appended;
+        out.sizes = t.tables.sizes;
+        out.durations = t.tables.durations;
+        out.syncSamples = t.tables.syncSamples;
+        out.hasSyncTable = t.tables.hasSyncTable;
+        out.edits = t.info.edits;
+        for (const ChunkEntry& c : t.tables.chunks) {
+            ChunkOut co;
+            co.offset = c.offset;
+            co.size = c.size;
+            co.sampleCount = c.sampleCount;
+            co.descriptionIndex = c.descriptionIndex;
+            if (moves && c.offset >= moveFrom && c.size > 0) {
+                const QByteArray data = writer.readAt(c.offset, c.size);
+                if (data.size() != c.size)
+                    return fail(QStringLiteral("cannot read text samples to move: %1").arg(writer.errorString()));
+                co.offset = plan.mdatPayload.size();
+                co.inTail = true;
+                plan.mdatPayload.append(data);
+            }
+            out.chunks.append(co);
+        }
+        plan.tracks.append(out);
+    }
+    for (auto it = mStaged.cbegin(); it != mStaged.cend(); ++it) {
+        if (!it->isNew)
+            continue;
+        TrackOut out;
+        out.trackId = it.key();
+        out.isNew = true;
+        out.timingChanged = true;
+        out.spec = it->spec;
+        plan.tracks.append(out);
+    }
+    // Appended samples: one chunk per track, after the moved data.
+    for (TrackOut& out : plan.tracks) {
+        auto it = mStaged.constFind(out.trackId);
+        if (it == mStaged.cend() || it->samples.isEmpty())
+            continue;
+        ChunkOut co;
+        co.offset = plan.mdatPayload.size();
+        co.inTail = true;
+        co.descriptionIndex = out.chunks.isEmpty() ? 1 : out.chunks.last().descriptionIndex;
+        for (const StagedSample& s : it->samples) {
+            out.sizes.append(quint32(s.data.size()));
+            out.durations.append(s.duration);
+            if (out.hasSyncTable)
+                out.syncSamples.append(quint32(out.sizes.size()));
+            plan.mdatPayload.append(s.data);
+            co.size += s.data.size();
+            ++co.sampleCount;
+        }
+        out.chunks.append(co);
+    }
+    // Offsets in the tail are decided at the end of the file, the farthest
+    // place the tail can go; the table type chosen there fits everywhere.
+    const qint64 base = m.fileSize + 8;
+    for (TrackOut& out : plan.tracks)
+        for (const ChunkOut& c : out.chunks)
+            out.use64 = out.use64 || (c.inTail ? base + c.offset : c.offset) + c.size > 0xFFFFFFFFll;
+    return true;
+}
+
+namespace
+{
+void rewriteSampleTables(Box& stbl, const TrackOut& t, qint64 base)
+{
+    QByteArray stts = fullBoxHeader(0, 0), stsc = fullBoxHeader(0, 0), stsz = fullBoxHeader(0, 0),
+               stco = fullBoxHeader(0, 0), stss = fullBoxHeader(0, 0);
+    {
+        QVector<QPair<quint32, quint32>> runs;
+        for (quint32 d : t.durations) {
+            if (!runs.isEmpty() && runs.last().second == d)
+                ++runs.last().first;
+            else
+                runs.append({1, d});
+        }
+        ByteWriter w(stts);
+        w.u32(quint32(runs.size()));
+        for (const auto& r : runs) {
+            w.u32(r.first);
+            w.u32(r.second);
+        }
+    }
+    {
+        QByteArray entries;
+        ByteWriter e(entries);
+        quint32 count = 0, lastPer = 0, lastDesc = 0;
+        quint32 chunkNo = 0;
+        for (const ChunkOut& c : t.chunks) {
+            ++chunkNo;
+            if (count == 0 || c.sampleCount != lastPer || c.descriptionIndex != lastDesc) {
+                e.u32(chunkNo);
+                e.u32(c.sampleCount);
+                e.u32(c.descriptionIndex);
+                ++count;
+                lastPer = c.sampleCount;
+                lastDesc = c.descriptionIndex;
+            }
+        }
+        ByteWriter w(stsc);
+        w.u32(count);
+        w.bytes(entries);
+    }
+    {
+        ByteWriter w(stsz);
+        w.u32(0);
+        w.u32(quint32(t.sizes.size()));
+        for (quint32 s : t.sizes)
+            w.u32(s);
+    }
+    {
+        ByteWriter w(stco);
+        w.u32(quint32(t.chunks.size()));
+        for (const ChunkOut& c : t.chunks) {
+            const qint64 at = c.inTail ? base + c.offset : c.offset;
+            if (t.use64)
+                w.u64(quint64(at));
+            else
+                w.u32(quint32(at));
+        }
+    }
+    {
+        ByteWriter w(stss);
+        w.u32(quint32(t.syncSamples.size()));
+        for (quint32 s : t.syncSamples)
+            w.u32(s);
+    }
+    for (quint32 type : {fourcc("stts"), fourcc("stsc"), fourcc("stsz"), fourcc("stz2"), fourcc("stco"),
+                         fourcc("co64"), fourcc("stss"), fourcc("sdtp")})
+        stbl.removeChildren(type);
+    auto at = stbl.children.begin();
+    while (at != stbl.children.end() && at->type != fourcc("stsd"))
+        ++at;
+    if (at != stbl.children.end())
+        ++at;
+    std::vector<Box> tables;
+    tables.emplace_back(fourcc("stts"), stts);
+    if (t.hasSyncTable)
+        tables.emplace_back(fourcc("stss"), stss);
+    tables.emplace_back(fourcc("stsc"), stsc);
+    tables.emplace_back(fourcc("stsz"), stsz);
+    tables.emplace_back(t.use64 ? fourcc("co64") : fourcc("stco"), stco);
+    stbl.children.insert(at, tables.begin(), tables.end());
+}
+
+Box makeTextTrak(const TrackOut& t, bool quickTime, quint64 trackDuration)
+{
+    const TextTrackSpec& s = t.spec;
+    Box trak = Box::makeContainer(fourcc("trak"));
+    {
+        QByteArray p = fullBoxHeader(0, s.enabled ? 0x3 : 0x2);
+        ByteWriter w(p);
+        w.u32(0); // created
+        w.u32(0); // modified
+        w.u32(t.trackId);
+        w.u32(0);
+        w.u32(0); // duration, set below
+        w.zeros(8);
+        w.u16(0); // layer
+        w.u16(0); // alternate group
+        w.u16(0); // volume
+        w.u16(0);
+        const quint32 matrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, quint32(s.offsetY) << 16, 0x40000000};
+        for (quint32 v : matrix)
+            w.u32(v);
+        w.u32(quint32(s.width) << 16);
+        w.u32(quint32(s.height) << 16);
+        trak.children.push_back(Box(fourcc("tkhd"), withDuration(p, 8, trackDuration)));
+    }
+    Box edts = Box::makeContainer(fourcc("edts"));
+    EditEntry edit;
+    edit.segmentDuration = trackDuration;
+    edts.children.push_back(makeElst({edit}));
+    trak.children.push_back(edts);
+
+    Box mdia = Box::makeContainer(fourcc("mdia"));
+    {
+        QByteArray p = fullBoxHeader(0, 0);
+        ByteWriter w(p);
+        w.u32(0);
+        w.u32(0);
+        w.u32(s.timeScale);
+        w.u32(0);
+        w.u16(s.language);
+        w.u16(0);
+        mdia.children.push_back(Box(fourcc("mdhd"), withDuration(p, 4, t.mediaDuration())));
+    }
+    {
+        QByteArray p = fullBoxHeader(0, 0);
+        ByteWriter w(p);
+        w.u32(quickTime ? fourcc("mhlr") : 0);
+        w.u32(fourcc("text"));
+        w.zeros(12);
+        w.u8(0);
+        mdia.children.push_back(Box(fourcc("hdlr"), p));
+    }
+    Box minf = Box::makeContainer(fourcc("minf"));
+    {
+        QByteArray p;
+        ByteWriter w(p);
+        w.u32(24);
+        w.u32(fourcc("gmin"));
+        w.u32(0);
+        w.u16(0x40);
+        w.u16(0x8000);
+        w.u16(0x8000);
+        w.u16(0x8000);
+        w.u16(0);
+        w.u16(0);
+        w.u32(44);
+        w.u32(fourcc("text"));
+        for (quint32 v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u})
+            w.u32(v);
+        minf.children.push_back(Box(fourcc("gmhd"), p));
+    }
+    {
+        QByteArray p = fullBoxHeader(0, 0);
+        ByteWriter w(p);
+        w.u32(1);
+        w.u32(12);
+        w.u32(fourcc("url "));
+        w.u32(1); // self-contained
+        Box dinf = Box::makeContainer(fourcc("dinf"));
+        dinf.children.push_back(Box(fourcc("dref"), p));
+        minf.children.push_back(dinf);
+    }
+    Box stbl = Box::makeContainer(fourcc("stbl"));
+    {
+        QByteArray p = fullBoxHeader(0, 0);
+        ByteWriter w(p);
+        w.u32(1);
+        w.bytes(textSampleEntry(s));
+        stbl.children.push_back(Box(fourcc("stsd"), p));
+    }
+    minf.children.push_back(stbl);
+    mdia.children.push_back(minf);
+    trak.children.push_back(mdia);
+    return trak;
+}
+} // namespace
+
+QByteArray MovieEditor::buildTail(const Plan& plan, qint64 position, int* moovOffset)
+{
+    const MovieModel& m = *mReader.model();
+    const bool hasData = !plan.mdatPayload.isEmpty();
+    const qint64 base = position + (hasData ? 8 : 0);
+    Box moov = m.moov;
+
+    for (quint32 id : mDeleted) {
+        for (auto it = moov.children.begin(); it != moov.children.end(); ++it) {
+            if (it->type == fourcc("trak") && trakId(*it) == id) {
+                moov.children.erase(it);
+                break;
+            }
+        }
+        removeTrackReferences(moov, id);
+    }
+
+    quint64 movieDuration = m.movieDuration;
+    quint32 nextId = std::max<quint32>(m.nextTrackId, 1);
+    for (const TrackOut& t : plan.tracks) {
+        nextId = std::max(nextId, t.trackId + 1);
+        const quint32 mediaScale = t.isNew ? t.spec.timeScale : m.tracks[t.modelIndex].info.timeScale;
+        const quint64 trackDuration = rescaleUp(t.mediaDuration(), mediaScale, m.movieTimeScale);
+        quint64 emptyEdits = 0;
+        if (t.isNew) {
+            Box trak = makeTextTrak(t, m.quickTime, trackDuration);
+            rewriteSampleTables(*trak.find({fourcc("mdia"), fourcc("minf"), fourcc("stbl")}), t, base);
+            auto at = moov.children.end();
+            for (auto it = moov.children.begin(); it != moov.children.end(); ++it)
+                if (it->type == fourcc("trak"))
+                    at = it + 1;
+            moov.children.insert(at, trak);
+        } else {
+            Box* trak = nullptr;
+            for (Box& b : moov.children)
+                if (b.type == fourcc("trak") && trakId(b) == t.trackId)
+                    trak = &b;
+            if (!trak)
+                continue;
+            rewriteSampleTables(*trak->find({fourcc("mdia"), fourcc("minf"), fourcc("stbl")}), t, base);
+            if (!t.timingChanged)
+                continue; // only its data moved
+            Box* mdhd = trak->find({fourcc("mdia"), fourcc("mdhd")});
+            mdhd->payload = withDuration(mdhd->payload, 4, t.mediaDuration());
+            if (!t.edits.isEmpty()) {
+                QVector<EditEntry> edits = t.edits;
+                for (int i = 0; i + 1 < edits.size(); ++i)
+                    emptyEdits += edits[i].segmentDuration;
+                edits.last().segmentDuration = trackDuration;
+                if (Box* edts = trak->child(fourcc("edts"))) {
+                    edts->removeChildren(fourcc("elst"));
+                    edts->children.insert(edts->children.begin(), makeElst(edits));
+                }
+            }
+            Box* tkhd = trak->child(fourcc("tkhd"));
+            tkhd->payload = withDuration(tkhd->payload, 8, emptyEdits + trackDuration);
+        }
+        movieDuration = std::max(movieDuration, emptyEdits + trackDuration);
+    }
+    if (Box* mvhd = moov.child(fourcc("mvhd"))) {
+        mvhd->payload = withDuration(mvhd->payload, 4, movieDuration);
+        const int at = mvhd->payload.size() - 4;
+        if (at > 0)
+            putU32(mvhd->payload.data() + at, nextId);
+    }
+
+    if (mMetadataChanged) {
+        Box* meta = findMdtaMeta(moov);
+        if (!meta && !mMetadata.isEmpty()) {
+            // QuickTime keeps its metadata box, a plain container, in the movie
+            // box; ISO files a full box in the user data.
+            Box fresh = Box::makeContainer(fourcc("meta"), m.quickTime ? QByteArray() : fullBoxHeader(0, 0));
+            fresh.children.push_back(makeMetaHandler());
+            Box* udta = moov.child(fourcc("udta"));
+            if (moov.child(fourcc("meta")) == nullptr &&
+                (m.quickTime || (udta && udta->child(fourcc("meta"))))) {
+                // User data already holds another kind of 'meta': use the movie box.
+                moov.children.push_back(fresh);
+                meta = &moov.children.back();
+            } else {
+                if (!udta || !udta->container) {
+                    moov.removeChildren(fourcc("udta"));
+                    moov.children.push_back(Box::makeContainer(fourcc("udta")));
+                    udta = &moov.children.back();
+                }
+                udta->children.push_back(fresh);
+                meta = &udta->children.back();
+            }
+        }
+        if (meta)
+            writeMetadata(*meta, mMetadata);
+    }
+
+    QByteArray tail;
+    if (hasData) {
+        writeBoxHeader(tail, fourcc("mdat"), quint64(plan.mdatPayload.size()));
+        tail.append(plan.mdatPayload);
+    }
+    *moovOffset = tail.size();
+    moov.serialize(tail);
+    return tail;
+}
+
+bool MovieEditor::commit()
+{
+    if (!isOpen())
+        return fail(QStringLiteral("commit() called on a closed movie"));
+    if (mFailed)
+        return fail(QStringLiteral("commit(): a staged change failed; nothing is written"));
+    if (!hasChanges())
+        return true;
+    std::unique_ptr<BoxFileWriter> writer = mWriterFactory ? mWriterFactory() : std::make_unique<PosixBoxFileWriter>();
+    if (!writer->open(mPath))
+        return fail(QStringLiteral("commit(): cannot open \"%1\" for writing: %2").arg(mPath, writer->errorString()));
+    if (writer->size() != mReader.model()->fileSize)
+        return fail(QStringLiteral("commit(): \"%1\" changed since it was read; not changed").arg(mPath));
+    if (!mReader.model()->tiled && !dropIncompleteTail(*writer))
+        return false;
+    const MovieModel& m = *mReader.model();
+
+    Plan plan;
+    if (!buildPlan(*writer, plan))
+        return false;
+    const qint64 end = m.fileSize;
+    int moovOffset = 0;
+    const QByteArray tail = buildTail(plan, end, &moovOffset);
+    if (end + tail.size() > writer->maximumFileSize()) {
+        QLOG_ERROR() << "MovieEditor::commit(): writing" << tail.size() << "bytes would take" << mPath
+                     << "past the 4 GB limit of its FAT volume; not changed";
+        mError = QStringLiteral("the file would pass the 4 GB limit of its FAT volume");
+        return false;
+    }
+
+    // 1. New data and movie box after everything else.
+    if (!writer->writeAt(end, tail) || !writer->sync()) {
+        const QString why = writer->errorString();
+        writer->truncate(end);
+        writer->sync();
+        reload();
+        return fail(QStringLiteral("commit(): cannot append to \"%1\": %2; not changed").arg(mPath, why));
+    }
+    // 2. The switch: the old movie box becomes free space.
+    const qint64 oldMoovType = m.moovBox().offset + 4;
+    if (!writer->writeAt(oldMoovType, QByteArrayLiteral("free"))) {
+        const QString why = writer->errorString();
+        writer->truncate(end);
+        writer->sync();
+        reload();
+        return fail(QStringLiteral("commit(): cannot switch the movie box of \"%1\": %2; not changed").arg(mPath, why));
+    }
+    if (!writer->sync()) {
+        const QString why = writer->errorString();
+        reload();
+        return fail(QStringLiteral("commit(): cannot confirm the switch in \"%1\": %2").arg(mPath, why));
+    }
+    QLOG_INFO() << "MovieEditor::commit(): wrote" << tail.size() << "bytes to" << mPath;
+
+    // 3. Optional: move the tail into dead space and give the rest back.
+    relocate(*writer, plan, end, tail.size());
+    writer->close();
+    writer.reset();
+    const bool ok = reload();
+    discard();
+    return ok;
+}
+
+bool MovieEditor::dropIncompleteTail(BoxFileWriter& writer)
+{
+    const MovieModel& m = *mReader.model();
+    const qint64 cut = m.incompleteTail;
+    bool referenced = cut < 0 || cut <= m.moovBox().offset;
+    for (const TrackModel& t : m.tracks) {
+        referenced = referenced || !t.tablesValid;
+        for (const ChunkEntry& c : t.tables.chunks)
+            referenced = referenced || (c.size > 0 && c.offset + c.size > cut);
+    }
+    if (referenced)
+        return fail(QStringLiteral("commit(): \"%1\" does not end with a complete box; not changed").arg(mPath));
+    // Left by an append that was cut off: nothing refers to it.
+    if (!writer.truncate(cut) || !writer.sync())
+        return fail(QStringLiteral("commit(): cannot cut an interrupted write off \"%1\": %2")
+                        .arg(mPath, writer.errorString()));
+    QLOG_WARN() << "MovieEditor::commit(): removed" << (m.fileSize - cut) << "bytes of an interrupted write from"
+                << mPath;
+    if (!reload())
+        return false;
+    if (!mReader.model()->tiled || writer.size() != mReader.model()->fileSize)
+        return fail(QStringLiteral("commit(): \"%1\" still does not end with a complete box").arg(mPath));
+    return true;
+}
+
+bool MovieEditor::relocate(BoxFileWriter& writer, const Plan& plan, qint64 tailStart, qint64 tailSize)
+{
+    auto fits = [&](qint64 capacity) {
+        const qint64 rest = capacity - tailSize;
+        return capacity <= 0xFFFFFFFFll && (rest == 0 || rest >= 8);
+    };
+    // An earlier hole (such as the old movie box at the front) leaves the
+    // shortest file; else the dead space at the end.
+    qint64 target = -1, capacity = 0, newEnd = -1;
+    for (const auto& run : plan.deadRuns) {
+        if (fits(run.second)) {
+            target = run.first;
+            capacity = run.second;
+            newEnd = plan.suffixStart;
+            break;
+        }
+    }
+    if (target < 0 && plan.suffixStart < tailStart && fits(tailStart - plan.suffixStart)) {
+        target = plan.suffixStart;
+        capacity = tailStart - plan.suffixStart;
+        newEnd = target + tailSize;
+    }
+    if (target < 0)
+        return true;
+    int moovOffset = 0;
+    QByteArray tail = buildTail(plan, target, &moovOffset);
+    if (tail.size() != tailSize) {
+        QLOG_WARN() << "MovieEditor: relocated tail changed size; left at the end of" << mPath;
+        return false;
+    }
+    // The movie box goes in as free space and becomes the movie box with one
+    // small write; the rest of the hole stays free space.
+    putU32(tail.data() + moovOffset + 4, fourcc("free"));
+    const qint64 rest = capacity - tailSize;
+    if (rest > 0) {
+        QByteArray pad;
+        ByteWriter w(pad);
+        w.u32(quint32(rest));
+        w.u32(fourcc("free"));
+        tail.append(pad);
+    }
+    QByteArray hole;
+    ByteWriter h(hole);
+    h.u32(quint32(capacity));
+    h.u32(fourcc("free"));
+    // The hole is one free box while its body is written, so the boxes of the
+    // file chain up whatever part of the body reached the disk; the first
+    // header is put in last.
+    const bool ok = writer.writeAt(target, hole) && writer.sync() && writer.writeAt(target + 8, tail.mid(8)) &&
+                    writer.sync() && writer.writeAt(target, tail.left(8)) && writer.sync() &&
+                    writer.writeAt(target + moovOffset + 4, QByteArrayLiteral("moov")) && writer.sync();
+    if (!ok) {
+        QLOG_WARN() << "MovieEditor: could not move the new movie box of" << mPath << "into free space:"
+                    << writer.errorString();
+        return false;
+    }
+    if (!writer.truncate(newEnd) || !writer.sync()) {
+        QLOG_WARN() << "MovieEditor: could not give back dead space at the end of" << mPath << ":"
+                    << writer.errorString();
+        return false;
+    }
+    return true;
+}
+} // namespace MovieBoxes

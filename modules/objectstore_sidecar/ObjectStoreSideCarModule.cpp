@@ -1,0 +1,6 @@
+#include "ObjectStoreSideCarModule.h"
+
+ObjectStoreSideCarModule::ObjectStoreSideCarModule(VModuleManager* manager, QWidget* parent)
+    : VObjectStoreModule(manager, parent)
+{
+}

@@ -1,0 +1,10 @@
+#include "ThumbnailPickerModule.h"
+
+const char ThumbnailPickerModule::kModuleType[] = "ThumbnailPickerModule";
+
+ThumbnailPickerModule::ThumbnailPickerModule(VModuleManager* manager, QWidget* parent) : VModule(manager, parent) {}
+
+QString ThumbnailPickerModule::styleSheet() const
+{
+    return QStringLiteral("/* ThumbnailPickerModule */\n");
+}

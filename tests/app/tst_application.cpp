@@ -1,0 +1,486 @@
+#include "AppTestMain.h"
+
+#include <ApplicationWindow.h>
+#include <AuthenticationModule.h>
+#include <AutoSessionModule.h>
+#include <AutoUpdateModule.h>
+#include <ConfigureCameraModule.h>
+#include <ExportGpsModule.h>
+#include <GPSEditorDialogModule.h>
+#include <GpsGraphModule.h>
+#include <InfoPaneModule.h>
+#include <MapWindowModule.h>
+#include <MoviePlayerModule.h>
+#include <ScrubberModule.h>
+#include <SupportInfoModule.h>
+#include <ThumbnailPickerModule.h>
+#include <UploadModule.h>
+#include <VAppSettings.h>
+#include <VModalResponder.h>
+#include <VModuleManager.h>
+#include <VObjectStoreModule.h>
+#include <VStringUtils.h>
+#include <WebConnectModule.h>
+#include <WizardDialogModule.h>
+
+#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace
+{
+const char* const kModuleTypes[] = {
+    VObjectStoreModule::kModuleType,    AuthenticationModule::kModuleType,  UploadModule::kModuleType,
+    WebConnectModule::kModuleType,      MapWindowModule::kModuleType,       GpsGraphModule::kModuleType,
+    InfoPaneModule::kModuleType,        SupportInfoModule::kModuleType,     GPSEditorDialogModule::kModuleType,
+    ScrubberModule::kModuleType,        AutoSessionModule::kModuleType,     MoviePlayerModule::kModuleType,
+    ThumbnailPickerModule::kModuleType, ConfigureCameraModule::kModuleType, AutoUpdateModule::kModuleType,
+    WizardDialogModule::kModuleType,
+};
+const int kModuleCount = 16;
+
+// The class each type of the list yields, in list order.
+const char* const kModuleClasses[] = {
+    "ObjectStoreSideCarModule", "AuthenticationModule", "UploadModule",          "WebConnectModule",
+    "MapWindowModule",          "GpsGraphModule",       "InfoPaneModule",        "SupportInfoModule",
+    "GPSEditorDialogModule",    "ScrubberModule",       "AutoSessionModule",     "MoviePlayerModule",
+    "ThumbnailPickerModule",    "ConfigureCameraModule", "AutoUpdateModule",     "WizardDialogModule",
+};
+
+// Records the message boxes the code under test shows, answering OK.
+struct BoxRecorder
+{
+    QList<VModalResponder::Request> requests;
+    BoxRecorder()
+    {
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            requests.append(request);
+            return int(QMessageBox::Ok);
+        });
+    }
+    ~BoxRecorder() { VModalResponder::clearResponder(); }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const auto& request : requests)
+            list << request.text;
+        return list;
+    }
+};
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+bool makeSqliteDatabase(const QString& path)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            ok = query.exec(QStringLiteral("CREATE TABLE movies (uid TEXT, name TEXT)"))
+                && query.exec(QStringLiteral("INSERT INTO movies VALUES ('a', 'Trip')"));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    return ok;
+}
+} // namespace
+
+class TestApplication : public QObject
+{
+    Q_OBJECT
+
+    ApplicationWindow* mWindow = nullptr;
+    QTemporaryDir mProgramDir;
+    QString mMissingSessionPath;
+
+    QString defaultLibraryPath() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + QStringLiteral("/Travlen Library");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mProgramDir.isValid());
+        // A shared settings file beside the "program" names an auto-session
+        // script that does not exist.
+        mMissingSessionPath = mProgramDir.filePath(QStringLiteral("absent-session.xml"));
+        QVERIFY(writeFile(mProgramDir.filePath(QStringLiteral("bin/travlenSettings.ini")),
+                          "[General]\nAutoSessionFilePath=" + mMissingSessionPath.toUtf8() + "\n"));
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mProgramDir.filePath(QStringLiteral("bin")));
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+
+        mWindow = new ApplicationWindow();
+        BoxRecorder boxes;
+        QVERIFY(mirrowscapeApp->initializeApplication(QStringLiteral("Travlen Mirrowscape"), mWindow,
+                                                      QStringLiteral(":StyleSheets/stylesheet.qss"), kModuleTypes,
+                                                      kModuleCount));
+        // The script named in the settings is missing: one stop box, no session.
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("Auto Session script \"%1\" specified, but script was not found.")
+                                 .arg(mMissingSessionPath)});
+        QCOMPARE(boxes.requests.at(0).kind, QStringLiteral("QMessageBox"));
+        QVERIFY(!app->autoSession());
+        QVERIFY(!app->startAutoSession());
+    }
+
+    void cleanupTestCase()
+    {
+        delete mWindow;
+        VAppSettings::setProgramDirPathForTesting(QString());
+    }
+
+    void applicationPointers()
+    {
+        QVERIFY(app);
+        QCOMPARE(static_cast<VApplication*>(travlenApp), app);
+        QCOMPARE(static_cast<VApplication*>(mirrowscapeApp), app);
+        QCOMPARE(mainWidget, static_cast<QWidget*>(mWindow));
+        QCOMPARE(app->activationWindow(), static_cast<QWidget*>(mWindow));
+        QCOMPARE(app->applicationType(), 0);
+    }
+
+    void sixteenModulesInListOrder()
+    {
+        const QList<VModule*> modules = app->moduleManager()->modules();
+        QCOMPARE(modules.size(), kModuleCount);
+        for (int i = 0; i < kModuleCount; ++i) {
+            QCOMPARE(modules.at(i)->type(), kModuleTypes[i]);
+            QCOMPARE(modules.at(i)->metaObject()->className(), kModuleClasses[i]);
+            QCOMPARE(modules.at(i)->parentWidget(), static_cast<QWidget*>(mWindow));
+        }
+        QVERIFY(app->objectStoreModule());
+        QCOMPARE(static_cast<VModule*>(app->objectStoreModule()), modules.at(0));
+    }
+
+    void accountBoundToModules()
+    {
+        VModuleManager* manager = app->moduleManager();
+        VUser* user = mirrowscapeApp->user();
+        auto* authentication = qobject_cast<AuthenticationModule*>(manager->module(AuthenticationModule::kModuleType));
+        QVERIFY(authentication);
+        QCOMPARE(authentication->title(), QStringLiteral("Travlen Mirrowscape"));
+        QCOMPARE(user->authenticationModule(), authentication);
+        QCOMPARE(static_cast<VModule*>(user->webConnectModule()), manager->module(WebConnectModule::kModuleType));
+        QCOMPARE(qobject_cast<UploadModule*>(manager->module(UploadModule::kModuleType))->user(), user);
+    }
+
+    void factoryComparesTypesByIdentity()
+    {
+        QWidget parent;
+        std::unique_ptr<VModule> exporter(app->instantiateModule(ExportGpsModule::kModuleType, &parent));
+        QVERIFY(qobject_cast<ExportGpsModule*>(exporter.get()));
+        // Equal text, another pointer.
+        static char sameText[] = "ExportGpsModule";
+        QVERIFY(!app->instantiateModule(sameText, &parent));
+        static char storeText[] = "ObjectStoreModule";
+        QVERIFY(!app->instantiateModule(storeText, &parent));
+        QVERIFY(!app->instantiateModule("NoSuchModule", &parent));
+    }
+
+    void builtInStyleSheetFollowedByModuleSheets()
+    {
+        const QString builtIn = VStringUtils::readStringFromFile(QStringLiteral(":StyleSheets/stylesheet.qss"));
+        QVERIFY(!builtIn.isEmpty());
+        const QString expected = builtIn + ScrubberModule(nullptr, nullptr).styleSheet()
+            + ThumbnailPickerModule(nullptr, nullptr).styleSheet() + ConfigureCameraModule(nullptr, nullptr).styleSheet()
+            + WizardDialogModule(nullptr, nullptr).styleSheet();
+        QCOMPARE(app->styleSheet(), expected);
+    }
+
+    void externalStyleSheetUsedAlone()
+    {
+        const QString external = mProgramDir.filePath(QStringLiteral("bin/stylesheet.qss"));
+        QVERIFY(writeFile(external, "QWidget { color: red; }\n"));
+        QCOMPARE(app->findExternalFile(QStringLiteral("stylesheet.qss")), external);
+        BoxRecorder boxes;
+        QWidget window;
+        QVERIFY(app->initializeApplication(QStringLiteral("Travlen Mirrowscape"), &window, external, kModuleTypes,
+                                           kModuleCount));
+        QCOMPARE(app->styleSheet(), QStringLiteral("QWidget { color: red; }\n"));
+        QFile::remove(external);
+        // Back to the first set-up for the tests that follow.
+        QVERIFY(app->initializeApplication(QStringLiteral("Travlen Mirrowscape"), mWindow,
+                                           QStringLiteral(":StyleSheets/stylesheet.qss"), kModuleTypes, kModuleCount));
+    }
+
+    void autoSessionArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << QStringList{"prog", "-autosession", "/s.xml"} << "/s.xml";
+        QTest::newRow("last argument") << QStringList{"prog", "-autosession"} << QString();
+        QTest::newRow("substring, any case") << QStringList{"prog", "--AutoSession-file", "/t.xml"} << "/t.xml";
+        QTest::newRow("later wins") << QStringList{"prog", "-autosession", "/a.xml", "-autosession", "/b.xml"}
+                                    << "/b.xml";
+        QTest::newRow("program name ignored") << QStringList{"autosession", "/x.xml"} << QString();
+        QTest::newRow("none") << QStringList{"prog", "-style", "fusion"} << QString();
+    }
+
+    void autoSessionArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, path);
+        QCOMPARE(VApplication::autoSessionPathFromArguments(args), path);
+    }
+
+    void versionTexts_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("major");
+        QTest::newRow("four parts") << "3.6.2.1043" << "3.6.2";
+        QTest::newRow("two parts") << "3.6" << "3";
+        QTest::newRow("one part") << "3" << "3";
+    }
+
+    void versionTexts()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, major);
+        const QString saved = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(version);
+        QCOMPARE(app->majorApplicationVersion(), major);
+        QCOMPARE(app->httpUserAgentString(), QStringLiteral("Mirrowscape-") + version);
+        QCoreApplication::setApplicationVersion(saved);
+    }
+
+    void findExternalFileOrder()
+    {
+        const QString name = QStringLiteral("benchmark-probe.txt");
+        const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString inData = dataDir + QLatin1Char('/') + name;
+        const QString inShare = mProgramDir.filePath(QStringLiteral("share/mirrowscape/") + name);
+        const QString besideProgram = mProgramDir.filePath(QStringLiteral("bin/") + name);
+        const QString aboveData = QDir::cleanPath(dataDir + QStringLiteral("/../") + name);
+
+        QCOMPARE(app->findExternalFile(name), QString());
+        QVERIFY(writeFile(aboveData, "x"));
+        QCOMPARE(app->findExternalFile(name), aboveData);
+        QVERIFY(writeFile(inData, "x"));
+        QCOMPARE(app->findExternalFile(name), inData);
+        QVERIFY(writeFile(inShare, "x"));
+        QCOMPARE(QFileInfo(app->findExternalFile(name)).canonicalFilePath(), QFileInfo(inShare).canonicalFilePath());
+        QVERIFY(writeFile(besideProgram, "x"));
+        QCOMPARE(app->findExternalFile(name), besideProgram);
+        for (const QString& path : {aboveData, inData, inShare, besideProgram})
+            QFile::remove(path);
+    }
+
+    void userTranslationsFolder()
+    {
+        QCOMPARE(app->getUserTranslationsDirectoryPath(),
+                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Translations"));
+    }
+
+    void firstOpenCreatesDefaultLibrary()
+    {
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), QString());
+        QVERIFY(!QFileInfo::exists(defaultLibraryPath()));
+        BoxRecorder boxes;
+        QVERIFY(app->openObjectStore(QString()));
+        QVERIFY(boxes.requests.isEmpty());
+        QVERIFY(QFileInfo(defaultLibraryPath()).isDir());
+        QVERIFY(defaultLibraryPath().startsWith(QDir::homePath()));
+        QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("libraryLocation")).toString(), defaultLibraryPath());
+        QVERIFY(app->objectStoreModule()->isObjectStoreOpen(defaultLibraryPath()));
+        QVERIFY(app->closeObjectStore(defaultLibraryPath()));
+        QVERIFY(!app->objectStoreModule()->isObjectStoreOpen(defaultLibraryPath()));
+        // Closing what is not open is not an error.
+        QVERIFY(app->closeObjectStore(defaultLibraryPath()));
+    }
+
+    void unusableLocationFallsBackToDefault_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::newRow("missing folder") << QStringLiteral("/nonexistent/Library");
+        // Another letter case is another folder on Linux: not the default.
+        QTest::newRow("default in other case") << defaultLibraryPath().toUpper();
+    }
+
+    void unusableLocationFallsBackToDefault()
+    {
+        QFETCH(QString, location);
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), location);
+        BoxRecorder boxes;
+        QVERIFY(app->openObjectStore(QString()));
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("Your last selected movie library could not be opened. The default library "
+                                            "has been opened instead.  Open the Preferences window to select a "
+                                            "different library location.")});
+        QCOMPARE(boxes.requests.at(0).title, QStringLiteral("Travlen"));
+        QVERIFY(!QFileInfo::exists(location));
+        QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("libraryLocation")).toString(), defaultLibraryPath());
+        QVERIFY(app->objectStoreModule()->isObjectStoreOpen(defaultLibraryPath()));
+        app->closeObjectStore(defaultLibraryPath());
+    }
+
+    void defaultThatCannotOpenIsReported()
+    {
+        QDir(defaultLibraryPath()).removeRecursively();
+        QVERIFY(writeFile(defaultLibraryPath(), "not a folder"));
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), QString());
+        BoxRecorder boxes;
+        QVERIFY(!app->openObjectStore(QString()));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The application's default movie library could not be opened.")});
+        QFile::remove(defaultLibraryPath());
+    }
+
+    void olderLibraryMigrated_data()
+    {
+        QTest::addColumn<bool>("validDatabase");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("movedTo");
+        QTest::newRow("first migration") << true << QStringList() << "travlen.db.pre-3.3";
+        QTest::newRow("name taken") << true << QStringList{"travlen.db.pre-3.3"} << "travlen-1.db.pre-3.3";
+        QTest::newRow("two names taken") << true << QStringList{"travlen.db.pre-3.3", "travlen-1.db.pre-3.3"}
+                                         << "travlen-2.db.pre-3.3";
+        // A failed migration keeps the database for the next attempt.
+        QTest::newRow("unreadable database") << false << QStringList() << QString();
+    }
+
+    void olderLibraryMigrated()
+    {
+        QFETCH(bool, validDatabase);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, movedTo);
+        QTemporaryDir library;
+        const QDir dir(library.path());
+        const QString database = dir.filePath(QStringLiteral("travlen.db"));
+        if (validDatabase)
+            QVERIFY(makeSqliteDatabase(database));
+        else
+            QVERIFY(writeFile(database, "this is not an SQLite file, only text of some length ..........."));
+        const QByteArray original = [&] { QFile f(database); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        for (const QString& name : existing)
+            QVERIFY(writeFile(dir.filePath(name), "older"));
+        const QStringList before = dir.entryList(QDir::Files, QDir::Name);
+
+        BoxRecorder boxes;
+        QVERIFY(app->openObjectStore(library.path()));
+        QVERIFY(boxes.requests.isEmpty());
+        QVERIFY(app->objectStoreModule()->isObjectStoreOpen(QDir::cleanPath(library.path())));
+
+        if (movedTo.isEmpty()) {
+            QCOMPARE(dir.entryList(QDir::Files, QDir::Name), before);
+        } else {
+            QVERIFY(!QFileInfo::exists(database));
+            QFile moved(dir.filePath(movedTo));
+            QVERIFY(moved.open(QIODevice::ReadOnly));
+            QCOMPARE(moved.readAll(), original);
+            for (const QString& name : existing) {
+                QFile kept(dir.filePath(name));
+                QVERIFY(kept.open(QIODevice::ReadOnly));
+                QCOMPARE(kept.readAll(), QByteArray("older"));
+            }
+        }
+        app->closeObjectStore(library.path());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void storageLocationUnavailableShowsBox()
+    {
+        BoxRecorder boxes;
+        emit app->objectStoreModule()->storageLocationUnavailable(QStringLiteral("/media/Library"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The movie storage location (/media/Library) is no longer available.")});
+    }
+
+    void backgroundTaskList()
+    {
+        auto* first = new VBackgroundTask(BackgroundTaskUpload);
+        auto* second = new VBackgroundTask(BackgroundTaskUpload);
+        auto* loader = new VBackgroundTask(BackgroundTaskLoadObjectAssets);
+        QVERIFY(!app->backgroundTask(BackgroundTaskUpload));
+        app->addBackgroundTask(first);
+        app->addBackgroundTask(second);
+        app->addBackgroundTask(loader);
+        QCOMPARE(first->parent(), static_cast<QObject*>(app));
+        QCOMPARE(app->backgroundTask(BackgroundTaskUpload), first);
+        QCOMPARE(app->backgroundTask(BackgroundTaskLoadObjectAssets), loader);
+        delete first;
+        QCOMPARE(app->backgroundTask(BackgroundTaskUpload), second);
+        delete second;
+        QVERIFY(!app->backgroundTask(BackgroundTaskUpload));
+        delete loader;
+        QVERIFY(!app->backgroundTask(BackgroundTaskLoadObjectAssets));
+    }
+
+    void tagListPath()
+    {
+        QCOMPARE(MirrowscapeApplication::tagListFilePath(), QStringLiteral(":/defaultHashList.txt"));
+        QTemporaryDir dir;
+        const QString downloaded = dir.filePath(QStringLiteral("hashtags.txt"));
+        MirrowscapeApplication::mTagListFilePath = downloaded;
+        QCOMPARE(MirrowscapeApplication::tagListFilePath(), QStringLiteral(":/defaultHashList.txt"));
+        QVERIFY(writeFile(downloaded, "#trip\n"));
+        QCOMPARE(MirrowscapeApplication::tagListFilePath(), downloaded);
+        MirrowscapeApplication::mTagListFilePath.clear();
+    }
+
+    void travlenHosts_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("domain") << "travlen.example" << true;
+        QTest::newRow("api host") << "api.travlen.example" << true;
+        QTest::newRow("staging") << "travlen-staging.cloudapp.example" << true;
+        QTest::newRow("api staging") << "travlen-api-staging.cloudapp.example" << true;
+        QTest::newRow("api host in capitals") << "API.TRAVLEN.EXAMPLE" << false;
+        QTest::newRow("web host") << "www.travlen.example" << false;
+        QTest::newRow("look-alike") << "travlen.example.evil.example" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void travlenHosts()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, known);
+        QCOMPARE(TravlenApplication::isTravlenHost(host), known);
+        // A URL's host is read in small letters.
+        QCOMPARE(TravlenApplication::isTravlenUrl(QStringLiteral("https://") + host + QStringLiteral("/a?b=c")),
+                 TravlenApplication::isTravlenHost(host.toLower()));
+    }
+
+    void signingKeyIsASetting()
+    {
+        QCOMPARE(app->hmacSecret(), VAppSettings::applicationValue(QStringLiteral("RequestSigningSecret")).toString());
+        QCOMPARE(TravlenApplication::facebookHmacSecretKey(), app->hmacSecret());
+        QCOMPARE(TravlenApplication::facebookHttpUserAgentString(), QStringLiteral("Mirrowscape-3.6.x"));
+    }
+
+    void refusedUploadKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("support data") << 0;
+        QTest::newRow("1") << 1;
+        QTest::newRow("2") << 2;
+        QTest::newRow("4") << 4;
+    }
+
+    void refusedUploadKinds()
+    {
+        QFETCH(int, kind);
+        QVERIFY(!travlenApp->uploadFileToServer(TravlenApplication::DataUploadType_t(kind), QString(), QString(), false));
+        QCOMPARE(travlenApp->pendingDataUploadCount(), 0);
+    }
+
+    void quitAskedOfModules()
+    {
+        // No module refuses: the event loop is asked to quit.
+        QVERIFY(mWindow->quitApplication());
+    }
+};
+
+MW_APP_TEST_MAIN(TestApplication)
+
+#include "tst_application.moc"

@@ -1,0 +1,162 @@
+#include <MwTestServer.h>
+#include <MwTestSupport.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The program's launch check-in and usage-statistics upload, seen by the
+// loopback test server.
+class TestProcessUploads : public QObject
+{
+    Q_OBJECT
+
+    MwTest::TestServer mServer;
+
+    struct Account
+    {
+        QTemporaryDir dir;
+        QString path(const QString& relative) const { return dir.path() + QLatin1Char('/') + relative; }
+    };
+
+    void prepare(Account& account, bool trackingEnabled)
+    {
+        const QByteArray base = mServer.baseUrl().toUtf8();
+        const QString data = account.path(QStringLiteral("data/TRAVLEN/Mirrowscape"));
+        QDir().mkpath(data);
+        QFile ini(data + QStringLiteral("/travlenSettings.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\n"
+                  "CheckServerUrl=" + base + "/clientconnect/check/\n"
+                  "EventTrackerServerUrl=" + base + "/clientconnect/feedback/\n"
+                  "TravlenComCheckResponseTimeout=2\n");
+        ini.close();
+        QSettings preferences(account.path(QStringLiteral("config/TRAVLEN/Mirrowscape.conf")), QSettings::IniFormat);
+        preferences.setValue(QStringLiteral("PREFERENCES/enableMirrowscapeEventTracking"), trackingEnabled);
+    }
+
+    // Runs the program once with a session that quits at once; its exit code.
+    int runOnce(Account& account, QByteArray* output = nullptr)
+    {
+        const QString session = account.path(QStringLiteral("quit.xml"));
+        QFile file(session);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("<autosession version=\"1.0\" quitAppAfterFinished=\"true\"/>\n");
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), account.path(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), account.path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), account.path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), account.path(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), account.path(QStringLiteral("runtime")));
+        QDir().mkpath(account.path(QStringLiteral("runtime")));
+        QFile::setPermissions(account.path(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(qEnvironmentVariable("MW_PROGRAM"), {QStringLiteral("-autosession"), session});
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished(2000);
+            return -1;
+        }
+        if (output)
+            *output = process.readAll();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QList<MwTest::RecordedRequest> requestsTo(const QByteArray& path) const
+    {
+        QList<MwTest::RecordedRequest> found;
+        for (const MwTest::RecordedRequest& request : mServer.requests()) {
+            if (request.path == path)
+                found << request;
+        }
+        return found;
+    }
+
+    QString usageFile(Account& account) const
+    {
+        QSettings settings(account.path(QStringLiteral("config/TRAVLEN/Mirrowscape.conf")), QSettings::IniFormat);
+        return settings.value(QStringLiteral("USAGEDATA/usageTrackingFilePath")).toString();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(mServer.start()); }
+
+    void init()
+    {
+        mServer.clearRoutes();
+        mServer.clearRequests();
+        mServer.setRoute(QStringLiteral("/clientconnect/check/"), MwTest::HttpRoute::text(200, "ok"));
+    }
+
+    void checkInAtStartAndStatisticsAtQuit()
+    {
+        Account account;
+        prepare(account, true);
+        mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::text(200, "ok"));
+        QByteArray output;
+        QCOMPARE(runOnce(account, &output), 0);
+        const auto checkIns = requestsTo("/clientconnect/check/");
+        QCOMPARE(checkIns.size(), 1);
+        QCOMPARE(checkIns.at(0).method, QByteArray("GET"));
+        QVERIFY(checkIns.at(0).query.contains("ApplicationLaunches=1"));
+        const auto posts = requestsTo("/clientconnect/feedback/");
+        QCOMPARE(posts.size(), 1);
+        const QByteArray body = posts.at(0).body;
+        QVERIFY(body.contains("name=\"token\""));
+        QVERIFY(body.contains("u,FileVersion=1\n"));
+        QVERIFY2(body.contains("c,ApplicationLaunches=1\n"), body.constData());
+        QVERIFY(body.contains("s,ApplicationID=Mirrowscape\n"));
+        // Accepted: nothing is kept for the next run.
+        QVERIFY(!QFileInfo::exists(usageFile(account)));
+    }
+
+    void failedUploadKeepsCountsForTheNextRun()
+    {
+        Account account;
+        prepare(account, true);
+        mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::text(500, "error"));
+        QCOMPARE(runOnce(account), 0);
+        QVERIFY(QFileInfo::exists(usageFile(account)));
+        mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::text(200, "ok"));
+        QCOMPARE(runOnce(account), 0);
+        const auto posts = requestsTo("/clientconnect/feedback/");
+        QCOMPARE(posts.size(), 2);
+        QVERIFY2(posts.at(1).body.contains("c,ApplicationLaunches=2\n"), posts.at(1).body.constData());
+        QVERIFY(!QFileInfo::exists(usageFile(account)));
+    }
+
+    void silentServerDoesNotHoldTheQuit()
+    {
+        Account account;
+        prepare(account, true);
+        mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::silent());
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(runOnce(account), 0);
+        // The statistics time-out is two seconds here.
+        QVERIFY2(timer.elapsed() < 8000, QByteArray::number(timer.elapsed()).constData());
+        QVERIFY(QFileInfo::exists(usageFile(account)));
+    }
+
+    void optedOutSendsOnlyTheCheckIn()
+    {
+        Account account;
+        prepare(account, false);
+        mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::text(200, "ok"));
+        QCOMPARE(runOnce(account), 0);
+        QCOMPARE(requestsTo("/clientconnect/check/").size(), 1);
+        QCOMPARE(requestsTo("/clientconnect/feedback/").size(), 0);
+        QVERIFY(!usageFile(account).isEmpty());
+        QVERIFY(!QFileInfo::exists(usageFile(account)));
+    }
+};
+
+MW_TEST_MAIN(TestProcessUploads)
+
+#include "tst_process_uploads.moc"

@@ -1,0 +1,263 @@
+#include <MwTestSupport.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The program as a process: the single-instance hand-over and auto sessions
+// named on the command line.
+class TestProcesses : public QObject
+{
+    Q_OBJECT
+
+    struct Run
+    {
+        std::unique_ptr<QProcess> process;
+        QByteArray output;
+    };
+
+    QString program() const { return qEnvironmentVariable("MW_PROGRAM"); }
+
+    // Starts the program; with home set, in a user account of its own there.
+    std::unique_ptr<Run> start(const QStringList& args = QStringList(), const QString& home = QString())
+    {
+        auto run = std::make_unique<Run>();
+        run->process.reset(new QProcess());
+        run->process->setProcessChannelMode(QProcess::MergedChannels);
+        if (!home.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+            env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+            QDir().mkpath(home + QStringLiteral("/runtime"));
+            QFile::setPermissions(home + QStringLiteral("/runtime"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            run->process->setProcessEnvironment(env);
+        }
+        run->process->start(program(), args);
+        return run;
+    }
+
+    // A session script that ends the program once it has started.
+    static QString quittingSession(const QTemporaryDir& dir)
+    {
+        const QString path = dir.filePath(QStringLiteral("quit.xml"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("<autosession version=\"1.0\" caption=\"Quit\" quitAppAfterFinished=\"true\"/>\n");
+        return path;
+    }
+
+    // Waits (bounded) until the output holds the text; false on time-out or exit.
+    static bool waitForOutput(Run& run, const QByteArray& text, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            run.process->waitForReadyRead(50);
+            run.output += run.process->readAll();
+            if (run.output.contains(text))
+                return true;
+            if (run.process->state() == QProcess::NotRunning)
+                return run.output.contains(text);
+        }
+        return false;
+    }
+
+    static bool waitForExit(Run& run, int timeoutMs)
+    {
+        const bool done = run.process->waitForFinished(timeoutMs);
+        run.output += run.process->readAll();
+        return done;
+    }
+
+    static void stop(Run& run)
+    {
+        if (run.process->state() != QProcess::NotRunning) {
+            run.process->kill();
+            run.process->waitForFinished(5000);
+        }
+        run.output += run.process->readAll();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!program().isEmpty(), "MW_PROGRAM is not set");
+        // Keep every run of the program logging in full: a shared settings
+        // file in the private data folder allows many verbose launches.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(QDir().mkpath(data));
+        QFile settings(data + QStringLiteral("/travlenSettings.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[General]\nLoggingLaunches=1000\n");
+    }
+
+    void secondStartHandsOverAndEnds()
+    {
+        auto first = start();
+        QVERIFY2(waitForOutput(*first, "Main window built", 15000), first->output.constData());
+
+        QElapsedTimer timer;
+        timer.start();
+        auto second = start();
+        QVERIFY(waitForExit(*second, 8000));
+        const qint64 elapsed = timer.elapsed();
+        QCOMPARE(second->process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->process->exitCode(), 0);
+        QVERIFY2(elapsed < 6000, QByteArray::number(elapsed).constData());
+        QVERIFY(second->output.contains("Another instance of Mirrowscape is running.  Switching to it."));
+        QVERIFY(!second->output.contains("Main window built"));
+
+        QVERIFY2(waitForOutput(*first, "Message from another instance: \"mirrowscape\"", 5000),
+                 first->output.constData());
+        stop(*first);
+    }
+
+    void crashedInstanceLeavesNoBlock()
+    {
+        // A killed instance leaves its lock and socket files behind.
+        auto crashed = start();
+        QVERIFY2(waitForOutput(*crashed, "Main window built", 15000), crashed->output.constData());
+        crashed->process->kill();
+        QVERIFY(crashed->process->waitForFinished(5000));
+
+        auto next = start();
+        QVERIFY2(waitForOutput(*next, "Main window built", 15000), next->output.constData());
+        auto second = start();
+        QVERIFY(waitForExit(*second, 8000));
+        QCOMPARE(second->process->exitCode(), 0);
+        QVERIFY2(waitForOutput(*next, "Message from another instance: \"mirrowscape\"", 5000), next->output.constData());
+        stop(*next);
+    }
+
+    void autoSessionFromCommandLine_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("-autosession") << QStringLiteral("-autosession");
+        QTest::newRow("--AutoSession-file") << QStringLiteral("--AutoSession-file");
+    }
+
+    void autoSessionFromCommandLine()
+    {
+        QFETCH(QString, option);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("session.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"1.0\" caption=\"Smoke\" quitAppAfterFinished=\"true\">\n"
+                   "  <task type=\"Wait\" caption=\"pause\"/>\n"
+                   "</autosession>\n");
+        file.close();
+
+        auto run = start({option, path});
+        QVERIFY2(waitForExit(*run, 15000), run->output.constData());
+        QCOMPARE(run->process->exitCode(), 0);
+        QVERIFY2(run->output.contains("Auto Session instantiated: \"Smoke\""), run->output.constData());
+        QVERIFY2(run->output.contains("Auto session started: \"Smoke\""), run->output.constData());
+    }
+
+    void disabledSessionStillStarts()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("disabled.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"1.0\" caption=\"Off\" enabled=\"no\" quitAppAfterFinished=\"1\"/>\n");
+        file.close();
+        auto run = start({QStringLiteral("-autosession"), path});
+        QVERIFY2(waitForExit(*run, 15000), run->output.constData());
+        QCOMPARE(run->process->exitCode(), 0);
+        QVERIFY(run->output.contains("the auto session is not enabled."));
+        QVERIFY(run->output.contains("Auto session started: \"Off\""));
+    }
+
+    void unloadableAutoSessionIsReported()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"2.0\"/>\n");
+        file.close();
+        auto run = start({QStringLiteral("-autosession"), path});
+        // The box that follows waits for the user; the log line comes first.
+        const bool found = waitForOutput(*run, "The file doesn't have the right version.", 15000);
+        stop(*run);
+        QVERIFY2(found, run->output.constData());
+        QVERIFY(!run->output.contains("Auto Session instantiated"));
+    }
+
+    void verboseLaunchWindow()
+    {
+        QTemporaryDir home;
+        const QString session = quittingSession(home);
+        // The auto session turns full logging on when it starts, so look at
+        // the lines before it: the settings line is written only when verbose.
+        for (int launch = 1; launch <= 6; ++launch) {
+            auto run = start({QStringLiteral("-autosession"), session}, home.path());
+            QVERIFY(waitForExit(*run, 15000));
+            QCOMPARE(run->process->exitCode(), 0);
+            const bool verbose = run->output.contains("Settings initialized.");
+            QVERIFY2(verbose == (launch <= 5), QByteArray::number(launch).constData());
+        }
+    }
+
+    void benchmarkReport_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("text") << QStringLiteral("text");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("html") << QStringLiteral("html");
+    }
+
+    void benchmarkReport()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir home;
+        const QString report = home.filePath(QStringLiteral("report.txt"));
+        const QString data = home.path() + QStringLiteral("/data/TRAVLEN/Mirrowscape");
+        QVERIFY(QDir().mkpath(data));
+        QFile config(data + QStringLiteral("/benchmark-config.txt"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("name=start-up\nreport_path=%1\nformat=%2\nAppLaunch\nInitApp\nInitReelvane\n")
+                         .arg(report, format)
+                         .toUtf8());
+        config.close();
+        auto run = start({QStringLiteral("-autosession"), quittingSession(home)}, home.path());
+        QVERIFY(waitForExit(*run, 15000));
+        QCOMPARE(run->process->exitCode(), 0);
+        QFile file(report);
+        QVERIFY2(file.open(QIODevice::ReadOnly), run->output.constData());
+        const QByteArray text = file.readAll();
+        // Only stopwatches that measured at least a millisecond are reported;
+        // binding the small engine library of this build can take less.
+        for (const char* name : {"AppLaunch", "InitApp"})
+            QVERIFY2(text.contains(name), text.constData());
+        QVERIFY2(run->output.contains("Starting benchmark InitReelvane."), run->output.constData());
+    }
+
+    void missingAutoSessionFileIsReported()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("absent.xml"));
+        auto run = start({QStringLiteral("-autosession"), path});
+        // The box that follows waits for the user; the log line comes first.
+        const bool found = waitForOutput(*run, "specified, but script was not found.", 15000);
+        stop(*run);
+        QVERIFY2(found, run->output.constData());
+        QVERIFY(run->output.contains(path.toUtf8()));
+        QVERIFY(run->output.contains("ERROR"));
+    }
+};
+
+MW_TEST_MAIN(TestProcesses)
+
+#include "tst_processes.moc"

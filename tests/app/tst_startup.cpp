@@ -1,0 +1,127 @@
+#include "AppTestMain.h"
+
+#include <ApplicationUpdater.h>
+#include <Startup.h>
+#include <VAppSettings.h>
+#include <VUpdater.h>
+#include <VUpdaterList.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+// Start-up steps: the verbose-logging window, the update country and the
+// creation and queueing of the updaters.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versionNumber_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("number");
+        QTest::newRow("program") << "3.6.2.1043" << 30602;
+        QTest::newRow("two-digit minor") << "3.10.2.1" << 31002;
+        QTest::newRow("two-digit patch") << "3.6.12.1" << 30612;
+        QTest::newRow("next") << "3.7.0" << 30700;
+    }
+
+    void versionNumber()
+    {
+        QFETCH(QString, version);
+        QFETCH(int, number);
+        QCOMPARE(Startup::applicationVersionNumber(version), number);
+    }
+
+    void verboseLaunches()
+    {
+        VAppSettings::setUserPreferenceValue(QStringLiteral("enableMirrowscapeLoggingVersion"), QVariant());
+        VAppSettings::setUserPreferenceValue(QStringLiteral("enableMirrowscapeLoggingCount"), QVariant());
+        // A fresh installation: five full launches, then errors only.
+        for (int launch = 1; launch <= 5; ++launch) {
+            QVERIFY2(Startup::nextLaunchIsVerbose(30602, 5), QByteArray::number(launch).constData());
+            QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("enableMirrowscapeLoggingCount")).toInt(),
+                     5 - launch);
+        }
+        QVERIFY(!Startup::nextLaunchIsVerbose(30602, 5));
+        // An older version changes only the stored version.
+        QVERIFY(!Startup::nextLaunchIsVerbose(30500, 5));
+        QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("enableMirrowscapeLoggingVersion")).toInt(), 30500);
+        // A newer version starts a new count whatever it was.
+        QVERIFY(Startup::nextLaunchIsVerbose(30700, 5));
+        QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("enableMirrowscapeLoggingCount")).toInt(), 4);
+        // No verbose launch at all when the count is 0.
+        QVERIFY(!Startup::nextLaunchIsVerbose(30800, 0));
+        QVERIFY(!Startup::nextLaunchIsVerbose(30800, 0));
+    }
+
+    void countryCode_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("override");
+        QTest::addColumn<QString>("skus");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("listed") << "ja_JP" << "" << "jp" << "jp";
+        QTest::newRow("not listed") << "de_DE" << "" << "jp" << "";
+        QTest::newRow("override") << "de_DE" << "jp" << "jp" << "jp";
+        QTest::newRow("no country part") << "C" << "jp" << "jp" << "";
+        QTest::newRow("override not listed") << "ja_JP" << "fr" << "jp" << "";
+        QTest::newRow("substring of the list") << "en_US" << "" << "jp,us" << "us";
+        QTest::newRow("case counts") << "en_US" << "US" << "jp,us" << "";
+    }
+
+    void countryCode()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, override);
+        QFETCH(QString, skus);
+        QFETCH(QString, code);
+        QCOMPARE(Startup::updateCountryCode(locale, override, skus), code);
+    }
+
+    void pendingInstallerEndsStartUp()
+    {
+        QTemporaryDir dir;
+        const QString installer = dir.filePath(QStringLiteral("installer.tgz"));
+        QFile file(installer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2000, 'i'));
+        file.close();
+        QSettings state(QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"));
+        state.setValue(QStringLiteral("update/UpdateAvailable"), true);
+        state.setValue(QStringLiteral("update/UpdateInstallerPath"), installer);
+        state.sync();
+
+        QVERIFY(startupCheckForUpdatesAvailable());
+        QVERIFY(VUpdaterList::getUpdaterList()->updaters().isEmpty());
+        state.sync();
+        QCOMPARE(state.value(QStringLiteral("update/UpdateAvailable")).toBool(), false);
+        QCOMPARE(state.value(QStringLiteral("update/UpdateInstallerPath")).toString(), QString());
+    }
+
+    void updatersQueuedInOrder()
+    {
+        VAppSettings::setUserPreferenceValue(QStringLiteral("enableMirrowscapeUpdates"), false);
+        VAppSettings::setUserPreferenceValue(QStringLiteral("enableFirmwareUpdates"), true);
+        QVERIFY(!startupCheckForUpdatesAvailable());
+        QStringList names;
+        QList<bool> enabled;
+        for (VUpdater* updater : VUpdaterList::getUpdaterList()->updaters()) {
+            names << updater->updateName();
+            enabled << updater->mEnabled;
+        }
+        QCOMPARE(names, (QStringList{"Remote Settings Updater", "Travlen Application Updater", "Firmware Updater",
+                                     "Assist Now Updater", "Camera Updater", "Tag List Updater", "QM File Updater"}));
+        QCOMPARE(enabled, (QList<bool>{true, false, true, true, true, true, true}));
+        // Every updater is named after the application.
+        for (VUpdater* updater : VUpdaterList::getUpdaterList()->updaters())
+            QVERIFY(!updater->title().isEmpty());
+        // A run passes over the disabled updater and ends.
+        QVERIFY(VUpdaterList::getUpdaterList()->startUpdates());
+        QVERIFY(!VUpdaterList::getUpdaterList()->isRunning());
+    }
+};
+
+MW_APP_TEST_MAIN(TestStartup)
+
+#include "tst_startup.moc"

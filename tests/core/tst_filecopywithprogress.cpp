@@ -1,0 +1,241 @@
+#include "FileCopyWithProgress.h"
+#include "MwTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTemporaryDir>
+
+namespace
+{
+using Report = QPair<qint64, qint64>;
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (int i = 0; i < bytes.size(); ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = char(x);
+    }
+    return bytes;
+}
+
+// Reports expected for a copy in chunks: after the first chunk, then after
+// every 101 further ones, none for the rest.
+QList<Report> expectedReports(qint64 size, qint64 chunk)
+{
+    QList<Report> reports;
+    qint64 chunks = 0;
+    qint64 last = 0;
+    for (qint64 done = 0; done < size;) {
+        done = qMin(size, done + chunk);
+        ++chunks;
+        if (chunks % 101 == 1) {
+            reports.append({done - last, done});
+            last = done;
+        }
+    }
+    return reports;
+}
+} // namespace
+
+class tst_FileCopyWithProgress : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString writeSource(qint64 size)
+    {
+        const QString path = mDir.filePath(QStringLiteral("source.bin"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        file.write(pattern(size));
+        return path;
+    }
+
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Files in the folder other than the source and the given names.
+    QStringList strayFiles(const QStringList& expected)
+    {
+        QStringList names = QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(QStringLiteral("source.bin"));
+        for (const QString& name : expected)
+            names.removeAll(name);
+        return names;
+    }
+
+    QTemporaryDir mDir;
+
+private slots:
+    void initTestCase() { QVERIFY(mDir.isValid()); }
+
+    void cleanup()
+    {
+        for (const QString& name : QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(mDir.filePath(name));
+    }
+
+    void copiesAndReports_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("chunk");
+        QTest::addColumn<QList<Report>>("reports");
+        QTest::newRow("empty") << qint64(0) << qint64(1024) << QList<Report>();
+        QTest::newRow("5 chunks") << qint64(5 * 1024) << qint64(1024) << QList<Report>{{1024, 1024}};
+        QTest::newRow("102 chunks") << qint64(102 * 1024) << qint64(1024)
+                                    << QList<Report>{{1024, 1024}, {101 * 1024, 102 * 1024}};
+        QTest::newRow("102 chunks and a part") << qint64(102 * 1024 + 300) << qint64(1024)
+                                               << QList<Report>{{1024, 1024}, {101 * 1024, 102 * 1024}};
+        QTest::newRow("short first chunk") << qint64(700) << qint64(1024) << QList<Report>{{700, 700}};
+        QTest::newRow("many blocks") << qint64(3 * 1024 * 1024 + 77) << qint64(1024)
+                                     << expectedReports(3 * 1024 * 1024 + 77, 1024);
+        QTest::newRow("chunk not dividing a block") << qint64(2 * 1024 * 1024 + 5) << qint64(1000)
+                                                    << expectedReports(2 * 1024 * 1024 + 5, 1000);
+        QTest::newRow("chunk larger than a block") << qint64(5 * 1024 * 1024) << qint64(2 * 1024 * 1024)
+                                                   << QList<Report>{{2 * 1024 * 1024, 2 * 1024 * 1024}};
+    }
+
+    void copiesAndReports()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, chunk);
+        QFETCH(QList<Report>, reports);
+        const QString source = writeSource(size);
+        const QString destination = mDir.filePath(QStringLiteral("copy.bin"));
+        FileCopyWithProgress copy(source, destination, chunk);
+        QList<Report> seen;
+        connect(&copy, &FileCopyWithProgress::bytesWritten, this,
+                [&seen](qint64 bytes, qint64 total) { seen.append({bytes, total}); }, Qt::DirectConnection);
+        QCOMPARE(copy.result(), 0);
+        copy.start();
+        QVERIFY(copy.wait(20000));
+        QCOMPARE(copy.result(), 1);
+        QCOMPARE(seen, reports);
+        QVERIFY(QFile::exists(destination));
+        QVERIFY(contents(destination) == contents(source));
+        QCOMPARE(strayFiles({QStringLiteral("copy.bin")}), QStringList());
+    }
+
+    void copiesAcrossFileSystems()
+    {
+        // A source on another file system takes the buffered path.
+        if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+            QSKIP("no /dev/shm");
+        QTemporaryFile source(QStringLiteral("/dev/shm/mw-copy-XXXXXX"));
+        QVERIFY(source.open());
+        const QByteArray bytes = pattern(3 * 1024 * 1024 + 11);
+        source.write(bytes);
+        source.close();
+        const QString destination = mDir.filePath(QStringLiteral("copy.bin"));
+        FileCopyWithProgress copy(source.fileName(), destination, 1024);
+        QSignalSpy reports(&copy, &FileCopyWithProgress::bytesWritten);
+        copy.start();
+        QVERIFY(copy.wait(10000));
+        QCOMPARE(copy.result(), 1);
+        QCOMPARE(reports.count(), expectedReports(bytes.size(), 1024).size());
+        QVERIFY(contents(destination) == bytes);
+    }
+
+    void overwritesAnExistingDestination()
+    {
+        const QString source = writeSource(4000);
+        const QString destination = mDir.filePath(QStringLiteral("copy.bin"));
+        QFile old(destination);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(10000, 'o'));
+        old.close();
+        FileCopyWithProgress copy(source, destination, 1024);
+        copy.start();
+        QVERIFY(copy.wait(5000));
+        QCOMPARE(copy.result(), 1);
+        QVERIFY(contents(destination) == contents(source));
+    }
+
+    void abortBeforeTheFirstChunk_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new destination") << false;
+        QTest::newRow("existing destination kept") << true;
+    }
+
+    void abortBeforeTheFirstChunk()
+    {
+        QFETCH(bool, existing);
+        const QString source = writeSource(50 * 1024);
+        const QString destination = mDir.filePath(QStringLiteral("copy.bin"));
+        if (existing) {
+            QFile old(destination);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old contents");
+        }
+        FileCopyWithProgress copy(source, destination, 1024);
+        QSignalSpy reports(&copy, &FileCopyWithProgress::bytesWritten);
+        copy.abort();
+        copy.start();
+        QVERIFY(copy.wait(5000));
+        QCOMPARE(copy.result(), 6);
+        QCOMPARE(reports.count(), 0);
+        QCOMPARE(QFile::exists(destination), existing);
+        if (existing)
+            QCOMPARE(contents(destination), QByteArray("old contents"));
+        QCOMPARE(strayFiles(existing ? QStringList{QStringLiteral("copy.bin")} : QStringList()), QStringList());
+    }
+
+    void abortDuringTheCopyLeavesNoPartialFile()
+    {
+        const QString source = writeSource(8 * 1024 * 1024);
+        const QString destination = mDir.filePath(QStringLiteral("copy.bin"));
+        FileCopyWithProgress copy(source, destination, 1024);
+        int reports = 0;
+        // Abort from the copy thread at the first report, so the copy is
+        // surely under way and surely not finished.
+        connect(&copy, &FileCopyWithProgress::bytesWritten, this, [&copy, &reports](qint64, qint64) {
+            if (++reports == 1)
+                copy.abort();
+        }, Qt::DirectConnection);
+        copy.start();
+        QVERIFY(copy.wait(10000));
+        QCOMPARE(copy.result(), 6);
+        QVERIFY(reports >= 1);
+        QVERIFY(!QFile::exists(destination));
+        QCOMPARE(strayFiles({}), QStringList());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<QString>("destinationName");
+        QTest::addColumn<int>("result");
+        QTest::newRow("missing source") << "no-such-file.bin" << "copy.bin" << 2;
+        QTest::newRow("destination folder missing") << "source.bin" << "no-such-folder/copy.bin" << 3;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, sourceName);
+        QFETCH(QString, destinationName);
+        QFETCH(int, result);
+        writeSource(3000);
+        const QString destination = mDir.filePath(destinationName);
+        FileCopyWithProgress copy(mDir.filePath(sourceName), destination, 1024);
+        QSignalSpy reports(&copy, &FileCopyWithProgress::bytesWritten);
+        copy.start();
+        QVERIFY(copy.wait(5000));
+        QCOMPARE(copy.result(), result);
+        QCOMPARE(reports.count(), 0);
+        QVERIFY(!QFile::exists(destination));
+        QCOMPARE(strayFiles({}), QStringList());
+    }
+};
+
+MW_TEST_MAIN(tst_FileCopyWithProgress)
+#include "tst_filecopywithprogress.moc"

@@ -1,0 +1,554 @@
+#include "MwTestServer.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QHostAddress>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+namespace MwTest
+{
+struct TestServer::State
+{
+    mutable QMutex mutex;
+    QHash<QByteArray, HttpRoute> routes; // key: "METHOD path" or " path" for any method
+    HttpRoute defaultRoute = HttpRoute::text(404, "not found");
+    QList<RecordedRequest> requests;
+    bool listening = false;
+
+    bool findRoute(const QByteArray& method, const QByteArray& path, HttpRoute* route) const
+    {
+        QMutexLocker lock(&mutex);
+        auto it = routes.constFind(method + ' ' + path);
+        if (it == routes.constEnd())
+            it = routes.constFind(' ' + path);
+        *route = it == routes.constEnd() ? defaultRoute : it.value();
+        return it != routes.constEnd();
+    }
+};
+
+namespace
+{
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 413: return "Payload Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QByteArray responseBytes(const HttpRoute& route, bool headRequest)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(route.status) + ' '
+                     + (route.reason.isEmpty() ? reasonPhrase(route.status) : route.reason) + "\r\n";
+    bool haveLength = false;
+    for (const auto& header : route.headers) {
+        out += header.first + ": " + header.second + "\r\n";
+        haveLength = haveLength || header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    }
+    if (!haveLength)
+        out += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    if (!headRequest)
+        out += route.body;
+    return out;
+}
+
+// Parses one complete request at the start of buffer. Returns the number of
+// bytes it takes, 0 when more bytes are needed, -1 when the request is bad.
+qint64 parseRequest(const QByteArray& buffer, RecordedRequest* request)
+{
+    const int headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return buffer.size() > 1024 * 1024 ? -1 : 0;
+    const QByteArray head = buffer.left(headEnd + 4);
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() < 3)
+        return -1;
+
+    RecordedRequest r;
+    r.head = head;
+    r.method = requestLine.at(0);
+    r.target = requestLine.at(1);
+    const int q = r.target.indexOf('?');
+    r.path = q < 0 ? r.target : r.target.left(q);
+    r.query = q < 0 ? QByteArray() : r.target.mid(q + 1);
+    for (int i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            return -1;
+        r.headers.append(qMakePair(line.left(colon), line.mid(colon + 1).trimmed()));
+    }
+
+    qint64 pos = head.size();
+    if (r.header("Transfer-Encoding").toLower().contains("chunked")) {
+        for (;;) {
+            const int lineEnd = buffer.indexOf("\r\n", static_cast<int>(pos));
+            if (lineEnd < 0)
+                return 0;
+            bool ok = false;
+            const qint64 size = buffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
+            if (!ok || size < 0 || size > TestServer::kMaxRequestBytes)
+                return -1;
+            const qint64 dataStart = lineEnd + 2;
+            if (size == 0) {
+                const int trailerEnd = buffer.indexOf("\r\n", static_cast<int>(dataStart));
+                if (trailerEnd < 0)
+                    return 0;
+                pos = trailerEnd + 2; // no trailers are expected
+                break;
+            }
+            if (buffer.size() < dataStart + size + 2)
+                return 0;
+            r.body += buffer.mid(dataStart, size);
+            pos = dataStart + size + 2;
+        }
+    } else {
+        const QByteArray lengthText = r.header("Content-Length");
+        bool ok = true;
+        const qint64 length = lengthText.isEmpty() ? 0 : lengthText.trimmed().toLongLong(&ok);
+        if (!ok || length < 0 || length > TestServer::kMaxRequestBytes)
+            return -1;
+        if (buffer.size() < pos + length)
+            return 0;
+        r.body = buffer.mid(pos, length);
+        pos += length;
+    }
+    r.raw = buffer.left(pos);
+    *request = r;
+    return pos;
+}
+} // namespace
+
+bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    QTemporaryDir dir;
+    if (openssl.isEmpty() || !dir.isValid())
+        return false;
+    const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+    const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                            QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                            QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    QFile cert(certPath);
+    QFile key(keyPath);
+    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return false;
+    *certificatePem = cert.readAll();
+    *privateKeyPem = key.readAll();
+    return !certificatePem->isEmpty() && !privateKeyPem->isEmpty();
+}
+
+QByteArray RecordedRequest::header(const QByteArray& name) const
+{
+    for (const auto& h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return QByteArray();
+}
+
+int RecordedRequest::headerCount(const QByteArray& name) const
+{
+    int count = 0;
+    for (const auto& h : headers)
+        count += h.first.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    return count;
+}
+
+HttpRoute HttpRoute::text(int status, const QByteArray& body, const QByteArray& contentType)
+{
+    HttpRoute route;
+    route.status = status;
+    route.body = body;
+    route.headers.append(qMakePair(QByteArrayLiteral("Content-Type"), contentType));
+    return route;
+}
+
+HttpRoute HttpRoute::redirect(int status, const QByteArray& location)
+{
+    HttpRoute route;
+    route.status = status;
+    route.headers.append(qMakePair(QByteArrayLiteral("Location"), location));
+    return route;
+}
+
+HttpRoute HttpRoute::silent()
+{
+    HttpRoute route;
+    route.neverAnswer = true;
+    return route;
+}
+
+HttpRoute HttpRoute::closeEarly(int bytes)
+{
+    HttpRoute route = text(200, "this answer is cut short");
+    route.closeAfterBytes = qMax(0, bytes);
+    return route;
+}
+
+// Hands out server-side TLS sockets instead of plain ones.
+class TlsTcpServer : public QTcpServer
+{
+public:
+    TlsTcpServer(const QSslCertificate& certificate, const QSslKey& key, QObject* parent)
+        : QTcpServer(parent), mCertificate(certificate), mKey(key)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(mCertificate);
+        socket->setPrivateKey(mKey);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+
+private:
+    QSslCertificate mCertificate;
+    QSslKey mKey;
+};
+
+// Lives on the server thread: accepts connections, reads and records
+// requests, answers them by route.
+class TestServerWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestServerWorker(std::shared_ptr<TestServer::State> state) : mState(std::move(state)) {}
+
+    Q_INVOKABLE quint16 listen(int lifetimeMs, quint16 port, const QByteArray& certificatePem,
+                               const QByteArray& keyPem)
+    {
+        if (certificatePem.isEmpty()) {
+            mServer = new QTcpServer(this);
+        } else {
+            const QSslCertificate certificate(certificatePem, QSsl::Pem);
+            const QSslKey key(keyPem, QSsl::Rsa, QSsl::Pem);
+            if (certificate.isNull() || key.isNull())
+                return 0;
+            mServer = new TlsTcpServer(certificate, key, this);
+        }
+        connect(mServer, &QTcpServer::newConnection, this, &TestServerWorker::onNewConnection);
+        if (!mServer->listen(QHostAddress::LocalHost, port))
+            return 0;
+        {
+            QMutexLocker lock(&mState->mutex);
+            mState->listening = true;
+        }
+        mLifetime = new QTimer(this);
+        mLifetime->setSingleShot(true);
+        connect(mLifetime, &QTimer::timeout, this, &TestServerWorker::shutdown);
+        mLifetime->start(qMax(1, lifetimeMs));
+        return mServer->serverPort();
+    }
+
+    // Frees everything made on this thread here, so the worker itself can
+    // be deleted from the owner's thread once this thread has ended.
+    Q_INVOKABLE void shutdown()
+    {
+        delete mLifetime;
+        mLifetime = nullptr;
+        for (const QPointer<QTcpSocket>& socket : qAsConst(mSockets)) {
+            if (socket) {
+                disconnect(socket, nullptr, this, nullptr);
+                socket->abort();
+                delete socket.data();
+            }
+        }
+        mSockets.clear();
+        mBuffers.clear();
+        delete mServer;
+        mServer = nullptr;
+        bool wasListening = false;
+        {
+            QMutexLocker lock(&mState->mutex);
+            wasListening = mState->listening;
+            mState->listening = false;
+        }
+        if (wasListening)
+            emit stopped();
+        thread()->quit();
+    }
+
+signals:
+    void recorded(int count);
+    void stopped();
+
+private slots:
+    void onNewConnection()
+    {
+        while (QTcpSocket* socket = mServer->nextPendingConnection()) {
+            mSockets.append(socket);
+            mBuffers.insert(socket, QByteArray());
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
+                mBuffers.remove(socket);
+                mSockets.removeAll(socket);
+                socket->deleteLater();
+            });
+        }
+    }
+
+private:
+    void onReadyRead(QTcpSocket* socket)
+    {
+        if (!mBuffers.contains(socket))
+            return;
+        QByteArray& buffer = mBuffers[socket];
+        buffer += socket->readAll();
+        if (buffer.size() > TestServer::kMaxRequestBytes + 1024 * 1024) {
+            refuse(socket);
+            return;
+        }
+        RecordedRequest request;
+        const qint64 used = parseRequest(buffer, &request);
+        if (used < 0) {
+            refuse(socket);
+            return;
+        }
+        if (used == 0)
+            return;
+        // One request per connection: the answer closes it.
+        mBuffers.remove(socket);
+        int count = 0;
+        {
+            QMutexLocker lock(&mState->mutex);
+            mState->requests.append(request);
+            count = mState->requests.size();
+        }
+        emit recorded(count);
+
+        HttpRoute route;
+        mState->findRoute(request.method, request.path, &route);
+        if (route.neverAnswer)
+            return;
+        const QByteArray answer = responseBytes(route, request.method == "HEAD");
+        const QPointer<QTcpSocket> guarded(socket);
+        auto send = [guarded, answer, route]() {
+            if (!guarded)
+                return;
+            if (route.closeAfterBytes >= 0) {
+                guarded->write(answer.left(route.closeAfterBytes));
+                guarded->flush();
+                guarded->abort();
+                return;
+            }
+            guarded->write(answer);
+            guarded->disconnectFromHost();
+        };
+        if (route.delayMs > 0)
+            QTimer::singleShot(route.delayMs, socket, send);
+        else
+            send();
+    }
+
+    void refuse(QTcpSocket* socket)
+    {
+        mBuffers.remove(socket);
+        socket->write(responseBytes(HttpRoute::text(413, "request refused"), false));
+        socket->disconnectFromHost();
+    }
+
+    std::shared_ptr<TestServer::State> mState;
+    QTcpServer* mServer = nullptr;
+    QTimer* mLifetime = nullptr;
+    QList<QPointer<QTcpSocket>> mSockets;
+    QHash<QTcpSocket*, QByteArray> mBuffers;
+};
+
+TestServer::TestServer(QObject* parent) : QObject(parent), mState(std::make_shared<State>())
+{
+}
+
+TestServer::~TestServer()
+{
+    stop();
+}
+
+bool TestServer::start(int lifetimeMs, quint16 port)
+{
+    return startServer(lifetimeMs, port, QByteArray(), QByteArray());
+}
+
+bool TestServer::startTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem, int lifetimeMs)
+{
+    if (certificatePem.isEmpty() || privateKeyPem.isEmpty())
+        return false;
+    return startServer(lifetimeMs, 0, certificatePem, privateKeyPem);
+}
+
+bool TestServer::startServer(int lifetimeMs, quint16 port, const QByteArray& certificatePem,
+                             const QByteArray& privateKeyPem)
+{
+    if (mThread)
+        return isListening();
+    mThread = new QThread;
+    mThread->setObjectName(QStringLiteral("MwTestServer"));
+    mWorker = new TestServerWorker(mState);
+    mWorker->moveToThread(mThread);
+    connect(mWorker, &TestServerWorker::recorded, this, &TestServer::requestReceived, Qt::QueuedConnection);
+    connect(mWorker, &TestServerWorker::stopped, this, &TestServer::stopped, Qt::QueuedConnection);
+    mThread->start();
+    quint16 listeningPort = 0;
+    QMetaObject::invokeMethod(mWorker, "listen", Qt::BlockingQueuedConnection, Q_RETURN_ARG(quint16, listeningPort),
+                              Q_ARG(int, lifetimeMs), Q_ARG(quint16, port), Q_ARG(QByteArray, certificatePem),
+                              Q_ARG(QByteArray, privateKeyPem));
+    mPort = listeningPort;
+    if (mPort == 0) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void TestServer::stop()
+{
+    if (!mThread)
+        return;
+    if (mThread->isRunning())
+        QMetaObject::invokeMethod(mWorker, "shutdown", Qt::QueuedConnection);
+    if (!mThread->wait(5000)) {
+        qWarning("MwTest::TestServer: the server thread did not end within 5 s");
+        mThread->terminate();
+        mThread->wait(1000);
+    }
+    delete mWorker; // it freed its sockets, server and timer on its thread
+    delete mThread;
+    mThread = nullptr;
+    mWorker = nullptr;
+    QMutexLocker lock(&mState->mutex);
+    mState->listening = false;
+}
+
+bool TestServer::isListening() const
+{
+    QMutexLocker lock(&mState->mutex);
+    return mState->listening;
+}
+
+QString TestServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(mPort);
+}
+
+QString TestServer::url(const QString& pathAndQuery) const
+{
+    return baseUrl() + pathAndQuery;
+}
+
+QString TestServer::httpsUrl(const QString& pathAndQuery) const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(mPort) + pathAndQuery;
+}
+
+void TestServer::setRoute(const QString& path, const HttpRoute& route)
+{
+    setRoute(QByteArray(), path, route);
+}
+
+void TestServer::setRoute(const QByteArray& method, const QString& path, const HttpRoute& route)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->routes.insert(method + ' ' + path.toUtf8(), route);
+}
+
+void TestServer::setDefaultRoute(const HttpRoute& route)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->defaultRoute = route;
+}
+
+void TestServer::clearRoutes()
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->routes.clear();
+}
+
+QList<RecordedRequest> TestServer::requests() const
+{
+    QMutexLocker lock(&mState->mutex);
+    return mState->requests;
+}
+
+RecordedRequest TestServer::lastRequest() const
+{
+    QMutexLocker lock(&mState->mutex);
+    return mState->requests.isEmpty() ? RecordedRequest() : mState->requests.last();
+}
+
+int TestServer::requestCount() const
+{
+    QMutexLocker lock(&mState->mutex);
+    return mState->requests.size();
+}
+
+void TestServer::clearRequests()
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->requests.clear();
+}
+
+bool TestServer::waitForRequests(int count, int timeoutMs)
+{
+    if (requestCount() >= count)
+        return true;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // The signal may lag the count; look at the count itself.
+    connect(this, &TestServer::requestReceived, &loop, [this, &loop, count]() {
+        if (requestCount() >= count)
+            loop.quit();
+    });
+    deadline.start(qMax(0, timeoutMs));
+    if (requestCount() < count)
+        loop.exec();
+    return requestCount() >= count;
+}
+} // namespace MwTest
+
+#include "MwTestServer.moc"

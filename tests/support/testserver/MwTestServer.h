@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+class QThread;
+
+// A loopback HTTP/1.1 server for tests of web clients.
+//
+// It listens on 127.0.0.1 at a port the system picks, on a thread of its
+// own, so a test may block its own thread (for example in a synchronous
+// helper that spins a local event loop) while the server answers. Each
+// request is answered by the route of its path (the default route, 404, when
+// none matches) and recorded with its raw bytes. It stops by itself after its
+// lifetime, and when it is destroyed.
+//
+//   MwTest::TestServer server;
+//   QVERIFY(server.start());
+//   server.setRoute("/ok", MwTest::HttpRoute::text(200, "fine"));
+//   server.setRoute("/slow", MwTest::HttpRoute::silent());
+//   ... client requests server.url("/ok") ...
+//   QVERIFY(server.waitForRequests(1));
+//   QCOMPARE(server.lastRequest().header("User-Agent"), QByteArray("Mirrowscape-1.0"));
+namespace MwTest
+{
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// How the server answers one request.
+struct HttpRoute
+{
+    int status = 200;
+    QByteArray reason;   // empty: the usual phrase of the status
+    HeaderList headers;  // sent in order; Content-Length is added unless given
+    QByteArray body;
+    int delayMs = 0;     // wait this long before answering
+    bool neverAnswer = false; // read the request, keep the connection open, say nothing
+    int closeAfterBytes = -1; // >= 0: send only this many bytes of the answer, then close
+
+    // Status with a body; content type text/plain unless given.
+    static HttpRoute text(int status, const QByteArray& body,
+                          const QByteArray& contentType = QByteArrayLiteral("text/plain"));
+    // A redirection to location (the client is expected not to follow it).
+    static HttpRoute redirect(int status, const QByteArray& location);
+    static HttpRoute silent();
+    // Closes the connection after sending the first bytes of a 200 answer
+    // (none by default: the connection closes before any answer).
+    static HttpRoute closeEarly(int bytes = 0);
+};
+
+// One request as it arrived.
+struct RecordedRequest
+{
+    QByteArray raw;     // request line, headers and body, byte for byte
+    QByteArray method;
+    QByteArray target;  // path and query as sent
+    QByteArray path;    // target without the query
+    QByteArray query;   // after "?", still encoded
+    HeaderList headers; // in arrival order, names as sent
+    QByteArray head;    // request line and headers, up to and including the empty line
+    QByteArray body;    // the body (chunked transfer decoded)
+
+    // The first header of that name (letter case ignored); empty when none.
+    QByteArray header(const QByteArray& name) const;
+    int headerCount(const QByteArray& name) const;
+};
+
+// Makes a self-signed certificate for 127.0.0.1 and its RSA key (PEM) with
+// the openssl program; false when the program is missing or fails.
+bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem);
+
+class TestServerWorker;
+
+class TestServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const int kDefaultLifetimeMs = 120000;
+    // Requests larger than this are refused with 413 and the connection closed.
+    static const int kMaxRequestBytes = 64 * 1024 * 1024;
+
+    explicit TestServer(QObject* parent = nullptr);
+    ~TestServer() override;
+
+    // Listens on 127.0.0.1 (port 0: the system picks one); false when it
+    // cannot. The server stops by itself after lifetimeMs.
+    bool start(int lifetimeMs = kDefaultLifetimeMs, quint16 port = 0);
+    // The same over TLS with the given PEM certificate and key (for tests
+    // that a client refuses a certificate it cannot verify).
+    bool startTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem,
+                  int lifetimeMs = kDefaultLifetimeMs);
+    QString httpsUrl(const QString& pathAndQuery) const; // "https://127.0.0.1:<port>" + path
+    // Closes every connection and ends the server thread; waits at most 5 s.
+    void stop();
+    bool isListening() const;
+
+    quint16 port() const { return mPort; }
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
+    QString url(const QString& pathAndQuery) const;
+
+    // Routes match the request path (without query) exactly; a route for one
+    // method wins over one for any method. May be changed while running.
+    void setRoute(const QString& path, const HttpRoute& route);
+    void setRoute(const QByteArray& method, const QString& path, const HttpRoute& route);
+    void setDefaultRoute(const HttpRoute& route);
+    void clearRoutes();
+
+    QList<RecordedRequest> requests() const;
+    RecordedRequest lastRequest() const;
+    int requestCount() const;
+    void clearRequests();
+
+    // Runs this thread's event loop until count requests are recorded in
+    // all, or timeoutMs have passed; true when they were.
+    bool waitForRequests(int count, int timeoutMs = 5000);
+
+signals:
+    // Emitted on the thread of this object after a request was recorded.
+    void requestReceived(int count);
+    // Emitted when the server has stopped (lifetime over, or stop()).
+    void stopped();
+
+private:
+    bool startServer(int lifetimeMs, quint16 port, const QByteArray& certificatePem,
+                     const QByteArray& privateKeyPem);
+
+    friend class TestServerWorker;
+    struct State;
+    std::shared_ptr<State> mState;
+    QThread* mThread = nullptr;
+    TestServerWorker* mWorker = nullptr;
+    quint16 mPort = 0;
+};
+} // namespace MwTest
