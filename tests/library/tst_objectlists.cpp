@@ -198,6 +198,27 @@ private slots:
         QVERIFY(spy.isEmpty());
     }
 
+    void oneLoadingTaskAtATime()
+    {
+        for (int i = 0; i < 3; ++i)
+            writeFile(file(QStringLiteral("m%1.mov").arg(i)), QByteArray::number(i));
+        QCOMPARE(movies()->load(mRoot, false), 3);
+        QSignalSpy finished(movies(), &VObjectList::metadataLoadingFinished);
+        QVERIFY(movies()->loadMetadata());
+        QVERIFY(movies()->isLoadingMetadata());
+        QVERIFY(movies()->loadMetadata({movies()->at(0)}));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QVERIFY(!movies()->isLoadingMetadata());
+        QTest::qWait(100);
+        QCOMPARE(finished.count(), 1);
+
+        // Stopping waits for the task to be gone.
+        QVERIFY(movies()->loadMetadata());
+        movies()->stopLoadingMetadata(true);
+        QVERIFY(!movies()->isLoadingMetadata());
+        QCOMPARE(finished.count(), 2);
+    }
+
     void syncSwitchedOffBySetting()
     {
         const QString ini = mRoot + QStringLiteral("/remote.ini");
