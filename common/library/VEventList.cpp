@@ -25,7 +25,7 @@ VMovieList* VEventList::movieList() const
 
 QList<VObject*> VEventList::snapshot() const
 {
-    QMutexLocker lock(&mMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     return objects();
 }
 

@@ -26,13 +26,13 @@ void VLoadObjectAssetsTask::addObjects(const QList<VObject*>& objects)
 {
     if (objects.isEmpty())
         return;
-    QMutexLocker lock(&mBatchMutex);
+    std::lock_guard<std::mutex> lock(mBatchMutex);
     mBatches.append(objects);
 }
 
 bool VLoadObjectAssetsTask::takeBatch(QList<VObject*>& batch)
 {
-    QMutexLocker lock(&mBatchMutex);
+    std::lock_guard<std::mutex> lock(mBatchMutex);
     if (mBatches.isEmpty())
         return false;
     batch = mBatches.takeFirst();

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
+#include <mutex>
+
 
 #include <VBackgroundTask.h>
 
@@ -36,7 +37,7 @@ private:
     // The next batch to work on, or false when there is none left.
     bool takeBatch(QList<VObject*>& batch);
 
-    QMutex mBatchMutex;
+    std::mutex mBatchMutex;
     QList<QList<VObject*>> mBatches;
     int mResult;
 };

@@ -97,7 +97,7 @@ QList<VObject*> VMovieList::filter(const QString& key, const QString& value)
     if (!isMovieKey(key))
         return VObjectList::filter(key, QString());
     QList<VObject*> found;
-    QMutexLocker lock(&mMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     for (VObject* object : objects()) {
         if (matches(object, key, value))
             found << object;
@@ -111,7 +111,7 @@ int VMovieList::count(const QString& key, const QString& value)
         return VObjectList::count(key, QString());
     const bool any = key == QLatin1String("movie_signature") || key == QLatin1String("movie_path");
     int counted = 0;
-    QMutexLocker lock(&mMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     for (VObject* object : objects()) {
         if (key == QLatin1String("flagged") && object->isDeleted())
             continue;

@@ -85,8 +85,56 @@ int VObjectList::countFlagged(const QList<VObject*>& list)
 
 VObject* VObjectList::objectByUid(const QString& uid)
 {
-    QMutexLocker lock(&mMutex);
-    return static_cast<const VObjectList*>(this)->objectByUid(uid);
+    std::lock_guard<std::mutex> lock(mMutex);
+    return indexedByUidLocked(uid);
+}
+
+void VObjectList::markIndexDirty()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mIndexDirty = true;
+}
+
+void VObjectList::rebuildIndexLocked() const
+{
+    mByPath.clear();
+    mByUid.clear();
+    mByPath.reserve(mObjects.size());
+    mByUid.reserve(mObjects.size());
+    for (VObject* object : mObjects) {
+        const QString path = object->path();
+        if (!mByPath.contains(path))
+            mByPath.insert(path, object);
+        if (!mByUid.contains(object->uid()))
+            mByUid.insert(object->uid(), object);
+    }
+    mIndexDirty = false;
+}
+
+VObject* VObjectList::indexedByPathLocked(const QString& path) const
+{
+    if (mIndexDirty)
+        rebuildIndexLocked();
+    VObject* object = mByPath.value(path);
+    if (object && object->path() == path)
+        return object;
+    if (!object)
+        return nullptr;
+    rebuildIndexLocked();
+    return mByPath.value(path);
+}
+
+VObject* VObjectList::indexedByUidLocked(const QString& uid) const
+{
+    if (mIndexDirty)
+        rebuildIndexLocked();
+    VObject* object = mByUid.value(uid);
+    if (object && object->uid() == uid)
+        return object;
+    if (!object)
+        return nullptr;
+    rebuildIndexLocked();
+    return mByUid.value(uid);
 }
 
 VObject* VObjectList::objectByUid(const QString& uid) const
@@ -112,16 +160,12 @@ VObject* VObjectList::objectByPathUnlocked(const QString& path) const
         }
         return nullptr;
     }
-    for (VObject* object : mObjects) {
-        if (object->path() == path)
-            return object;
-    }
-    return nullptr;
+    return indexedByPathLocked(path);
 }
 
 VObject* VObjectList::objectByPath(const QString& path)
 {
-    QMutexLocker lock(&mMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     return objectByPathUnlocked(path);
 }
 
@@ -141,18 +185,14 @@ VObject* VObjectList::objectByFileName(const QString& name)
 
 VObject* VObjectList::objectFromPath(const QString& path)
 {
-    QMutexLocker lock(&mMutex);
-    for (VObject* object : mObjects) {
-        if (object->path() == path)
-            return object;
-    }
-    return nullptr;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return indexedByPathLocked(path);
 }
 
 QList<VObject*> VObjectList::findByPath(const QString& path)
 {
     QList<VObject*> found;
-    QMutexLocker lock(&mMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     for (VObject* object : mObjects) {
         if (object->path() == path)
             found << object;
@@ -215,7 +255,7 @@ QList<VObject*> VObjectList::filter(const QString& key, const QString&)
     QList<VObject*> found;
     if (key != QLatin1String("deleted"))
         return found;
-    QMutexLocker lock(&mMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     for (VObject* object : mObjects) {
         if (object->isDeleted())
             found << object;
@@ -228,9 +268,16 @@ void VObjectList::append(VObject* object, bool announce)
     if (!object)
         return;
     {
-        QMutexLocker lock(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         object->setParent(this);
         mObjects.append(object);
+        if (!mIndexDirty) {
+            const QString path = object->path();
+            if (!mByPath.contains(path))
+                mByPath.insert(path, object);
+            if (!mByUid.contains(object->uid()))
+                mByUid.insert(object->uid(), object);
+        }
     }
     connect(object, &VObject::updated, this, &VObjectList::onObjectUpdated, Qt::UniqueConnection);
     if (announce)
@@ -239,6 +286,7 @@ void VObjectList::append(VObject* object, bool announce)
 
 void VObjectList::onObjectUpdated(VObject*, ObjectListUpdateType_t type)
 {
+    markIndexDirty();
     fireUpdatedSignal(type);
 }
 
@@ -251,10 +299,11 @@ bool VObjectList::takeOut(VObject* object)
 {
     bool found = false;
     {
-        QMutexLocker lock(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         const int index = mObjects.indexOf(object);
         if (index >= 0) {
             mObjects.removeAt(index);
+            mIndexDirty = true;
             found = true;
         }
     }
@@ -282,7 +331,7 @@ int VObjectList::removeDeletedObjects()
     forever {
         VObject* trashed = nullptr;
         {
-            QMutexLocker lock(&mMutex);
+            std::lock_guard<std::mutex> lock(mMutex);
             for (VObject* object : qAsConst(mObjects)) {
                 if (object->isDeleted()) {
                     trashed = object;
@@ -311,7 +360,7 @@ bool VObjectList::dataCleanup(bool reload)
 {
     QList<VObject*> copy;
     {
-        QMutexLocker lock(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         copy = mObjects;
     }
     for (VObject* object : copy)
@@ -325,9 +374,10 @@ void VObjectList::clear()
     fireUpdatedSignal(kObjectListUpdate_Cleared);
     QList<VObject*> taken;
     {
-        QMutexLocker lock(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         taken = mObjects;
         mObjects.clear();
+        mIndexDirty = true;
     }
     for (VObject* object : qAsConst(taken))
         disconnect(object, nullptr, this, nullptr);
@@ -347,7 +397,7 @@ QStringList VObjectList::clearFlagged()
 {
     QList<VObject*> flagged;
     {
-        QMutexLocker lock(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         for (VObject* object : qAsConst(mObjects)) {
             if (object->flagged())
                 flagged << object;
@@ -374,7 +424,7 @@ int VObjectList::loadFromFileInfoList(const QFileInfoList& files, bool clearFirs
     // Uids already taken, looked up in one step rather than by a walk each.
     QSet<QString> uids;
     {
-        QMutexLocker lock(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         for (const VObject* object : qAsConst(mObjects))
             uids.insert(object->uid());
     }
@@ -382,7 +432,7 @@ int VObjectList::loadFromFileInfoList(const QFileInfoList& files, bool clearFirs
     QList<VObject*> newObjects;
     for (const QFileInfo& file : files) {
         const QString path = file.absoluteFilePath();
-        if (!findByPath(path).isEmpty())
+        if (objectFromPath(path))
             continue;
         VObject* object = instantiateObject();
         if (!object)
@@ -446,6 +496,7 @@ int VObjectList::relinkReappearedFiles(QFileInfoList& files)
             QLOG_INFO() << QStringLiteral("VObjectList::syncWithDirectory(): \"%1\" was found again as \"%2\".")
                                .arg(object->fileName(), files.at(i).fileName());
             object->setPath(path, false);
+            markIndexDirty();
             mMissingFileUids.remove(uid);
             unDelete(object, true);
             files.removeAt(i);
@@ -473,7 +524,7 @@ int VObjectList::syncWithDirectory(const QString& path)
     QList<VObject*> missing;
     QList<VObject*> returned;
     {
-        QMutexLocker lock(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         for (VObject* object : qAsConst(mObjects)) {
             const bool exists = object->fileExists();
             if (!exists && !object->isDeleted())
@@ -519,7 +570,7 @@ int VObjectList::syncWithDirectory(const QString& path)
     // 4. Files changed in place.
     QList<VObject*> copy;
     {
-        QMutexLocker lock(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         copy = mObjects;
     }
     for (VObject* object : qAsConst(copy)) {
@@ -544,7 +595,7 @@ bool VObjectList::loadMetadata(const QList<VObject*>& list)
         return true;
     }
     for (VObject* object : chosen) {
-        QMutexLocker lock(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         object->instantiateMetadata(false);
         // The thumbnail item is made here, on the objects' own thread, rather
         // than by the task.

@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <QFileInfoList>
+#include <QHash>
 #include <QList>
-#include <QMutex>
+#include <mutex>
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -96,7 +98,8 @@ protected:
     bool takeOut(VObject* object);
     void setLatestError(const QString& error) { mLatestError = error; }
 
-    mutable QMutex mMutex;
+    // A plain non-recursive mutex (visible to thread checkers).
+    mutable std::mutex mMutex;
 
 private slots:
     void onObjectUpdated(VObject* object, ObjectListUpdateType_t type);
@@ -104,6 +107,14 @@ private slots:
 
 private:
     VObject* objectByPathUnlocked(const QString& path) const;
+    // Look-ups by absolute path and uid through an index, so that loading
+    // and searching a large library stays linear. The index is rebuilt after
+    // any member announced a change (a path or uid may have changed with
+    // it); a hit is checked against the object. Call with the lock held.
+    VObject* indexedByPathLocked(const QString& path) const;
+    VObject* indexedByUidLocked(const QString& uid) const;
+    void rebuildIndexLocked() const;
+    void markIndexDirty();
     int relinkReappearedFiles(QFileInfoList& files);
 
     QString mLatestError;
@@ -113,4 +124,7 @@ private:
     // Objects moved to the trash because their file went missing; they are
     // restored when the file (or a renamed copy of it) turns up again.
     QSet<QString> mMissingFileUids;
+    mutable QHash<QString, VObject*> mByPath;
+    mutable QHash<QString, VObject*> mByUid;
+    mutable bool mIndexDirty = true;
 };
