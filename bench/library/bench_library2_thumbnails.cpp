@@ -78,6 +78,7 @@ void BM_BackgroundThumbnails(benchmark::State& state)
     }
     const int count = movieCount();
     double longestStallMs = 0.0;
+    int lateTicks = 0;
     int made = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -107,6 +108,8 @@ void BM_BackgroundThumbnails(benchmark::State& state)
             const double lateMs = (now - lastTick) / 1e6 - 5.0;
             if (lateMs > longestStallMs)
                 longestStallMs = lateMs;
+            if (lateMs > 20.0)
+                ++lateTicks;
             lastTick = now;
         });
         ticker.start();
@@ -123,6 +126,7 @@ void BM_BackgroundThumbnails(benchmark::State& state)
     state.counters["movies"] = count;
     state.counters["thumbnails"] = made;
     state.counters["gui_longest_stall_ms"] = longestStallMs;
+    state.counters["gui_stalls_over_20ms"] = lateTicks;
 }
 BENCHMARK(BM_BackgroundThumbnails)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -512,6 +512,71 @@ private slots:
         QVERIFY(qAbs(QFileInfo(movie.path()).lastModified().msecsTo(past)) < 1000);
     }
 
+    void saveAsMakesANewSavedMovie()
+    {
+        VMovie source;
+        QVERIFY(source.load(copyOf("steps.mp4", QStringLiteral("Whole.mp4"))));
+        source.setDescription(QStringLiteral("whole ride"));
+        QScopedPointer<VMovie> part(VMovie::saveAs(&source, 2.0f, 6.0f));
+        QVERIFY(part);
+        QVERIFY(!part->parent());
+        QVERIFY(part->uid() != source.uid());
+        QVERIFY(!part->uid().contains(QLatin1Char('{')));
+        QCOMPARE(part->uid().size(), 36);
+        QCOMPARE(part->startTimeOffset(), 2.0f);
+        QCOMPARE(part->stopTimeOffset(), 6.0f);
+        QCOMPARE(part->description(), QStringLiteral("whole ride"));
+        QVERIFY(!part->frame().isNull());
+        QCOMPARE(source.startTimeOffset(), 0.0f);
+    }
+
+    void changedFileGetsANewThumbnail()
+    {
+        const QString path = copyOf("steps.mp4", QStringLiteral("Changed.mp4"));
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QVERIFY(movie.setFrameMediaTime(1000, true));
+        const int before = centreGrey(movie.frame(false));
+        const QString oldMd5 = movie.md5();
+
+        // The file is replaced by another cut: brighter at half its length.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(MediaFixtures::ffmpeg({"-i", fixture("steps.mp4"), "-ss", "4", "-c:v", "libx264", "-preset",
+                                       "ultrafast", "-bf", "0", path}));
+        QVERIFY(movie.onAssetChanged());
+        QVERIFY(movie.md5() != oldMd5);
+        QCOMPARE(movie.fileSize(), QFileInfo(path).size());
+        QVERIFY(centreGrey(movie.frame(false)) > before + 30);
+        QVERIFY(QFileInfo::exists(framePath(&movie)));
+
+        // A custom picture survives a change of the file.
+        const QString png = mDir.filePath(QStringLiteral("keep.png"));
+        QVERIFY(writePicture(png, 12, 10, Qt::green, "PNG"));
+        QVERIFY(movie.setCustomThumbnail(png));
+        QVERIFY(movie.onAssetChanged());
+        QCOMPARE(movie.frame().size(), QSize(12, 10));
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(!movie.onAssetChanged());
+    }
+
+    void dataCleanupTakesThePosition()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("Clean.mp4"))));
+        QScopedPointer<VGpsTrack> track(makeTrack(3, 1000, 45.25, 6.5, nullptr));
+        movie.setGpsTrack(*track, false);
+        movie.setLatitude(-9999.0);
+        movie.setLongitude(-9999.0);
+        QVERIFY(movie.dataCleanup(false));
+        QVERIFY(qAbs(movie.latitude() - 45.25) < 1e-6);
+        QVERIFY(qAbs(movie.longitude() - 6.5) < 1e-6);
+
+        VMovie missing;
+        missing.setPath(mDir.filePath(QStringLiteral("nowhere/Missing.mp4")), false);
+        QVERIFY(!missing.dataCleanup(true));
+    }
+
     void thmReadAsJpegWithoutFormat()
     {
         VMovie movie;
