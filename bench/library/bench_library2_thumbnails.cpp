@@ -9,7 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -68,7 +70,10 @@ std::unique_ptr<Library> makeLibrary(const QString& source, int count)
     return library;
 }
 
-void BM_BackgroundThumbnails(benchmark::State& state)
+// Runs job on a worker thread for every movie of a fresh library while the
+// GUI thread's event loop runs a 5 ms timer; records the timer's lateness.
+template <typename Job>
+void runInBackground(benchmark::State& state, Job job)
 {
     QTemporaryDir fixtures;
     const QString source = fixtures.filePath(QStringLiteral("source.mp4"));
@@ -89,9 +94,9 @@ void BM_BackgroundThumbnails(benchmark::State& state)
         }
         state.ResumeTiming();
 
-        QThread* worker = QThread::create([&library, &made] {
+        QThread* worker = QThread::create([&library, &made, &job] {
             for (const auto& movie : library->movies) {
-                if (!movie->frame(true).isNull())
+                if (job(movie.get()))
                     ++made;
             }
         });
@@ -124,11 +129,33 @@ void BM_BackgroundThumbnails(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["movies"] = count;
-    state.counters["thumbnails"] = made;
+    state.counters["done"] = made;
     state.counters["gui_longest_stall_ms"] = longestStallMs;
     state.counters["gui_stalls_over_20ms"] = lateTicks;
 }
+
+// The thumbnails as the metadata loader makes them: the frame at half the
+// length, taken through the movie engine and written as the library's JPEG.
+void BM_BackgroundThumbnails(benchmark::State& state)
+{
+    runInBackground(state, [](VMovie* movie) { return !movie->frame(true).isNull(); });
+}
 BENCHMARK(BM_BackgroundThumbnails)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same load without the engine: a 1080p picture encoded as JPEG per
+// movie. Shows how much of the stall the machine itself causes.
+void BM_BackgroundBaseline(benchmark::State& state)
+{
+    runInBackground(state, [](VMovie*) {
+        QImage picture(1920, 1080, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        return picture.save(&buffer, "JPG");
+    });
+}
+BENCHMARK(BM_BackgroundBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
