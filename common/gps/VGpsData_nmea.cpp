@@ -1,0 +1,412 @@
+// Reading NMEA 0183 sentence sets into one fix.
+#include "VGpsData.h"
+#include "VNmeaFields.h"
+
+#include <QsLog.h>
+
+#include <cstring>
+
+namespace
+{
+QString sentenceText(const QByteArray& sentence)
+{
+    return QString::fromLatin1(sentence).trimmed();
+}
+
+void warn(const char* message, const QByteArray& sentence)
+{
+    QLOG_WARN() << message << sentenceText(sentence);
+}
+
+bool checksumOk(const QByteArray& sentence)
+{
+    if (VGeoUtils::verifyNmeaChecksum(sentence.constData(), sentence.size()))
+        return true;
+    warn("Checksum failed on NMEA sentence", sentence);
+    return false;
+}
+
+bool enoughFields(const VNmeaFields& f, int needed, const QByteArray& sentence, const char* extra = nullptr)
+{
+    if (f.count >= needed)
+        return true;
+    if (extra) {
+        QLOG_WARN() << "Error parsing NMEA sentence" << extra << sentenceText(sentence);
+    } else {
+        warn("Error parsing NMEA sentence", sentence);
+    }
+    return false;
+}
+
+bool strictInt(const char* text, int length, int low, int high, int& value)
+{
+    qint64 parsed = 0;
+    if (!VNmeaNumber::toInt(text, length, parsed) || parsed < low || parsed > high)
+        return false;
+    value = int(parsed);
+    return true;
+}
+
+int lenientInt(const char* text, int length)
+{
+    qint64 value = 0;
+    return VNmeaNumber::toInt(text, length, value) ? int(value) : 0;
+}
+} // namespace
+
+bool VGpsData::parseNmea(const QString& text)
+{
+    return parseNmea(text.toUtf8());
+}
+
+bool VGpsData::parseNmea(const QByteArray& text)
+{
+    mRawData = text;
+    bool result = true;
+    const char* data = text.constData();
+    const int size = text.size();
+    int start = 0;
+    while (start < size) {
+        const char* next = static_cast<const char*>(std::memchr(data + start, '$', size_t(size - start)));
+        const int end = next ? int(next - data) : size;
+        if (end > start) {
+            const QByteArray piece = QByteArray::fromRawData(data + start, end - start);
+            bool read = true;
+            bool known = true;
+            if (piece.startsWith("GPGGA"))
+                read = parseNmeaGga(piece);
+            else if (piece.startsWith("GPRMC"))
+                read = parseNmeaRmc(piece);
+            else if (piece.startsWith("GPGLL"))
+                read = parseNmeaGll(piece);
+            else if (piece.startsWith("GPGSV"))
+                read = parseNmeaGsv(piece);
+            else if (piece.startsWith("GPVTG"))
+                read = parseNmeaVtg(piece);
+            else if (piece.startsWith("GPGSA"))
+                read = parseNmeaGsa(piece);
+            else if (piece.startsWith("GPEMT"))
+                read = parseNmeaEmt(piece);
+            else if (piece.startsWith("GPTXT")) {
+                QLOG_WARN() << "NMEA sentence TXT not supported yet.";
+                read = false;
+            } else
+                known = false;
+            if (known && !read) {
+                warn("Error parsing NMEA sentence", piece);
+                result = false;
+            }
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+bool VGpsData::parseLatitudeAndLongitude(const VNmeaFields& f, int k)
+{
+    if (f.count < k + 4) {
+        QLOG_WARN() << "Error parsing the geo position: not enough array elements.";
+        return false;
+    }
+    if (!f.equals(k + 1, "S") && !f.equals(k + 1, "N")) {
+        QLOG_WARN() << "Error parsing the geo position: invalid hemisphere for latitude.";
+        return false;
+    }
+    if (f.size(k) <= 2) {
+        QLOG_WARN() << "Error parsing the geo position: latitude doesn't have 3 digits.";
+        return false;
+    }
+    int latDegrees = 0;
+    if (!strictInt(f.begin[k], 2, 0, 90, latDegrees)) {
+        QLOG_WARN() << "Error parsing the geo position: latitude minutes invalid with"
+                    << QString::fromLatin1(f.begin[k], 2);
+        return false;
+    }
+    double latMinutes = 0;
+    const bool latParsed = VNmeaNumber::toDouble(f.begin[k] + 2, f.length[k] - 2, latMinutes);
+    if (!latParsed || !(latMinutes / 60.0 >= 0.0 && latMinutes / 60.0 <= 60.0)) {
+        QLOG_WARN() << "Error parsing the geo position: latitude seconds invalid with" << latMinutes / 60.0;
+        return false;
+    }
+    double latitude = latDegrees + latMinutes / 60.0;
+    if (f.equals(k + 1, "S"))
+        latitude = -latitude;
+
+    if (!f.equals(k + 3, "W") && !f.equals(k + 3, "E")) {
+        QLOG_WARN() << "Error parsing the geo position: invalid hemisphere for longitude.";
+        return false;
+    }
+    const int lonIndex = k + 2;
+    if (f.size(lonIndex) <= 3) {
+        QLOG_WARN() << "Error parsing the geo position: longitude doesn't have 4 digits.";
+        return false;
+    }
+    const char* lon = f.begin[lonIndex];
+    const int lonLength = f.length[lonIndex];
+    const void* dot = std::memchr(lon, '.', size_t(lonLength));
+    const int p = dot ? int(static_cast<const char*>(dot) - lon) : -1;
+    if (p < 2) {
+        QLOG_WARN() << "Error parsing the geo position: longitude does not contain the period point at the "
+                       "expected position.";
+        return false;
+    }
+    int lonDegrees = 0;
+    if (!strictInt(lon, p - 2, 0, 180, lonDegrees)) {
+        QLOG_WARN() << "Error parsing the geo position: longitude minutes invalid with"
+                    << QString::fromLatin1(lon, p - 2);
+        return false;
+    }
+    double lonMinutes = 0;
+    const bool lonParsed = VNmeaNumber::toDouble(lon + p - 2, lonLength - (p - 2), lonMinutes);
+    if (!lonParsed || !(lonMinutes / 60.0 >= 0.0 && lonMinutes / 60.0 <= 60.0)) {
+        QLOG_WARN() << "Error parsing the geo position: longitude seconds invalid with" << lonMinutes / 60.0;
+        return false;
+    }
+    double longitude = lonDegrees + lonMinutes / 60.0;
+    if (f.equals(k + 3, "W"))
+        longitude = -longitude;
+
+    mLatitude = latitude;
+    mLongitude = longitude;
+    return true;
+}
+
+bool VGpsData::parseNmeaRmc(const QByteArray& sentence)
+{
+    if (!checksumOk(sentence))
+        return false;
+    const VNmeaFields f(sentence.constData(), sentence.size());
+    if (!enoughFields(f, 10, sentence))
+        return false;
+
+    mStatusValid = f.equals(2, "A");
+
+    // Time hhmmss[.sss]: the fraction gives the milliseconds, truncated.
+    int hours = 0, minutes = 0, seconds = 0, millis = 0;
+    if (f.size(1) < 6) {
+        warn("No valid time found in NMEA sentence", sentence);
+    } else {
+        const char* t = f.begin[1];
+        hours = lenientInt(t, 2);
+        minutes = lenientInt(t + 2, 2);
+        double rest = 0;
+        if (VNmeaNumber::toDouble(t + 4, f.length[1] - 4, rest)) {
+            seconds = int(rest);
+            const void* dot = std::memchr(t + 4, '.', size_t(f.length[1] - 4));
+            if (dot) {
+                const char* digit = static_cast<const char*>(dot) + 1;
+                const char* end = t + f.length[1];
+                for (int i = 0; i < 3; ++i) {
+                    millis *= 10;
+                    if (digit < end && *digit >= '0' && *digit <= '9')
+                        millis += *digit++ - '0';
+                }
+            }
+        }
+    }
+
+    // Date ddmmyy; two-digit years are 20yy.
+    bool dateOk = false;
+    int day = 0, month = 0, year = 0;
+    if (f.size(9) != 6) {
+        warn("No valid date found in NMEA sentence", sentence);
+    } else if (!strictInt(f.begin[9], 2, 1, 31, day)) {
+        warn("No valid week day found in NMEA sentence", sentence);
+    } else if (!strictInt(f.begin[9] + 2, 2, 1, 12, month)) {
+        warn("No valid month found in NMEA sentence", sentence);
+    } else if (!strictInt(f.begin[9] + 4, 2, 1, 3000, year)) {
+        warn("No valid year found in NMEA sentence", sentence);
+    } else {
+        dateOk = true;
+    }
+    if (dateOk) {
+        if (year < 100)
+            year += 2000;
+        QTime time(hours, minutes, seconds, millis);
+        if (!time.isValid())
+            time = QTime(0, 0);
+        mDateTime = QDateTime(QDate(year, month, day), time, Qt::UTC);
+    } else {
+        warn("No valid date/time found in NMEA sentence", sentence);
+    }
+
+    if (!f.isEmpty(3) && !f.isEmpty(4) && !f.isEmpty(5) && !f.isEmpty(6)) {
+        if (!parseLatitudeAndLongitude(f, 3)) {
+            warn("Error parsing geo coordinates (lat/lon) in NMEA sentence", sentence);
+            return false;
+        }
+    }
+    mSpeed = VGeoUtils::convert(VNmeaNumber::lenientDouble(f.field(7)), UnitKnots, UnitMetersPerSecond);
+    mCourse = VNmeaNumber::lenientDouble(f.field(8));
+
+    // NMEA 2.3 mode indicator; older logs have 10 to 12 fields and none.
+    if (f.count >= 13 && !f.isEmpty(12)) {
+        const char mode = f.at(12, 0);
+        if (mode != '*' && mode != ' ') {
+            if (std::strchr("ADENS", mode) && mode != '\0')
+                mFixMode = QChar(QLatin1Char(mode));
+            else
+                warn("Error parsing fix mode in NMEA sentence", sentence);
+        }
+    }
+    return true;
+}
+
+bool VGpsData::parseNmeaGga(const QByteArray& sentence)
+{
+    if (!checksumOk(sentence))
+        return false;
+    const VNmeaFields f(sentence.constData(), sentence.size());
+    if (!enoughFields(f, 3, sentence, "(too little fields found)"))
+        return false;
+    // The full form has four position fields (empty or not); the compact form
+    // has one empty field in their place. The field count tells them apart.
+    int q = 6;
+    if (f.count >= 14) {
+        if (!f.isEmpty(2) && !parseLatitudeAndLongitude(f, 2)) {
+            warn("Error parsing the geo location in NMEA sentence", sentence);
+            return false;
+        }
+    } else if (f.isEmpty(2)) {
+        if (!enoughFields(f, 11, sentence, "(too little fields found)"))
+            return false;
+        q = 3;
+    } else {
+        return enoughFields(f, 14, sentence, "(too little fields found)");
+    }
+
+    const qint64 quality = VNmeaNumber::lenientInt(f.field(q));
+    if (quality >= 0 && quality <= 8)
+        mFixQuality = int(quality);
+    else
+        warn("Invalid fix quality in NMEA sentence", sentence);
+    mSatellitesTrackedCount = int(VNmeaNumber::lenientInt(f.field(q + 1)));
+    mHorizontalDilution = VNmeaNumber::lenientDouble(f.field(q + 2));
+    mAltitude = VNmeaNumber::lenientDouble(f.field(q + 3));
+    mHeightOfGeoid = VNmeaNumber::lenientDouble(f.field(q + 5));
+    return true;
+}
+
+bool VGpsData::parseNmeaGsa(const QByteArray& sentence)
+{
+    if (!checksumOk(sentence))
+        return false;
+    const VNmeaFields f(sentence.constData(), sentence.size());
+    if (!enoughFields(f, 18, sentence))
+        return false;
+    mFixType = int(VNmeaNumber::lenientInt(f.field(2)));
+    if (mFixType > 1) {
+        mPositionDilution = VNmeaNumber::lenientDouble(f.field(15));
+        mHorizontalDilution = VNmeaNumber::lenientDouble(f.field(16));
+        mVerticalDilution = VNmeaNumber::lenientDouble(f.beforeStar(17));
+    }
+    return true;
+}
+
+bool VGpsData::parseNmeaGsv(const QByteArray& sentence)
+{
+    if (!checksumOk(sentence))
+        return false;
+    const VNmeaFields f(sentence.constData(), sentence.size());
+    if (!enoughFields(f, 4, sentence))
+        return false;
+    qint64 inView = 0;
+    if (!VNmeaNumber::toInt(f.field(3), inView) || inView < 0 || inView > 100) {
+        warn("Error parsing the number of satellites in view in NMEA sentence", sentence);
+        return false;
+    }
+    mSatellitesInViewCount = int(inView);
+    return true;
+}
+
+bool VGpsData::parseNmeaVtg(const QByteArray& sentence)
+{
+    if (!checksumOk(sentence))
+        return false;
+    const VNmeaFields f(sentence.constData(), sentence.size());
+    if (!enoughFields(f, 8, sentence))
+        return false;
+    if (!f.isEmpty(1)) {
+        if (!f.equals(2, "T")) {
+            warn("Expected to find a 'T' at position 2 in NMEA sentence", sentence);
+        } else {
+            double course = 0;
+            if (!VNmeaNumber::toDouble(f.field(1), course)
+                || !VGeoUtils::validateGpsValue(GpsFieldNmeaCourse, course, false)) {
+                warn("Error parsing the true magnetic course in NMEA sentence", sentence);
+                mCourse = kUnset;
+            } else {
+                mCourse = course;
+            }
+        }
+    }
+    if (!f.isEmpty(6)) {
+        if (!f.equals(6, "N")) {
+            warn("Expected to find a 'N' at position 6 in NMEA sentence", sentence);
+        } else {
+            double knots = 0;
+            if (VNmeaNumber::toDouble(f.field(5), knots) && VGeoUtils::validateGpsValue(GpsFieldSpeed, knots, false))
+                mSpeed = VGeoUtils::convert(knots, UnitKnots, UnitMetersPerSecond);
+            else
+                warn("Error parsing the ground speed in NMEA sentence", sentence);
+        }
+    }
+    return true;
+}
+
+bool VGpsData::parseNmeaGll(const QByteArray& sentence)
+{
+    if (!checksumOk(sentence))
+        return false;
+    const VNmeaFields f(sentence.constData(), sentence.size());
+    if (!enoughFields(f, 6, sentence))
+        return false;
+    if (!f.isEmpty(1) && !f.isEmpty(2) && !f.isEmpty(3) && !f.isEmpty(4)) {
+        if (!parseLatitudeAndLongitude(f, 1)) {
+            warn("Error parsing geo coordinates (lat/lon) in NMEA sentence", sentence);
+            return false;
+        }
+    }
+    // A sentence without a status field leaves the status alone.
+    if (f.count > 6)
+        mStatusValid = f.equals(6, "A");
+    return true;
+}
+
+bool VGpsData::parseNmeaEmt(const QByteArray& sentence)
+{
+    if (!checksumOk(sentence))
+        return false;
+    const VNmeaFields f(sentence.constData(), sentence.size());
+    if (!enoughFields(f, 5, sentence))
+        return false;
+    static const char* const messages[5] = {
+        "Error parsing the mediatime in milliseconds in NMEA sentence",
+        "Error parsing the duration in milliseconds in NMEA sentence",
+        "Error parsing the time value in NMEA sentence",
+        "Error parsing the duration in NMEA sentence",
+        "Error parsing the time scale in NMEA sentence",
+    };
+    VMediaTime mediaTime(0, 0, 0);
+    for (int i = 1; i <= 5; ++i) {
+        if (f.isEmpty(i))
+            continue;
+        const QByteArray text = i == 5 ? f.beforeStar(5) : f.field(i);
+        qint64 value = 0;
+        if (text.isEmpty())
+            continue;
+        if (!VNmeaNumber::toInt(text, value) || value < -1 || value > 2147483647) {
+            warn(messages[i - 1], sentence);
+            continue;
+        }
+        switch (i) {
+        case 1: mediaTime.setTimeInMilliSeconds(value); break;
+        case 2: mediaTime.setDurationInMilliSeconds(value); break;
+        case 3: mediaTime.setTimeValue(value); break;
+        case 4: mediaTime.setDuration(value); break;
+        case 5: mediaTime.setTimeScale(value); break;
+        }
+    }
+    mMediaTime = mediaTime;
+    return true;
+}

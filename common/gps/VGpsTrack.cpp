@@ -1,0 +1,516 @@
+#include "VGpsTrack.h"
+
+#include <VAppSettings.h>
+
+#include <QsLog.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const double kDefaultDopRanges[3] = {17.0, 20.0, 25.0};
+
+void readDopRanges(const char* key, double* ranges)
+{
+    for (int i = 0; i < 3; ++i)
+        ranges[i] = kDefaultDopRanges[i];
+    const QString text =
+        VAppSettings::applicationValue(QString::fromLatin1(key), QStringLiteral("17|20|25")).toString();
+    // Entries that do not parse keep their default.
+    VAppSettings::parseFloatList(text, QStringLiteral("|"), ranges, 3);
+}
+
+inline qint64 absDiff(qint64 a, qint64 b)
+{
+    return a > b ? a - b : b - a;
+}
+} // namespace
+
+VGpsTrack::VGpsTrack(QObject* parent)
+    : QObject(parent), mSynchronized(false), mMediaTimeOffset(0), mIncreasingEnd(-1), mLookupHint(0)
+{
+    readDopRanges("GpsHorizontalDilutionRanges", mHorizontalDopRanges);
+    readDopRanges("GpsVerticalDilutionRanges", mVerticalDopRanges);
+    for (int& count : mValidDataCounts)
+        count = 0;
+}
+
+VGpsTrack& VGpsTrack::operator=(const VGpsTrack& other)
+{
+    if (this == &other)
+        return *this;
+    mData = other.mData;
+    invalidateLookup();
+    setValidDataCounts();
+    mGpsStats = other.mGpsStats;
+    mSynchronized = other.mSynchronized;
+    mMediaTimeOffset = other.mMediaTimeOffset;
+    mLatestError = other.mLatestError;
+    return *this;
+}
+
+VGpsTrack* VGpsTrack::clone(QObject* parent) const
+{
+    VGpsTrack* copy = new VGpsTrack(parent);
+    *copy = *this;
+    return copy;
+}
+
+void VGpsTrack::clear()
+{
+    mData.clear();
+    invalidateLookup();
+    for (int& count : mValidDataCounts)
+        count = 0;
+    mSynchronized = false;
+    mMediaTimeOffset = 0;
+    mGpsStats.clear();
+    mLatestError.clear();
+}
+
+VGpsDataList& VGpsTrack::dataList()
+{
+    invalidateLookup();
+    return mData;
+}
+
+VGpsDataList VGpsTrack::dataList(qint64 startMs, qint64 durationMs) const
+{
+    if (startMs == -1 && durationMs == -1)
+        return mData;
+    VGpsDataList result;
+    const QDateTime reference = mData.isEmpty() ? QDateTime() : mData.first().dateTime();
+    for (const VGpsData& fix : mData) {
+        const qint64 d = reference.msecsTo(fix.dateTime());
+        if (d > startMs + durationMs)
+            break;
+        if (d >= startMs)
+            result.append(fix);
+    }
+    return result;
+}
+
+double VGpsTrack::maxMediaTime() const
+{
+    return mData.isEmpty() ? -1.0 : mData.last().mediaTime().timeInSeconds();
+}
+
+double VGpsTrack::mediaTimeByPosition(int index) const
+{
+    if (index < 0 || index >= mData.size())
+        return -1.0;
+    return mData.at(index).mediaTime().timeInSeconds();
+}
+
+qint64 VGpsTrack::durationInMilliSeconds() const
+{
+    if (mData.isEmpty())
+        return 0;
+    const VGpsData& last = mData.last();
+    qint64 ms = mData.first().dateTime().msecsTo(last.dateTime());
+    if (last.mediaTime().timeScale() > 0 && last.mediaTime().duration() > 0)
+        ms += last.mediaTime().durationInMilliSeconds();
+    return ms;
+}
+
+void VGpsTrack::append(VGpsData fix)
+{
+    invalidateLookup();
+    if (fix.mediaTime().timeScale() <= 0)
+        fix.mediaTime().setTimeScale(9000);
+    if (mData.isEmpty()) {
+        fix.setDistanceTravelled(0);
+        mData.append(fix);
+        return;
+    }
+    VGpsData& previous = mData.last();
+    if (fix.mediaTime().timeValue() <= 0) {
+        const qint64 ms = previous.dateTime().msecsTo(fix.dateTime());
+        if (ms > 0) {
+            VMediaTime mediaTime = previous.mediaTime();
+            mediaTime.addMilliSeconds(ms);
+            fix.setMediaTime(mediaTime);
+        } else {
+            QLOG_ERROR() << "Error appending a GPS track point, it was not recorded later then the previous point.";
+        }
+    }
+    if (previous.mediaTime().duration() <= 0)
+        previous.mediaTime().setDuration(fix.mediaTime());
+
+    const bool positions = VGeoUtils::validateGpsValue(GpsFieldLatitude, fix.latitude(), false)
+        && VGeoUtils::validateGpsValue(GpsFieldLongitude, fix.longitude(), false)
+        && VGeoUtils::validateGpsValue(GpsFieldLatitude, previous.latitude(), false)
+        && VGeoUtils::validateGpsValue(GpsFieldLongitude, previous.longitude(), false);
+    if (positions) {
+        fix.setDistanceTravelled(previous.distanceTravelled()
+                                 + VGeoUtils::trigonometricGeoDistance(previous.latitude(), previous.longitude(),
+                                                                       fix.latitude(), fix.longitude(), UnitMeters));
+    } else {
+        fix.setDistanceTravelled(previous.distanceTravelled());
+    }
+    mData.append(fix);
+}
+
+void VGpsTrack::append(const VGpsTrack& other)
+{
+    const VGpsDataList fixes = other.mData; // other may be this track
+    mData.reserve(mData.size() + fixes.size());
+    for (const VGpsData& fix : fixes)
+        append(fix);
+    setValidDataCounts();
+}
+
+// The walk by media time keeps the nearest fix so far and stops at the first
+// fix that is not nearer. Over a run of strictly rising media times that walk
+// stops at the first index k where ms(k) + ms(k+1) >= 2 * target, which can be
+// found from the index of the previous look-up in a step or two during
+// playback, or by bisection after a jump. Past that run the walk goes on fix
+// by fix, exactly as before.
+int VGpsTrack::increasingPrefixEnd() const
+{
+    if (mIncreasingEnd < 0 && !mData.isEmpty()) {
+        const int n = mData.size();
+        int end = 0;
+        qint64 previousMs = mData.at(0).mediaTime().timeInMilliSeconds();
+        while (end + 1 < n) {
+            const qint64 ms = mData.at(end + 1).mediaTime().timeInMilliSeconds();
+            if (ms <= previousMs)
+                break;
+            previousMs = ms;
+            ++end;
+        }
+        mIncreasingEnd = end;
+        mLookupHint = 0;
+    }
+    return mIncreasingEnd;
+}
+
+int VGpsTrack::nearestIndexByMediaTime(qint64 target) const
+{
+    const int n = mData.size();
+    if (n == 0)
+        return -1;
+    const int end = increasingPrefixEnd();
+    auto msAt = [this](int i) { return mData.at(i).mediaTime().timeInMilliSeconds(); };
+    // True where the walk stops; false before, true after, within [0, end].
+    auto stopsAt = [&](int k) { return k >= end || msAt(k) + msAt(k + 1) >= 2 * target; };
+
+    int k = qBound(0, mLookupHint, end);
+    if (stopsAt(k)) {
+        if (k > 0 && stopsAt(k - 1)) {
+            int lo = 0, hi = k - 1; // the answer lies in [lo, hi]
+            if (k > 1 && !stopsAt(k - 2))
+                lo = hi;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (stopsAt(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            k = lo;
+        }
+    } else if (stopsAt(k + 1)) {
+        k = k + 1;
+    } else {
+        int lo = k + 2, hi = end;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (stopsAt(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        k = lo;
+    }
+    mLookupHint = k;
+    if (k < end)
+        return k;
+
+    // The walk reached the end of the rising run: go on as the plain walk does.
+    qint64 best = absDiff(msAt(k), target);
+    for (int i = k + 1; i < n; ++i) {
+        const qint64 d = absDiff(msAt(i), target);
+        if (d >= best)
+            break;
+        best = d;
+        k = i;
+    }
+    return k;
+}
+
+VGpsData VGpsTrack::dataPointByMediaTime(double seconds, qint64* maxDeltaMs) const
+{
+    const qint64 target = qint64(seconds * 1000.0) + mMediaTimeOffset;
+    const int index = nearestIndexByMediaTime(target);
+    if (index < 0)
+        return VGpsData();
+    const VGpsData& nearest = mData.at(index);
+    if (!nearest.valid(ForMap))
+        return firstValidDataPointByMediaTime(seconds, maxDeltaMs);
+    if (maxDeltaMs && absDiff(nearest.mediaTime().timeInMilliSeconds(), target) > *maxDeltaMs)
+        return VGpsData();
+    return nearest;
+}
+
+VGpsData VGpsTrack::firstValidDataPointByMediaTime(double seconds, qint64* maxDeltaMs) const
+{
+    Q_UNUSED(maxDeltaMs);
+    const qint64 target = qint64(seconds * 1000.0) + mMediaTimeOffset;
+    qint64 best = std::numeric_limits<qint64>::max();
+    bool passed = false;
+    int lastValid = -1;
+    for (int i = 0; i < mData.size(); ++i) {
+        const VGpsData& fix = mData.at(i);
+        const bool valid = fix.valid(ForMap);
+        if (valid)
+            lastValid = i;
+        const qint64 d = absDiff(fix.mediaTime().timeInMilliSeconds(), target);
+        if (d < best || passed) {
+            if (valid)
+                return fix;
+            best = d;
+        } else {
+            passed = true;
+        }
+    }
+    return lastValid >= 0 ? mData.at(lastValid) : VGpsData();
+}
+
+VGpsData VGpsTrack::nearestPoint(double latitude, double longitude, int* index) const
+{
+    double best = std::numeric_limits<double>::max();
+    int found = -1;
+    for (int i = 0; i < mData.size(); ++i) {
+        const VGpsData& fix = mData.at(i);
+        const double d =
+            VGeoUtils::trigonometricGeoDistance(latitude, longitude, fix.latitude(), fix.longitude(), UnitMeters);
+        if (d < best) {
+            best = d;
+            found = i;
+        }
+    }
+    if (found < 0)
+        return VGpsData();
+    if (index)
+        *index = found;
+    return mData.at(found);
+}
+
+double VGpsTrack::valueRange(GpsField_t field, double* minimum, double* maximum) const
+{
+    if (mData.isEmpty())
+        return 0;
+    if (field == GpsFieldDateTime)
+        return double(mData.first().dateTime().msecsTo(mData.last().dateTime()) / 1000);
+    if (field == GpsFieldMediaTime)
+        return mData.last().mediaTime().timeInSeconds() - mData.first().mediaTime().timeInSeconds();
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    for (const VGpsData& fix : mData) {
+        double v = 0;
+        switch (field) {
+        case GpsFieldLatitude: v = fix.latitude(); break;
+        case GpsFieldLongitude: v = fix.longitude(); break;
+        case GpsFieldSpeed: v = fix.speed(); break;
+        case GpsFieldDistanceTravelled: v = fix.distanceTravelled(); break;
+        case GpsFieldCourse: v = fix.course(); break;
+        case GpsFieldVariation: v = fix.variation(); break;
+        case GpsFieldAltitude: v = fix.altitude(); break;
+        case GpsFieldPositionDilution: v = fix.positionDilution(); break;
+        case GpsFieldHorizontalDilution: v = fix.horizontalDilution(); break;
+        case GpsFieldVerticalDilution: v = fix.verticalDilution(); break;
+        case GpsFieldFixType: v = fix.fixType(); break;
+        case GpsFieldSatellitesInView: v = fix.satellitesInViewCount(); break;
+        case GpsFieldSatellitesTracked: v = fix.satellitesTrackedCount(); break;
+        default: v = 0; break;
+        }
+        low = qMin(low, v);
+        high = qMax(high, v);
+    }
+    if (minimum)
+        *minimum = low;
+    if (maximum)
+        *maximum = high;
+    return high - low;
+}
+
+VGpsData VGpsTrack::nextValidDataPoint(int* index, GpsValidType_t type) const
+{
+    const int start = (index && *index >= 0) ? *index : -1;
+    int i = start + 1;
+    const int n = mData.size();
+    while (i < n) {
+        const VGpsData& fix = mData.at(i);
+        bool accepted = fix.valid(type);
+        if (accepted && type == ForMap && i >= 1) {
+            const VGpsData& previous = mData.at(i - 1);
+            if (previous.valid(ForMap) && previous.speed() > 0) {
+                const double seconds =
+                    std::fabs(fix.mediaTime().timeInSeconds() - previous.mediaTime().timeInSeconds());
+                const double ratio = fix.distanceTo(previous, UnitMeters) / (seconds * previous.speed());
+                if (ratio > 2.0)
+                    accepted = false; // further than the previous fix could have travelled
+            }
+        }
+        if (accepted) {
+            if (index)
+                *index = i;
+            return fix;
+        }
+        ++i;
+    }
+    if (index)
+        *index = qMax(n, start + 1);
+    return VGpsData();
+}
+
+int VGpsTrack::rangeForDilution(double value, bool horizontal) const
+{
+    const double* r = horizontal ? mHorizontalDopRanges : mVerticalDopRanges;
+    if (value <= r[0])
+        return 0;
+    if (value > r[2])
+        return 2;
+    for (int i = 1; i <= 2; ++i) {
+        if (r[i - 1] < value && value <= r[i])
+            return i;
+    }
+    return 0;
+}
+
+int VGpsTrack::validDataCount(GpsValidType_t type) const
+{
+    return type >= 0 && type < kGpsValidTypeCount ? mValidDataCounts[type] : 0;
+}
+
+int VGpsTrack::calculateValidDataCount(GpsValidType_t type) const
+{
+    int count = 0;
+    for (const VGpsData& fix : mData) {
+        if (fix.valid(type))
+            ++count;
+    }
+    return count;
+}
+
+void VGpsTrack::setValidDataCounts()
+{
+    for (int type = 0; type < kGpsValidTypeCount; ++type) {
+        mValidDataCounts[type] = calculateValidDataCount(GpsValidType_t(type));
+        QLOG_INFO() << QStringLiteral("Found %1 valid GPS records for valid type=%2")
+                           .arg(mValidDataCounts[type])
+                           .arg(VGpsData::validTypeToString(GpsValidType_t(type)));
+    }
+}
+
+int VGpsTrack::maxGpsPointsInTrack()
+{
+    const QVariant value = VAppSettings::applicationValue(QStringLiteral("MaxGpsPointsInTrack"), 0);
+    bool ok = false;
+    const int points = value.toInt(&ok);
+    if (!ok) {
+        QLOG_ERROR() << "Error retrieving value for kMaxGpsPointsInTrack";
+        return 100000;
+    }
+    return points < 100 ? 100000 : points;
+}
+
+// Every per-fix figure includes the first fix; a forced run starts its
+// maxima afresh; a time step of 0 or less gives no vertical speed.
+void VGpsTrack::calculateStats(bool force)
+{
+    if (!force && !mGpsStats.isEmpty())
+        return;
+    if (force) {
+        mGpsStats.setValue(VGpsStats::MaxSpeed, VGpsStats::kUnset);
+        mGpsStats.setValue(VGpsStats::MaxElevation, VGpsStats::kUnset);
+    }
+    const double unset = VGpsData::kUnset;
+    double speedSum = 0;
+    int speedCount = 0;
+    double lastAltitude = unset;
+    double gain = 0;
+    double lowest = std::numeric_limits<double>::max();
+    double climb = std::numeric_limits<double>::lowest();
+    double descent = std::numeric_limits<double>::max();
+    double lastLat = unset, lastLon = unset;
+    double firstLat = unset, firstLon = unset, endLat = unset, endLon = unset;
+    double path = 0;
+    double maxSpeed = mGpsStats.maxSpeed();
+    double maxElevation = mGpsStats.maxElevation();
+
+    auto validPosition = [](const VGpsData& fix) {
+        return VGeoUtils::validateGpsValue(GpsFieldLatitude, fix.latitude(), false)
+            && VGeoUtils::validateGpsValue(GpsFieldLongitude, fix.longitude(), false);
+    };
+
+    for (int i = 0; i < mData.size(); ++i) {
+        const VGpsData& c = mData.at(i);
+        const VGpsData* p = i > 0 ? &mData.at(i - 1) : nullptr;
+        const qint64 dt = p ? p->dateTime().msecsTo(c.dateTime()) : 0;
+
+        if (VGeoUtils::validateGpsValue(GpsFieldSpeed, c.speed(), false)) {
+            if (!VGeoUtils::validateGpsValue(GpsFieldSpeed, maxSpeed, false) || maxSpeed < c.speed())
+                maxSpeed = c.speed();
+            speedSum += c.speed();
+            ++speedCount;
+        }
+
+        if (p && VGeoUtils::validateGpsValue(GpsFieldAltitude, p->altitude(), false))
+            lastAltitude = p->altitude();
+        const bool cAltitude = VGeoUtils::validateGpsValue(GpsFieldAltitude, c.altitude(), false);
+        const bool lastValid = VGeoUtils::validateGpsValue(GpsFieldAltitude, lastAltitude, false);
+        if (cAltitude) {
+            if (lastValid && c.altitude() > lastAltitude)
+                gain += c.altitude() - lastAltitude;
+            if (c.altitude() > maxElevation)
+                maxElevation = c.altitude();
+            if (c.altitude() < lowest)
+                lowest = c.altitude();
+            if (lastValid && dt > 0) {
+                const double rate = (c.altitude() - lastAltitude) / double(dt) * 1000.0;
+                if (c.altitude() > lastAltitude && rate > climb)
+                    climb = rate;
+                if (c.altitude() < lastAltitude && rate < descent)
+                    descent = rate;
+            }
+        }
+
+        if (p && validPosition(*p)) {
+            lastLat = p->latitude();
+            lastLon = p->longitude();
+        }
+        if (validPosition(c)) {
+            if (lastLat != unset && lastLon != unset)
+                path += VGeoUtils::trigonometricGeoDistance(lastLat, lastLon, c.latitude(), c.longitude(), UnitMeters);
+            lastLat = c.latitude();
+            lastLon = c.longitude();
+            if (firstLat == unset) {
+                firstLat = c.latitude();
+                firstLon = c.longitude();
+            }
+            endLat = c.latitude();
+            endLon = c.longitude();
+        }
+    }
+
+    mGpsStats.setValue(VGpsStats::MaxSpeed, maxSpeed);
+    mGpsStats.setValue(VGpsStats::MaxElevation, maxElevation);
+    if (speedCount > 0) {
+        const double average = speedSum / speedCount;
+        mGpsStats.setValue(VGpsStats::AvgSpeed,
+                           VGeoUtils::validateGpsValue(GpsFieldSpeed, average, false) ? average : unset);
+    }
+    mGpsStats.setValue(VGpsStats::MinElevation, (lowest > -3000 && lowest < 100000) ? lowest : unset);
+    mGpsStats.setValue(VGpsStats::AltitudeGain, gain);
+    if (climb >= 0)
+        mGpsStats.setValue(VGpsStats::MaxVertSpeed, climb);
+    if (descent <= 0)
+        mGpsStats.setValue(VGpsStats::MinVertSpeed, descent);
+    mGpsStats.setValue(VGpsStats::DistanceTraveled, path);
+    if (firstLat != unset && endLat != unset)
+        mGpsStats.setValue(VGpsStats::DirectDistance,
+                           VGeoUtils::trigonometricGeoDistance(firstLat, firstLon, endLat, endLon, UnitMeters));
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "VGpsData.h"
+#include "VGpsStats.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class QIODevice;
+class VGpsTrackImportConfig;
+
+typedef QVector<VGpsData> VGpsDataList;
+
+// An ordered list of GPS fixes bound to one movie's media time, with the
+// media-time offset that shifts it against the movie, the counts of fixes
+// usable for each purpose, the track statistics and the dilution thresholds.
+// Copied by assignment or clone(); copies are independent. Used by one thread
+// at a time.
+class VGpsTrack : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VGpsTrack(QObject* parent = nullptr);
+    VGpsTrack& operator=(const VGpsTrack& other);
+    VGpsTrack* clone(QObject* parent = nullptr) const;
+    void clear();
+
+    int count() const { return mData.size(); }
+    bool isEmpty() const { return mData.isEmpty(); }
+    const VGpsData& at(int index) const { return mData.at(index); }
+    // The list itself. Changes through it must be done before the next
+    // look-up by media time is asked for (this call resets the look-up state).
+    VGpsDataList& dataList();
+    const VGpsDataList& dataList() const { return mData; }
+    // The fixes dated from startMs to startMs + durationMs after the first
+    // fix, both ends included; (-1, -1) gives the whole list.
+    VGpsDataList dataList(qint64 startMs, qint64 durationMs) const;
+    double maxMediaTime() const;
+    double mediaTimeByPosition(int index) const;
+    qint64 durationInMilliSeconds() const;
+
+    void append(VGpsData fix);
+    void append(const VGpsTrack& other);
+
+    // Readers (NMEA, GPX, track files, import configurations).
+    bool parseNmea(const QString& text);
+    bool parseNmea(const QByteArray& utf8);
+    bool parseGpx(const QString& text);
+    bool parseGpx(const QByteArray& utf8);
+    bool load(const QString& path, const QString& format = QString());
+    bool load(const VGpsTrackImportConfig& config);
+
+    void setMediaTimeOffset(qint64 ms) { mMediaTimeOffset = ms; }
+    qint64 mediaTimeOffset() const { return mMediaTimeOffset; }
+    void setSynchronizedWithMovie(bool synchronized) { mSynchronized = synchronized; }
+    bool isSynchronizedWithMovie() const { return mSynchronized; }
+
+    VGpsData dataPointByMediaTime(double seconds, qint64* maxDeltaMs = nullptr) const;
+    VGpsData firstValidDataPointByMediaTime(double seconds, qint64* maxDeltaMs = nullptr) const;
+    VGpsData nearestPoint(double latitude, double longitude, int* index) const;
+    double valueRange(GpsField_t field, double* minimum, double* maximum) const;
+    VGpsData nextValidDataPoint(int* index, GpsValidType_t type) const;
+    int rangeForDilution(double value, bool horizontal) const;
+    double pysicalPrecisionAltitude() const { return 20.0; }
+
+    int validDataCount(GpsValidType_t type) const;
+    int calculateValidDataCount(GpsValidType_t type) const;
+    void setValidDataCounts();
+
+    VGpsStats& gpsStats() { return mGpsStats; }
+    const VGpsStats& gpsStats() const { return mGpsStats; }
+    void setGpsStats(const VGpsStats& stats) { mGpsStats = stats; }
+    void calculateStats(bool force);
+
+    // Fitting to the movie and cleaning for display.
+    bool fitToMovie(qint64 movieLengthMs, qint64 offsetMs);
+    bool cleanGPSData(qint64 durationMs);
+    void cleanInvalidData(GpsValidType_t type);
+    qint64 milliTimeStampDelta() const;
+
+    // Writers.
+    bool save(const QString& path, const QString& movieName, const QString& format, bool includeMediaTime,
+              bool onlyValid, bool metricUnits, double svgScale, bool reserved, bool insetOption1,
+              bool insetOption2, bool insetOption3, bool insetOption4, const QString& imageFormat) const;
+    bool saveDebugReport(const QString& path, const QString& title) const;
+
+    const QString& latestError() const { return mLatestError; }
+    void setLatestError(const QString& text) { mLatestError = text; }
+
+    // The largest number of points the GPX reader takes from one segment.
+    static int maxGpsPointsInTrack();
+
+private:
+    void invalidateLookup() { mIncreasingEnd = -1; }
+    int increasingPrefixEnd() const;
+    int nearestIndexByMediaTime(qint64 targetMs) const;
+    void appendNmeaSet(const char* begin, const char* end);
+    void addNmeaLine(QByteArray& set, const char* begin, const char* end);
+    void parseNmeaFile(QIODevice& file);
+
+    VGpsDataList mData;
+    double mHorizontalDopRanges[3];
+    double mVerticalDopRanges[3];
+    int mValidDataCounts[kGpsValidTypeCount];
+    VGpsStats mGpsStats;
+    bool mSynchronized;
+    qint64 mMediaTimeOffset;
+    QString mLatestError;
+
+    // Look-up by media time: the end of the leading run of strictly rising
+    // media times (-1: not known) and the index found last.
+    mutable int mIncreasingEnd;
+    mutable int mLookupHint;
+};

@@ -1,0 +1,255 @@
+// Fitting a track to its movie, cleaning it for display, and estimating
+// missing speeds.
+#include "VGpsTrack.h"
+
+#include <QsLog.h>
+
+#include <cmath>
+
+bool VGpsData::emulateMissingData(VGpsTrack* track, int index)
+{
+    if (!(mSpeed <= 0) || index <= 0 || !track || index > track->count())
+        return false;
+    const VGpsData& neighbour = track->at(index - 1);
+    // Only two real positions give a speed.
+    auto validPosition = [](const VGpsData& fix) {
+        return VGeoUtils::validateGpsValue(GpsFieldLatitude, fix.latitude(), false)
+            && VGeoUtils::validateGpsValue(GpsFieldLongitude, fix.longitude(), false);
+    };
+    if (!validPosition(neighbour) || !validPosition(*this))
+        return false;
+    const double d = std::fabs(VGeoUtils::trigonometricGeoDistance(neighbour.latitude(), neighbour.longitude(),
+                                                                    mLatitude, mLongitude, UnitMeters));
+    const qint64 dt = qAbs(neighbour.dateTime().msecsTo(mDateTime));
+    if (dt == 0)
+        return false;
+    const double v = d / double(dt) * 1000.0;
+    if (v == mSpeed)
+        return false;
+    mSpeed = v;
+    return true;
+}
+
+bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
+{
+    if (mData.isEmpty()) {
+        QLOG_ERROR() << "VGpsTrack::fitToMovie(): this is an empty track!";
+        return false;
+    }
+    VGpsDataList work;
+    work.reserve(mData.size() + 16);
+    QDateTime start = mData.first().dateTime();
+
+    if (offsetMs < 0 && mData.size() >= 2) {
+        // Pad the start with copies of the first fix.
+        const qint64 step = mData.at(0).dateTime().msecsTo(mData.at(1).dateTime());
+        const qint64 n = step == 0 ? 0 : (-offsetMs) / step;
+        start = start.addMSecs(offsetMs);
+        VMediaTime m = mData.first().mediaTime();
+        if (m.timeScale() < 0) {
+            m.setTimeScale(-1);
+            QLOG_TRACE() << "VGpsTrack::fitToMovie(): setting the time scale of the GPS track to the default value.";
+        }
+        QDateTime t = mData.first().dateTime().addMSecs(offsetMs);
+        VGpsData filler = mData.first();
+        for (qint64 i = 0; i < n; ++i) {
+            filler.setDateTime(t);
+            filler.setMediaTime(m);
+            QLOG_TRACE() << QStringLiteral("VGpsTrack::fitToMovie(): Adding fill gps point #%1").arg(i)
+                         << m.timeInSeconds();
+            work.append(filler);
+            t = t.addMSecs(step);
+        }
+        work += mData;
+    } else {
+        for (int i = 0; i < mData.size(); ++i) {
+            const VGpsData& fix = mData.at(i);
+            if (start.msecsTo(fix.dateTime()) >= offsetMs) {
+                QLOG_TRACE() << QStringLiteral("VGpsTrack::fitToMovie(): Adding gps point #%1").arg(i)
+                             << fix.mediaTime().timeInSeconds();
+                work.append(fix);
+            }
+        }
+        if (work.size() >= 2)
+            start = work.first().dateTime();
+    }
+
+    if (work.size() < 2) {
+        QLOG_ERROR() << "VGpsTrack::fitToMovie(): Not enough GPS points.  Need at least 2.";
+        return false;
+    }
+
+    const VGpsData last = work.last();
+    const qint64 step2 = work.at(work.size() - 2).dateTime().msecsTo(last.dateTime());
+    qint64 span = start.msecsTo(last.dateTime());
+    const VMediaTime m2 = last.mediaTime();
+    int cut = -1;
+    if (span < movieLengthMs && step2 > 0) {
+        // Pad the end with copies of the last fix.
+        VGpsData filler = last;
+        QDateTime t = last.dateTime().addMSecs(step2);
+        span += step2;
+        int fillCount = 0;
+        while (span < movieLengthMs) {
+            filler.setDateTime(t);
+            filler.setMediaTime(m2);
+            QLOG_TRACE() << QStringLiteral("VGpsTrack::fitToMovie(): Adding fill gps point #%1").arg(fillCount)
+                         << m2.timeInSeconds() << "to the end of the track.";
+            work.append(filler);
+            ++fillCount;
+            t = t.addMSecs(step2);
+            span += step2;
+        }
+    } else if (span > movieLengthMs) {
+        for (int i = 0; i < work.size(); ++i) {
+            if (start.msecsTo(work.at(i).dateTime()) >= movieLengthMs) {
+                cut = i - 1;
+                QLOG_INFO() << QStringLiteral("VGpsTrack::fitToMovie(): Cutting track at #%1, mediatime=%2")
+                                   .arg(i - 1)
+                                   .arg(work.at(i).mediaTime().timeInSeconds());
+                if (cut <= 0) {
+                    QLOG_ERROR() << "VGpsTrack::fitToMovie(): No GPS point fit into the movie.";
+                    return false;
+                }
+                break;
+            }
+        }
+    }
+
+    const int lastKept = cut >= 0 ? cut : work.size() - 1;
+    VGpsData& lastFix = work[lastKept];
+    lastFix.mediaTime().setDurationInMilliSeconds(movieLengthMs - start.msecsTo(lastFix.dateTime()));
+    mData.clear();
+    mData.reserve(lastKept + 1);
+    for (int i = 0; i <= lastKept; ++i)
+        append(work.at(i));
+    setValidDataCounts();
+    mSynchronized = true;
+    mMediaTimeOffset = 0;
+    return true;
+}
+
+bool VGpsTrack::cleanGPSData(qint64 durationMs)
+{
+    int firstIndex = -1;
+    nextValidDataPoint(&firstIndex, ForMap);
+    if (firstIndex >= mData.size()) {
+        QLOG_ERROR() << "VGpsTrack::cleanGPSData(): track must have at least 2 valid consecutive datapoints!";
+        return false;
+    }
+    invalidateLookup();
+    mData.remove(0, firstIndex);
+
+    const VGpsData first = mData.first();
+    const QDateTime start = first.dateTime();
+    const VMediaTime m = first.mediaTime();
+    const qint64 delta = milliTimeStampDelta();
+    const qint64 t0 = m.timeInMilliSeconds();
+
+    if (t0 != 0) {
+        const qint64 n = delta == 0 ? 0 : t0 / delta;
+        VMediaTime e = m;
+        if (e.timeScale() < 0) {
+            e.setTimeScale(-1);
+            QLOG_TRACE() << "VGpsTrack::cleanGPSData(): setting the time scale of the GPS track to the default value.";
+        }
+        e.setTimeInMilliSeconds(0);
+        QDateTime t = first.dateTime().addMSecs(-t0);
+        VGpsData filler = first;
+        if (n >= 5)
+            filler.setIsFiller();
+        VGpsDataList fillers;
+        for (qint64 k = 0; k < n; ++k) {
+            filler.setDateTime(t);
+            filler.setMediaTime(e);
+            QLOG_TRACE() << QStringLiteral("VGpsTrack::cleanGPSData(): Adding fill gps point #%1").arg(k)
+                         << e.timeInSeconds();
+            fillers.append(filler);
+            t = t.addMSecs(delta);
+            e.setTimeInMilliSeconds(e.timeInMilliSeconds() + delta);
+        }
+        mData = fillers + mData;
+    }
+
+    cleanInvalidData(ForMap);
+
+    const VGpsData last = mData.last();
+    qint64 span = start.msecsTo(last.dateTime());
+    if (span < durationMs && delta > 0) {
+        VGpsData filler = last;
+        if ((durationMs - span) / delta >= 5)
+            filler.setIsFiller();
+        QDateTime t = last.dateTime().addMSecs(delta);
+        VMediaTime e = last.mediaTime();
+        e.addMilliSeconds(delta);
+        span += delta;
+        int fillCount = 0;
+        while (span < durationMs) {
+            filler.setDateTime(t);
+            filler.setMediaTime(e);
+            QLOG_TRACE() << QStringLiteral("VGpsTrack::cleanGPSData(): Adding fill gps point #%1").arg(fillCount)
+                         << e.timeInSeconds() << "to the end of the track.";
+            mData.append(filler);
+            ++fillCount;
+            t = t.addMSecs(delta);
+            e.addMilliSeconds(delta);
+            span += delta;
+        }
+    }
+    invalidateLookup();
+    setValidDataCounts();
+    mSynchronized = true;
+    mMediaTimeOffset = 0;
+    calculateStats(true);
+    return true;
+}
+
+void VGpsTrack::cleanInvalidData(GpsValidType_t type)
+{
+    int a = -1;
+    nextValidDataPoint(&a, type);
+    // A run before the first valid fix has nothing to copy from and stays.
+    const int n = mData.size();
+    if (a >= n)
+        return;
+    invalidateLookup();
+    while (a < n) {
+        int b = a;
+        nextValidDataPoint(&b, type);
+        const int run = b - a - 1;
+        if (run > 0) {
+            const VGpsData source = mData.at(a);
+            for (int r = a + 1; r < b; ++r) {
+                VGpsData replaced = source;
+                replaced.setDateTime(mData.at(r).dateTime());
+                replaced.setMediaTime(mData.at(r).mediaTime());
+                if (run >= 5)
+                    replaced.setIsFiller();
+                mData[r] = replaced;
+            }
+        }
+        a = b;
+    }
+}
+
+qint64 VGpsTrack::milliTimeStampDelta() const
+{
+    const char* const noPair = "VGpsTrack::fillInGPSHoles(): track must have at least 2 valid consecutive datapoints!";
+    int i = -1;
+    VGpsData a = nextValidDataPoint(&i, ForMap);
+    while (i < mData.size()) {
+        int j = i;
+        const VGpsData b = nextValidDataPoint(&j, ForMap);
+        if (j >= mData.size())
+            break;
+        if (j == i + 1 && a.dateTime().msecsTo(b.dateTime()) != 0) {
+            QLOG_INFO() << "VGpsTrack::milliTimeStampDelta() pt 1 time." << a.dateTime().toMSecsSinceEpoch();
+            QLOG_INFO() << "VGpsTrack::milliTimeStampDelta() pt 2 time." << b.dateTime().toMSecsSinceEpoch();
+            return a.dateTime().msecsTo(b.dateTime());
+        }
+        i = j;
+        a = b;
+    }
+    QLOG_ERROR() << noPair;
+    return 0;
+}

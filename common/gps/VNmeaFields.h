@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+
+// One NMEA sentence cut at its commas without copying: field 0 is the address
+// word; the checksum and anything after it stay with the last field.
+struct VNmeaFields
+{
+    static constexpr int kMaxFields = 64;
+
+    const char* begin[kMaxFields];
+    int length[kMaxFields];
+    int count = 0; // all fields, also those beyond kMaxFields
+
+    VNmeaFields(const char* text, int size);
+
+    QByteArray field(int i) const
+    {
+        return i < count && i < kMaxFields ? QByteArray::fromRawData(begin[i], length[i]) : QByteArray();
+    }
+    bool isEmpty(int i) const { return i >= count || i >= kMaxFields || length[i] == 0; }
+    int size(int i) const { return i < count && i < kMaxFields ? length[i] : 0; }
+    char at(int i, int pos) const { return begin[i][pos]; }
+    // Exactly the given text.
+    bool equals(int i, const char* text) const;
+    // The field cut at its first "*".
+    QByteArray beforeStar(int i) const;
+};
+
+// Locale-independent number reading. Surrounding white space is ignored; the
+// rest must be a whole number (for toInt) or decimal number.
+namespace VNmeaNumber
+{
+bool toDouble(const char* text, int length, double& value);
+bool toInt(const char* text, int length, qint64& value);
+inline bool toDouble(const QByteArray& text, double& value)
+{
+    return toDouble(text.constData(), text.size(), value);
+}
+inline bool toInt(const QByteArray& text, qint64& value)
+{
+    return toInt(text.constData(), text.size(), value);
+}
+// 0 for an empty field or one that is not a number.
+inline double lenientDouble(const QByteArray& text)
+{
+    double value = 0;
+    return toDouble(text, value) ? value : 0.0;
+}
+inline qint64 lenientInt(const QByteArray& text)
+{
+    qint64 value = 0;
+    return toInt(text, value) ? value : 0;
+}
+} // namespace VNmeaNumber

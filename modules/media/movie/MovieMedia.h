@@ -1,0 +1,65 @@
+#pragma once
+
+#include "MovieTrack.h"
+
+#include <VMediaTime.h>
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+class VGpsTrack;
+
+// Access to one movie file for what the movie engine does not offer: its
+// length and time scale, its track list, and the GPS text track inside it.
+// Short-lived: made by MediaModule::instantiateMovieMedia, opened on one file,
+// used for a few operations, closed and deleted by its caller. One object is
+// used by one thread at a time; each object has its own file handle.
+class MovieMedia : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MovieMedia(QObject* parent = nullptr);
+
+    virtual bool open(const QString& path, bool writable) = 0;
+    virtual bool isOpen() const = 0;
+    // Writes pending changes and releases the file.
+    virtual bool close() = 0;
+    // Adds a new GPS text track holding the track's points.
+    virtual bool saveGpsTrack(const VGpsTrack* track) = 0;
+    // Replaces the track's points with those of the file's GPS text track.
+    virtual bool loadGpsTrack(VGpsTrack* track) = 0;
+    virtual bool containsTextTrack(TextTrackType_t type) = 0;
+    // Removes at most maxCount text tracks of the class (100 when maxCount < 1).
+    virtual bool deleteTextTrack(TextTrackType_t type, int maxCount) = 0;
+    virtual QImage frame(qint64 time, QSize size) = 0;
+
+    // Length in milliseconds of the open movie; 0 before a successful open.
+    qint64 length() const { return mLength; }
+    bool isDirty() const { return mDirty; }
+    // Duration and time scale of the whole movie.
+    VMediaTime& mediaTime() { return mMediaTime; }
+    QList<MovieTrack> tracks() const { return mTracks; }
+    // The first listed track of the type, or a default track.
+    MovieTrack track(TrackType_t type) const;
+
+    // The text of a text sample: skips white space, NUL bytes and (with a
+    // start character) everything before that character among the first
+    // length - 1 bytes, then takes the bytes up to a NUL byte or the end of
+    // the data, trimmed. Null when no start is found.
+    static QString trimGPSSampleData(const unsigned char* data, unsigned int length, const QChar* startChar);
+
+protected:
+    // trimGPSSampleData with the start searched among the first
+    // searchLength - 1 bytes and the text taken from at most dataLength bytes.
+    static QString trimSampleText(const unsigned char* data, unsigned int searchLength, unsigned int dataLength,
+                                  const QChar* startChar);
+
+    QList<MovieTrack> mTracks;
+    qint64 mLength = 0;
+    VMediaTime mMediaTime;
+    bool mDirty = false;
+};

@@ -1,0 +1,242 @@
+#include "StagedMovie.h"
+
+#include <algorithm>
+
+using namespace MovieBoxes;
+
+StagedMovie::StagedMovie() = default;
+StagedMovie::~StagedMovie() = default;
+
+bool StagedMovie::open(const QString& path, bool writable)
+{
+    close();
+    if (writable) {
+        auto editor = std::make_unique<MovieEditor>();
+        if (!editor->open(path)) {
+            mError = editor->errorString();
+            return false;
+        }
+        mEditor = std::move(editor);
+    } else {
+        auto r = std::make_unique<MovieReader>();
+        if (!r->open(path)) {
+            mError = r->errorString();
+            return false;
+        }
+        mReader = std::move(r);
+    }
+    mError.clear();
+    rebuildView();
+    return true;
+}
+
+void StagedMovie::close()
+{
+    if (mEditor) {
+        mEditor->discard();
+        mEditor->close();
+    }
+    mEditor.reset();
+    mReader.reset();
+    mTracks.clear();
+}
+
+bool StagedMovie::isOpen() const
+{
+    return reader() != nullptr;
+}
+
+const MovieReader* StagedMovie::reader() const
+{
+    if (mEditor)
+        return &mEditor->reader();
+    return mReader.get();
+}
+
+MovieReader* StagedMovie::reader()
+{
+    if (mEditor)
+        return &mEditor->reader();
+    return mReader.get();
+}
+
+quint32 StagedMovie::movieTimeScale() const
+{
+    return reader() ? reader()->movieTimeScale() : 0;
+}
+
+quint64 StagedMovie::movieDuration() const
+{
+    return reader() ? reader()->movieDuration() : 0;
+}
+
+void StagedMovie::rebuildView()
+{
+    mTracks.clear();
+    const MovieReader* r = reader();
+    if (!r)
+        return;
+    for (int i = 0; i < r->trackCount(); ++i) {
+        ViewTrack t;
+        t.readerIndex = i;
+        t.info = r->track(i);
+        mTracks.append(t);
+    }
+}
+
+bool StagedMovie::sampleInfo(int index, quint32 sample, SampleInfo* info) const
+{
+    if (index < 0 || index >= mTracks.size())
+        return false;
+    const ViewTrack& t = mTracks.at(index);
+    if (t.readerIndex >= 0)
+        return reader()->sampleInfo(t.readerIndex, sample, info);
+    if (sample >= quint32(t.data.size()))
+        return false;
+    info->index = sample;
+    info->offset = -1;
+    info->size = quint32(t.data.at(int(sample)).size());
+    info->decodeTime = t.starts.at(int(sample));
+    info->duration = t.durations.at(int(sample));
+    info->sync = true;
+    return true;
+}
+
+QByteArray StagedMovie::readSample(int index, quint32 sample)
+{
+    if (index < 0 || index >= mTracks.size())
+        return QByteArray();
+    const ViewTrack& t = mTracks.at(index);
+    if (t.readerIndex >= 0)
+        return reader()->readSample(t.readerIndex, sample);
+    if (sample >= quint32(t.data.size()))
+        return QByteArray();
+    return t.data.at(int(sample));
+}
+
+qint64 StagedMovie::sampleAfter(int index, qint64 mediaTime) const
+{
+    if (index < 0 || index >= mTracks.size())
+        return -1;
+    const ViewTrack& t = mTracks.at(index);
+    if (mediaTime < 0)
+        return t.info.sampleCount > 0 ? 0 : -1;
+    if (t.readerIndex >= 0) {
+        const qint64 at = reader()->sampleIndexAtTime(t.readerIndex, quint64(mediaTime));
+        if (at < 0)
+            return -1;
+        // Zero-length samples share a start with the next: step past them.
+        qint64 next = at + 1;
+        SampleInfo s;
+        while (reader()->sampleInfo(t.readerIndex, quint32(next), &s)) {
+            if (qint64(s.decodeTime) > mediaTime)
+                return next;
+            ++next;
+        }
+        return -1;
+    }
+    auto it = std::upper_bound(t.starts.constBegin(), t.starts.constEnd(), quint64(mediaTime));
+    return it == t.starts.constEnd() ? -1 : qint64(it - t.starts.constBegin());
+}
+
+qint64 StagedMovie::sampleAt(int index, qint64 mediaTime) const
+{
+    if (index < 0 || index >= mTracks.size() || mediaTime < 0)
+        return -1;
+    const ViewTrack& t = mTracks.at(index);
+    if (t.readerIndex >= 0)
+        return reader()->sampleIndexAtTime(t.readerIndex, quint64(mediaTime));
+    if (t.starts.isEmpty() || quint64(mediaTime) >= t.starts.last() + t.durations.last())
+        return -1;
+    auto it = std::upper_bound(t.starts.constBegin(), t.starts.constEnd(), quint64(mediaTime));
+    return qint64(it - t.starts.constBegin()) - 1;
+}
+
+int StagedMovie::addTextTrack(const TextTrackSpec& spec)
+{
+    if (!mEditor)
+        return -1;
+    const quint32 id = mEditor->addTextTrack(spec);
+    if (id == 0) {
+        mError = mEditor->errorString();
+        return -1;
+    }
+    ViewTrack t;
+    t.info.trackId = id;
+    t.info.handlerType = fourcc("text");
+    t.info.sampleEntryType = fourcc("text");
+    t.info.timeScale = spec.timeScale;
+    t.info.width = spec.width;
+    t.info.height = spec.height;
+    t.info.displayWidth = spec.width;
+    t.info.displayHeight = spec.height;
+    t.info.enabled = spec.enabled;
+    t.info.language = spec.language;
+    mTracks.append(t);
+    return mTracks.size() - 1;
+}
+
+bool StagedMovie::appendSample(int index, const QByteArray& data, quint32 duration)
+{
+    if (!mEditor || index < 0 || index >= mTracks.size() || mTracks.at(index).readerIndex >= 0)
+        return false;
+    ViewTrack& t = mTracks[index];
+    if (!mEditor->appendSample(t.info.trackId, data, duration)) {
+        mError = mEditor->errorString();
+        return false;
+    }
+    const quint64 start = t.info.sampleDurationSum;
+    t.data.append(data);
+    t.starts.append(start);
+    t.durations.append(duration);
+    t.info.sampleCount = quint32(t.data.size());
+    t.info.sampleDurationSum = start + duration;
+    t.info.mediaDuration = t.info.sampleDurationSum;
+    const quint32 movieScale = movieTimeScale();
+    if (t.info.timeScale > 0 && movieScale > 0)
+        t.info.trackDuration = quint64(double(t.info.mediaDuration) / t.info.timeScale * movieScale);
+    return true;
+}
+
+bool StagedMovie::deleteTrack(int index)
+{
+    if (!mEditor || index < 0 || index >= mTracks.size())
+        return false;
+    if (!mEditor->deleteTrack(mTracks.at(index).info.trackId)) {
+        mError = mEditor->errorString();
+        return false;
+    }
+    mTracks.remove(index);
+    return true;
+}
+
+bool StagedMovie::hasChanges() const
+{
+    return mEditor && mEditor->hasChanges();
+}
+
+void StagedMovie::discard()
+{
+    if (!mEditor)
+        return;
+    mEditor->discard();
+    rebuildView();
+}
+
+bool StagedMovie::commit()
+{
+    if (!mEditor)
+        return false;
+    if (mEditor->hasFailed()) {
+        mError = mEditor->errorString();
+        return false;
+    }
+    if (!mEditor->hasChanges())
+        return true;
+    if (!mEditor->commit()) {
+        mError = mEditor->errorString();
+        return false;
+    }
+    rebuildView();
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <MovieBoxes.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+// One open movie file as a movie-media object sees it: the tracks as last
+// committed, with the tracks it deleted and the text tracks it added since
+// then. Opened for reading it holds a reader, for writing an editor that
+// stages every change until commit(); discard() returns to the file's state.
+class StagedMovie
+{
+public:
+    StagedMovie();
+    ~StagedMovie();
+    StagedMovie(const StagedMovie&) = delete;
+    StagedMovie& operator=(const StagedMovie&) = delete;
+
+    bool open(const QString& path, bool writable);
+    void close();
+    bool isOpen() const;
+    bool isWritable() const { return mEditor != nullptr; }
+    QString errorString() const { return mError; }
+
+    quint32 movieTimeScale() const;
+    quint64 movieDuration() const;
+
+    int trackCount() const { return mTracks.size(); }
+    const MovieBoxes::TrackInfo& track(int index) const { return mTracks.at(index).info; }
+    // The sample's start, duration and size; false when out of range.
+    bool sampleInfo(int index, quint32 sample, MovieBoxes::SampleInfo* info) const;
+    QByteArray readSample(int index, quint32 sample);
+    // The first sample starting after mediaTime, or -1.
+    qint64 sampleAfter(int index, qint64 mediaTime) const;
+    // The sample playing at mediaTime, or -1.
+    qint64 sampleAt(int index, qint64 mediaTime) const;
+
+    // Staging (writable only). Each returns false / -1 on failure.
+    int addTextTrack(const MovieBoxes::TextTrackSpec& spec);
+    bool appendSample(int index, const QByteArray& data, quint32 duration);
+    bool deleteTrack(int index);
+    bool hasChanges() const;
+    void discard();
+    bool commit();
+
+    // The editor of a writable movie, for tests that stand in a writer.
+    MovieBoxes::MovieEditor* editor() { return mEditor.get(); }
+
+private:
+    struct ViewTrack
+    {
+        int readerIndex = -1; // -1: a staged new track
+        MovieBoxes::TrackInfo info;
+        QVector<QByteArray> data;
+        QVector<quint64> starts;
+        QVector<quint32> durations;
+    };
+    const MovieBoxes::MovieReader* reader() const;
+    MovieBoxes::MovieReader* reader();
+    void rebuildView();
+
+    std::unique_ptr<MovieBoxes::MovieReader> mReader;
+    std::unique_ptr<MovieBoxes::MovieEditor> mEditor;
+    QVector<ViewTrack> mTracks;
+    QString mError;
+};

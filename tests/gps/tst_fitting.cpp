@@ -1,0 +1,225 @@
+#include "MwTestSupport.h"
+
+#include <VGpsTrack.h>
+
+namespace
+{
+const QDateTime kNoon(QDate(2011, 3, 23), QTime(12, 0, 0), Qt::UTC);
+
+// Fixes one second apart from 12:00:00, without media time, straight into the list.
+void fillPlain(VGpsTrack& track, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        VGpsData fix;
+        fix.setDateTime(kNoon.addSecs(i));
+        fix.setLatitude(47.0 + i * 1e-4);
+        fix.setLongitude(8.0);
+        fix.setStatusValid(true);
+        fix.setSpeed(10);
+        track.dataList().append(fix);
+    }
+}
+
+// Fixes one second apart carrying media times from firstMs on.
+VGpsData timedFix(int second, qint64 ms, bool valid = true)
+{
+    VGpsData fix;
+    fix.setDateTime(kNoon.addSecs(second));
+    fix.setMediaTime(VMediaTime(ms * 600 / 1000, 0, 600));
+    fix.setLatitude(valid ? 47.0 + second * 1e-5 : -9999);
+    fix.setLongitude(8.0);
+    fix.setStatusValid(true);
+    fix.setSpeed(5);
+    fix.setAltitude(400 + second);
+    return fix;
+}
+} // namespace
+
+class TestFitting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fitRefusals()
+    {
+        VGpsTrack empty;
+        QVERIFY(!empty.fitToMovie(1000, 0));
+        VGpsTrack one;
+        fillPlain(one, 1);
+        QVERIFY(!one.fitToMovie(1000, 0));
+        QCOMPARE(one.count(), 1);
+        // A cut that would keep only the first fix.
+        VGpsTrack two;
+        fillPlain(two, 3);
+        two.setMediaTimeOffset(77);
+        QVERIFY(!two.fitToMovie(500, 0));
+        QCOMPARE(two.count(), 3);
+        QCOMPARE(two.mediaTimeOffset(), qint64(77));
+    }
+
+    void fitPadsStartAndCuts()
+    {
+        VGpsTrack track;
+        fillPlain(track, 10);
+        track.setMediaTimeOffset(-3000);
+        QVERIFY(track.fitToMovie(10000, -3000));
+        QCOMPARE(track.count(), 10);
+        QCOMPARE(track.at(0).dateTime(), kNoon.addSecs(-3));
+        QCOMPARE(track.at(9).dateTime(), kNoon.addSecs(6));
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(track.at(i).mediaTime().timeInMilliSeconds(), qint64(i * 1000));
+            QCOMPARE(track.at(i).mediaTime().timeScale(), qint64(9000));
+            QCOMPARE(track.at(i).mediaTime().duration(), i < 9 ? qint64(9000) : qint64(0));
+            QVERIFY(!track.at(i).isFiller());
+        }
+        QCOMPARE(track.at(2).latitude(), 47.0); // fillers copy the first fix
+        QCOMPARE(track.mediaTimeOffset(), qint64(0));
+        QVERIFY(track.isSynchronizedWithMovie());
+        QCOMPARE(track.validDataCount(ForMap), 10);
+    }
+
+    void fitDropsStart()
+    {
+        VGpsTrack track;
+        fillPlain(track, 10);
+        QVERIFY(track.fitToMovie(5000, 2000));
+        QCOMPARE(track.count(), 5);
+        QCOMPARE(track.at(0).dateTime(), kNoon.addSecs(2));
+        QCOMPARE(track.at(4).dateTime(), kNoon.addSecs(6));
+        QCOMPARE(track.at(0).distanceTravelled(), 0.0);
+        QCOMPARE(track.at(4).mediaTime().timeInMilliSeconds(), qint64(4000));
+    }
+
+    void fitPadsEnd()
+    {
+        VGpsTrack track;
+        fillPlain(track, 10);
+        QVERIFY(track.fitToMovie(15000, 0));
+        QCOMPARE(track.count(), 15);
+        for (int i = 10; i < 15; ++i) {
+            QCOMPARE(track.at(i).dateTime(), kNoon.addSecs(i));
+            QCOMPARE(track.at(i).latitude(), track.at(9).latitude());
+        }
+        QCOMPARE(track.at(14).mediaTime().timeInMilliSeconds(), qint64(14000));
+    }
+
+    void fitKeepsOwnMediaTimes()
+    {
+        VGpsTrack track;
+        for (int i = 0; i < 5; ++i)
+            track.append(timedFix(i, 2000 + i * 1000));
+        QVERIFY(track.fitToMovie(8000, 0));
+        QCOMPARE(track.count(), 8);
+        QCOMPARE(track.at(0).mediaTime().timeInMilliSeconds(), qint64(2000));
+        // End fillers repeat the last fix's media time.
+        QCOMPARE(track.at(7).mediaTime().timeInMilliSeconds(), qint64(6000));
+    }
+
+    void cleanFillsTheStart_data()
+    {
+        QTest::addColumn<int>("firstMs");
+        QTest::addColumn<bool>("filler");
+        QTest::newRow("three") << 3000 << false;
+        QTest::newRow("six") << 6000 << true;
+    }
+    void cleanFillsTheStart()
+    {
+        QFETCH(int, firstMs);
+        QFETCH(bool, filler);
+        VGpsTrack track;
+        for (int i = 0; i < 4; ++i)
+            track.dataList().append(timedFix(i, firstMs + i * 1000));
+        QVERIFY(track.cleanGPSData(0));
+        const int n = firstMs / 1000;
+        QCOMPARE(track.count(), 4 + n);
+        for (int k = 0; k < n; ++k) {
+            QCOMPARE(track.at(k).mediaTime().timeInMilliSeconds(), qint64(k * 1000));
+            QCOMPARE(track.at(k).dateTime(), kNoon.addMSecs(-firstMs + k * 1000));
+            QCOMPARE(track.at(k).isFiller(), filler);
+        }
+        QVERIFY(!track.at(n).isFiller());
+        QVERIFY(track.isSynchronizedWithMovie());
+        QVERIFY(!track.gpsStats().isEmpty());
+    }
+
+    void cleanDropsLeadingInvalidFixes()
+    {
+        VGpsTrack track;
+        track.dataList().append(timedFix(0, 0, false));
+        track.dataList().append(timedFix(1, 1000, false));
+        for (int i = 2; i < 6; ++i)
+            track.dataList().append(timedFix(i, i * 1000));
+        QVERIFY(track.cleanGPSData(0));
+        // Fillers now stand where the unusable fixes were.
+        QCOMPARE(track.count(), 6);
+        QCOMPARE(track.at(0).latitude(), track.at(2).latitude());
+        QCOMPARE(track.validDataCount(ForMap), 6);
+
+        VGpsTrack none;
+        none.dataList().append(timedFix(0, 0, false));
+        QVERIFY(!none.cleanGPSData(1000));
+        QCOMPARE(none.count(), 1);
+    }
+
+    void invalidRunsAreReplaced_data()
+    {
+        QTest::addColumn<int>("run");
+        QTest::addColumn<bool>("filler");
+        QTest::newRow("four") << 4 << false;
+        QTest::newRow("five") << 5 << true;
+    }
+    void invalidRunsAreReplaced()
+    {
+        QFETCH(int, run);
+        QFETCH(bool, filler);
+        VGpsTrack track;
+        track.dataList().append(timedFix(0, 0));
+        for (int i = 1; i <= run; ++i)
+            track.dataList().append(timedFix(i, i * 1000, false));
+        track.dataList().append(timedFix(run + 1, (run + 1) * 1000));
+        track.dataList().append(timedFix(run + 2, (run + 2) * 1000, false)); // after the last valid fix
+        track.cleanInvalidData(ForMap);
+        for (int i = 1; i <= run; ++i) {
+            QCOMPARE(track.at(i).latitude(), track.at(0).latitude());
+            QCOMPARE(track.at(i).altitude(), track.at(0).altitude());
+            QCOMPARE(track.at(i).dateTime(), kNoon.addSecs(i));
+            QCOMPARE(track.at(i).isFiller(), filler);
+            QCOMPARE(track.at(i).speed(), filler ? 0.0 : 5.0);
+        }
+        QCOMPARE(track.at(run + 2).latitude(), track.at(run + 1).latitude());
+        QCOMPARE(track.at(run + 2).dateTime(), kNoon.addSecs(run + 2));
+    }
+
+    void cleanFillsTheEnd()
+    {
+        VGpsTrack track;
+        for (int i = 0; i <= 12; ++i)
+            track.dataList().append(timedFix(i, i * 1000));
+        QVERIFY(track.cleanGPSData(20000));
+        QCOMPARE(track.count(), 13 + 7);
+        for (int k = 1; k <= 7; ++k) {
+            const VGpsData& fix = track.at(12 + k);
+            QCOMPARE(fix.dateTime(), kNoon.addSecs(12 + k));
+            QCOMPARE(fix.mediaTime().timeInMilliSeconds(), qint64((12 + k) * 1000));
+            QVERIFY(fix.isFiller());
+        }
+    }
+
+    void timeStampDelta()
+    {
+        VGpsTrack track;
+        track.dataList().append(timedFix(0, 0));
+        VGpsData same = timedFix(0, 500);
+        track.dataList().append(same);
+        VGpsData later = timedFix(0, 1000);
+        later.setDateTime(kNoon.addMSecs(200));
+        track.dataList().append(later);
+        QCOMPARE(track.milliTimeStampDelta(), qint64(200));
+        VGpsTrack single;
+        single.dataList().append(timedFix(0, 0));
+        QCOMPARE(single.milliTimeStampDelta(), qint64(0));
+    }
+};
+
+MW_TEST_MAIN(TestFitting)
+#include "tst_fitting.moc"

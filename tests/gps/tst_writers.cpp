@@ -1,0 +1,251 @@
+#include "MwTestSupport.h"
+
+#include <VGpsTrack.h>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace
+{
+// A complete fix, one without a position and one without a date-time.
+void fillThreeFixes(VGpsTrack& track)
+{
+    VGpsData full;
+    full.setDateTime(QDateTime(QDate(2011, 3, 23), QTime(12, 35, 19, 259), Qt::UTC));
+    full.setMediaTime(VMediaTime(2235300, 0, 600)); // 3725.5 s
+    full.setLatitude(8.0875);
+    full.setLongitude(-11.516667);
+    full.setSpeed(11.52);
+    full.setCourse(84.4);
+    full.setVariation(3.1);
+    full.setAltitude(545.4);
+    full.setHeightOfGeoid(46.9);
+    full.setPositionDilution(2.5);
+    full.setHorizontalDilution(1.3);
+    full.setVerticalDilution(2.1);
+    full.setFixType(3);
+    full.setFixQuality(1);
+    full.setFixMode(QChar('A'));
+    full.setStatusValid(true);
+    full.setSatellitesTrackedCount(7);
+    track.append(full);
+
+    VGpsData noPosition;
+    noPosition.setDateTime(full.dateTime().addSecs(1));
+    noPosition.setAltitude(0);
+    noPosition.setCourse(360);
+    noPosition.setSpeed(0);
+    track.append(noPosition);
+
+    VGpsData noTime;
+    noTime.setLatitude(-33.5);
+    noTime.setLongitude(151.25);
+    noTime.setStatusValid(true);
+    noTime.setMediaTime(VMediaTime(2237100, 0, 600));
+    noTime.setFixType(2);
+    noTime.setFixQuality(2);
+    track.append(noTime);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool saveAs(const VGpsTrack& track, const QString& path, const QString& format, bool mediaTime = true,
+            bool onlyValid = false, bool metric = true, const QString& movie = QStringLiteral("MOV_0042"))
+{
+    return track.save(path, movie, format, mediaTime, onlyValid, metric, 1.0, false, true, true, true, true,
+                      QStringLiteral("png"));
+}
+} // namespace
+
+class TestWriters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void goldenFiles_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("metric");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("nmea") << "nmea" << true << "three.nmea";
+        QTest::newRow("nmea-raw") << "nmea-raw" << true << "three-raw.nmea";
+        QTest::newRow("gpx") << "gpx" << true << "three.gpx";
+        QTest::newRow("csv") << "csv" << true << "three.csv";
+        QTest::newRow("txt metric") << "txt" << true << "three-metric.txt";
+        QTest::newRow("txt english") << "txt" << false << "three-english.txt";
+        QTest::newRow("debug report") << "debug-report" << true << "three-report.html";
+    }
+    void goldenFiles()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, metric);
+        QFETCH(QString, golden);
+        VGpsTrack track;
+        fillThreeFixes(track);
+        // The raw form keeps stored NMEA text where a fix has some.
+        if (format == "nmea-raw")
+            track.dataList()[1].setRawData(QString("$GPRMC,123520,V,,,,,,,230311,,,N*53"));
+        QTemporaryDir dir;
+        const QString out = dir.filePath(golden);
+        if (format == "debug-report")
+            QVERIFY(track.saveDebugReport(out, "MOV_0042 <test> & co"));
+        else
+            QVERIFY(saveAs(track, out, format, true, false, metric));
+        const QString goldenPath = MwTest::fixturePath("gps/golden/" + golden);
+        if (qEnvironmentVariableIsSet("MW_UPDATE_GOLDEN")) {
+            QFile::remove(goldenPath);
+            QVERIFY(QFile::copy(out, goldenPath));
+        }
+        QCOMPARE(readAll(out), readAll(goldenPath));
+    }
+
+    void fieldTexts()
+    {
+        VGpsData fix;
+        fix.setMediaTime(VMediaTime(59999, 0, 1000));
+        QVERIFY(fix.toString("csv", true, false, false).startsWith("00:00:60.00,"));
+        fix.setSatellitesTrackedCount(-9999);
+        QVERIFY(fix.toString("nmea", true, false, false).contains("$GPGGA,,,,,,,-9999,,,M,,M,,*"));
+        QVERIFY(fix.toString("csv", true, false, false).contains(",-9999,0\n"));
+        fix.setDateTime(QDateTime(QDate(2011, 3, 23), QTime(12, 35, 19), Qt::UTC));
+        QVERIFY(fix.toString("gpx", true, false, false).contains("<sat></sat>"));
+        QVERIFY(fix.toString("GPX", true, false, false).isEmpty());
+        QVERIFY(fix.toString("kml", true, false, false).isEmpty());
+        fix.setRawData(QString("$GPRMC,1*00\n"));
+        QCOMPARE(fix.toString("nmea-raw", true, false, false), QString("$GPRMC,1*00\n"));
+    }
+
+    void emptyTrackAndOddFormats()
+    {
+        QTemporaryDir dir;
+        VGpsTrack empty;
+        QVERIFY(saveAs(empty, dir.filePath("e.gpx"), "gpx"));
+        const QByteArray gpx = readAll(dir.filePath("e.gpx"));
+        QVERIFY(gpx.endsWith("    <trkseg>\n    </trkseg>\n  </trk>\n</gpx>"));
+        QVERIFY(saveAs(empty, dir.filePath("e.csv"), "csv"));
+        QCOMPARE(readAll(dir.filePath("e.csv")).count('\n'), 1);
+        VGpsTrack track;
+        fillThreeFixes(track);
+        QVERIFY(saveAs(track, dir.filePath("x.csv"), "Csv"));
+        QCOMPARE(readAll(dir.filePath("x.csv")), QByteArray());
+        QVERIFY(empty.saveDebugReport(dir.filePath("r.html"), "t"));
+        const QByteArray report = readAll(dir.filePath("r.html"));
+        QVERIFY(report.contains("<p>No GPS track found.</p>"));
+        QVERIFY(!report.contains("<table>"));
+    }
+
+    void onlyValidSkipsUnusable()
+    {
+        VGpsTrack track;
+        fillThreeFixes(track);
+        track.dataList()[0].setLatitude(0);
+        QTemporaryDir dir;
+        QVERIFY(saveAs(track, dir.filePath("v.csv"), "csv", false, true));
+        QCOMPARE(readAll(dir.filePath("v.csv")).count('\n'), 2); // header and the third fix
+    }
+
+    void failedWriteKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        VGpsTrack track;
+        fillThreeFixes(track);
+        QVERIFY(!saveAs(track, dir.filePath("missing/folder/t.nmea"), "nmea"));
+        const QString path = dir.filePath("t.csv");
+        QVERIFY(saveAs(track, path, "csv"));
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        QVERIFY(!saveAs(track, dir.filePath("folder"), "gpx"));
+        QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
+        QVERIFY(!track.saveDebugReport(dir.filePath("folder"), "t"));
+        QVERIFY(readAll(path).startsWith("media time,"));
+    }
+
+    void nmeaRoundTrip()
+    {
+        VGpsTrack track;
+        fillThreeFixes(track);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("r.nmea");
+        QVERIFY(saveAs(track, path, "nmea"));
+        VGpsTrack back;
+        QVERIFY(back.load(path));
+        QCOMPARE(back.count(), 3);
+        const VGpsData& a = back.at(0);
+        QCOMPARE(a.latitude(), 8.0875);
+        QVERIFY(qAbs(a.longitude() + 11.516667) < 1e-6);
+        QVERIFY(qAbs(a.speed() - 11.52) < 1e-3);
+        QCOMPARE(a.course(), 84.4);
+        QCOMPARE(a.altitude(), 545.4);
+        QCOMPARE(a.heightOfGeoid(), 46.9);
+        QCOMPARE(a.fixQuality(), 1);
+        QCOMPARE(a.fixType(), 3);
+        QCOMPARE(a.satellitesTrackedCount(), 7);
+        QCOMPARE(a.fixMode(), QChar('A'));
+        QVERIFY(a.statusValid());
+        QCOMPARE(a.dateTime(), QDateTime(QDate(2011, 3, 23), QTime(12, 35, 19, 250), Qt::UTC));
+        QCOMPARE(a.mediaTime(), track.at(0).mediaTime());
+        const VGpsData& b = back.at(1);
+        QCOMPARE(b.latitude(), -9999.0);
+        QCOMPARE(b.longitude(), -9999.0);
+        QVERIFY(!b.statusValid());
+        QCOMPARE(b.mediaTime().timeValue(), track.at(1).mediaTime().timeValue());
+        QCOMPARE(back.at(2).latitude(), -33.5);
+        QCOMPARE(back.at(2).longitude(), 151.25);
+    }
+
+    void gpxRoundTrip()
+    {
+        VGpsTrack track;
+        fillThreeFixes(track);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("r.gpx");
+        QVERIFY(saveAs(track, path, "gpx", true, false, true, "Tom & Jerry <1>"));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(readAll(path)));
+        QCOMPARE(doc.documentElement().firstChildElement("trk").firstChildElement("name").text(),
+                 QString("Track exported from Travlen camera movie: Tom & Jerry <1>.mov"));
+        VGpsTrack back;
+        QVERIFY(back.load(path));
+        QCOMPARE(back.count(), 2); // the fix without a time is left out
+        QCOMPARE(back.at(0).latitude(), 8.0875);
+        QCOMPARE(back.at(0).mediaTime().timeValue(), track.at(0).mediaTime().timeValue());
+        QCOMPARE(back.at(0).satellitesTrackedCount(), 7);
+        QVERIFY(back.at(0).statusValid());
+        QCOMPARE(back.at(1).latitude(), -9999.0);
+        QCOMPARE(back.at(1).longitude(), -9999.0);
+        QCOMPARE(back.at(1).satellitesTrackedCount(), -9999);
+        QVERIFY(!back.at(1).statusValid());
+    }
+
+    void insetPictures()
+    {
+        VGpsTrack track;
+        fillThreeFixes(track);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("insets/deeper");
+        QVERIFY(saveAs(track, folder, "svg"));
+        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files,
+                 QStringList({"insetImage000000.png", "insetImage000000.svg", "insetImage000001.png",
+                              "insetImage000001.svg", "insetImage000002.png", "insetImage000002.svg"}));
+        QVERIFY(readAll(folder + "/insetImage000001.svg").contains("<svg"));
+        QImage image(folder + "/insetImage000000.png");
+        QCOMPARE(image.size(), QSize(430, 272));
+
+        // A folder that cannot be created, and a track with nothing to draw.
+        QFile blocker(dir.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!saveAs(track, dir.filePath("file/sub"), "svg"));
+        VGpsTrack empty;
+        QVERIFY(!saveAs(empty, dir.filePath("none"), "svg"));
+    }
+};
+
+MW_TEST_MAIN(TestWriters)
+#include "tst_writers.moc"

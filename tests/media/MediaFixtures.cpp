@@ -1,0 +1,180 @@
+#include "MediaFixtures.h"
+
+#include <MovieBoxes.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QsLog.h>
+
+namespace MediaFixtures
+{
+bool ffmpegAvailable()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
+}
+
+bool ffmpeg(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+            QStringList{"-v", "error", "-y", "-nostdin"} + args);
+    if (!p.waitForStarted(10000))
+        return false;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return false;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("ffmpeg failed: %s", p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+bool makeVideo(const QString& path, int frames, const QString& rate)
+{
+    return ffmpeg({"-f", "lavfi", "-i", QStringLiteral("color=c=black:s=64x48:r=%1").arg(rate), "-frames:v",
+                   QString::number(frames), "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g", "10",
+                   "-pix_fmt", "yuv420p", path});
+}
+
+bool addTextTrack(const QString& path, const QVector<Sample>& samples, quint32 timeScale)
+{
+    MovieBoxes::MovieEditor editor;
+    if (!editor.open(path))
+        return false;
+    if (timeScale == 0) {
+        const int video = editor.reader().firstTrackOfType(MovieBoxes::fourcc("vide"));
+        if (video < 0)
+            return false;
+        timeScale = editor.reader().track(video).timeScale;
+    }
+    MovieBoxes::TextTrackSpec spec;
+    spec.timeScale = timeScale;
+    const quint32 id = editor.addTextTrack(spec);
+    if (id == 0)
+        return false;
+    for (const Sample& s : samples)
+        if (!editor.appendSample(id, s.data, s.duration))
+            return false;
+    return editor.commit();
+}
+
+QByteArray withChecksum(const QByteArray& body)
+{
+    unsigned char sum = 0;
+    for (char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    return "$" + body + "*" + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper();
+}
+
+namespace
+{
+QByteArray nmeaAngle(double value, int degreeDigits)
+{
+    const double a = qAbs(value);
+    const int degrees = int(a);
+    const double minutes = (a - degrees) * 60.0;
+    return QByteArray::number(degrees).rightJustified(degreeDigits, '0') +
+           QByteArray::number(minutes, 'f', 5).rightJustified(8, '0');
+}
+} // namespace
+
+QByteArray rmc(const QDateTime& utc, double latitude, double longitude, double knots)
+{
+    const QByteArray body = "GPRMC," + utc.toString("hhmmss.zzz").left(9).toLatin1() + ",A," +
+                            nmeaAngle(latitude, 2) + (latitude < 0 ? ",S," : ",N,") + nmeaAngle(longitude, 3) +
+                            (longitude < 0 ? ",W," : ",E,") + QByteArray::number(knots, 'f', 3) + ",84.40," +
+                            utc.toString("ddMMyy").toLatin1() + ",,,A";
+    return withChecksum(body);
+}
+
+namespace
+{
+int textTrackIndex(const MovieBoxes::MovieReader& r, int n)
+{
+    int seen = 0;
+    for (int i = 0; i < r.trackCount(); ++i)
+        if (r.track(i).handlerType == MovieBoxes::fourcc("text") && seen++ == n)
+            return i;
+    return -1;
+}
+} // namespace
+
+QVector<quint32> textTrackDurations(const QString& path, int n)
+{
+    QVector<quint32> list;
+    MovieBoxes::MovieReader r;
+    if (!r.open(path))
+        return list;
+    const int t = textTrackIndex(r, n);
+    MovieBoxes::SampleInfo s;
+    for (quint32 i = 0; t >= 0 && r.sampleInfo(t, i, &s); ++i)
+        list.append(s.duration);
+    return list;
+}
+
+QVector<QByteArray> textTrackSamples(const QString& path, int n)
+{
+    QVector<QByteArray> list;
+    MovieBoxes::MovieReader r;
+    if (!r.open(path))
+        return list;
+    const int t = textTrackIndex(r, n);
+    for (quint32 i = 0; t >= 0 && i < r.track(t).sampleCount; ++i)
+        list.append(r.readSample(t, i));
+    return list;
+}
+
+int textTrackCount(const QString& path)
+{
+    MovieBoxes::MovieReader r;
+    if (!r.open(path))
+        return -1;
+    int count = 0;
+    for (int i = 0; i < r.trackCount(); ++i)
+        count += r.track(i).handlerType == MovieBoxes::fourcc("text") ? 1 : 0;
+    return count;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+QStringList probeCodecTags(const QString& path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+            {"-v", "error", "-show_entries", "stream=codec_tag_string", "-of", "csv=p=0", path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringList();
+    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace MediaFixtures
+
+LogCapture::LogCapture()
+{
+    QsLogging::Logger::instance().setLoggingLevel(QsLogging::TraceLevel);
+    QsLogging::Logger::instance().addDestination(this);
+}
+
+LogCapture::~LogCapture()
+{
+    QsLogging::Logger::instance().removeAllDestinations();
+}
+
+void LogCapture::write(const QString& message)
+{
+    lines.append(message);
+}
+
+int LogCapture::count(const QString& text) const
+{
+    int n = 0;
+    for (const QString& line : lines)
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <QsLogDest.h>
+
+// Movies for the movie-media tests: made by the ffmpeg program, text tracks
+// added to them through the box layer's editor, NMEA text written here by
+// hand. Child processes get argument lists and bounded waits.
+namespace MediaFixtures
+{
+bool ffmpegAvailable();
+// Runs ffmpeg with the arguments (after "-v error -y"); false on failure.
+bool ffmpeg(const QStringList& args);
+
+// A video-only movie (64x48, no B-frames) of `frames` frames at `rate`
+// ("10", "30000/1001"); the suffix of path chooses the container.
+bool makeVideo(const QString& path, int frames, const QString& rate = QStringLiteral("10"));
+
+// One sample of a text track: its bytes and duration in media units.
+struct Sample
+{
+    QByteArray data;
+    quint32 duration = 0;
+};
+// Adds a text track (handler 'text') with these samples; the time scale is
+// the first video track's. False on failure.
+bool addTextTrack(const QString& path, const QVector<Sample>& samples, quint32 timeScale = 0);
+
+// An NMEA 0183 $GPRMC sentence with its checksum, without a line end.
+QByteArray rmc(const QDateTime& utc, double latitude, double longitude, double knots = 10.0);
+// A sentence with its checksum: body without "$" and "*".
+QByteArray withChecksum(const QByteArray& body);
+
+// Duration of sample i of the track with the handler 'text' number n (0-based
+// among text tracks), read through the box layer; -1 when absent.
+QVector<quint32> textTrackDurations(const QString& path, int n);
+QVector<QByteArray> textTrackSamples(const QString& path, int n);
+int textTrackCount(const QString& path);
+
+QByteArray fileBytes(const QString& path);
+// ffprobe's codec tags of the movie's streams ("avc1", "text", ...), in order.
+QStringList probeCodecTags(const QString& path);
+} // namespace MediaFixtures
+
+// Collects log lines while it lives; sets the logger to TRACE.
+class LogCapture : public QsLogging::Destination
+{
+public:
+    LogCapture();
+    ~LogCapture() override;
+    void write(const QString& message) override;
+    int count(const QString& text) const;
+    bool contains(const QString& text) const { return count(text) > 0; }
+    void clear() { lines.clear(); }
+    QStringList lines;
+};

@@ -1,0 +1,556 @@
+#include "MediaFixtures.h"
+
+#include <MediaModule.h>
+#include <MovieBoxes.h>
+#include <MovieMediaMP4.h>
+#include <MovieMediaQuickTime.h>
+#include <MwTestSupport.h>
+#include <VGpsTrack.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace MediaFixtures;
+
+namespace
+{
+const QDateTime kStart(QDate(2011, 3, 23), QTime(12, 0, 0), Qt::UTC);
+constexpr quint32 kScale = 10240; // ffmpeg's video time scale at 10 frames per second
+
+// Stages a chosen sample as failed; the rest as usual.
+template <class Base>
+class FailingMedia : public Base
+{
+public:
+    int failAt = -1;
+    MovieBoxes::MovieEditor* editor() { return this->stagedMovie().editor(); }
+
+protected:
+    bool appendGpsSample(int index, const QByteArray& data, quint32 duration) override
+    {
+        if (mCalls++ == failAt)
+            return false;
+        return Base::appendGpsSample(index, data, duration);
+    }
+
+private:
+    int mCalls = 0;
+};
+
+class RefusingWriter : public MovieBoxes::PosixBoxFileWriter
+{
+public:
+    bool writeAt(qint64, const QByteArray&) override
+    {
+        mError = QStringLiteral("disk full");
+        return false;
+    }
+};
+
+VGpsData point(int seconds, double latitude, double longitude)
+{
+    VGpsData p;
+    p.setDateTime(kStart.addSecs(seconds));
+    p.setLatitude(latitude);
+    p.setLongitude(longitude);
+    p.setSpeed(5.5);
+    p.setCourse(84.4);
+    p.setStatusValid(true);
+    p.setFixMode(QLatin1Char('A'));
+    return p;
+}
+
+// n points, one second apart, moving north-east.
+void fillTrack(VGpsTrack* track, int n)
+{
+    for (int i = 0; i < n; ++i)
+        track->append(point(i, 48.1 + i * 0.001, 11.5 + i * 0.002));
+}
+
+QVector<Sample> nmeaSamples(int n, const QByteArray& prefix = QByteArray(), const QByteArray& suffix = "\n")
+{
+    QVector<Sample> samples;
+    samples.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QByteArray text = rmc(kStart.addSecs(i), 48.1 + i * 0.001, 11.5 + i * 0.002) + suffix;
+        samples.append({prefix.isNull() ? text : prefix + text, kScale});
+    }
+    return samples;
+}
+
+std::unique_ptr<MovieMedia> mediaFor(const QString& file)
+{
+    return std::unique_ptr<MovieMedia>(MediaModule::instantiateMovieMedia(file));
+}
+
+QList<int> classes(const MovieMedia& media)
+{
+    QList<int> list;
+    for (const MovieTrack& t : media.tracks())
+        list << (t.type() == TrackTypeText ? int(t.textTrackType()) : -1);
+    return list;
+}
+} // namespace
+
+// The GPS text track inside QuickTime and MP4 movies: classification, saving,
+// loading, deleting, and the staged change that reaches the file at close.
+class TestGpsTextTrack : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mDir;
+    int mCopies = 0;
+    QString base(const QString& name) const { return mDir.filePath(name); }
+    // A fresh copy of a base movie ("v25", "v50", "v100") of the suffix.
+    QString copyOf(const QString& name, const QString& suffix)
+    {
+        const QString target = mDir.filePath(QStringLiteral("copy%1.%2").arg(++mCopies).arg(suffix));
+        if (!QFile::copy(base(name + "." + suffix), target))
+            return QString();
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+    void addFamilies()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("mov") << "mov";
+        QTest::newRow("mp4") << "mp4";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        if (!ffmpegAvailable())
+            QSKIP("ffmpeg is not installed");
+        for (const QString& suffix : {"mov", "mp4"}) {
+            QVERIFY(makeVideo(base("v25." + suffix), 25));
+            QVERIFY(makeVideo(base("v50." + suffix), 50));
+            QVERIFY(makeVideo(base("v100." + suffix), 100));
+        }
+    }
+
+    void saveThenLoad_data() { addFamilies(); }
+    void saveThenLoad()
+    {
+        QFETCH(QString, suffix);
+        const QString file = copyOf("v50", suffix);
+        VGpsTrack track;
+        fillTrack(&track, 5);
+        {
+            auto media = mediaFor(file);
+            QVERIFY(media->open(file, true));
+            QVERIFY(!media->containsTextTrack(TextTrackTypeNmea));
+            QVERIFY(media->saveGpsTrack(&track));
+            QVERIFY(media->isDirty());
+            QCOMPARE(classes(*media), QList<int>({-1, TextTrackTypeNmea}));
+            QVERIFY(media->close());
+            QVERIFY(!media->isDirty());
+        }
+        // The samples as written: NMEA text from $GPRMC to $GPEMT, nothing else.
+        const QVector<QByteArray> samples = textTrackSamples(file, 0);
+        QCOMPARE(samples.size(), 5);
+        for (const QByteArray& s : samples) {
+            QVERIFY(s.startsWith("$GPRMC,"));
+            QVERIFY(s.contains("\n$GPEMT,"));
+            QVERIFY(s.endsWith("\n"));
+            QVERIFY(!s.contains('\0'));
+        }
+        QCOMPARE(probeCodecTags(file), QStringList({"avc1", "text"}));
+        MovieBoxes::MovieReader reader;
+        QVERIFY(reader.open(file));
+        const MovieBoxes::TrackInfo text = reader.track(reader.firstTrackOfType(MovieBoxes::fourcc("text")));
+        QCOMPARE(text.timeScale, kScale);
+        QCOMPARE(text.enabled, suffix == "mp4");
+        if (suffix == "mov") {
+            // As wide as the picture, no height of its own, text box over the picture's size.
+            QCOMPARE(text.displayWidth, 64.0);
+            QCOMPARE(text.displayHeight, 0.0);
+        }
+        reader.close();
+
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, false));
+        VGpsTrack loaded;
+        QVERIFY(media->loadGpsTrack(&loaded));
+        QVERIFY(media->close());
+        QCOMPARE(loaded.count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            const VGpsData& p = loaded.at(i);
+            QCOMPARE(p.dateTime(), track.at(i).dateTime());
+            QVERIFY(qAbs(p.latitude() - track.at(i).latitude()) < 1e-5);
+            QVERIFY(qAbs(p.longitude() - track.at(i).longitude()) < 1e-5);
+            QVERIFY(qAbs(p.speed() - 5.5) < 0.01);
+            // Media times come from the samples of the text track.
+            QCOMPARE(p.mediaTime().timeValue(), qint64(i) * kScale);
+            QCOMPARE(p.mediaTime().duration(), qint64(kScale));
+            QCOMPARE(p.mediaTime().timeScale(), qint64(kScale));
+            QVERIFY(p.rawData().startsWith("$GPRMC,"));
+        }
+    }
+
+    // The caller's replace sequence: the new track takes the old one's place.
+    void replaceTrack_data() { addFamilies(); }
+    void replaceTrack()
+    {
+        QFETCH(QString, suffix);
+        const QString file = copyOf("v50", suffix);
+        QVERIFY(addTextTrack(file, nmeaSamples(5)));
+        VGpsTrack track;
+        fillTrack(&track, 3);
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, true));
+        QVERIFY(media->containsTextTrack(TextTrackTypeNmea));
+        QVERIFY(media->deleteTextTrack(TextTrackTypeNmea, -1));
+        QCOMPARE(classes(*media), QList<int>({-1}));
+        QVERIFY(media->saveGpsTrack(&track));
+        QVERIFY(media->close());
+        QCOMPARE(textTrackCount(file), 1);
+        QCOMPARE(textTrackSamples(file, 0).size(), 3);
+        QVERIFY(media->open(file, false));
+        VGpsTrack loaded;
+        QVERIFY(media->loadGpsTrack(&loaded));
+        QCOMPARE(loaded.count(), 3);
+    }
+
+    void sampleDurations_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("movie");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QVector<quint32>>("durations");
+        QTest::addColumn<bool>("error");
+        for (const QString suffix : {"mov", "mp4"}) {
+            QTest::addRow("%s 2.5 s", qPrintable(suffix))
+                << suffix << "v25" << 3 << QVector<quint32>{kScale, kScale, kScale / 2} << false;
+            QTest::addRow("%s 5 s", qPrintable(suffix))
+                << suffix << "v50" << 3 << QVector<quint32>{kScale, kScale, 3 * kScale} << true;
+            QTest::addRow("%s one point in 10 s", qPrintable(suffix))
+                << suffix << "v100" << 1 << QVector<quint32>{10 * kScale} << true;
+        }
+    }
+    void sampleDurations()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, movie);
+        QFETCH(int, points);
+        QFETCH(QVector<quint32>, durations);
+        QFETCH(bool, error);
+        const QString file = copyOf(movie, suffix);
+        VGpsTrack track;
+        fillTrack(&track, points);
+        LogCapture log;
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, true));
+        QVERIFY(media->saveGpsTrack(&track));
+        QVERIFY(media->close());
+        QCOMPARE(textTrackDurations(file, 0), durations);
+        QVERIFY(media->open(file, false));
+        VGpsTrack loaded;
+        QVERIFY(media->loadGpsTrack(&loaded));
+        QCOMPARE(loaded.count(), points);
+        QCOMPARE(log.count("The sample duration of the last GPS point does not reach to the movie end. Another GPS "
+                           "point would have been expected."),
+                 error ? 1 : 0);
+    }
+
+    // Points out of order or beyond the movie's end still give samples that last.
+    void durationsNeverZero_data() { addFamilies(); }
+    void durationsNeverZero()
+    {
+        QFETCH(QString, suffix);
+        const QString file = copyOf("v25", suffix);
+        VGpsTrack track;
+        for (int s : {0, 2, 2, 1, 4})
+            track.dataList().append(point(s, 48.1, 11.5));
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, true));
+        QVERIFY(media->saveGpsTrack(&track));
+        QVERIFY(media->close());
+        const QVector<quint32> d = textTrackDurations(file, 0);
+        QCOMPARE(d.size(), 5);
+        for (quint32 v : d)
+            QVERIFY(v >= 1);
+        QCOMPARE(d.at(0), 2 * kScale);
+    }
+
+    // "PRMC," makes a GPS track, "1RES:" camera information, anything else
+    // no class; a GPS replacement leaves the others as they were.
+    void classification_data() { addFamilies(); }
+    void classification()
+    {
+        QFETCH(QString, suffix);
+        const QString file = copyOf("v50", suffix);
+        QVector<Sample> camera;
+        for (int i = 0; i < 30; ++i)
+            camera.append({QByteArray("\x00\x14", 2) + "1RES:1920x1080 #" + QByteArray::number(i) + "\r\n", 1024});
+        QVector<Sample> subtitle{{QByteArray("\x00\x05Hello", 7), kScale}, {QByteArray("\x00\x05World", 7), kScale}};
+        QVERIFY(addTextTrack(file, camera));
+        QVERIFY(addTextTrack(file, subtitle));
+        QVERIFY(addTextTrack(file, nmeaSamples(4)));
+        const QVector<QByteArray> cameraBefore = textTrackSamples(file, 0);
+
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, true));
+        QCOMPARE(classes(*media), QList<int>({-1, TextTrackTypeCameraInfo, TextTrackTypeNotSet, TextTrackTypeNmea}));
+        QVERIFY(media->containsTextTrack(TextTrackTypeCameraInfo));
+        VGpsTrack track;
+        fillTrack(&track, 2);
+        QVERIFY(media->deleteTextTrack(TextTrackTypeNmea, -1));
+        QVERIFY(media->saveGpsTrack(&track));
+        QVERIFY(media->close());
+        QCOMPARE(textTrackCount(file), 3);
+        QCOMPARE(textTrackSamples(file, 0), cameraBefore);
+        QVERIFY(media->open(file, false));
+        QCOMPARE(classes(*media), QList<int>({-1, TextTrackTypeCameraInfo, TextTrackTypeNotSet, TextTrackTypeNmea}));
+    }
+
+    void deleteTracks_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("gpsTracks");
+        QTest::addColumn<int>("maxCount");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("left");
+        for (const QString suffix : {"mov", "mp4"}) {
+            QTest::addRow("%s two, maxCount 0", qPrintable(suffix)) << suffix << 2 << 0 << true << 0;
+            QTest::addRow("%s two, maxCount 1", qPrintable(suffix)) << suffix << 2 << 1 << true << 1;
+            QTest::addRow("%s none", qPrintable(suffix)) << suffix << 0 << 0 << false << 0;
+        }
+    }
+    void deleteTracks()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, gpsTracks);
+        QFETCH(int, maxCount);
+        QFETCH(bool, result);
+        QFETCH(int, left);
+        const QString file = copyOf("v50", suffix);
+        for (int i = 0; i < gpsTracks; ++i)
+            QVERIFY(addTextTrack(file, nmeaSamples(3)));
+        const QString name = suffix == "mp4" ? "MovieMediaMP4" : "MovieMediaQuickTime";
+        LogCapture log;
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, true));
+        QCOMPARE(media->deleteTextTrack(TextTrackTypeNmea, maxCount), result);
+        QCOMPARE(media->isDirty(), result);
+        QCOMPARE(media->tracks().size(), 1 + left);
+        QVERIFY(media->close());
+        QCOMPARE(textTrackCount(file), left);
+        if (!result) {
+            QVERIFY(log.contains(name + "::deleteTextTrack(): no GPS track found."));
+        } else {
+            QVERIFY(log.contains(name + "::deleteTextTrack(): deleting GPS track #1."));
+            QCOMPARE(log.contains(name + "::deleteTextTrack(): deleting GPS track #2."), maxCount == 0);
+            QCOMPARE(log.contains(name + "::deleteTextTrack(): no more GPS tracks found."), maxCount == 0);
+        }
+    }
+
+    void sampleLimit_data() { addFamilies(); }
+    void sampleLimit()
+    {
+        QFETCH(QString, suffix);
+        const QString file = copyOf("v25", suffix);
+        QVERIFY(addTextTrack(file, nmeaSamples(108000)));
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, false));
+        VGpsTrack loaded;
+        QVERIFY(media->loadGpsTrack(&loaded));
+        QCOMPARE(loaded.count(), 100000);
+        QCOMPARE(loaded.at(99999).dateTime(), kStart.addSecs(99999));
+    }
+
+    // A camera writes a 2-byte length in front and CR LF behind the text.
+    void cameraStyleSamples_data() { addFamilies(); }
+    void cameraStyleSamples()
+    {
+        QFETCH(QString, suffix);
+        const QString plain = copyOf("v50", suffix);
+        const QString camera = copyOf("v50", suffix);
+        QVERIFY(addTextTrack(plain, nmeaSamples(4, QByteArray(), QByteArray(""))));
+        QVERIFY(addTextTrack(camera, nmeaSamples(4, QByteArray("\x00\x48", 2), "\r\n")));
+        VGpsTrack a;
+        VGpsTrack b;
+        for (auto [file, track] : {std::make_pair(plain, &a), std::make_pair(camera, &b)}) {
+            auto media = mediaFor(file);
+            QVERIFY(media->open(file, false));
+            QCOMPARE(classes(*media), QList<int>({-1, TextTrackTypeNmea}));
+            QVERIFY(media->loadGpsTrack(track));
+        }
+        QCOMPARE(a.count(), 4);
+        QCOMPARE(b.count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(b.at(i).rawData(), a.at(i).rawData());
+            QCOMPARE(b.at(i).dateTime(), a.at(i).dateTime());
+            QCOMPARE(b.at(i).latitude(), a.at(i).latitude());
+            QCOMPARE(b.at(i).longitude(), a.at(i).longitude());
+            QCOMPARE(b.at(i).mediaTime(), a.at(i).mediaTime());
+        }
+        QVERIFY(a.at(3).rawData().endsWith(QString::fromLatin1(rmc(kStart.addSecs(3), 48.103, 11.506).right(3))));
+    }
+
+    // Points without a time before the first good one are skipped; a short
+    // sample is passed over; a point far from the previous one gets its time
+    // from the previous sample.
+    void loadEdgeCases_data() { addFamilies(); }
+    void loadEdgeCases()
+    {
+        QFETCH(QString, suffix);
+        const QString file = copyOf("v50", suffix);
+        const QByteArray noTime = withChecksum("GPRMC,,V,,,,,,,,,,N") + "\n";
+        QVector<Sample> samples{{noTime, 1000},
+                                {noTime, 2000},
+                                {rmc(kStart, 48.1, 11.5) + "\n", 3000},
+                                {"abc", 500},
+                                {rmc(kStart.addSecs(150), 48.2, 11.6) + "\n", 4000},
+                                {rmc(kStart.addSecs(151), 48.2, 11.6) + "\n", 1000}};
+        QVERIFY(addTextTrack(file, samples, 1000));
+        LogCapture log;
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, false));
+        VGpsTrack loaded;
+        loaded.append(point(0, 1, 1));
+        QVERIFY(media->loadGpsTrack(&loaded));
+        QCOMPARE(log.count("First GPS point does not have a valid GPS time. Skipping data point."), 2);
+        QCOMPARE(loaded.count(), 3);
+        QCOMPARE(loaded.at(0).mediaTime(), VMediaTime(3000, 3000, 1000));
+        QCOMPARE(loaded.at(0).dateTime(), kStart);
+        QVERIFY(log.contains("GPS point #4 has invalid or missing GPS date/time."));
+        QCOMPARE(loaded.at(1).dateTime(), kStart.addSecs(3));
+        QCOMPARE(loaded.at(1).mediaTime(), VMediaTime(6500, 4000, 1000));
+        // Still far from the corrected previous point: corrected in turn.
+        QVERIFY(log.contains("GPS point #5 has invalid or missing GPS date/time."));
+        QCOMPARE(loaded.at(2).dateTime(), kStart.addSecs(7));
+        QVERIFY(!log.contains("GPS point #3"));
+    }
+
+    // Both cursors walk the samples in order and end with an invalid cursor.
+    void cursorWalk()
+    {
+        const QString mp4File = copyOf("v50", "mp4");
+        const QString movFile = copyOf("v50", "mov");
+        QVERIFY(addTextTrack(mp4File, nmeaSamples(3, QByteArray("\x00\x48", 2), "\r\n")));
+        QVERIFY(addTextTrack(movFile, nmeaSamples(3, QByteArray("\x00\x48", 2), "\r\n")));
+        const QChar dollar('$');
+        MovieMediaMP4 mp4;
+        QVERIFY(mp4.open(mp4File, false));
+        const quint32 id = mp4.trackForMetaDataType(TextTrackTypeNmea);
+        QVERIFY(id != 0);
+        QCOMPARE(mp4.determineTextTrackType(id, 20), TextTrackTypeNmea);
+        QCOMPARE(mp4.trackForMP4TrackType("VIDE"), mp4.trackForMP4TrackType("vide"));
+        TextTrackEntryMP4 e;
+        for (quint32 i = 1; i <= 3; ++i) {
+            e = mp4.nextTextTrackEntry(id, e, &dollar);
+            QVERIFY(e.isValid());
+            QCOMPARE(e.sampleId(), i);
+            QCOMPARE(e.timeValue(), quint64(i - 1) * kScale);
+            QCOMPARE(e.duration(), quint64(kScale));
+            QCOMPARE(e.timeScale(), kScale);
+            QVERIFY(e.content().startsWith("$GPRMC,"));
+        }
+        QVERIFY(!mp4.nextTextTrackEntry(id, e, &dollar).isValid());
+        QVERIFY(!mp4.nextTextTrackEntry(0, TextTrackEntryMP4(), &dollar).isValid());
+        // Without a start character the text starts at the first visible byte.
+        QVERIFY(mp4.nextTextTrackEntry(id, TextTrackEntryMP4(), nullptr).content().startsWith("H$GPRMC,"));
+        e.clear();
+        QCOMPARE(e.sampleId(), quint32(0));
+        QVERIFY(e.content().isNull());
+
+        MovieMediaQuickTime mov;
+        QVERIFY(mov.open(movFile, false));
+        const int track = mov.trackForMetaDataType(TextTrackTypeNmea);
+        QCOMPARE(track, 1);
+        TextTrackEntryQT q;
+        q.setTimeValue(-1);
+        for (int i = 0; i < 3; ++i) {
+            q = mov.nextTextTrackEntry(track, q, &dollar);
+            QVERIFY(q.isValid());
+            QCOMPARE(q.timeValue(), qint64(i) * kScale);
+            QVERIFY(q.haveContent());
+        }
+        QVERIFY(!mov.nextTextTrackEntry(track, q, &dollar).isValid());
+        QVERIFY(!mov.nextTextTrackEntry(-1, TextTrackEntryQT(), &dollar).isValid());
+    }
+
+    void loadWithoutGpsTrack_data() { addFamilies(); }
+    void loadWithoutGpsTrack()
+    {
+        QFETCH(QString, suffix);
+        const QString file = copyOf("v25", suffix);
+        LogCapture log;
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, false));
+        VGpsTrack track;
+        fillTrack(&track, 2);
+        QVERIFY(!media->loadGpsTrack(&track));
+        QCOMPARE(track.count(), 2);
+        QVERIFY(log.contains(suffix == "mp4" ? "MovieMediaMP4::loadGpsTrack(): Error finding the GPS track"
+                                             : "MovieMediaQuickTime::loadGpsTrack(): Error loading the GPS track"));
+        // A file opened for reading takes no changes.
+        QVERIFY(!media->saveGpsTrack(&track));
+        QVERIFY(media->close());
+    }
+
+    // A sample that cannot be staged abandons the whole replacement: the old
+    // GPS track stays and the file is not touched.
+    void failedSampleKeepsOldTrack_data() { addFamilies(); }
+    void failedSampleKeepsOldTrack()
+    {
+        QFETCH(QString, suffix);
+        const QString file = copyOf("v50", suffix);
+        QVERIFY(addTextTrack(file, nmeaSamples(5)));
+        const QByteArray before = fileBytes(file);
+        VGpsTrack track;
+        fillTrack(&track, 4);
+        std::unique_ptr<BoxMovieMedia> media;
+        if (suffix == "mp4") {
+            auto* m = new FailingMedia<MovieMediaMP4>;
+            m->failAt = 2;
+            media.reset(m);
+        } else {
+            auto* m = new FailingMedia<MovieMediaQuickTime>;
+            m->failAt = 2;
+            media.reset(m);
+        }
+        QVERIFY(media->open(file, true));
+        QVERIFY(media->deleteTextTrack(TextTrackTypeNmea, -1));
+        QVERIFY(!media->saveGpsTrack(&track));
+        QVERIFY(!media->isDirty());
+        QCOMPARE(classes(*media), QList<int>({-1, TextTrackTypeNmea}));
+        QVERIFY(media->close());
+        QCOMPARE(fileBytes(file), before);
+    }
+
+    // A commit that cannot write keeps the object open and the file as it was;
+    // a later close can still write the change.
+    void failedCommit_data() { addFamilies(); }
+    void failedCommit()
+    {
+        QFETCH(QString, suffix);
+        const QString file = copyOf("v50", suffix);
+        QVERIFY(addTextTrack(file, nmeaSamples(5)));
+        const QByteArray before = fileBytes(file);
+        VGpsTrack track;
+        fillTrack(&track, 4);
+        FailingMedia<MovieMediaMP4> mp4;
+        FailingMedia<MovieMediaQuickTime> mov;
+        BoxMovieMedia* media = suffix == "mp4" ? static_cast<BoxMovieMedia*>(&mp4) : &mov;
+        QVERIFY(media->open(file, true));
+        QVERIFY(media->deleteTextTrack(TextTrackTypeNmea, -1));
+        QVERIFY(media->saveGpsTrack(&track));
+        MovieBoxes::MovieEditor* editor = suffix == "mp4" ? mp4.editor() : mov.editor();
+        QVERIFY(editor);
+        editor->setWriterFactory([] { return std::make_unique<RefusingWriter>(); });
+        QVERIFY(!media->close());
+        QVERIFY(media->isOpen());
+        QCOMPARE(fileBytes(file), before);
+        editor->setWriterFactory(nullptr);
+        QVERIFY(media->close());
+        QCOMPARE(textTrackSamples(file, 0).size(), 4);
+    }
+};
+
+MW_TEST_MAIN(TestGpsTextTrack)
+#include "tst_GpsTextTrack.moc"
