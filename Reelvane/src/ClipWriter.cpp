@@ -107,13 +107,23 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
     const int videoIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoIndex < 0)
         return false;
-    const int audioIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
+    int audioIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
 
     // The output: the video and the sound of the source, nothing else.
     AVFormatContext* rawOutput = nullptr;
     if (avformat_alloc_output_context2(&rawOutput, outputFormatFor(destination), nullptr, nullptr) < 0)
         return false;
     std::unique_ptr<AVFormatContext, OutputCloser> output(rawOutput);
+    // Sound the destination's format cannot hold is left out rather than
+    // failing the clip; pictures it cannot hold fail it.
+    if (avformat_query_codec(output->oformat, input->streams[videoIndex]->codecpar->codec_id, FF_COMPLIANCE_NORMAL)
+        != 1)
+        return false;
+    if (audioIndex >= 0
+        && avformat_query_codec(output->oformat, input->streams[audioIndex]->codecpar->codec_id,
+                                FF_COMPLIANCE_NORMAL)
+               != 1)
+        audioIndex = -1;
     std::vector<int> outputIndex(input->nb_streams, -1);
     for (const int index : {videoIndex, audioIndex}) {
         if (index < 0)

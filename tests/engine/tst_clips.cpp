@@ -71,6 +71,8 @@ void TestClips::initTestCase()
     QVERIFY(mDir.isValid());
     QVERIFY(MovieFixtures::makeSecondsMovie(path("source.mp4"), 20));
     QVERIFY(MovieFixtures::makeSecondsMovie(path("sparse-keys.mov"), 12, 4));
+    QVERIFY(MovieFixtures::ffmpeg({"-i", path("source.mp4"), "-t", "6", "-c:v", "copy", "-c:a", "pcm_s16le",
+                                   path("pcm.mov")}));
 }
 
 void TestClips::singleClipIsWrittenInWholeSeconds_data()
@@ -81,13 +83,17 @@ void TestClips::singleClipIsWrittenInWholeSeconds_data()
     QTest::addColumn<float>("end");
     QTest::addColumn<float>("writtenStart"); // the range of the source written
     QTest::addColumn<float>("writtenEnd");
+    QTest::addColumn<int>("streams");
 
     // 3.7 .. 9.2 s: from 3 s, lasting 5 s.
-    QTest::newRow("cut to whole seconds") << "source.mp4" << "clip.mp4" << 3.7f << 9.2f << 3.0f << 8.0f;
-    QTest::newRow("to a QuickTime movie") << "source.mp4" << "clip.mov" << 10.0f << 12.0f << 10.0f << 12.0f;
-    QTest::newRow("end past the movie") << "source.mp4" << "tail.mp4" << 17.0f << 25.0f << 17.0f << 20.0f;
+    QTest::newRow("cut to whole seconds") << "source.mp4" << "clip.mp4" << 3.7f << 9.2f << 3.0f << 8.0f << 2;
+    QTest::newRow("to a QuickTime movie") << "source.mp4" << "clip.mov" << 10.0f << 12.0f << 10.0f << 12.0f << 2;
+    QTest::newRow("end past the movie") << "source.mp4" << "tail.mp4" << 17.0f << 25.0f << 17.0f << 20.0f << 2;
     // Key frames only every 4 s: the clip starts at the one before 6 s.
-    QTest::newRow("from the key frame before") << "sparse-keys.mov" << "sparse.mp4" << 6.0f << 9.5f << 4.0f << 9.0f;
+    QTest::newRow("from the key frame before") << "sparse-keys.mov" << "sparse.mp4" << 6.0f << 9.5f << 4.0f << 9.0f
+                                               << 2;
+    // MP4 cannot hold the PCM sound of this QuickTime movie: pictures only.
+    QTest::newRow("sound the destination cannot hold") << "pcm.mov" << "pcm.mp4" << 2.0f << 4.0f << 2.0f << 4.0f << 1;
 }
 
 void TestClips::singleClipIsWrittenInWholeSeconds()
@@ -98,6 +104,7 @@ void TestClips::singleClipIsWrittenInWholeSeconds()
     QFETCH(float, end);
     QFETCH(float, writtenStart);
     QFETCH(float, writtenEnd);
+    QFETCH(int, streams);
 
     SaveReport report;
     report.engine = &mEngine;
@@ -127,7 +134,7 @@ void TestClips::singleClipIsWrittenInWholeSeconds()
     // The clip decodes, holds picture and sound, lasts the range written and
     // begins with the picture of its first second.
     QVERIFY(qAbs(MovieFixtures::probeDuration(target) - (writtenEnd - writtenStart)) < 0.15);
-    QCOMPARE(MovieFixtures::probeStreamCount(target), 2);
+    QCOMPARE(MovieFixtures::probeStreamCount(target), streams);
     bool decoded = false;
     MovieFixtures::run("ffmpeg", {"-nostdin", "-v", "error", "-xerror", "-i", target, "-f", "null", "-"}, &decoded);
     QVERIFY(decoded);
