@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -17,17 +18,21 @@ public:
             QDir().mkpath(path(QString::fromLatin1(folder)));
         QFile::setPermissions(path(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        writeSharedSettings(QByteArray());
     }
 
     bool isValid() const { return mDir.isValid(); }
     QString path(const QString& relative) const { return mDir.path() + QLatin1Char('/') + relative; }
     QString dataFolder() const { return path(QStringLiteral("data/TRAVLEN/Mirrowscape")); }
 
-    // The shared settings file's [General] lines.
+    // The shared settings file's [General] lines. The statistics go to a
+    // closed loopback port unless the lines say otherwise.
     bool writeSharedSettings(const QByteArray& lines) const
     {
         QFile file(dataFolder() + QStringLiteral("/travlenSettings.ini"));
-        return file.open(QIODevice::WriteOnly) && file.write("[General]\n" + lines) > 0;
+        return file.open(QIODevice::WriteOnly)
+            && file.write("[General]\nCheckServerUrl=http://127.0.0.1:9/check/\n"
+                          "EventTrackerServerUrl=http://127.0.0.1:9/feedback/\n" + lines) > 0;
     }
 
     // The program's own per-user store and the organisation-wide one.
@@ -99,6 +104,28 @@ struct ProgramRun
         if (result.finished && process.exitStatus() == QProcess::NormalExit)
             result.exitCode = process.exitCode();
         return result;
+    }
+
+    // The output before the auto session starts: a session changes the level
+    // of logging, so this part shows the level the launch chose.
+    QByteArray beforeAutoSession() const
+    {
+        const int at = output.indexOf("startAutoSession(): session found");
+        return at < 0 ? output : output.left(output.lastIndexOf('\n', at) + 1);
+    }
+
+    // The level names of the log lines in the text ("TRACE", "INFO" ...), once each.
+    static QSet<QByteArray> levelsIn(const QByteArray& text)
+    {
+        QSet<QByteArray> levels;
+        for (const QByteArray& line : text.split('\n')) {
+            const QByteArray level = line.left(5).trimmed();
+            for (const char* name : {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "FATAL"}) {
+                if (level == name && line.size() > 6 && line.at(5) == ' ')
+                    levels.insert(level);
+            }
+        }
+        return levels;
     }
 
     // The log lines that hold the text, in order, each cut to the part from the text on.

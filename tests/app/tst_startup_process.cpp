@@ -19,6 +19,15 @@ class TestStartupProcess : public QObject
         return "exit " + QByteArray::number(run.exitCode) + "\n" + run.output;
     }
 
+    // Whether the launch logged anything below ERROR before its auto session
+    // started (which changes the level).
+    static bool logsBelowError(const ProgramRun& run)
+    {
+        QSet<QByteArray> levels = ProgramRun::levelsIn(run.beforeAutoSession());
+        levels.subtract({"ERROR", "FATAL"});
+        return !levels.isEmpty();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -129,6 +138,21 @@ private slots:
         QVERIFY(!run.output.contains("Auto session started"));
     }
 
+    void freshInstallLogsFullyFiveTimes()
+    {
+        ProgramAccount account;
+        for (int launch = 1; launch <= 6; ++launch) {
+            const ProgramRun run =
+                ProgramRun::run(program(), account, {QStringLiteral("-autosession"), account.quittingSession()});
+            QVERIFY2(run.finished, run.output.constData());
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(logsBelowError(run), launch <= 5);
+            QCOMPARE(run.output.contains("Settings initialized."), launch <= 5);
+            QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/enableMirrowscapeLoggingCount")).toInt(),
+                     qMax(0, 5 - launch));
+        }
+    }
+
     void verboseLaunches_data()
     {
         QTest::addColumn<QByteArray>("shared");
@@ -163,6 +187,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         // The auto session turns full logging on when it starts; the lines
         // before it tell the launch's level.
+        QCOMPARE(logsBelowError(run), verbose);
         QCOMPARE(run.output.contains("Settings initialized."), verbose);
         QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/enableMirrowscapeLoggingVersion")).toInt(), 30602);
         QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/enableMirrowscapeLoggingCount")).toInt(), countAfter);
