@@ -152,6 +152,7 @@ int run(MirrowscapeApplication* application)
                         QObject::tr("The application's library storage system could not be intialized."),
                         QMessageBox::Ok);
         VModalResponder::exec(box);
+        application->cancelPendingUploads();
         return 0;
     }
     application->openObjectStore(QString());
@@ -174,6 +175,9 @@ int run(MirrowscapeApplication* application)
     for (int i = 0; i < 3; ++i)
         tracker->incrementCounter(QString::fromLatin1(siblingKeys[i][1]), siblingCounts[i]);
     VUsageTracking::uploadUsageTracking();
+    // A check-in still unanswered must not be at work on its network thread
+    // while the process ends.
+    application->cancelPendingUploads();
     return result;
 }
 } // namespace Startup

@@ -122,20 +122,26 @@ private slots:
 
     void storeNotInitialisedEnds()
     {
-        ProgramAccount account;
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("MW_STORE_INIT_FAILS"), QStringLiteral("1"));
-        const ProgramRun run = ProgramRun::run(answeringProgram(), account,
-                                               {QStringLiteral("-autosession"), account.quittingSession()}, env);
-        QVERIFY2(run.finished, dump(run).constData());
-        QCOMPARE(run.exitCode, 0);
-        const QList<QByteArray> boxes = run.linesWith("Modal box answered:");
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes.at(0), QByteArray("Modal box answered: QMessageBox | Travlen | The application's library "
-                                         "storage system could not be intialized."));
-        QVERIFY(run.output.contains("Main window built"));
-        QVERIFY(!run.output.contains("Library location opened"));
-        QVERIFY(!run.output.contains("Auto session started"));
+        // The check-in is on its way when this end comes; the process must
+        // still end cleanly (a request left at work on its network thread
+        // made the end crash now and then), so run it a few times.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ProgramAccount account;
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("MW_STORE_INIT_FAILS"), QStringLiteral("1"));
+            const ProgramRun run = ProgramRun::run(answeringProgram(), account,
+                                                   {QStringLiteral("-autosession"), account.quittingSession()}, env);
+            QVERIFY2(run.finished, dump(run).constData());
+            QCOMPARE(run.exitCode, 0);
+            const QList<QByteArray> boxes = run.linesWith("Modal box answered:");
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes.at(0), QByteArray("Modal box answered: QMessageBox | Travlen | The application's library "
+                                             "storage system could not be intialized."));
+            QVERIFY(run.output.contains("sent startup info."));
+            QVERIFY(run.output.contains("Main window built"));
+            QVERIFY(!run.output.contains("Library location opened"));
+            QVERIFY(!run.output.contains("Auto session started"));
+        }
     }
 
     void freshInstallLogsFullyFiveTimes()
