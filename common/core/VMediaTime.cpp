@@ -4,8 +4,12 @@ namespace
 {
 // Units to milliseconds divides by the scale before multiplying by 1000;
 // milliseconds to units divides by 1000 first. The order is part of the result.
+// Without a time scale there is no conversion: 0, never an undefined cast of
+// an infinite or NaN quotient.
 qint64 unitsToMs(qint64 units, qint64 scale)
 {
+    if (scale == 0)
+        return 0;
     return qint64(double(units) / double(scale) * 1000.0);
 }
 

@@ -4,13 +4,30 @@
 #include "CameraModels.h"
 #include "FirmwareIO.h"
 
+#include "CameraWait.h"
+
+#include <FileCopyWithProgress.h>
+#include <VAppSettings.h>
+#include <VFileUtils.h>
+#include <VHttp.h>
+#include <VStringUtils.h>
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QsLog.h>
-#include <VStringUtils.h>
+
+#include <cstdio>
 
 void mwInitCameraResources()
 {
@@ -46,7 +63,11 @@ Camera::Camera(QString& rootPath, QString& volumeName) : mRootPath(rootPath), mV
     mUpdateInfo.mCameraType = kCameraTypeNotACamera;
 }
 
-Camera::~Camera() = default;
+Camera::~Camera()
+{
+    delete mKnownQuery;
+    delete mRegisterRequest;
+}
 
 int Camera::getCameraType(QString identity)
 {
@@ -400,37 +421,372 @@ bool Camera::resetDefaultFirmwareSettings()
     return false;
 }
 
-bool Camera::copyFileToCameraRoot(const QString& sourcePath, const QString& fileName, QProgressDialog* dialog)
+namespace
 {
-    const QString target = CameraCardFiles::rootFilePath(mRootPath, fileName);
+int gDownloadWaitTimeoutMs = 30 * 60 * 1000;
+int gCopyTimeoutMs = 30 * 60 * 1000;
+// How long a copy thread that was told to stop may take to do so.
+const int kCopyStopWaitMs = 10000;
+} // namespace
+
+void Camera::setDownloadWaitTimeout(int milliseconds)
+{
+    gDownloadWaitTimeoutMs = milliseconds;
+}
+
+int Camera::downloadWaitTimeout()
+{
+    return gDownloadWaitTimeoutMs;
+}
+
+void Camera::setCopyTimeout(int milliseconds)
+{
+    gCopyTimeoutMs = milliseconds;
+}
+
+int Camera::copyTimeout()
+{
+    return gCopyTimeoutMs;
+}
+
+bool Camera::copyFileToCameraRoot(const QString& sourcePath, const QString& fileName, QProgressDialog* dialog,
+                                  const QString& expectedMd5)
+{
     const QString temporary = mRootPath + QLatin1Char('/') + fileName + QStringLiteral(".tmp");
-    if (dialog)
-        dialog->reset();
+    const QString staleTemporary = CameraCardFiles::rootFilePath(mRootPath, fileName + QStringLiteral(".tmp"));
+    if (QFileInfo::exists(staleTemporary))
+        QFile::remove(staleTemporary);
     QFile::remove(temporary);
-    const qint64 size = QFileInfo(sourcePath).size();
-    bool ok = QFile::copy(sourcePath, temporary) && QFileInfo(temporary).size() == size;
-    if (ok)
+
+    const QFileInfo source(sourcePath);
+    if (!source.isFile())
     {
-        QFile::remove(target);
-        ok = QFile::rename(temporary, target);
+        QLOG_ERROR() << "Cannot copy to the camera: no file" << sourcePath;
+        return false;
     }
+    mCopySize = source.size();
+    mCopyDialog = dialog;
+    if (mCopyDialog)
+        mCopyDialog->reset();
+
+    QPointer<Camera> self(this);
+    auto* copier = new FileCopyWithProgress(sourcePath, temporary, 1024);
+    connect(copier, &FileCopyWithProgress::bytesWritten, this, &Camera::updateCopyProgress);
+    CameraWait wait(copyTimeout());
+    bool ended = false;
+    connect(copier, &QThread::finished, &wait, [&ended, &wait]() {
+        ended = true;
+        wait.wake();
+    });
+    copier->start(QThread::NormalPriority);
+    wait.until([&ended]() { return ended; });
+
+    int result = FileCopyWithProgress::ResultAborted;
+    if (!ended)
+    {
+        QLOG_ERROR() << "The copy of" << sourcePath << "to the camera takes too long; stopping it.";
+        copier->abort();
+    }
+    if (copier->wait(kCopyStopWaitMs))
+    {
+        if (ended)
+            result = copier->result();
+        delete copier;
+    }
+    else
+    {
+        // Still busy: it goes when it ends.
+        copier->disconnect();
+        connect(copier, &QThread::finished, copier, &QObject::deleteLater);
+    }
+
+    if (!self)
+        return false;
+    if (mCopyDialog)
+        mCopyDialog->reset();
+    mCopyDialog = nullptr;
+
+    bool ok = result == FileCopyWithProgress::ResultCopied;
     if (!ok)
     {
-        QFile::remove(temporary);
-        QLOG_ERROR() << "Could not copy" << sourcePath << "to the camera as" << fileName;
+        QLOG_ERROR() << "Could not copy" << sourcePath << "to the camera, result" << result;
     }
-    if (dialog)
-        dialog->reset();
+    if (ok && QFileInfo(temporary).size() != mCopySize)
+    {
+        QLOG_ERROR() << "The copy of" << sourcePath << "on the camera has the wrong size";
+        ok = false;
+    }
+    if (ok && !expectedMd5.trimmed().isEmpty())
+    {
+        const QString digest = VFileUtils::createMD5Signature(temporary, true, 0);
+        if (digest.compare(expectedMd5.trimmed(), Qt::CaseInsensitive) != 0)
+        {
+            QLOG_ERROR() << "The copy of" << sourcePath << "on the camera does not match its MD5 digest";
+            ok = false;
+        }
+    }
+    if (ok)
+    {
+        // rename() replaces an old file of that name in one step.
+        const QString target = CameraCardFiles::rootFilePath(mRootPath, fileName);
+        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
+        {
+            QLOG_ERROR() << "Cannot put the copy of" << sourcePath << "in place as" << target;
+            ok = false;
+        }
+    }
+    if (!ok)
+        QFile::remove(temporary);
     return ok;
+}
+
+void Camera::updateCopyProgress(qint64 bytesWritten, qint64 bytesTotal)
+{
+    Q_UNUSED(bytesWritten);
+    if (!mCopyDialog)
+        return;
+    if (mCopySize <= 0)
+    {
+        mCopyDialog->setValue(100);
+        return;
+    }
+    mCopyDialog->setValue(static_cast<int>(static_cast<float>(bytesTotal) / static_cast<float>(mCopySize) * 100.0f));
 }
 
 bool Camera::updateFirmwareIfNeeded(CameraUpdateInformation* info, QProgressDialog* dialog)
 {
     if (!info || info->mAvailableVersion <= firmwareVersionAsId(false))
         return false;
-    if (info->mDownloadFailed || !info->mDownloadComplete)
+    QPointer<Camera> self(this);
+    CameraWait wait(downloadWaitTimeout());
+    // The updaters set the flags without telling anyone: looked at often.
+    const bool ended =
+        wait.until([self, info]() { return !self || info->mDownloadComplete || info->mDownloadFailed; }, 50);
+    if (!self)
         return false;
-    return copyFileToCameraRoot(info->mLocalFilePath, info->mInstallName, dialog);
+    if (!ended)
+    {
+        QLOG_ERROR() << "The firmware download did not end in time.";
+        return false;
+    }
+    if (!info->mDownloadComplete)
+        return false;
+    return copyFileToCameraRoot(info->mLocalFilePath, info->mInstallName, dialog, info->mMd5Hash);
+}
+
+// ---------------------------------------------------------------------------
+// Known cameras and product registration
+
+namespace
+{
+const char* const kKnownCamerasListKey = "KnownCamerasList";
+
+// The bound of a request to the registration service.
+int serverTimeoutMs()
+{
+    const int seconds = VAppSettings::applicationValue(QStringLiteral("ServerResponseTimeout"), 30).toInt();
+    return qMax(1, seconds) * 1000;
+}
+} // namespace
+
+bool Camera::cameraIsKnownLocally()
+{
+    const QString alwaysNew = alwaysNewIniKey();
+    if (!alwaysNew.isEmpty() && VAppSettings::applicationValue(alwaysNew, false).toBool())
+        return false;
+    const QString forceWeb = forceWebCuidCheckIniKey();
+    if (!forceWeb.isEmpty() && VAppSettings::applicationValue(forceWeb).toBool())
+        return false;
+    const QStringList known =
+        VAppSettings::userCommonValue(QLatin1String(kKnownCamerasListKey), QStringList()).toStringList();
+    return known.contains(mCuid, Qt::CaseSensitive);
+}
+
+void Camera::setCameraIsKnownLocally(const QString& cuid)
+{
+    const QString id = cuid.isEmpty() ? mCuid : cuid;
+    if (id.isEmpty())
+        return;
+    QStringList known =
+        VAppSettings::userCommonValue(QLatin1String(kKnownCamerasListKey), QStringList()).toStringList();
+    if (known.contains(id, Qt::CaseSensitive))
+        return;
+    known.append(id);
+    VAppSettings::setUserCommonValue(QLatin1String(kKnownCamerasListKey), known);
+}
+
+bool Camera::cameraIsKnownOnServer(bool wait)
+{
+    QPointer<Camera> self(this);
+    auto waitForQuery = [this, self]() {
+        CameraWait bound(serverTimeoutMs() + 5000);
+        connect(this, &Camera::knownQueryEnded, &bound, &CameraWait::wake);
+        bound.until([this, self]() { return !self || mKnownQueryFinished; });
+    };
+
+    if (mKnownQueryFinished || mKnownQuery)
+    {
+        if (!mKnownQueryFinished && wait)
+            waitForQuery();
+        if (!self)
+            return false;
+        if (mKnownQueryFinished && mKnownQuery)
+        {
+            mKnownQuery->deleteLater();
+            mKnownQuery = nullptr;
+            mKnownQueryReply = nullptr;
+        }
+        return mKnownOnServer;
+    }
+
+    const QString pattern = VAppSettings::applicationValue(QStringLiteral("CuidExistsUrl"), QString()).toString();
+    if (pattern.isEmpty())
+        return mKnownOnServer;
+    // The CUID goes in percent-encoded, so it stays one path or query part.
+    const QString encodedCuid = QString::fromLatin1(QUrl::toPercentEncoding(mCuid));
+    static const QRegularExpression kMarker(QStringLiteral("%[1-9][0-9]?"));
+    const QString url = pattern.contains(kMarker) ? pattern.arg(encodedCuid) : pattern;
+
+    mKnownQuery = new VHttp();
+    mKnownQuery->setTimeout(serverTimeoutMs());
+    QNetworkReply* reply = mKnownQuery->sendGet(url);
+    mKnownQueryReply = reply;
+    connect(reply, &QNetworkReply::finished, this, &Camera::cuidPostFinished);
+
+    if (wait)
+        waitForQuery();
+    if (!self)
+        return false;
+    return mKnownOnServer;
+}
+
+void Camera::cuidPostFinished()
+{
+    if (mKnownQuery)
+    {
+        QByteArray body = mKnownQuery->responseData();
+        const int nul = body.indexOf('\0');
+        if (nul >= 0)
+            body.truncate(nul);
+        mKnownOnServer = mKnownQuery->status() == VHttp::StatusFinished
+                         && QString::fromUtf8(body).contains(QLatin1String("\"message\":\"yes\""));
+    }
+    mKnownQueryFinished = true;
+    emit knownQueryEnded();
+}
+
+bool Camera::cameraIsKnown(bool wait)
+{
+    if (cameraIsKnownLocally())
+        return true;
+    return cameraIsKnownOnServer(wait);
+}
+
+QString Camera::encodeRegistrationEmail(const QString& email)
+{
+    QString encoded = email;
+    encoded.replace(QLatin1Char('@'), QLatin1String("%40"));
+    encoded.replace(QLatin1Char('.'), QLatin1String("%2E"));
+    encoded.replace(QLatin1Char('+'), QLatin1String("%2B"));
+    return encoded;
+}
+
+QByteArray Camera::registrationBody(const QString& encodedEmail, const QString& firstName, const QString& lastName,
+                                    const QString& cuid, const QString& model)
+{
+    // A JSON object sorts its members; the service expects them in this
+    // order, so each member is written on its own with its value encoded by
+    // the JSON writer.
+    auto member = [](const char* name, const QJsonValue& value) {
+        QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        array = array.mid(1, array.size() - 2);
+        return QByteArray("\"") + name + "\":" + array;
+    };
+    QByteArray body("{");
+    body += member("email", encodedEmail) + ',';
+    body += member("first_name", firstName) + ',';
+    body += member("last_name", lastName) + ',';
+    body += member("serial_no", cuid) + ',';
+    body += member("camera", model) + ',';
+    body += member("test", 1);
+    body += '}';
+    return body;
+}
+
+bool Camera::sendCuidToServer(const QString& firstName, const QString& lastName, const QString& email,
+                              const QString& cuid)
+{
+    const QString url = VAppSettings::applicationValue(QStringLiteral("CuidRecordUrl"), QString()).toString();
+    if (mRegisterRequest)
+    {
+        QLOG_WARN() << "A product registration is already being sent.";
+        return false;
+    }
+    mRegisterRequest = new VHttp();
+    mRegisterRequest->setTimeout(serverTimeoutMs());
+    mRegisterDone = false;
+    mRegisterSucceeded = false;
+
+    const QByteArray body = registrationBody(encodeRegistrationEmail(email), firstName, lastName,
+                                             cuid.isEmpty() ? mCuid : cuid, cameraModelAsString());
+    mRegisterRequest->addField(QStringLiteral("product_registration"), QString::fromUtf8(body));
+
+    const QString timestamp =
+        QStringLiteral("TZ=UTC ") + FirmwareIO::currentDateTime().toUTC().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString secret = VAppSettings::applicationValue(QStringLiteral("RequestSigningSecret"), QString()).toString();
+    const QByteArray signature =
+        QCryptographicHash::hash((secret + cuid + timestamp).toUtf8(), QCryptographicHash::Sha1).toHex();
+    const QString authorization = QStringLiteral("consumer=%1,signature=%2,timestamp=%3,signature-method=HMAC-SHA-1")
+                                      .arg(QStringLiteral("test"), QString::fromLatin1(signature), timestamp);
+
+    // In test runs, a redacted dump (readable by the user only) in the
+    // program's data folder.
+    if (VAppSettings::applicationValue(QStringLiteral("IsTestRun"), false).toBool())
+    {
+        const QString dumpFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        if (!dumpFolder.isEmpty() && QDir().mkpath(dumpFolder))
+            mRegisterRequest->mDumpFilePath = dumpFolder + QStringLiteral("/VHttpPostDump.txt");
+    }
+
+    QPointer<Camera> self(this);
+    QPointer<VHttp> request(mRegisterRequest);
+    mRegisterReply = mRegisterRequest->sendSinglePartJsonPost(url, false, false, QString(),
+                                                              QStringLiteral("X-TNL-Authorization"), authorization);
+    connect(mRegisterReply, &QNetworkReply::finished, this, &Camera::registerRequestFinished);
+
+    CameraWait bound(serverTimeoutMs() + 5000);
+    connect(this, &Camera::registrationEnded, &bound, &CameraWait::wake);
+    bound.until([this, self]() { return !self || mRegisterDone; });
+    if (!self)
+    {
+        delete request.data();
+        return false;
+    }
+    if (!mRegisterDone)
+    {
+        QLOG_WARN() << "The product registration got no answer in time.";
+    }
+    const bool succeeded = mRegisterDone && mRegisterSucceeded;
+    mRegisterReply = nullptr;
+    mRegisterRequest->deleteLater();
+    mRegisterRequest = nullptr;
+    return succeeded;
+}
+
+void Camera::registerRequestFinished()
+{
+    mRegisterDone = true;
+    mRegisterSucceeded =
+        mRegisterRequest && mRegisterRequest->status() == VHttp::StatusFinished && mRegisterRequest->networkError() == 0;
+    emit registrationEnded();
+}
+
+void Camera::setCameraIsKnownOnServer(const QString& firstName, const QString& lastName, const QString& email,
+                                      const QString& cuid)
+{
+    if (email.isEmpty())
+        return;
+    sendCuidToServer(firstName, lastName, email, cuid);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,10 +6,13 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+class QNetworkReply;
 class QProgressDialog;
+class VHttp;
 
 // One connected camera: where its volume is mounted, its identity from the
 // settings file "FW_RTC.txt" (name, CUID, firmware version, region), its
@@ -88,9 +91,39 @@ public:
     // to reset itself); true when that was done.
     bool resetDefaultFirmwareSettings();
 
-    // Copies a file into the camera root under fileName, through a
-    // temporary file; true when the complete copy is in place.
-    bool copyFileToCameraRoot(const QString& sourcePath, const QString& fileName, QProgressDialog* dialog);
+    // Copies a file into the camera root under fileName: first to fileName
+    // + ".tmp", checked for its size (and the MD5 digest when one is given),
+    // and only then over the old file. On failure the temporary file is
+    // removed, an old file of that name stays, and the answer is false.
+    bool copyFileToCameraRoot(const QString& sourcePath, const QString& fileName, QProgressDialog* dialog,
+                              const QString& expectedMd5 = QString());
+
+    // Known cameras and product registration.
+    bool cameraIsKnownLocally();
+    void setCameraIsKnownLocally(const QString& cuid);
+    // Asks the registration service once per camera object; with wait the
+    // call returns when the answer is in (or the request timed out).
+    bool cameraIsKnownOnServer(bool wait);
+    bool cameraIsKnown(bool wait);
+    void setCameraIsKnownOnServer(const QString& firstName, const QString& lastName, const QString& email,
+                                  const QString& cuid);
+    // Sends a product registration; true when the request finished without
+    // a network error.
+    bool sendCuidToServer(const QString& firstName, const QString& lastName, const QString& email,
+                          const QString& cuid);
+    // The registration body: a JSON object with the members email,
+    // first_name, last_name, serial_no, camera and test, in that order.
+    static QByteArray registrationBody(const QString& encodedEmail, const QString& firstName,
+                                       const QString& lastName, const QString& cuid, const QString& model);
+    // "@", "." and "+" as "%40", "%2E" and "%2B".
+    static QString encodeRegistrationEmail(const QString& email);
+
+    // Bounds of the waits of a firmware install: for the download to end,
+    // and for one copy into the camera root (milliseconds).
+    static void setDownloadWaitTimeout(int milliseconds);
+    static int downloadWaitTimeout();
+    static void setCopyTimeout(int milliseconds);
+    static int copyTimeout();
 
     static QString fovDegreesString(int degrees);
     static QString minutesPerGbString(int minutes);
@@ -115,6 +148,7 @@ public:
     int mCameraType = kCameraTypeNotACamera;
     QString mCuid;
     QString mRegion;
+    bool mKnownOnServer = false;
     CameraUpdateInformation mUpdateInfo;
 
     // Display texts of the video modes (keys: mode ids, and mode-bitrate
@@ -131,8 +165,20 @@ public:
     QMap<QString, QString>& mResolutionTexts = mVideoResolutionTexts;
     QMap<QString, QString>& mBitRateTexts = mBitRateNames;
 
+    // The file being copied into the camera root, and the dialog showing it.
+    qint64 mCopySize = 0;
+    QPointer<QProgressDialog> mCopyDialog;
+
 signals:
     void cameraNameChanged(const Camera* camera);
+    // Wake the waits for the known-camera query and the registration.
+    void knownQueryEnded();
+    void registrationEnded();
+
+private slots:
+    void updateCopyProgress(qint64 bytesWritten, qint64 bytesTotal);
+    void cuidPostFinished();
+    void registerRequestFinished();
 
 protected:
     void setBatteryLife(const char* mode, const QString& low, const QString& med, const QString& high);
@@ -154,6 +200,16 @@ protected:
 
 private:
     Q_DISABLE_COPY(Camera)
+
+    // The query whether the service knows the CUID (owned), and the running
+    // registration request (owned while it runs).
+    VHttp* mKnownQuery = nullptr;
+    QObject* mKnownQueryReply = nullptr;
+    bool mKnownQueryFinished = false;
+    VHttp* mRegisterRequest = nullptr;
+    QNetworkReply* mRegisterReply = nullptr;
+    bool mRegisterDone = false;
+    bool mRegisterSucceeded = false;
 };
 
 // The auto-player is not part of this system: every function answers a

@@ -24,10 +24,8 @@ private slots:
         QFETCH(qint64, ms);
         QFETCH(double, seconds);
         const VMediaTime t(value, value, scale);
-        if (scale != 0) {
-            QCOMPARE(t.timeInMilliSeconds(), ms);
-            QCOMPARE(t.durationInMilliSeconds(), ms);
-        }
+        QCOMPARE(t.timeInMilliSeconds(), ms);
+        QCOMPARE(t.durationInMilliSeconds(), ms);
         QVERIFY(qAbs(t.timeInSeconds() - seconds) < 1e-9);
     }
 

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+
+#include "VObject.h"
+
+class VMovie;
+
+enum EventOriginType_t
+{
+    kEventOrigin_Import = 0,
+    kEventOrigin_User = 1,
+    kEventOrigin_None = 2
+};
+
+// A named group of library movies. The event holds pointers to its member
+// movies and never owns them.
+class VEvent : public VObject
+{
+    Q_OBJECT
+
+public:
+    explicit VEvent(QObject* parent = nullptr);
+    VEvent(const VEvent& other);
+    ~VEvent() override;
+
+    static QString originTypeName(EventOriginType_t origin);
+    static EventOriginType_t parseOriginType(const QString& text);
+
+    ObjectType_t type() const override { return kObjectType_Event; }
+    VObject* clone(QObject* parent) const override;
+    bool load(const QString& path) override;
+    QList<MetadataType_t> metadataTypes(bool withXmp) const override;
+    bool dataCleanup(bool reload) override;
+
+    QString name() const { return mName; }
+    QString caption() const { return mName; }
+    void setName(const QString& name) { mName = name; }
+    void setCaption(const QString& caption) { mName = caption; }
+    QString description() const { return mDescription; }
+    void setDescription(const QString& text) { mDescription = text; }
+    QString location() const { return mLocation; }
+    void setLocation(const QString& location) { mLocation = location; }
+    QString tags() const { return mTags; }
+    void setTags(const QString& tags) { mTags = tags; }
+    float latitude() const { return mLatitude; }
+    void setLatitude(float latitude) { mLatitude = latitude; }
+    float longitude() const { return mLongitude; }
+    void setLongitude(float longitude) { mLongitude = longitude; }
+    float altitude() const { return mAltitude; }
+    void setAltitude(float altitude) { mAltitude = altitude; }
+    QDateTime moviesStartOn() const { return mMoviesStartOn; }
+    void setMoviesStartOn(const QDateTime& when) { mMoviesStartOn = when; }
+    EventOriginType_t originType() const { return mOriginType; }
+    void setOriginType(EventOriginType_t origin) { mOriginType = origin; }
+    QString frameMovieUid() const { return mFrameMovieUid; }
+    void setFrameMovieUid(const QString& uid) { mFrameMovieUid = uid; }
+
+    QList<VObject*>& movies() { return mMovies; }
+    const QList<VObject*>& movies() const { return mMovies; }
+    bool containsMovie(const QString& uid) const;
+    // Appends a member (once); with save, the event is saved.
+    bool addMovie(VMovie* movie, bool save);
+
+    QDateTime createdOn() const { return timeStamp(kTimestampField_Created); }
+    void setCreatedOn(const QDateTime& when) { setTimeStamp(when, kTimestampField_Created); }
+    QDateTime updatedOn() const { return timeStamp(kTimestampField_Updated); }
+    void setUpdatedOn(const QDateTime& when) { setTimeStamp(when, kTimestampField_Updated); }
+    QDateTime destroyedOn() const { return timeStamp(kTimestampField_Deleted); }
+    void setDestroyedOn(const QDateTime& when) { setTimeStamp(when, kTimestampField_Deleted); }
+
+private:
+    QString mName;
+    QString mDescription;
+    QString mLocation;
+    QString mTags;
+    float mLatitude;
+    float mLongitude;
+    float mAltitude;
+    QDateTime mMoviesStartOn;
+    EventOriginType_t mOriginType;
+    QList<VObject*> mMovies;
+    QString mFrameMovieUid;
+};
+

@@ -1,0 +1,74 @@
+#include "VObjectMetadataCameraMovieFrame.h"
+
+#include <QFileInfo>
+
+#include <QsLog.h>
+
+#include "VObject.h"
+
+VObjectMetadataCameraMovieFrame::VObjectMetadataCameraMovieFrame(const VObject* object, QObject* parent)
+    : VObjectMetadataMovieFrame(object, parent)
+{
+    setType(kMetadataType_CameraMovieFrame);
+}
+
+VObjectMetadata* VObjectMetadataCameraMovieFrame::clone(const VObject* object, QObject* parent) const
+{
+    auto* item = new VObjectMetadataCameraMovieFrame(object, parent);
+    item->copyBaseFields(*this);
+    item->mImage = mImage;
+    item->mOnCameraPath = mOnCameraPath;
+    return item;
+}
+
+QString VObjectMetadataCameraMovieFrame::fileExtension(MetadataPathType_t) const
+{
+    return QStringLiteral("THM");
+}
+
+bool VObjectMetadataCameraMovieFrame::deleteIfInvalid() const
+{
+    return false;
+}
+
+QString VObjectMetadataCameraMovieFrame::objectPath(MetadataPathType_t pathType) const
+{
+    if (!object())
+        return QString();
+    if (pathType == kMetadataPathType_OnCamera)
+        return object()->originalPath();
+    return VObjectMetadataMovieFrame::objectPath(pathType);
+}
+
+QString VObjectMetadataCameraMovieFrame::path(MetadataPathType_t pathType) const
+{
+    if (pathType == kMetadataPathType_OnCamera)
+        return mOnCameraPath;
+    return VObjectMetadataMovieFrame::path(pathType);
+}
+
+QString VObjectMetadataCameraMovieFrame::buildPath(MetadataPathType_t pathType, const QString& dirPath,
+                                                   bool createDir)
+{
+    if (pathType != kMetadataPathType_OnCamera)
+        return VObjectMetadataMovieFrame::buildPath(pathType, dirPath, createDir);
+    if (!mOnCameraPath.isEmpty() || !object())
+        return mOnCameraPath;
+    const QString original = object()->originalPath();
+    if (!original.isEmpty()) {
+        const QFileInfo info(original);
+        const QString fileName = info.fileName();
+        const int firstDot = fileName.indexOf(QLatin1Char('.'));
+        const QString base = firstDot >= 0 ? fileName.left(firstDot) : fileName;
+        mOnCameraPath = info.absolutePath() + QLatin1Char('/') + base + QLatin1Char('.') + fileExtension(pathType);
+    }
+    if (mOnCameraPath.isEmpty()) {
+        QLOG_ERROR() << "VObjectMetadataCameraMovieFrame::buildPath(): Error: returning empty path.";
+    }
+    return mOnCameraPath;
+}
+
+MetadataPathType_t VObjectMetadataCameraMovieFrame::defaultPathType() const
+{
+    return kMetadataPathType_OnCamera;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "VObjectMetadataMovieFrame.h"
+
+// The thumbnail a camera writes beside each movie on its card (".THM"), and
+// its copy in the library's "Thumbnails" folder.
+class VObjectMetadataCameraMovieFrame : public VObjectMetadataMovieFrame
+{
+    Q_OBJECT
+
+public:
+    explicit VObjectMetadataCameraMovieFrame(const VObject* object, QObject* parent = nullptr);
+
+    VObjectMetadata* clone(const VObject* object, QObject* parent) const override;
+    QString fileExtension(MetadataPathType_t pathType) const override;
+    bool deleteIfInvalid() const override;
+    QString objectPath(MetadataPathType_t pathType) const override;
+    QString path(MetadataPathType_t pathType) const override;
+    QString buildPath(MetadataPathType_t pathType, const QString& dirPath, bool createDir) override;
+    MetadataPathType_t defaultPathType() const override;
+
+private:
+    QString mOnCameraPath;
+};

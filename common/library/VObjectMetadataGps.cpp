@@ -1,0 +1,150 @@
+#include "VObjectMetadataGps.h"
+
+#include <QFileInfo>
+
+#include <QsLog.h>
+
+#include "VGeoUtils.h"
+#include "VGpsTrack.h"
+#include "VObject.h"
+
+VObjectMetadataGps::VObjectMetadataGps(const VObject* object, QObject* parent)
+    : VObjectMetadata(kMetadataType_Gps, object, parent), mTrack(nullptr)
+{
+}
+
+VObjectMetadataGps::VObjectMetadataGps(const VObject* object, VGpsTrack* track, const QString& resourcePath,
+                                       QObject* parent)
+    : VObjectMetadata(kMetadataType_Gps, object, resourcePath, parent), mTrack(nullptr)
+{
+    setTrack(track);
+}
+
+VObjectMetadataGps::VObjectMetadataGps(const VObjectMetadataGps& other)
+    : VObjectMetadata(other), mTrack(nullptr)
+{
+    if (other.mTrack)
+        setTrack(other.mTrack->clone(nullptr));
+}
+
+VObjectMetadataGps& VObjectMetadataGps::operator=(const VObjectMetadataGps& other)
+{
+    if (this == &other)
+        return *this;
+    VObjectMetadata::operator=(other);
+    setTrack(other.mTrack ? other.mTrack->clone(nullptr) : nullptr);
+    return *this;
+}
+
+VObjectMetadataGps::~VObjectMetadataGps() = default;
+
+VObjectMetadata* VObjectMetadataGps::clone(const VObject* object, QObject* parent) const
+{
+    auto* item = new VObjectMetadataGps(object, parent);
+    item->copyBaseFields(*this);
+    if (mTrack)
+        item->setTrack(mTrack->clone(nullptr));
+    return item;
+}
+
+void VObjectMetadataGps::setTrack(VGpsTrack* track)
+{
+    if (track == mTrack)
+        return;
+    delete mTrack;
+    mTrack = track;
+    if (mTrack)
+        mTrack->setParent(this);
+}
+
+VGpsTrack* VObjectMetadataGps::track(bool create)
+{
+    if (!mTrack && create)
+        mTrack = new VGpsTrack(this);
+    return mTrack;
+}
+
+void VObjectMetadataGps::unloadResources()
+{
+    if (mTrack) {
+        mTrack->deleteLater();
+        mTrack = nullptr;
+    }
+}
+
+void VObjectMetadataGps::clear()
+{
+    delete mTrack;
+    mTrack = nullptr;
+}
+
+int VObjectMetadataGps::dirPathLocation() const
+{
+    return isOnCamera() ? 0 : 1;
+}
+
+QString VObjectMetadataGps::subDirName() const
+{
+    return isOnCamera() ? QString() : QStringLiteral("GPS");
+}
+
+QString VObjectMetadataGps::fileExtension(MetadataPathType_t) const
+{
+    return VGeoUtils::fileExtensionForGpsFormat(QStringLiteral("nmea"));
+}
+
+bool VObjectMetadataGps::deleteIfInvalid() const
+{
+    return false;
+}
+
+bool VObjectMetadataGps::resourceIsEmbeddedInSideCarFile() const
+{
+    return true;
+}
+
+bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
+                              const Args*)
+{
+    if (!mTrack || location != kMetadataLocation_SideCar)
+        return false;
+    QString built;
+    if (dirPath.isEmpty())
+        built = buildPath(pathType, QString(), true);
+    if (built.isEmpty())
+        buildPath(kMetadataPathType_Resource, dirPath, true);
+    const QString file = path(pathType);
+    if (file.isEmpty())
+        return false;
+    const bool result = mTrack->save(file, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false,
+                                     true, true, true, true, QStringLiteral("png"));
+    if (QsLogging::Logger::instance().loggingLevel() == QsLogging::TraceLevel) {
+        const QFileInfo info(file);
+        const QString report = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
+                               + QStringLiteral("-gps-track-report.html");
+        mTrack->saveDebugReport(report, object() ? object()->fileName() : QString());
+    }
+    return result;
+}
+
+bool VObjectMetadataGps::load(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
+                              const Args*, VObject*, bool)
+{
+    track(true);
+    if (location != kMetadataLocation_SideCar)
+        return false;
+    const QString file = buildPath(pathType, dirPath, true);
+    bool result = false;
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        result = mTrack->load(file, QStringLiteral("nmea-raw"));
+        if (result)
+            mTrack->calculateStats(false);
+    }
+    if (result) {
+        emit loaded(object(), location, pathType);
+        setLoaded(location, kMetadataLoadedStatus_Loaded);
+    } else {
+        setLoaded(location, kMetadataLoadedStatus_Failed);
+    }
+    return result;
+}

@@ -1,0 +1,242 @@
+#include <QDomDocument>
+#include <QTemporaryDir>
+
+#include <QsLog.h>
+
+#include "LibraryTestUtils.h"
+#include "MwTestSupport.h"
+#include "VGpsTrack.h"
+#include "VMovie.h"
+#include "VObjectMetadataGps.h"
+#include "VObjectMetadataXmp.h"
+
+using namespace LibraryTest;
+
+namespace
+{
+const char* const kNmea =
+    "$GPRMC,103000.00,A,4630.1000,N,00720.0000,E,10.5,90.0,040326,,,A*57\n"
+    "$GPGGA,103000.00,4630.1000,N,00720.0000,E,1,08,0.9,1500.0,M,47.0,M,,*5D\n"
+    "$GPRMC,103001.00,A,4630.1010,N,00720.0000,E,10.5,90.0,040326,,,A*57\n"
+    "$GPGGA,103001.00,4630.1010,N,00720.0000,E,1,08,0.9,1500.0,M,47.0,M,,*5D\n"
+    "$GPRMC,103002.00,A,4630.1020,N,00720.0000,E,10.5,90.0,040326,,,A*57\n"
+    "$GPGGA,103002.00,4630.1020,N,00720.0000,E,1,08,0.9,1500.0,M,47.0,M,,*5D\n";
+
+class CardMovie : public VMovie
+{
+public:
+    using VMovie::VMovie;
+    bool isOnCamera() const override { return true; }
+};
+} // namespace
+
+// The GPS track item: where the track file lies, when it is written and
+// read, and that an outdated track file is skipped but kept.
+class TestGpsItem : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<QTemporaryDir> mTemp;
+    QString mRoot;
+    QString mData;
+
+    VMovie* newMovie(const QString& name)
+    {
+        writeFile(mRoot + QLatin1Char('/') + name, "movie-bytes");
+        setModified(mRoot + QLatin1Char('/') + name, QDateTime::currentDateTime().addSecs(-3600));
+        auto* movie = new VMovie(this);
+        movie->setPath(mRoot + QLatin1Char('/') + name, false);
+        movie->setMetadataDir(mData);
+        movie->setUid(QStringLiteral("movie-uid"));
+        return movie;
+    }
+
+    static VObjectMetadataGps* gpsItem(VMovie* movie)
+    {
+        return qobject_cast<VObjectMetadataGps*>(movie->metadata(kMetadataType_Gps, true, true));
+    }
+
+    // Three fixes one second apart, each with its NMEA sentences.
+    static void fillTrack(VGpsTrack* track)
+    {
+        const QStringList lines = QString::fromLatin1(kNmea).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QDateTime start(QDate(2026, 3, 4), QTime(10, 30, 0), Qt::UTC);
+        for (int i = 0; i < 3; ++i) {
+            VGpsData fix;
+            fix.setDateTime(start.addSecs(i));
+            fix.setLatitude(46.5 + i * 0.0001);
+            fix.setLongitude(7.3333);
+            fix.setSpeed(10.5);
+            fix.setAltitude(1500.0);
+            fix.setRawData(lines.at(2 * i) + QLatin1Char('\n') + lines.at(2 * i + 1) + QLatin1Char('\n'));
+            track->append(fix);
+        }
+    }
+
+    static VGpsTrack* sampleTrack()
+    {
+        auto* track = new VGpsTrack;
+        fillTrack(track);
+        return track;
+    }
+
+private slots:
+    void init()
+    {
+        mTemp.reset(new QTemporaryDir);
+        QVERIFY(mTemp->isValid());
+        mRoot = mTemp->path();
+        mData = mRoot + QStringLiteral("/Mirrowscape-Data");
+        QDir().mkpath(mData);
+    }
+
+    void cleanup()
+    {
+        QsLogging::Logger::instance().setLoggingLevel(QsLogging::InfoLevel);
+        mTemp.reset();
+    }
+
+    void layout()
+    {
+        VMovie* movie = newMovie(QStringLiteral("Ride.MOV"));
+        VObjectMetadataGps* item = gpsItem(movie);
+        QVERIFY(item);
+        QCOMPARE(item->path(kMetadataPathType_Resource), mData + QStringLiteral("/GPS/Ride.nmea"));
+        QCOMPARE(item->path(kMetadataPathType_SideCar), item->path(kMetadataPathType_Resource));
+        QVERIFY(!item->track());
+    }
+
+    void saveWithoutTrackKeepsTheFile()
+    {
+        VMovie* movie = newMovie(QStringLiteral("Ride.MOV"));
+        VObjectMetadataGps* item = gpsItem(movie);
+        const QString file = item->path(kMetadataPathType_Resource);
+        writeFile(file, "existing track");
+        QVERIFY(!item->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr));
+        QCOMPARE(readFile(file), QByteArray("existing track"));
+        item->setTrack(sampleTrack());
+        QVERIFY(!item->save(kMetadataLocation_Embedded, kMetadataPathType_Resource, QString(), nullptr));
+        QCOMPARE(readFile(file), QByteArray("existing track"));
+    }
+
+    void failedLoadsLeaveAnEmptyTrack()
+    {
+        VMovie* movie = newMovie(QStringLiteral("Ride.MOV"));
+        VObjectMetadataGps* item = gpsItem(movie);
+        QVERIFY(!item->load(kMetadataLocation_Embedded, kMetadataPathType_Resource, QString(), nullptr, movie, true));
+        QVERIFY(item->track());
+        QVERIFY(item->track()->isEmpty());
+        QCOMPARE(item->loaded(kMetadataLocation_Embedded), kMetadataLoadedStatus_NotTried);
+
+        QVERIFY(!item->load(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr, movie, true));
+        QVERIFY(item->track());
+        QCOMPARE(item->loaded(kMetadataLocation_SideCar), kMetadataLoadedStatus_Failed);
+    }
+
+    void trackRoundTrips()
+    {
+        VMovie* movie = newMovie(QStringLiteral("Ride.mp4"));
+        VObjectMetadataGps* item = gpsItem(movie);
+        item->setTrack(sampleTrack());
+        QCOMPARE(item->track()->count(), 3);
+        QVERIFY(item->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr));
+        QVERIFY(QFileInfo::exists(mData + QStringLiteral("/GPS/Ride_mp4.nmea")));
+        QVERIFY(!QFileInfo::exists(mData + QStringLiteral("/GPS/Ride_mp4-gps-track-report.html")));
+
+        VMovie* reader = newMovie(QStringLiteral("Ride.mp4"));
+        QSignalSpy spy(reader, &VObject::updated);
+        QVERIFY(reader->loadMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString()));
+        QCOMPARE(spy.count(), 0); // no item yet
+        QVERIFY(reader->instantiateMetadata(true) >= 1);
+        QVERIFY(reader->loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(reader->gpsTrack());
+        QCOMPARE(reader->gpsTrack()->count(), 3);
+        QCOMPARE(reader->gpsTrack()->at(2).latitude(), 46.5 + 1020 / 600000.0 + 0.0);
+        QCOMPARE(readFile(mData + QStringLiteral("/GPS/Ride_mp4.nmea")).count("$GPRMC"), 3);
+        QCOMPARE(reader->metadata(kMetadataType_Gps)->loaded(kMetadataLocation_SideCar), kMetadataLoadedStatus_Loaded);
+        QVERIFY(!reader->gpsTrack()->gpsStats().isEmpty());
+    }
+
+    void traceLevelWritesAReport()
+    {
+        QsLogging::Logger::instance().setLoggingLevel(QsLogging::TraceLevel);
+        VMovie* movie = newMovie(QStringLiteral("Ride.MOV"));
+        VObjectMetadataGps* item = gpsItem(movie);
+        item->setTrack(sampleTrack());
+        QVERIFY(item->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr));
+        QVERIFY(QFileInfo::exists(mData + QStringLiteral("/GPS/Ride-gps-track-report.html")));
+    }
+
+    void cloneOwnsItsTrack()
+    {
+        VMovie* movie = newMovie(QStringLiteral("Ride.MOV"));
+        VObjectMetadataGps* item = gpsItem(movie);
+        item->setTrack(sampleTrack());
+        QScopedPointer<VObjectMetadata> copy(item->clone(movie, nullptr));
+        auto* gpsCopy = qobject_cast<VObjectMetadataGps*>(copy.data());
+        QVERIFY(gpsCopy->track() != item->track());
+        gpsCopy->track()->clear();
+        QCOMPARE(item->track()->count(), 3);
+
+        VMovie movieCopy(*movie);
+        QVERIFY(movieCopy.gpsTrack() != movie->gpsTrack());
+        QCOMPARE(movieCopy.gpsTrack()->count(), 3);
+    }
+
+    void cardMovieKeepsTrackBesideTheMovie()
+    {
+        const QString card = mRoot + QStringLiteral("/CARD/DCIM");
+        writeFile(card + QStringLiteral("/FILE0001.MOV"), "movie");
+        CardMovie movie;
+        movie.setPath(card + QStringLiteral("/FILE0001.MOV"), false);
+        movie.setMetadataDir(mRoot + QStringLiteral("/CARD/Mirrowscape-Data"));
+        fillTrack(movie.gpsTrack(true));
+        QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(QFileInfo::exists(card + QStringLiteral("/FILE0001.nmea")));
+    }
+
+    void outdatedTrackIsSkippedButKept()
+    {
+        VMovie* movie = newMovie(QStringLiteral("Ride.MOV"));
+        VObjectMetadataGps* item = gpsItem(movie);
+        item->setTrack(sampleTrack());
+        QVERIFY(item->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr));
+        const QString file = item->path(kMetadataPathType_Resource);
+        setModified(movie->path(), QDateTime::currentDateTime());
+        setModified(file, QDateTime::currentDateTime().addSecs(-61));
+
+        VMovie* reader = newMovie(QStringLiteral("Ride.MOV"));
+        setModified(reader->path(), QDateTime::currentDateTime());
+        reader->instantiateMetadata(true);
+        QVERIFY(reader->metadata(kMetadataType_Gps));
+        QVERIFY(reader->loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(!reader->gpsTrack() || reader->gpsTrack()->isEmpty());
+        QVERIFY(QFileInfo::exists(file));
+    }
+
+    void statisticsTravelInTheSideCar()
+    {
+        VMovie* movie = newMovie(QStringLiteral("Ride.MOV"));
+        fillTrack(movie->gpsTrack(true));
+        movie->gpsTrack(true)->calculateStats(true);
+        QVERIFY(!movie->gpsTrack()->gpsStats().isEmpty());
+        QVERIFY(movie->saveMetadata(kMetadataType_Xmp, kMetadataLocation_SideCar, QString()));
+        QDomDocument document;
+        QVERIFY(document.setContent(readFile(mData + QStringLiteral("/XMP/Ride.xmp"))));
+        const QDomElement movieElement = document.documentElement().firstChildElement(QStringLiteral("movie"));
+        QVERIFY(!movieElement.firstChildElement(QStringLiteral("gps-stats")).isNull());
+        QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("object"))
+                     .firstChildElement(QStringLiteral("references")).firstChildElement().tagName(),
+                 QStringLiteral("Gps"));
+
+        VMovie read;
+        QVERIFY(read.load(movie->path()));
+        QVERIFY(read.gpsTrack());
+        QVERIFY(read.gpsTrack()->isEmpty());
+        QCOMPARE(read.gpsTrack()->gpsStats().maxSpeed(), movie->gpsTrack()->gpsStats().maxSpeed());
+    }
+};
+
+MW_TEST_MAIN(TestGpsItem)
+#include "tst_gpsitem.moc"
