@@ -10,8 +10,9 @@
 
 // The program's start-up with a responder in place of the user, for process
 // tests of the ends of the start-up that show a box. Every message box is
-// answered with OK and every other dialog is cancelled; each is written to
-// standard error first as "Modal box answered: <class> | <title> | <text>".
+// answered with OK and every other dialog is cancelled (accepted with
+// MW_ACCEPT_DIALOGS=1 in the environment); each is written to standard error
+// first as "Modal box answered: <class> | <title> | <text>".
 // With MW_STORE_INIT_FAILS=1 in the environment the library store module
 // cannot be initialised.
 
@@ -43,7 +44,9 @@ int answer(const VModalResponder::Request& request)
         QStringLiteral("Modal box answered: %1 | %2 | %3\n").arg(request.kind, request.title, request.text);
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
-    return request.kind == QLatin1String("QMessageBox") ? int(QMessageBox::Ok) : int(QDialog::Rejected);
+    if (request.kind == QLatin1String("QMessageBox"))
+        return QMessageBox::Ok;
+    return qEnvironmentVariableIntValue("MW_ACCEPT_DIALOGS") == 1 ? QDialog::Accepted : QDialog::Rejected;
 }
 } // namespace
 

@@ -120,6 +120,29 @@ private slots:
         QCOMPARE(account.programValue(QStringLiteral("USAGEDATA/usageTrackingGuid")).toString().isEmpty(), shown);
     }
 
+    void chosenLanguageIsKept()
+    {
+        ProgramAccount account;
+        QVERIFY(QDir().mkpath(account.dataFolder() + QStringLiteral("/Translations")));
+        QVERIFY(QFile::copy(qEnvironmentVariable("MW_TEST_QM"),
+                            account.dataFolder() + QStringLiteral("/Translations/mirrowscape.de.qm")));
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("MW_ACCEPT_DIALOGS"), QStringLiteral("1"));
+        const QStringList args{QStringLiteral("-autosession"), account.quittingSession()};
+        const ProgramRun first = ProgramRun::run(answeringProgram(), account, args, env);
+        QVERIFY2(first.finished, dump(first).constData());
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(first.linesWith("Modal box answered: SelectLanguageDlg").size(), 1);
+        QVERIFY(first.output.contains("Main window built"));
+        const QString chosen =
+            QSettings(account.commonStorePath(), QSettings::IniFormat).value(QStringLiteral("PREFERENCES/UserSelectedLocale")).toString();
+        QVERIFY(!chosen.isEmpty());
+
+        const ProgramRun second = ProgramRun::run(answeringProgram(), account, args, env);
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY(second.linesWith("Modal box answered:").isEmpty());
+    }
+
     void storeNotInitialisedEnds()
     {
         // The check-in is on its way when this end comes; the process must
