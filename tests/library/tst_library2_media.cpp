@@ -11,6 +11,7 @@
 #include "MovieInterface.h"
 #include "MwTestSupport.h"
 #include "VGpsTrack.h"
+#include "VImageFileWriter.h"
 #include "VMovie.h"
 #include "VObjectMetadataCameraMovieFrame.h"
 #include "VObjectMetadataGps.h"
@@ -158,6 +159,26 @@ private slots:
         log.clear();
         QCOMPARE(movie.lengthInMilliSeconds(true), qint64(12000));
         QVERIFY(!log.contains(QStringLiteral("wasn't yet loaded")));
+    }
+
+    void lengthFromTheEngine()
+    {
+        QuickTime::MovieInterface engineMovie;
+        QVERIFY(engineMovie.openWindowLess(fixture("steps.mp4"), QSize(-1, -1), false));
+        VMovie movie;
+        movie.setPath(mDir.filePath(QStringLiteral("not-there.mp4")), false);
+        movie.setQtId(engineMovie.movieId());
+        LogCapture log;
+        QCOMPARE(movie.length(), 10.0f);
+        QCOMPARE(movie.lengthInMilliSeconds(false), qint64(10000));
+        QVERIFY(!log.contains(QStringLiteral("wasn't yet loaded")));
+        QCOMPARE(movie.lengthInMilliSeconds(), qint64(0));
+
+        // Neither the engine nor the file: the stored value.
+        VMovie lost;
+        lost.setPath(mDir.filePath(QStringLiteral("not-there.mp4")), false);
+        QCOMPARE(lost.lengthInMilliSeconds(false), qint64(0));
+        QVERIFY(log.contains(QStringLiteral("VMovie::lengthInMilliSeconds(): MovieMedia::open() returned false.")));
     }
 
     // ---- GPS ---------------------------------------------------------------
@@ -460,6 +481,20 @@ private slots:
         QVERIFY(!movie.setCustomThumbnail(bogus));
         QVERIFY(!movie.setCustomThumbnail(mDir.filePath(QStringLiteral("missing.png"))));
         QCOMPARE(readFile(framePath(&movie)), readFile(jpg));
+    }
+
+    void failedPictureWriteKeepsTheOldFile()
+    {
+        const QString target = mDir.filePath(QStringLiteral("keep/old.jpg"));
+        QVERIFY(writePicture(target, 10, 10, Qt::red, "JPG"));
+        const QByteArray before = readFile(target);
+        QImage picture(20, 20, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(!VImageFileWriter::writeImage(picture, target, QStringLiteral("no-such-format")));
+        QCOMPARE(readFile(target), before);
+        QVERIFY(!VImageFileWriter::copyFile(mDir.filePath(QStringLiteral("missing.jpg")), target));
+        QCOMPARE(readFile(target), before);
+        QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files).size(), 1);
     }
 
     void copyFromCamera()
