@@ -89,12 +89,14 @@ void VMovie::setGpsTrack(const VGpsTrack& track, bool fitToMovie)
     VGpsTrack* copy = track.clone(item);
     if (fitToMovie)
         copy->fitToMovie(mLengthInMilliSeconds, track.mediaTimeOffset());
+    // The valid-fix counts of the copy are brought up to date before the
+    // position is taken from it.
+    copy->setValidDataCounts();
     item->setTrack(copy);
     mLocation.clear();
     mLatitude = kUnsetCoordinate;
     mLongitude = kUnsetCoordinate;
     setGeoLocation(true, true);
-    copy->setValidDataCounts();
     mHaveGpsTrack = copy->validDataCount(ValidField) > 0 ? BoolTrue : BoolFalse;
 }
 
