@@ -259,11 +259,14 @@ VMovie* VMovie::fromFilePath(const QString& path, bool save)
     auto* movie = new VMovie();
     const QFileInfo file(path);
     movie->setPath(path, false);
-    // The side-car and thumbnail of a movie outside a library go to the data
-    // folder beside it, as for a movie loaded from its file.
-    QDir folder = file.absoluteDir();
-    if (folder.mkpath(QStringLiteral("Mirrowscape-Data")))
-        movie->setMetadataDir(folder.absoluteFilePath(QStringLiteral("Mirrowscape-Data")));
+    // A movie that is saved keeps its side-car and thumbnail in the data
+    // folder beside its file, as a movie loaded from its file does; without
+    // it there would be no place to save them.
+    if (save) {
+        QDir folder = file.absoluteDir();
+        if (folder.mkpath(QStringLiteral("Mirrowscape-Data")))
+            movie->setMetadataDir(folder.absoluteFilePath(QStringLiteral("Mirrowscape-Data")));
+    }
     movie->setOriginalPath(path);
     movie->md5(true, 10000000);
     movie->setName(file.completeBaseName());

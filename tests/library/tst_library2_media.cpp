@@ -137,6 +137,17 @@ private slots:
         QCOMPARE(picture.size(), QSize(64, 48));
     }
 
+    void fromFilePathWithoutSaving()
+    {
+        const QString path = copyOf("gps.mp4", QStringLiteral("Outside.mp4"));
+        QScopedPointer<VMovie> movie(VMovie::fromFilePath(path, false));
+        QVERIFY(movie);
+        QCOMPARE(movie->gpsTrack()->count(), 10);
+        QCOMPARE(movie->lengthInMilliSeconds(), qint64(10000));
+        QVERIFY(movie->frame().isNull());
+        QVERIFY(!QFileInfo::exists(QFileInfo(path).absolutePath() + QStringLiteral("/Mirrowscape-Data")));
+    }
+
     void fromFilePathRefusals()
     {
         QVERIFY(!VMovie::fromFilePath(mDir.filePath(QStringLiteral("missing.mp4")), false));
