@@ -89,12 +89,14 @@ void VMovie::setGpsTrack(const VGpsTrack& track, bool fitToMovie)
     VGpsTrack* copy = track.clone(item);
     if (fitToMovie)
         copy->fitToMovie(mLengthInMilliSeconds, track.mediaTimeOffset());
+    // The valid-fix counts of the copy are brought up to date before the
+    // position is taken from it.
+    copy->setValidDataCounts();
     item->setTrack(copy);
     mLocation.clear();
     mLatitude = kUnsetCoordinate;
     mLongitude = kUnsetCoordinate;
     setGeoLocation(true, true);
-    copy->setValidDataCounts();
     mHaveGpsTrack = copy->validDataCount(ValidField) > 0 ? BoolTrue : BoolFalse;
 }
 
@@ -105,7 +107,8 @@ void VMovie::setGeoLocation(bool force, bool save)
     const VGpsTrack* track = gpsTrack();
     if (!track || track->validDataCount(GeoPosition) <= 0)
         return;
-    int index = 0;
+    // The search starts after the given index: -1 starts at the first fix.
+    int index = -1;
     const VGpsData fix = track->nextValidDataPoint(&index, GeoPosition);
     if (!fix.valid(GeoPosition))
         return;
@@ -192,7 +195,9 @@ bool VMovie::saveEmbeddedGpsTrack()
     const qint64 difference = qAbs(track->durationInMilliSeconds() - mLengthInMilliSeconds);
     if (difference >= kLengthMismatchMs) {
         QLOG_ERROR() << QStringLiteral("VMovie::saveMetadata(): Length of GPS track does not match movie length. Diff=%1")
-                            .arg(difference);
+                            .arg(difference)
+                            .toUtf8()
+                            .constData();
         setLatestError(tr("Length of GPS track does not match movie length."));
     }
     if (!written)
@@ -221,9 +226,12 @@ bool VMovie::deleteGpsTrack()
     }
     removeMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, true);
     if (result) {
-        QLOG_INFO() << QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path());
+        QLOG_INFO() << QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path()).toUtf8().constData();
     } else {
-        QLOG_INFO() << QStringLiteral("Deleted the GPS track from movie \"%1\", but an error was reported.").arg(path());
+        QLOG_INFO() << QStringLiteral("Deleted the GPS track from movie \"%1\", but an error was reported.")
+                           .arg(path())
+                           .toUtf8()
+                           .constData();
     }
     mHaveGpsTrack = BoolFalse;
     return result;
@@ -251,11 +259,14 @@ VMovie* VMovie::fromFilePath(const QString& path, bool save)
     auto* movie = new VMovie();
     const QFileInfo file(path);
     movie->setPath(path, false);
-    // The side-car and thumbnail of a movie outside a library go to the data
-    // folder beside it, as for a movie loaded from its file.
-    QDir folder = file.absoluteDir();
-    if (folder.mkpath(QStringLiteral("Mirrowscape-Data")))
-        movie->setMetadataDir(folder.absoluteFilePath(QStringLiteral("Mirrowscape-Data")));
+    // A movie that is saved keeps its side-car and thumbnail in the data
+    // folder beside its file, as a movie loaded from its file does; without
+    // it there would be no place to save them.
+    if (save) {
+        QDir folder = file.absoluteDir();
+        if (folder.mkpath(QStringLiteral("Mirrowscape-Data")))
+            movie->setMetadataDir(folder.absoluteFilePath(QStringLiteral("Mirrowscape-Data")));
+    }
     movie->setOriginalPath(path);
     movie->md5(true, 10000000);
     movie->setName(file.completeBaseName());

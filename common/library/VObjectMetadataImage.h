@@ -5,8 +5,10 @@
 #include "VObjectMetadata.h"
 
 // A picture of a library object kept in a file of its own ("png" in the
-// object's metadata folder). This class answers the file layout; reading and
-// writing the picture are added with the thumbnail support.
+// object's metadata folder). Reads and writes only at the side-car location;
+// the "format" argument names the image format (empty: by the file suffix).
+// Writing replaces the file in one step and gives the object's file the
+// picture's times when the object's file is newer.
 class VObjectMetadataImage : public VObjectMetadata
 {
     Q_OBJECT
