@@ -514,8 +514,11 @@ int VObjectList::syncWithDirectory(const QString& path)
     // Files that seem to be gone while the library's volume is away are not
     // gone: leave everything as it is until the folder is back.
     const QDir folder(path);
-    if (path.isEmpty() || !folder.exists() || !QFileInfo(folder.absoluteFilePath(QLatin1String(kDataFolderName))).isDir())
+    if (path.isEmpty() || !folder.exists())
         return 0;
+    // A library folder without its data folder may be the empty mount point
+    // of a volume that is away: no file counts as missing then.
+    const bool libraryPresent = QFileInfo(folder.absoluteFilePath(QLatin1String(kDataFolderName))).isDir();
 
     int changes = 0;
 
@@ -527,7 +530,7 @@ int VObjectList::syncWithDirectory(const QString& path)
         std::lock_guard<std::mutex> lock(mMutex);
         for (VObject* object : qAsConst(mObjects)) {
             const bool exists = object->fileExists();
-            if (!exists && !object->isDeleted())
+            if (!exists && !object->isDeleted() && libraryPresent)
                 missing << object;
             else if (exists && mMissingFileUids.contains(object->uid()))
                 returned << object;

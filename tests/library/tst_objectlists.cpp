@@ -285,6 +285,11 @@ private slots:
         QCOMPARE(movies()->syncWithDirectory(mRoot), 0);
         QVERIFY(!movie("a.mov")->isDeleted());
         QCOMPARE(movies()->syncWithDirectory(mRoot + QStringLiteral("/missing")), 0);
+        // New files are still taken in.
+        writeFile(file("b.mov"), "b");
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 1);
+        QVERIFY(movie("b.mov"));
+        movies()->stopLoadingMetadata(true);
     }
 };
 

@@ -172,6 +172,8 @@ private slots:
         const QString folder = library("Lib");
         QDir().mkpath(folder);
         QVERIFY(mModule->openObjectStore(folder, false, false));
+        // As during an import, the folder is not followed while files arrive.
+        mModule->movies()->setSyncWithFilesActive(false);
         VMovie* movie = importedMovie(folder, QStringLiteral("new.mov"));
         QSignalSpy spy(mModule->movies(), &VObjectList::updated);
 
@@ -202,6 +204,7 @@ private slots:
         const QString folder = library("Lib");
         QDir().mkpath(folder);
         QVERIFY(mModule->openObjectStore(folder, false, false));
+        mModule->movies()->setSyncWithFilesActive(false);
         VMovie* movie = importedMovie(folder, QStringLiteral("blocked.mov"));
         // A folder where the side-car should go makes its save fail.
         const QString sideCar = movie->metadataPath(kMetadataType_Xmp, QString());
