@@ -8,8 +8,7 @@
 VLoadObjectAssetsTask::VLoadObjectAssetsTask(VObjectList* list, const QList<VObject*>& objects, QObject* parent)
     : VBackgroundTask(BackgroundTaskLoadObjectAssets, parent), mResult(0)
 {
-    const QList<VObject*> first = objects.isEmpty() && list ? list->objects() : objects;
-    mBatches.append(first);
+    appendBatch(objects.isEmpty() && list ? list->objects() : objects);
     if (list)
         connect(list, &VObjectList::updated, this, &VLoadObjectAssetsTask::onObjectListUpdated);
 }
@@ -26,16 +25,23 @@ void VLoadObjectAssetsTask::addObjects(const QList<VObject*>& objects)
 {
     if (objects.isEmpty())
         return;
-    std::lock_guard<std::mutex> lock(mBatchMutex);
-    mBatches.append(objects);
+    appendBatch(objects);
 }
 
-bool VLoadObjectAssetsTask::takeBatch(QList<VObject*>& batch)
+void VLoadObjectAssetsTask::appendBatch(const QList<VObject*>& objects)
+{
+    std::vector<VObject*> batch(objects.cbegin(), objects.cend());
+    std::lock_guard<std::mutex> lock(mBatchMutex);
+    mBatches.push_back(std::move(batch));
+}
+
+bool VLoadObjectAssetsTask::takeBatch(std::vector<VObject*>& batch)
 {
     std::lock_guard<std::mutex> lock(mBatchMutex);
-    if (mBatches.isEmpty())
+    if (mBatches.empty())
         return false;
-    batch = mBatches.takeFirst();
+    batch = std::move(mBatches.front());
+    mBatches.pop_front();
     return true;
 }
 
@@ -52,12 +58,12 @@ void VLoadObjectAssetsTask::run()
     // An abort that came before the thread got going stands.
     if (!isCanceled())
         setActiveStatus(ActiveRunning);
-    QList<VObject*> batch;
+    std::vector<VObject*> batch;
     while (running() && takeBatch(batch)) {
-        for (int i = 0; i < batch.size() && running(); ++i)
-            batch.at(i)->loadMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString());
-        for (int i = 0; i < batch.size() && running(); ++i)
-            batch.at(i)->frame(true);
+        for (size_t i = 0; i < batch.size() && running(); ++i)
+            batch[i]->loadMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString());
+        for (size_t i = 0; i < batch.size() && running(); ++i)
+            batch[i]->frame(true);
     }
     mResult = 1;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 
 #include <VBackgroundTask.h>
@@ -35,9 +37,11 @@ protected:
 private:
     bool running() const { return activeStatus() == ActiveRunning; }
     // The next batch to work on, or false when there is none left.
-    bool takeBatch(QList<VObject*>& batch);
+    bool takeBatch(std::vector<VObject*>& batch);
+    // A copy of its own: the list's array is not shared with this thread.
+    void appendBatch(const QList<VObject*>& objects);
 
     std::mutex mBatchMutex;
-    QList<QList<VObject*>> mBatches;
+    std::deque<std::vector<VObject*>> mBatches;
     int mResult;
 };
