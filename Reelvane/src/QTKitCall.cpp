@@ -169,14 +169,17 @@ void QTKitCall::startPositionTimer()
         std::lock_guard<std::mutex> lock(mLock);
         if (!misOpen)
             return;
+        std::lock_guard<std::mutex> timerLock(mTimerLock);
         generation = ++mTimerGeneration;
     }
     retain(); // released when the timer is gone
     reelvane::postToMainThread([this, generation] {
         auto* timer = new QTimer();
         {
-            std::lock_guard<std::mutex> lock(mLock);
-            if (generation != mTimerGeneration || !misOpen) {
+            // A close bumps the generation, so the generation alone tells
+            // whether this opening still stands.
+            std::lock_guard<std::mutex> timerLock(mTimerLock);
+            if (generation != mTimerGeneration) {
                 delete timer;
                 timer = nullptr;
             } else {
@@ -195,9 +198,14 @@ void QTKitCall::startPositionTimer()
 // Call with the lock held.
 void QTKitCall::stopPositionTimer()
 {
-    ++mTimerGeneration;
-    if (QTimer* timer = movieNSTimer) {
+    QTimer* timer = nullptr;
+    {
+        std::lock_guard<std::mutex> timerLock(mTimerLock);
+        ++mTimerGeneration;
+        timer = movieNSTimer;
         movieNSTimer = nullptr;
+    }
+    if (timer) {
         reelvane::postToMainThread([this, timer] {
             delete timer;
             release();
@@ -213,7 +221,11 @@ void QTKitCall::MovieTimerCallback()
     bool scheduleRecheck = false;
     float position = 0.0f;
     {
-        std::lock_guard<std::mutex> lock(mLock);
+        // Runs on the main thread: while another thread holds the movie (a
+        // thumbnail decode, a clip) this tick is skipped, never waited for.
+        std::unique_lock<std::mutex> lock(mLock, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
         currqttime = mMovieTime;
         if (!misOpen || !mHasView)
             return;
@@ -282,7 +294,16 @@ void QTKitCall::MovieCheckedStoppedCallback()
     QTP_PlaybackCallback function = nullptr;
     void* context = nullptr;
     {
-        std::lock_guard<std::mutex> lock(mLock);
+        std::unique_lock<std::mutex> lock(mLock, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            // The movie is busy on another thread: look again a little later.
+            retain();
+            QTimer::singleShot(kStallRecheckMs, QCoreApplication::instance(), [this] {
+                MovieCheckedStoppedCallback();
+                release();
+            });
+            return;
+        }
         firedStopCheckTimer = false;
         if (!misOpen || !mHasView)
             return;

@@ -149,6 +149,9 @@ private:
     bool mHasView = false;             // the movie is attached to its (possibly hidden) view
     void* nsview = nullptr;
     std::string movieName;
+    // The position timer's bookkeeping has a lock of its own, so the main
+    // thread never waits behind a decode that holds mLock on another thread.
+    std::mutex mTimerLock;             // taken after mLock when both are needed
     QTimer* movieNSTimer = nullptr;    // lives on the main thread
     unsigned mTimerGeneration = 0;     // a timer started for an older opening is dropped
     MovieTime mMovieTime;              // the movie's own clock
