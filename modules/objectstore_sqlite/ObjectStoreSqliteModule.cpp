@@ -1,42 +1,35 @@
 #include "ObjectStoreSqliteModule.h"
 
+#include "ObjectStoreSqlite.h"
+
 #include <QsLog.h>
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QUuid>
+#include <QFileInfo>
 
 ObjectStoreSqliteModule::ObjectStoreSqliteModule(VModuleManager* manager, QWidget* parent)
     : VObjectStoreModule(manager, parent)
 {
 }
 
+bool ObjectStoreSqliteModule::init()
+{
+    return true;
+}
+
 bool ObjectStoreSqliteModule::openObjectStore(const QString& path, bool create, bool loadMetadata)
 {
     Q_UNUSED(loadMetadata);
-    const QString location = QDir::cleanPath(path);
-    if (!prepareFolder(location, create))
+    const QFileInfo folder(path);
+    if (!folder.isDir() && !(create && !folder.exists() && QDir().mkdir(path)))
         return false;
-    const QString dbPath = QDir(location).absoluteFilePath(QStringLiteral("travlen.db"));
-    const QString connection = QStringLiteral("migration-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(dbPath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            ok = query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    if (!ok) {
-        QLOG_ERROR() << "Older library database could not be read:" << dbPath;
-        setLatestError(1);
+    delete mStore;
+    mStore = new ObjectStoreSqlite(this);
+    if (!mStore->open(path, create, 0)) {
+        mStore->close();
         return false;
     }
+    const QString location = mStore->path();
     if (!mOpenPaths.contains(location))
         mOpenPaths.append(location);
     emit objectStoreOpened(location);
@@ -45,5 +38,6 @@ bool ObjectStoreSqliteModule::openObjectStore(const QString& path, bool create, 
 
 void ObjectStoreSqliteModule::close()
 {
-    mOpenPaths.clear();
+    if (mStore)
+        mStore->close();
 }

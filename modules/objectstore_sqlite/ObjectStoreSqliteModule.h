@@ -2,9 +2,11 @@
 
 #include <VObjectStoreModule.h>
 
-// Stand-in for the store module that migrates an older SQLite library: a
-// location opens when its "travlen.db" opens as an SQLite database; nothing
-// is converted yet.
+class ObjectStoreSqlite;
+
+// The store module that carries an older SQLite library over once: the
+// application makes it for a folder holding "travlen.db", opens the folder
+// with it, closes it and deletes it. It is never entered in the module list.
 class ObjectStoreSqliteModule : public VObjectStoreModule
 {
     Q_OBJECT
@@ -12,6 +14,13 @@ class ObjectStoreSqliteModule : public VObjectStoreModule
 public:
     ObjectStoreSqliteModule(VModuleManager* manager, QWidget* parent);
 
+    bool init() override;
     bool openObjectStore(const QString& path, bool create, bool loadMetadata) override;
     void close() override;
+
+    // The store opened last (also after a failed open, until close()).
+    ObjectStoreSqlite* store() const { return mStore; }
+
+private:
+    ObjectStoreSqlite* mStore = nullptr;
 };
