@@ -14,6 +14,17 @@ class QWidget;
 class VUiUtils
 {
 public:
+    // The verdict on one field of a form: its name, whether it passed, an
+    // error code (0 when valid), a message and the value that was judged.
+    struct FormDataValidation
+    {
+        QString name;
+        bool valid = true;
+        int errorCode = 0;
+        QString message;
+        QString value;
+    };
+
     // Stores size, position and maximised state in the group of this
     // program's user settings.
     static void saveWindowPosition(const QWidget* widget, const QString& group);

@@ -2,11 +2,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <QsLog.h>
 
 #include "VFileUtils.h"
 #include "VObjectMetadata.h"
-#include "VGpsTrack.h"
+#include "VObjectMetadataCameraMovieFrame.h"
 #include "VObjectMetadataGps.h"
+#include "VObjectMetadataMovieFrame.h"
 
 namespace
 {
@@ -18,6 +23,7 @@ const double VMovie::kUnsetCoordinate = -9999.0;
 
 VMovie::VMovie(QObject* parent)
     : VObject(parent),
+      mQtId(0),
       mLatitude(kUnsetCoordinate),
       mLongitude(kUnsetCoordinate),
       mStartTimeOffset(0.0f),
@@ -26,12 +32,17 @@ VMovie::VMovie(QObject* parent)
       mHaveCustomThumbnail(false),
       mHaveGpsTrack(BoolUnset),
       mIsGpsTrackShared(true),
+      mUploadSegmentOnly(false),
       mLengthInMilliSeconds(0),
-      mYoutubePrivateMovie(false)
+      mJsonObject(nullptr),
+      mInsetPlayerType(0),
+      mInsetPosition(1),
+      mYoutubePrivateMovie(false),
+      mShareToFacebook(false)
 {
 }
 
-VMovie::VMovie(const VMovie& other) : VObject(other)
+VMovie::VMovie(const VMovie& other) : VObject(other), mJsonObject(nullptr)
 {
     copyMovieFields(other);
 }
@@ -40,15 +51,23 @@ VMovie& VMovie::operator=(const VMovie& other)
 {
     if (this == &other)
         return *this;
+    // The items of this movie give way to copies of the other's.
+    const QList<VObjectMetadata*> items = metadata();
+    for (VObjectMetadata* item : items)
+        removeMetadata(item->type(), kMetadataLocation_Any, false);
     VObject::operator=(other);
     copyMovieFields(other);
     return *this;
 }
 
-VMovie::~VMovie() = default;
+VMovie::~VMovie()
+{
+    delete mJsonObject;
+}
 
 void VMovie::copyMovieFields(const VMovie& other)
 {
+    mQtId = other.mQtId;
     mName = other.mName;
     mDescription = other.mDescription;
     mDescriptionWithHashTags = other.mDescriptionWithHashTags;
@@ -62,10 +81,24 @@ void VMovie::copyMovieFields(const VMovie& other)
     mHaveCustomThumbnail = other.mHaveCustomThumbnail;
     mHaveGpsTrack = other.mHaveGpsTrack;
     mIsGpsTrackShared = other.mIsGpsTrackShared;
+    mVivazovSegments = other.mVivazovSegments;
+    mUploadSegmentOnly = other.mUploadSegmentOnly;
     mLengthInMilliSeconds = other.mLengthInMilliSeconds;
+    mStoryId = other.mStoryId;
     mMovieAssetId = other.mMovieAssetId;
+    mSharingServices = other.mSharingServices;
+    delete mJsonObject;
+    mJsonObject = other.mJsonObject ? new JsonObjectAsset(*other.mJsonObject) : nullptr;
+    mInsetPlayerType = other.mInsetPlayerType;
+    mInsetPosition = other.mInsetPosition;
+    showSpeed = other.showSpeed;
+    showElevation = other.showElevation;
+    showDistance = other.showDistance;
+    videoWithInset = other.videoWithInset;
     mYoutubePrivateMovie = other.mYoutubePrivateMovie;
     mYoutubeCategory = other.mYoutubeCategory;
+    mShareToFacebook = other.mShareToFacebook;
+    mFacebookDescription = other.mFacebookDescription;
 }
 
 VObject* VMovie::clone(QObject* parent) const
@@ -74,6 +107,16 @@ VObject* VMovie::clone(QObject* parent) const
     if (parent)
         copy->setParent(parent);
     return copy;
+}
+
+int VMovie::movieType(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0)
+        return 2;
+    if (suffix.compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0)
+        return 1;
+    return 0;
 }
 
 bool VMovie::isValidCoordinate(double value, double limit, bool allowZero)
@@ -125,11 +168,6 @@ bool VMovie::haveValidGeoLocation() const
     return isValidCoordinate(mLatitude, 90.0, false) && isValidCoordinate(mLongitude, 180.0, false);
 }
 
-void VMovie::setFrameMediaTime(qint64 ms, bool)
-{
-    mFrameMediaTime = ms;
-}
-
 void VMovie::setLength(qint64 ms, bool save)
 {
     if (ms == mLengthInMilliSeconds)
@@ -146,6 +184,28 @@ QList<MetadataType_t> VMovie::metadataTypes(bool withXmp) const
         types << kMetadataType_Xmp;
     types << kMetadataType_MovieFrame << kMetadataType_CameraMovieFrame << kMetadataType_Gps;
     return types;
+}
+
+int VMovie::instantiateMetadata(bool full)
+{
+    int count = VObject::instantiateMetadata(full);
+    if (!metadata(kMetadataType_MovieFrame) && metadata(kMetadataType_MovieFrame, true, true))
+        ++count;
+    return count;
+}
+
+bool VMovie::loadMetadata(MetadataType_t type, MetadataLocation_t location, const QString& dirPath)
+{
+    if (type == kMetadataType_Gps && location == kMetadataLocation_Embedded)
+        return loadEmbeddedGpsTrack();
+    return VObject::loadMetadata(type, location, dirPath);
+}
+
+bool VMovie::saveMetadata(MetadataType_t type, MetadataLocation_t location, const QString& dirPath)
+{
+    if (type == kMetadataType_Gps && location == kMetadataLocation_Embedded)
+        return saveEmbeddedGpsTrack();
+    return VObject::saveMetadata(type, location, dirPath == metadataDir() ? QString() : dirPath);
 }
 
 bool VMovie::load(const QString& path)
@@ -191,17 +251,217 @@ bool VMovie::dataCleanup(bool reload)
 {
     if (reload && !load(path()))
         return false;
+    setGeoLocation(false, true);
     return true;
 }
 
-const VGpsTrack* VMovie::gpsTrack() const
+VMovie* VMovie::saveAs(VMovie* source, float start, float stop)
 {
-    const auto* item = qobject_cast<const VObjectMetadataGps*>(metadata(kMetadataType_Gps));
-    return item ? item->track() : nullptr;
+    if (!source)
+        return nullptr;
+    auto* movie = new VMovie(*source);
+    movie->setParent(nullptr);
+    movie->setStartTimeOffset(start);
+    movie->setStopTimeOffset(stop);
+    movie->setUid(VStringUtils::stripBracketsFromUuid(QUuid::createUuid().toString()));
+    movie->save();
+    movie->frame(true);
+    return movie;
 }
 
-VGpsTrack* VMovie::gpsTrack(bool create)
+bool VMovie::onAssetChanged()
 {
-    auto* item = qobject_cast<VObjectMetadataGps*>(metadata(kMetadataType_Gps, create, true));
-    return item ? item->track(create) : nullptr;
+    if (!QFileInfo::exists(path()))
+        return false;
+    fileSize(true);
+    md5(true, kSignatureBytes);
+    if (!mHaveCustomThumbnail) {
+        VObjectMetadata* item = metadata(kMetadataType_MovieFrame, true, true);
+        if (auto* frameItem = qobject_cast<VObjectMetadataMovieFrame*>(item)) {
+            if (frameItem->exists(kMetadataLocation_SideCar, kMetadataPathType_Resource))
+                frameItem->remove(kMetadataLocation_SideCar, kMetadataPathType_Resource);
+            frameItem->unloadResources();
+            frameItem->setLoaded(kMetadataLocation_SideCar, kMetadataLoadedStatus_NotTried);
+            frameItem->setLoaded(kMetadataLocation_Embedded, kMetadataLoadedStatus_NotTried);
+        }
+        frame(true);
+    }
+    save();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Sharing services and form validation
+
+VSharingService& VMovie::sharingService(const QString& name)
+{
+    auto it = mSharingServices.find(name);
+    if (it == mSharingServices.end())
+        it = mSharingServices.insert(name, VSharingService());
+    return it.value();
+}
+
+VSharingService VMovie::sharingService(const QString& name) const
+{
+    return mSharingServices.value(name, VSharingService());
+}
+
+void VMovie::addSharingService(const VSharingService& service)
+{
+    if (mSharingServices.contains(service.name())) {
+        QLOG_ERROR() << "VMovie::addSharingService(): sharing service already in the list.";
+        return;
+    }
+    mSharingServices.insert(service.name(), service);
+}
+
+int VMovie::autoSharingServicesCount() const
+{
+    int count = 0;
+    for (const VSharingService& service : mSharingServices) {
+        if (service.isAutoSharingEnabled())
+            ++count;
+    }
+    return count;
+}
+
+bool VMovie::validate(QMap<QString, VUiUtils::FormDataValidation>* fields)
+{
+    if (!fields)
+        return true;
+    bool allValid = true;
+    static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]+$"));
+    for (auto it = fields->begin(); it != fields->end(); ++it) {
+        VUiUtils::FormDataValidation& entry = it.value();
+        entry.valid = true;
+        entry.errorCode = 0;
+        entry.message.clear();
+        const QString key = it.key();
+        const QString value = entry.value;
+        const int size = value.size();
+        auto fail = [&](int code) {
+            entry.valid = false;
+            entry.errorCode = code;
+        };
+        if (key == QLatin1String("title")) {
+            if (size < 2)
+                fail(1000);
+            if (size >= 256) {
+                fail(1001);
+            } else if (value.compare(fileName(), Qt::CaseInsensitive) == 0
+                       || value.compare(baseName(), Qt::CaseInsensitive) == 0) {
+                fail(1002);
+            }
+            if (digitsOnly.match(value).hasMatch())
+                fail(1003);
+        } else if (key == QLatin1String("tags")) {
+            if (size < 2)
+                fail(1004);
+            if (size > 255)
+                fail(1005);
+        } else if (key == QLatin1String("location")) {
+            if (size < 2)
+                fail(1006);
+            if (size > 255)
+                fail(1007);
+        } else if (key == QLatin1String("story") || key == QLatin1String("description")
+                   || key == QLatin1String("descriptionWithHasTags")) {
+            if (size < 2)
+                fail(1008);
+            if (size > 1500)
+                fail(1009);
+        }
+        if (!entry.valid)
+            allValid = false;
+    }
+    return allValid;
+}
+
+// ---------------------------------------------------------------------------
+// Web operations on the movie's uploaded asset
+
+bool VMovie::storyIdReady()
+{
+    if (!mStoryId.isEmpty())
+        return true;
+    return execWebConnectTask(kWebConnectOperation_GetObject) && !mStoryId.isEmpty();
+}
+
+bool VMovie::execWebConnectTask(WebConnectOperation_t operation)
+{
+    // Signing in (the user's stored account and its token) belongs to the
+    // web-connect client; the stand-in call sends unsigned requests.
+    switch (operation) {
+    case kWebConnectOperation_GetObject: {
+        if (mMovieAssetId.isEmpty()) {
+            QLOG_ERROR() << "VMovie::execWebConnectTask(kWebConnectOperation_GetObject): mMovieAssetId is empty.";
+            return false;
+        }
+        delete mJsonObject;
+        mJsonObject = nullptr;
+        JsonObject* reply = VWebConnectStandIn::call(kWebConnectOperation_GetObject, kJsonObjectType_Asset,
+                                                     mMovieAssetId, nullptr, false);
+        auto* asset = qobject_cast<JsonObjectAsset*>(reply);
+        if (!asset) {
+            delete reply;
+            QLOG_ERROR() << "VMovie::execWebConnectTask(kWebConnectOperation_GetObject): no JSON object was returned.";
+            return false;
+        }
+        mStoryId = asset->storyId();
+        mJsonObject = new JsonObjectAsset(*asset);
+        delete asset;
+        return true;
+    }
+    case kWebConnectOperation_SetAssetThumbnail: {
+        if (!storyIdReady())
+            return false;
+        if (!mJsonObject) {
+            QLOG_ERROR() << "VMovie::execWebConnectTask(kWebConnectOperation_SetAssetThumbnail): mJsonObject is NULL.";
+            return false;
+        }
+        const VObjectMetadata* frameItem = metadata(kMetadataType_MovieFrame);
+        if (!frameItem) {
+            QLOG_ERROR() << "VMovie::execWebConnectTask(kWebConnectOperation_SetAssetThumbnail): no thumbnail found.";
+            return false;
+        }
+        mJsonObject->addField(QStringLiteral("asset[story_ids]"), mJsonObject->storyId());
+        const QString picture = frameItem->path(kMetadataPathType_Resource);
+        if (!picture.isEmpty()) {
+            const QFileInfo info(picture);
+            MultiPartFile_t file;
+            file.path = picture;
+            file.fileName = info.fileName();
+            file.mimeType = VFileUtils::mimeTypeFromFileExtension(info.suffix());
+            file.fieldName = QStringLiteral("asset[asset_screenshots_attributes][0][screenshot]");
+            mJsonObject->files().append(file);
+        }
+        delete VWebConnectStandIn::call(kWebConnectOperation_SetAssetThumbnail, kJsonObjectType_Asset, mMovieAssetId,
+                                        mJsonObject, false);
+        return true;
+    }
+    case kWebConnectOperation_SetAutoShareFlags:
+    case kWebConnectOperation_SetAutoShareFlagsAndHideLocation: {
+        if (!storyIdReady())
+            return false;
+        if (mJsonObject)
+            mJsonObject->clear();
+        else
+            mJsonObject = new JsonObjectAsset();
+        QVariantMap story;
+        for (const VSharingService& service : mSharingServices) {
+            if (service.isAutoSharingEnabled())
+                story.insert(QStringLiteral("%1_autoshare").arg(service.name().toLower()), QStringLiteral("true"));
+        }
+        if (operation == kWebConnectOperation_SetAutoShareFlagsAndHideLocation && !mIsGpsTrackShared)
+            story.insert(QStringLiteral("hide_location"), QStringLiteral("true"));
+        QVariantMap outer;
+        outer.insert(QStringLiteral("story"), story);
+        mJsonObject->setOriginalVariant(outer);
+        delete VWebConnectStandIn::call(kWebConnectOperation_UpdateStory, kJsonObjectType_Story, mStoryId,
+                                        mJsonObject, false);
+        return true;
+    }
+    default:
+        return false;
+    }
 }

@@ -1,12 +1,33 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
+
 #include "VObject.h"
 #include "VStringUtils.h"
+#include "VUiUtils.h"
+#include "VWebConnectStandIn.h"
+#include "VGpsData.h"
 
 class VGpsTrack;
+class JsonObjectAsset;
+
+// The inset view and place chosen in the sharing wizard; the wizard names
+// the values, the movie only keeps them.
+typedef int InsetPlayerViewType;
+typedef int InsetLocationType;
+
+// A highlight segment of a movie: start and length in seconds.
+struct VVivazovSegment
+{
+    float start = 0.0f;
+    float length = 0.0f;
+};
 
 // The library object of one movie file: its texts, position, length, clip
-// segment, thumbnail frame and GPS state, as kept in its side-car file.
+// segment, thumbnail frame and GPS state (kept in its side-car file), and the
+// settings of the sharing wizard and its web asset (kept in memory only).
+// Copyable: copies get their own metadata items and asset record.
 class VMovie : public VObject
 {
     Q_OBJECT
@@ -20,13 +41,31 @@ public:
     ObjectType_t type() const override { return kObjectType_Movie; }
     VObject* clone(QObject* parent) const override;
     bool load(const QString& path) override;
+    int instantiateMetadata(bool full) override;
+    bool loadMetadata(MetadataType_t type, MetadataLocation_t location, const QString& dirPath) override;
+    bool saveMetadata(MetadataType_t type, MetadataLocation_t location, const QString& dirPath) override;
     QList<MetadataType_t> metadataTypes(bool withXmp) const override;
     bool dataCleanup(bool reload) override;
+    bool execWebConnectTask(WebConnectOperation_t operation) override;
+    QImage frame(bool generate) override;
+
+    // 2 for an "mp4" file, 1 for "mov" (any case), 0 otherwise.
+    static int movieType(const QString& path);
+    // A movie for a file outside the library, with length, GPS track and
+    // position read from the file; with save, also its side-car and
+    // thumbnail. Null when the file is missing, cannot be opened or the
+    // save fails. Owned by the caller.
+    static VMovie* fromFilePath(const QString& path, bool save);
+    // A saved copy of source with a new identity and the given segment.
+    static VMovie* saveAs(VMovie* source, float start, float stop);
 
     // Whether a coordinate is present: inside [-limit, limit], not the unset
     // value -9999 and (unless allowZero) not 0, each within 0.00001.
     static bool isValidCoordinate(double value, double limit, bool allowZero);
     static const double kUnsetCoordinate;
+
+    qint32 qtId() const { return mQtId; }
+    void setQtId(qint32 id) { mQtId = id; }
 
     QString name() const { return mName; }
     QString caption() const { return mName; }
@@ -53,29 +92,89 @@ public:
     void setStopTimeOffset(float seconds) { mStopTimeOffset = seconds; }
     bool hasOffsetSegment() const { return mStartTimeOffset != 0.0f || mStopTimeOffset != 0.0f; }
     void clearOffsetSegment() { mStartTimeOffset = mStopTimeOffset = 0.0f; }
+    int vivazovSegmentCount() const { return (mStartTimeOffset > -1.0f && mStopTimeOffset > 0.0f) ? 1 : 0; }
+    QList<VVivazovSegment> vivazovSegments() const { return mVivazovSegments; }
+    void addVivazovSegment(const VVivazovSegment& segment) { mVivazovSegments.append(segment); }
+    void setVivazovSegments(const QList<VVivazovSegment>& segments) { mVivazovSegments = segments; }
+    bool uploadSegmentOnly() const { return hasOffsetSegment() && mUploadSegmentOnly; }
+    void setUploadSegmentOnly(bool value) { mUploadSegmentOnly = value; }
 
+    // Thumbnail.
     qint64 frameMediaTime() const { return mFrameMediaTime; }
-    // Keeps the media time of the thumbnail frame; taking the picture is
-    // the thumbnail code's job.
-    void setFrameMediaTime(qint64 ms, bool takeFrame);
+    // The picture in memory: the movie frame, else the camera thumbnail.
+    QImage frame() const;
+    // Takes the frame at mediaTime as the library thumbnail when extract is
+    // set; records the time and clears the custom flag.
+    bool setFrameMediaTime(qint64 mediaTime, bool extract);
+    QImage directlyLoadFrameAtMediaTime(qint64 mediaTime);
+    bool setCustomThumbnail(const QString& imagePath);
+    bool copyOriginalThumbnail();
     bool haveCustomThumbnail() const { return mHaveCustomThumbnail; }
     void setHaveCustomThumbnail(bool value) { mHaveCustomThumbnail = value; }
 
+    // GPS.
     BoolIfSet_t haveGpsTrack() const { return mHaveGpsTrack; }
     void setHaveGpsTrack(BoolIfSet_t value) { mHaveGpsTrack = value; }
     bool isGpsTrackShared() const { return mIsGpsTrackShared; }
     void setGpsTrackIsShared(bool value) { mIsGpsTrackShared = value; }
+    // The track of the movie's GPS item, or null; creates nothing.
+    const VGpsTrack* gpsTrack() const;
+    // With create, the GPS item and an empty track are made when missing.
+    VGpsTrack* gpsTrack(bool create);
+    bool haveValidGpsData(GpsValidType_t purpose) const;
+    // Installs a copy of track (fitted to the movie when asked) and takes the
+    // position from it.
+    void setGpsTrack(const VGpsTrack& track, bool fitToMovie);
+    // The position from the first fix valid as a position; without force only
+    // when the movie has none.
+    void setGeoLocation(bool force, bool save);
+    // Removes the GPS text track from the movie file and the GPS side-car.
+    bool deleteGpsTrack();
+    bool exportGps(const QString& path, const QString& format, bool f1, bool f2, bool f3, bool f4, bool f5,
+                   bool f6, bool f7, const QString& text) const;
 
+    // Length.
+    float length() const;
     // The stored length in milliseconds (0 or less: not read yet).
     qint64 lengthInMilliSeconds() const { return mLengthInMilliSeconds; }
+    qint64 lengthInMilliSeconds(bool force);
     void setLength(qint64 ms, bool save);
 
+    // Web asset and sharing.
+    QString storyId() const { return mStoryId; }
+    void setStoryId(const QString& id) { mStoryId = id; }
     QString movieAssetId() const { return mMovieAssetId; }
     void setMovieAssetId(const QString& id) { mMovieAssetId = id; }
+    const JsonObjectAsset* jsonObject() const { return mJsonObject; }
+    QMap<QString, VSharingService> sharingServices() const { return mSharingServices; }
+    VSharingService& sharingService(const QString& name);
+    VSharingService sharingService(const QString& name) const;
+    void addSharingService(const VSharingService& service);
+    void clearSharingServices() { mSharingServices.clear(); }
+    int autoSharingServicesCount() const;
+
+    InsetPlayerViewType insetPlayerType() const { return mInsetPlayerType; }
+    void setInsetPlayerType(InsetPlayerViewType type) { mInsetPlayerType = type; }
+    void resetInsetPlayerType() { mInsetPlayerType = 0; }
+    InsetLocationType insetPosition() const { return mInsetPosition; }
+    void setInsetPosition(InsetLocationType position) { mInsetPosition = position; }
+    void resetInsetPosition() { mInsetPosition = 1; }
+    bool showSpeed = true;
+    bool showElevation = true;
+    bool showDistance = true;
+    bool videoWithInset = true;
+
     bool youtubePrivateMovie() const { return mYoutubePrivateMovie; }
     void setYouTubePrivateMovie(bool value) { mYoutubePrivateMovie = value; }
     QString youtubeCategory() const { return mYoutubeCategory; }
     void setYouTubeCategory(const QString& category) { mYoutubeCategory = category; }
+    bool shareToFacebook() const { return mShareToFacebook; }
+    void setShareToFacebook(bool value) { mShareToFacebook = value; }
+    QString facebookDescription() const { return mFacebookDescription; }
+    void setFacebookDescription(const QString& text) { mFacebookDescription = text; }
+
+    // Judges the fields of a sharing form; false when any is invalid.
+    bool validate(QMap<QString, VUiUtils::FormDataValidation>* fields);
 
     QDateTime createdOn() const { return timeStamp(kTimestampField_Created); }
     void setCreatedOn(const QDateTime& when) { setTimeStamp(when, kTimestampField_Created); }
@@ -86,14 +185,16 @@ public:
     QDateTime destroyedOn() const { return timeStamp(kTimestampField_Deleted); }
     void setDestroyedOn(const QDateTime& when) { setTimeStamp(when, kTimestampField_Deleted); }
 
-    // The track of the movie's GPS item, or null; creates nothing.
-    const VGpsTrack* gpsTrack() const;
-    // With create, the GPS item and an empty track are made when missing.
-    VGpsTrack* gpsTrack(bool create);
+public slots:
+    bool onAssetChanged() override;
 
 private:
     void copyMovieFields(const VMovie& other);
+    bool loadEmbeddedGpsTrack();
+    bool saveEmbeddedGpsTrack();
+    bool storyIdReady();
 
+    qint32 mQtId;
     QString mName;
     QString mDescription;
     QString mDescriptionWithHashTags;
@@ -107,8 +208,17 @@ private:
     bool mHaveCustomThumbnail;
     BoolIfSet_t mHaveGpsTrack;
     bool mIsGpsTrackShared;
+    QList<VVivazovSegment> mVivazovSegments;
+    bool mUploadSegmentOnly;
     qint64 mLengthInMilliSeconds;
+    QString mStoryId;
     QString mMovieAssetId;
+    QMap<QString, VSharingService> mSharingServices;
+    JsonObjectAsset* mJsonObject;
+    InsetPlayerViewType mInsetPlayerType;
+    InsetLocationType mInsetPosition;
     bool mYoutubePrivateMovie;
     QString mYoutubeCategory;
+    bool mShareToFacebook;
+    QString mFacebookDescription;
 };

@@ -4,6 +4,7 @@
 
 #include <QsLog.h>
 
+#include "VImageFileWriter.h"
 #include "VObject.h"
 
 VObjectMetadataCameraMovieFrame::VObjectMetadataCameraMovieFrame(const VObject* object, QObject* parent)
@@ -71,4 +72,52 @@ QString VObjectMetadataCameraMovieFrame::buildPath(MetadataPathType_t pathType, 
 MetadataPathType_t VObjectMetadataCameraMovieFrame::defaultPathType() const
 {
     return kMetadataPathType_OnCamera;
+}
+
+bool VObjectMetadataCameraMovieFrame::copyFromCamera(bool overwrite)
+{
+    const QString cameraPath = buildPath(kMetadataPathType_OnCamera, QString(), true);
+    const QString libraryPath = buildPath(kMetadataPathType_Resource, QString(), true);
+    if (cameraPath.isEmpty()) {
+        QLOG_ERROR() << "VObjectMetadataCameraMovieFrame::copyFromCamera(): error compiling thumbnail path on camera.";
+        return false;
+    }
+    if (libraryPath.isEmpty()) {
+        QLOG_ERROR() << "VObjectMetadataCameraMovieFrame::copyFromCamera(): error compiling thumbnail path in library.";
+        return false;
+    }
+    if (!QFileInfo::exists(cameraPath)) {
+        QLOG_ERROR() << "VObjectMetadataCameraMovieFrame::copyFromCamera(): Thumbnail on camera not found.";
+        return false;
+    }
+    if (QFileInfo::exists(libraryPath)) {
+        if (!overwrite) {
+            QLOG_ERROR() << "VObjectMetadataCameraMovieFrame::copyFromCamera(): Thumbnail already found in library.";
+            return true;
+        }
+        // The copy below replaces the file in one step, so the old copy is
+        // only dropped once the new one is complete.
+        if (!QFileInfo(libraryPath).isWritable()) {
+            QLOG_ERROR() << "VObjectMetadataCameraMovieFrame::copyFromCamera(): Error overwriting the already "
+                            "existing thumbnail in the library.";
+            return false;
+        }
+    }
+    if (!VImageFileWriter::copyFile(cameraPath, libraryPath)) {
+        QLOG_ERROR() << QStringLiteral("VObjectMetadataCameraMovieFrame::copyFromCamera(): Error copying \"%1\" to "
+                                       "target \"%2\"")
+                            .arg(cameraPath, libraryPath);
+        return false;
+    }
+    load(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr, nullptr, true);
+
+    VObjectMetadataMovieFrame frameItem(object());
+    const QString framePath = frameItem.buildPath(kMetadataPathType_Resource, QString(), true);
+    if (!VImageFileWriter::copyFile(libraryPath, framePath)) {
+        QLOG_ERROR() << QStringLiteral("VObjectMetadataCameraMovieFrame::copyFromCamera(): Error copying \"%1\" to "
+                                       "target \"%2\"")
+                            .arg(libraryPath, framePath);
+        return false;
+    }
+    return true;
 }

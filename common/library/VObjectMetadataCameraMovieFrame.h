@@ -19,6 +19,11 @@ public:
     QString buildPath(MetadataPathType_t pathType, const QString& dirPath, bool createDir) override;
     MetadataPathType_t defaultPathType() const override;
 
+    // Copies the camera's thumbnail beside the movie's original path into the
+    // library (its ".THM" copy and the movie's "Thumbnails" JPEG). Without
+    // overwrite an existing library copy is kept and true is answered.
+    bool copyFromCamera(bool overwrite);
+
 private:
     QString mOnCameraPath;
 };

@@ -1,5 +1,14 @@
 #include "VObjectMetadataImage.h"
 
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <QsLog.h>
+
+#include "VFileUtils.h"
+#include "VImageFileWriter.h"
+#include "VObject.h"
+
 VObjectMetadataImage::VObjectMetadataImage(MetadataType_t type, const VObject* object, QObject* parent)
     : VObjectMetadata(type == kMetadataType_NotSet ? kMetadataType_Image : type, object, parent)
 {
@@ -13,14 +22,53 @@ VObjectMetadata* VObjectMetadataImage::clone(const VObject* object, QObject* par
     return item;
 }
 
-bool VObjectMetadataImage::save(MetadataLocation_t, MetadataPathType_t, const QString&, const Args*)
+bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
+                                const Args* args)
 {
-    return false;
+    if (location != kMetadataLocation_SideCar)
+        return false;
+    const QString file = buildPath(pathType, dirPath, true);
+    if (file.isEmpty()) {
+        QLOG_ERROR() << "VObjectMetadataImage::save(): unable to determine resource path.";
+        return false;
+    }
+    const QString format = argsValue(args, QStringLiteral("format")).toString();
+    const bool written = VImageFileWriter::writeImage(mImage, file, format);
+    if (written && object()) {
+        // A movie file newer than its picture would make the picture look
+        // outdated at the next load.
+        const QString objectFile = objectPath(kMetadataPathType_Resource);
+        if (!objectFile.isEmpty() && QFileInfo::exists(objectFile)
+            && VFileUtils::compareLastModifiedDate(objectFile, file, 0) > 0)
+            VFileUtils::syncFilesTimes(file, objectFile);
+    }
+    return written;
 }
 
-bool VObjectMetadataImage::load(MetadataLocation_t, MetadataPathType_t, const QString&, const Args*, VObject*, bool)
+bool VObjectMetadataImage::load(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
+                                const Args* args, VObject*, bool)
 {
-    return false;
+    if (location != kMetadataLocation_SideCar)
+        return false;
+    const QString file = buildPath(pathType, dirPath, true);
+    if (file.isEmpty())
+        QLOG_ERROR() << "VObjectMetadataImage::load(): Error determining the resource path.";
+    if (!validateSource(kMetadataLocation_SideCar, pathType)) {
+        setLoaded(kMetadataLocation_SideCar, kMetadataLoadedStatus_Failed);
+        return false;
+    }
+    QString format = argsValue(args, QStringLiteral("format")).toString();
+    if (format.isEmpty() && !file.isEmpty())
+        format = VFileUtils::imageFormatFromPath(file);
+    QImageReader reader(file, format.toLatin1());
+    mImage = reader.read();
+    if (mImage.isNull()) {
+        setLoaded(kMetadataLocation_SideCar, kMetadataLoadedStatus_Failed);
+        return false;
+    }
+    emit loaded(object(), kMetadataLocation_SideCar, pathType);
+    setLoaded(kMetadataLocation_SideCar, kMetadataLoadedStatus_Loaded);
+    return true;
 }
 
 void VObjectMetadataImage::unloadResources()

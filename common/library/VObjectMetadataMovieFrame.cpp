@@ -1,5 +1,10 @@
 #include "VObjectMetadataMovieFrame.h"
 
+#include <QFileInfo>
+
+#include <QsLog.h>
+
+#include "MovieInterface.h"
 #include "VObject.h"
 
 VObjectMetadataMovieFrame::VObjectMetadataMovieFrame(const VObject* object, QObject* parent)
@@ -34,5 +39,38 @@ QString VObjectMetadataMovieFrame::fileExtension(MetadataPathType_t) const
 
 bool VObjectMetadataMovieFrame::invalidIfOlderThenObject() const
 {
+    return true;
+}
+
+bool VObjectMetadataMovieFrame::load(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
+                                     const Args* args, VObject* object, bool sideCarIsCurrent)
+{
+    const qint64 mediaTime = longFromArgs(args, QStringLiteral("MediaTime"), -1);
+    if (location != kMetadataLocation_Embedded) {
+        const bool ok = VObjectMetadataImage::load(location, pathType, dirPath, args, object, sideCarIsCurrent);
+        return ok && !mImage.isNull();
+    }
+
+    if (loaded(kMetadataLocation_Embedded) == kMetadataLoadedStatus_Failed)
+        return false;
+    const QString moviePath = objectPath(pathType);
+    if (moviePath.isEmpty() || !QFileInfo::exists(moviePath)) {
+        setLoaded(kMetadataLocation_Embedded, kMetadataLoadedStatus_Failed);
+        return false;
+    }
+    QLOG_TRACE() << "VObjectMetadataMovieFrame::load(kMetadataLocation_Embedded, ...) for" << moviePath;
+
+    QuickTime::MovieInterface movie;
+    if (!movie.openWindowLess(moviePath, QSize(-1, -1), false))
+        return false;
+    const QImage picture = movie.frame(mediaTime, buildPath(pathType, dirPath, true), QSize(0, 0));
+    if (picture.isNull()) {
+        QLOG_ERROR() << "VObjectMetadataMovieFrame::load(): extracting a movie frame failed.";
+        setLoaded(kMetadataLocation_Embedded, kMetadataLoadedStatus_Failed);
+        return false;
+    }
+    mImage = picture;
+    emit loaded(this->object(), kMetadataLocation_Embedded, pathType);
+    setLoaded(kMetadataLocation_Embedded, kMetadataLoadedStatus_Loaded);
     return true;
 }

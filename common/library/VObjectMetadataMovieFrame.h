@@ -12,6 +12,11 @@ public:
     explicit VObjectMetadataMovieFrame(const VObject* object, QObject* parent = nullptr);
 
     VObjectMetadata* clone(const VObject* object, QObject* parent) const override;
+    // Embedded: takes the frame at the "MediaTime" argument (default -1: half
+    // the length) from the movie file and writes it to the item's file.
+    // Side-car: reads the picture file.
+    bool load(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
+              const Args* args, VObject* object, bool sideCarIsCurrent) override;
     int dirPathLocation() const override;
     QString subDirName() const override;
     QString fileExtension(MetadataPathType_t pathType) const override;

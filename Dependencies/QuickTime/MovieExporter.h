@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+namespace QuickTime
+{
+// Writes the clip segment of one movie into a new movie file through the
+// engine library, forwarding the engine's progress and completion as signals.
+// When the clip was written from an MP4 source, the part of the source's GPS
+// text track that belongs to the clip is copied into it before saveClipDone
+// goes out.
+//
+// One exporter serves one clip: construct (without a parent), connect the
+// signals, SaveClipToMovie, then any number of saveClipProgress and exactly
+// one saveClipDone. The save, the callbacks, the signals and the GPS copy run
+// on the thread of the application's event loop, and the exporter moves there
+// when the save starts. Delete it with deleteLater() from the saveClipDone
+// slot; the destructor releases the engine handle.
+class MovieExporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    MovieExporter();
+    ~MovieExporter() override;
+
+    // Starts the save of [start, stop) seconds of source into destination and
+    // returns at once with the engine handle; -1, with no signal to follow,
+    // when the engine library cannot be bound.
+    int SaveClipToMovie(const QString& source, const QString& destination, float start, float stop);
+
+    // Copies the GPS text track of an MP4 source into the written clip,
+    // fitted to the stretch of the source that the engine wrote. True when
+    // there was nothing to copy or the copy succeeded.
+    bool copyClippedMP4GPSTrack();
+
+    // The callbacks' work: progress emits, done copies the GPS track on 1 and
+    // then emits. Nothing touches the exporter after saveClipDone.
+    void clipProgress(int progress);
+    void clipDone(int errorCode);
+
+    int clipId() const { return mClipId; }
+
+    // The clip range in milliseconds that the GPS track is fitted to: the
+    // range the engine reports for the written clip, else the whole seconds
+    // that the engine writes for [start, stop).
+    void fittingRange(qint64* offsetMs, qint64* lengthMs) const;
+
+signals:
+    // Whole percent of the write, 0 to 100.
+    void saveClipProgress(int progress);
+    // 1 the clip file was written, -1 the save was cancelled, -128 it failed.
+    void saveClipDone(int errorCode);
+
+private:
+    int mClipId = 0;
+    QString mSourcePath;
+    QString mDestinationPath;
+    float mStart = 0.0f;
+    float mStop = 0.0f;
+};
+
+// The callbacks given to the engine; the context is the exporter. A null
+// context makes them do nothing.
+void MySaveClipDoneCallbackFunc(void* context, int32_t code);
+void MySaveClipProgressCallbackFunc(void* context, int32_t percent);
+} // namespace QuickTime

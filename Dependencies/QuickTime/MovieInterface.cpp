@@ -1,0 +1,317 @@
+#include "MovieInterface.h"
+
+#include "VideoPlayer.h"
+
+#include <MediaModule.h>
+#include <MovieMedia.h>
+#include <QsLog.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QProgressBar>
+
+#include <cstdlib>
+#include <memory>
+
+namespace QuickTime
+{
+namespace
+{
+const char kNoDevice[] = "No device";
+const char kOpenedDevice[] = "Pexaru";
+
+// Each odd side grows by one pixel.
+QSize evenSize(QSize size)
+{
+    if (size.width() % 2 != 0)
+        size.setWidth(size.width() + 1);
+    if (size.height() % 2 != 0)
+        size.setHeight(size.height() + 1);
+    return size;
+}
+
+struct FreeBuffer
+{
+    void operator()(unsigned char* buffer) const { std::free(buffer); }
+};
+} // namespace
+
+int MovieFilePath::movieType(const QString& path)
+{
+    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return 0;
+    const QString suffix = fileName.mid(dot + 1);
+    if (suffix.compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0)
+        return 2;
+    if (suffix.compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0)
+        return 1;
+    return 0;
+}
+
+bool MovieInterface::initReelvane()
+{
+    if (InitFunctionPtrs() != QTP_IsReady) {
+        QLOG_INFO() << "Loading Reelvane library  - failed.";
+        return false;
+    }
+    QLOG_INFO() << "Loading Reelvane library - success.";
+    QLOG_INFO() << "Initializing Reelvane library with QuickTime player.";
+
+    int32_t error = 0;
+    const int32_t result = QTP_InitializeMoviesAndReturnError ? QTP_InitializeMoviesAndReturnError(0, &error) : -1;
+    if (result != 0) {
+        QLOG_INFO() << "QuickTime initialization - failed.";
+        QLOG_INFO() << qPrintable(QStringLiteral("QuickTime error code: %1").arg(result));
+    } else {
+        QLOG_INFO() << "QuickTime initialization - success.";
+    }
+    if (error != 0) {
+        QLOG_INFO() << "Travlen InitializeMovies initialization - failed.";
+        QLOG_INFO() << qPrintable(QStringLiteral("Travlen InitializeMovies error code: %1").arg(error));
+    } else {
+        QLOG_INFO() << "Travlen InitializeMovies initialization - success.";
+    }
+    return result == 0;
+}
+
+MovieInterface::MovieInterface() : mDeviceId(QString::fromLatin1(kNoDevice))
+{
+}
+
+MovieInterface::~MovieInterface()
+{
+    if (mMovieId != 0 && gQTPState == QTP_IsReady && QTP_CloseMovie) {
+        QLOG_TRACE() << qPrintable(QStringLiteral("Closing QT movie interface #%1").arg(mMovieId));
+        QTP_CloseMovie(mMovieId);
+        mMovieId = 0;
+    }
+}
+
+bool MovieInterface::engineReady() const
+{
+    return mMovieId != 0 && gQTPState == QTP_IsReady;
+}
+
+QSize MovieInterface::readNaturalSize() const
+{
+    if (!engineReady())
+        return QSize(0, 0);
+    const int width = QTP_GetNaturalWidth ? QTP_GetNaturalWidth(mMovieId) : 0;
+    const int height = QTP_GetNaturalHeight ? QTP_GetNaturalHeight(mMovieId) : 0;
+    return QSize(width, height);
+}
+
+bool MovieInterface::openWindowLess(const QString& path, const QSize& playerSize, bool loadGps)
+{
+    mPath = path;
+    mPlayerSize = playerSize;
+    if (InitFunctionPtrs() != QTP_IsReady || !QTP_OpenMovieWithoutWindow) {
+        QLOG_ERROR() << "MovieInterface::openWindowLess() failed as InitFunctionPtrs() != QTP_IsReady";
+        return false;
+    }
+    const int unused = MovieFilePath::movieType(path) != 2 ? 1 : 0;
+    mMovieId = QTP_OpenMovieWithoutWindow(path.toUtf8().constData(), unused);
+    QLOG_TRACE() << qPrintable(QStringLiteral("Opened QT window less movie interface #%1").arg(mMovieId));
+    if (!engineReady()) {
+        QLOG_ERROR() << "MovieInterface::openWindowLess() failed as !mMovieId || gQTPState == QTP_NotReady";
+        return false;
+    }
+    mOpenedPath = path;
+    if (mNaturalSize.width() < 1 || mNaturalSize.height() < 1)
+        mNaturalSize = readNaturalSize();
+
+    if (mPlayerSize.width() < 1 || mPlayerSize.height() < 1 || mNaturalSize.width() < 1
+        || mNaturalSize.height() < 1) {
+        mDisplaySize = mNaturalSize;
+    } else {
+        const float scale = qMin(float(mPlayerSize.height()) / float(mNaturalSize.height()),
+                                 float(mPlayerSize.width()) / float(mNaturalSize.width()));
+        mDisplaySize = QSize(int(float(mNaturalSize.width()) * scale), int(scale * float(mNaturalSize.height())));
+    }
+    mDisplaySize = evenSize(mDisplaySize);
+    mDeviceId = QString::fromLatin1(kOpenedDevice);
+
+    if (loadGps) {
+        VGpsTrack discarded;
+        fillGpsTrack(&discarded, false);
+    }
+    return true;
+}
+
+void MovieInterface::setPath(const QString& path)
+{
+    mPath = path;
+}
+
+qint64 MovieInterface::length() const
+{
+    if (!engineReady() || !QTP_GetMediaDuration)
+        return -1;
+    return qint64(QTP_GetMediaDuration(mMovieId) * 1000.0f);
+}
+
+float MovieInterface::movieDuration() const
+{
+    if (!engineReady() || !QTP_GetMediaDuration)
+        return -1.0f;
+    return QTP_GetMediaDuration(mMovieId);
+}
+
+QSize MovieInterface::movieNaturalSize()
+{
+    if (engineReady() && (mNaturalSize.width() < 1 || mNaturalSize.height() < 1))
+        mNaturalSize = readNaturalSize();
+    return mNaturalSize;
+}
+
+QSize MovieInterface::movieNaturalSize() const
+{
+    if (!engineReady())
+        return QSize(0, 0);
+    if (mNaturalSize.width() >= 1 && mNaturalSize.height() >= 1)
+        return mNaturalSize;
+    return readNaturalSize();
+}
+
+void MovieInterface::setPlayerSize(const QSize& size)
+{
+    mPlayerSize = size;
+    if (engineReady() && QTP_SetMovieRect)
+        QTP_SetMovieRect(mMovieId, 0, 0, size.width(), size.height());
+}
+
+QImage MovieInterface::frame(qint64 timeMs, const QString& path, const QSize& size)
+{
+    if (!engineReady() || !QTP_GetThumbnail || !QTP_GetMediaDuration) {
+        QLOG_ERROR() << "MovieInterface::frame(): error: not ready.";
+        return QImage();
+    }
+    qint64 time = timeMs;
+    if (time < 0)
+        time = qint64(double(QTP_GetMediaDuration(mMovieId)) * 0.5 * 1000.0);
+
+    // No size (a side of 0, or an invalid size): the natural size.
+    QSize frameSize = size;
+    if (frameSize.width() < 1 || frameSize.height() < 1)
+        frameSize = movieNaturalSize();
+    frameSize = evenSize(frameSize);
+    if (frameSize.width() < 1 || frameSize.height() < 1) {
+        QLOG_ERROR() << "MovieInterface::frame(): QTP_GetThumbnail() returned NULL.";
+        return QImage();
+    }
+
+    std::unique_ptr<unsigned char, FreeBuffer> buffer(
+        QTP_GetThumbnail(mMovieId, float(time) / 1000.0f, frameSize.width(), frameSize.height(), 0, 0));
+    if (!buffer) {
+        QLOG_ERROR() << "MovieInterface::frame(): QTP_GetThumbnail() returned NULL.";
+        return QImage();
+    }
+    // The image is copied out of the engine's buffer before it is freed.
+    const QImage picture = QImage(buffer.get(), frameSize.width(), frameSize.height(), frameSize.width() * 3,
+                                  QImage::Format_RGB888)
+                               .convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull()) {
+        QLOG_ERROR() << "Failed to convert the byte array returned from QTP_GetThumbnail() to a QImage";
+        return QImage();
+    }
+    if (path.isEmpty())
+        return picture;
+
+    if (!picture.save(path)) {
+        QLOG_ERROR() << qPrintable(QStringLiteral("Failed to save the movie thumbnail to %1").arg(path));
+        return QImage();
+    }
+    QImage written;
+    if (!written.load(path)) {
+        QLOG_ERROR() << qPrintable(QStringLiteral("Failed to load %1").arg(path));
+        return QImage();
+    }
+    return written;
+}
+
+QImage MovieInterface::frame(const QString& path)
+{
+    return frame(-1, path, mDisplaySize);
+}
+
+bool MovieInterface::fillGpsTrack(VGpsTrack* track, bool reload)
+{
+    if (reload && !mGpsTrack.isEmpty())
+        mGpsTrack.clear();
+    if (mGpsTrack.isEmpty()) {
+        std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(mPath));
+        if (!media->open(mPath, false)) {
+            QLOG_ERROR() << "MovieInterface::fillGpsTrack(): MovieMedia::open() returned false.";
+        } else {
+            if (!media->loadGpsTrack(&mGpsTrack)) {
+                QLOG_ERROR() << "MovieInterface::fillGpsTrack(): MovieMedia::loadGpsTrack() returned false.";
+            }
+            if (!media->close()) {
+                QLOG_ERROR() << "MovieInterface::fillGpsTrack(): MovieMedia::close() returned false.";
+            }
+        }
+        mGpsTrack.setValidDataCounts();
+        mGpsTrack.setSynchronizedWithMovie(true);
+    }
+    if (!track)
+        return false;
+    track->append(mGpsTrack);
+    return !track->isEmpty();
+}
+
+bool MovieInterface::saveGpsTrack(const VGpsTrack* track, QProgressBar* bar)
+{
+    if (!track || track->isEmpty())
+        return false;
+    if (bar)
+        bar->setRange(0, track->count());
+
+    bool saved = false;
+    std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(mPath));
+    if (!media->open(mPath, true)) {
+        QLOG_ERROR() << "MovieInterface::saveGpsTrack(): MovieMedia::open() returned false.";
+        return false;
+    }
+    bool oldTrackGone = true;
+    if (media->containsTextTrack(TextTrackTypeNmea)) {
+        QLOG_INFO() << "MovieInterface::saveGpsTrack(): Movie reported to contain a GPS track; trying to delete it "
+                       "now.";
+        if (media->deleteTextTrack(TextTrackTypeNmea, -1)) {
+            QLOG_INFO() << "MovieInterface::saveGpsTrack(): Successfully deleted the old GPS track.";
+        } else {
+            QLOG_ERROR() << "MovieInterface::saveGpsTrack(): MovieMedia::deleteTextTrack() returned false. The "
+                            "movie may not have contained a GPS track.";
+            oldTrackGone = false;
+        }
+    }
+    // A second GPS track beside an old one that could not be removed would
+    // never be read: the old one comes first.
+    if (oldTrackGone && media->isOpen()) {
+        saved = media->saveGpsTrack(track);
+        if (saved) {
+            QLOG_INFO() << "MovieInterface::saveGpsTrack(): MovieMedia::saveGpsTrack() returned true.";
+        } else {
+            QLOG_ERROR() << "MovieInterface::saveGpsTrack(): MovieMedia::saveGpsTrack() returned false.";
+        }
+    }
+    if (media->isOpen()) {
+        if (media->close()) {
+            if (saved) {
+                QLOG_INFO() << "MovieInterface::saveGpsTrack(): successfully saved the track.";
+            }
+        } else {
+            QLOG_ERROR() << "MovieInterface::saveGpsTrack(): MovieMedia::close() returned false.";
+            saved = false;
+        }
+    }
+    return saved;
+}
+
+bool MovieInterface::haveValidGpsData() const
+{
+    return mGpsTrack.validDataCount(GeoPosition) > 0;
+}
+} // namespace QuickTime

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <VGpsTrack.h>
+
+#include <QDateTime>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class QProgressBar;
+
+namespace QuickTime
+{
+// A movie of the engine library without a view: its natural size, length,
+// still frames and its GPS track, read once and cached, and written back.
+// Used by the one thread that created it; the engine handle is closed by the
+// destructor. The windowed player builds on it.
+class MovieInterface
+{
+public:
+    MovieInterface();
+    ~MovieInterface();
+    MovieInterface(const MovieInterface&) = delete;
+    MovieInterface& operator=(const MovieInterface&) = delete;
+
+    // Binds the engine library and initialises it; false when no engine was
+    // found or its initialisation failed. Called once at start-up.
+    static bool initReelvane();
+
+    // Opens the movie in the engine without a view; the display size is the
+    // natural size fitted into playerSize (both sides even). With loadGps the
+    // GPS track is read into the cache.
+    bool openWindowLess(const QString& path, const QSize& playerSize, bool loadGps);
+    // Sets the movie path only, for the GPS operations without an open movie.
+    void setPath(const QString& path);
+    const QString& path() const { return mPath; }
+
+    // Length in milliseconds (whole seconds of the engine); -1 when not open.
+    qint64 length() const;
+    // Length in seconds; -1.0 when not open.
+    float movieDuration() const;
+    // The natural size, read once and cached; the cache as it is when no
+    // movie is open.
+    QSize movieNaturalSize();
+    // The natural size from the cache or freshly read; (0, 0) when not open.
+    QSize movieNaturalSize() const;
+    QSize displaySize() const { return mDisplaySize; }
+    // Also sets the engine's view rectangle to (0, 0, width, height).
+    void setPlayerSize(const QSize& size);
+    QSize playerSize() const { return mPlayerSize; }
+
+    // The frame at timeMs (a negative time: half the length) at the size (a
+    // side of 0: the natural size). With a path the picture is also written
+    // there, in the format of its suffix, and read back. Null on failure.
+    QImage frame(qint64 timeMs, const QString& path, const QSize& size);
+    // The frame at half the length at the display size.
+    QImage frame(const QString& path);
+
+    // Appends the cached GPS track (read from the movie when the cache is
+    // empty or reload is set) to track; true when track has a point then.
+    bool fillGpsTrack(VGpsTrack* track, bool reload);
+    // Replaces the movie's GPS text track with track. True only when the
+    // track was written and the movie closed successfully.
+    bool saveGpsTrack(const VGpsTrack* track, QProgressBar* bar);
+    // Whether the cache holds a point with a valid position.
+    bool haveValidGpsData() const;
+
+    int movieId() const { return mMovieId; }
+    QString deviceId() { return mDeviceId; }
+    QDateTime beginsOn() const { return mBeginsOn; }
+    QDateTime endsOn() const { return mEndsOn; }
+    int loadTextTrack() { return -1; }
+    int eraseGpsTrack() { return 0; }
+
+protected:
+    bool engineReady() const;
+    QSize readNaturalSize() const;
+
+    QString mPath;
+    int mMovieId = 0;
+    QSize mDisplaySize{0, 0};
+    QSize mNaturalSize{-1, -1};
+    QString mDeviceId;
+    QString mOpenedPath;
+    QDateTime mBeginsOn;
+    QDateTime mEndsOn;
+    VGpsTrack mGpsTrack;
+    QSize mPlayerSize{0, 0};
+};
+
+// A movie interface and nothing else.
+class MovieInformation : public MovieInterface
+{
+};
+
+class MovieFilePath
+{
+public:
+    // The path as the engine takes it: unchanged.
+    static QString quicktimeCompatibleFilePath(const QString& path) { return path; }
+    // 2 for an MP4 file (suffix "mp4" in any case), 1 for "mov", 0 otherwise:
+    // the container rule of the library's movie objects.
+    static int movieType(const QString& path);
+};
+} // namespace QuickTime

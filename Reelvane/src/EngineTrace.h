@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace reelvane
+{
+
+// The engine's plain trace file "videoplayer.log" in the program's log
+// folder. Each line is appended on its own and ends with a line feed and a
+// carriage return; a line that cannot be written is skipped.
+void trace(const char* text);
+void trace(const std::string& text);
+// printf-style formatting of one line.
+void tracef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Where the trace goes (for tests and tools).
+std::string tracePath();
+
+} // namespace reelvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+
+namespace reelvane
+{
+
+// One movie file opened for reading through libavformat: its natural size,
+// its durations and decoded frames of its first video stream. Not thread-safe;
+// the owning controller serialises the calls.
+class MovieFile
+{
+public:
+    MovieFile() = default;
+    ~MovieFile();
+    MovieFile(const MovieFile&) = delete;
+    MovieFile& operator=(const MovieFile&) = delete;
+
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const { return mFormat != nullptr; }
+
+    // Display size: the coded size with the sample aspect ratio applied and
+    // swapped for a display rotation of 90 or 270 degrees.
+    int naturalWidth() const { return mNaturalWidth; }
+    int naturalHeight() const { return mNaturalHeight; }
+    // Clockwise rotation, in degrees (0, 90, 180 or 270), needed for display.
+    int rotation() const { return mRotation; }
+    bool hasVideo() const { return mVideoIndex >= 0; }
+
+    // Whole seconds (fraction cut off) of the movie and of its video track;
+    // -1 when unknown.
+    int64_t movieDurationSeconds() const;
+    int64_t videoDurationSeconds() const;
+    // Time scale used for positions: the video track's, else 600.
+    int32_t timeScale() const;
+
+    // The frame shown at the given time: the last frame that starts at or
+    // before it; the first frame when the time lies before it, the last frame
+    // when it lies past the end. Null when no frame could be decoded. The
+    // frame stays owned by this object and is valid until the next call.
+    const AVFrame* frameAt(double seconds);
+
+private:
+    bool openDecoder();
+    bool decodeFrom(int64_t seekTarget, int64_t wantedPts);
+    void takeCandidate(AVFrame* frame);
+
+    AVFormatContext* mFormat = nullptr;
+    AVCodecContext* mDecoder = nullptr;
+    AVPacket* mPacket = nullptr;
+    AVFrame* mFrame = nullptr;
+    AVFrame* mCandidate = nullptr;
+    bool mHaveCandidate = false;
+    bool mDecoderFailed = false;
+    int mVideoIndex = -1;
+    int mNaturalWidth = 0;
+    int mNaturalHeight = 0;
+    int mRotation = 0;
+};
+
+} // namespace reelvane

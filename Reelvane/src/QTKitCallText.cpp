@@ -1,0 +1,382 @@
+// The GPS text track and the 'mdta' metadata items of a controller's movie,
+// read and edited in place through the movie box layer.
+
+#include "QTKitCall.h"
+
+#include "EngineTrace.h"
+
+#include <MovieBoxes.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+using reelvane::trace;
+using reelvane::tracef;
+
+namespace
+{
+constexpr quint32 kText = MovieBoxes::fourcc("text");
+constexpr quint32 kVideo = MovieBoxes::fourcc("vide");
+constexpr size_t kMaxTextCopy = 2048;
+// Samples shorter than this hold no sentence worth parsing.
+constexpr quint32 kMinTextSample = 20;
+// Keys and values the caller hands over are bounded so a wrong length
+// cannot make the engine read far beyond them.
+constexpr intptr_t kMaxKeyLength = 4096;
+constexpr intptr_t kMaxValueLength = 16 * 1024 * 1024;
+
+QByteArray keyOf(const VMovieTextData* request)
+{
+    if (!request->kindOrKey || request->keyLength <= 0 || request->keyLength > kMaxKeyLength)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(request->kindOrKey), int(request->keyLength));
+}
+} // namespace
+
+struct QTKitCall::TextTrackCache
+{
+    MovieBoxes::MovieReader reader;
+};
+
+void QTKitCall::dropTextCache()
+{
+    delete mTextCache;
+    mTextCache = nullptr;
+}
+
+// Call with the lock held. The reader of the movie's boxes, opened once and
+// dropped after every edit.
+MovieBoxes::MovieReader* QTKitCall::textReader()
+{
+    if (!mHasView || !misOpen)
+        return nullptr;
+    if (!mTextCache) {
+        auto cache = std::make_unique<TextTrackCache>();
+        if (!cache->reader.open(QString::fromStdString(movieName)))
+            return nullptr;
+        mTextCache = cache.release();
+    }
+    return &mTextCache->reader;
+}
+
+int QTKitCall::GetGPSTextTrackMedia()
+{
+    trace("GetGPSTextTrackMedia >>");
+    MovieBoxes::MovieReader* reader = textReader();
+    return reader ? reader->firstTrackOfType(kText) : -1;
+}
+
+float QTKitCall::GetNextMetaData(QTMetaData* record, float)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return nextMetaData(record);
+}
+
+// Call with the lock held.
+float QTKitCall::nextMetaData(QTMetaData* record)
+{
+    trace("GetNextMetaData >>");
+    if (!record)
+        return -1.0f;
+    const int track = GetGPSTextTrackMedia();
+    if (track < 0)
+        return -1.0f;
+    MovieBoxes::MovieReader& reader = mTextCache->reader;
+    const MovieBoxes::TrackInfo info = reader.track(track);
+    if (info.timeScale == 0 || info.sampleCount == 0)
+        return -1.0f;
+
+    // A walk starts with a time scale of 0 or less and takes the first
+    // sample; later calls hand back the time found and get the sample after it.
+    quint32 index = 0;
+    if (record->timeScale > 0) {
+        const quint64 after = quint64(quint32(record->mediaTime & 0xffffffff));
+        quint32 low = 0;
+        quint32 high = info.sampleCount;
+        while (low < high) { // the first sample that starts after the time
+            const quint32 middle = low + (high - low) / 2;
+            MovieBoxes::SampleInfo s;
+            if (!reader.sampleInfo(track, middle, &s))
+                return -1.0f;
+            if (s.decodeTime > after)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        index = low;
+    } else {
+        record->timeScale = intptr_t(info.timeScale);
+        record->mediaTime = 0;
+    }
+    MovieBoxes::SampleInfo sample;
+    if (index >= info.sampleCount || !reader.sampleInfo(track, index, &sample))
+        return -1.0f;
+    record->mediaTime = int64_t(sample.decodeTime);
+    if (sample.size == 0)
+        return -1.0f;
+
+    if (sample.size < kMinTextSample) {
+        record->textFlag = 0;
+    } else {
+        record->textFlag = 1;
+        QByteArray bytes = reader.readSample(track, index);
+        if (bytes.isNull())
+            return -1.0f;
+        bytes.append('\0').append('\0'); // the walk below relies on a closing zero
+        const size_t copied = std::min(size_t(sample.size), kMaxTextCopy);
+        std::memcpy(record->text, bytes.constData(), copied);
+        record->text[copied] = '\0';
+        trace(">>>>>GetTextData");
+        tracef("TrackTime=%d, MediaTime=%d, MediaDuration=%d, MediaTimeScale=%d", int(record->mediaTime),
+               int(sample.decodeTime), int(sample.duration), int(record->timeScale));
+        trace(record->text);
+        trace("<<<<<GetTextData\n");
+
+        char* buffer = bytes.data();
+        char* const end = buffer + sample.size;
+        char* position = buffer;
+        while (position < end) {
+            char* dollar = static_cast<char*>(std::memchr(position, '$', size_t(end - position)));
+            if (!dollar)
+                break;
+            // The next search starts at this sentence's carriage return or
+            // just past its line feed.
+            char* cr = static_cast<char*>(std::memchr(dollar, '\r', size_t(end - dollar)));
+            char* lf = static_cast<char*>(std::memchr(dollar, '\n', size_t(end - dollar)));
+            if (lf && (!cr || lf < cr))
+                position = lf + 1;
+            else if (cr)
+                position = cr;
+            else
+                position = end;
+            if (std::strlen(dollar) > 9) {
+                if (static_cast<unsigned char>(dollar[2]) & 0x80) {
+                    // Wide text: parsed in its UTF-8 form.
+                    const QByteArray units(dollar, int(end - dollar) & ~1); // aligned copy
+                    const QString wide = QString::fromUtf16(reinterpret_cast<const ushort*>(units.constData()),
+                                                            units.size() / 2);
+                    QByteArray narrow = wide.toUtf8();
+                    trace(narrow.constData());
+                    if (narrow.isEmpty())
+                        return -1.0f;
+                    GPSParserProcessNMEA(narrow.data(), &gpsDataRec);
+                } else {
+                    GPSParserProcessNMEA(dollar, &gpsDataRec);
+                }
+            } else {
+                trace("Incomplete/defect NMEA sentence found!");
+            }
+        }
+
+        record->seconds = float(int32_t(sample.decodeTime)) / float(record->timeScale);
+        record->valid = gpsDataRec.valid;
+        record->fix = gpsDataRec.fix;
+        record->fixQuality = gpsDataRec.fixQuality;
+        record->mode = gpsDataRec.fixMode;
+        std::memcpy(record->utc, gpsDataRec.utc, sizeof record->utc);
+        std::memcpy(record->date, gpsDataRec.date, sizeof record->date);
+        record->latitude = gpsDataRec.latitude;
+        record->longitude = gpsDataRec.longitude;
+        record->speed = gpsDataRec.sog;
+        record->course = gpsDataRec.cog;
+        record->variation = gpsDataRec.variation;
+        record->altitude = gpsDataRec.altitude;
+        record->geoidHeight = gpsDataRec.heightOfGeoid;
+        record->pdop = gpsDataRec.pDop;
+        record->hdop = gpsDataRec.hDop;
+        record->vdop = gpsDataRec.vDop;
+        record->satellitesInView = gpsDataRec.satellitesInView;
+        record->satellitesTracked = gpsDataRec.satellitesTracked;
+    }
+    // A sample at time 0 is a sample, reported as 0.0 (not as a failure).
+    return float(record->mediaTime) / float(record->timeScale);
+}
+
+int QTKitCall::GetTextData(VMovieTextData* request)
+{
+    if (!request || request->kindOrKey != 0)
+        return -1;
+    auto* record = static_cast<QTMetaData*>(request->data);
+    if (!record)
+        return -1;
+    std::lock_guard<std::mutex> lock(mLock);
+    record->timeScale = request->timeScale;
+    record->mediaTime = request->timeValue;
+    return int(nextMetaData(record));
+}
+
+int QTKitCall::SetTextData(VMovieTextData* request)
+{
+    if (!request)
+        return -1;
+    std::lock_guard<std::mutex> lock(mLock);
+    if (request->operation == 1)
+        return removeGpsTextTrack();
+    if (request->length < 0 || request->length > kMaxValueLength || (request->length > 0 && !request->data))
+        return -1;
+    return AddTextTrack(static_cast<const char*>(request->data), int(request->length), request->duration,
+                        uint32_t(request->timeValue & 0xffffffff));
+}
+
+// Call with the lock held.
+int QTKitCall::removeGpsTextTrack()
+{
+    MovieBoxes::MovieReader* reader = textReader();
+    const int track = reader ? reader->firstTrackOfType(kText) : -1;
+    if (track < 0)
+        return -1;
+    const quint32 trackId = reader->track(track).trackId;
+    dropTextCache();
+    MovieBoxes::MovieEditor editor;
+    if (!editor.open(QString::fromStdString(movieName)) || !editor.deleteTrack(trackId))
+        return -1;
+    return editor.commit() ? 0 : -1;
+}
+
+// Call with the lock held.
+int QTKitCall::AddTextTrack(const char* text, int length, intptr_t durationMs, uint32_t startMs)
+{
+    if (!mHasView || !misOpen)
+        return -1;
+    dropTextCache();
+    MovieBoxes::MovieEditor editor;
+    if (!editor.open(QString::fromStdString(movieName)))
+        return -1;
+    const MovieBoxes::MovieReader& reader = editor.reader();
+    const int video = reader.firstTrackOfType(kVideo);
+    if (video < 0)
+        return -1;
+    const MovieBoxes::TrackInfo videoTrack = reader.track(video);
+    const quint32 movieScale = reader.movieTimeScale();
+    if (movieScale == 0)
+        return -1;
+
+    // An existing GPS text track takes the sample; otherwise a new one, in
+    // the movie's time scale, placed below the picture.
+    const int existing = reader.firstTrackOfType(kText);
+    quint32 trackId;
+    quint32 scale;
+    quint64 trackEnd = 0;
+    if (existing >= 0) {
+        const MovieBoxes::TrackInfo t = reader.track(existing);
+        trackId = t.trackId;
+        scale = t.timeScale;
+        trackEnd = t.sampleDurationSum;
+    } else {
+        MovieBoxes::TextTrackSpec spec;
+        spec.timeScale = movieScale;
+        spec.enabled = true;
+        spec.offsetY = int(videoTrack.displayHeight > 0 ? videoTrack.displayHeight : videoTrack.height);
+        trackId = editor.addTextTrack(spec);
+        scale = movieScale;
+    }
+    if (trackId == 0 || scale == 0)
+        return -1;
+    const qint64 duration = qint64(double(durationMs) / 1000.0 * scale);
+    const qint64 start = qint64(double(scale) * (double(startMs) / 1000.0));
+    if (duration < 1 || duration > qint64(UINT32_MAX))
+        return -1;
+    // Samples are added at the end of the track: a gap before the new one is
+    // filled with an empty sample, and a start inside the track is refused.
+    if (start < qint64(trackEnd))
+        return -1;
+    if (start > qint64(trackEnd)) {
+        const qint64 gap = start - qint64(trackEnd);
+        if (gap > qint64(UINT32_MAX) || !editor.appendSample(trackId, QByteArray(2, '\0'), quint32(gap)))
+            return -1;
+    }
+    const QByteArray bytes(text ? text : "", text ? length : 0);
+    if (!editor.appendSample(trackId, bytes, quint32(duration)))
+        return -1;
+    trace(">>>>>SetTextData");
+    tracef("TrackTime=%d, MediaTime=%d, MediaDuration=%d, MediaTimeScale=%d", int(start), int(trackEnd),
+           int(duration), int(scale));
+    trace(bytes.constData());
+    trace("<<<<<SetTextData\n");
+    if (editor.hasFailed()) {
+        editor.discard();
+        return -1;
+    }
+    return editor.commit() ? 0 : -1;
+}
+
+int QTKitCall::GetMovieData(VMovieTextData* request)
+{
+    if (!request)
+        return -1;
+    const QByteArray key = keyOf(request);
+    if (key.isEmpty())
+        return -1;
+    std::lock_guard<std::mutex> lock(mLock);
+    MovieBoxes::MovieReader* reader = textReader();
+    MovieBoxes::MetadataItem item;
+    if (!reader || !reader->metadataItem(key, &item))
+        return -1;
+    if (request->operation == 1) {
+        request->length = intptr_t(item.value.size());
+        return 0;
+    }
+    if (request->operation == 0) {
+        // The value is copied only into a buffer that can hold all of it.
+        if (!request->data || request->length < intptr_t(item.value.size()))
+            return -1;
+        std::memcpy(request->data, item.value.constData(), size_t(item.value.size()));
+        request->length = intptr_t(item.value.size());
+        return 0;
+    }
+    return 0;
+}
+
+int QTKitCall::SetMovieData(VMovieTextData* request)
+{
+    if (!request)
+        return -1;
+    const QByteArray key = keyOf(request);
+    if (key.isEmpty())
+        return -1;
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!mHasView || !misOpen)
+        return -1;
+    if (request->operation == 1) {
+        removeMovieData(key);
+        return 0;
+    }
+    if (request->length < 0 || request->length > kMaxValueLength || (request->length > 0 && !request->data))
+        return -1;
+    dropTextCache();
+    MovieBoxes::MovieEditor editor;
+    if (!editor.open(QString::fromStdString(movieName)))
+        return -1;
+    // An item with the same key is replaced.
+    editor.setMetadataItem(key, QByteArray(static_cast<const char*>(request->data), int(request->length)), 1);
+    return editor.commit() ? 0 : -1;
+}
+
+int QTKitCall::RemoveMovieData(VMovieTextData* request)
+{
+    if (!request)
+        return -1;
+    const QByteArray key = keyOf(request);
+    if (key.isEmpty())
+        return -1;
+    std::lock_guard<std::mutex> lock(mLock);
+    return removeMovieData(key);
+}
+
+// Call with the lock held.
+int QTKitCall::removeMovieData(const QByteArray& key)
+{
+    if (!mHasView || !misOpen)
+        return -1;
+    dropTextCache();
+    MovieBoxes::MovieEditor editor;
+    if (!editor.open(QString::fromStdString(movieName)))
+        return -1;
+    MovieBoxes::MetadataItem item;
+    if (!editor.reader().metadataItem(key, &item) || !editor.removeMetadataItem(key))
+        return -1;
+    return editor.commit() ? 0 : -1;
+}

@@ -1,0 +1,274 @@
+// VMovie: the operations that reach into the movie file's media: its length,
+// its GPS track (in the file and in the GPS side-car) and the position taken
+// from the track.
+
+#include "VMovie.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopedPointer>
+
+#include <QsLog.h>
+
+#include "MediaModule.h"
+#include "MovieInterface.h"
+#include "MovieMedia.h"
+#include "VGpsTrack.h"
+#include "VideoPlayer.h"
+#include "VObjectMetadataGps.h"
+#include "VObjectMetadataXmp.h"
+
+namespace
+{
+// A GPS track written into a movie may differ this much in length from the
+// movie before it is reported.
+const qint64 kLengthMismatchMs = 2001;
+
+bool engineBound()
+{
+    return QuickTime::gQTPState == QuickTime::QTP_IsReady && QuickTime::QTP_GetMediaDuration;
+}
+} // namespace
+
+float VMovie::length() const
+{
+    if (mLengthInMilliSeconds > 0)
+        return static_cast<float>(mLengthInMilliSeconds) / 1000.0f;
+    if (mQtId > 0 && engineBound())
+        return QuickTime::QTP_GetMediaDuration(mQtId);
+    return -1.0f;
+}
+
+qint64 VMovie::lengthInMilliSeconds(bool)
+{
+    if (mLengthInMilliSeconds > 0)
+        return mLengthInMilliSeconds;
+    if (mQtId > 0 && engineBound()) {
+        const float seconds = QuickTime::QTP_GetMediaDuration(mQtId);
+        if (seconds > 0.0f)
+            return static_cast<qint64>(seconds * 1000.0f);
+    }
+    QLOG_ERROR() << "VMovie::lengthInMilliSeconds(): movie wasn't yet loaded.";
+    QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
+    if (!media || !media->open(path(), false)) {
+        QLOG_ERROR() << "VMovie::lengthInMilliSeconds(): MovieMedia::open() returned false.";
+        return mLengthInMilliSeconds;
+    }
+    const qint64 result = media->length();
+    if (!media->close())
+        QLOG_ERROR() << "VMovie::lengthInMilliSeconds(): MovieMedia::close() returned false.";
+    return result;
+}
+
+const VGpsTrack* VMovie::gpsTrack() const
+{
+    const auto* item = qobject_cast<const VObjectMetadataGps*>(metadata(kMetadataType_Gps));
+    return item ? item->track() : nullptr;
+}
+
+VGpsTrack* VMovie::gpsTrack(bool create)
+{
+    auto* item = qobject_cast<VObjectMetadataGps*>(metadata(kMetadataType_Gps, create, true));
+    return item ? item->track(create) : nullptr;
+}
+
+bool VMovie::haveValidGpsData(GpsValidType_t purpose) const
+{
+    const VGpsTrack* track = gpsTrack();
+    return track && track->validDataCount(purpose) > 0;
+}
+
+void VMovie::setGpsTrack(const VGpsTrack& track, bool fitToMovie)
+{
+    auto* item = qobject_cast<VObjectMetadataGps*>(metadata(kMetadataType_Gps, true, true));
+    if (!item)
+        return;
+    item->clear();
+    VGpsTrack* copy = track.clone(item);
+    if (fitToMovie)
+        copy->fitToMovie(mLengthInMilliSeconds, track.mediaTimeOffset());
+    item->setTrack(copy);
+    mLocation.clear();
+    mLatitude = kUnsetCoordinate;
+    mLongitude = kUnsetCoordinate;
+    setGeoLocation(true, true);
+    copy->setValidDataCounts();
+    mHaveGpsTrack = copy->validDataCount(ValidField) > 0 ? BoolTrue : BoolFalse;
+}
+
+void VMovie::setGeoLocation(bool force, bool save)
+{
+    if (!force && haveValidGeoLocation())
+        return;
+    const VGpsTrack* track = gpsTrack();
+    if (!track || track->validDataCount(GeoPosition) <= 0)
+        return;
+    int index = 0;
+    const VGpsData fix = track->nextValidDataPoint(&index, GeoPosition);
+    if (!fix.valid(GeoPosition))
+        return;
+    bool changed = false;
+    if (fix.latitude() != mLatitude) {
+        setLatitude(fix.latitude());
+        changed = true;
+    }
+    if (fix.longitude() != mLongitude) {
+        setLongitude(fix.longitude());
+        changed = true;
+    }
+    if (save && changed)
+        this->save();
+}
+
+bool VMovie::loadEmbeddedGpsTrack()
+{
+    VGpsTrack* track = gpsTrack(true);
+    if (!track)
+        return false;
+    bool contained = false;
+    {
+        QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
+        if (media && media->open(path(), false)) {
+            if (media->containsTextTrack(TextTrackTypeNmea)) {
+                contained = true;
+                if (!media->loadGpsTrack(track))
+                    QLOG_ERROR() << "VMovie::loadMetadata(): loading the GPS track of" << path() << "failed.";
+            } else {
+                QLOG_INFO() << "VMovie::loadMetadata(): Movie does not seem to contain a GPS track.";
+            }
+            if (!media->close())
+                QLOG_ERROR() << "VMovie::loadMetadata(): MovieMedia::close() returned false.";
+        } else {
+            QLOG_ERROR() << "VMovie::loadMetadata(): MovieMedia::open() returned false for" << path();
+        }
+    }
+
+    VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true);
+    if (!contained) {
+        mHaveGpsTrack = BoolFalse;
+        if (xmp)
+            xmp->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr);
+        return false;
+    }
+    track->setValidDataCounts();
+    if (track->validDataCount(ValidField) > 0) {
+        mHaveGpsTrack = BoolTrue;
+        if (xmp)
+            xmp->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr);
+    }
+    if (!isValidCoordinate(mLatitude, 90.0, false) || !isValidCoordinate(mLongitude, 180.0, false))
+        setGeoLocation(false, true);
+    track->calculateStats(true);
+    return track->count() > 0;
+}
+
+bool VMovie::saveEmbeddedGpsTrack()
+{
+    const VGpsTrack* current = gpsTrack(false);
+    if (!current || current->isEmpty()) {
+        QLOG_WARN() << "VMovie::saveMetadata() called, but this movie does not have a track.";
+        return false;
+    }
+    VGpsTrack* track = gpsTrack(true);
+    bool written = false;
+    {
+        QuickTime::MovieInterface movie;
+        movie.setPath(path());
+        // The movie media stage the new track at the end of the file and
+        // switch to it last, so a failed write leaves the old track.
+        written = movie.saveGpsTrack(track, nullptr);
+        track->clear();
+        movie.fillGpsTrack(track, true);
+    }
+    if (track->isEmpty()) {
+        QLOG_ERROR() << "VMovie::saveMetadata(): after reloading the track it has no data points.";
+        setLatestError(tr("After reloading the track it has no data points."));
+        return false;
+    }
+    const qint64 difference = qAbs(track->durationInMilliSeconds() - mLengthInMilliSeconds);
+    if (difference >= kLengthMismatchMs) {
+        QLOG_ERROR() << QStringLiteral("VMovie::saveMetadata(): Length of GPS track does not match movie length. Diff=%1")
+                            .arg(difference);
+        setLatestError(tr("Length of GPS track does not match movie length."));
+    }
+    if (!written)
+        return false;
+    return VObject::saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
+}
+
+bool VMovie::deleteGpsTrack()
+{
+    bool result = false;
+    {
+        QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
+        if (media && media->open(path(), true)) {
+            result = true;
+            if (!media->deleteTextTrack(TextTrackTypeNmea, 100)) {
+                QLOG_ERROR() << "VMovie::deleteGpsTrack(): deleting the GPS text track failed.";
+                result = false;
+            }
+            if (!media->close()) {
+                QLOG_ERROR() << "VMovie::deleteGpsTrack(): MovieMedia::close() returned false.";
+                result = false;
+            }
+        } else {
+            QLOG_ERROR() << "VMovie::deleteGpsTrack(): MovieMedia::open() returned false for" << path();
+        }
+    }
+    removeMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, true);
+    if (result)
+        QLOG_INFO() << QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path());
+    else
+        QLOG_INFO() << QStringLiteral("Deleted the GPS track from movie \"%1\", but an error was reported.").arg(path());
+    mHaveGpsTrack = BoolFalse;
+    return result;
+}
+
+bool VMovie::exportGps(const QString& path, const QString& format, bool f1, bool f2, bool f3, bool f4, bool f5,
+                       bool f6, bool f7, const QString& text) const
+{
+    const VGpsTrack* track = gpsTrack();
+    if (!track) {
+        QLOG_WARN() << "VMovie::exportGps() called, but have no track.";
+        return false;
+    }
+    return track->save(path, baseName(), format, f1, f2, f3, 1.0, f2, f4, f5, f6, f7, text);
+}
+
+VMovie* VMovie::fromFilePath(const QString& path, bool save)
+{
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    QuickTime::MovieInterface movieInterface;
+    if (!movieInterface.openWindowLess(path, QSize(-1, -1), true))
+        return nullptr;
+
+    auto* movie = new VMovie();
+    const QFileInfo file(path);
+    movie->setPath(path, false);
+    // The side-car and thumbnail of a movie outside a library go to the data
+    // folder beside it, as for a movie loaded from its file.
+    QDir folder = file.absoluteDir();
+    if (folder.mkpath(QStringLiteral("Mirrowscape-Data")))
+        movie->setMetadataDir(folder.absoluteFilePath(QStringLiteral("Mirrowscape-Data")));
+    movie->setOriginalPath(path);
+    movie->md5(true, 10000000);
+    movie->setName(file.completeBaseName());
+    movie->setCreatedOn(VFileUtils::fileCreationTime(path));
+    movie->setUpdatedOn(file.lastModified());
+    movie->setLength(movieInterface.length(), false);
+    movie->setImportedOn(QDateTime::currentDateTime());
+
+    if (VGpsTrack* track = movie->gpsTrack(true))
+        movieInterface.fillGpsTrack(track, false);
+    movie->setGeoLocation(false, false);
+
+    if (save) {
+        if (!movie->save()) {
+            delete movie;
+            return nullptr;
+        }
+        movie->frame(true);
+    }
+    return movie;
+}

@@ -1,0 +1,101 @@
+#include "MovieFixtures.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace MovieFixtures
+{
+
+bool ffmpeg(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + arguments);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        qWarning() << "ffmpeg did not finish:" << arguments;
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << "ffmpeg failed:" << arguments << process.readAll();
+        return false;
+    }
+    return true;
+}
+
+bool makeCounterMovie(const QString& path, int seconds, const QStringList& extraOutputArguments)
+{
+    const QString source = QStringLiteral("nullsrc=s=320x180:r=2:d=%1,format=gray,"
+                                          "geq=lum='if(lt(Y\\,H/2)\\,N*8\\,255-N*8)'")
+                               .arg(seconds);
+    return ffmpeg(QStringList{"-f", "lavfi", "-i", source, "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10",
+                              "-pix_fmt", "yuv420p"}
+                  + extraOutputArguments + QStringList{path});
+}
+
+bool makeSecondsMovie(const QString& path, int seconds, int keyFrameSeconds)
+{
+    const QString video = QStringLiteral("nullsrc=s=320x180:r=10:d=%1,format=gray,"
+                                         "geq=lum='if(lt(Y\\,H/2)\\,trunc(T)*8\\,255-trunc(T)*8)'")
+                              .arg(seconds);
+    const QString gop = QString::number(10 * keyFrameSeconds);
+    return ffmpeg(QStringList{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+                              QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "libx264",
+                              "-preset", "ultrafast", "-crf", "10", "-g", gop, "-keyint_min", gop, "-sc_threshold",
+                              "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+}
+
+QByteArray run(const QString& program, const QStringList& arguments, bool* ok)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(120000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    const bool good = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!good)
+        qWarning() << program << arguments << process.readAllStandardError();
+    if (ok)
+        *ok = good;
+    return process.readAllStandardOutput();
+}
+
+double probeDuration(const QString& path)
+{
+    bool ok = false;
+    const QByteArray out = run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path},
+                               &ok);
+    return ok ? out.trimmed().toDouble() : -1.0;
+}
+
+int probeStreamCount(const QString& path)
+{
+    bool ok = false;
+    const QByteArray out = run("ffprobe", {"-v", "error", "-show_entries", "stream=index", "-of", "csv=p=0", path},
+                               &ok);
+    return ok ? out.trimmed().split('\n').size() : -1;
+}
+
+int upperLevelAt(const QString& path, double seconds)
+{
+    bool ok = false;
+    const QByteArray gray = run("ffmpeg", {"-nostdin", "-v", "error", "-ss", QString::number(seconds), "-i", path,
+                                           "-frames:v", "1", "-s", "32x18", "-pix_fmt", "gray", "-f", "rawvideo", "-"},
+                                &ok);
+    return ok && gray.size() == 32 * 18 ? static_cast<unsigned char>(gray.at(2 * 32 + 16)) : -1;
+}
+
+bool makePatternMovie(const QString& path, const QString& size, int rate, const QString& seconds,
+                      const QString& extraFilter)
+{
+    QString source = QStringLiteral("testsrc=size=%1:rate=%2:duration=%3").arg(size).arg(rate).arg(seconds);
+    if (!extraFilter.isEmpty())
+        source += QLatin1Char(',') + extraFilter;
+    return ffmpeg(QStringList{"-f", "lavfi", "-i", source, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                              "yuv420p", path});
+}
+
+} // namespace MovieFixtures

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Small movies made at test time with the ffmpeg program.
+namespace MovieFixtures
+{
+// Runs ffmpeg with the arguments (after "-v error -y"); false with a message
+// in the test log when it fails or takes longer than two minutes.
+bool ffmpeg(const QStringList& arguments);
+
+// 320 x 180 at 2 frames a second for the given seconds, H.264. Every frame
+// carries its number n as a burned-in counter: the upper half has the grey
+// level 8 n and the lower half 255 - 8 n (n up to 31).
+bool makeCounterMovie(const QString& path, int seconds, const QStringList& extraOutputArguments = {});
+// 320 x 180 at 10 frames a second with sound, a key frame every second (or
+// every keyFrameSeconds): the upper half has the grey level 8 s in second s,
+// the lower half 255 - 8 s (s up to 31).
+bool makeSecondsMovie(const QString& path, int seconds, int keyFrameSeconds = 1);
+// Runs a program with arguments and returns its standard output; ok tells
+// whether it ended normally with code 0 within two minutes.
+QByteArray run(const QString& program, const QStringList& arguments, bool* ok = nullptr);
+// The container duration that ffprobe reports, or -1.
+double probeDuration(const QString& path);
+// Number of streams of a movie, by ffprobe.
+int probeStreamCount(const QString& path);
+// Grey level of the upper half of the frame shown at the given time, decoded
+// by ffmpeg; -1 when none could be decoded.
+int upperLevelAt(const QString& path, double seconds);
+// The test pattern of the given size, rate and length, H.264.
+bool makePatternMovie(const QString& path, const QString& size, int rate, const QString& seconds,
+                      const QString& extraFilter = {});
+} // namespace MovieFixtures

@@ -1,0 +1,419 @@
+// The engine library as the program uses it: handles, opening, sizes,
+// durations, thumbnails, position reporting and the threads it may be called
+// from.
+
+#include "EngineLibrary.h"
+#include "MovieFixtures.h"
+
+#include <MwTestSupport.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+struct MediaTimeCalls
+{
+    QList<float> values;
+    QList<QThread*> threads;
+};
+
+void recordMediaTime(void* context, float seconds)
+{
+    auto* calls = static_cast<MediaTimeCalls*>(context);
+    calls->values << seconds;
+    calls->threads << QThread::currentThread();
+}
+
+// Playback callbacks in the order they arrive.
+QStringList gEvents;
+void recordStarted(void*)
+{
+    gEvents << "started";
+}
+void recordStopped(void*)
+{
+    gEvents << "stopped";
+}
+void recordTime(void*, float seconds)
+{
+    gEvents << QString("time %1").arg(double(seconds));
+}
+
+struct FreeBuffer
+{
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+using Picture = std::unique_ptr<unsigned char, FreeBuffer>;
+
+// Grey level (the red channel) of a pixel of a packed RGB24 picture.
+int levelAt(const unsigned char* rgb, int width, int x, int y)
+{
+    return rgb[(y * width + x) * 3];
+}
+} // namespace
+
+class TestReelvane : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup() { QCoreApplication::processEvents(); } // lets closed movies release their timers
+    void handlesAreIssuedOnceInOrder();
+    void everyInterfaceNameResolves();
+    void openReportsDurationAndNaturalSize_data();
+    void openReportsDurationAndNaturalSize();
+    void viewSizeFollowsRequestAndRectangle();
+    void thumbnailShowsFrameOfWholeSecond_data();
+    void thumbnailShowsFrameOfWholeSecond();
+    void thumbnailIsTurnedUpright();
+    void thumbnailFromPathAndOddSizes();
+    void thumbnailRefusesBadRequests_data();
+    void thumbnailRefusesBadRequests();
+    void mediaTimeCallbackAndPositionRefresh();
+    void positionTimerReportsChangesAndStalls();
+    void workerThreadNeverWaitsForMainThread();
+    void closeWhileAnotherThreadUsesTheMovie();
+    void traceGoesToLogFolder();
+
+private:
+    QString fixture(const QString& name) const { return mDir.filePath(name); }
+
+    EngineLibrary mEngine;
+    QTemporaryDir mDir;
+};
+
+void TestReelvane::initTestCase()
+{
+    QVERIFY2(mEngine.load(), qPrintable(mEngine.library.errorString() + mEngine.missing.join(' ')));
+    QVERIFY(mDir.isValid());
+    QVERIFY(MovieFixtures::makePatternMovie(fixture("pattern.mp4"), "320x240", 10, "10.7"));
+    QVERIFY(MovieFixtures::makePatternMovie(fixture("wide-pixels.mp4"), "320x180", 10, "2", "setsar=2"));
+    QVERIFY(MovieFixtures::makeCounterMovie(fixture("counter.mp4"), 14));
+    QVERIFY(MovieFixtures::ffmpeg({"-i", fixture("counter.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                                   fixture("rotated.mp4")}));
+    QVERIFY(MovieFixtures::ffmpeg({"-i", fixture("counter.mp4"), "-c", "copy", fixture("counter.mkv")}));
+    QFile junk(fixture("not-a-movie.mp4"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+}
+
+// Runs first: the handle counter belongs to the process.
+void TestReelvane::handlesAreIssuedOnceInOrder()
+{
+    const QByteArray path = fixture("pattern.mp4").toUtf8();
+    const int32_t first = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    const int32_t second = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    QCOMPARE(first, 1);
+    QCOMPARE(second, 2);
+    QCOMPARE(mEngine.QTP_CloseMovie(first), 1);
+    QCOMPARE(mEngine.QTP_CloseMovie(first), 0);
+    const int32_t third = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    QCOMPARE(third, 3);
+    QCOMPARE(mEngine.QTP_CloseMovie(second), 1);
+    QCOMPARE(mEngine.GetNumberOfMovies(), 3);
+
+    // A closed handle is "no movie" for every call.
+    QCOMPARE(mEngine.QTP_GetNaturalWidth(first), 0);
+    QCOMPARE(mEngine.QTP_GetMediaDuration(first), 0.0f);
+    QVERIFY(!mEngine.QTP_GetThumbnail(first, 1.0f, 32, 18, 0, 0));
+    QCOMPARE(mEngine.QTP_PlayMovie(first), 0);
+    QCOMPARE(mEngine.QTP_UpdateMovie(third), 0);
+    QCOMPARE(mEngine.QTP_CloseMovie(third), 1);
+    QCOMPARE(mEngine.QTP_CloseMovie(0), 0);
+}
+
+void TestReelvane::everyInterfaceNameResolves()
+{
+    // load() resolved every name; initialisation succeeds and leaves the
+    // caller's error variable alone.
+    int32_t error = 77;
+    QCOMPARE(mEngine.QTP_InitializeMoviesAndReturnError(0, &error), 0);
+    QCOMPARE(error, 77);
+    QCOMPARE(mEngine.QTP_InitializeMovies(nullptr), 0);
+}
+
+void TestReelvane::openReportsDurationAndNaturalSize_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<float>("duration");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("hasThumbnail");
+
+    QTest::newRow("10.7 s, fraction cut") << "pattern.mp4" << 10.0f << 320 << 240 << true;
+    QTest::newRow("pixels twice as wide") << "wide-pixels.mp4" << 2.0f << 640 << 180 << true;
+    QTest::newRow("turned a quarter") << "rotated.mp4" << 14.0f << 180 << 320 << true;
+    QTest::newRow("Matroska") << "counter.mkv" << 14.0f << 320 << 180 << true;
+    QTest::newRow("missing file") << "missing.mp4" << 0.0f << 0 << 0 << false;
+    QTest::newRow("not a movie") << "not-a-movie.mp4" << 0.0f << 0 << 0 << false;
+}
+
+void TestReelvane::openReportsDurationAndNaturalSize()
+{
+    QFETCH(QString, file);
+    QFETCH(float, duration);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, hasThumbnail);
+
+    const QByteArray path = fixture(file).toUtf8();
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    QVERIFY(movie > 0); // also a file that cannot be opened gets a handle
+    QCOMPARE(mEngine.QTP_GetMediaDuration(movie), duration);
+    QCOMPARE(mEngine.QTP_GetNaturalWidth(movie), width);
+    QCOMPARE(mEngine.QTP_GetNaturalHeight(movie), height);
+    Picture picture(mEngine.QTP_GetThumbnail(movie, 1.0f, 64, 36, 0, 0));
+    QCOMPARE(bool(picture), hasThumbnail);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+void TestReelvane::viewSizeFollowsRequestAndRectangle()
+{
+    const QByteArray path = fixture("pattern.mp4").toUtf8();
+    // Without a view the controller is registered unopened.
+    const int32_t unopened = mEngine.QTP_OpenMovie(nullptr, path.constData(), 640, 480);
+    QVERIFY(unopened > 0);
+    QCOMPARE(mEngine.QTP_GetNaturalWidth(unopened), 0);
+    QVERIFY(!mEngine.QTP_GetThumbnail(unopened, 0.0f, 32, 18, 0, 0));
+    QCOMPARE(mEngine.QTP_CloseMovie(unopened), 1);
+
+    int hostView = 0; // any non-null view
+    const int32_t movie = mEngine.QTP_OpenMovie(&hostView, path.constData(), 640, 0);
+    QCOMPARE(mEngine.QTP_GetWidth(movie), 640);
+    QCOMPARE(mEngine.QTP_GetHeight(movie), 240); // a side of 0 takes the natural one
+    QCOMPARE(mEngine.QTP_SetMovieRect(movie, 10, 20, 420, 310), 1);
+    QCOMPARE(mEngine.QTP_GetWidth(movie), 400);
+    QCOMPARE(mEngine.QTP_GetHeight(movie), 300);
+    QCOMPARE(mEngine.QTP_SetMute(movie, 5), 1);
+    QCOMPARE(mEngine.QTP_GetMute(movie), 5);
+    QCOMPARE(mEngine.QTP_GetLevel(movie), 1.0f);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+void TestReelvane::thumbnailShowsFrameOfWholeSecond_data()
+{
+    QTest::addColumn<float>("seconds");
+    QTest::addColumn<int>("frame"); // frame number of the burned-in counter (2 per second)
+
+    QTest::newRow("12.9 s shows 12 s") << 12.9f << 24;
+    QTest::newRow("start") << 0.0f << 0;
+    QTest::newRow("0.9 s shows 0 s") << 0.9f << 0;
+    QTest::newRow("7 s") << 7.0f << 14;
+    QTest::newRow("13.99 s, last whole second") << 13.99f << 26;
+    QTest::newRow("past the end: last frame") << 100.0f << 27;
+    QTest::newRow("before the start: first frame") << -3.0f << 0;
+}
+
+void TestReelvane::thumbnailShowsFrameOfWholeSecond()
+{
+    QFETCH(float, seconds);
+    QFETCH(int, frame);
+
+    const QByteArray path = fixture("counter.mp4").toUtf8();
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    Picture picture(mEngine.QTP_GetThumbnail(movie, seconds, 320, 180, 0, 0));
+    QVERIFY(picture);
+    QCOMPARE(malloc_usable_size(picture.get()) >= size_t(172800), true);
+    // Top row first: the upper half carries 8 n, the lower half 255 - 8 n.
+    const unsigned char* rgb = picture.get();
+    const int upper = levelAt(rgb, 320, 160, 10);
+    const int lower = levelAt(rgb, 320, 160, 170);
+    QVERIFY2(qAbs(upper - frame * 8) <= 4, qPrintable(QString("upper %1, frame %2").arg(upper).arg(frame)));
+    QVERIFY2(qAbs(lower - (255 - frame * 8)) <= 4, qPrintable(QString("lower %1").arg(lower)));
+    // Grey in, grey out: the three channels agree.
+    QVERIFY(qAbs(rgb[(10 * 320 + 160) * 3 + 1] - upper) <= 2);
+    QVERIFY(qAbs(rgb[(10 * 320 + 160) * 3 + 2] - upper) <= 2);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+void TestReelvane::thumbnailIsTurnedUpright()
+{
+    // The movie is shown turned a quarter counter-clockwise: its upper half
+    // (8 n) is on the left.
+    const QByteArray path = fixture("rotated.mp4").toUtf8();
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    Picture picture(mEngine.QTP_GetThumbnail(movie, 5.0f, 90, 160, 0, 0));
+    QVERIFY(picture);
+    const int left = levelAt(picture.get(), 90, 10, 80);
+    const int right = levelAt(picture.get(), 90, 80, 80);
+    QVERIFY2(qAbs(left - 80) <= 4 && qAbs(right - 175) <= 4,
+             qPrintable(QString("left %1 right %2").arg(left).arg(right)));
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+void TestReelvane::thumbnailFromPathAndOddSizes()
+{
+    const QByteArray path = fixture("counter.mp4").toUtf8();
+    const int issued = mEngine.GetNumberOfMovies();
+    // 161 x 91: rows of 483 bytes, packed without padding.
+    Picture picture(mEngine.QTP_GetThumbnailFromPath(path.constData(), 3.0f, 161, 91, 0, 0));
+    QVERIFY(picture);
+    QCOMPARE(mEngine.GetNumberOfMovies(), issued); // no handle is used
+    QVERIFY(qAbs(levelAt(picture.get(), 161, 80, 5) - 48) <= 4);
+    QVERIFY(qAbs(levelAt(picture.get(), 161, 160, 90) - (255 - 48)) <= 4); // the last pixel
+    QVERIFY(!mEngine.QTP_GetThumbnailFromPath(fixture("missing.mp4").toUtf8().constData(), 3.0f, 16, 9, 0, 0));
+}
+
+void TestReelvane::thumbnailRefusesBadRequests_data()
+{
+    QTest::addColumn<float>("seconds");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    QTest::newRow("no width") << 1.0f << 0 << 90;
+    QTest::newRow("negative height") << 1.0f << 160 << -90;
+    QTest::newRow("too large") << 1.0f << 100000 << 100000;
+}
+
+void TestReelvane::thumbnailRefusesBadRequests()
+{
+    QFETCH(float, seconds);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QByteArray path = fixture("counter.mp4").toUtf8();
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    QVERIFY(!mEngine.QTP_GetThumbnail(movie, seconds, width, height, 0, 0));
+    // The movie still serves a sound request afterwards.
+    Picture picture(mEngine.QTP_GetThumbnail(movie, seconds, 16, 9, 0, 0));
+    QVERIFY(picture);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+void TestReelvane::mediaTimeCallbackAndPositionRefresh()
+{
+    const QByteArray path = fixture("counter.mp4").toUtf8();
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    MediaTimeCalls calls;
+    mEngine.QTP_SetCallBackMediaTimeChanged(movie, &calls, recordMediaTime);
+    // Once, at once, on the registering thread, with 0.0.
+    QCOMPARE(calls.values, QList<float>{0.0f});
+    QCOMPARE(calls.threads.first(), QThread::currentThread());
+
+    // A seek stores the target; the refresh reports whole seconds later, on
+    // the main thread.
+    QCOMPARE(mEngine.QTP_SetMediaTime(movie, 2.5f), 1);
+    QCOMPARE(mEngine.QTP_GetMediaTime(movie), 2.5f);
+    QCOMPARE(calls.values.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.values.size(), 2, 5000);
+    QCOMPARE(calls.values.last(), 2.0f);
+    QCOMPARE(calls.threads.last(), qApp->thread());
+    QCOMPARE(mEngine.QTP_GetMediaTime(movie), 2.0f);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.values.size(), 3, 5000);
+
+    // A null function is stored and not called.
+    mEngine.QTP_SetCallBackMediaTimeChanged(movie, &calls, nullptr);
+    mEngine.QTP_GetMediaTime(movie);
+    QCoreApplication::processEvents();
+    QCOMPARE(calls.values.size(), 3);
+
+    // A report still queued when the handle is closed never arrives.
+    mEngine.QTP_SetCallBackMediaTimeChanged(movie, &calls, recordMediaTime);
+    QCOMPARE(calls.values.size(), 4);
+    mEngine.QTP_GetMediaTime(movie);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+    QTest::qWait(50);
+    QCOMPARE(calls.values.size(), 4);
+}
+
+void TestReelvane::positionTimerReportsChangesAndStalls()
+{
+    const QByteArray path = fixture("counter.mp4").toUtf8();
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    gEvents.clear();
+    mEngine.QTP_SetCallBackPlaybackStarted(movie, nullptr, recordStarted);
+    mEngine.QTP_SetCallBackPlaybackStopped(movie, nullptr, recordStopped);
+    mEngine.QTP_SetCallBackMediaTimeChanged(movie, nullptr, recordTime);
+    QCOMPARE(gEvents, QStringList{"time 0"});
+
+    // The timer sees the position move, counts the movie as playing and,
+    // when the position then stands still, re-checks a second later.
+    QCOMPARE(mEngine.QTP_SetMediaTime(movie, 3.7f), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 3, 2000);
+    QCOMPARE(gEvents, (QStringList{"time 0", "started", "time 3"}));
+    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 4, 3000);
+    QCOMPARE(gEvents.last(), QString("stopped"));
+
+    // Reaching the duration stops at once, and only once.
+    QCOMPARE(mEngine.QTP_SetMediaTime(movie, 14.0f), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 7, 2000);
+    QCOMPARE(gEvents.mid(4), (QStringList{"started", "time 14", "stopped"}));
+    QTest::qWait(1700);
+    QCOMPARE(gEvents.size(), 7);
+
+    // A closed movie reports nothing more.
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+    QTest::qWait(700);
+    QCOMPARE(gEvents.size(), 7);
+}
+
+void TestReelvane::workerThreadNeverWaitsForMainThread()
+{
+    // The export thread opens, reads and closes movies while the main thread
+    // waits for it without running its event loop.
+    const QByteArray path = fixture("counter.mp4").toUtf8();
+    std::atomic<int> ok{0};
+    QThread* worker = QThread::create([&] {
+        for (int i = 0; i < 3; ++i) {
+            const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+            Picture picture(mEngine.QTP_GetThumbnail(movie, float(i), 32, 18, 0, 0));
+            if (picture && mEngine.QTP_GetMediaDuration(movie) == 14.0f && mEngine.QTP_CloseMovie(movie) == 1)
+                ++ok;
+        }
+    });
+    worker->start();
+    QVERIFY(worker->wait(30000));
+    delete worker;
+    QCOMPARE(ok.load(), 3);
+}
+
+void TestReelvane::closeWhileAnotherThreadUsesTheMovie()
+{
+    const QByteArray path = fixture("pattern.mp4").toUtf8();
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    std::atomic<bool> started{false};
+    std::atomic<int> pictures{0};
+    QThread* worker = QThread::create([&] {
+        for (int i = 0; i < 40; ++i) {
+            started = true;
+            Picture picture(mEngine.QTP_GetThumbnail(movie, float(i % 10), 64, 48, 0, 0));
+            if (picture)
+                ++pictures;
+        }
+    });
+    worker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(started.load(), 5000);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+    QVERIFY(worker->wait(30000));
+    delete worker;
+    // Requests after the close found no movie; none crashed.
+    QVERIFY(pictures.load() < 40);
+    QVERIFY(!mEngine.QTP_GetThumbnail(movie, 1.0f, 64, 48, 0, 0));
+}
+
+void TestReelvane::traceGoesToLogFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QFile trace(QDir(folder).filePath("videoplayer.log"));
+    QVERIFY2(trace.open(QIODevice::ReadOnly), qPrintable(trace.fileName()));
+    const QByteArray text = trace.readAll();
+    QVERIFY(text.contains("VideoPlayer_openWithoutWindow >>\n\rOpenMovie >>\n\rOpenMovieDelegate >>\n\r"
+                          "OpenMovieDelegate: QTMovie established\n\rOpenMovieDelegate: QTMovieView alloc'd\n\r"
+                          "OpenMovieDelegate <<\n\rOpenMovie <<\n\rVideoPlayer_openWithoutWindow <<\n\r"));
+    QVERIFY(text.contains("GetThumbnailDelegate >>\n\rclipMovie >>\n\rthumbImage >>"));
+    QVERIFY(text.contains("CloseMovieDelegate >>\n\rCloseMovieDelegate <<\n\r"));
+    QVERIFY(!QFile::exists(QDir::current().filePath("videoplayer.log")));
+}
+
+MW_TEST_MAIN(TestReelvane)
+#include "tst_reelvane.moc"

@@ -1,0 +1,295 @@
+#include <MediaFixtures.h>
+#include <MediaModule.h>
+#include <MovieExporter.h>
+#include <MovieFileLocks.h>
+#include <MovieInterface.h>
+#include <MovieMedia.h>
+#include <MovieReader.h>
+#include <MwTestSupport.h>
+#include <VideoPlayer.h>
+
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+using namespace QuickTime;
+
+namespace
+{
+QStringList gDebugLines;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void collectDebug(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg)
+        gDebugLines.append(message);
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, message);
+}
+} // namespace
+
+// The clip exporter over the engine built with the program: progress and
+// completion, and the GPS text track carried into MP4 clips.
+class TestMovieExporter : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+
+    QString path(const QString& name) const { return mDir.filePath(name); }
+
+    static QDateTime firstFix() { return QDateTime(QDate(2024, 5, 17), QTime(12, 0, 0), Qt::UTC); }
+
+    // One fix a second for 12 s, one sample each, starting with the movie.
+    static QVector<MediaFixtures::Sample> gpsSamples()
+    {
+        QVector<MediaFixtures::Sample> samples;
+        for (int i = 0; i < 12; ++i)
+            samples.append({MediaFixtures::rmc(firstFix().addSecs(i), 47.0 + 0.001 * i, 8.5), 1000});
+        return samples;
+    }
+
+    static bool waitForDone(QSignalSpy& done)
+    {
+        return done.count() > 0 || done.wait(30000);
+    }
+
+    // The GPS track of a movie, read through the movie media.
+    static bool readGps(const QString& movie, VGpsTrack* track)
+    {
+        std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(movie));
+        if (!media->open(movie, false))
+            return false;
+        const bool loaded = media->loadGpsTrack(track);
+        return media->close() && loaded;
+    }
+
+    // Seconds of the movie's first track with this handler, from the sample durations.
+    static double trackSeconds(const QString& movie, quint32 handler)
+    {
+        MovieBoxes::MovieReader reader;
+        if (!reader.open(movie))
+            return -1.0;
+        const int index = reader.firstTrackOfType(handler);
+        if (index < 0)
+            return -1.0;
+        const MovieBoxes::TrackInfo info = reader.track(index);
+        return info.timeScale ? double(info.sampleDurationSum) / info.timeScale : -1.0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        gPreviousHandler = qInstallMessageHandler(collectDebug);
+        QVERIFY(MovieInterface::initReelvane());
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        QVERIFY(mDir.isValid());
+        // 12 s at 10 frames a second with a key frame every second.
+        QVERIFY(MediaFixtures::makeVideo(path("source.mp4"), 120));
+        QVERIFY(MediaFixtures::makeVideo(path("nogps.mp4"), 120));
+        QVERIFY(MediaFixtures::makeVideo(path("source.mov"), 120));
+        QVERIFY(MediaFixtures::addTextTrack(path("source.mp4"), gpsSamples(), 1000));
+        QVERIFY(MediaFixtures::addTextTrack(path("source.mov"), gpsSamples(), 1000));
+    }
+
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(gPreviousHandler);
+    }
+
+    void clipCarriesFittedGpsTrack_data()
+    {
+        QTest::addColumn<float>("start");
+        QTest::addColumn<float>("stop");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<int>("points");
+        QTest::newRow("3.7 to 9.2 s") << 3.7f << 9.2f << qint64(3000) << qint64(5000) << 5;
+        QTest::newRow("2.5 to 6.9 s") << 2.5f << 6.9f << qint64(2000) << qint64(4000) << 4;
+        QTest::newRow("whole movie") << 0.0f << 12.0f << qint64(0) << qint64(12000) << 12;
+    }
+
+    void clipCarriesFittedGpsTrack()
+    {
+        QFETCH(float, start);
+        QFETCH(float, stop);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, length);
+        QFETCH(int, points);
+        const QString clip = path(QStringLiteral("clip-%1.mp4").arg(QTest::currentDataTag()).remove(' '));
+        auto exporter = std::make_unique<MovieExporter>();
+        QSignalSpy done(exporter.get(), &MovieExporter::saveClipDone);
+        QSignalSpy progress(exporter.get(), &MovieExporter::saveClipProgress);
+        const int id = exporter->SaveClipToMovie(path("source.mp4"), clip, start, stop);
+        QVERIFY(id > 0);
+        QCOMPARE(exporter->clipId(), id);
+        QVERIFY(waitForDone(done));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().toInt(), 1);
+        QVERIFY(progress.count() > 0);
+        for (const QList<QVariant>& call : progress)
+            QVERIFY(call.first().toInt() >= 0 && call.first().toInt() <= 100);
+
+        // Fitted to the stretch of the source the engine wrote.
+        qint64 fittedOffset = -1;
+        qint64 fittedLength = -1;
+        exporter->fittingRange(&fittedOffset, &fittedLength);
+        QCOMPARE(fittedOffset, offset);
+        QCOMPARE(fittedLength, length);
+
+        QCOMPARE(MediaFixtures::textTrackCount(clip), 1);
+        VGpsTrack track;
+        QVERIFY(readGps(clip, &track));
+        QCOMPARE(track.count(), points);
+        QCOMPARE(track.at(0).dateTime(), firstFix().addMSecs(offset));
+        QVERIFY(qAbs(track.at(0).latitude() - (47.0 + 0.001 * (offset / 1000))) < 1e-5);
+        // The track ends where the clip ends.
+        const double video = trackSeconds(clip, MovieBoxes::fourcc("vide"));
+        QVERIFY2(qAbs(video - length / 1000.0) <= 0.1, qPrintable(QString::number(video)));
+        QVERIFY2(qAbs(trackSeconds(clip, MovieBoxes::fourcc("text")) - video) <= 0.1, qPrintable(QString::number(video)));
+
+        gDebugLines.clear();
+        exporter.reset();
+        QVERIFY(gDebugLines.contains(QStringLiteral("Closing QT movie interface #%1").arg(id)));
+    }
+
+    void exporterStartedOnAnotherThread()
+    {
+        // As the export task does it: made and started on its own thread,
+        // deleted with deleteLater() from the done slot after that thread ended.
+        QPointer<MovieExporter> exporter;
+        QList<int> codes;
+        QList<int> percents;
+        int id = 0;
+        const QString clip = path("threaded.mp4");
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            auto* made = new MovieExporter();
+            exporter = made;
+            QObject::connect(made, &MovieExporter::saveClipProgress, made, [&](int p) { percents.append(p); },
+                             Qt::DirectConnection);
+            QObject::connect(made, &MovieExporter::saveClipDone, made,
+                             [&, made](int code) {
+                                 codes.append(code);
+                                 made->deleteLater();
+                             },
+                             Qt::DirectConnection);
+            id = made->SaveClipToMovie(path("source.mp4"), clip, 3.7f, 9.2f);
+        }));
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 30000);
+        QVERIFY(id > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(codes, QList<int>{1}, 30000);
+        QVERIFY(!percents.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(exporter.isNull(), 5000);
+        VGpsTrack track;
+        QVERIFY(readGps(clip, &track));
+        QCOMPARE(track.count(), 5);
+    }
+
+    void clipOfMovSourceCopiesNoTrack()
+    {
+        LogCapture log;
+        MovieExporter exporter;
+        QSignalSpy done(&exporter, &MovieExporter::saveClipDone);
+        const QString clip = path("clip-from-mov.mp4");
+        QVERIFY(exporter.SaveClipToMovie(path("source.mov"), clip, 1.0f, 4.0f) > 0);
+        QVERIFY(waitForDone(done));
+        QCOMPARE(done.first().first().toInt(), 1);
+        QVERIFY(QFile::exists(clip));
+        QVERIFY(!log.contains(QStringLiteral("MovieExporter::")));
+        QVERIFY(!log.contains(QStringLiteral("MovieMedia")));
+    }
+
+    void mp4WithoutGpsLeavesNoFileOpen()
+    {
+        MovieExporter exporter;
+        QSignalSpy done(&exporter, &MovieExporter::saveClipDone);
+        const QString clip = path("clip-nogps.mp4");
+        QVERIFY(exporter.SaveClipToMovie(path("nogps.mp4"), clip, 2.0f, 5.0f) > 0);
+        QVERIFY(waitForDone(done));
+        QCOMPARE(done.first().first().toInt(), 1);
+        QCOMPARE(MediaFixtures::textTrackCount(clip), 0);
+        QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(path("nogps.mp4"))));
+        QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(clip)));
+        std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(clip));
+        QVERIFY(media->open(clip, true));
+        QVERIFY(media->close());
+    }
+
+    void failedSaveCopiesNothing_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<float>("start");
+        QTest::addColumn<float>("stop");
+        QTest::newRow("missing source") << "absent.mp4" << 1.0f << 3.0f;
+        // Less than a whole second: the engine has nothing to write.
+        QTest::newRow("1.001 to 2.0 s") << "source.mp4" << 1.001f << 2.0f;
+    }
+
+    void failedSaveCopiesNothing()
+    {
+        QFETCH(QString, source);
+        QFETCH(float, start);
+        QFETCH(float, stop);
+        LogCapture log;
+        MovieExporter exporter;
+        QSignalSpy done(&exporter, &MovieExporter::saveClipDone);
+        const QString clip = path("failed.mp4");
+        QVERIFY(exporter.SaveClipToMovie(path(source), clip, start, stop) > 0);
+        QVERIFY(waitForDone(done));
+        QTest::qWait(50);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().toInt(), -128);
+        QVERIFY(!log.contains(QStringLiteral("MovieExporter::")));
+    }
+
+    void cancelledSaveTouchesNothing()
+    {
+        MovieExporter exporter;
+        QSignalSpy done(&exporter, &MovieExporter::saveClipDone);
+        QSignalSpy progress(&exporter, &MovieExporter::saveClipProgress);
+        const QString clip = path("cancelled.mp4");
+        QVERIFY(exporter.SaveClipToMovie(path("source.mp4"), clip, 1.0f, 3.0f) > 0);
+        QVERIFY(waitForDone(done));
+        QCOMPARE(done.takeFirst().first().toInt(), 1);
+
+        // A clip without a GPS track in the destination's place: a cancel
+        // reported for this exporter leaves it as it is.
+        QVERIFY(QFile::remove(clip));
+        QVERIFY(QFile::copy(path("nogps.mp4"), clip));
+        QVERIFY(QFile::setPermissions(clip, QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray before = MediaFixtures::fileBytes(clip);
+        progress.clear();
+        MySaveClipProgressCallbackFunc(&exporter, 42);
+        MySaveClipDoneCallbackFunc(&exporter, -1);
+        QCOMPARE(progress.count(), 1);
+        QCOMPARE(progress.first().first().toInt(), 42);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().toInt(), -1);
+        QCOMPARE(MediaFixtures::fileBytes(clip), before);
+
+        // Without a context the callbacks do nothing.
+        MySaveClipDoneCallbackFunc(nullptr, 1);
+        MySaveClipProgressCallbackFunc(nullptr, 1);
+        QCOMPARE(done.count(), 1);
+    }
+
+    void unstartedExporterReleasesNothing()
+    {
+        gDebugLines.clear();
+        {
+            MovieExporter exporter;
+            QCOMPARE(exporter.clipId(), 0);
+        }
+        QVERIFY(gDebugLines.filter(QStringLiteral("Closing QT movie interface")).isEmpty());
+    }
+};
+
+MW_TEST_MAIN(TestMovieExporter)
+
+#include "tst_MovieExporter.moc"
