@@ -1,11 +1,16 @@
 #include "VEvent.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <QsLog.h>
 
+#include "VEventList.h"
+#include "VFileUtils.h"
 #include "VMovie.h"
+#include "VMovieList.h"
 #include "VObjectMetadata.h"
 #include "VObjectMetadataXmp.h"
 
@@ -100,6 +105,10 @@ bool VEvent::load(const QString& path)
 
 bool VEvent::dataCleanup(bool)
 {
+    if (moviesCount(false) > 0)
+        return true;
+    if (VEventList* events = eventList())
+        events->markObjectDeleted(this, mMovies.isEmpty(), true);
     return true;
 }
 
@@ -126,5 +135,197 @@ bool VEvent::addMovie(VMovie* movie, bool save)
     if (mMovies.isEmpty() && !mMoviesStartOn.isValid())
         mMoviesStartOn = QDateTime::currentDateTime();
     mMovies.append(movie);
+    if (!haveFrame())
+        copyFrameFromMovie(false);
     return save ? this->save() : true;
+}
+
+bool VEvent::removeMovie(const QString& uid)
+{
+    for (int i = 0; i < mMovies.size(); ++i) {
+        if (!mMovies.at(i) || mMovies.at(i)->uid() != uid)
+            continue;
+        mMovies.removeAt(i);
+        if (uid == mFrameMovieUid)
+            copyFrameFromMovie(true);
+        return save();
+    }
+    return true;
+}
+
+int VEvent::moviesCount(bool all) const
+{
+    if (all)
+        return mMovies.size();
+    int live = 0;
+    for (const VObject* member : mMovies) {
+        if (member && !member->isDeleted())
+            ++live;
+    }
+    return live;
+}
+
+VMovie* VEvent::movieByUid(const QString& uid)
+{
+    for (VObject* member : mMovies) {
+        if (member && member->uid() == uid)
+            return qobject_cast<VMovie*>(member);
+    }
+    return nullptr;
+}
+
+const VMovie* VEvent::movieByUid(const QString& uid) const
+{
+    return const_cast<VEvent*>(this)->movieByUid(uid);
+}
+
+VEventList* VEvent::eventList() const
+{
+    return qobject_cast<VEventList*>(parent());
+}
+
+VMovieList* VEvent::movieList() const
+{
+    VEventList* events = eventList();
+    return events ? events->movieList() : nullptr;
+}
+
+bool VEvent::haveFrame() const
+{
+    const VObjectMetadata* item = metadata(kMetadataType_MovieFrame);
+    if (!item)
+        return false;
+    const QString file = item->path(kMetadataPathType_Resource);
+    return !file.isEmpty() && QFileInfo::exists(file);
+}
+
+QString VEvent::framePath() const
+{
+    const VObjectMetadata* item = metadata(kMetadataType_MovieFrame);
+    return item ? item->path(kMetadataPathType_Resource) : QString();
+}
+
+bool VEvent::copyFrameFromMovie(bool force)
+{
+    if (uid().isEmpty())
+        setUid(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    VObjectMetadata* item = metadata(kMetadataType_MovieFrame, true, false);
+    if (item && !metadata(kMetadataType_MovieFrame))
+        addMetadata(item, false);
+    const QString target = item ? item->path(kMetadataPathType_Resource) : QString();
+    if (target.isEmpty()) {
+        QLOG_ERROR() << QStringLiteral("Empty thumbnail path for event: %1").arg(mName);
+        return false;
+    }
+    if (QFileInfo::exists(target)) {
+        if (!force)
+            return true;
+        QFile::remove(target);
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath());
+
+    for (VObject* member : mMovies) {
+        if (!member || member->isDeleted())
+            continue;
+        const VObjectMetadata* frame = member->metadata(kMetadataType_MovieFrame);
+        const QString source = frame ? frame->path(kMetadataPathType_Resource) : QString();
+        if (source.isEmpty() || !QFileInfo::exists(source))
+            continue;
+        if (QFile::copy(source, target)) {
+            mFrameMovieUid = member->uid();
+            return true;
+        }
+    }
+    for (VObject* member : mMovies) {
+        if (!member || member->isDeleted())
+            continue;
+        const QImage picture = member->frame(false);
+        if (picture.isNull())
+            continue;
+        const QByteArray format = VFileUtils::imageFormatFromPath(target).toLatin1();
+        if (picture.save(target, format.isEmpty() ? nullptr : format.constData())) {
+            mFrameMovieUid = member->uid();
+            return true;
+        }
+    }
+    if (force) {
+        QLOG_INFO() << QStringLiteral("VEvent::copyFrameFromMovie(): Failed to create a thumbnail for event \"%1\"")
+                           .arg(mName);
+    }
+    return false;
+}
+
+QImage VEvent::frame(bool make)
+{
+    return frame(QSize(207, 117), make);
+}
+
+QImage VEvent::frame(int width, int height, bool make)
+{
+    return frame(QSize(width, height), make);
+}
+
+QImage VEvent::frame(const QSize&, bool make)
+{
+    QImage picture(framePath());
+    if (picture.isNull()) {
+        if (!make)
+            return picture;
+        copyFrameFromMovie(false);
+        picture = QImage(framePath());
+        if (picture.isNull()) {
+            QLOG_ERROR() << "VEvent::frame(): no image found, or unable to load it.";
+            return picture;
+        }
+    }
+    const int w = picture.width();
+    const int h = picture.height();
+    const int half = qMin(w, h) / 2;
+    const QImage square = picture.copy((w + 1) / 2 - half, (h + 1) / 2 - half, 2 * half, 2 * half);
+    return square.scaled(126, 126, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+int VEvent::instantiateMetadata(bool full)
+{
+    int count = VObject::instantiateMetadata(full);
+    if (!metadata(kMetadataType_MovieFrame) && metadata(kMetadataType_MovieFrame, true, true))
+        ++count;
+    return count;
+}
+
+bool VEvent::updateDeletedStateByMovies(bool removeEmpty)
+{
+    VMovieList* movies = movieList();
+    VEventList* events = eventList();
+    bool haveLive = false;
+    QStringList gone;
+    const QList<VObject*> members = mMovies;
+    for (VObject* member : members) {
+        if (!member)
+            continue;
+        if (!member->isDeleted()) {
+            haveLive = true;
+        } else if (movies && movies->indexOf(member) >= 0) {
+            if (member->uid() == mFrameMovieUid)
+                copyFrameFromMovie(true);
+        } else {
+            gone << member->uid();
+        }
+    }
+    for (const QString& uid : gone)
+        removeMovie(uid);
+    if (!mMovies.isEmpty()) {
+        if (isDeleted() && haveLive) {
+            if (events)
+                events->unDelete(this, true);
+            else
+                unDelete(true);
+        } else if (!isDeleted() && !haveLive) {
+            if (events)
+                events->markObjectDeleted(this, false, true);
+        }
+    } else if (removeEmpty && events) {
+        events->markObjectDeleted(this, true, true);
+    }
+    return true;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
+#include <QSize>
 
 #include "VObject.h"
 
+class VEventList;
 class VMovie;
+class VMovieList;
 
 enum EventOriginType_t
 {
@@ -32,6 +36,10 @@ public:
     bool load(const QString& path) override;
     QList<MetadataType_t> metadataTypes(bool withXmp) const override;
     bool dataCleanup(bool reload) override;
+    int instantiateMetadata(bool full) override;
+    QImage frame(bool make) override;
+    QImage frame(const QSize& size, bool make);
+    QImage frame(int width, int height, bool make);
 
     QString name() const { return mName; }
     QString caption() const { return mName; }
@@ -61,6 +69,23 @@ public:
     bool containsMovie(const QString& uid) const;
     // Appends a member (once); with save, the event is saved.
     bool addMovie(VMovie* movie, bool save);
+    // Takes a member out and saves the event; true when there was none.
+    bool removeMovie(const QString& uid);
+    int moviesCount(bool all) const;
+    VMovie* movieByUid(const QString& uid);
+    const VMovie* movieByUid(const QString& uid) const;
+
+    bool haveFrame() const;
+    QString framePath() const;
+    // Makes the thumbnail file from a member; with force an existing one
+    // is replaced.
+    bool copyFrameFromMovie(bool force);
+    // Moves the event into or out of the trash by the state of its members.
+    bool updateDeletedStateByMovies(bool removeEmpty);
+
+    // The list that holds the event, and the movie list beside it.
+    VEventList* eventList() const;
+    VMovieList* movieList() const;
 
     QDateTime createdOn() const { return timeStamp(kTimestampField_Created); }
     void setCreatedOn(const QDateTime& when) { setTimeStamp(when, kTimestampField_Created); }

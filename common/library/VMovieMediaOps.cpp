@@ -13,6 +13,7 @@
 #include "MediaModule.h"
 #include "MovieInterface.h"
 #include "MovieMedia.h"
+#include "VFileUtils.h"
 #include "VGpsTrack.h"
 #include "VideoPlayer.h"
 #include "VObjectMetadataGps.h"
@@ -55,8 +56,9 @@ qint64 VMovie::lengthInMilliSeconds(bool)
         return mLengthInMilliSeconds;
     }
     const qint64 result = media->length();
-    if (!media->close())
+    if (!media->close()) {
         QLOG_ERROR() << "VMovie::lengthInMilliSeconds(): MovieMedia::close() returned false.";
+    }
     return result;
 }
 
@@ -131,13 +133,15 @@ bool VMovie::loadEmbeddedGpsTrack()
         if (media && media->open(path(), false)) {
             if (media->containsTextTrack(TextTrackTypeNmea)) {
                 contained = true;
-                if (!media->loadGpsTrack(track))
+                if (!media->loadGpsTrack(track)) {
                     QLOG_ERROR() << "VMovie::loadMetadata(): loading the GPS track of" << path() << "failed.";
+                }
             } else {
                 QLOG_INFO() << "VMovie::loadMetadata(): Movie does not seem to contain a GPS track.";
             }
-            if (!media->close())
+            if (!media->close()) {
                 QLOG_ERROR() << "VMovie::loadMetadata(): MovieMedia::close() returned false.";
+            }
         } else {
             QLOG_ERROR() << "VMovie::loadMetadata(): MovieMedia::open() returned false for" << path();
         }
@@ -216,10 +220,11 @@ bool VMovie::deleteGpsTrack()
         }
     }
     removeMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, true);
-    if (result)
+    if (result) {
         QLOG_INFO() << QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path());
-    else
+    } else {
         QLOG_INFO() << QStringLiteral("Deleted the GPS track from movie \"%1\", but an error was reported.").arg(path());
+    }
     mHaveGpsTrack = BoolFalse;
     return result;
 }

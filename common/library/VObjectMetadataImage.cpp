@@ -51,8 +51,9 @@ bool VObjectMetadataImage::load(MetadataLocation_t location, MetadataPathType_t 
     if (location != kMetadataLocation_SideCar)
         return false;
     const QString file = buildPath(pathType, dirPath, true);
-    if (file.isEmpty())
+    if (file.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadataImage::load(): Error determining the resource path.";
+    }
     if (!validateSource(kMetadataLocation_SideCar, pathType)) {
         setLoaded(kMetadataLocation_SideCar, kMetadataLoadedStatus_Failed);
         return false;

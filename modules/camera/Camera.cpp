@@ -919,3 +919,12 @@ void Camera::initTextMaps()
                              kWvga60Video, kWvga120Video})
         setFieldOfView(mode, 135);
 }
+
+bool Camera::updateFirmwareAndFlagIt(CameraUpdateInformation* info, QProgressDialog* dialog)
+{
+    if (!Camera::updateFirmwareIfNeeded(info, dialog))
+        return false;
+    // The image is on the card whatever happens to the flag.
+    FirmwareIO::setFirmwareUpdateFlag(mFwRtcFilePath);
+    return true;
+}

@@ -181,6 +181,9 @@ private slots:
     void registerRequestFinished();
 
 protected:
+    // The base update, then the settings file's update flag so the camera
+    // installs the copied image (the models that read the flag use this).
+    bool updateFirmwareAndFlagIt(CameraUpdateInformation* info, QProgressDialog* dialog);
     void setBatteryLife(const char* mode, const QString& low, const QString& med, const QString& high);
     // A negative number leaves that entry out.
     void setRecordingTime(const char* mode, int low, int med, int high);

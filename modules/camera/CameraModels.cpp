@@ -217,12 +217,7 @@ QString CameraTravlenVyra::cameraModelAsString()
 
 bool CameraTravlenVyra::updateFirmwareIfNeeded(CameraUpdateInformation* info, QProgressDialog* dialog)
 {
-    if (!Camera::updateFirmwareIfNeeded(info, dialog))
-        return false;
-    // Marks the copied image for the camera; the image is on the card
-    // whatever happens to the flag.
-    FirmwareIO::setFirmwareUpdateFlag(mFwRtcFilePath);
-    return true;
+    return updateFirmwareAndFlagIt(info, dialog);
 }
 
 QString CameraTravlenVyra::switchName(int)
@@ -284,12 +279,7 @@ QString CameraTravlenRidi1700::forceWebCuidCheckIniKey()
 
 bool CameraTravlenRidi1700::updateFirmwareIfNeeded(CameraUpdateInformation* info, QProgressDialog* dialog)
 {
-    if (!Camera::updateFirmwareIfNeeded(info, dialog))
-        return false;
-    // Marks the copied image for the camera; the image is on the card
-    // whatever happens to the flag.
-    FirmwareIO::setFirmwareUpdateFlag(mFwRtcFilePath);
-    return true;
+    return updateFirmwareAndFlagIt(info, dialog);
 }
 
 void CameraTravlenRidi1700::initTextMaps()
@@ -357,12 +347,7 @@ QString CameraTravlenVyra2::forceWebCuidCheckIniKey()
 
 bool CameraTravlenVyra2::updateFirmwareIfNeeded(CameraUpdateInformation* info, QProgressDialog* dialog)
 {
-    if (!Camera::updateFirmwareIfNeeded(info, dialog))
-        return false;
-    // Marks the copied image for the camera; the image is on the card
-    // whatever happens to the flag.
-    FirmwareIO::setFirmwareUpdateFlag(mFwRtcFilePath);
-    return true;
+    return updateFirmwareAndFlagIt(info, dialog);
 }
 
 QString CameraTravlenVyra2::switchName(int)
@@ -427,12 +412,7 @@ QString CameraTravlenVyra3::forceWebCuidCheckIniKey()
 
 bool CameraTravlenVyra3::updateFirmwareIfNeeded(CameraUpdateInformation* info, QProgressDialog* dialog)
 {
-    if (!Camera::updateFirmwareIfNeeded(info, dialog))
-        return false;
-    // Marks the copied image for the camera; the image is on the card
-    // whatever happens to the flag.
-    FirmwareIO::setFirmwareUpdateFlag(mFwRtcFilePath);
-    return true;
+    return updateFirmwareAndFlagIt(info, dialog);
 }
 
 QString CameraTravlenVyra3::switchName(int)

@@ -2,8 +2,6 @@
 
 #include "ObjectStoreSqlite.h"
 
-#include <QsLog.h>
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,27 +15,18 @@ bool ObjectStoreSqliteModule::init()
     return true;
 }
 
-bool ObjectStoreSqliteModule::openObjectStore(const QString& path, bool create, bool loadMetadata)
+VObjectStore* ObjectStoreSqliteModule::instantiateObjectStore()
 {
-    Q_UNUSED(loadMetadata);
-    const QFileInfo folder(path);
-    if (!folder.isDir() && !(create && !folder.exists() && QDir().mkdir(path)))
-        return false;
-    delete mStore;
-    mStore = new ObjectStoreSqlite(this);
-    if (!mStore->open(path, create, 0)) {
-        mStore->close();
-        return false;
-    }
-    const QString location = mStore->path();
-    if (!mOpenPaths.contains(location))
-        mOpenPaths.append(location);
-    emit objectStoreOpened(location);
-    return true;
+    return new ObjectStoreSqlite(this);
 }
 
-void ObjectStoreSqliteModule::close()
+bool ObjectStoreSqliteModule::openObjectStore(const QString& path, bool create, bool loadMetadata)
 {
-    if (mStore)
-        mStore->close();
+    if (path.isEmpty())
+        return false;
+    const QFileInfo folder(path);
+    // A missing folder is made only when asked, and only one level deep.
+    if (!folder.isDir() && !(create && !folder.exists() && QDir().mkdir(path)))
+        return false;
+    return VObjectStoreModule::openObjectStore(path, create, loadMetadata);
 }

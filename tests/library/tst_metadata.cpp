@@ -378,14 +378,15 @@ private slots:
         story.type = kMetadataType_StoryInfo;
         xmp->references().append(story);
 
-        QCOMPARE(movie->instantiateMetadata(false), 1);
+        // The referenced image, and the movie frame every movie gets.
+        QCOMPARE(movie->instantiateMetadata(false), 2);
         VObjectMetadata* image = movie->metadata(kMetadataType_Image);
         QVERIFY(image);
         QCOMPARE(image->path(kMetadataPathType_Resource), mData + QStringLiteral("/custom.png"));
         QVERIFY(xmp->references().at(0).instantiated);
         // A second pass makes nothing new.
         QCOMPARE(movie->instantiateMetadata(false), 0);
-        QCOMPARE(movie->metadata().size(), 2);
+        QCOMPARE(movie->metadata().size(), 3);
     }
 
     void instantiateDefaultsAndStrays()

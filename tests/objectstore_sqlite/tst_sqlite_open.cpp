@@ -75,11 +75,12 @@ private slots:
         }
         BoxRecorder boxes;
         ObjectStoreSqliteModule module(&mManager, nullptr);
-        QVERIFY(module.openObjectStore(library.path(), false, false));
-        QCOMPARE(module.store()->version(), 200);
-        QVERIFY(module.store()->isOpen());
-        module.close();
-        QVERIFY(!module.store()->isOpen());
+        ObjectStoreSqlite store(&module);
+        QVERIFY(store.open(library.path(), false, 0));
+        QCOMPARE(store.version(), 200);
+        QVERIFY(store.isOpen());
+        QVERIFY(store.close());
+        QVERIFY(!store.isOpen());
         QVERIFY(boxes.texts.isEmpty());
 
         OldLibraryFixture db(databasePath(library));
@@ -110,9 +111,10 @@ private slots:
             QVERIFY(db.exec(insert, {"m5", "/Volumes/Old/..", "Up"}));
         }
         ObjectStoreSqliteModule module(&mManager, nullptr);
-        QVERIFY(module.openObjectStore(library.path(), false, false));
-        QCOMPARE(module.store()->version(), 200);
-        module.close();
+        ObjectStoreSqlite store(&module);
+        QVERIFY(store.open(library.path(), false, 0));
+        QCOMPARE(store.version(), 200);
+        store.close();
 
         OldLibraryFixture db(databasePath(library));
         QVERIFY(db.columns(QStringLiteral("movies")).contains(QStringLiteral("storage_location")));
@@ -134,11 +136,16 @@ private slots:
         const QByteArray before = contents(databasePath(library));
         BoxRecorder boxes;
         ObjectStoreSqliteModule module(&mManager, nullptr);
-        QVERIFY(!module.openObjectStore(library.path(), false, false));
-        QCOMPARE(module.store()->latestError(),
-                 QStringLiteral("You are running an outdated version of Mirrowscape. Please upgrade."));
+        ObjectStoreSqlite store(&module);
+        QVERIFY(!store.open(library.path(), false, 0));
+        QCOMPARE(store.latestError(), QStringLiteral("You are running an outdated version of Mirrowscape. Please upgrade."));
+        QCOMPARE(store.version(), 201);
         QVERIFY(boxes.texts.isEmpty());
-        module.close();
+        store.close();
+        // Through the module the store is dropped again and nothing opens.
+        QVERIFY(!module.openObjectStore(library.path(), false, false));
+        QVERIFY(module.objectStores().isEmpty());
+        QVERIFY(boxes.texts.isEmpty());
         QCOMPARE(QDir(library.path()).entryList(QDir::Files), QStringList{QStringLiteral("travlen.db")});
         QCOMPARE(contents(databasePath(library)), before);
     }
@@ -204,7 +211,7 @@ private slots:
         ObjectStoreSqliteModule module(&mManager, nullptr);
         QVERIFY(module.openObjectStore(library.path(), true, false));
         QCOMPARE(boxes.texts.size(), 1);
-        QCOMPARE(module.store()->version(), 200);
+        QCOMPARE(module.defaultObjectStore()->version(), 200);
         module.close();
         QVERIFY(QFileInfo::exists(QDir(library.path()).filePath(QStringLiteral("travlen-DEFECT.db"))));
     }
@@ -220,7 +227,7 @@ private slots:
         BoxRecorder boxes;
         ObjectStoreSqliteModule module(&mManager, nullptr);
         QVERIFY(module.openObjectStore(library.path(), false, false));
-        QCOMPARE(module.store()->version(), 200);
+        QCOMPARE(module.defaultObjectStore()->version(), 200);
         QVERIFY(boxes.texts.isEmpty());
     }
 
@@ -234,7 +241,7 @@ private slots:
 
         // With create set a new database is made at the current version.
         QVERIFY(module.openObjectStore(library.path(), true, false));
-        QCOMPARE(module.store()->version(), 200);
+        QCOMPARE(module.defaultObjectStore()->version(), 200);
         module.close();
         OldLibraryFixture db(databasePath(library));
         QCOMPARE(db.columns(QStringLiteral("movies")).size(), 17);

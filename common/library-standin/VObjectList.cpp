@@ -1,3 +1,0 @@
-#include "VObjectList.h"
-
-VObjectList::VObjectList(QObject* parent) : QObject(parent) {}

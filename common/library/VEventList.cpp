@@ -1,0 +1,180 @@
+#include "VEventList.h"
+
+#include <QDate>
+#include <QDir>
+
+#include <QsLog.h>
+
+#include <VAppLocalizer.h>
+
+#include "VMovie.h"
+#include "VMovieList.h"
+#include "VObjectMetadata.h"
+#include "VObjectStoreModule.h"
+
+VEventList::VEventList(QObject* parent) : VObjectList(parent) {}
+
+VMovieList* VEventList::movieList() const
+{
+    if (mMovieList)
+        return mMovieList;
+    if (auto* module = qobject_cast<VObjectStoreModule*>(parent()))
+        return module->movies();
+    return nullptr;
+}
+
+QList<VObject*> VEventList::snapshot() const
+{
+    QMutexLocker lock(&mMutex);
+    return objects();
+}
+
+VObject* VEventList::instantiateObject() const
+{
+    return new VEvent();
+}
+
+int VEventList::load(const QString& path, bool clearFirst)
+{
+    VEvent probe;
+    probe.setMetadataDir(QDir(path).absoluteFilePath(QStringLiteral("Mirrowscape-Data")));
+    VObjectMetadata* xmp = probe.metadata(kMetadataType_Xmp, true, true);
+    const QString folder = xmp ? xmp->dirPath(kMetadataPathType_Resource) : QString();
+    if (folder.isEmpty())
+        return 0;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QStringList() << QStringLiteral("*.xmp"), QDir::Files, QDir::NoSort);
+    return loadFromFileInfoList(entries, clearFirst, false, nullptr);
+}
+
+VEvent* VEventList::eventByName(const QString& name) const
+{
+    for (VObject* object : objects()) {
+        auto* event = static_cast<VEvent*>(object);
+        if (event->name().compare(name, Qt::CaseInsensitive) == 0)
+            return event;
+    }
+    return nullptr;
+}
+
+VEvent* VEventList::todaysImportEvent() const
+{
+    const QDate today = QDate::currentDate();
+    for (VObject* object : objects()) {
+        auto* event = static_cast<VEvent*>(object);
+        if (event->originType() == kEventOrigin_Import && event->createdOn().date() == today)
+            return event;
+    }
+    return nullptr;
+}
+
+QString VEventList::nextAvailableName(const QString& name) const
+{
+    QString base = name;
+    if (base.isEmpty())
+        base = QDate::currentDate().toString(VAppLocalizer::dateFormat(QLocale::ShortFormat));
+    if (!eventByName(base))
+        return base;
+    for (int number = 2; number <= 99; ++number) {
+        const QString candidate = QStringLiteral("%1-%2").arg(base).arg(number);
+        if (!eventByName(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOriginType_t origin)
+{
+    if (movies.isEmpty() || !movies.first())
+        return nullptr;
+    auto* event = new VEvent(this);
+    event->setStoragePath(movies.first()->storagePath());
+    event->setMetadataDir(movies.first()->metadataDir());
+    event->setOriginType(origin);
+    event->setCreatedOn(QDateTime::currentDateTime());
+    event->setName(nextAvailableName(QString()));
+    for (VObject* object : movies) {
+        auto* movie = qobject_cast<VMovie*>(object);
+        if (!movie)
+            continue;
+        removeMovieFromAllEvents(movie->uid());
+        event->addMovie(movie, false);
+    }
+    event->save();
+    append(event, true);
+    return event;
+}
+
+void VEventList::mergeEvents(const QString& targetUid, const QStringList& uids)
+{
+    auto* target = qobject_cast<VEvent*>(objectByUid(targetUid));
+    if (!target)
+        return;
+    for (const QString& uid : uids) {
+        // The target itself is never merged into itself (nor removed).
+        if (uid == targetUid)
+            continue;
+        auto* merged = qobject_cast<VEvent*>(objectByUid(uid));
+        if (!merged)
+            break;
+        for (VObject* member : merged->movies()) {
+            if (auto* movie = qobject_cast<VMovie*>(member))
+                target->addMovie(movie, false);
+        }
+        target->save();
+        markObjectDeleted(merged, true, false);
+    }
+    fireUpdatedSignal(kObjectListUpdate_Contents);
+}
+
+void VEventList::removeMovieFromAllEvents(const QString& uid)
+{
+    QList<VEvent*> emptied;
+    for (VObject* object : snapshot()) {
+        auto* event = static_cast<VEvent*>(object);
+        if (!event->containsMovie(uid))
+            continue;
+        event->removeMovie(uid);
+        if (!event->isDeleted() && event->moviesCount(false) == 0)
+            emptied << event;
+    }
+    for (VEvent* event : emptied)
+        markObjectDeleted(event, false, true);
+    if (!emptied.isEmpty())
+        fireUpdatedSignal(kObjectListUpdate_Contents);
+}
+
+QList<VEvent*> VEventList::eventListToMovie(const QString& uid) const
+{
+    QList<VEvent*> found;
+    for (VObject* object : objects()) {
+        auto* event = static_cast<VEvent*>(object);
+        if (!event->isDeleted() && event->containsMovie(uid))
+            found << event;
+    }
+    return found;
+}
+
+void VEventList::physicallyRemoveDeletedEvents()
+{
+    for (VObject* object : snapshot()) {
+        if (object->isDeleted())
+            markObjectDeleted(object, true, false);
+    }
+}
+
+bool VEventList::dataCleanup(bool)
+{
+    QList<VEvent*> empty;
+    for (VObject* object : snapshot()) {
+        auto* event = static_cast<VEvent*>(object);
+        event->updateDeletedStateByMovies(false);
+        if (event->moviesCount(true) == 0)
+            empty << event;
+    }
+    for (VEvent* event : empty)
+        markObjectDeleted(event, true, false);
+    if (!empty.isEmpty())
+        fireUpdatedSignal(kObjectListUpdate_Contents);
+    return true;
+}

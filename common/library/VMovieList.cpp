@@ -1,0 +1,148 @@
+#include "VMovieList.h"
+
+#include <QDir>
+
+#include <VFileUtils.h>
+
+#include "VEvent.h"
+#include "VEventList.h"
+#include "VGpsTrack.h"
+#include "VMovie.h"
+#include "VObjectStoreModule.h"
+
+VMovieList::VMovieList(QObject* parent) : VObjectList(parent) {}
+
+VEventList* VMovieList::eventList() const
+{
+    if (mEventList)
+        return mEventList;
+    if (auto* module = qobject_cast<VObjectStoreModule*>(parent()))
+        return module->events();
+    return nullptr;
+}
+
+int VMovieList::load(const QString& folder, bool clearFirst)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(VFileUtils::movieFileFilter(true), QDir::Files, QDir::NoSort);
+    const int taken = loadFromFileInfoList(entries, clearFirst, false, nullptr);
+    setSyncWithFilesActive(true);
+    return taken;
+}
+
+bool VMovieList::dataCleanup(bool)
+{
+    return true;
+}
+
+bool VMovieList::markObjectDeleted(VObject* object, bool removeForGood, bool announce)
+{
+    const bool result = VObjectList::markObjectDeleted(object, removeForGood, announce);
+    if (auto* movie = qobject_cast<VMovie*>(object)) {
+        if (VEventList* events = eventList())
+            events->removeMovieFromAllEvents(movie->uid());
+    }
+    return result;
+}
+
+VObject* VMovieList::instantiateObject() const
+{
+    return new VMovie();
+}
+
+void VMovieList::append(VObject* object, bool announce)
+{
+    if (!object || objectByPath(object->path()))
+        return;
+    VObjectList::append(object, announce);
+}
+
+bool VMovieList::isMovieKey(const QString& key)
+{
+    return key == QLatin1String("flagged") || key == QLatin1String("gps") || key == QLatin1String("valid_gps")
+           || key == QLatin1String("geolocation") || key == QLatin1String("movie_signature")
+           || key == QLatin1String("movie_path");
+}
+
+bool VMovieList::matches(const VObject* object, const QString& key, const QString& value) const
+{
+    const auto* movie = qobject_cast<const VMovie*>(object);
+    if (!movie)
+        return false;
+    if (key == QLatin1String("flagged"))
+        return movie->flagged();
+    if (key == QLatin1String("gps"))
+        return movie->gpsTrack() != nullptr;
+    if (key == QLatin1String("valid_gps")) {
+        const VGpsTrack* track = movie->gpsTrack();
+        if (!track)
+            return false;
+        for (int i = 0; i < track->count(); ++i) {
+            if (track->at(i).valid(ForExport))
+                return true;
+        }
+        return false;
+    }
+    if (key == QLatin1String("geolocation"))
+        return movie->haveValidGeoLocation();
+    if (key == QLatin1String("movie_signature"))
+        return movie->md5() == value;
+    if (key == QLatin1String("movie_path"))
+        return movie->path() == value;
+    return false;
+}
+
+QList<VObject*> VMovieList::filter(const QString& key, const QString& value)
+{
+    if (!isMovieKey(key))
+        return VObjectList::filter(key, QString());
+    QList<VObject*> found;
+    QMutexLocker lock(&mMutex);
+    for (VObject* object : objects()) {
+        if (matches(object, key, value))
+            found << object;
+    }
+    return found;
+}
+
+int VMovieList::count(const QString& key, const QString& value)
+{
+    if (!isMovieKey(key))
+        return VObjectList::count(key, QString());
+    const bool any = key == QLatin1String("movie_signature") || key == QLatin1String("movie_path");
+    int counted = 0;
+    QMutexLocker lock(&mMutex);
+    for (VObject* object : objects()) {
+        if (key == QLatin1String("flagged") && object->isDeleted())
+            continue;
+        if (matches(object, key, value)) {
+            ++counted;
+            if (any)
+                return 1;
+        }
+    }
+    return counted;
+}
+
+void VMovieList::onNewObjectsFound(const QList<VObject*>& objects)
+{
+    addToImportEvent(objects);
+}
+
+void VMovieList::addToImportEvent(const QList<VObject*>& movies)
+{
+    VEventList* events = eventList();
+    if (!events || movies.isEmpty())
+        return;
+    VEvent* event = events->todaysImportEvent();
+    if (!event) {
+        events->createEventFromMovies(movies, kEventOrigin_Import);
+        return;
+    }
+    for (VObject* object : movies) {
+        if (auto* movie = qobject_cast<VMovie*>(object)) {
+            event->addMovie(movie, false);
+            event->save();
+        }
+    }
+}

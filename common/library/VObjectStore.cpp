@@ -1,0 +1,169 @@
+#include "VObjectStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <QsLog.h>
+
+#include "VEventList.h"
+#include "VMovieList.h"
+#include "VObject.h"
+#include "VObjectStoreModule.h"
+
+namespace
+{
+const char kDataFolderName[] = "Mirrowscape-Data";
+}
+
+VObjectStore::VObjectStore(VObjectStoreModule* module)
+    : QObject(module), mVersion(0), mModule(module)
+{
+}
+
+VObjectStore::~VObjectStore() = default;
+
+bool VObjectStore::objectControlledPersistence() const
+{
+    return true;
+}
+
+void VObjectStore::setPath(const QString& path)
+{
+    mPath = QDir::fromNativeSeparators(path);
+}
+
+bool VObjectStore::isPathAvailable() const
+{
+    return mPath.isEmpty() || QFileInfo(mPath).isDir();
+}
+
+bool VObjectStore::open(const QString& path, bool, int)
+{
+    setPath(path);
+    mWatcher.addPath(mPath);
+    connect(&mWatcher, &QFileSystemWatcher::directoryChanged, this, &VObjectStore::onDirectoryChanged,
+            Qt::UniqueConnection);
+    if (mModule) {
+        loadObjectList(mModule->movies(), false);
+        if (mModule->movies()->count() > 0)
+            loadObjectList(mModule->events(), false);
+    }
+    finishedLoadingObjectLists();
+    return true;
+}
+
+bool VObjectStore::isOpen() const
+{
+    return true;
+}
+
+bool VObjectStore::canClose()
+{
+    return true;
+}
+
+bool VObjectStore::close()
+{
+    if (!mPath.isEmpty() && !mWatcher.directories().isEmpty())
+        mWatcher.removePaths(mWatcher.directories());
+    return true;
+}
+
+bool VObjectStore::saveObject(VObject* object)
+{
+    return object && object->save();
+}
+
+bool VObjectStore::saveObjectMetadata(VObject* object)
+{
+    if (!object)
+        return false;
+    QLOG_TRACE() << QStringLiteral("ObjectStoreSideCar::saveObjectMetadata(uid=%1)").arg(object->uid());
+    const QDir folder(mPath);
+    if (!folder.exists(QLatin1String(kDataFolderName)))
+        folder.mkpath(QLatin1String(kDataFolderName));
+    if (object->metadataDir().isEmpty())
+        object->setMetadataDir(folder.absoluteFilePath(QLatin1String(kDataFolderName)));
+    return object->saveMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString());
+}
+
+bool VObjectStore::loadObject(VObject* object)
+{
+    return object && object->load(QString());
+}
+
+bool VObjectStore::loadObjectMetadata(VObject* object)
+{
+    if (!object)
+        return false;
+    QLOG_TRACE() << QStringLiteral("ObjectStoreSideCar::loadObjectMetadata(uid=%1) called.").arg(object->uid());
+    if (object->metadataDir().isEmpty())
+        object->setMetadataDir(metadataDirPath());
+    return object->loadMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString());
+}
+
+bool VObjectStore::loadObjectList(VObjectList* list, bool clearFirst)
+{
+    return list && list->load(mPath, clearFirst) > 0;
+}
+
+bool VObjectStore::deleteObject(VObject* object, bool deleteFiles)
+{
+    if (!object || !object->markDeleted(deleteFiles, true))
+        return false;
+    // The trash state is only kept when it is written down; an object whose
+    // files were deleted has nothing left to write to.
+    return deleteFiles ? true : object->save();
+}
+
+bool VObjectStore::unDeleteObject(VObject* object)
+{
+    return object && object->unDelete(true);
+}
+
+bool VObjectStore::objectExists(const VObject* object)
+{
+    if (!object || !mModule)
+        return false;
+    VObjectList* list = mModule->objectList(object->type());
+    return list && list->contains(object);
+}
+
+bool VObjectStore::dataCleanup()
+{
+    QLOG_TRACE() << "ObjectStoreSideCar::dataCleanup() called";
+    if (!mModule)
+        return true;
+    const QList<VObject*> movies = mModule->movies()->objects();
+    for (VObject* object : movies)
+        object->dataCleanup(false);
+    const QList<VObject*> events = mModule->events()->objects();
+    for (VObject* object : events)
+        object->dataCleanup(false);
+    return true;
+}
+
+QString VObjectStore::metadataDatabasePath() const
+{
+    return QString();
+}
+
+QString VObjectStore::metadataDirPath() const
+{
+    return QDir(mPath).absoluteFilePath(QLatin1String(kDataFolderName));
+}
+
+bool VObjectStore::finishedLoadingObjectLists()
+{
+    return true;
+}
+
+void VObjectStore::onDirectoryChanged(const QString& changedPath)
+{
+    if (QFileInfo(changedPath).isDir()) {
+        if (mModule)
+            mModule->movies()->syncWithDirectory(mPath);
+    } else {
+        emit pathUnavailable(mPath);
+    }
+}

@@ -1,0 +1,344 @@
+#include "VObjectStoreModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <QsLog.h>
+
+#include "VEventList.h"
+#include "VMovieList.h"
+#include "VObject.h"
+#include "VObjectStore.h"
+
+const char VObjectStoreModule::kModuleType[] = "ObjectStoreModule";
+
+namespace
+{
+// A path in one form for comparisons: "/" separators, no trailing "/".
+QString comparablePath(const QString& path)
+{
+    QString result = QDir::fromNativeSeparators(path);
+    while (result.size() > 1 && result.endsWith(QLatin1Char('/')))
+        result.chop(1);
+    return result;
+}
+} // namespace
+
+VObjectStoreModule::VObjectStoreModule(VModuleManager* manager, QWidget* parent)
+    : VModule(manager, parent), mMovies(nullptr), mEvents(nullptr)
+{
+}
+
+VObjectStoreModule::~VObjectStoreModule()
+{
+    while (!mStores.isEmpty())
+        closeObjectStore(mStores.first());
+}
+
+VMovieList* VObjectStoreModule::movies()
+{
+    if (!mMovies) {
+        mMovies = new VMovieList(this);
+        connect(mMovies, &VObjectList::metadataLoadingFinished, this,
+                &VObjectStoreModule::onObjectListMetadataLoadingFinished);
+    }
+    return mMovies;
+}
+
+VEventList* VObjectStoreModule::events()
+{
+    if (!mEvents) {
+        mEvents = new VEventList(this);
+        connect(mEvents, &VObjectList::metadataLoadingFinished, this,
+                &VObjectStoreModule::onObjectListMetadataLoadingFinished);
+    }
+    return mEvents;
+}
+
+VObjectList* VObjectStoreModule::objectList(ObjectType_t type)
+{
+    if (type == kObjectType_Movie)
+        return movies();
+    if (type == kObjectType_Event)
+        return events();
+    return nullptr;
+}
+
+VObject* VObjectStoreModule::objectFromPath(const QString& path, ObjectType_t type)
+{
+    switch (type) {
+    case kObjectType_Movie:
+        return movies()->objectFromPath(path);
+    case kObjectType_Event:
+        return events()->objectFromPath(path);
+    case kObjectType_Any: {
+        VObject* found = movies()->objectFromPath(path);
+        return found ? found : events()->objectFromPath(path);
+    }
+    }
+    return nullptr;
+}
+
+int VObjectStoreModule::canShutdown()
+{
+    for (VObjectStore* store : qAsConst(mStores)) {
+        if (!store->canClose())
+            return 1;
+    }
+    return 0;
+}
+
+void VObjectStoreModule::close()
+{
+    for (VObjectStore* store : qAsConst(mStores))
+        store->close();
+}
+
+VObjectStore* VObjectStoreModule::objectStore(const QString& path) const
+{
+    if (path.isEmpty())
+        return mStores.isEmpty() ? nullptr : mStores.first();
+    const QString wanted = comparablePath(path);
+    for (VObjectStore* store : mStores) {
+        const QString folder = comparablePath(store->path());
+        if (folder.isEmpty())
+            continue;
+        if (wanted == folder || wanted.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/')))
+            return store;
+    }
+    return nullptr;
+}
+
+VObjectStore* VObjectStoreModule::defaultObjectStore() const
+{
+    return mStores.isEmpty() ? nullptr : mStores.first();
+}
+
+QString VObjectStoreModule::activeObjectStoreLocation() const
+{
+    return mStores.isEmpty() ? QString() : mStores.first()->path();
+}
+
+QString VObjectStoreModule::defaultObjectStoreLocation() const
+{
+    return activeObjectStoreLocation();
+}
+
+bool VObjectStoreModule::setDefaultObjectStoreLocation(const QString& path)
+{
+    if (mStores.isEmpty())
+        return false;
+    mStores.first()->setPath(path);
+    return true;
+}
+
+bool VObjectStoreModule::isLocationAvailable(const QString& path) const
+{
+    const VObjectStore* store = objectStore(path);
+    return store && store->isPathAvailable();
+}
+
+bool VObjectStoreModule::isObjectStoreOpen(const QString& path) const
+{
+    const VObjectStore* store = objectStore(path);
+    return store && store->isOpen();
+}
+
+bool VObjectStoreModule::loadObjectListsMetadata()
+{
+    movies()->loadMetadata();
+    return true;
+}
+
+bool VObjectStoreModule::openObjectStore(const QString& path, bool create, bool loadMetadata)
+{
+    VObjectStore* store = instantiateObjectStore();
+    if (!store)
+        return false;
+    mStores.append(store);
+    if (!store->open(path, create, 0)) {
+        mStores.removeOne(store);
+        store->close();
+        delete store;
+        return false;
+    }
+    connect(store, &VObjectStore::pathUnavailable, this, &VObjectStoreModule::onLocationPathUnavailable);
+    emit objectStoreOpened(store->path());
+    if (loadMetadata)
+        movies()->loadMetadata();
+    return true;
+}
+
+bool VObjectStoreModule::closeObjectStore(const QString& path)
+{
+    VObjectStore* store = objectStore(path);
+    return store ? closeObjectStore(store) : false;
+}
+
+bool VObjectStoreModule::closeObjectStore(VObjectStore* store)
+{
+    if (!store)
+        return false;
+    const QString path = store->path();
+    emit objectStoreClosing(path);
+    const bool result = store->close();
+    emit objectStoreClosed(path);
+    mStores.removeOne(store);
+    delete store;
+    if (mMovies) {
+        mMovies->stopLoadingMetadata(true);
+        mMovies->clear();
+    }
+    if (mEvents) {
+        mEvents->stopLoadingMetadata(true);
+        mEvents->clear();
+    }
+    return result;
+}
+
+void VObjectStoreModule::onLocationPathUnavailable(const QString& path)
+{
+    emit storageLocationUnavailable(path);
+}
+
+void VObjectStoreModule::onObjectListMetadataLoadingFinished(ObjectType_t objectType)
+{
+    if (objectType == kObjectType_Movie)
+        events()->loadMetadata();
+}
+
+VObjectStore* VObjectStoreModule::storeForObject(const VObject* object, bool firstWhenEmpty) const
+{
+    if (!object)
+        return nullptr;
+    if (object->storagePath().isEmpty())
+        return firstWhenEmpty ? defaultObjectStore() : nullptr;
+    return objectStore(object->storagePath());
+}
+
+bool VObjectStoreModule::addObject(VObject* object, bool clone)
+{
+    VObjectStore* store = storeForObject(object, true);
+    if (!store)
+        return false;
+    if (object->type() == kObjectType_Any)
+        return false;
+    VObject* taken = clone ? object->clone(nullptr) : object;
+    const bool saved = store->saveObject(taken);
+    if (!saved) {
+        QLOG_ERROR() << QStringLiteral("VObjectStoreModule::addObject(): saving \"%1\" failed.").arg(taken->path());
+    }
+    switch (taken->type()) {
+    case kObjectType_Event:
+        events()->append(taken, true);
+        break;
+    case kObjectType_Movie:
+        taken->frame(true);
+        movies()->append(taken, true);
+        break;
+    default:
+        break;
+    }
+    // A clone that no list took over is not kept.
+    if (clone && !taken->parent())
+        delete taken;
+    return saved;
+}
+
+bool VObjectStoreModule::saveObject(VObject* object, bool add, bool clone)
+{
+    VObjectStore* store = storeForObject(object, true);
+    if (!store)
+        return false;
+    if (add || object->uid().isEmpty())
+        return addObject(object, clone);
+    if (!clone)
+        return store->saveObject(object);
+    VObject* copy = object->clone(nullptr);
+    const bool result = store->saveObject(copy);
+    delete copy;
+    return result;
+}
+
+bool VObjectStoreModule::saveObjectMetadata(VObject* object)
+{
+    VObjectStore* store = storeForObject(object, true);
+    return store && store->saveObjectMetadata(object);
+}
+
+bool VObjectStoreModule::loadObject(VObject* object)
+{
+    VObjectStore* store = storeForObject(object, false);
+    return store && store->loadObject(object);
+}
+
+bool VObjectStoreModule::loadObjectMetadata(VObject* object)
+{
+    VObjectStore* store = storeForObject(object, false);
+    return store && store->loadObjectMetadata(object);
+}
+
+bool VObjectStoreModule::deleteObject(VObject* object, bool deleteFiles)
+{
+    VObjectStore* store = storeForObject(object, false);
+    return store && store->deleteObject(object, deleteFiles);
+}
+
+bool VObjectStoreModule::unDeleteObject(VObject* object)
+{
+    VObjectStore* store = storeForObject(object, false);
+    return store && store->unDeleteObject(object);
+}
+
+bool VObjectStoreModule::objectExists(const VObject* object) const
+{
+    if (!object)
+        return false;
+    if (VObjectStore* store = objectStore(object->storagePath()))
+        return store->objectExists(object);
+    for (VObjectStore* store : mStores) {
+        if (store->objectExists(object))
+            return true;
+    }
+    return false;
+}
+
+bool VObjectStoreModule::loadObjectList(VObjectList* list, bool clearFirst)
+{
+    bool result = true;
+    for (VObjectStore* store : qAsConst(mStores)) {
+        if (!store->loadObjectList(list, clearFirst))
+            result = false;
+    }
+    return result;
+}
+
+bool VObjectStoreModule::dataCleanup(bool force)
+{
+    bool result = true;
+    if (mMovies && !mMovies->dataCleanup(force))
+        result = false;
+    if (mEvents && !mEvents->dataCleanup(force))
+        result = false;
+    for (VObjectStore* store : qAsConst(mStores)) {
+        if (!store->dataCleanup())
+            result = false;
+        removeUnusedMetadataFiles(store->metadataDirPath());
+    }
+    return result;
+}
+
+int VObjectStoreModule::removeUnusedMetadataFiles(const QString& dir)
+{
+    int tried = 0;
+    const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    for (const QFileInfo& file : files) {
+        const QString path = file.absoluteFilePath();
+        if ((mMovies && mMovies->isMetadataFileInUse(path)) || (mEvents && mEvents->isMetadataFileInUse(path)))
+            continue;
+        ++tried;
+        QFile::remove(path);
+    }
+    return tried;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <VModule.h>
+
+#include "VLibraryTypes.h"
+
+class VEventList;
+class VMovieList;
+class VObject;
+class VObjectList;
+class VObjectStore;
+
+// The module through which the application reaches the library: it opens
+// and closes library locations (stores), owns the global movie and event
+// lists, starts loading their metadata (movies first, then events), routes
+// single objects to the store whose folder holds them and takes in the
+// movies that an import hands over.
+class VObjectStoreModule : public VModule
+{
+    Q_OBJECT
+
+public:
+    static const char kModuleType[];
+
+    VObjectStoreModule(VModuleManager* manager, QWidget* parent);
+    ~VObjectStoreModule() override;
+
+    const char* type() const override { return kModuleType; }
+    int canShutdown() override;
+    void close() override;
+    bool dataCleanup(bool force) override;
+
+    virtual bool init() = 0;
+    virtual bool openObjectStore(const QString& path, bool create, bool loadMetadata);
+    virtual bool closeObjectStore(const QString& path);
+    virtual VObjectStore* instantiateObjectStore() = 0;
+    virtual bool closeObjectStore(VObjectStore* store);
+
+    VMovieList* movies();
+    VEventList* events();
+    const VMovieList* movies() const { return mMovies; }
+    const VEventList* events() const { return mEvents; }
+    VObjectList* objectList(ObjectType_t type);
+    VObject* objectFromPath(const QString& path, ObjectType_t type);
+
+    // The store whose folder holds path (whole path components); the first
+    // store for an empty path.
+    VObjectStore* objectStore(const QString& path) const;
+    VObjectStore* defaultObjectStore() const;
+    QList<VObjectStore*> objectStores() const { return mStores; }
+    QString activeObjectStoreLocation() const;
+    QString defaultObjectStoreLocation() const;
+    bool setDefaultObjectStoreLocation(const QString& path);
+    bool isLocationAvailable(const QString& path) const;
+    bool isObjectStoreOpen(const QString& path) const;
+    bool loadObjectListsMetadata();
+
+    bool saveObject(VObject* object, bool add, bool clone);
+    bool saveObjectMetadata(VObject* object);
+    bool loadObject(VObject* object);
+    bool loadObjectMetadata(VObject* object);
+    bool deleteObject(VObject* object, bool deleteFiles);
+    bool unDeleteObject(VObject* object);
+    bool objectExists(const VObject* object) const;
+    bool loadObjectList(VObjectList* list, bool clearFirst);
+
+    // Removes the files directly in dir that no object uses; returns the
+    // number of files it tried to remove.
+    int removeUnusedMetadataFiles(const QString& dir);
+
+signals:
+    void objectStoreOpened(QString path);
+    void objectStoreClosing(QString path);
+    void objectStoreClosed(QString path);
+    void storageLocationUnavailable(QString path);
+
+public slots:
+    // Saves the object (a clone of it with clone set) in its store and
+    // appends it to its list; returns the result of the save.
+    bool addObject(VObject* object, bool clone);
+
+protected slots:
+    virtual void onLocationPathUnavailable(const QString& path);
+
+private slots:
+    void onObjectListMetadataLoadingFinished(ObjectType_t objectType);
+
+private:
+    VObjectStore* storeForObject(const VObject* object, bool firstWhenEmpty) const;
+
+    VMovieList* mMovies;
+    VEventList* mEvents;
+    QList<VObjectStore*> mStores;
+};

@@ -1,0 +1,3 @@
+#include "ObjectStoreSideCar.h"
+
+ObjectStoreSideCar::ObjectStoreSideCar(VObjectStoreModule* module) : VObjectStore(module) {}
