@@ -70,6 +70,7 @@ bool startupCheckForUpdatesAvailable()
     QString countryCode = Startup::updateCountryCode(
         QLocale::system().name(), VAppSettings::applicationValue(QStringLiteral("UpdateCountryOverride")).toString(),
         VAppSettings::applicationValue(QStringLiteral("MirrowscapeCountrySkuList")).toString());
+    QLOG_INFO() << "Update country code:" << countryCode;
     QString displayName = UiStrings::getUiStrings()->appName;
     QString languageKey = VAppLocalizer::userLanguageKeyPreference();
     auto newStore = []() {

@@ -2,9 +2,23 @@
 
 #include <QString>
 
+class MirrowscapeApplication;
+
 // Steps of the program's start-up that main() runs in order.
 namespace Startup
 {
+// The names and version the application object is created with.
+QString organisationName();
+QString applicationName();
+QString applicationVersion();
+
+// Everything after the creation of the application object: settings,
+// logging, single instance, language, usage statistics, engine, cameras,
+// main window and modules, updaters, library, the event loop and the
+// statistics upload at its end. Every early end returns 0; a normal run
+// returns the event loop's exit code.
+int run(MirrowscapeApplication* application);
+
 // "3.6.2.1043" gives 30602: the first three parts, the second and third
 // written with two digits; the fourth is ignored.
 int applicationVersionNumber(const QString& version);

@@ -53,12 +53,22 @@ TravlenApplication::TravlenApplication(int& argc, char** argv, const QString& or
 
 TravlenApplication::~TravlenApplication()
 {
-    // The requests are children of nothing: delete those still waiting.
-    for (const DataUploads_t& upload : qAsConst(mDataUploads))
-        delete upload.request;
-    mDataUploads.clear();
+    cancelPendingUploads();
     if (travlenApp == this)
         travlenApp = nullptr;
+}
+
+void TravlenApplication::cancelPendingUploads()
+{
+    if (!mDataUploads.isEmpty())
+        QLOG_INFO() << "Cancelling" << mDataUploads.size() << "unanswered data uploads.";
+    // The requests are children of nothing; each takes its network channel with it.
+    const QHash<VHttp*, DataUploads_t> uploads = mDataUploads;
+    mDataUploads.clear();
+    for (const DataUploads_t& upload : uploads)
+        delete upload.request;
+    delete mPingManager;
+    mPingManager = nullptr;
 }
 
 bool TravlenApplication::initializeApplication(const QString& displayName, QWidget* mainWindow,

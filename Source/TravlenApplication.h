@@ -68,6 +68,10 @@ public:
     bool uploadAppData(const QString& url, const QString& uid, int launches, bool wait);
     // The uploads still waiting for their reply.
     int pendingDataUploadCount() const { return mDataUploads.size(); }
+    // Drops the uploads still waiting for their reply and the ping channel,
+    // which ends their network threads: the process may then end without a
+    // request in flight on another thread.
+    void cancelPendingUploads();
 
 public slots:
     void onStorageLocationUnavailable(QString path);

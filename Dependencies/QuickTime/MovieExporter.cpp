@@ -148,13 +148,12 @@ bool MovieExporter::copyClippedMP4GPSTrack()
         QLOG_ERROR() << "MovieExporter::copyClippedMP4GPSTrack(): Failed to open destination file.";
         return false;
     }
-    if (destination->containsTextTrack(TextTrackTypeNmea) && !destination->deleteTextTrack(TextTrackTypeNmea, -1)) {
-        destination->close();
+    // On failure the destination object is dropped unclosed, which leaves the
+    // clip as the engine wrote it.
+    if (destination->containsTextTrack(TextTrackTypeNmea) && !destination->deleteTextTrack(TextTrackTypeNmea, -1))
         return false;
-    }
     if (!destination->saveGpsTrack(&track)) {
         QLOG_ERROR() << "MovieExporter::copyClippedMP4GPSTrack(): MovieMedia::saveGpsTrack() returned false.";
-        destination->close();
         return false;
     }
     if (!destination->close()) {

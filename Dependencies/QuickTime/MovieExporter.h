@@ -15,10 +15,11 @@ namespace QuickTime
 //
 // One exporter serves one clip: construct (without a parent), connect the
 // signals, SaveClipToMovie, then any number of saveClipProgress and exactly
-// one saveClipDone. The save, the callbacks, the signals and the GPS copy run
-// on the thread of the application's event loop, and the exporter moves there
-// when the save starts. Delete it with deleteLater() from the saveClipDone
-// slot; the destructor releases the engine handle.
+// one saveClipDone when a handle was returned. The save, the callbacks, the
+// signals and the GPS copy run on the thread of the application's event
+// loop, and the exporter moves there when the save starts; a receiver on an
+// export thread connects directly. Delete the exporter with deleteLater()
+// from the saveClipDone slot; the destructor releases the engine handle.
 class MovieExporter : public QObject
 {
     Q_OBJECT

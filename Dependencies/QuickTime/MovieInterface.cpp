@@ -297,11 +297,11 @@ bool MovieInterface::saveGpsTrack(const VGpsTrack* track, QProgressBar* bar)
             QLOG_ERROR() << "MovieInterface::saveGpsTrack(): MovieMedia::saveGpsTrack() returned false.";
         }
     }
-    if (media->isOpen()) {
+    // Closing writes the changes. When the new track could not be written,
+    // the media object is dropped unclosed and the movie keeps its old track.
+    if (saved && media->isOpen()) {
         if (media->close()) {
-            if (saved) {
-                QLOG_INFO() << "MovieInterface::saveGpsTrack(): successfully saved the track.";
-            }
+            QLOG_INFO() << "MovieInterface::saveGpsTrack(): successfully saved the track.";
         } else {
             QLOG_ERROR() << "MovieInterface::saveGpsTrack(): MovieMedia::close() returned false.";
             saved = false;

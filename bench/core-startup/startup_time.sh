@@ -5,6 +5,8 @@
 # range over the runs, after one warm-up run that creates the library.
 #
 #   bench/core-startup/startup_time.sh [program] [runs]
+# The offscreen platform by default; under xvfb-run with QT_QPA_PLATFORM=xcb
+# the figure holds a real window.
 set -euo pipefail
 program="$(realpath "${1:-build/bin/mirrowscape}")"
 runs="${2:-20}"
@@ -13,7 +15,7 @@ trap 'rm -rf "$dir"' EXIT
 mkdir -p "$dir/home" "$dir/config" "$dir/data/TRAVLEN/Mirrowscape" "$dir/cache" "$dir/runtime"
 chmod 0700 "$dir/runtime"
 export HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" \
-       XDG_CACHE_HOME="$dir/cache" XDG_RUNTIME_DIR="$dir/runtime" QT_QPA_PLATFORM=offscreen
+       XDG_CACHE_HOME="$dir/cache" XDG_RUNTIME_DIR="$dir/runtime" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # No network: the check-in and the statistics go to a closed loopback port.
 cat > "$dir/data/TRAVLEN/Mirrowscape/travlenSettings.ini" <<'INI'
 [General]

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 // The program's launch check-in and usage-statistics upload, seen by the
 // loopback test server.
 class TestProcessUploads : public QObject
@@ -31,7 +33,8 @@ class TestProcessUploads : public QObject
         ini.write("[General]\n"
                   "CheckServerUrl=" + base + "/clientconnect/check/\n"
                   "EventTrackerServerUrl=" + base + "/clientconnect/feedback/\n"
-                  "TravlenComCheckResponseTimeout=2\n");
+                  "TravlenComCheckResponseTimeout=2\n"
+                  "EventTrackerFormToken=form-token-123\n");
         ini.close();
         QSettings preferences(account.path(QStringLiteral("config/TRAVLEN/Mirrowscape.conf")), QSettings::IniFormat);
         preferences.setValue(QStringLiteral("PREFERENCES/enableMirrowscapeEventTracking"), trackingEnabled);
@@ -78,6 +81,15 @@ class TestProcessUploads : public QObject
         return found;
     }
 
+    // Processor time used by the finished child processes so far.
+    static qint64 childCpuMs()
+    {
+        struct rusage usage = {};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    }
+
     QString usageFile(Account& account) const
     {
         QSettings settings(account.path(QStringLiteral("config/TRAVLEN/Mirrowscape.conf")), QSettings::IniFormat);
@@ -99,19 +111,41 @@ private slots:
         Account account;
         prepare(account, true);
         mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::text(200, "ok"));
+        // Launches of the maker's other programs, left in the organisation's store.
+        const QString common = account.path(QStringLiteral("config/TRAVLEN.conf"));
+        {
+            QSettings shared(common, QSettings::IniFormat);
+            shared.setValue(QStringLiteral("ConfigureApplicationLaunchedWithCameras"), 2);
+            shared.setValue(QStringLiteral("ConfigureApplicationLaunchedWithNoCameras"), 3);
+            shared.setValue(QStringLiteral("UploadApplicationLaunched"), 4);
+        }
         QByteArray output;
         QCOMPARE(runOnce(account, &output), 0);
         const auto checkIns = requestsTo("/clientconnect/check/");
         QCOMPARE(checkIns.size(), 1);
         QCOMPARE(checkIns.at(0).method, QByteArray("GET"));
         QVERIFY(checkIns.at(0).query.contains("ApplicationLaunches=1"));
+        // One anonymous identifier for the check-in and the statistics.
+        QSettings settings(account.path(QStringLiteral("config/TRAVLEN/Mirrowscape.conf")), QSettings::IniFormat);
+        const QByteArray uid = settings.value(QStringLiteral("USAGEDATA/usageTrackingGuid")).toByteArray();
+        QVERIFY(!uid.isEmpty());
+        QVERIFY2(checkIns.at(0).query.contains("uid=" + uid), checkIns.at(0).query.constData());
         const auto posts = requestsTo("/clientconnect/feedback/");
         QCOMPARE(posts.size(), 1);
         const QByteArray body = posts.at(0).body;
-        QVERIFY(body.contains("name=\"token\""));
+        QVERIFY2(body.contains("name=\"token\""), body.constData());
+        QVERIFY2(body.contains("\r\n\r\nform-token-123\r\n"), body.constData());
+        QVERIFY(body.contains("name=\"file\""));
         QVERIFY(body.contains("u,FileVersion=1\n"));
         QVERIFY2(body.contains("c,ApplicationLaunches=1\n"), body.constData());
         QVERIFY(body.contains("s,ApplicationID=Mirrowscape\n"));
+        QVERIFY(body.contains("s,uid=" + uid + "\n"));
+        QVERIFY(body.contains("c,ApplicationLaunchesConfig=2\nc,ApplicationLaunchesConfigNoCameras=3\n"
+                              "c,ApplicationLaunchesUpload=4\n"));
+        QSettings shared(common, QSettings::IniFormat);
+        for (const char* key : {"ConfigureApplicationLaunchedWithCameras", "ConfigureApplicationLaunchedWithNoCameras",
+                                "UploadApplicationLaunched"})
+            QCOMPARE(shared.value(QString::fromLatin1(key)).toInt(), 0);
         // Accepted: nothing is kept for the next run.
         QVERIFY(!QFileInfo::exists(usageFile(account)));
     }
@@ -138,15 +172,39 @@ private slots:
         mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::silent());
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuBefore = childCpuMs();
         QCOMPARE(runOnce(account), 0);
-        // The statistics time-out is two seconds here.
+        const qint64 cpu = childCpuMs() - cpuBefore;
+        // The statistics time-out is two seconds here; the wait does not spin.
+        QVERIFY2(timer.elapsed() >= 1500, QByteArray::number(timer.elapsed()).constData());
         QVERIFY2(timer.elapsed() < 8000, QByteArray::number(timer.elapsed()).constData());
+        QVERIFY2(cpu > 0 && cpu < 1500, QByteArray::number(cpu).constData());
+        QCOMPARE(requestsTo("/clientconnect/feedback/").size(), 1);
         QVERIFY(QFileInfo::exists(usageFile(account)));
+    }
+
+    void unansweredCheckInDoesNotHoldTheQuit()
+    {
+        Account account;
+        prepare(account, true);
+        mServer.setRoute(QStringLiteral("/clientconnect/check/"), MwTest::HttpRoute::silent());
+        mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::text(200, "ok"));
+        QByteArray output;
+        QCOMPARE(runOnce(account, &output), 0);
+        QVERIFY2(output.contains("Cancelling 1 unanswered data uploads."), output.constData());
+        QCOMPARE(requestsTo("/clientconnect/feedback/").size(), 1);
     }
 
     void optedOutSendsOnlyTheCheckIn()
     {
         Account account;
+        // A run whose upload failed leaves its file behind.
+        prepare(account, true);
+        mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::text(500, "error"));
+        QCOMPARE(runOnce(account), 0);
+        QVERIFY(QFileInfo::exists(usageFile(account)));
+        mServer.clearRequests();
+
         prepare(account, false);
         mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::text(200, "ok"));
         QCOMPARE(runOnce(account), 0);

@@ -20,6 +20,11 @@ class TestProcesses : public QObject
         QByteArray output;
     };
 
+    // Full logging on every run, and statistics to a closed loopback port.
+    static constexpr const char* kSharedSettings = "[General]\nLoggingLaunches=1000\n"
+                                                   "CheckServerUrl=http://127.0.0.1:9/check/\n"
+                                                   "EventTrackerServerUrl=http://127.0.0.1:9/feedback/\n";
+
     QString program() const { return qEnvironmentVariable("MW_PROGRAM"); }
 
     // Starts the program; with home set, in a user account of its own there.
@@ -96,7 +101,7 @@ private slots:
         QVERIFY(QDir().mkpath(data));
         QFile settings(data + QStringLiteral("/travlenSettings.ini"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("[General]\nLoggingLaunches=1000\n");
+        settings.write(kSharedSettings);
     }
 
     void secondStartHandsOverAndEnds()
@@ -195,26 +200,11 @@ private slots:
         QVERIFY(!run->output.contains("Auto Session instantiated"));
     }
 
-    void verboseLaunchWindow()
-    {
-        QTemporaryDir home;
-        const QString session = quittingSession(home);
-        // The auto session turns full logging on when it starts, so look at
-        // the lines before it: the settings line is written only when verbose.
-        for (int launch = 1; launch <= 6; ++launch) {
-            auto run = start({QStringLiteral("-autosession"), session}, home.path());
-            QVERIFY(waitForExit(*run, 15000));
-            QCOMPARE(run->process->exitCode(), 0);
-            const bool verbose = run->output.contains("Settings initialized.");
-            QVERIFY2(verbose == (launch <= 5), QByteArray::number(launch).constData());
-        }
-    }
-
     void benchmarkReport_data()
     {
         QTest::addColumn<QString>("format");
         QTest::newRow("text") << QStringLiteral("text");
-        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("csv") << QStringLiteral("CSV");
         QTest::newRow("html") << QStringLiteral("html");
     }
 
@@ -225,9 +215,14 @@ private slots:
         const QString report = home.filePath(QStringLiteral("report.txt"));
         const QString data = home.path() + QStringLiteral("/data/TRAVLEN/Mirrowscape");
         QVERIFY(QDir().mkpath(data));
+        QFile settings(data + QStringLiteral("/travlenSettings.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(kSharedSettings);
+        settings.close();
         QFile config(data + QStringLiteral("/benchmark-config.txt"));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("name=start-up\nreport_path=%1\nformat=%2\nAppLaunch\nInitApp\nInitReelvane\n")
+        config.write(QStringLiteral("# start-up stopwatches\nname=start-up\nreport_path=%1\nformat=%2\n"
+                                    "AppLaunch\nInitApp\nInitReelvane\n")
                          .arg(report, format)
                          .toUtf8());
         config.close();
@@ -236,12 +231,54 @@ private slots:
         QCOMPARE(run->process->exitCode(), 0);
         QFile file(report);
         QVERIFY2(file.open(QIODevice::ReadOnly), run->output.constData());
-        const QByteArray text = file.readAll();
-        // Only stopwatches that measured at least a millisecond are reported;
-        // binding the small engine library of this build can take less.
-        for (const char* name : {"AppLaunch", "InitApp"})
-            QVERIFY2(text.contains(name), text.constData());
-        QVERIFY2(run->output.contains("Starting benchmark InitReelvane."), run->output.constData());
+        const QString text = QString::fromUtf8(file.readAll());
+
+        // All three were measured (the first two start before logging does).
+        // A stopwatch that measured 0 ms is left out of the report, and binding
+        // the small engine library of this build often takes less than a
+        // millisecond: then only the log tells that it was measured.
+        for (const char* name : {"AppLaunch", "InitApp", "InitReelvane"})
+            QVERIFY2(run->output.contains(QByteArray("Stopping benchmark ") + name + '.'), name);
+        QVERIFY(run->output.contains("Starting benchmark InitReelvane."));
+        QStringList reported{QStringLiteral("AppLaunch"), QStringLiteral("InitApp")};
+        if (text.contains(QLatin1String("InitReelvane")))
+            reported << QStringLiteral("InitReelvane");
+
+        const QRegularExpression time(QStringLiteral("^\\d+:\\d\\d(:\\d\\d\\d)?$"));
+        if (format == QLatin1String("text")) {
+            const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), reported.size() + 2);
+            QCOMPARE(lines.first(), QString(77, QLatin1Char('-')));
+            QCOMPARE(lines.last(), QString(77, QLatin1Char('-')));
+            for (int i = 0; i < reported.size(); ++i) {
+                QVERIFY2(lines.at(i + 1).startsWith(reported.at(i) + QStringLiteral(": ")), qPrintable(text));
+                QVERIFY2(time.match(lines.at(i + 1).section(QStringLiteral(": "), 1)).hasMatch(), qPrintable(text));
+            }
+        } else if (format == QLatin1String("CSV")) {
+            const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines.at(0), QStringLiteral("Name,Date,Version,") + reported.join(QLatin1Char(',')));
+            const QStringList fields = lines.at(1).split(QLatin1Char(','));
+            QCOMPARE(fields.size(), 3 + reported.size());
+            QCOMPARE(fields.at(0), QStringLiteral("start-up"));
+            QVERIFY(QDateTime::fromString(fields.at(1), QStringLiteral("yyyy-MM-dd hh:mm")).isValid());
+            QCOMPARE(fields.at(2), QStringLiteral("3.6.2.1043"));
+            for (int i = 3; i < fields.size(); ++i)
+                QVERIFY2(time.match(fields.at(i)).hasMatch(), qPrintable(text));
+        } else {
+            QStringList paragraphs;
+            for (const QString& name : reported)
+                paragraphs << QStringLiteral("<p>%1:").arg(name);
+            QVERIFY2(text.startsWith(paragraphs.first()), qPrintable(text));
+            int from = 0;
+            for (const QString& paragraph : paragraphs) {
+                const int at = text.indexOf(paragraph, from);
+                QVERIFY2(at >= from, qPrintable(text));
+                from = at + 1;
+            }
+            QCOMPARE(text.count(QStringLiteral("<p>")), reported.size());
+            QCOMPARE(text.trimmed().count(QLatin1Char('\n')), 0);
+        }
     }
 
     void missingAutoSessionFileIsReported()

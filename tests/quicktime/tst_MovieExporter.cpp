@@ -95,6 +95,11 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(path("source.mov"), 120));
         QVERIFY(MediaFixtures::addTextTrack(path("source.mp4"), gpsSamples(), 1000));
         QVERIFY(MediaFixtures::addTextTrack(path("source.mov"), gpsSamples(), 1000));
+        // A key frame every 2.5 s only.
+        QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10", "-frames:v", "120", "-c:v",
+                                       "libx264", "-preset", "ultrafast", "-bf", "0", "-g", "25", "-keyint_min", "25",
+                                       "-sc_threshold", "0", "-pix_fmt", "yuv420p", path("sparse.mp4")}));
+        QVERIFY(MediaFixtures::addTextTrack(path("sparse.mp4"), gpsSamples(), 1000));
     }
 
     void cleanupTestCase()
@@ -104,18 +109,22 @@ private slots:
 
     void clipCarriesFittedGpsTrack_data()
     {
+        QTest::addColumn<QString>("source");
         QTest::addColumn<float>("start");
         QTest::addColumn<float>("stop");
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<qint64>("length");
         QTest::addColumn<int>("points");
-        QTest::newRow("3.7 to 9.2 s") << 3.7f << 9.2f << qint64(3000) << qint64(5000) << 5;
-        QTest::newRow("2.5 to 6.9 s") << 2.5f << 6.9f << qint64(2000) << qint64(4000) << 4;
-        QTest::newRow("whole movie") << 0.0f << 12.0f << qint64(0) << qint64(12000) << 12;
+        QTest::newRow("3.7 to 9.2 s") << "source.mp4" << 3.7f << 9.2f << qint64(3000) << qint64(5000) << 5;
+        QTest::newRow("2.5 to 6.9 s") << "source.mp4" << 2.5f << 6.9f << qint64(2000) << qint64(4000) << 4;
+        QTest::newRow("whole movie") << "source.mp4" << 0.0f << 12.0f << qint64(0) << qint64(12000) << 12;
+        // The written clip begins at the key frame at 2.5 s and ends at 8 s.
+        QTest::newRow("from a key frame") << "sparse.mp4" << 3.7f << 9.2f << qint64(2500) << qint64(5500) << 6;
     }
 
     void clipCarriesFittedGpsTrack()
     {
+        QFETCH(QString, source);
         QFETCH(float, start);
         QFETCH(float, stop);
         QFETCH(qint64, offset);
@@ -125,7 +134,7 @@ private slots:
         auto exporter = std::make_unique<MovieExporter>();
         QSignalSpy done(exporter.get(), &MovieExporter::saveClipDone);
         QSignalSpy progress(exporter.get(), &MovieExporter::saveClipProgress);
-        const int id = exporter->SaveClipToMovie(path("source.mp4"), clip, start, stop);
+        const int id = exporter->SaveClipToMovie(path(source), clip, start, stop);
         QVERIFY(id > 0);
         QCOMPARE(exporter->clipId(), id);
         QVERIFY(waitForDone(done));
@@ -146,8 +155,9 @@ private slots:
         VGpsTrack track;
         QVERIFY(readGps(clip, &track));
         QCOMPARE(track.count(), points);
-        QCOMPARE(track.at(0).dateTime(), firstFix().addMSecs(offset));
-        QVERIFY(qAbs(track.at(0).latitude() - (47.0 + 0.001 * (offset / 1000))) < 1e-5);
+        const int firstSecond = int((offset + 999) / 1000);
+        QCOMPARE(track.at(0).dateTime(), firstFix().addSecs(firstSecond));
+        QVERIFY(qAbs(track.at(0).latitude() - (47.0 + 0.001 * firstSecond)) < 1e-5);
         // The track ends where the clip ends.
         const double video = trackSeconds(clip, MovieBoxes::fourcc("vide"));
         QVERIFY2(qAbs(video - length / 1000.0) <= 0.1, qPrintable(QString::number(video)));

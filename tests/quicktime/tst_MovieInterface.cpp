@@ -266,6 +266,29 @@ private slots:
         QVERIFY(!writer.saveGpsTrack(&track, nullptr));
         QVERIFY(log.contains(QStringLiteral("MovieInterface::saveGpsTrack(): MovieMedia::open() returned false.")));
     }
+
+    void unwritableTrackKeepsTheOldOne()
+    {
+        // Without a video track to time it by, no GPS track can be written;
+        // the one the movie has stays.
+        const QString target = path("sound.mp4");
+        QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "sine=d=3", "-c:a", "aac", target}));
+        QVector<MediaFixtures::Sample> samples;
+        for (int i = 0; i < 3; ++i)
+            samples.append({sentence(i, 45.0 + 0.001 * i), 1000});
+        QVERIFY(MediaFixtures::addTextTrack(target, samples, 1000));
+        const QByteArray before = MediaFixtures::fileBytes(target);
+
+        VGpsTrack replacement;
+        QVERIFY(replacement.parseNmea(nmeaTrack(2, 10.0)));
+        MovieInterface writer;
+        writer.setPath(target);
+        LogCapture log;
+        QVERIFY(!writer.saveGpsTrack(&replacement, nullptr));
+        QVERIFY(log.contains(QStringLiteral("MovieInterface::saveGpsTrack(): Successfully deleted the old GPS track.")));
+        QVERIFY(log.contains(QStringLiteral("MovieInterface::saveGpsTrack(): MovieMedia::saveGpsTrack() returned false.")));
+        QCOMPARE(MediaFixtures::fileBytes(target), before);
+    }
 };
 
 MW_TEST_MAIN(TestMovieInterface)

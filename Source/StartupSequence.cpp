@@ -1,0 +1,183 @@
+#include "ApplicationWindow.h"
+#include "MirrowscapeApplication.h"
+#include "Startup.h"
+#include "VUsageTracking.h"
+#include <VEventTracker.h>
+
+#include <AuthenticationModule.h>
+#include <AutoSessionModule.h>
+#include <AutoUpdateModule.h>
+#include <CameraList.h>
+#include <ConfigureCameraModule.h>
+#include <GPSEditorDialogModule.h>
+#include <GpsGraphModule.h>
+#include <InfoPaneModule.h>
+#include <MapWindowModule.h>
+#include <MovieInterface.h>
+#include <MoviePlayerModule.h>
+#include <QsLog.h>
+#include <SelectLanguageDlg.h>
+#include <ScrubberModule.h>
+#include <SupportInfoModule.h>
+#include <ThumbnailPickerModule.h>
+#include <UiStrings.h>
+#include <UploadModule.h>
+#include <VAppLocalizer.h>
+#include <VAppSettings.h>
+#include <VModalResponder.h>
+#include <VObjectStoreModule.h>
+#include <VSystemInfo.h>
+#include <WebConnectModule.h>
+#include <WizardDialogModule.h>
+
+#include <QMessageBox>
+
+namespace
+{
+const char kOrganisation[] = "TRAVLEN";
+const char kApplicationName[] = "Mirrowscape";
+const char kApplicationVersion[] = MW_VERSION;
+const char kSingleInstanceMessage[] = "mirrowscape";
+const int kSingleInstanceTimeoutMs = 5000;
+const char kBuiltInStyleSheet[] = ":StyleSheets/stylesheet.qss";
+
+// The module types in the order the modules are made.
+const char* const kModuleTypes[] = {
+    VObjectStoreModule::kModuleType,  AuthenticationModule::kModuleType, UploadModule::kModuleType,
+    WebConnectModule::kModuleType,    MapWindowModule::kModuleType,      GpsGraphModule::kModuleType,
+    InfoPaneModule::kModuleType,      SupportInfoModule::kModuleType,    GPSEditorDialogModule::kModuleType,
+    ScrubberModule::kModuleType,      AutoSessionModule::kModuleType,    MoviePlayerModule::kModuleType,
+    ThumbnailPickerModule::kModuleType, ConfigureCameraModule::kModuleType, AutoUpdateModule::kModuleType,
+    WizardDialogModule::kModuleType,
+};
+const int kModuleTypeCount = int(sizeof(kModuleTypes) / sizeof(kModuleTypes[0]));
+} // namespace
+
+namespace Startup
+{
+QString organisationName()
+{
+    return QString::fromLatin1(kOrganisation);
+}
+
+QString applicationName()
+{
+    return QString::fromLatin1(kApplicationName);
+}
+
+QString applicationVersion()
+{
+    return QString::fromLatin1(kApplicationVersion);
+}
+
+int run(MirrowscapeApplication* application)
+{
+    const QString sharedSettingsPath = VAppSettings::sharedSettingsFilePath();
+    VAppSettings::initApplicationSettings(QString(), sharedSettingsPath, application);
+    const QString logFilePath = VAppSettings::applicationValue(QStringLiteral("logFilePath")).toString();
+    const QString excludeFilters = VAppSettings::applicationValue(QStringLiteral("logExcludeFilters")).toString();
+    // Each new version logs fully for its first "LoggingLaunches" launches.
+    const int launches = VAppSettings::applicationValue(QStringLiteral("LoggingLaunches"), 5).toInt();
+    const bool verbose = Startup::nextLaunchIsVerbose(
+        Startup::applicationVersionNumber(QCoreApplication::applicationVersion()), launches);
+    QCoreApplication::processEvents();
+    application->initLogging(logFilePath, QsLogging::TraceLevel, verbose, excludeFilters);
+    QLOG_INFO() << qPrintable("Settings initialized.  Settings path is: " + sharedSettingsPath);
+    QLOG_INFO() << qPrintable(QStringLiteral("TravlenMirrowscape built with Qt %1 running on %2")
+                                  .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
+
+    if (application->isRunning()) {
+        application->sendMessage(QString::fromLatin1(kSingleInstanceMessage), kSingleInstanceTimeoutMs);
+        QLOG_INFO() << "Another instance of Mirrowscape is running.  Switching to it.";
+        return 0;
+    }
+
+    QString styleSheetPath = application->findExternalFile(QStringLiteral("stylesheet.qss"));
+    if (styleSheetPath.isEmpty())
+        styleSheetPath = QString::fromLatin1(kBuiltInStyleSheet);
+
+    VAppLocalizer* localizer = VAppLocalizer::appLocalizer();
+    localizer->init(application, QStringLiteral("mirrowscape"), application->getUserTranslationsDirectoryPath(),
+                    QString());
+    const bool askLanguage = !VAppLocalizer::isLanguageKeyPreference()
+        || VAppSettings::applicationValue(QStringLiteral("AlwaysShowLanguageDialog"), false).toBool();
+    if (askLanguage && localizer->availableLanguages().size() >= 2) {
+        SelectLanguageDlg dialog(nullptr, localizer->currentLanguageKey(), styleSheetPath);
+        if (VModalResponder::exec(dialog) != QDialog::Accepted)
+            return 0;
+        const QString key = dialog.selectedLangKey();
+        VAppLocalizer::setUserLanguageKeyPreference(key);
+        localizer->loadTranslator(key);
+    }
+
+    VUsageTracking::initUsageTracking();
+    VEventTracker* tracker = VEventTracker::instance();
+    tracker->setValue(QStringLiteral("ApplicationID"), QString::fromLatin1(kApplicationName));
+    tracker->setValue(QStringLiteral("ApplicationVersion"), QCoreApplication::applicationVersion());
+    tracker->setValue(QStringLiteral("OSVersion"), VSystemInfo::osVersionString());
+    tracker->incrementCounter(QStringLiteral("ApplicationLaunches"), 1);
+    tracker->setValue(QStringLiteral("Language"), localizer->currentLanguageKey());
+
+    application->startBenchmark(QStringLiteral("InitReelvane"));
+    if (!QuickTime::MovieInterface::initReelvane()) {
+        QMessageBox box(QMessageBox::Information, UiStrings::getUiStrings()->appName,
+                        QObject::tr("Travlen Mirrowscape can not initialize the movie player."), QMessageBox::Ok);
+        VModalResponder::exec(box);
+        return 0;
+    }
+    application->stopBenchmark(QStringLiteral("InitReelvane"));
+
+    CameraList::getCameraList()->init();
+    CameraList::getCameraList()->writeCameraListToLog();
+
+    auto* window = new ApplicationWindow();
+    mainWidget = window;
+    if (!application->initializeApplication(UiStrings::getUiStrings()->appName, window, styleSheetPath, kModuleTypes,
+                                            kModuleTypeCount))
+        return 0;
+
+    if (startupCheckForUpdatesAvailable())
+        return 0;
+
+    QLOG_INFO() << "sending startup info.";
+    VUsageTracking::uploadNoOptUsageTracking();
+    QLOG_INFO() << "sent startup info.";
+
+    window->init();
+    window->show();
+
+    VObjectStoreModule* store = application->objectStoreModule();
+    if (!store || !store->init()) {
+        QMessageBox box(QMessageBox::Critical, QObject::tr("Travlen"),
+                        QObject::tr("The application's library storage system could not be intialized."),
+                        QMessageBox::Ok);
+        VModalResponder::exec(box);
+        application->cancelPendingUploads();
+        return 0;
+    }
+    application->openObjectStore(QString());
+    application->startAutoSession();
+
+    const int result = application->exec();
+    QLOG_INFO() << "Event loop ended with" << result;
+
+    // Launches of the maker's other programs, left in the shared user settings.
+    const char* const siblingKeys[][2] = {
+        {"ConfigureApplicationLaunchedWithCameras", "ApplicationLaunchesConfig"},
+        {"ConfigureApplicationLaunchedWithNoCameras", "ApplicationLaunchesConfigNoCameras"},
+        {"UploadApplicationLaunched", "ApplicationLaunchesUpload"},
+    };
+    int siblingCounts[3];
+    for (int i = 0; i < 3; ++i) {
+        siblingCounts[i] = VAppSettings::userCommonValue(QString::fromLatin1(siblingKeys[i][0]), 0).toInt();
+        VAppSettings::setUserCommonValue(QString::fromLatin1(siblingKeys[i][0]), 0);
+    }
+    for (int i = 0; i < 3; ++i)
+        tracker->incrementCounter(QString::fromLatin1(siblingKeys[i][1]), siblingCounts[i]);
+    VUsageTracking::uploadUsageTracking();
+    // A check-in still unanswered must not be at work on its network thread
+    // while the process ends.
+    application->cancelPendingUploads();
+    return result;
+}
+} // namespace Startup

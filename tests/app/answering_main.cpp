@@ -1,0 +1,63 @@
+#include <MirrowscapeApplication.h>
+#include <ObjectStoreSideCarModule.h>
+#include <Startup.h>
+#include <VModalResponder.h>
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cstdio>
+
+// The program's start-up with a responder in place of the user, for process
+// tests of the ends of the start-up that show a box. Every message box is
+// answered with OK and every other dialog is cancelled (accepted with
+// MW_ACCEPT_DIALOGS=1 in the environment); each is written to standard error
+// first as "Modal box answered: <class> | <title> | <text>".
+// With MW_STORE_INIT_FAILS=1 in the environment the library store module
+// cannot be initialised.
+
+namespace
+{
+class FailingStoreModule : public ObjectStoreSideCarModule
+{
+public:
+    using ObjectStoreSideCarModule::ObjectStoreSideCarModule;
+    bool init() override { return false; }
+};
+
+class AnsweringApplication : public MirrowscapeApplication
+{
+public:
+    using MirrowscapeApplication::MirrowscapeApplication;
+
+    VModule* instantiateModule(const char* type, QWidget* parent) override
+    {
+        if (type == VObjectStoreModule::kModuleType && qEnvironmentVariableIntValue("MW_STORE_INIT_FAILS") == 1)
+            return new FailingStoreModule(moduleManager(), parent);
+        return MirrowscapeApplication::instantiateModule(type, parent);
+    }
+};
+
+int answer(const VModalResponder::Request& request)
+{
+    const QString line =
+        QStringLiteral("Modal box answered: %1 | %2 | %3\n").arg(request.kind, request.title, request.text);
+    std::fputs(line.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    if (request.kind == QLatin1String("QMessageBox"))
+        return QMessageBox::Ok;
+    return qEnvironmentVariableIntValue("MW_ACCEPT_DIALOGS") == 1 ? QDialog::Accepted : QDialog::Rejected;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    app = nullptr;
+    travlenApp = nullptr;
+    mirrowscapeApp = nullptr;
+    mainWidget = nullptr;
+    VModalResponder::setResponder(answer);
+    auto* application = new AnsweringApplication(argc, argv, Startup::organisationName(), Startup::applicationName(),
+                                                 Startup::applicationVersion());
+    return Startup::run(application);
+}

@@ -1,0 +1,286 @@
+#include "ProgramRun.h"
+
+#include <MwTestSupport.h>
+
+#include <QtTest>
+
+// The start-up of the program as a process: its early ends, the window of
+// verbose launches and the queue of updaters. Runs that meet a box use the
+// answering variant of the program, which answers boxes in place of a user.
+class TestStartupProcess : public QObject
+{
+    Q_OBJECT
+
+    QString program() const { return qEnvironmentVariable("MW_PROGRAM"); }
+    QString answeringProgram() const { return qEnvironmentVariable("MW_ANSWERING_PROGRAM"); }
+
+    static QByteArray dump(const ProgramRun& run)
+    {
+        return "exit " + QByteArray::number(run.exitCode) + "\n" + run.output;
+    }
+
+    // Whether the launch logged anything below ERROR before its auto session
+    // started (which changes the level).
+    static bool logsBelowError(const ProgramRun& run)
+    {
+        QSet<QByteArray> levels = ProgramRun::levelsIn(run.beforeAutoSession());
+        levels.subtract({"ERROR", "FATAL"});
+        return !levels.isEmpty();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(program()).isExecutable(), "MW_PROGRAM is not set");
+        QVERIFY2(QFileInfo(answeringProgram()).isExecutable(), "MW_ANSWERING_PROGRAM is not set");
+        QVERIFY2(QFileInfo::exists(qEnvironmentVariable("MW_TEST_QM")), "MW_TEST_QM is not set");
+    }
+
+    void engineNotBoundEnds()
+    {
+        // A copy of the program away from the build tree finds no engine library.
+        ProgramAccount account;
+        QVERIFY(account.isValid());
+        QVERIFY(QDir().mkpath(account.path(QStringLiteral("bin"))));
+        const QString copy = account.path(QStringLiteral("bin/mirrowscape"));
+        QVERIFY(QFile::copy(answeringProgram(), copy));
+        const ProgramRun run = ProgramRun::run(copy, account, {QStringLiteral("-autosession"), account.quittingSession()});
+        QVERIFY2(run.finished, run.output.constData());
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> boxes = run.linesWith("Modal box answered:");
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.at(0).startsWith("Modal box answered: QMessageBox | Travlen Mirrowscape | "),
+                 boxes.at(0).constData());
+        QVERIFY(boxes.at(0).endsWith("| Travlen Mirrowscape can not initialize the movie player."));
+        QVERIFY(!run.output.contains("Main window built"));
+    }
+
+    void pendingInstallerEnds()
+    {
+        ProgramAccount account;
+        const QString installer = account.path(QStringLiteral("installer.tgz"));
+        QFile file(installer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'i'));
+        file.close();
+        account.setProgramValue(QStringLiteral("update/UpdateAvailable"), true);
+        account.setProgramValue(QStringLiteral("update/UpdateInstallerPath"), installer);
+
+        const ProgramRun run = ProgramRun::run(program(), account, {QStringLiteral("-autosession"), account.quittingSession()});
+        QVERIFY2(run.finished, run.output.constData());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.output.contains("ApplicationUpdater - app update found."), run.output.constData());
+        QVERIFY(!run.output.contains("Updater added:"));
+        QVERIFY(!run.output.contains("sending startup info."));
+        QVERIFY(!run.output.contains("Main window built"));
+        // Taken over by the installer: the next start finds nothing pending.
+        QCOMPARE(account.programValue(QStringLiteral("update/UpdateAvailable")).toBool(), false);
+        const ProgramRun next = ProgramRun::run(program(), account, {QStringLiteral("-autosession"), account.quittingSession()});
+        QCOMPARE(next.exitCode, 0);
+        QVERIFY2(next.output.contains("ApplicationUpdater - no app update found."), next.output.constData());
+    }
+
+    void languageDialog_data()
+    {
+        QTest::addColumn<bool>("translation");  // a second language besides English
+        QTest::addColumn<QString>("chosen");    // the stored language key, if any
+        QTest::addColumn<bool>("alwaysShow");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("first start, two languages") << true << QString() << false << true;
+        QTest::newRow("language chosen before") << true << QStringLiteral("en") << false << false;
+        QTest::newRow("always shown") << true << QStringLiteral("en") << true << true;
+        QTest::newRow("first start, English only") << false << QString() << false << false;
+        QTest::newRow("always shown, English only") << false << QString() << true << false;
+    }
+
+    void languageDialog()
+    {
+        QFETCH(bool, translation);
+        QFETCH(QString, chosen);
+        QFETCH(bool, alwaysShow);
+        QFETCH(bool, shown);
+        ProgramAccount account;
+        if (translation) {
+            QVERIFY(QDir().mkpath(account.dataFolder() + QStringLiteral("/Translations")));
+            QVERIFY(QFile::copy(qEnvironmentVariable("MW_TEST_QM"),
+                                account.dataFolder() + QStringLiteral("/Translations/mirrowscape.de.qm")));
+        }
+        if (!chosen.isEmpty())
+            account.setCommonValue(QStringLiteral("PREFERENCES/UserSelectedLocale"), chosen);
+        QVERIFY(account.writeSharedSettings(alwaysShow ? "AlwaysShowLanguageDialog=true\n" : ""));
+
+        const ProgramRun run =
+            ProgramRun::run(answeringProgram(), account, {QStringLiteral("-autosession"), account.quittingSession()});
+        QVERIFY2(run.finished, dump(run).constData());
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> dialogs = run.linesWith("Modal box answered: SelectLanguageDlg");
+        QCOMPARE(dialogs.size(), shown ? 1 : 0);
+        // Cancelled: the program ends before usage statistics and the main window.
+        QCOMPARE(run.output.contains("Main window built"), !shown);
+        QCOMPARE(account.programValue(QStringLiteral("USAGEDATA/usageTrackingGuid")).toString().isEmpty(), shown);
+    }
+
+    void chosenLanguageIsKept()
+    {
+        ProgramAccount account;
+        QVERIFY(QDir().mkpath(account.dataFolder() + QStringLiteral("/Translations")));
+        QVERIFY(QFile::copy(qEnvironmentVariable("MW_TEST_QM"),
+                            account.dataFolder() + QStringLiteral("/Translations/mirrowscape.de.qm")));
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("MW_ACCEPT_DIALOGS"), QStringLiteral("1"));
+        const QStringList args{QStringLiteral("-autosession"), account.quittingSession()};
+        const ProgramRun first = ProgramRun::run(answeringProgram(), account, args, env);
+        QVERIFY2(first.finished, dump(first).constData());
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(first.linesWith("Modal box answered: SelectLanguageDlg").size(), 1);
+        QVERIFY(first.output.contains("Main window built"));
+        const QString chosen =
+            QSettings(account.commonStorePath(), QSettings::IniFormat).value(QStringLiteral("PREFERENCES/UserSelectedLocale")).toString();
+        QVERIFY(!chosen.isEmpty());
+
+        const ProgramRun second = ProgramRun::run(answeringProgram(), account, args, env);
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY(second.linesWith("Modal box answered:").isEmpty());
+    }
+
+    void storeNotInitialisedEnds()
+    {
+        // The check-in is on its way when this end comes; the process must
+        // still end cleanly (a request left at work on its network thread
+        // made the end crash now and then), so run it a few times.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ProgramAccount account;
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("MW_STORE_INIT_FAILS"), QStringLiteral("1"));
+            const ProgramRun run = ProgramRun::run(answeringProgram(), account,
+                                                   {QStringLiteral("-autosession"), account.quittingSession()}, env);
+            QVERIFY2(run.finished, dump(run).constData());
+            QCOMPARE(run.exitCode, 0);
+            const QList<QByteArray> boxes = run.linesWith("Modal box answered:");
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes.at(0), QByteArray("Modal box answered: QMessageBox | Travlen | The application's library "
+                                             "storage system could not be intialized."));
+            QVERIFY(run.output.contains("sent startup info."));
+            QVERIFY(run.output.contains("Main window built"));
+            QVERIFY(!run.output.contains("Library location opened"));
+            QVERIFY(!run.output.contains("Auto session started"));
+        }
+    }
+
+    void freshInstallLogsFullyFiveTimes()
+    {
+        ProgramAccount account;
+        for (int launch = 1; launch <= 6; ++launch) {
+            const ProgramRun run =
+                ProgramRun::run(program(), account, {QStringLiteral("-autosession"), account.quittingSession()});
+            QVERIFY2(run.finished, run.output.constData());
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(logsBelowError(run), launch <= 5);
+            QCOMPARE(run.output.contains("Settings initialized."), launch <= 5);
+            QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/enableMirrowscapeLoggingCount")).toInt(),
+                     qMax(0, 5 - launch));
+        }
+    }
+
+    void verboseLaunches_data()
+    {
+        QTest::addColumn<QByteArray>("shared");
+        QTest::addColumn<QVariant>("storedVersion");
+        QTest::addColumn<QVariant>("storedCount");
+        QTest::addColumn<bool>("verbose");
+        QTest::addColumn<int>("countAfter");
+        QTest::newRow("new version") << QByteArray() << QVariant(30500) << QVariant(0) << true << 4;
+        QTest::newRow("older version") << QByteArray() << QVariant(30700) << QVariant(0) << false << 0;
+        QTest::newRow("same version, counting down") << QByteArray() << QVariant(30602) << QVariant(2) << true << 1;
+        QTest::newRow("LoggingLaunches=0, fresh") << QByteArray("LoggingLaunches=0\n") << QVariant() << QVariant()
+                                                  << false << 0;
+        QTest::newRow("LoggingLaunches=0, new version")
+            << QByteArray("LoggingLaunches=0\n") << QVariant(30500) << QVariant(3) << false << 0;
+    }
+
+    void verboseLaunches()
+    {
+        QFETCH(QByteArray, shared);
+        QFETCH(QVariant, storedVersion);
+        QFETCH(QVariant, storedCount);
+        QFETCH(bool, verbose);
+        QFETCH(int, countAfter);
+        ProgramAccount account;
+        QVERIFY(account.writeSharedSettings(shared));
+        if (storedVersion.isValid())
+            account.setProgramValue(QStringLiteral("PREFERENCES/enableMirrowscapeLoggingVersion"), storedVersion);
+        if (storedCount.isValid())
+            account.setProgramValue(QStringLiteral("PREFERENCES/enableMirrowscapeLoggingCount"), storedCount);
+        const ProgramRun run = ProgramRun::run(program(), account, {QStringLiteral("-autosession"), account.quittingSession()});
+        QVERIFY2(run.finished, run.output.constData());
+        QCOMPARE(run.exitCode, 0);
+        // The auto session turns full logging on when it starts; the lines
+        // before it tell the launch's level.
+        QCOMPARE(logsBelowError(run), verbose);
+        QCOMPARE(run.output.contains("Settings initialized."), verbose);
+        QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/enableMirrowscapeLoggingVersion")).toInt(), 30602);
+        QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/enableMirrowscapeLoggingCount")).toInt(), countAfter);
+    }
+
+    void updaterQueue_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("shared");
+        QTest::addColumn<bool>("updates");   // the two preferences
+        QTest::addColumn<QStringList>("queued");
+        QTest::addColumn<QStringList>("started");
+        QTest::addColumn<QByteArray>("country");
+
+        const QStringList all{"Remote Settings Updater", "Travlen Application Updater", "Firmware Updater",
+                              "Assist Now Updater",      "Camera Updater",              "Tag List Updater",
+                              "QM File Updater"};
+        const QStringList withoutRemote = all.mid(1);
+        const QStringList alwaysOn{"Assist Now Updater", "Camera Updater", "Tag List Updater", "QM File Updater"};
+        QTest::newRow("defaults, listed country")
+            << "ja_JP.UTF-8" << QByteArray("MirrowscapeCountrySkuList=\"us,jp\"\n") << true << all << all
+            << QByteArray("\"jp\"");
+        QTest::newRow("no remote settings, updates off")
+            << "de_DE.UTF-8" << QByteArray("UseRemoteSettings=false\nMirrowscapeCountrySkuList=jp\n") << false
+            << withoutRemote << alwaysOn << QByteArray("\"\"");
+        QTest::newRow("override listed")
+            << "de_DE.UTF-8" << QByteArray("UseRemoteSettings=false\nUpdateCountryOverride=jp\nMirrowscapeCountrySkuList=jp\n")
+            << true << withoutRemote << withoutRemote << QByteArray("\"jp\"");
+        QTest::newRow("locale without country")
+            << "C.UTF-8" << QByteArray("UpdateCountryOverride=jp\nMirrowscapeCountrySkuList=jp\n") << true << all << all
+            << QByteArray("\"\"");
+    }
+
+    void updaterQueue()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, shared);
+        QFETCH(bool, updates);
+        QFETCH(QStringList, queued);
+        QFETCH(QStringList, started);
+        QFETCH(QByteArray, country);
+        ProgramAccount account;
+        QVERIFY(account.writeSharedSettings(shared));
+        account.setProgramValue(QStringLiteral("PREFERENCES/enableMirrowscapeUpdates"), updates);
+        account.setProgramValue(QStringLiteral("PREFERENCES/enableFirmwareUpdates"), updates);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        const ProgramRun run = ProgramRun::run(program(), account,
+                                               {QStringLiteral("-autosession"), account.quittingSession()}, env);
+        QVERIFY2(run.finished, run.output.constData());
+        QCOMPARE(run.exitCode, 0);
+
+        auto names = [&run](const QByteArray& prefix) {
+            QStringList found;
+            for (const QByteArray& line : run.linesWith(prefix))
+                found << QString::fromUtf8(line.mid(prefix.size()).trimmed());
+            return found;
+        };
+        QCOMPARE(names("Updater added:"), queued);
+        QCOMPARE(names("Starting updater:"), started);
+        QCOMPARE(run.linesWith("Update country code:"), QList<QByteArray>{"Update country code: " + country});
+    }
+};
+
+MW_TEST_MAIN(TestStartupProcess)
+
+#include "tst_startup_process.moc"
