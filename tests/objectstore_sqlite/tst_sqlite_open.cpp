@@ -92,8 +92,17 @@ private slots:
                  (QList<QVariantList>{{"a1", "/Volumes/Elsewhere", "Trip.mov"}}));
     }
 
+    void oldestSchemaGainsFolderAndFileName_data()
+    {
+        QTest::addColumn<bool>("withSystemTable");
+        QTest::newRow("version 50") << true;
+        // A database without a system table is taken as the oldest schema.
+        QTest::newRow("no system table") << false;
+    }
+
     void oldestSchemaGainsFolderAndFileName()
     {
+        QFETCH(bool, withSystemTable);
         QTemporaryDir library;
         const QDir dir(library.path());
         QVERIFY(touch(dir.filePath(QStringLiteral("Found.mov"))));
@@ -101,7 +110,7 @@ private slots:
         QVERIFY(dir.mkdir(QStringLiteral("Folder.mov")));
         {
             OldLibraryFixture db(databasePath(library));
-            QVERIFY(db.createOldestSchema(true, 50));
+            QVERIFY(db.createOldestSchema(withSystemTable, 50));
             const QString insert = QStringLiteral("INSERT INTO movies(uid, uri, name) VALUES(?, ?, ?)");
             QVERIFY(db.exec(insert, {"m1", "/Volumes/Old/Found.mov", "Found"}));
             QVERIFY(db.exec(insert, {"m2", "/Volumes/Old/Missing.mov", "Missing"}));
@@ -123,7 +132,7 @@ private slots:
         QCOMPARE(db.texts(QStringLiteral("SELECT uid, storage_location, filename FROM movies ORDER BY uid")),
                  (QStringList{"m1|" + path + "|Found.mov", "m2|NULL|NULL", "m3|" + path + "|Ann's trip.mov",
                               "m4|NULL|NULL", "m5|NULL|NULL"}));
-        QCOMPARE(db.rows(QStringLiteral("SELECT dbversion FROM mirrowscape")), (QList<QVariantList>{{200}}));
+        QCOMPARE(db.texts(QStringLiteral("SELECT dbversion, path FROM mirrowscape")), QStringList{"200|" + path});
     }
 
     void newerDatabaseIsRefused()
