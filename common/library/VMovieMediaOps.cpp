@@ -105,7 +105,8 @@ void VMovie::setGeoLocation(bool force, bool save)
     const VGpsTrack* track = gpsTrack();
     if (!track || track->validDataCount(GeoPosition) <= 0)
         return;
-    int index = 0;
+    // The search starts after the given index: -1 starts at the first fix.
+    int index = -1;
     const VGpsData fix = track->nextValidDataPoint(&index, GeoPosition);
     if (!fix.valid(GeoPosition))
         return;
@@ -192,7 +193,9 @@ bool VMovie::saveEmbeddedGpsTrack()
     const qint64 difference = qAbs(track->durationInMilliSeconds() - mLengthInMilliSeconds);
     if (difference >= kLengthMismatchMs) {
         QLOG_ERROR() << QStringLiteral("VMovie::saveMetadata(): Length of GPS track does not match movie length. Diff=%1")
-                            .arg(difference);
+                            .arg(difference)
+                            .toUtf8()
+                            .constData();
         setLatestError(tr("Length of GPS track does not match movie length."));
     }
     if (!written)
@@ -221,9 +224,12 @@ bool VMovie::deleteGpsTrack()
     }
     removeMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, true);
     if (result) {
-        QLOG_INFO() << QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path());
+        QLOG_INFO() << QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path()).toUtf8().constData();
     } else {
-        QLOG_INFO() << QStringLiteral("Deleted the GPS track from movie \"%1\", but an error was reported.").arg(path());
+        QLOG_INFO() << QStringLiteral("Deleted the GPS track from movie \"%1\", but an error was reported.")
+                           .arg(path())
+                           .toUtf8()
+                           .constData();
     }
     mHaveGpsTrack = BoolFalse;
     return result;

@@ -56,9 +56,13 @@ QImage VMovie::frame(bool generate)
             return frameItem->image();
     }
 
+    // A camera item made here has no Qt parent: this may run on the
+    // background loader's thread, and the movie deletes the items of its
+    // list itself.
     const bool cameraItemIsNew = !metadata(kMetadataType_CameraMovieFrame);
-    auto* cameraItem =
-        qobject_cast<VObjectMetadataCameraMovieFrame*>(metadata(kMetadataType_CameraMovieFrame, true, false));
+    auto* cameraItem = qobject_cast<VObjectMetadataCameraMovieFrame*>(
+        cameraItemIsNew ? VObjectMetadata::instantiate(kMetadataType_CameraMovieFrame, this, true, nullptr)
+                        : metadata(kMetadataType_CameraMovieFrame));
     if (!cameraItem)
         return QImage();
     cameraItem->buildPath(kMetadataPathType_OnCamera, QString(), true);

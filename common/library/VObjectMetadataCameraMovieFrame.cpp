@@ -106,7 +106,9 @@ bool VObjectMetadataCameraMovieFrame::copyFromCamera(bool overwrite)
     if (!VImageFileWriter::copyFile(cameraPath, libraryPath)) {
         QLOG_ERROR() << QStringLiteral("VObjectMetadataCameraMovieFrame::copyFromCamera(): Error copying \"%1\" to "
                                        "target \"%2\"")
-                            .arg(cameraPath, libraryPath);
+                            .arg(cameraPath, libraryPath)
+                            .toUtf8()
+                            .constData();
         return false;
     }
     load(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr, nullptr, true);
@@ -116,7 +118,9 @@ bool VObjectMetadataCameraMovieFrame::copyFromCamera(bool overwrite)
     if (!VImageFileWriter::copyFile(libraryPath, framePath)) {
         QLOG_ERROR() << QStringLiteral("VObjectMetadataCameraMovieFrame::copyFromCamera(): Error copying \"%1\" to "
                                        "target \"%2\"")
-                            .arg(libraryPath, framePath);
+                            .arg(libraryPath, framePath)
+                            .toUtf8()
+                            .constData();
         return false;
     }
     return true;

@@ -1,0 +1,173 @@
+// Background thumbnails: a worker thread asks each movie of a library for its
+// thumbnail (VMovie::frame(true)), as the metadata loader of the movie list
+// does, while the GUI thread runs its event loop. Reports the total time and
+// the GUI thread's longest stall (the largest lateness of a 5 ms timer).
+//
+// The fixtures are copies (hard links where possible) of one 1080p movie
+// made by the ffmpeg program; MW_BENCH_THUMBNAIL_MOVIES sets their number
+// (default 300).
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+#include "MovieInterface.h"
+#include "VMovie.h"
+#include "VObjectMetadata.h"
+
+namespace
+{
+int movieCount()
+{
+    const int count = qEnvironmentVariableIntValue("MW_BENCH_THUMBNAIL_MOVIES");
+    return count > 0 ? count : 300;
+}
+
+bool makeSourceMovie(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30", "-frames:v", "300", "-c:v",
+                  "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+struct Library
+{
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<VMovie>> movies;
+};
+
+// A library folder of movies without thumbnails, loaded on the GUI thread.
+std::unique_ptr<Library> makeLibrary(const QString& source, int count)
+{
+    auto library = std::make_unique<Library>();
+    for (int i = 0; i < count; ++i) {
+        const QString path = library->dir.filePath(QStringLiteral("MOVI%1.mp4").arg(i, 4, 10, QLatin1Char('0')));
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0
+            && !QFile::copy(source, path))
+            return nullptr;
+        auto movie = std::make_unique<VMovie>();
+        if (!movie->load(path))
+            return nullptr;
+        movie->instantiateMetadata(false);
+        library->movies.push_back(std::move(movie));
+    }
+    return library;
+}
+
+// Runs job on a worker thread for every movie of a fresh library while the
+// GUI thread's event loop runs a 5 ms timer; records the timer's lateness.
+template <typename Job>
+void runInBackground(benchmark::State& state, Job job)
+{
+    QTemporaryDir fixtures;
+    const QString source = fixtures.filePath(QStringLiteral("source.mp4"));
+    if (!makeSourceMovie(source)) {
+        state.SkipWithError("ffmpeg could not make the fixture");
+        return;
+    }
+    const int count = movieCount();
+    double longestStallMs = 0.0;
+    int lateTicks = 0;
+    int made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Library> library = makeLibrary(source, count);
+        if (!library) {
+            state.SkipWithError("could not build the library folder");
+            return;
+        }
+        state.ResumeTiming();
+
+        QThread* worker = QThread::create([&library, &made, &job] {
+            for (const auto& movie : library->movies) {
+                if (job(movie.get()))
+                    ++made;
+            }
+        });
+        QEventLoop loop;
+        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(5);
+        clock.start();
+        qint64 lastTick = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            const double lateMs = (now - lastTick) / 1e6 - 5.0;
+            if (lateMs > longestStallMs)
+                longestStallMs = lateMs;
+            if (lateMs > 20.0)
+                ++lateTicks;
+            lastTick = now;
+        });
+        ticker.start();
+        worker->start();
+        loop.exec();
+        ticker.stop();
+        worker->wait();
+        delete worker;
+
+        state.PauseTiming();
+        library.reset();
+        state.ResumeTiming();
+    }
+    state.counters["movies"] = count;
+    state.counters["done"] = made;
+    state.counters["gui_longest_stall_ms"] = longestStallMs;
+    state.counters["gui_stalls_over_20ms"] = lateTicks;
+}
+
+// The thumbnails as the metadata loader makes them: the frame at half the
+// length, taken through the movie engine and written as the library's JPEG.
+void BM_BackgroundThumbnails(benchmark::State& state)
+{
+    runInBackground(state, [](VMovie* movie) { return !movie->frame(true).isNull(); });
+}
+BENCHMARK(BM_BackgroundThumbnails)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same load without the engine: a 1080p picture encoded as JPEG per
+// movie. Shows how much of the stall the machine itself causes.
+void BM_BackgroundBaseline(benchmark::State& state)
+{
+    runInBackground(state, [](VMovie*) {
+        QImage picture(1920, 1080, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        return picture.save(&buffer, "JPG");
+    });
+}
+BENCHMARK(BM_BackgroundBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (!QuickTime::MovieInterface::initReelvane()) {
+        fprintf(stderr, "The movie engine library was not found.\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,595 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "LibraryTestUtils.h"
+#include "MediaFixtures.h"
+#include "MovieInterface.h"
+#include "MwTestSupport.h"
+#include "VGpsTrack.h"
+#include "VMovie.h"
+#include "VObjectMetadataCameraMovieFrame.h"
+#include "VObjectMetadataGps.h"
+#include "VObjectMetadataMovieFrame.h"
+
+using namespace LibraryTest;
+
+// A movie that may claim to be still on a camera card, as the device
+// browser's movies do.
+class CardMovie : public VMovie
+{
+public:
+    explicit CardMovie(bool onCamera) : mOnCamera(onCamera) {}
+    bool isOnCamera() const override { return mOnCamera; }
+
+private:
+    bool mOnCamera;
+};
+
+// The movie's media operations over ffmpeg-made movies and the engine built
+// with the program: making a movie from a file, its length, its GPS track in
+// the file and in the side-car, and where its thumbnail comes from.
+class TestLibrary2Media : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    int mCase = 0;
+
+    QString fixture(const QString& name) const { return mDir.filePath(QStringLiteral("fixtures/") + name); }
+
+    // A fresh folder for one test case, holding a copy of the fixture.
+    QString copyOf(const QString& fixtureName, const QString& name)
+    {
+        const QString folder = mDir.filePath(QStringLiteral("case%1").arg(++mCase));
+        QDir().mkpath(folder);
+        const QString target = folder + QLatin1Char('/') + name;
+        if (!QFile::copy(fixture(fixtureName), target))
+            return QString();
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+
+    static QByteArray fix(int tenths, double latitude, double longitude)
+    {
+        const QDateTime start(QDate(2024, 5, 17), QTime(12, 0, 0), Qt::UTC);
+        return MediaFixtures::rmc(start.addMSecs(tenths * 100), latitude, longitude);
+    }
+
+    // points fixes, stepMs apart, moving north from latitude.
+    static VGpsTrack* makeTrack(int points, int stepMs, double latitude, double longitude, QObject* parent)
+    {
+        QByteArray text;
+        for (int i = 0; i < points; ++i)
+            text += fix(i * stepMs / 100, latitude + 0.0001 * i, longitude) + "\r\n";
+        auto* track = new VGpsTrack(parent);
+        track->parseNmea(text);
+        return track;
+    }
+
+    static int centreGrey(const QImage& image) { return qGray(image.pixel(image.width() / 2, image.height() / 2)); }
+
+    static bool writePicture(const QString& path, int width, int height, Qt::GlobalColor colour, const char* format)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(colour);
+        return picture.save(path, format);
+    }
+
+    static QString framePath(VMovie* movie)
+    {
+        VObjectMetadata* item = movie->metadata(kMetadataType_MovieFrame, true, true);
+        return item ? item->path(kMetadataPathType_Resource) : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        QVERIFY(QuickTime::MovieInterface::initReelvane());
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        QDir().mkpath(fixture(QString()));
+        // Ten seconds; the brightness steps up every second.
+        QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i",
+                                       "color=c=black:s=64x48:r=10,geq=lum='16+20*floor(T)':cb=128:cr=128",
+                                       "-frames:v", "100", "-vf", "format=yuv420p", "-c:v", "libx264", "-preset",
+                                       "ultrafast", "-bf", "0", "-g", "10", fixture("steps.mp4")}));
+        QVERIFY(QFile::copy(fixture("steps.mp4"), fixture("gps.mp4")));
+        QVector<MediaFixtures::Sample> samples;
+        for (int i = 0; i < 10; ++i)
+            samples.append({fix(i * 10, 46.5 + 0.0001 * i, 7.4), 1000});
+        QVERIFY(MediaFixtures::addTextTrack(fixture("gps.mp4"), samples, 1000));
+        QVERIFY(writeFile(fixture("broken.mp4"), "this is not a movie"));
+    }
+
+    // ---- making a movie from a file ------------------------------------
+
+    void fromFilePathReadsEverything()
+    {
+        const QString path = copyOf("gps.mp4", QStringLiteral("Alps ride.mp4"));
+        QScopedPointer<VMovie> movie(VMovie::fromFilePath(path, true));
+        QVERIFY(movie);
+        QCOMPARE(movie->name(), QStringLiteral("Alps ride"));
+        QCOMPARE(movie->originalPath(), path);
+        QCOMPARE(movie->lengthInMilliSeconds(), qint64(10000));
+        QCOMPARE(movie->md5().size(), 32);
+        QVERIFY(movie->importedOn().isValid());
+        QVERIFY(movie->gpsTrack());
+        QCOMPARE(movie->gpsTrack()->count(), 10);
+        QVERIFY(qAbs(movie->latitude() - 46.5) < 1e-6);
+        QVERIFY(qAbs(movie->longitude() - 7.4) < 1e-6);
+
+        const QString data = QFileInfo(path).absolutePath() + QStringLiteral("/Mirrowscape-Data");
+        VObjectMetadata* xmp = movie->metadata(kMetadataType_Xmp);
+        QVERIFY(xmp);
+        QVERIFY(xmp->path(kMetadataPathType_Resource).startsWith(data));
+        QVERIFY(QFileInfo::exists(xmp->path(kMetadataPathType_Resource)));
+        const QString thumbnail = framePath(movie.data());
+        QVERIFY(thumbnail.startsWith(data + QStringLiteral("/Thumbnails/")));
+        QImage picture;
+        QVERIFY(picture.load(thumbnail, "JPG"));
+        QCOMPARE(picture.size(), QSize(64, 48));
+    }
+
+    void fromFilePathRefusals()
+    {
+        QVERIFY(!VMovie::fromFilePath(mDir.filePath(QStringLiteral("missing.mp4")), false));
+    }
+
+    // ---- length ----------------------------------------------------------
+
+    void lengthFromFileIsNotStored()
+    {
+        VMovie movie;
+        movie.setPath(copyOf("steps.mp4", QStringLiteral("Len.mp4")), false);
+        QCOMPARE(movie.length(), -1.0f);
+        LogCapture log;
+        QCOMPARE(movie.lengthInMilliSeconds(false), qint64(10000));
+        QVERIFY(log.contains(QStringLiteral("VMovie::lengthInMilliSeconds(): movie wasn't yet loaded.")));
+        QCOMPARE(movie.lengthInMilliSeconds(), qint64(0));
+
+        movie.setLength(12000, false);
+        QCOMPARE(movie.length(), 12.0f);
+        log.clear();
+        QCOMPARE(movie.lengthInMilliSeconds(true), qint64(12000));
+        QVERIFY(!log.contains(QStringLiteral("wasn't yet loaded")));
+    }
+
+    // ---- GPS ---------------------------------------------------------------
+
+    void setGpsTrackTakesPosition()
+    {
+        VMovie movie;
+        movie.load(copyOf("steps.mp4", QStringLiteral("Pos.mp4")));
+        movie.setLatitude(0.0);
+        movie.setLongitude(0.0);
+        movie.setLocation(QStringLiteral("Somewhere"));
+        QScopedPointer<VGpsTrack> track(makeTrack(5, 1000, 46.5, 7.4, nullptr));
+        movie.setGpsTrack(*track, false);
+        QVERIFY(qAbs(movie.latitude() - 46.5) < 1e-6);
+        QVERIFY(qAbs(movie.longitude() - 7.4) < 1e-6);
+        QVERIFY(movie.location().isEmpty());
+        QCOMPARE(movie.haveGpsTrack(), BoolTrue);
+        QVERIFY(movie.gpsTrack() != track.data());
+        QCOMPARE(movie.gpsTrack()->count(), 5);
+        QVERIFY(movie.haveValidGpsData(GeoPosition));
+    }
+
+    void setGpsTrackWithoutValidFix()
+    {
+        VMovie movie;
+        movie.load(copyOf("steps.mp4", QStringLiteral("NoFix.mp4")));
+        VGpsTrack track;
+        track.parseNmea(MediaFixtures::withChecksum("GPRMC,120000.00,V,,,,,,,170524,,,N") + "\r\n");
+        movie.setGpsTrack(track, false);
+        QCOMPARE(movie.latitude(), -9999.0);
+        QCOMPARE(movie.longitude(), -9999.0);
+        QCOMPARE(movie.haveGpsTrack(), BoolFalse);
+    }
+
+    void loadEmbeddedTrack()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("gps.mp4", QStringLiteral("Embedded.mp4"))));
+        QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QCOMPARE(movie.gpsTrack()->count(), 10);
+        QCOMPARE(movie.haveGpsTrack(), BoolTrue);
+        QVERIFY(movie.haveValidGeoLocation());
+    }
+
+    void loadEmbeddedTrackOfMovieWithoutOne()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("Plain.mp4"))));
+        const QString sideCar = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        QVERIFY(QFile::remove(sideCar));
+        LogCapture log;
+        QVERIFY(!movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(log.contains(QStringLiteral("VMovie::loadMetadata(): Movie does not seem to contain a GPS track.")));
+        QCOMPARE(movie.haveGpsTrack(), BoolFalse);
+        QVERIFY(QFileInfo::exists(sideCar));
+        QVERIFY(readFile(sideCar).contains("false"));
+    }
+
+    void saveEmbeddedTrack_data()
+    {
+        // A track of ten fixes a second apart lasts 10 s in the movie; the
+        // stored movie length sets the difference.
+        QTest::addColumn<qint64>("storedLength");
+        QTest::addColumn<bool>("mismatch");
+        QTest::newRow("as long as the movie") << qint64(10000) << false;
+        QTest::newRow("1.5 s longer") << qint64(8500) << false;
+        QTest::newRow("2.0 s longer") << qint64(8000) << false;
+        QTest::newRow("2.001 s longer") << qint64(7999) << true;
+        QTest::newRow("2.5 s longer") << qint64(7500) << true;
+        QTest::newRow("2.5 s shorter") << qint64(12500) << true;
+    }
+    void saveEmbeddedTrack()
+    {
+        QFETCH(qint64, storedLength);
+        QFETCH(bool, mismatch);
+        const int points = 10;
+        const QString path = copyOf("steps.mp4", QStringLiteral("Save.mp4"));
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        movie.setLength(storedLength, false);
+        QScopedPointer<VGpsTrack> track(makeTrack(points, 1000, 47.0, 8.0, nullptr));
+        movie.setGpsTrack(*track, false);
+
+        LogCapture log;
+        QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QCOMPARE(movie.gpsTrack()->count(), points);
+        QCOMPARE(movie.gpsTrack()->durationInMilliSeconds(), qint64(10000));
+        QCOMPARE(movie.latestError(),
+                 mismatch ? QStringLiteral("Length of GPS track does not match movie length.") : QString());
+        QCOMPARE(log.contains(QStringLiteral("VMovie::saveMetadata(): Length of GPS track does not match movie "
+                                             "length. Diff=%1")
+                                  .arg(qAbs(10000 - storedLength))),
+                 mismatch);
+        QCOMPARE(MediaFixtures::textTrackCount(path), 1);
+        // The side-car holds the track as well.
+        VObjectMetadata* gps = movie.metadata(kMetadataType_Gps);
+        QVERIFY(QFileInfo::exists(gps->path(kMetadataPathType_Resource)));
+
+        // Read back from the file by another movie object.
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        reread.removeMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, false);
+        QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QCOMPARE(reread.gpsTrack()->count(), points);
+    }
+
+    void saveEmbeddedTrackWithoutTrack()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("Empty.mp4"))));
+        QVERIFY(!movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QCOMPARE(MediaFixtures::textTrackCount(movie.path()), 0);
+    }
+
+    void deleteGpsTrackClearsFileAndSideCar()
+    {
+        const QString path = copyOf("gps.mp4", QStringLiteral("Delete.mp4"));
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        const QString sideCar = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        QVERIFY(QFileInfo::exists(sideCar));
+
+        LogCapture log;
+        QVERIFY(movie.deleteGpsTrack());
+        QVERIFY(log.contains(QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path)));
+        QCOMPARE(MediaFixtures::textTrackCount(path), 0);
+        QVERIFY(!QFileInfo::exists(sideCar));
+        QVERIFY(!movie.metadata(kMetadataType_Gps));
+        QCOMPARE(movie.haveGpsTrack(), BoolFalse);
+        // The movie still plays: its frames are there.
+        QVERIFY(!movie.directlyLoadFrameAtMediaTime(2000).isNull());
+    }
+
+    void deleteGpsTrackOfUnreadableMovie()
+    {
+        const QString path = copyOf("broken.mp4", QStringLiteral("Broken.mp4"));
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QScopedPointer<VGpsTrack> track(makeTrack(3, 1000, 47.0, 8.0, nullptr));
+        movie.setGpsTrack(*track, false);
+        QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        const QString sideCar = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        QVERIFY(QFileInfo::exists(sideCar));
+        QVERIFY(!movie.deleteGpsTrack());
+        QVERIFY(!QFileInfo::exists(sideCar));
+        QVERIFY(!movie.metadata(kMetadataType_Gps));
+    }
+
+    void exportGps()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("Export.mp4"))));
+        const QString target = mDir.filePath(QStringLiteral("export.gpx"));
+        QVERIFY(!movie.exportGps(target, QStringLiteral("gpx"), true, true, true, false, false, false, false, QString()));
+        QScopedPointer<VGpsTrack> track(makeTrack(4, 1000, 47.0, 8.0, nullptr));
+        movie.setGpsTrack(*track, false);
+        QVERIFY(movie.exportGps(target, QStringLiteral("gpx"), true, true, true, false, false, false, false, QString()));
+        VGpsTrack back;
+        QVERIFY(back.load(target));
+        QCOMPARE(back.count(), 4);
+    }
+
+    // ---- thumbnails -------------------------------------------------------
+
+    void libraryJpegComesFirst()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("Jpeg.mp4"))));
+        const QString jpeg = framePath(&movie);
+        QVERIFY(writePicture(jpeg, 40, 30, Qt::red, "JPG"));
+        const QImage first = movie.frame(false);
+        QCOMPARE(first.size(), QSize(40, 30));
+        QVERIFY(qRed(first.pixel(20, 15)) > 200);
+        QVERIFY(QFile::remove(jpeg));
+        QCOMPARE(movie.frame(false).size(), QSize(40, 30)); // from memory
+        QCOMPARE(movie.frame().size(), QSize(40, 30));
+    }
+
+    void cameraThumbnail_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("onCamera");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("160x120 kept") << QSize(160, 120) << false << true;
+        QTest::newRow("90x60 shown only") << QSize(90, 60) << false << false;
+        QTest::newRow("100x99 shown only") << QSize(100, 99) << false << false;
+        QTest::newRow("on the card") << QSize(160, 120) << true << false;
+    }
+    void cameraThumbnail()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, onCamera);
+        QFETCH(bool, kept);
+        const QString libraryMovie = copyOf("steps.mp4", QStringLiteral("FILE0001.MOV"));
+        const QString card = QFileInfo(libraryMovie).absolutePath() + QStringLiteral("/card/DCIM/100MEDIA");
+        QDir().mkpath(card);
+        QVERIFY(QFile::copy(libraryMovie, card + QStringLiteral("/FILE0001.MOV")));
+        QVERIFY(writePicture(card + QStringLiteral("/FILE0001.THM"), size.width(), size.height(), Qt::blue, "JPG"));
+
+        CardMovie movie(onCamera);
+        if (onCamera) {
+            // A movie still on the card: its data folder lies there too.
+            QVERIFY(movie.load(card + QStringLiteral("/FILE0001.MOV")));
+        } else {
+            QVERIFY(movie.load(libraryMovie));
+            movie.setOriginalPath(card + QStringLiteral("/FILE0001.MOV"));
+        }
+        const QImage picture = movie.frame(false);
+        QCOMPARE(picture.size(), size);
+        QVERIFY(movie.metadata(kMetadataType_CameraMovieFrame));
+        QCOMPARE(QFileInfo::exists(framePath(&movie)), kept);
+        QCOMPARE(movie.frame().size(), size);
+    }
+
+    void noPictureUntilGenerated()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("Gen.mp4"))));
+        movie.setOriginalPath(QString());
+        QVERIFY(movie.frame(false).isNull());
+        QVERIFY(!movie.metadata(kMetadataType_CameraMovieFrame));
+        const QImage picture = movie.frame(true);
+        QVERIFY(!picture.isNull());
+        // Half of ten seconds: the sixth brightness step (16 + 20 * 5).
+        const QImage atFive = movie.directlyLoadFrameAtMediaTime(5000);
+        QVERIFY(qAbs(centreGrey(picture) - centreGrey(atFive)) <= 4);
+        QVERIFY(qAbs(centreGrey(picture) - centreGrey(movie.directlyLoadFrameAtMediaTime(2000))) > 30);
+        QImage stored;
+        QVERIFY(stored.load(framePath(&movie), "JPG"));
+    }
+
+    void failedExtractionIsNotRetried()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("Gone.mp4"))));
+        movie.setOriginalPath(QString());
+        VObjectMetadata* item = movie.metadata(kMetadataType_MovieFrame, true, true);
+        QVERIFY(QFile::remove(movie.path()));
+        QVERIFY(movie.frame(true).isNull());
+        QCOMPARE(item->loaded(kMetadataLocation_Embedded), kMetadataLoadedStatus_Failed);
+        QVERIFY(QFile::copy(fixture("steps.mp4"), movie.path()));
+        QVERIFY(movie.frame(true).isNull());
+    }
+
+    void setFrameMediaTime()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("Choose.mp4"))));
+        movie.setHaveCustomThumbnail(true);
+        QVERIFY(movie.setFrameMediaTime(5000, true));
+        QCOMPARE(movie.frameMediaTime(), qint64(5000));
+        QVERIFY(!movie.haveCustomThumbnail());
+        QImage stored;
+        QVERIFY(stored.load(framePath(&movie), "JPG"));
+        const int atFive = centreGrey(stored);
+        QVERIFY(qAbs(atFive - centreGrey(movie.directlyLoadFrameAtMediaTime(5001))) <= 4);
+        // The chosen time answers the picture in memory.
+        QCOMPARE(movie.directlyLoadFrameAtMediaTime(5000).size(), stored.size());
+
+        const QByteArray before = readFile(framePath(&movie));
+        movie.setHaveCustomThumbnail(true);
+        QVERIFY(movie.setFrameMediaTime(1000, false));
+        QCOMPARE(movie.frameMediaTime(), qint64(1000));
+        QVERIFY(!movie.haveCustomThumbnail());
+        QCOMPARE(readFile(framePath(&movie)), before);
+
+        VMovie noFolder;
+        QVERIFY(!noFolder.setFrameMediaTime(3000, true));
+        QCOMPARE(noFolder.frameMediaTime(), qint64(-1));
+    }
+
+    void customThumbnail()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("Custom.mp4"))));
+        movie.setFrameMediaTime(3000, false);
+        const QString png = mDir.filePath(QStringLiteral("chosen.png"));
+        QVERIFY(writePicture(png, 50, 40, Qt::green, "PNG"));
+        QSignalSpy spy(&movie, &VObject::updated);
+        QVERIFY(movie.setCustomThumbnail(png));
+        QVERIFY(movie.haveCustomThumbnail());
+        QCOMPARE(movie.frameMediaTime(), qint64(3000));
+        QVERIFY(readFile(framePath(&movie)).startsWith("\xFF\xD8"));
+        QCOMPARE(movie.frame().size(), QSize(50, 40));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(1).value<ObjectListUpdateType_t>(), kObjectListUpdate_MetadataLoaded);
+
+        const QString jpg = mDir.filePath(QStringLiteral("chosen.JPG"));
+        QVERIFY(writePicture(jpg, 30, 20, Qt::yellow, "JPG"));
+        QVERIFY(movie.setCustomThumbnail(jpg));
+        QCOMPARE(readFile(framePath(&movie)), readFile(jpg));
+        QCOMPARE(movie.frameMediaTime(), qint64(-1));
+        QCOMPARE(movie.frame().size(), QSize(30, 20));
+
+        // A file that is not a picture changes nothing.
+        const QString bogus = mDir.filePath(QStringLiteral("bogus.jpg"));
+        QVERIFY(writeFile(bogus, "not a picture"));
+        QVERIFY(!movie.setCustomThumbnail(bogus));
+        QVERIFY(!movie.setCustomThumbnail(mDir.filePath(QStringLiteral("missing.png"))));
+        QCOMPARE(readFile(framePath(&movie)), readFile(jpg));
+    }
+
+    void copyFromCamera()
+    {
+        const QString libraryMovie = copyOf("steps.mp4", QStringLiteral("FILE0002.MOV"));
+        const QString card = QFileInfo(libraryMovie).absolutePath() + QStringLiteral("/card");
+        QDir().mkpath(card);
+        QVERIFY(writePicture(card + QStringLiteral("/FILE0002.THM"), 160, 120, Qt::blue, "JPG"));
+        VMovie movie;
+        QVERIFY(movie.load(libraryMovie));
+        movie.setOriginalPath(card + QStringLiteral("/FILE0002.MOV"));
+        QVERIFY(movie.copyOriginalThumbnail());
+        auto* item = qobject_cast<VObjectMetadataCameraMovieFrame*>(movie.metadata(kMetadataType_CameraMovieFrame));
+        QVERIFY(item);
+        QCOMPARE(item->path(kMetadataPathType_OnCamera), card + QStringLiteral("/FILE0002.THM"));
+        const QString libraryCopy = item->path(kMetadataPathType_Resource);
+        QVERIFY(libraryCopy.endsWith(QStringLiteral("/Thumbnails/FILE0002.THM")));
+        QCOMPARE(readFile(libraryCopy), readFile(card + QStringLiteral("/FILE0002.THM")));
+        QCOMPARE(readFile(framePath(&movie)), readFile(libraryCopy));
+        QCOMPARE(item->image().size(), QSize(160, 120));
+
+        // A library copy is kept without overwrite and replaced with it.
+        QVERIFY(writePicture(card + QStringLiteral("/FILE0002.THM"), 120, 100, Qt::red, "JPG"));
+        QVERIFY(item->copyFromCamera(false));
+        QVERIFY(readFile(libraryCopy) != readFile(card + QStringLiteral("/FILE0002.THM")));
+        QVERIFY(item->copyFromCamera(true));
+        QCOMPARE(readFile(libraryCopy), readFile(card + QStringLiteral("/FILE0002.THM")));
+
+        VMovie noOriginal;
+        QVERIFY(!noOriginal.copyOriginalThumbnail());
+    }
+
+    void pictureSaveGivesANewerMovieItsTimes()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("Times.mp4"))));
+        auto* item = qobject_cast<VObjectMetadataMovieFrame*>(movie.metadata(kMetadataType_MovieFrame, true, true));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        item->setImage(picture);
+        const QDateTime future = QDateTime::currentDateTimeUtc().addSecs(3600);
+        QVERIFY(setModified(movie.path(), future));
+        QVERIFY(item->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr));
+        const QDateTime written = QFileInfo(item->path(kMetadataPathType_Resource)).lastModified();
+        QVERIFY(qAbs(QFileInfo(movie.path()).lastModified().msecsTo(written)) < 1000);
+
+        const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        QVERIFY(setModified(movie.path(), past));
+        QVERIFY(item->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr));
+        QVERIFY(qAbs(QFileInfo(movie.path()).lastModified().msecsTo(past)) < 1000);
+    }
+
+    void saveAsMakesANewSavedMovie()
+    {
+        VMovie source;
+        QVERIFY(source.load(copyOf("steps.mp4", QStringLiteral("Whole.mp4"))));
+        source.setDescription(QStringLiteral("whole ride"));
+        QScopedPointer<VMovie> part(VMovie::saveAs(&source, 2.0f, 6.0f));
+        QVERIFY(part);
+        QVERIFY(!part->parent());
+        QVERIFY(part->uid() != source.uid());
+        QVERIFY(!part->uid().contains(QLatin1Char('{')));
+        QCOMPARE(part->uid().size(), 36);
+        QCOMPARE(part->startTimeOffset(), 2.0f);
+        QCOMPARE(part->stopTimeOffset(), 6.0f);
+        QCOMPARE(part->description(), QStringLiteral("whole ride"));
+        QVERIFY(!part->frame().isNull());
+        QCOMPARE(source.startTimeOffset(), 0.0f);
+    }
+
+    void changedFileGetsANewThumbnail()
+    {
+        const QString path = copyOf("steps.mp4", QStringLiteral("Changed.mp4"));
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QVERIFY(movie.setFrameMediaTime(1000, true));
+        const int before = centreGrey(movie.frame(false));
+        const QString oldMd5 = movie.md5();
+
+        // The file is replaced by another cut: brighter at half its length.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(MediaFixtures::ffmpeg({"-i", fixture("steps.mp4"), "-ss", "4", "-c:v", "libx264", "-preset",
+                                       "ultrafast", "-bf", "0", path}));
+        QVERIFY(movie.onAssetChanged());
+        QVERIFY(movie.md5() != oldMd5);
+        QCOMPARE(movie.fileSize(), QFileInfo(path).size());
+        QVERIFY(centreGrey(movie.frame(false)) > before + 30);
+        QVERIFY(QFileInfo::exists(framePath(&movie)));
+
+        // A custom picture survives a change of the file.
+        const QString png = mDir.filePath(QStringLiteral("keep.png"));
+        QVERIFY(writePicture(png, 12, 10, Qt::green, "PNG"));
+        QVERIFY(movie.setCustomThumbnail(png));
+        QVERIFY(movie.onAssetChanged());
+        QCOMPARE(movie.frame().size(), QSize(12, 10));
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(!movie.onAssetChanged());
+    }
+
+    void dataCleanupTakesThePosition()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("Clean.mp4"))));
+        QScopedPointer<VGpsTrack> track(makeTrack(3, 1000, 45.25, 6.5, nullptr));
+        movie.setGpsTrack(*track, false);
+        movie.setLatitude(-9999.0);
+        movie.setLongitude(-9999.0);
+        QVERIFY(movie.dataCleanup(false));
+        QVERIFY(qAbs(movie.latitude() - 45.25) < 1e-6);
+        QVERIFY(qAbs(movie.longitude() - 6.5) < 1e-6);
+
+        VMovie missing;
+        missing.setPath(mDir.filePath(QStringLiteral("nowhere/Missing.mp4")), false);
+        QVERIFY(!missing.dataCleanup(true));
+    }
+
+    void thmReadAsJpegWithoutFormat()
+    {
+        VMovie movie;
+        QVERIFY(movie.load(copyOf("steps.mp4", QStringLiteral("FILE0003.MOV"))));
+        auto* item = qobject_cast<VObjectMetadataCameraMovieFrame*>(
+            movie.metadata(kMetadataType_CameraMovieFrame, true, true));
+        const QString thm = item->buildPath(kMetadataPathType_Resource, QString(), true);
+        QVERIFY(writePicture(thm, 20, 10, Qt::blue, "JPG"));
+        QVERIFY(item->load(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr, nullptr, true));
+        QCOMPARE(item->image().size(), QSize(20, 10));
+        QCOMPARE(item->loaded(kMetadataLocation_SideCar), kMetadataLoadedStatus_Loaded);
+    }
+};
+
+MW_TEST_MAIN(TestLibrary2Media)
+#include "tst_library2_media.moc"
