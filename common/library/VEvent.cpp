@@ -239,7 +239,8 @@ bool VEvent::copyFrameFromMovie(bool force)
     for (VObject* member : mMovies) {
         if (!member || member->isDeleted())
             continue;
-        const QImage picture = member->frame(false);
+        const auto* movie = qobject_cast<const VMovie*>(member);
+        const QImage picture = movie ? movie->frame() : QImage();
         if (picture.isNull())
             continue;
         const QByteArray format = VFileUtils::imageFormatFromPath(target).toLatin1();

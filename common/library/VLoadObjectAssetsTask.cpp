@@ -49,7 +49,9 @@ void VLoadObjectAssetsTask::onObjectListUpdated(ObjectType_t, ObjectListUpdateTy
 
 void VLoadObjectAssetsTask::run()
 {
-    setActiveStatus(ActiveRunning);
+    // An abort that came before the thread got going stands.
+    if (!isCanceled())
+        setActiveStatus(ActiveRunning);
     QList<VObject*> batch;
     while (running() && takeBatch(batch)) {
         for (int i = 0; i < batch.size() && running(); ++i)

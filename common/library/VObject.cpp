@@ -512,8 +512,10 @@ bool VObject::saveMetadata(MetadataType_t type, MetadataLocation_t location, con
             result = false;
     }
     if ((type == kMetadataType_Xmp || type == kMetadataType_NotSet) && !metadata(kMetadataType_Xmp)) {
-        if (VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true))
-            xmp->save(location, kMetadataPathType_Resource, folder, nullptr);
+        if (VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true)) {
+            if (!xmp->save(location, kMetadataPathType_Resource, folder, nullptr))
+                result = false;
+        }
     }
     if (anySaved)
         fireUpdateSignal(kObjectListUpdate_MetadataSaved);

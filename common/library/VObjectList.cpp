@@ -14,6 +14,7 @@
 
 #include "VLoadObjectAssetsTask.h"
 #include "VObject.h"
+#include "VObjectMetadata.h"
 
 namespace
 {
@@ -545,6 +546,9 @@ bool VObjectList::loadMetadata(const QList<VObject*>& list)
     for (VObject* object : chosen) {
         QMutexLocker lock(&mMutex);
         object->instantiateMetadata(false);
+        // The thumbnail item is made here, on the objects' own thread, rather
+        // than by the task.
+        object->metadata(kMetadataType_MovieFrame, true, true);
     }
     auto* task = new VLoadObjectAssetsTask(this, chosen, this);
     mLoadTask = task;

@@ -32,6 +32,10 @@ bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t 
         QLOG_ERROR() << "VObjectMetadataImage::save(): unable to determine resource path.";
         return false;
     }
+    // A picture that is not in memory has nothing new to write: the file on
+    // disk is the saved picture.
+    if (mImage.isNull() && QFileInfo::exists(file))
+        return true;
     const QString format = argsValue(args, QStringLiteral("format")).toString();
     const bool written = VImageFileWriter::writeImage(mImage, file, format);
     if (written && object()) {

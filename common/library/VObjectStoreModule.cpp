@@ -34,6 +34,12 @@ VObjectStoreModule::~VObjectStoreModule()
 {
     while (!mStores.isEmpty())
         closeObjectStore(mStores.first());
+    // Loading tasks work on the lists' objects: they end before the lists do.
+    // The end of the movies' task starts the events' one, so movies go first.
+    if (mMovies)
+        mMovies->stopLoadingMetadata(true);
+    if (mEvents)
+        mEvents->stopLoadingMetadata(true);
 }
 
 VMovieList* VObjectStoreModule::movies()

@@ -1,0 +1,266 @@
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "LibraryTestUtils.h"
+#include "MwTestSupport.h"
+#include "ObjectStoreSideCarModule.h"
+#include "VAppLocalizer.h"
+#include "VEventList.h"
+#include "VModuleManager.h"
+#include "VMovie.h"
+#include "VMovieList.h"
+#include "VObjectMetadata.h"
+
+using namespace LibraryTest;
+
+// Events and the event list: names, import events, making, merging and
+// trashing events, thumbnails and the clean-up.
+class TestEvents : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<QTemporaryDir> mTemp;
+    QString mRoot;
+    VModuleManager* mManager = nullptr;
+    ObjectStoreSideCarModule* mModule = nullptr;
+    QList<VObject*> mMovies;
+
+    VMovieList* movies() { return mModule->movies(); }
+    VEventList* events() { return mModule->events(); }
+
+    // Movie files m0.mov ... loaded into the movie list (and so into
+    // today's import event, which is then removed).
+    void makeMovies(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            writeFile(mRoot + QStringLiteral("/m%1.mov").arg(i), QByteArray::number(i));
+        QCOMPARE(movies()->load(mRoot, false), count);
+        for (int i = 0; i < count; ++i)
+            mMovies << movies()->objectByPath(QStringLiteral("m%1.mov").arg(i));
+        for (VObject* event : events()->objects())
+            events()->markObjectDeleted(event, true, false);
+        QCOMPARE(events()->count(), 0);
+    }
+
+    VEvent* makeEvent(const QList<int>& members, EventOriginType_t origin = kEventOrigin_User)
+    {
+        QList<VObject*> chosen;
+        for (int index : members)
+            chosen << mMovies.at(index);
+        return events()->createEventFromMovies(chosen, origin);
+    }
+
+    // A thumbnail picture file for a movie.
+    void giveThumbnail(VObject* movie, const QSize& size, Qt::GlobalColor colour)
+    {
+        VObjectMetadata* item = movie->metadata(kMetadataType_MovieFrame, true, true);
+        const QString path = item->path(kMetadataPathType_Resource);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        QVERIFY(picture.save(path, "JPG"));
+    }
+
+private slots:
+    void init()
+    {
+        mTemp.reset(new QTemporaryDir);
+        QVERIFY(mTemp->isValid());
+        mRoot = mTemp->path();
+        mManager = new VModuleManager;
+        mModule = new ObjectStoreSideCarModule(mManager, nullptr);
+        mMovies.clear();
+    }
+
+    void cleanup()
+    {
+        delete mManager;
+        mManager = nullptr;
+        mModule = nullptr;
+        mTemp.reset();
+    }
+
+    void originTypes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("origin");
+        QTest::newRow("import") << QStringLiteral("import") << int(kEventOrigin_Import);
+        QTest::newRow("user") << QStringLiteral("user") << int(kEventOrigin_User);
+        QTest::newRow("capital") << QStringLiteral("Import") << int(kEventOrigin_None);
+        QTest::newRow("empty") << QString() << int(kEventOrigin_None);
+    }
+
+    void originTypes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, origin);
+        QCOMPARE(int(VEvent::parseOriginType(text)), origin);
+    }
+
+    void nextAvailableName()
+    {
+        makeMovies(3);
+        const QString today = QDate::currentDate().toString(VAppLocalizer::dateFormat(QLocale::ShortFormat));
+        QCOMPARE(events()->nextAvailableName(QString()), today);
+        VEvent* first = makeEvent({0});
+        QCOMPARE(first->name(), today);
+        QCOMPARE(events()->nextAvailableName(QString()), today + QStringLiteral("-2"));
+        first->setName(QStringLiteral("Alps"));
+        VEvent* second = makeEvent({1});
+        second->setName(QStringLiteral("ALPS-2"));
+        // Names compare without regard to case.
+        QCOMPARE(events()->nextAvailableName(QStringLiteral("alps")), QStringLiteral("alps-3"));
+        QVERIFY(!events()->createEventFromMovies(QList<VObject*>(), kEventOrigin_User));
+    }
+
+    void createTakesMoviesOutOfOtherEvents()
+    {
+        makeMovies(3);
+        VEvent* old = makeEvent({0, 1});
+        VEvent* other = makeEvent({2});
+        QVERIFY(!old->containsMovie(mMovies.at(2)->uid()));
+        VEvent* fresh = makeEvent({0, 1});
+        QCOMPARE(fresh->moviesCount(true), 2);
+        QCOMPARE(old->moviesCount(true), 0);
+        // Left without a live member, the old event went to the trash.
+        QVERIFY(old->isDeleted());
+        QVERIFY(!other->isDeleted());
+        QCOMPARE(events()->eventListToMovie(mMovies.at(0)->uid()), QList<VEvent*>() << fresh);
+        QCOMPARE(events()->count(), 3);
+    }
+
+    void secondImportOfTheDayReusesTheEvent()
+    {
+        makeMovies(3);
+        movies()->addToImportEvent({mMovies.at(0)});
+        VEvent* imported = events()->todaysImportEvent();
+        QVERIFY(imported);
+        QCOMPARE(imported->originType(), kEventOrigin_Import);
+        movies()->addToImportEvent({mMovies.at(1), mMovies.at(0)});
+        QCOMPARE(events()->count(), 1);
+        QCOMPARE(imported->moviesCount(true), 2);
+
+        // A trashed import event still counts; a user event never does.
+        events()->markObjectDeleted(imported, false, false);
+        QCOMPARE(events()->todaysImportEvent(), imported);
+        events()->markObjectDeleted(imported, true, false);
+        makeEvent({2}, kEventOrigin_User);
+        QVERIFY(!events()->todaysImportEvent());
+    }
+
+    void merge_data()
+    {
+        QTest::addColumn<bool>("targetListed");
+        QTest::newRow("plain") << false;
+        QTest::newRow("target among the merged") << true;
+    }
+
+    void merge()
+    {
+        QFETCH(bool, targetListed);
+        makeMovies(5);
+        VEvent* target = makeEvent({0});
+        VEvent* a = makeEvent({1});
+        VEvent* b = makeEvent({2, 3});
+        VEvent* c = makeEvent({4});
+        // A member shared with the target is kept once.
+        c->movies().append(mMovies.at(0));
+        QStringList uids{a->uid(), b->uid(), c->uid()};
+        if (targetListed)
+            uids.insert(1, target->uid());
+        QSignalSpy spy(events(), &VObjectList::updated);
+        events()->mergeEvents(target->uid(), uids);
+        int listChanges = 0;
+        for (const QList<QVariant>& call : spy)
+            listChanges += call.at(1).toInt() == kObjectListUpdate_Contents ? 1 : 0;
+        QCOMPARE(listChanges, 1);
+        QCOMPARE(events()->count(), 1);
+        QCOMPARE(events()->at(0), target);
+        QCOMPARE(target->moviesCount(true), 5);
+        QVERIFY(!target->isDeleted());
+        QCOMPARE(movies()->count(), 5);
+    }
+
+    void removeFromAllEventsAndTrash()
+    {
+        makeMovies(3);
+        VEvent* event = makeEvent({0, 1});
+        QSignalSpy spy(events(), &VObjectList::updated);
+        events()->removeMovieFromAllEvents(mMovies.at(0)->uid());
+        QVERIFY(!event->isDeleted());
+        events()->removeMovieFromAllEvents(mMovies.at(1)->uid());
+        QVERIFY(event->isDeleted());
+        QVERIFY(spy.count() >= 1);
+        events()->physicallyRemoveDeletedEvents();
+        QCOMPARE(events()->count(), 0);
+    }
+
+    void cleanupFollowsMembers()
+    {
+        makeMovies(3);
+        VEvent* event = makeEvent({0, 1});
+        // One live and one trashed member: stays live.
+        mMovies.at(0)->markDeleted(false, false);
+        QVERIFY(events()->dataCleanup(false));
+        QVERIFY(!event->isDeleted());
+        // All trashed: the clean-up moves it to the trash, and back again.
+        mMovies.at(1)->markDeleted(false, false);
+        events()->dataCleanup(false);
+        QVERIFY(event->isDeleted());
+        mMovies.at(1)->unDelete(false);
+        events()->dataCleanup(false);
+        QVERIFY(!event->isDeleted());
+        // Members removed from the movie list for good leave the event; the
+        // empty event is removed.
+        for (VObject* movie : {mMovies.at(0), mMovies.at(1)}) {
+            movie->setTimeStamp(QDateTime::currentDateTime(), kTimestampField_Deleted);
+            movies()->VObjectList::markObjectDeleted(movie, true, false);
+        }
+        QPointer<VEvent> held = event;
+        events()->dataCleanup(false);
+        QCOMPARE(events()->count(), 0);
+        QVERIFY(held);
+    }
+
+    void thumbnailFollowsMembers()
+    {
+        makeMovies(2);
+        giveThumbnail(mMovies.at(0), QSize(300, 200), Qt::red);
+        giveThumbnail(mMovies.at(1), QSize(300, 200), Qt::blue);
+        VEvent* event = makeEvent({0, 1});
+        QVERIFY(event->haveFrame());
+        QCOMPARE(event->frameMovieUid(), mMovies.at(0)->uid());
+        const QImage picture = event->frame(QSize(50, 20), false);
+        QCOMPARE(picture.size(), QSize(126, 126));
+        QVERIFY(qRed(picture.pixel(63, 63)) > 200);
+
+        // The thumbnail's movie goes to the trash: the clean-up takes the
+        // picture from the other member.
+        mMovies.at(0)->markDeleted(false, false);
+        events()->dataCleanup(false);
+        QCOMPARE(event->frameMovieUid(), mMovies.at(1)->uid());
+        QVERIFY(qBlue(event->frame(true).pixel(10, 10)) > 200);
+    }
+
+    void savedEventReadsBack()
+    {
+        makeMovies(2);
+        giveThumbnail(mMovies.at(1), QSize(64, 48), Qt::green);
+        VEvent* event = makeEvent({0, 1});
+        event->setName(QStringLiteral("Coast"));
+        QVERIFY(event->save());
+        VEventList other;
+        other.setMovieList(movies());
+        QCOMPARE(other.load(mRoot, false), 1);
+        auto* read = qobject_cast<VEvent*>(other.at(0));
+        QCOMPARE(read->uid(), event->uid());
+        QCOMPARE(read->name(), QStringLiteral("Coast"));
+        QCOMPARE(read->moviesCount(true), 2);
+        QCOMPARE(read->movies().at(0), mMovies.at(0));
+    }
+};
+
+MW_TEST_MAIN(TestEvents)
+#include "tst_events.moc"

@@ -1,0 +1,292 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "LibraryTestUtils.h"
+#include "MwTestSupport.h"
+#include "ObjectStoreSideCarModule.h"
+#include "VAppSettings.h"
+#include "VEventList.h"
+#include "VModuleManager.h"
+#include "VMovie.h"
+#include "VMovieList.h"
+#include "VObjectMetadata.h"
+
+using namespace LibraryTest;
+
+Q_DECLARE_METATYPE(QList<int>)
+
+// The movie list over a library folder: loading, look-ups, filters, trash,
+// clearing and keeping in step with the folder.
+class TestObjectLists : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<QTemporaryDir> mTemp;
+    QString mRoot;
+    QString mData;
+    VModuleManager* mManager = nullptr;
+    ObjectStoreSideCarModule* mModule = nullptr;
+
+    QString file(const QString& name) const { return mRoot + QLatin1Char('/') + name; }
+    VMovieList* movies() { return mModule->movies(); }
+    VEventList* events() { return mModule->events(); }
+
+    // Update kinds announced by the movie list.
+    static QList<int> kinds(const QSignalSpy& spy)
+    {
+        QList<int> result;
+        for (const QList<QVariant>& call : spy)
+            result << call.at(1).toInt();
+        return result;
+    }
+
+    VMovie* movie(const QString& name) { return qobject_cast<VMovie*>(movies()->objectByPath(name)); }
+
+private slots:
+    void init()
+    {
+        mTemp.reset(new QTemporaryDir);
+        QVERIFY(mTemp->isValid());
+        mRoot = mTemp->path();
+        mData = mRoot + QStringLiteral("/Mirrowscape-Data");
+        mManager = new VModuleManager;
+        mModule = new ObjectStoreSideCarModule(mManager, nullptr);
+    }
+
+    void cleanup()
+    {
+        delete mManager;
+        mManager = nullptr;
+        mModule = nullptr;
+        mTemp.reset();
+        VAppSettings::resetForTesting();
+    }
+
+    void loadsOnlyMovieFilesOnce()
+    {
+        writeFile(file("Ride.MOV"), "one");
+        writeFile(file("Ride.mp4"), "two");
+        writeFile(file("notes.txt"), "text");
+        QDir(mRoot).mkdir(QStringLiteral("clips.mov"));
+
+        QSignalSpy spy(movies(), &VObjectList::updated);
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        QVERIFY(movie("Ride.MOV"));
+        QVERIFY(movie("Ride.mp4"));
+        QVERIFY(!movie("notes.txt"));
+        QVERIFY(movies()->isSyncWithFilesActive());
+        // New movies got uids and were put into today's import event.
+        VEvent* imported = events()->todaysImportEvent();
+        QVERIFY(imported);
+        QCOMPARE(imported->moviesCount(true), 2);
+        QVERIFY(!movie("Ride.MOV")->uid().isEmpty());
+
+        spy.clear();
+        QCOMPARE(movies()->load(mRoot, false), 0);
+        QCOMPARE(movies()->count(), 2);
+        QVERIFY(spy.isEmpty());
+        QCOMPARE(events()->count(), 1);
+    }
+
+    void lookUps()
+    {
+        writeFile(file("a.mov"), "a");
+        writeFile(file("b.mov"), "b");
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        QVERIFY(!movies()->at(-1));
+        QVERIFY(!movies()->at(movies()->count()));
+        QVERIFY(movies()->objectByPath(QStringLiteral("a.mov")));
+        QCOMPARE(movies()->objectByPath(file("a.mov")), movies()->objectByPath(QStringLiteral("a.mov")));
+        QVERIFY(!movies()->objectByPath(QStringLiteral("/elsewhere/a.mov")));
+        VObject* a = movie("a.mov");
+        QCOMPARE(movies()->objectByUid(a->uid()), a);
+        QCOMPARE(movies()->indexOf(a), movies()->objects().indexOf(a));
+
+        // A movie whose path is listed is not appended twice.
+        auto* copy = new VMovie;
+        copy->setPath(file("a.mov"), false);
+        copy->setUid(QStringLiteral("other"));
+        movies()->append(copy, true);
+        QCOMPARE(movies()->count(), 2);
+        delete copy;
+    }
+
+    void countAndFilter_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("filtered");
+        // Five movies: 0 and 1 trashed, 1 and 2 flagged; 3 carries the
+        // signature "abc".
+        QTest::newRow("all") << QString() << 5 << 0;
+        QTest::newRow("deleted") << QStringLiteral("deleted") << 2 << 2;
+        QTest::newRow("flagged skips trash in count only") << QStringLiteral("flagged") << 1 << 2;
+        QTest::newRow("signature") << QStringLiteral("movie_signature") << 1 << 1;
+        QTest::newRow("unknown key") << QStringLiteral("colour") << 0 << 0;
+    }
+
+    void countAndFilter()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, count);
+        QFETCH(int, filtered);
+        for (int i = 0; i < 5; ++i)
+            writeFile(file(QStringLiteral("m%1.mov").arg(i)), QByteArray::number(i));
+        QCOMPARE(movies()->load(mRoot, false), 5);
+        movie("m0.mov")->setTimeStamp(QDateTime::currentDateTime(), kTimestampField_Deleted);
+        movie("m1.mov")->setTimeStamp(QDateTime::currentDateTime(), kTimestampField_Deleted);
+        movie("m1.mov")->setFlagged(true, false);
+        movie("m2.mov")->setFlagged(true, false);
+        movie("m3.mov")->setMd5(QStringLiteral("abc"));
+        movie("m1.mov")->setMd5(QStringLiteral("ABC"));
+        QCOMPARE(movies()->count(key, QStringLiteral("abc")), count);
+        QCOMPARE(movies()->filter(key, QStringLiteral("abc")).size(), filtered);
+    }
+
+    void trashAndEmptyTrash()
+    {
+        writeFile(file("a.mov"), "a");
+        writeFile(file("b.mov"), "b");
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        QSignalSpy spy(movies(), &VObjectList::updated);
+        QCOMPARE(movies()->removeDeletedObjects(), 0);
+        QVERIFY(spy.isEmpty());
+
+        VMovie* a = movie("a.mov");
+        QVERIFY(movies()->markObjectDeleted(a, false, true));
+        QCOMPARE(movies()->count(), 2);
+        QVERIFY(a->isDeleted());
+        spy.clear();
+        QCOMPARE(movies()->removeDeletedObjects(), 1);
+        QCOMPARE(kinds(spy), QList<int>() << kObjectListUpdate_Contents);
+        QCOMPARE(movies()->count(), 1);
+        QVERIFY(!QFileInfo::exists(file("a.mov")));
+        QVERIFY(QFileInfo::exists(file("b.mov")));
+    }
+
+    void trashedMovieLeavesItsEvents()
+    {
+        writeFile(file("a.mov"), "a");
+        writeFile(file("b.mov"), "b");
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        VEvent* event = events()->todaysImportEvent();
+        QVERIFY(event);
+        VMovie* a = movie("a.mov");
+        QVERIFY(movies()->markObjectDeleted(a, false, true));
+        QVERIFY(!event->containsMovie(a->uid()));
+        QVERIFY(event->containsMovie(movie("b.mov")->uid()));
+        QVERIFY(movies()->unDelete(a, true));
+        QVERIFY(!a->isDeleted());
+        QVERIFY(!event->containsMovie(a->uid()));
+    }
+
+    void clearKeepsPointersValid()
+    {
+        writeFile(file("a.mov"), "a");
+        QCOMPARE(movies()->load(mRoot, false), 1);
+        QPointer<VMovie> kept = movie("a.mov");
+        QSignalSpy spy(movies(), &VObjectList::updated);
+        movies()->clear();
+        QCOMPARE(kinds(spy), QList<int>() << kObjectListUpdate_Cleared << kObjectListUpdate_Contents);
+        QCOMPARE(movies()->count(), 0);
+        QVERIFY(kept);
+        QCOMPARE(kept->fileName(), QStringLiteral("a.mov"));
+        // Changes of a cleared object no longer reach the list.
+        spy.clear();
+        kept->setFlagged(true);
+        QVERIFY(spy.isEmpty());
+    }
+
+    void oneLoadingTaskAtATime()
+    {
+        for (int i = 0; i < 3; ++i)
+            writeFile(file(QStringLiteral("m%1.mov").arg(i)), QByteArray::number(i));
+        QCOMPARE(movies()->load(mRoot, false), 3);
+        QSignalSpy finished(movies(), &VObjectList::metadataLoadingFinished);
+        QVERIFY(movies()->loadMetadata());
+        QVERIFY(movies()->isLoadingMetadata());
+        QVERIFY(movies()->loadMetadata({movies()->at(0)}));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QVERIFY(!movies()->isLoadingMetadata());
+        QTest::qWait(100);
+        QCOMPARE(finished.count(), 1);
+
+        // Stopping waits for the task to be gone.
+        QVERIFY(movies()->loadMetadata());
+        movies()->stopLoadingMetadata(true);
+        QVERIFY(!movies()->isLoadingMetadata());
+        QCOMPARE(finished.count(), 2);
+    }
+
+    void syncSwitchedOffBySetting()
+    {
+        const QString ini = mRoot + QStringLiteral("/remote.ini");
+        writeFile(ini, "[General]\nSyncAssetsWithFiles=false\n");
+        VAppSettings::remoteSettingsDownloadComplete(ini);
+        writeFile(file("a.mov"), "a");
+        QCOMPARE(movies()->load(mRoot, false), 1);
+        QVERIFY(!movies()->isSyncWithFilesActive());
+        movies()->setSyncWithFilesActive(true);
+        QVERIFY(!movies()->isSyncWithFilesActive());
+        writeFile(file("b.mov"), "b");
+        QFile::remove(file("a.mov"));
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 0);
+        QCOMPARE(movies()->count(), 1);
+        QVERIFY(!movie("a.mov")->isDeleted());
+    }
+
+    void syncTrashesMissingAndLinksBack()
+    {
+        writeFile(file("a.mov"), "content-a");
+        writeFile(file("b.mov"), "content-b");
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        VMovie* a = movie("a.mov");
+        const QString uid = a->uid();
+        const QString sideCar = a->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        QVERIFY(QFileInfo::exists(sideCar));
+        VEvent* event = events()->todaysImportEvent();
+
+        // Gone: trashed, side-car kept, still in its event.
+        QVERIFY(QFile::rename(file("a.mov"), mRoot + QStringLiteral("/../away.mov")));
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 1);
+        QCOMPARE(movies()->count(), 2);
+        QVERIFY(a->isDeleted());
+        QVERIFY(QFileInfo::exists(sideCar));
+        QVERIFY(event->containsMovie(uid));
+
+        // Back under its old name: restored.
+        QVERIFY(QFile::rename(mRoot + QStringLiteral("/../away.mov"), file("a.mov")));
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 1);
+        QVERIFY(!a->isDeleted());
+
+        // Renamed: the same object follows the file.
+        QVERIFY(QFile::rename(file("a.mov"), file("renamed.mov")));
+        QVERIFY(movies()->syncWithDirectory(mRoot) >= 2);
+        QCOMPARE(movies()->count(), 2);
+        QCOMPARE(movie("renamed.mov"), a);
+        QCOMPARE(a->uid(), uid);
+        QVERIFY(!a->isDeleted());
+
+        // A new file is taken in and joins today's import event.
+        writeFile(file("c.mov"), "content-c");
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 1);
+        QVERIFY(movie("c.mov"));
+        QVERIFY(event->containsMovie(movie("c.mov")->uid()));
+        movies()->stopLoadingMetadata(true);
+    }
+
+    void syncDoesNothingWhileLibraryIsAway()
+    {
+        writeFile(file("a.mov"), "a");
+        QCOMPARE(movies()->load(mRoot, false), 1);
+        QVERIFY(QDir(mData).removeRecursively());
+        QFile::remove(file("a.mov"));
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 0);
+        QVERIFY(!movie("a.mov")->isDeleted());
+        QCOMPARE(movies()->syncWithDirectory(mRoot + QStringLiteral("/missing")), 0);
+    }
+};
+
+MW_TEST_MAIN(TestObjectLists)
+#include "tst_objectlists.moc"
