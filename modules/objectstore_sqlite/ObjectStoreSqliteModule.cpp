@@ -1,48 +1,32 @@
 #include "ObjectStoreSqliteModule.h"
 
-#include <QsLog.h>
+#include "ObjectStoreSqlite.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QUuid>
 
 ObjectStoreSqliteModule::ObjectStoreSqliteModule(VModuleManager* manager, QWidget* parent)
     : VObjectStoreModule(manager, parent)
 {
 }
 
-bool ObjectStoreSqliteModule::openObjectStore(const QString& path, bool create, bool loadMetadata)
+bool ObjectStoreSqliteModule::init()
 {
-    Q_UNUSED(loadMetadata);
-    const QString location = QDir::cleanPath(path);
-    Q_UNUSED(create);
-    if (!QFileInfo(location).isDir())
-        return false;
-    const QString dbPath = QDir(location).absoluteFilePath(QStringLiteral("travlen.db"));
-    const QString connection = QStringLiteral("migration-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(dbPath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            ok = query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    if (!ok) {
-        QLOG_ERROR() << "Older library database could not be read:" << dbPath;
-        setLatestError(1);
-        return false;
-    }
-    emit objectStoreOpened(location);
     return true;
 }
 
-void ObjectStoreSqliteModule::close()
+VObjectStore* ObjectStoreSqliteModule::instantiateObjectStore()
 {
+    return new ObjectStoreSqlite(this);
+}
+
+bool ObjectStoreSqliteModule::openObjectStore(const QString& path, bool create, bool loadMetadata)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo folder(path);
+    // A missing folder is made only when asked, and only one level deep.
+    if (!folder.isDir() && !(create && !folder.exists() && QDir().mkdir(path)))
+        return false;
+    return VObjectStoreModule::openObjectStore(path, create, loadMetadata);
 }

@@ -2,9 +2,10 @@
 
 #include <VObjectStoreModule.h>
 
-// Stand-in for the store module that migrates an older SQLite library: a
-// location opens when its "travlen.db" opens as an SQLite database; nothing
-// is converted yet.
+// The store module that carries an older SQLite library over once: the
+// application makes it for a folder holding "travlen.db", opens the folder
+// with it, closes it and deletes it. It is never entered in the module list;
+// the objects it loads go with it and only their side-car files remain.
 class ObjectStoreSqliteModule : public VObjectStoreModule
 {
     Q_OBJECT
@@ -12,8 +13,7 @@ class ObjectStoreSqliteModule : public VObjectStoreModule
 public:
     ObjectStoreSqliteModule(VModuleManager* manager, QWidget* parent);
 
-    bool init() override { return true; }
+    bool init() override;
     bool openObjectStore(const QString& path, bool create, bool loadMetadata) override;
-    VObjectStore* instantiateObjectStore() override { return nullptr; }
-    void close() override;
+    VObjectStore* instantiateObjectStore() override;
 };

@@ -85,8 +85,21 @@ bool makeSqliteDatabase(const QString& path)
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery query(db);
-            ok = query.exec(QStringLiteral("CREATE TABLE movies (uid TEXT, name TEXT)"))
-                && query.exec(QStringLiteral("INSERT INTO movies VALUES ('a', 'Trip')"));
+            // An older library at the last schema version, without rows.
+            ok = query.exec(QStringLiteral("CREATE TABLE movies(created_on datetime,updated_on datetime,"
+                                           "destroyed_on datetime,imported_on datetime,uid varchar (33),"
+                                           "storage_location varchar (2048),filename varchar (512),name varchar (512),"
+                                           "description text,flagged int,location varchar (255),latitude float,"
+                                           "longitude float,signature varchar (50),tags varchar (255),"
+                                           "star_time_offset float,stop_time_offset float)"))
+                && query.exec(QStringLiteral("CREATE TABLE events(created_on datetime,updated_on datetime,"
+                                             "destroyed_on datetime,uid varchar (33),name varchar (512),description text,"
+                                             "picture_uid varchar (33),location varchar (255),latitude float,"
+                                             "longitude float,altitude float,movies_start_on datetime,movies_count int,"
+                                             "tags varchar (255))"))
+                && query.exec(QStringLiteral("CREATE TABLE event_movies(event_uid varchar (33),movie_uid varchar (33))"))
+                && query.exec(QStringLiteral("CREATE TABLE mirrowscape(dbversion int,path varchar(2048))"))
+                && query.exec(QStringLiteral("INSERT INTO mirrowscape VALUES (200, '')"));
             db.close();
         }
     }
@@ -345,8 +358,9 @@ private slots:
         QTest::newRow("name taken") << true << QStringList{"travlen.db.pre-3.3"} << "travlen-1.db.pre-3.3";
         QTest::newRow("two names taken") << true << QStringList{"travlen.db.pre-3.3", "travlen-1.db.pre-3.3"}
                                          << "travlen-2.db.pre-3.3";
-        // A failed migration keeps the database for the next attempt.
-        QTest::newRow("unreadable database") << false << QStringList() << QString();
+        // A defective database is set aside under a free "travlen-DEFECT" name
+        // after a warning; it is not moved aside as a migrated one.
+        QTest::newRow("unreadable database") << false << QStringList() << "travlen-DEFECT.db";
     }
 
     void olderLibraryMigrated()
@@ -368,7 +382,11 @@ private slots:
 
         BoxRecorder boxes;
         QVERIFY(app->openObjectStore(library.path()));
-        QVERIFY(boxes.requests.isEmpty());
+        if (validDatabase)
+            QVERIFY(boxes.requests.isEmpty());
+        else
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("There was an error opening the movie database. "
+                                                               "Please re-import your movies again.")});
         QVERIFY(app->objectStoreModule()->isObjectStoreOpen(QDir::cleanPath(library.path())));
 
         if (movedTo.isEmpty()) {
