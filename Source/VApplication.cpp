@@ -10,6 +10,7 @@
 #include <VModule.h>
 #include <VModuleManager.h>
 #include <VObject.h>
+#include <VObjectList.h>
 #include <VObjectStoreModule.h>
 #include <VStringUtils.h>
 
@@ -28,6 +29,10 @@ VApplication::VApplication(int& argc, char** argv, const QString& organisation, 
     : VSingleApplication(argc, argv)
 {
     app = this;
+    // The library lists hand their loading tasks and the objects they clear
+    // to the application, which keeps them until it ends.
+    VObjectList::setTaskRegistrar([this](VBackgroundTask* task) { addBackgroundTask(task); });
+    VObjectList::setObjectKeeper([this](const QList<VObject*>& objects) { addObjectsToDeleteList(objects); });
     setOrganizationName(organisation);
     setApplicationName(applicationName);
     setApplicationVersion(version);
@@ -58,6 +63,8 @@ QString VApplication::autoSessionPathFromArguments(const QStringList& args)
 
 VApplication::~VApplication()
 {
+    VObjectList::setTaskRegistrar(VObjectList::TaskRegistrar());
+    VObjectList::setObjectKeeper(VObjectList::ObjectKeeper());
     delete mModuleManager;
     mModuleManager = nullptr;
     if (app == this)
