@@ -65,7 +65,7 @@ public:
     void setWriterFactory(WriterFactory factory) { mWriterFactory = std::move(factory); }
 
     // Stages a new text track (handler 'text', sample entry 'text') and returns
-    // its track id, or 0 when the spec is unusable.
+    // its track id, or 0 when the TextTrackSpec is unusable.
     quint32 addTextTrack(const TextTrackSpec& spec);
     // Stages one sample at the end of a staged or existing text track, as a
     // sync sample of `duration` media units (at least 1).
