@@ -28,9 +28,10 @@ constexpr quint32 kMinTextSample = 20;
 constexpr intptr_t kMaxKeyLength = 4096;
 constexpr intptr_t kMaxValueLength = 16 * 1024 * 1024;
 
+// The item key a request names; empty for a missing request or a bad key.
 QByteArray keyOf(const VMovieTextData* request)
 {
-    if (!request->kindOrKey || request->keyLength <= 0 || request->keyLength > kMaxKeyLength)
+    if (!request || !request->kindOrKey || request->keyLength <= 0 || request->keyLength > kMaxKeyLength)
         return QByteArray();
     return QByteArray(reinterpret_cast<const char*>(request->kindOrKey), int(request->keyLength));
 }
@@ -305,8 +306,6 @@ int QTKitCall::AddTextTrack(const char* text, int length, intptr_t durationMs, u
 
 int QTKitCall::GetMovieData(VMovieTextData* request)
 {
-    if (!request)
-        return -1;
     const QByteArray key = keyOf(request);
     if (key.isEmpty())
         return -1;
@@ -332,8 +331,6 @@ int QTKitCall::GetMovieData(VMovieTextData* request)
 
 int QTKitCall::SetMovieData(VMovieTextData* request)
 {
-    if (!request)
-        return -1;
     const QByteArray key = keyOf(request);
     if (key.isEmpty())
         return -1;
@@ -357,8 +354,6 @@ int QTKitCall::SetMovieData(VMovieTextData* request)
 
 int QTKitCall::RemoveMovieData(VMovieTextData* request)
 {
-    if (!request)
-        return -1;
     const QByteArray key = keyOf(request);
     if (key.isEmpty())
         return -1;

@@ -195,26 +195,8 @@ int VGpsTrack::nearestIndexByMediaTime(qint64 target) const
     auto msAt = [this](int i) { return mData.at(i).mediaTime().timeInMilliSeconds(); };
     // True where the walk stops; false before, true after, within [0, end].
     auto stopsAt = [&](int k) { return k >= end || msAt(k) + msAt(k + 1) >= 2 * target; };
-
-    int k = qBound(0, mLookupHint, end);
-    if (stopsAt(k)) {
-        if (k > 0 && stopsAt(k - 1)) {
-            int lo = 0, hi = k - 1; // the answer lies in [lo, hi]
-            if (k > 1 && !stopsAt(k - 2))
-                lo = hi;
-            while (lo < hi) {
-                const int mid = lo + (hi - lo) / 2;
-                if (stopsAt(mid))
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            k = lo;
-        }
-    } else if (stopsAt(k + 1)) {
-        k = k + 1;
-    } else {
-        int lo = k + 2, hi = end;
+    // The first stop within [lo, hi], where hi is known to stop.
+    auto firstStop = [&](int lo, int hi) {
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
             if (stopsAt(mid))
@@ -222,7 +204,17 @@ int VGpsTrack::nearestIndexByMediaTime(qint64 target) const
             else
                 lo = mid + 1;
         }
-        k = lo;
+        return lo;
+    };
+
+    int k = qBound(0, mLookupHint, end);
+    if (stopsAt(k)) {
+        if (k > 0 && stopsAt(k - 1))
+            k = (k > 1 && !stopsAt(k - 2)) ? k - 1 : firstStop(0, k - 1);
+    } else if (stopsAt(k + 1)) {
+        k = k + 1;
+    } else {
+        k = firstStop(k + 2, end);
     }
     mLookupHint = k;
     if (k < end)
