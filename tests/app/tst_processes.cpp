@@ -50,6 +50,17 @@ class TestProcesses : public QObject
         return run;
     }
 
+    // The data folder of a user account of its own below home (see start()),
+    // holding the shared settings file; empty when it cannot be written.
+    static QString accountDataFolder(const QTemporaryDir& home)
+    {
+        const QString data = home.path() + QStringLiteral("/data/TRAVLEN/Mirrowscape");
+        QFile settings(data + QStringLiteral("/travlenSettings.ini"));
+        if (!QDir().mkpath(data) || !settings.open(QIODevice::WriteOnly) || settings.write(kSharedSettings) <= 0)
+            return QString();
+        return data;
+    }
+
     // A session script that ends the program once it has started.
     static QString quittingSession(const QTemporaryDir& dir)
     {
@@ -133,12 +144,8 @@ private slots:
     {
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        const QString data = home.path() + QStringLiteral("/data/TRAVLEN/Mirrowscape");
-        QVERIFY(QDir().mkpath(data));
-        QFile settings(data + QStringLiteral("/travlenSettings.ini"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(kSharedSettings);
-        settings.close();
+        const QString data = accountDataFolder(home);
+        QVERIFY(!data.isEmpty());
         const QString logPath = data + QStringLiteral("/Mirrowscape_log.txt");
         const QString store = home.path() + QStringLiteral("/config/TRAVLEN/Mirrowscape.conf");
         const QString countKey = QStringLiteral("PREFERENCES/enableMirrowscapeLoggingCount");
@@ -267,12 +274,8 @@ private slots:
         QFETCH(QString, format);
         QTemporaryDir home;
         const QString report = home.filePath(QStringLiteral("report.txt"));
-        const QString data = home.path() + QStringLiteral("/data/TRAVLEN/Mirrowscape");
-        QVERIFY(QDir().mkpath(data));
-        QFile settings(data + QStringLiteral("/travlenSettings.ini"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(kSharedSettings);
-        settings.close();
+        const QString data = accountDataFolder(home);
+        QVERIFY(!data.isEmpty());
         QFile config(data + QStringLiteral("/benchmark-config.txt"));
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(QStringLiteral("# start-up stopwatches\nname=start-up\nreport_path=%1\nformat=%2\n"
