@@ -100,9 +100,9 @@ public:
 
         if (member == QLatin1String("ResolveDevice"))
         {
-            const QVariantMap spec = qdbus_cast<QVariantMap>(args.value(0));
+            const QVariantMap device = qdbus_cast<QVariantMap>(args.value(0));
             QList<QDBusObjectPath> found;
-            if (spec.value(QStringLiteral("path")).toString() == QLatin1String(kDeviceNode))
+            if (device.value(QStringLiteral("path")).toString() == QLatin1String(kDeviceNode))
                 found << QDBusObjectPath(QString::fromLatin1(kBlockPath));
             return connection.send(message.createReply(QVariant::fromValue(found)));
         }
