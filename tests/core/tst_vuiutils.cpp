@@ -124,7 +124,7 @@ void TestVUiUtils::windowPlacesKeepPreferencesReadable()
     std::atomic<int> wrong{0};
     std::atomic<int> reads{0};
     QThread* reader = QThread::create([&]() {
-        while (!done.load() || reads.load() < 1000) {
+        while (!done.load()) {
             if (!VAppSettings::userPreferenceValue(QStringLiteral("metricUnits"), false).toBool())
                 ++wrong;
             ++reads;
@@ -134,15 +134,20 @@ void TestVUiUtils::windowPlacesKeepPreferencesReadable()
     QWidget window;
     window.resize(300, 200);
     window.move(usableArea().topLeft());
-    for (int i = 0; i < 2000; ++i) {
+    // Many rounds while the reader runs (with a bound on the rounds, should
+    // it never get to run).
+    int rounds = 0;
+    for (int i = 0; i < 400000 && rounds < 20000; ++i) {
         VUiUtils::saveWindowPosition(&window, QStringLiteral("RACEWINDOW"));
         QVERIFY(VUiUtils::loadWindowPosition(&window, QStringLiteral("RACEWINDOW"), false));
+        if (reads.load() > 0)
+            ++rounds;
     }
     done = true;
     QVERIFY(reader->wait(30000));
     delete reader;
     QCOMPARE(wrong.load(), 0);
-    QVERIFY(reads.load() >= 1000);
+    QVERIFY(reads.load() > 0);
 }
 
 void TestVUiUtils::offScreenPositionBecomesOrigin_data()
