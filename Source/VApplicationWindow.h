@@ -41,7 +41,6 @@ enum HandleObjectType_t
 };
 
 Q_DECLARE_METATYPE(HandleObjectType_t)
-Q_DECLARE_METATYPE(MainViewType_t)
 Q_DECLARE_METATYPE(SubViewType_t)
 
 // The base of the program's main window. It keeps at most one sub view

@@ -29,6 +29,7 @@ enum MainViewType_t
     MainViewConfigureCamera = 11,
     MainViewNone = 13
 };
+Q_DECLARE_METATYPE(MainViewType_t)
 
 // Base of the views shown one at a time on the right of the main window.
 // A view knows its kind; its widget name (the Qt object name the main view

@@ -72,6 +72,7 @@ QMessageBox* VMessageBox::initMessageBox(const QString& text, bool stopIcon, boo
                 picture.scaled(50, 50, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     }
     box->setText(QStringLiteral("<font color=#ffffff face=\"Helvetica\" color=white  >%1<br></font>").arg(text));
+    box->setProperty(VModalResponder::kMessageTextProperty, text);
     // Room below the buttons for the background picture's bottom edge. Set
     // last: a new icon picture rebuilds the box's layout.
     if (styleSheet) {

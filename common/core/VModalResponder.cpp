@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QMutex>
+#include <QVariant>
 
 namespace
 {
@@ -50,8 +51,10 @@ int VModalResponder::exec(QMessageBox& box)
     }
     if (!responder)
         return box.exec();
-    const int answer = responder({QStringLiteral("QMessageBox"), box.windowTitle(), box.text(), &box});
-    QLOG_DEBUG() << "Message box answered by the responder:" << box.text() << answer;
+    const QVariant message = box.property(kMessageTextProperty);
+    const QString text = message.isValid() ? message.toString() : box.text();
+    const int answer = responder({QStringLiteral("QMessageBox"), box.windowTitle(), text, &box});
+    QLOG_DEBUG() << "Message box answered by the responder:" << text << answer;
     return answer;
 }
 

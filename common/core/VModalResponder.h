@@ -23,9 +23,12 @@ public:
     {
         QString kind;   // the dialog's class name
         QString title;
-        QString text;
+        QString text;  // a box's message (see kMessageTextProperty)
         QWidget* dialog = nullptr;  // the dialog itself, for a closer look
     };
+    // A box whose shown text decorates its message names the plain message
+    // in this property; the responder is asked with that message.
+    static constexpr const char* kMessageTextProperty = "messageText";
     using Responder = std::function<int(const Request&)>;
 
     // The kinds of file dialog.

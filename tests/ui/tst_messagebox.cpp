@@ -20,6 +20,7 @@ struct Asked
     QString kind;
     QString title;
     QString text;
+    QString shownText;
     QStringList buttons;
     QString styleSheet;
     QSize icon;
@@ -40,6 +41,7 @@ public:
             asked.title = request.title;
             asked.text = request.text;
             if (auto* box = qobject_cast<QMessageBox*>(request.dialog)) {
+                asked.shownText = box->text();
                 for (QAbstractButton* button : box->buttons())
                     asked.buttons << button->text();
                 asked.buttons.sort();
@@ -99,7 +101,8 @@ private slots:
         const Asked& asked = responder.boxes.first();
         QCOMPARE(asked.kind, QStringLiteral("QMessageBox"));
         QCOMPARE(asked.title, QString::fromLatin1(kDisplayName));
-        QCOMPARE(asked.text, whiteText(QStringLiteral("Replace?")));
+        QCOMPARE(asked.text, QStringLiteral("Replace?"));
+        QCOMPARE(asked.shownText, whiteText(QStringLiteral("Replace?")));
         QCOMPARE(asked.buttons, (QStringList{"No", "Yes"}));
         QCOMPARE(asked.icon, QSize(50, 50));
         QVERIFY(asked.styleSheet.isEmpty());
@@ -222,6 +225,7 @@ private slots:
         const Asked& asked = responder.boxes.first();
         QCOMPARE(asked.title, QString::fromLatin1(kDisplayName));
         QCOMPARE(asked.text, QStringLiteral("Disk <b>full</b>"));
+        QCOMPARE(asked.shownText, QStringLiteral("Disk <b>full</b>"));
         QCOMPARE(asked.buttons, QStringList{"OK"});
         QCOMPARE(asked.standardIcon, QMessageBox::Warning);
         QVERIFY(!asked.hasDefaultButton);
