@@ -285,9 +285,7 @@ void ScrubberSlider::updateLayoutValues(const QRect& rect)
     mGrooveMinValue = QStyle::sliderValueFromPosition(minimum(), maximum(), mGrooveLeft, span, false);
     mGrooveMaxValue = QStyle::sliderValueFromPosition(minimum(), maximum(), mGrooveRight, span, false);
     // A slider so narrow that both ends give one value has no scale: every
-    // value then maps to the left end.
-    const int grooveValues = mGrooveMaxValue - mGrooveMinValue;
-    mValueScale = grooveValues != 0 ? static_cast<float>(maximum() - minimum()) / static_cast<float>(grooveValues) : 0;
+    // value then maps to the left end (constrainValueToSlider).
 }
 
 void ScrubberSlider::updateClipLayoutValues(const QRect& rect)
@@ -351,7 +349,13 @@ int ScrubberSlider::constrainValueToSlider(int& value, int* point) const
     value = qBound(mGrooveMinValue, value, mGrooveMaxValue);
     if (point)
     {
-        const int scaled = static_cast<int>(static_cast<float>(value - mGrooveMinValue) * mValueScale);
+        // Divided before it is multiplied, so the groove's right end gives
+        // exactly maximum() and a position at the length stays there.
+        const int grooveValues = mGrooveMaxValue - mGrooveMinValue;
+        int scaled = 0;
+        if (grooveValues != 0)
+            scaled = static_cast<int>(static_cast<float>(value - mGrooveMinValue) / static_cast<float>(grooveValues) *
+                                      static_cast<float>(maximum() - minimum()));
         *point = qBound(minimum(), scaled, maximum());
     }
     return value;

@@ -141,7 +141,6 @@ private:
     int mHandleMargin = 2;
     int mGrooveMinValue = 0;
     int mGrooveMaxValue = 0;
-    float mValueScale = 0;
     bool mTrackingCurrent = false;
     bool mTrackingClipStart = false;
     bool mTrackingClipEnd = false;
