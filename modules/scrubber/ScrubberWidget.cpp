@@ -7,6 +7,7 @@
 
 #include <VAppSettings.h>
 #include <VStringUtils.h>
+#include <VUiUtils.h>
 
 #include <QEvent>
 #include <QLabel>
@@ -54,6 +55,8 @@ void storeVolume(bool muted, float volume)
 ScrubberWidget::ScrubberWidget(QWidget* parent) : QFrame(parent)
 {
     mwInitScrubberResources();
+    // The save and cancel buttons use the application's small button pictures.
+    mwInitCoreUiResources();
     setupUi(this);
     mNoClippingSpacerFrame->hide();
     installEventFilter(this);

@@ -7,6 +7,7 @@
 #include <ScrubberWidget.h>
 #include <ScrubberWidgetSmall.h>
 #include <VApplication.h>
+#include <VolumeWidget.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -92,7 +93,7 @@ int main(int argc, char* argv[])
         editing->mAddClipButton->click();
     });
     QTimer::singleShot(50, [hasClip]() {
-        hasClip->resetAudioVolume();
+        hasClip->findChild<VolumeWidget*>()->setVolume(0.6f);
         hasClip->setFocus();
         hasClip->mVolumeButton->click();
     });
