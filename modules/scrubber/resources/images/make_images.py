@@ -2,11 +2,12 @@
 """Draws the pictures of the scrubber, the small scrubber and the volume popup.
 
 Run in this folder; it rewrites the PNG files beside it. Standard library
-only: every picture is a stack of shapes, each pixel sampled 4 x 4 times.
+only: every picture is a stack of shapes, each pixel sampled 4 x 4 times, and
+written with the PNG writer of the application's pictures.
 """
+import importlib.util
 import math
-import struct
-import zlib
+import os
 
 SAMPLES = 4
 
@@ -23,19 +24,18 @@ GLYPH_ACTIVE = GREEN
 STATES = {"normal": GLYPH, "hover": GLYPH_HOVER, "active": GLYPH_ACTIVE}
 
 
+def load_core_writer():
+    """The PNG writer of the application's own pictures."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "common", "core",
+                        "resources", "Images", "make_images.py")
+    spec = importlib.util.spec_from_file_location("core_make_images", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.png
+
+
 def write_png(path, width, height, pixels):
-    rows = b""
-    for y in range(height):
-        rows += b"\x00" + b"".join(bytes(pixels[y * width + x]) for x in range(width))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(rows, 9)))
-        f.write(chunk(b"IEND", b""))
+    load_core_writer()(path, width, height, lambda x, y: pixels[y * width + x])
 
 
 class Picture:
