@@ -199,7 +199,7 @@ void VolumeWidget::watchMainWidget(bool watch)
 bool VolumeWidget::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (watched == mWatchedMainWidget && watched)
+    if (watched && watched == mWatchedMainWidget.data())
     {
         switch (type)
         {
@@ -234,7 +234,7 @@ bool VolumeWidget::eventFilter(QObject* watched, QEvent* event)
         }
     }
 
-    if (type == QEvent::KeyPress && (watched == this || (watched && watched == mWatchedMainWidget)))
+    if (type == QEvent::KeyPress && (watched == this || (watched && watched == mWatchedMainWidget.data())))
     {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape || key == Qt::Key_Return)

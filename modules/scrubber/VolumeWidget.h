@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QFrame;
@@ -77,5 +78,6 @@ private:
     QString mMuteOnButtonStyleSheet;
     QString mMuteOffButtonStyleSheet;
     bool mParentCanShow = true;
-    QWidget* mWatchedMainWidget = nullptr;
+    // The main window while the popup is shown; it may go first.
+    QPointer<QWidget> mWatchedMainWidget;
 };

@@ -168,6 +168,18 @@ private slots:
                  qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(scrubber->currentValue())));
     }
 
+    void stepsOnAnUnlaidSliderStepByTheWholeLength()
+    {
+        auto scrubber = makeScrubber(60000);
+        scrubber->setCurrentValue(30000);
+        // A slider that was never laid out counts as one pixel wide.
+        scrubber->mScrubberSlider->resize(0, scrubber->mScrubberSlider->height());
+        QSignalSpy changed(scrubber.get(), &ScrubberWidget::currentPointChangedSignal);
+        scrubber->mPreviousStepPlayerButton->click();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().at(0).toLongLong(), qint64(0));
+    }
+
     void noLengthDisablesThePositionControls()
     {
         auto scrubber = makeScrubber(0);
