@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -178,6 +179,24 @@ private slots:
         scrubber->mPreviousStepPlayerButton->click();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.last().at(0).toLongLong(), qint64(0));
+    }
+
+    void aWideScrubberCanShrinkAgain()
+    {
+        QWidget window;
+        QVBoxLayout* layout = new QVBoxLayout(&window);
+        ScrubberWidget* scrubber = new ScrubberWidget(&window);
+        layout->addWidget(scrubber);
+        window.resize(1200, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(scrubber->mScrubberSlider->width() > 1000);
+        // Something makes the layout ask its widgets again.
+        scrubber->setClippingEnabled(false);
+        window.resize(500, 200);
+        QTRY_VERIFY2(scrubber->mScrubberSlider->width() <= 500,
+                     qPrintable(QString::number(scrubber->mScrubberSlider->width())));
+        QVERIFY(window.minimumSizeHint().width() < 500);
     }
 
     void noLengthDisablesThePositionControls()
