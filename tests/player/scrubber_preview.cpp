@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +43,8 @@ void addCaption(QVBoxLayout* layout, const QString& text)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // The volume is remembered in the user settings; keep the user's own apart.
+    QStandardPaths::setTestModeEnabled(true);
     ScrubberModule module(nullptr, nullptr);
     application.setStyleSheet(module.styleSheet());
 
