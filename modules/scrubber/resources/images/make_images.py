@@ -28,9 +28,9 @@ def load_core_writer():
     """The PNG writer of the application's own pictures."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "common", "core",
                         "resources", "Images", "make_images.py")
-    spec = importlib.util.spec_from_file_location("core_make_images", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("core_make_images", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module.png
 
 
