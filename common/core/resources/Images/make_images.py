@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the small pictures of the thumbnail grids and the busy spinner.
+"""Draws the small pictures of the thumbnail grids, the busy spinner and the
+small push buttons.
 
 Run in this folder; it rewrites the PNG and GIF files beside it. Standard
 library only, so the pictures can be remade on any machine.
@@ -130,6 +131,36 @@ def main():
 
     png("thumbnail_blank.png", 224, 127, blank)
     spinner_gif("spinner_14.gif")
+    for name, top, bottom in SMALL_BUTTONS:
+        png(name, 20, 25, small_button(20, 25, top, bottom))
+
+
+# The small push buttons (border images sliced 2 3 2 3): name, colour at the
+# top and at the bottom.
+SMALL_BUTTONS = [
+    ("button_sm_green_normal.png", (214, 232, 40), (176, 196, 0)),
+    ("button_sm_green_hover.png", (228, 242, 90), (196, 216, 20)),
+    ("button_sm_green_active.png", (160, 178, 0), (196, 216, 20)),
+    ("button_sm_dkgray_normal.png", (78, 78, 78), (52, 52, 52)),
+    ("button_sm_dkgray_hover.png", (96, 96, 96), (66, 66, 66)),
+    ("button_sm_dkgray_active.png", (44, 44, 44), (66, 66, 66)),
+]
+
+
+def small_button(width, height, top, bottom):
+    """A rounded button face with a vertical gradient and a dark outline."""
+
+    def pixel(x, y):
+        # Corners of radius 2: the outermost corner pixel is left out.
+        corner = (x in (0, width - 1)) and (y in (0, height - 1))
+        if corner:
+            return (0, 0, 0, 0)
+        if x in (0, width - 1) or y in (0, height - 1):
+            return (16, 16, 16, 255)
+        t = (y - 1) / float(height - 3)
+        return tuple(int(round(a + (b - a) * t)) for a, b in zip(top, bottom)) + (255,)
+
+    return pixel
 
 
 if __name__ == "__main__":
