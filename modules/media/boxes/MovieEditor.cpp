@@ -896,7 +896,11 @@ bool MovieEditor::commit()
         return fail(QStringLiteral("commit(): cannot open \"%1\" for writing: %2").arg(mPath, writer->errorString()));
     if (writer->size() != mReader.model()->fileSize)
         return fail(QStringLiteral("commit(): \"%1\" changed since it was read; not changed").arg(mPath));
+    if (!checkSamplesIntact())
+        return false;
     if (!mReader.model()->tiled && !dropIncompleteTail(*writer))
+        return false;
+    if (!dropLeftovers(*writer))
         return false;
     const MovieModel& m = *mReader.model();
 
@@ -944,6 +948,86 @@ bool MovieEditor::commit()
     const bool ok = reload();
     discard();
     return ok;
+}
+
+bool MovieEditor::checkSamplesIntact()
+{
+    const MovieModel& m = *mReader.model();
+    const TopLevelBox& moov = m.moovBox();
+    for (const TrackModel& t : m.tracks) {
+        if (!t.tablesValid)
+            return fail(QStringLiteral("commit(): track %1 of \"%2\" has unreadable sample tables (%3); not changed")
+                            .arg(t.info.trackId)
+                            .arg(mPath, t.tablesError));
+        for (const ChunkEntry& c : t.tables.chunks) {
+            if (c.size <= 0)
+                continue;
+            if (c.offset < 0 || c.offset > m.fileSize || c.size > m.fileSize - c.offset)
+                return fail(QStringLiteral("commit(): samples of track %1 of \"%2\" lie outside the file (%3 bytes "
+                                           "at %4, file size %5); not changed")
+                                .arg(t.info.trackId)
+                                .arg(mPath)
+                                .arg(c.size)
+                                .arg(c.offset)
+                                .arg(m.fileSize));
+            if (c.offset < moov.end() && c.offset + c.size > moov.offset)
+                return fail(QStringLiteral("commit(): samples of track %1 of \"%2\" overlap its movie box; not changed")
+                                .arg(t.info.trackId)
+                                .arg(mPath));
+        }
+    }
+    return true;
+}
+
+bool MovieEditor::dropLeftovers(BoxFileWriter& writer)
+{
+    const MovieModel& m = *mReader.model();
+    const int n = m.topLevel.size();
+    // Boxes the current movie needs: its movie box, every box holding a
+    // sample of any of its tracks, and boxes of kinds this layer does not know.
+    QVector<bool> needed(n, false);
+    needed[m.moovIndex] = true;
+    for (int i = 0; i < n; ++i) {
+        const quint32 type = m.topLevel[i].type;
+        needed[i] = needed[i] || !(type == fourcc("moov") || type == fourcc("mdat") || type == fourcc("free") ||
+                                   type == fourcc("skip") || type == fourcc("wide"));
+    }
+    for (const TrackModel& t : m.tracks) {
+        for (const ChunkEntry& c : t.tables.chunks) {
+            if (c.size <= 0)
+                continue;
+            // The last box starting at or before the chunk, then those it runs into.
+            int i = int(std::upper_bound(m.topLevel.cbegin(), m.topLevel.cend(), c.offset,
+                                         [](qint64 at, const TopLevelBox& b) { return at < b.offset; }) -
+                        m.topLevel.cbegin()) - 1;
+            for (i = std::max(i, 0); i < n && m.topLevel[i].offset < c.offset + c.size; ++i)
+                needed[i] = true;
+        }
+    }
+    int last = n - 1;
+    while (last > m.moovIndex && !needed[last])
+        --last;
+    QVector<qint64> staleMoovs;
+    for (int i = m.moovIndex + 1; i <= last; ++i)
+        if (m.topLevel[i].type == fourcc("moov") && !needed[i])
+            staleMoovs.append(m.topLevel[i].offset);
+    const qint64 cut = m.topLevel[last].end();
+    if (cut == m.fileSize && staleMoovs.isEmpty())
+        return true;
+    for (qint64 at : staleMoovs)
+        if (!writer.writeAt(at + 4, QByteArrayLiteral("free")))
+            return fail(QStringLiteral("commit(): cannot clear a stale movie box in \"%1\": %2")
+                            .arg(mPath, writer.errorString()));
+    if ((cut < m.fileSize && !writer.truncate(cut)) || !writer.sync())
+        return fail(QStringLiteral("commit(): cannot cut leftovers of an earlier write off \"%1\": %2")
+                        .arg(mPath, writer.errorString()));
+    QLOG_INFO() << "MovieEditor::commit(): removed" << (m.fileSize - cut) << "bytes and" << staleMoovs.size()
+                << "stale movie boxes left by an earlier write from" << mPath;
+    if (!reload())
+        return false;
+    if (writer.size() != mReader.model()->fileSize)
+        return fail(QStringLiteral("commit(): \"%1\" changed while leftovers were cut").arg(mPath));
+    return true;
 }
 
 bool MovieEditor::dropIncompleteTail(BoxFileWriter& writer)
