@@ -21,6 +21,8 @@ namespace
 constexpr quint32 kText = MovieBoxes::fourcc("text");
 constexpr quint32 kVideo = MovieBoxes::fourcc("vide");
 constexpr size_t kMaxTextCopy = 2048;
+// Samples looked at to tell a GPS text track from other text tracks.
+constexpr quint32 kSamplesToClassify = 201;
 // Samples shorter than this hold no sentence worth parsing.
 constexpr quint32 kMinTextSample = 20;
 // Keys and values the caller hands over are bounded so a wrong length
@@ -35,11 +37,32 @@ QByteArray keyOf(const VMovieTextData* request)
         return QByteArray();
     return QByteArray(reinterpret_cast<const char*>(request->kindOrKey), int(request->keyLength));
 }
+
+// The GPS text track: a text track that is no chapter list and holds an NMEA
+// position sentence ("$..PRMC,") in one of its first samples. Subtitles and
+// chapter titles are left alone.
+int findGpsTrack(MovieBoxes::MovieReader& reader)
+{
+    for (int t = 0; t < reader.trackCount(); ++t) {
+        const MovieBoxes::TrackInfo info = reader.track(t);
+        if (info.handlerType != kText || info.chapterTrack)
+            continue;
+        const quint32 count = std::min(info.sampleCount, kSamplesToClassify);
+        for (quint32 i = 0; i < count; ++i) {
+            const QByteArray bytes = reader.readSample(t, i);
+            const int dollar = bytes.indexOf('$');
+            if (dollar >= 0 && bytes.indexOf("PRMC,", dollar) > dollar)
+                return t;
+        }
+    }
+    return -1;
+}
 } // namespace
 
 struct QTKitCall::TextTrackCache
 {
     MovieBoxes::MovieReader reader;
+    int gpsTrack = -1;
 };
 
 void QTKitCall::dropTextCache()
@@ -58,6 +81,7 @@ MovieBoxes::MovieReader* QTKitCall::textReader()
         auto cache = std::make_unique<TextTrackCache>();
         if (!cache->reader.open(QString::fromStdString(movieName)))
             return nullptr;
+        cache->gpsTrack = findGpsTrack(cache->reader);
         mTextCache = cache.release();
     }
     return &mTextCache->reader;
@@ -66,8 +90,7 @@ MovieBoxes::MovieReader* QTKitCall::textReader()
 int QTKitCall::GetGPSTextTrackMedia()
 {
     trace("GetGPSTextTrackMedia >>");
-    MovieBoxes::MovieReader* reader = textReader();
-    return reader ? reader->firstTrackOfType(kText) : -1;
+    return textReader() ? mTextCache->gpsTrack : -1;
 }
 
 float QTKitCall::GetNextMetaData(QTMetaData* record, float)
@@ -225,10 +248,10 @@ int QTKitCall::SetTextData(VMovieTextData* request)
 // Call with the lock held.
 int QTKitCall::removeGpsTextTrack()
 {
-    MovieBoxes::MovieReader* reader = textReader();
-    const int track = reader ? reader->firstTrackOfType(kText) : -1;
+    const int track = GetGPSTextTrackMedia();
     if (track < 0)
         return -1;
+    MovieBoxes::MovieReader* reader = &mTextCache->reader;
     const quint32 trackId = reader->track(track).trackId;
     dropTextCache();
     MovieBoxes::MovieEditor editor;
@@ -257,7 +280,7 @@ int QTKitCall::AddTextTrack(const char* text, int length, intptr_t durationMs, u
 
     // An existing GPS text track takes the sample; otherwise a new one, in
     // the movie's time scale, placed below the picture.
-    const int existing = reader.firstTrackOfType(kText);
+    const int existing = findGpsTrack(editor.reader());
     quint32 trackId;
     quint32 scale;
     quint64 trackEnd = 0;

@@ -70,6 +70,8 @@ private slots:
     void textDataRequestsAreChecked();
     void samplesAreAddedAndTheTrackRemoved();
     void metadataItemsRoundTrip();
+    void otherTextTracksAreLeftAlone_data();
+    void otherTextTracksAreLeftAlone();
 
 private:
     QString path(const QString& name) const { return mDir.filePath(name); }
@@ -262,6 +264,74 @@ void TestTextData::metadataItemsRoundTrip()
     VMovieTextData noKey = itemRequest(QByteArray(), 1, nullptr, 0);
     QCOMPARE(mEngine.QTP_GetMovieData(movie, &noKey), -1);
     QCOMPARE(mEngine.QTP_SetMovieData(movie, nullptr), -1);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+void TestTextData::otherTextTracksAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("mp4") << "mp4"; // subtitles 'tx3g', chapters a 'text' track
+    QTest::newRow("mov") << "mov"; // subtitles and chapters both 'text' tracks
+}
+
+// A movie with chapters and subtitles: the GPS track is added, read and
+// removed beside them, and their packets stay as they were.
+void TestTextData::otherTextTracksAreLeftAlone()
+{
+    QFETCH(QString, suffix);
+    QFile chapters(path("chapters.txt"));
+    QVERIFY(chapters.open(QIODevice::WriteOnly));
+    chapters.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2000\ntitle=One\n"
+                   "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=4000\ntitle=Two\n");
+    chapters.close();
+    QFile srt(path("subtitles.srt"));
+    QVERIFY(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,500 --> 00:00:01,500\nHello\n\n2\n00:00:02,000 --> 00:00:03,000\nWorld\n\n");
+    srt.close();
+    const QString name = "tracks." + suffix;
+    QVERIFY(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=s=160x90:r=10:d=4", "-i", path("subtitles.srt"), "-i",
+                                   path("chapters.txt"), "-map", "0", "-map", "1", "-map_chapters", "2", "-c:v",
+                                   "libx264", "-preset", "ultrafast", "-c:s", "mov_text", path(name)}));
+    // ffprobe hands out no packets of a chapter track; it reads the chapter
+    // titles from its samples.
+    auto packets = [&](const QString& stream) {
+        bool ok = false;
+        const QByteArray out = MovieFixtures::run(
+            "ffprobe", {"-v", "error", "-select_streams", stream, "-show_data_hash", "md5", "-show_entries",
+                        "stream=index,codec_tag_string,nb_frames,duration_ts:packet=stream_index,pts,duration,size,"
+                        "data_hash:chapter=start,end:chapter_tags",
+                        "-of", "compact", path(name)},
+            &ok);
+        return ok ? out : QByteArray();
+    };
+    const QByteArray subtitles = packets("1");
+    const QByteArray chapterTrack = packets("2");
+    QVERIFY2(subtitles.contains("packet|"), subtitles.constData());
+    QVERIFY2(chapterTrack.contains("tag:title=Two") && chapterTrack.contains("nb_frames=2"), chapterTrack.constData());
+    QCOMPARE(MovieFixtures::probeStreamCount(path(name)), 3);
+
+    const int32_t movie = open(name);
+    QTMetaData record = freshRecord();
+    QCOMPARE(mEngine.QTP_GetNextMetaData(movie, &record, 0.0f), -1.0f); // no GPS track yet
+    VMovieTextData add = textRequest(0, kRmc + "\r\n", 0, 1000);
+    QCOMPARE(mEngine.QTP_SetTextData(movie, &add), 0);
+    add = textRequest(0, withChecksum("GPRMC,001516.00,A,3710.00000,N,11310.00000,W,1.0,90.0,011010,,,"), 1000, 3000);
+    QCOMPARE(mEngine.QTP_SetTextData(movie, &add), 0);
+    record = freshRecord();
+    QCOMPARE(mEngine.QTP_GetNextMetaData(movie, &record, 0.0f), 0.0f);
+    QCOMPARE(QByteArray(record.utc), QByteArray("001515"));
+    QCOMPARE(mEngine.QTP_GetNextMetaData(movie, &record, 0.0f), 1.0f);
+    QVERIFY(qAbs(record.latitude - (37.0 + 10.0 / 60.0)) < 1e-6);
+    QCOMPARE(MovieFixtures::probeStreamCount(path(name)), 4);
+    QCOMPARE(packets("1"), subtitles);
+    QCOMPARE(packets("2"), chapterTrack);
+
+    VMovieTextData remove = textRequest(1, QByteArray(), 0, 0);
+    QCOMPARE(mEngine.QTP_SetTextData(movie, &remove), 0);
+    QCOMPARE(mEngine.QTP_SetTextData(movie, &remove), -1); // the other text tracks stay
+    QCOMPARE(MovieFixtures::probeStreamCount(path(name)), 3);
+    QCOMPARE(packets("1"), subtitles);
+    QCOMPARE(packets("2"), chapterTrack);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
 

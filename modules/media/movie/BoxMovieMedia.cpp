@@ -265,7 +265,9 @@ TextTrackType_t BoxMovieMedia::classify(int index, int count)
         logClosed("isTrackOfType");
         return TextTrackTypeNotSet;
     }
-    if (index < 0 || index >= mMovie.trackCount() || !isHandler(mMovie.track(index), "text"))
+    // A chapter list is never a GPS or camera track, whatever its titles say.
+    if (index < 0 || index >= mMovie.trackCount() || !isHandler(mMovie.track(index), "text") ||
+        mMovie.track(index).chapterTrack)
         return TextTrackTypeNotSet;
     struct Phase
     {
