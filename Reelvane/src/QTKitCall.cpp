@@ -586,6 +586,7 @@ void QTKitCall::saveClipDelegate()
         if (seconds > 0.0) {
             trace("SaveClipToMovieDelegate: QTMovie inited");
             reelvane::ClipWriter writer;
+            writer.setExactPresentation(true);
             written = writer.write(source, destination, {{from, from + seconds}},
                                    [this](int percent) { fireSaveClipProgress(percent); });
             if (written && !writer.writtenRanges().empty()) {

@@ -1,6 +1,7 @@
 #include "MovieEditor.h"
 
 #include "BoxBytes.h"
+#include "BoxEdits.h"
 #include "BoxTree.h"
 #include "MovieModel.h"
 
@@ -37,91 +38,6 @@ quint64 rescaleUp(quint64 value, quint32 from, quint32 to)
         return 0;
     const unsigned __int128 v = (unsigned __int128)value * to + (from - 1);
     return quint64(v / from);
-}
-
-QByteArray fullBoxHeader(quint8 version, quint32 flags)
-{
-    QByteArray b;
-    ByteWriter w(b);
-    w.u8(version);
-    w.u24(flags);
-    return b;
-}
-
-// Sets the duration of an 'mvhd', 'mdhd' (fixedBefore = 4: the time scale) or
-// 'tkhd' (fixedBefore = 8: track id and a reserved word) payload, moving it to
-// version 1 when the value needs 64 bits.
-QByteArray withDuration(const QByteArray& payload, int fixedBefore, quint64 duration)
-{
-    ByteReader r(payload);
-    const int version = r.u8();
-    const quint32 flags = r.u24();
-    quint64 created, modified;
-    if (version == 1) {
-        created = r.u64();
-        modified = r.u64();
-    } else {
-        created = r.u32();
-        modified = r.u32();
-    }
-    const QByteArray fixed = r.bytes(fixedBefore);
-    if (version == 1)
-        r.u64();
-    else
-        r.u32();
-    const QByteArray rest = r.bytes(r.remaining());
-    if (!r.ok())
-        return payload;
-    const bool wide = version == 1 || duration > 0xFFFFFFFFull || created > 0xFFFFFFFFull ||
-                      modified > 0xFFFFFFFFull;
-    QByteArray out = fullBoxHeader(wide ? 1 : 0, flags);
-    ByteWriter w(out);
-    if (wide) {
-        w.u64(created);
-        w.u64(modified);
-    } else {
-        w.u32(quint32(created));
-        w.u32(quint32(modified));
-    }
-    w.bytes(fixed);
-    if (wide)
-        w.u64(duration);
-    else
-        w.u32(quint32(duration));
-    w.bytes(rest);
-    return out;
-}
-
-quint32 trakId(const Box& trak)
-{
-    const Box* tkhd = trak.child(fourcc("tkhd"));
-    if (!tkhd)
-        return 0;
-    ByteReader r(tkhd->payload);
-    const int version = r.u8();
-    r.skip(3 + (version == 1 ? 16 : 8));
-    return r.u32();
-}
-
-Box makeElst(const QVector<EditEntry>& edits)
-{
-    bool wide = false;
-    for (const EditEntry& e : edits)
-        wide = wide || e.segmentDuration > 0xFFFFFFFFull || e.mediaTime > 0x7FFFFFFF || e.mediaTime < -1;
-    QByteArray p = fullBoxHeader(wide ? 1 : 0, 0);
-    ByteWriter w(p);
-    w.u32(quint32(edits.size()));
-    for (const EditEntry& e : edits) {
-        if (wide) {
-            w.u64(e.segmentDuration);
-            w.u64(quint64(e.mediaTime));
-        } else {
-            w.u32(quint32(e.segmentDuration));
-            w.u32(quint32(qint32(e.mediaTime)));
-        }
-        w.u32(quint32(e.mediaRate));
-    }
-    return Box(fourcc("elst"), p);
 }
 
 QByteArray textSampleEntry(const TextTrackSpec& s)
