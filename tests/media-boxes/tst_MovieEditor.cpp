@@ -189,6 +189,35 @@ private slots:
         QCOMPARE(e.reader().trackCount(), MovieFixtures::streams(path).size());
     }
 
+    void trackAndItemsRemovedRestoreTheSize_data() { addTextTrack_data(); }
+
+    // Adding a track and items, then removing them all, gives back the
+    // movie and its exact size: no empty metadata box is left behind.
+    void trackAndItemsRemovedRestoreTheSize()
+    {
+        QFETCH(MovieFixtures::Kind, kind);
+        const QString path = freshCopy(kind);
+        const QByteArray before = MovieFixtures::fingerprint(path);
+        const QJsonObject tagsBefore = MovieFixtures::formatTags(path);
+        const qint64 sizeBefore = QFileInfo(path).size();
+        MovieEditor e;
+        QVERIFY(e.open(path));
+        const QVector<MetadataItem> itemsBefore = e.reader().metadataItems();
+        const quint32 id = addTrack(e, 10);
+        e.setMetadataItem("com.travlen.one", "1");
+        e.setMetadataItem("com.travlen.two", "2");
+        QVERIFY(e.commit());
+        QVERIFY(QFileInfo(path).size() > sizeBefore);
+        QVERIFY(e.deleteTrack(id));
+        QVERIFY(e.removeMetadataItem("com.travlen.one"));
+        QVERIFY(e.removeMetadataItem("com.travlen.two"));
+        QVERIFY2(e.commit(), qPrintable(e.errorString()));
+        QCOMPARE(QFileInfo(path).size(), sizeBefore);
+        QCOMPARE(MovieFixtures::fingerprint(path), before);
+        QCOMPARE(MovieFixtures::formatTags(path), tagsBefore);
+        QCOMPARE(e.reader().metadataItems().size(), itemsBefore.size());
+    }
+
     // Replacing the track again and again, or editing metadata while the
     // track stays, keeps the file from growing.
     void repeatedEditsStayCompact()

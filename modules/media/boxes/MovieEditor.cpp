@@ -110,6 +110,32 @@ void writeMetadata(Box& meta, const QVector<MetadataItem>& items)
     put(fourcc("ilst"), ilst);
 }
 
+// Takes out a metadata box left without items, and user data left empty by
+// that, so that adding and removing items restores the movie box. A box
+// holding anything besides its handler, keys and items stays.
+void removeEmptyMetadata(Box& moov, Box* meta)
+{
+    for (const Box& b : meta->children) {
+        if (b.type != fourcc("hdlr") && b.type != fourcc("keys") && b.type != fourcc("ilst") &&
+            b.type != fourcc("free"))
+            return;
+    }
+    auto removeFrom = [meta](Box& parent) {
+        for (auto it = parent.children.begin(); it != parent.children.end(); ++it) {
+            if (&*it == meta) {
+                parent.children.erase(it);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (removeFrom(moov))
+        return;
+    Box* udta = moov.child(fourcc("udta"));
+    if (udta && removeFrom(*udta) && udta->children.empty() && udta->payload.isEmpty() && udta->trailer.isEmpty())
+        moov.removeChildren(fourcc("udta"));
+}
+
 void removeTrackReferences(Box& moov, quint32 deletedId)
 {
     for (Box& trak : moov.children) {
@@ -785,7 +811,9 @@ QByteArray MovieEditor::buildTail(const Plan& plan, qint64 position, int* moovOf
                 meta = &udta->children.back();
             }
         }
-        if (meta)
+        if (meta && mMetadata.isEmpty())
+            removeEmptyMetadata(moov, meta);
+        else if (meta)
             writeMetadata(*meta, mMetadata);
     }
 
