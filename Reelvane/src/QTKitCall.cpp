@@ -34,6 +34,7 @@ QTKitCall::QTKitCall() = default;
 
 QTKitCall::~QTKitCall()
 {
+    flushPendingText();
     dropTextCache();
 }
 
@@ -143,6 +144,7 @@ void QTKitCall::CloseMovie()
 void QTKitCall::closeDelegate()
 {
     trace("CloseMovieDelegate >>");
+    flushPendingText();
     dropTextCache();
     if (mHasView) {
         mMovie.close();

@@ -8,6 +8,7 @@
 #include <MwTestSupport.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -70,6 +71,7 @@ private slots:
     void textDataRequestsAreChecked();
     void samplesAreAddedAndTheTrackRemoved();
     void metadataItemsRoundTrip();
+    void stagedSamplesReachTheFile();
     void otherTextTracksAreLeftAlone_data();
     void otherTextTracksAreLeftAlone();
 
@@ -267,6 +269,44 @@ void TestTextData::metadataItemsRoundTrip()
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
 
+// Samples added in a burst are written together: once the calls pause, and
+// at the latest when the movie closes.
+void TestTextData::stagedSamplesReachTheFile()
+{
+    QVERIFY(QFile::copy(path("plain.mp4"), path("burst.mp4")));
+    QVERIFY(QFile::copy(path("plain.mp4"), path("closed.mp4")));
+    QVector<QByteArray> texts;
+    for (int i = 0; i < 30; ++i)
+        texts.append(withChecksum(QString("GPRMC,0015%1.00,A,3709.95705,N,11310.27908,W,0.3,147.5,011010,,,")
+                                      .arg(i, 2, 10, QChar('0'))
+                                      .toLatin1()));
+    for (const QString name : {"burst.mp4", "closed.mp4"}) {
+        const qint64 sizeBefore = QFileInfo(path(name)).size();
+        const int32_t movie = open(name);
+        for (int i = 0; i < texts.size(); ++i) {
+            VMovieTextData add = textRequest(0, texts[i], i * 100, 100);
+            QCOMPARE(mEngine.QTP_SetTextData(movie, &add), 0);
+        }
+        if (name == "closed.mp4") {
+            QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+            QVERIFY(QFileInfo(path(name)).size() > sizeBefore);
+        } else {
+            // Nothing else is called: the pause alone writes them.
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path(name)).size() > sizeBefore, 10000);
+            QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+        }
+        QCOMPARE(MovieFixtures::probeStreamCount(path(name)), 2);
+        // All in one track, in order.
+        const int32_t again = open(name);
+        QTMetaData record = freshRecord();
+        for (int i = 0; i < texts.size(); ++i) {
+            QCOMPARE(mEngine.QTP_GetNextMetaData(again, &record, 0.0f), float(i * 100) / 1000.0f);
+            QVERIFY(QByteArray(record.text).startsWith(texts[i]));
+        }
+        QCOMPARE(mEngine.QTP_CloseMovie(again), 1);
+    }
+}
+
 void TestTextData::otherTextTracksAreLeftAlone_data()
 {
     QTest::addColumn<QString>("suffix");
@@ -313,9 +353,11 @@ void TestTextData::otherTextTracksAreLeftAlone()
     const int32_t movie = open(name);
     QTMetaData record = freshRecord();
     QCOMPARE(mEngine.QTP_GetNextMetaData(movie, &record, 0.0f), -1.0f); // no GPS track yet
-    VMovieTextData add = textRequest(0, kRmc + "\r\n", 0, 1000);
+    const QByteArray first = kRmc + "\r\n";
+    const QByteArray second = withChecksum("GPRMC,001516.00,A,3710.00000,N,11310.00000,W,1.0,90.0,011010,,,");
+    VMovieTextData add = textRequest(0, first, 0, 1000);
     QCOMPARE(mEngine.QTP_SetTextData(movie, &add), 0);
-    add = textRequest(0, withChecksum("GPRMC,001516.00,A,3710.00000,N,11310.00000,W,1.0,90.0,011010,,,"), 1000, 3000);
+    add = textRequest(0, second, 1000, 3000);
     QCOMPARE(mEngine.QTP_SetTextData(movie, &add), 0);
     record = freshRecord();
     QCOMPARE(mEngine.QTP_GetNextMetaData(movie, &record, 0.0f), 0.0f);
