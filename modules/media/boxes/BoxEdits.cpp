@@ -114,7 +114,9 @@ quint64 tkhdDuration(const Box& trak)
     return version == 1 ? r.u64() : r.u32();
 }
 
-bool readEdits(const Box& elst, QVector<EditEntry>* edits)
+} // namespace
+
+bool readEditList(const Box& elst, QVector<EditEntry>* edits)
 {
     ByteReader r(elst.payload);
     const int version = r.u8();
@@ -131,8 +133,6 @@ bool readEdits(const Box& elst, QVector<EditEntry>* edits)
     }
     return r.ok();
 }
-} // namespace
-
 bool limitTrackPresentation(QByteArray& moovBox, quint32 trackId, double seconds)
 {
     if (moovBox.size() < 8 || getU32(moovBox.constData() + 4) != fourcc("moov") ||
@@ -155,7 +155,7 @@ bool limitTrackPresentation(QByteArray& moovBox, quint32 trackId, double seconds
             Box* edts = trak.child(fourcc("edts"));
             Box* elst = edts ? edts->child(fourcc("elst")) : nullptr;
             QVector<EditEntry> edits;
-            if (!elst || !readEdits(*elst, &edits) || edits.isEmpty())
+            if (!elst || !readEditList(*elst, &edits) || edits.isEmpty())
                 return false;
             quint64 before = 0;
             for (int i = 0; i + 1 < edits.size(); ++i)

@@ -17,6 +17,8 @@ QByteArray withDuration(const QByteArray& payload, int fixedBefore, quint64 dura
 // The track id of a 'trak' box, 0 without a track header.
 quint32 trakId(const Box& trak);
 Box makeElst(const QVector<EditEntry>& edits);
+// The entries of an 'elst' box; false when it is cut short.
+bool readEditList(const Box& elst, QVector<EditEntry>* edits);
 
 // In a whole serialised movie box, ends the presentation of a track after
 // `seconds`: the last segment of its edit list is shortened to end there, and

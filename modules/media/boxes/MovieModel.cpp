@@ -1,6 +1,7 @@
 #include "MovieModel.h"
 
 #include "BoxBytes.h"
+#include "BoxEdits.h"
 
 #include <QsLog.h>
 
@@ -464,24 +465,8 @@ bool parseTrack(const Box& trak, quint32 movieTimeScale, qint64 fileSize, TrackM
         }
     }
     if (const Box* elst = trak.find({fourcc("edts"), fourcc("elst")})) {
-        ByteReader r(elst->payload);
-        const int version = r.u8();
-        r.skip(3);
-        const quint32 n = r.u32();
-        if (r.canRead(n, version == 1 ? 20 : 12)) {
-            for (quint32 i = 0; i < n; ++i) {
-                EditEntry e;
-                if (version == 1) {
-                    e.segmentDuration = r.u64();
-                    e.mediaTime = r.s64();
-                } else {
-                    e.segmentDuration = r.u32();
-                    e.mediaTime = r.s32();
-                }
-                e.mediaRate = r.s32();
-                info.edits.append(e);
-            }
-        }
+        if (!readEditList(*elst, &info.edits))
+            info.edits.clear();
     }
     Q_UNUSED(movieTimeScale);
     track->tablesValid = buildTables(*stbl, fileSize, track->tables, &track->tablesError);
