@@ -239,6 +239,7 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
         return false;
     std::vector<int64_t> lastDts(output->nb_streams, std::numeric_limits<int64_t>::min());
     double cursor = 0.0; // where the next range begins in the output, seconds
+    double videoEnd = 0.0; // end of the last picture written, output seconds
     double done = 0.0;   // seconds of the requested ranges written so far
     bool wroteAnything = false;
 
@@ -328,6 +329,8 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
             lastDts[out->index] = packet->dts;
             const double packetEnd = toSeconds(packet->pts + std::max<int64_t>(packet->duration, 0), out->time_base);
             rangeEnd = std::max(rangeEnd, packetEnd);
+            if (index == videoIndex)
+                videoEnd = std::max(videoEnd, packetEnd);
             if (av_interleaved_write_frame(output.get(), packet.get()) < 0)
                 return false;
             wroteAnything = true;
@@ -355,8 +358,9 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
         return false;
     }
     avio_flush(output->pb);
-    if (mExact && mWritten.size() == 1) {
-        // The movie box went last: end the video's presentation with the range.
+    if (mExact && mWritten.size() == 1 && videoEnd > cursor + 1e-6) {
+        // Pictures after the range are there for decoding only. The movie box
+        // went last: end the video's presentation with the range.
         const int videoTrackId = outputIndex[videoIndex] + 1;
         // Packets still queued for interleaving come first, the movie box last.
         const QByteArray& captured = sink.captured;
