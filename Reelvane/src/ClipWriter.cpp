@@ -2,6 +2,9 @@
 
 #include "MovieInput.h"
 
+#include <BoxBytes.h>
+#include <BoxEdits.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -25,17 +28,34 @@ constexpr int kIoBufferSize = 1 << 16;
 constexpr AVRational kMicroseconds{1, 1000000};
 
 // libavformat writes through this into a QSaveFile, so the destination is
-// replaced only once the whole movie is written.
+// replaced only once the whole movie is written. What it writes at and after
+// captureFrom (the movie box, written last) is kept as well.
+struct Destination
+{
+    QSaveFile* file = nullptr;
+    qint64 captureFrom = std::numeric_limits<qint64>::max();
+    qint64 capturedAt = -1;
+    QByteArray captured;
+};
+
 int writeToFile(void* opaque, uint8_t* data, int size)
 {
-    auto* file = static_cast<QSaveFile*>(opaque);
+    auto* destination = static_cast<Destination*>(opaque);
+    QSaveFile* file = destination->file;
+    const qint64 at = file->pos();
+    if (at >= destination->captureFrom) {
+        if (destination->capturedAt < 0)
+            destination->capturedAt = at;
+        if (at == destination->capturedAt + destination->captured.size())
+            destination->captured.append(reinterpret_cast<const char*>(data), size);
+    }
     const qint64 written = file->write(reinterpret_cast<const char*>(data), size);
     return written == size ? size : AVERROR(EIO);
 }
 
 int64_t seekInFile(void* opaque, int64_t offset, int whence)
 {
-    auto* file = static_cast<QSaveFile*>(opaque);
+    auto* file = static_cast<Destination*>(opaque)->file;
     if (whence == AVSEEK_SIZE)
         return file->size();
     qint64 target;
@@ -88,6 +108,39 @@ const AVOutputFormat* outputFormatFor(const std::string& destination)
 {
     const AVOutputFormat* format = av_guess_format(nullptr, destination.c_str(), nullptr);
     return format ? format : av_guess_format("mp4", nullptr, nullptr);
+}
+// Reads from the current position (a key frame at or before `wanted`) and
+// finds the start of the picture shown at `wanted`, in seconds of the stream
+// (the stream's start time included): the latest start at or before it, else
+// the earliest start read.
+bool findShownPicture(AVFormatContext* input, int videoIndex, int64_t wanted, double* seconds)
+{
+    const AVStream* video = input->streams[videoIndex];
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    if (!packet)
+        return false;
+    int64_t best = AV_NOPTS_VALUE;
+    int64_t earliest = AV_NOPTS_VALUE;
+    bool keyFrameSeen = false;
+    while (av_read_frame(input, packet.get()) >= 0) {
+        const bool ours = packet->stream_index == videoIndex && packet->dts != AV_NOPTS_VALUE;
+        const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const int64_t dts = packet->dts;
+        const bool key = packet->flags & AV_PKT_FLAG_KEY;
+        av_packet_unref(packet.get());
+        if (!ours || (!keyFrameSeen && !key))
+            continue;
+        keyFrameSeen = true;
+        if (dts > wanted)
+            break; // every later picture starts after it
+        if (pts <= wanted && (best == AV_NOPTS_VALUE || pts > best))
+            best = pts;
+        if (earliest == AV_NOPTS_VALUE || pts < earliest)
+            earliest = pts;
+    }
+    const int64_t found = best != AV_NOPTS_VALUE ? best : earliest;
+    *seconds = found != AV_NOPTS_VALUE ? toSeconds(found, video->time_base) : std::numeric_limits<double>::quiet_NaN();
+    return true;
 }
 } // namespace
 
@@ -155,7 +208,9 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
     auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     if (!ioBuffer)
         return false;
-    output->pb = avio_alloc_context(ioBuffer, kIoBufferSize, 1, &file, nullptr, writeToFile, seekInFile);
+    Destination sink;
+    sink.file = &file;
+    output->pb = avio_alloc_context(ioBuffer, kIoBufferSize, 1, &sink, nullptr, writeToFile, seekInFile);
     if (!output->pb) {
         av_free(ioBuffer);
         return false;
@@ -184,6 +239,7 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
         return false;
     std::vector<int64_t> lastDts(output->nb_streams, std::numeric_limits<int64_t>::min());
     double cursor = 0.0; // where the next range begins in the output, seconds
+    double videoEnd = 0.0; // end of the last picture written, output seconds
     double done = 0.0;   // seconds of the requested ranges written so far
     bool wroteAnything = false;
 
@@ -193,6 +249,16 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
         const int64_t wanted = videoStart + toStream(range.start, video->time_base);
         if (av_seek_frame(input.get(), videoIndex, wanted, AVSEEK_FLAG_BACKWARD) < 0)
             return false;
+        // Presented exactly, the range starts with the picture shown at its
+        // start: the last one that starts at or before it.
+        const bool exact = mExact && ranges.size() == 1;
+        double shownAtStart = std::numeric_limits<double>::quiet_NaN();
+        if (exact) {
+            if (!findShownPicture(input.get(), videoIndex, wanted, &shownAtStart))
+                return false;
+            if (av_seek_frame(input.get(), videoIndex, wanted, AVSEEK_FLAG_BACKWARD) < 0)
+                return false;
+        }
         // The range is shown from its first key frame on, which lands on the
         // cursor; reordered pictures before it get decode times below it.
         bool anchored = false;
@@ -222,7 +288,8 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
                         continue;
                     }
                     anchored = true;
-                    keyFrameAt = ptsSeconds;
+                    keyFrameAt = exact && std::isfinite(shownAtStart) ? shownAtStart - toSeconds(videoStart, in->time_base)
+                                                                      : ptsSeconds;
                 }
                 // Like "ffmpeg -to" with copied streams: the range ends with
                 // the first picture decoded at or after its end.
@@ -262,6 +329,8 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
             lastDts[out->index] = packet->dts;
             const double packetEnd = toSeconds(packet->pts + std::max<int64_t>(packet->duration, 0), out->time_base);
             rangeEnd = std::max(rangeEnd, packetEnd);
+            if (index == videoIndex)
+                videoEnd = std::max(videoEnd, packetEnd);
             if (av_interleaved_write_frame(output.get(), packet.get()) < 0)
                 return false;
             wroteAnything = true;
@@ -269,9 +338,12 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
                 report(static_cast<int>((done + std::clamp(ptsSeconds - range.start, 0.0, range.end - range.start))
                                         / total * 100.0));
         }
+        // Presented exactly, the range ends at its end, or where the movie ends.
+        const double shownEnd = videoDone ? cursor + (range.end - keyFrameAt)
+                                          : std::min(cursor + (range.end - keyFrameAt), rangeEnd);
         if (anchored) {
-            mWritten.push_back(Range{keyFrameAt, keyFrameAt + (rangeEnd - cursor)});
-            cursor = rangeEnd;
+            mWritten.push_back(Range{keyFrameAt, keyFrameAt + ((exact ? shownEnd : rangeEnd) - cursor)});
+            cursor = exact ? shownEnd : rangeEnd;
         }
         done += range.end - range.start;
     }
@@ -279,11 +351,29 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
         mWritten.clear();
         return false;
     }
+    avio_flush(output->pb);
+    sink.captureFrom = file.pos();
     if (av_write_trailer(output.get()) < 0) {
         mWritten.clear();
         return false;
     }
     avio_flush(output->pb);
+    if (mExact && mWritten.size() == 1 && videoEnd > cursor + 1e-6) {
+        // Pictures after the range are there for decoding only. The movie box
+        // went last: end the video's presentation with the range.
+        const int videoTrackId = outputIndex[videoIndex] + 1;
+        // Packets still queued for interleaving come first, the movie box last.
+        const QByteArray& captured = sink.captured;
+        int at = captured.lastIndexOf("moov");
+        while (at >= 4 && MovieBoxes::getU32(captured.constData() + at - 4) != quint32(captured.size() - at + 4))
+            at = captured.lastIndexOf("moov", at - 1);
+        QByteArray moov = at >= 4 ? captured.mid(at - 4) : QByteArray();
+        if (!MovieBoxes::limitTrackPresentation(moov, quint32(videoTrackId), cursor) ||
+            !file.seek(sink.capturedAt + at - 4) || file.write(moov) != moov.size()) {
+            mWritten.clear();
+            return false;
+        }
+    }
     if (output->pb->error < 0 || !file.commit()) {
         mWritten.clear();
         return false;

@@ -11,6 +11,12 @@ namespace reelvane
 // copying the compressed video and sound (no re-encoding). Each range begins
 // at the key frame at or before its start, so the range written can start a
 // little earlier than asked; writtenRanges() tells what was written.
+//
+// With setExactPresentation(true) a single range is presented exactly: from
+// the picture shown at its start to its end. The pictures before it back to
+// the key frame, and those after it that later pictures of the range are
+// decoded from, stay in the file for decoding only: the edit list of the
+// video track leaves them out of the presentation.
 // The destination appears only when it is complete (written under a temporary
 // name and renamed).
 class ClipWriter
@@ -26,11 +32,14 @@ public:
     bool write(const std::string& source, const std::string& destination, const std::vector<Range>& ranges,
                const std::function<void(int)>& progress);
 
-    // The ranges of the source that the last successful write holds.
+    void setExactPresentation(bool exact) { mExact = exact; }
+
+    // The ranges of the source that the last successful write presents.
     const std::vector<Range>& writtenRanges() const { return mWritten; }
 
 private:
     std::vector<Range> mWritten;
+    bool mExact = false;
 };
 
 } // namespace reelvane

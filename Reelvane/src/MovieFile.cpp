@@ -212,18 +212,36 @@ const AVFrame* MovieFile::frameAt(double seconds)
     seconds = std::max(-1.0e9, std::min(seconds, 1.0e9));
     const AVStream* video = mFormat->streams[mVideoIndex];
     const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
-    const int64_t wanted = start + av_rescale_q(static_cast<int64_t>(std::llround(seconds * 1000000.0)),
-                                                AVRational{1, 1000000}, video->time_base);
-    if (decodeFrom(std::max(wanted, start), wanted))
+    // In the stream's time base, cut down: a picture starting even a tick
+    // after the time is not shown yet.
+    const int64_t wanted = start + av_rescale_q_rnd(static_cast<int64_t>(std::llround(seconds * 1000000.0)),
+                                                    AVRational{1, 1000000}, video->time_base, AV_ROUND_DOWN);
+    const int64_t seekTo = std::max(wanted, start);
+    bool skipped = false;
+    if (decodeFrom(seekTo, wanted, true, &skipped) && !skipped)
+        return mCandidate;
+    // A picture left undecoded would have been the one shown: decode all.
+    if (skipped && decodeFrom(seekTo, wanted, false, &skipped))
         return mCandidate;
     // The seek landed nowhere useful: read from the beginning instead.
-    if (wanted > start && decodeFrom(start, wanted))
+    if (wanted > start && decodeFrom(start, wanted, false, &skipped))
         return mCandidate;
     return nullptr;
 }
 
-bool MovieFile::decodeFrom(int64_t seekTarget, int64_t wantedPts)
+bool MovieFile::decodeFrom(int64_t seekTarget, int64_t wantedPts, bool skipUnreferenced, bool* skippedShown)
 {
+    *skippedShown = false;
+    // The latest start among pictures the decoder was allowed to leave out.
+    int64_t latestSkippable = AV_NOPTS_VALUE;
+    auto found = [&] {
+        // A left-out picture starting after the candidate, yet not after the
+        // wanted time, would have been the one shown.
+        const int64_t candidate = mCandidate->best_effort_timestamp != AV_NOPTS_VALUE ? mCandidate->best_effort_timestamp
+                                                                                      : mCandidate->pts;
+        *skippedShown = latestSkippable != AV_NOPTS_VALUE && candidate != AV_NOPTS_VALUE && latestSkippable > candidate;
+        return true;
+    };
     mHaveCandidate = false;
     av_frame_unref(mCandidate);
     if (av_seek_frame(mFormat, mVideoIndex, seekTarget, AVSEEK_FLAG_BACKWARD) < 0) {
@@ -241,12 +259,11 @@ bool MovieFile::decodeFrom(int64_t seekTarget, int64_t wantedPts)
             int64_t pts = mFrame->best_effort_timestamp;
             if (pts == AV_NOPTS_VALUE)
                 pts = mFrame->pts;
+            // Packet durations follow decode order and say nothing sure
+            // about how long a picture is shown: only the next picture's
+            // start ends it.
             if (pts == AV_NOPTS_VALUE || pts <= wantedPts) {
-                const bool covers = pts != AV_NOPTS_VALUE && mFrame->pkt_duration > 0
-                                    && pts + mFrame->pkt_duration > wantedPts;
                 takeCandidate(mFrame);
-                if (covers)
-                    return true;
             } else {
                 // The first frame after the wanted time: the one before it
                 // is shown then; with none before, this one is.
@@ -254,15 +271,11 @@ bool MovieFile::decodeFrom(int64_t seekTarget, int64_t wantedPts)
                     takeCandidate(mFrame);
                 else
                     av_frame_unref(mFrame);
-                return true;
+                return found();
             }
         }
-        if (rc == AVERROR_EOF)
-            return mHaveCandidate; // past the last frame: the last one decoded
-        if (rc != AVERROR(EAGAIN))
-            return mHaveCandidate;
-        if (draining)
-            return mHaveCandidate;
+        if (rc == AVERROR_EOF || rc != AVERROR(EAGAIN) || draining)
+            return mHaveCandidate && found(); // past the last frame: the last one decoded
 
         // Feed the next packet of the video stream.
         bool fed = false;
@@ -279,12 +292,16 @@ bool MovieFile::decodeFrom(int64_t seekTarget, int64_t wantedPts)
             }
             // Frames that end before the wanted time only matter as
             // references; pictures nothing refers to are skipped.
-            const bool before = mPacket->pts != AV_NOPTS_VALUE && mPacket->duration > 0
+            // Whether one was in fact shown is checked once the candidate
+            // is known.
+            const bool before = skipUnreferenced && mPacket->pts != AV_NOPTS_VALUE && mPacket->duration > 0
                                 && mPacket->pts + mPacket->duration <= wantedPts;
             mDecoder->skip_frame = before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            if (before && (latestSkippable == AV_NOPTS_VALUE || mPacket->pts > latestSkippable))
+                latestSkippable = mPacket->pts;
             if (mPacket->pts != AV_NOPTS_VALUE && mPacket->pts > wantedPts && ++packetsPastTarget > kMaxPacketsPastTarget) {
                 av_packet_unref(mPacket);
-                return mHaveCandidate;
+                return mHaveCandidate && found();
             }
             const int sendRc = avcodec_send_packet(mDecoder, mPacket);
             av_packet_unref(mPacket);

@@ -49,7 +49,12 @@ public:
 
 private:
     bool openDecoder();
-    bool decodeFrom(int64_t seekTarget, int64_t wantedPts);
+    // Decodes from the key frame before seekTarget up to the picture shown at
+    // wantedPts. With skipUnreferenced, pictures that end before it and that
+    // no other picture needs are left undecoded; *skippedShown then tells
+    // whether one of them was in fact the one shown (packet durations can
+    // mislead), so the caller decodes again without skipping.
+    bool decodeFrom(int64_t seekTarget, int64_t wantedPts, bool skipUnreferenced, bool* skippedShown);
     void takeCandidate(AVFrame* frame);
 
     AVFormatContext* mFormat = nullptr;

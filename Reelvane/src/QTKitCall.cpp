@@ -34,6 +34,7 @@ QTKitCall::QTKitCall() = default;
 
 QTKitCall::~QTKitCall()
 {
+    flushPendingText();
     dropTextCache();
 }
 
@@ -143,6 +144,7 @@ void QTKitCall::CloseMovie()
 void QTKitCall::closeDelegate()
 {
     trace("CloseMovieDelegate >>");
+    flushPendingText();
     dropTextCache();
     if (mHasView) {
         mMovie.close();
@@ -586,6 +588,7 @@ void QTKitCall::saveClipDelegate()
         if (seconds > 0.0) {
             trace("SaveClipToMovieDelegate: QTMovie inited");
             reelvane::ClipWriter writer;
+            writer.setExactPresentation(true);
             written = writer.write(source, destination, {{from, from + seconds}},
                                    [this](int percent) { fireSaveClipProgress(percent); });
             if (written && !writer.writtenRanges().empty()) {

@@ -121,7 +121,10 @@ private:
     void postCallback(std::function<void()> call);
 
     struct TextTrackCache;
+    struct PendingText;
     void dropTextCache();
+    bool flushPendingText();
+    void flushPendingTextLater(unsigned generation);
     MovieBoxes::MovieReader* textReader();
     int GetGPSTextTrackMedia();
     float nextMetaData(QTMetaData* record);
@@ -192,6 +195,8 @@ private:
     bool movieFullScreen = false;
     GPSDataRec gpsDataRec{};           // accumulates over every GPS sample read
     TextTrackCache* mTextCache = nullptr;
+    PendingText* mPendingText = nullptr;   // GPS samples not yet written
+    unsigned mPendingTextGeneration = 0;   // the idle write of an older burst is dropped
 
     QTP_PlaybackCallback StartedPlayingCB = nullptr;
     QTP_PlaybackCallback StoppedPlayingCB = nullptr;

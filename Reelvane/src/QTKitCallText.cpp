@@ -4,10 +4,13 @@
 #include "QTKitCall.h"
 
 #include "EngineTrace.h"
+#include "MainThread.h"
 
 #include <MovieBoxes.h>
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +24,10 @@ namespace
 constexpr quint32 kText = MovieBoxes::fourcc("text");
 constexpr quint32 kVideo = MovieBoxes::fourcc("vide");
 constexpr size_t kMaxTextCopy = 2048;
+// Staged GPS samples are written once the calls pause this long.
+constexpr int kTextIdleMs = 250;
+// Samples looked at to tell a GPS text track from other text tracks.
+constexpr quint32 kSamplesToClassify = 201;
 // Samples shorter than this hold no sentence worth parsing.
 constexpr quint32 kMinTextSample = 20;
 // Keys and values the caller hands over are bounded so a wrong length
@@ -35,11 +42,40 @@ QByteArray keyOf(const VMovieTextData* request)
         return QByteArray();
     return QByteArray(reinterpret_cast<const char*>(request->kindOrKey), int(request->keyLength));
 }
+
+// The GPS text track: a text track that is no chapter list and holds an NMEA
+// position sentence ("$..PRMC,") in one of its first samples. Subtitles and
+// chapter titles are left alone.
+int findGpsTrack(MovieBoxes::MovieReader& reader)
+{
+    for (int t = 0; t < reader.trackCount(); ++t) {
+        const MovieBoxes::TrackInfo info = reader.track(t);
+        if (info.handlerType != kText || info.chapterTrack)
+            continue;
+        const quint32 count = std::min(info.sampleCount, kSamplesToClassify);
+        for (quint32 i = 0; i < count; ++i) {
+            const QByteArray bytes = reader.readSample(t, i);
+            const int dollar = bytes.indexOf('$');
+            if (dollar >= 0 && bytes.indexOf("PRMC,", dollar) > dollar)
+                return t;
+        }
+    }
+    return -1;
+}
 } // namespace
+
+struct QTKitCall::PendingText
+{
+    MovieBoxes::MovieEditor editor;
+    quint32 trackId = 0;
+    quint32 scale = 0;
+    quint64 trackEnd = 0; // where the next sample starts, media units
+};
 
 struct QTKitCall::TextTrackCache
 {
     MovieBoxes::MovieReader reader;
+    int gpsTrack = -1;
 };
 
 void QTKitCall::dropTextCache()
@@ -54,10 +90,12 @@ MovieBoxes::MovieReader* QTKitCall::textReader()
 {
     if (!mHasView || !misOpen)
         return nullptr;
+    flushPendingText();
     if (!mTextCache) {
         auto cache = std::make_unique<TextTrackCache>();
         if (!cache->reader.open(QString::fromStdString(movieName)))
             return nullptr;
+        cache->gpsTrack = findGpsTrack(cache->reader);
         mTextCache = cache.release();
     }
     return &mTextCache->reader;
@@ -66,8 +104,7 @@ MovieBoxes::MovieReader* QTKitCall::textReader()
 int QTKitCall::GetGPSTextTrackMedia()
 {
     trace("GetGPSTextTrackMedia >>");
-    MovieBoxes::MovieReader* reader = textReader();
-    return reader ? reader->firstTrackOfType(kText) : -1;
+    return textReader() ? mTextCache->gpsTrack : -1;
 }
 
 float QTKitCall::GetNextMetaData(QTMetaData* record, float)
@@ -225,10 +262,11 @@ int QTKitCall::SetTextData(VMovieTextData* request)
 // Call with the lock held.
 int QTKitCall::removeGpsTextTrack()
 {
-    MovieBoxes::MovieReader* reader = textReader();
-    const int track = reader ? reader->firstTrackOfType(kText) : -1;
+    flushPendingText();
+    const int track = GetGPSTextTrackMedia();
     if (track < 0)
         return -1;
+    MovieBoxes::MovieReader* reader = &mTextCache->reader;
     const quint32 trackId = reader->track(track).trackId;
     dropTextCache();
     MovieBoxes::MovieEditor editor;
@@ -237,71 +275,112 @@ int QTKitCall::removeGpsTextTrack()
     return editor.commit() ? 0 : -1;
 }
 
-// Call with the lock held.
+// Call with the lock held. Samples are staged and written together: when
+// the calls pause (kTextIdleMs), before anything else reads or edits the
+// file, and when the movie closes.
 int QTKitCall::AddTextTrack(const char* text, int length, intptr_t durationMs, uint32_t startMs)
 {
     if (!mHasView || !misOpen)
         return -1;
-    dropTextCache();
-    MovieBoxes::MovieEditor editor;
-    if (!editor.open(QString::fromStdString(movieName)))
-        return -1;
-    const MovieBoxes::MovieReader& reader = editor.reader();
-    const int video = reader.firstTrackOfType(kVideo);
-    if (video < 0)
-        return -1;
-    const MovieBoxes::TrackInfo videoTrack = reader.track(video);
-    const quint32 movieScale = reader.movieTimeScale();
-    if (movieScale == 0)
-        return -1;
-
-    // An existing GPS text track takes the sample; otherwise a new one, in
-    // the movie's time scale, placed below the picture.
-    const int existing = reader.firstTrackOfType(kText);
-    quint32 trackId;
-    quint32 scale;
-    quint64 trackEnd = 0;
-    if (existing >= 0) {
-        const MovieBoxes::TrackInfo t = reader.track(existing);
-        trackId = t.trackId;
-        scale = t.timeScale;
-        trackEnd = t.sampleDurationSum;
-    } else {
-        MovieBoxes::TextTrackSpec spec;
-        spec.timeScale = movieScale;
-        spec.enabled = true;
-        spec.offsetY = int(videoTrack.displayHeight > 0 ? videoTrack.displayHeight : videoTrack.height);
-        trackId = editor.addTextTrack(spec);
-        scale = movieScale;
+    if (!mPendingText) {
+        dropTextCache();
+        auto pending = std::make_unique<PendingText>();
+        MovieBoxes::MovieEditor& editor = pending->editor;
+        if (!editor.open(QString::fromStdString(movieName)))
+            return -1;
+        const MovieBoxes::MovieReader& reader = editor.reader();
+        const int video = reader.firstTrackOfType(kVideo);
+        const quint32 movieScale = reader.movieTimeScale();
+        if (video < 0 || movieScale == 0)
+            return -1;
+        const MovieBoxes::TrackInfo videoTrack = reader.track(video);
+        // An existing GPS text track takes the samples; otherwise a new
+        // one, in the movie's time scale, placed below the picture.
+        const int existing = findGpsTrack(editor.reader());
+        if (existing >= 0) {
+            const MovieBoxes::TrackInfo t = reader.track(existing);
+            pending->trackId = t.trackId;
+            pending->scale = t.timeScale;
+            pending->trackEnd = t.sampleDurationSum;
+        } else {
+            MovieBoxes::TextTrackSpec spec;
+            spec.timeScale = movieScale;
+            spec.enabled = true;
+            spec.offsetY = int(videoTrack.displayHeight > 0 ? videoTrack.displayHeight : videoTrack.height);
+            pending->trackId = editor.addTextTrack(spec);
+            pending->scale = movieScale;
+        }
+        if (pending->trackId == 0 || pending->scale == 0)
+            return -1;
+        mPendingText = pending.release();
     }
-    if (trackId == 0 || scale == 0)
-        return -1;
+    PendingText& pending = *mPendingText;
+    const quint32 scale = pending.scale;
     const qint64 duration = qint64(double(durationMs) / 1000.0 * scale);
     const qint64 start = qint64(double(scale) * (double(startMs) / 1000.0));
     if (duration < 1 || duration > qint64(UINT32_MAX))
         return -1;
     // Samples are added at the end of the track: a gap before the new one is
     // filled with an empty sample, and a start inside the track is refused.
-    if (start < qint64(trackEnd))
+    const qint64 trackEnd = qint64(pending.trackEnd);
+    if (start < trackEnd || start - trackEnd > qint64(UINT32_MAX))
         return -1;
-    if (start > qint64(trackEnd)) {
-        const qint64 gap = start - qint64(trackEnd);
-        if (gap > qint64(UINT32_MAX) || !editor.appendSample(trackId, QByteArray(2, '\0'), quint32(gap)))
-            return -1;
-    }
+    if (start > trackEnd)
+        pending.editor.appendSample(pending.trackId, QByteArray(2, '\0'), quint32(start - trackEnd));
     const QByteArray bytes(text ? text : "", text ? length : 0);
-    if (!editor.appendSample(trackId, bytes, quint32(duration)))
+    pending.editor.appendSample(pending.trackId, bytes, quint32(duration));
+    if (pending.editor.hasFailed()) {
+        delete mPendingText;
+        mPendingText = nullptr;
         return -1;
+    }
+    pending.trackEnd = quint64(start + duration);
     trace(">>>>>SetTextData");
     tracef("TrackTime=%d, MediaTime=%d, MediaDuration=%d, MediaTimeScale=%d", int(start), int(trackEnd),
            int(duration), int(scale));
     trace(bytes.constData());
     trace("<<<<<SetTextData\n");
-    if (editor.hasFailed()) {
-        editor.discard();
-        return -1;
+
+    // Written once the calls pause.
+    const unsigned generation = ++mPendingTextGeneration;
+    if (QCoreApplication::instance()) {
+        retain();
+        reelvane::postToMainThread([this, generation] { flushPendingTextLater(generation); });
     }
-    return editor.commit() ? 0 : -1;
+    return 0;
+}
+
+// On the main thread, holding a reference that it gives back. The main thread
+// never waits behind other work on the movie: a busy movie is tried again.
+void QTKitCall::flushPendingTextLater(unsigned generation)
+{
+    QTimer::singleShot(kTextIdleMs, QCoreApplication::instance(), [this, generation] {
+        std::unique_lock<std::mutex> lock(mLock, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            flushPendingTextLater(generation); // keeps the reference
+            return;
+        }
+        if (generation == mPendingTextGeneration)
+            flushPendingText();
+        lock.unlock();
+        release();
+    });
+}
+
+// Call with the lock held. Writes the staged samples; false when they could
+// not be written (they are dropped: the file keeps the movie it had).
+bool QTKitCall::flushPendingText()
+{
+    if (!mPendingText)
+        return true;
+    std::unique_ptr<PendingText> pending(mPendingText);
+    mPendingText = nullptr;
+    dropTextCache();
+    if (pending->editor.commit())
+        return true;
+    tracef("SetTextData: the staged samples could not be written: %s",
+           pending->editor.errorString().toUtf8().constData());
+    return false;
 }
 
 int QTKitCall::GetMovieData(VMovieTextData* request)
@@ -343,6 +422,7 @@ int QTKitCall::SetMovieData(VMovieTextData* request)
     }
     if (request->length < 0 || request->length > kMaxValueLength || (request->length > 0 && !request->data))
         return -1;
+    flushPendingText();
     dropTextCache();
     MovieBoxes::MovieEditor editor;
     if (!editor.open(QString::fromStdString(movieName)))
@@ -366,6 +446,7 @@ int QTKitCall::removeMovieData(const QByteArray& key)
 {
     if (!mHasView || !misOpen)
         return -1;
+    flushPendingText();
     dropTextCache();
     MovieBoxes::MovieEditor editor;
     if (!editor.open(QString::fromStdString(movieName)))

@@ -55,6 +55,8 @@ private slots:
     void singleClipIsWrittenInWholeSeconds();
     void missingSourceReportsFailureToLateCallback();
     void closingRightAfterTheSaveCall();
+    void clipPresentsExactlyItsRange_data();
+    void clipPresentsExactlyItsRange();
     void clipListsAreJoined();
     void clipListsRefuseNothingToWrite();
 
@@ -89,9 +91,9 @@ void TestClips::singleClipIsWrittenInWholeSeconds_data()
     QTest::newRow("cut to whole seconds") << "source.mp4" << "clip.mp4" << 3.7f << 9.2f << 3.0f << 8.0f << 2;
     QTest::newRow("to a QuickTime movie") << "source.mp4" << "clip.mov" << 10.0f << 12.0f << 10.0f << 12.0f << 2;
     QTest::newRow("end past the movie") << "source.mp4" << "tail.mp4" << 17.0f << 25.0f << 17.0f << 20.0f << 2;
-    // Key frames only every 4 s: the clip starts at the one before 6 s.
-    QTest::newRow("from the key frame before") << "sparse-keys.mov" << "sparse.mp4" << 6.0f << 9.5f << 4.0f << 9.0f
-                                               << 2;
+    // Key frames only every 4 s: the pictures from the one before 6 s are
+    // there for decoding, but the clip presents 6 s on.
+    QTest::newRow("between key frames") << "sparse-keys.mov" << "sparse.mp4" << 6.0f << 9.5f << 6.0f << 9.0f << 2;
     // MP4 cannot hold the PCM sound of this QuickTime movie: pictures only.
     QTest::newRow("sound the destination cannot hold") << "pcm.mov" << "pcm.mp4" << 2.0f << 4.0f << 2.0f << 4.0f << 1;
 }
@@ -186,6 +188,92 @@ void TestClips::closingRightAfterTheSaveCall()
     QTest::qWait(300);
     QVERIFY(!QFile::exists(target));
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 0);
+}
+
+namespace
+{
+struct DecodedFrame
+{
+    double seconds = 0.0;
+    QByteArray md5;
+};
+
+// The pictures ffmpeg decodes from a movie (edit lists applied), with times
+// and pixel hashes.
+QVector<DecodedFrame> decodedFrames(const QString& path)
+{
+    bool ok = false;
+    const QByteArray out = MovieFixtures::run(
+        "ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-map", "0:v", "-f", "framemd5", "-"}, &ok);
+    QVector<DecodedFrame> frames;
+    if (!ok)
+        return frames;
+    double timeBase = 0.0;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith("#tb 0:")) {
+            const QList<QByteArray> q = line.mid(6).trimmed().split('/');
+            timeBase = q.value(0).toDouble() / q.value(1).toDouble();
+        } else if (!line.startsWith('#') && !line.trimmed().isEmpty()) {
+            const QList<QByteArray> f = line.split(',');
+            if (f.size() >= 6)
+                frames.append({f[2].trimmed().toLongLong() * timeBase, f[5].trimmed()});
+        }
+    }
+    return frames;
+}
+} // namespace
+
+void TestClips::clipPresentsExactlyItsRange_data()
+{
+    QTest::addColumn<QStringList>("encoding");
+    QTest::newRow("B-frames at 25 fps") << QStringList{"-r", "25", "-bf", "3", "-g", "50"};
+    // Every seventh picture left out, the others keep their times.
+    QTest::newRow("variable rate") << QStringList{"-vf", "select='not(eq(mod(n,7),3))'", "-fps_mode", "vfr", "-bf",
+                                                  "2", "-g", "40"};
+}
+
+// A clip of 3.7 .. 9.2 s presents exactly the source's pictures from the one
+// shown at 3 s up to 8 s: one unbroken run, the same pixels.
+void TestClips::clipPresentsExactlyItsRange()
+{
+    QFETCH(QStringList, encoding);
+    const QString source = path(QString("exact-%1.mp4").arg(QTest::currentDataTag()).replace(' ', '-'));
+    const QString target = path(QString("exact-clip-%1.mp4").arg(QTest::currentDataTag()).replace(' ', '-'));
+    QVERIFY(MovieFixtures::ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=s=96x64:r=25:d=12", "-c:v", "libx264",
+                                              "-preset", "veryfast"}
+                                  << encoding << source));
+    SaveReport report;
+    report.engine = &mEngine;
+    report.movie = mEngine.QTP_SaveClipToMovie(source.toUtf8().constData(), target.toUtf8().constData(), 3.7f, 9.2f, 0);
+    QVERIFY(report.movie > 0);
+    mEngine.QTP_SetCallBackSaveClipDone(report.movie, &report, onDone);
+    mEngine.QTP_SetCallBackSaveClipProgress(report.movie, &report, onProgress);
+    QTRY_COMPARE_WITH_TIMEOUT(report.done.size(), 1, 30000);
+    QCOMPARE(report.done.first(), 1);
+    float from = -1.0f;
+    float to = -1.0f;
+    QCOMPARE(mEngine.QTP_GetSavedClipRange(report.movie, &from, &to), 1);
+    QCOMPARE(mEngine.QTP_CloseMovie(report.movie), 1);
+
+    const QVector<DecodedFrame> all = decodedFrames(source);
+    QVector<DecodedFrame> expected;
+    for (const DecodedFrame& f : all)
+        if (f.seconds >= double(from) - 1e-4 && f.seconds < double(to) - 1e-4)
+            expected.append(f);
+    QVERIFY(expected.size() > 50);
+    // The start is the picture shown at 3 s; the end is 8 s.
+    QVERIFY2(expected.first().seconds <= 3.0 + 1e-4 && qAbs(double(to) - 8.0) < 0.01,
+             qPrintable(QString("reported %1 .. %2").arg(double(from)).arg(double(to))));
+    const QVector<DecodedFrame> clip = decodedFrames(target);
+    QCOMPARE(clip.size(), expected.size());
+    for (int i = 0; i < clip.size(); ++i) {
+        QVERIFY2(qAbs(clip[i].seconds + double(from) - expected[i].seconds) < 0.002,
+                 qPrintable(QString("picture %1 at %2 s, expected %3 s")
+                                .arg(i)
+                                .arg(clip[i].seconds + double(from))
+                                .arg(expected[i].seconds)));
+        QCOMPARE(clip[i].md5, expected[i].md5);
+    }
 }
 
 void TestClips::clipListsAreJoined()

@@ -77,6 +77,8 @@ private slots:
     void thumbnailShowsFrameOfWholeSecond_data();
     void thumbnailShowsFrameOfWholeSecond();
     void thumbnailIsTurnedUpright();
+    void thumbnailIsThePictureShownAtTheTime_data();
+    void thumbnailIsThePictureShownAtTheTime();
     void thumbnailFromPathAndOddSizes();
     void thumbnailRefusesBadRequests_data();
     void thumbnailRefusesBadRequests();
@@ -234,6 +236,88 @@ void TestReelvane::thumbnailShowsFrameOfWholeSecond()
     // Grey in, grey out: the three channels agree.
     QVERIFY(qAbs(rgb[(10 * 320 + 160) * 3 + 1] - upper) <= 2);
     QVERIFY(qAbs(rgb[(10 * 320 + 160) * 3 + 2] - upper) <= 2);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+void TestReelvane::thumbnailIsThePictureShownAtTheTime_data()
+{
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("29.97 fps in time scale 600") << QStringList{"-r", "30000/1001", "-bf", "3",
+                                                                "-video_track_timescale", "600"}
+                                                 << "mov";
+    // Every fifth picture left out, the others keep their times.
+    QTest::newRow("variable rate") << QStringList{"-r", "25", "-vf", "select='not(eq(mod(n,5),2))'", "-fps_mode",
+                                                  "vfr", "-bf", "2"}
+                                   << "mp4";
+}
+
+// At whole seconds the thumbnail is ffmpeg's picture shown then: the last one
+// starting at or before the time, compared pixel by pixel.
+void TestReelvane::thumbnailIsThePictureShownAtTheTime()
+{
+    QFETCH(QStringList, encoding);
+    QFETCH(QString, suffix);
+    const int width = 96;
+    const int height = 64;
+    const QString path = fixture(QString("shown-%1.%2").arg(QTest::currentDataTag(), suffix).replace(' ', '-'));
+    QVERIFY(MovieFixtures::ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=s=96x64:r=30:d=6", "-c:v", "libx264",
+                                              "-preset", "veryfast", "-g", "60"}
+                                  << encoding << path));
+    // Every decoded picture: its start and its pixels.
+    bool ok = false;
+    const QByteArray hashes = MovieFixtures::run(
+        "ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-map", "0:v", "-fps_mode", "passthrough", "-f", "framemd5",
+                   "-"},
+        &ok);
+    QVERIFY(ok);
+    const QByteArray pixels = MovieFixtures::run(
+        "ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-map", "0:v", "-fps_mode", "passthrough", "-pix_fmt",
+                   "rgb24", "-f", "rawvideo", "-"},
+        &ok);
+    QVERIFY(ok);
+    QVector<double> starts;
+    double timeBase = 0.0;
+    for (const QByteArray& line : hashes.split('\n')) {
+        if (line.startsWith("#tb 0:")) {
+            const QList<QByteArray> q = line.mid(6).trimmed().split('/');
+            timeBase = q.value(0).toDouble() / q.value(1).toDouble();
+        } else if (!line.startsWith('#') && !line.trimmed().isEmpty()) {
+            starts.append(line.split(',').value(2).trimmed().toLongLong() * timeBase);
+        }
+    }
+    const int frameBytes = width * height * 3;
+    QCOMPARE(pixels.size(), starts.size() * frameBytes);
+
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.toUtf8().constData(), 1);
+    for (int second = 1; second <= 5; ++second) {
+        int shown = -1;
+        for (int i = 0; i < starts.size(); ++i)
+            if (starts[i] <= second + 1e-9)
+                shown = i;
+        QVERIFY(shown > 0);
+        Picture picture(mEngine.QTP_GetThumbnail(movie, float(second), width, height, 0, 0));
+        QVERIFY(picture);
+        // Pixels far off any picture's: the one shown has none, its
+        // neighbours have many (the counter and the moving pattern).
+        auto farOff = [&](int frame) {
+            const auto* expected = reinterpret_cast<const unsigned char*>(pixels.constData()) + frame * frameBytes;
+            int count = 0;
+            for (int b = 0; b < frameBytes; ++b)
+                count += qAbs(int(picture.get()[b]) - int(expected[b])) > 40;
+            return count;
+        };
+        int best = shown;
+        for (int i = qMax(0, shown - 3); i < qMin(int(starts.size()), shown + 4); ++i)
+            if (farOff(i) < farOff(best))
+                best = i;
+        QVERIFY2(best == shown && farOff(shown) < frameBytes / 200,
+                 qPrintable(QString("at %1 s: picture from %2 s, shown is from %3 s (%4 bytes off)")
+                                .arg(second)
+                                .arg(starts[best])
+                                .arg(starts[shown])
+                                .arg(farOff(shown))));
+    }
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
 

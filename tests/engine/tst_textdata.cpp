@@ -8,6 +8,7 @@
 #include <MwTestSupport.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -70,6 +71,9 @@ private slots:
     void textDataRequestsAreChecked();
     void samplesAreAddedAndTheTrackRemoved();
     void metadataItemsRoundTrip();
+    void stagedSamplesReachTheFile();
+    void otherTextTracksAreLeftAlone_data();
+    void otherTextTracksAreLeftAlone();
 
 private:
     QString path(const QString& name) const { return mDir.filePath(name); }
@@ -262,6 +266,114 @@ void TestTextData::metadataItemsRoundTrip()
     VMovieTextData noKey = itemRequest(QByteArray(), 1, nullptr, 0);
     QCOMPARE(mEngine.QTP_GetMovieData(movie, &noKey), -1);
     QCOMPARE(mEngine.QTP_SetMovieData(movie, nullptr), -1);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+// Samples added in a burst are written together: once the calls pause, and
+// at the latest when the movie closes.
+void TestTextData::stagedSamplesReachTheFile()
+{
+    QVERIFY(QFile::copy(path("plain.mp4"), path("burst.mp4")));
+    QVERIFY(QFile::copy(path("plain.mp4"), path("closed.mp4")));
+    QVector<QByteArray> texts;
+    for (int i = 0; i < 30; ++i)
+        texts.append(withChecksum(QString("GPRMC,0015%1.00,A,3709.95705,N,11310.27908,W,0.3,147.5,011010,,,")
+                                      .arg(i, 2, 10, QChar('0'))
+                                      .toLatin1()));
+    for (const QString name : {"burst.mp4", "closed.mp4"}) {
+        const qint64 sizeBefore = QFileInfo(path(name)).size();
+        const int32_t movie = open(name);
+        for (int i = 0; i < texts.size(); ++i) {
+            VMovieTextData add = textRequest(0, texts[i], i * 100, 100);
+            QCOMPARE(mEngine.QTP_SetTextData(movie, &add), 0);
+        }
+        if (name == "closed.mp4") {
+            QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+            QVERIFY(QFileInfo(path(name)).size() > sizeBefore);
+        } else {
+            // Nothing else is called: the pause alone writes them.
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path(name)).size() > sizeBefore, 10000);
+            QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+        }
+        QCOMPARE(MovieFixtures::probeStreamCount(path(name)), 2);
+        // All in one track, in order.
+        const int32_t again = open(name);
+        QTMetaData record = freshRecord();
+        for (int i = 0; i < texts.size(); ++i) {
+            QCOMPARE(mEngine.QTP_GetNextMetaData(again, &record, 0.0f), float(i * 100) / 1000.0f);
+            QVERIFY(QByteArray(record.text).startsWith(texts[i]));
+        }
+        QCOMPARE(mEngine.QTP_CloseMovie(again), 1);
+    }
+}
+
+void TestTextData::otherTextTracksAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("mp4") << "mp4"; // subtitles 'tx3g', chapters a 'text' track
+    QTest::newRow("mov") << "mov"; // subtitles and chapters both 'text' tracks
+}
+
+// A movie with chapters and subtitles: the GPS track is added, read and
+// removed beside them, and their packets stay as they were.
+void TestTextData::otherTextTracksAreLeftAlone()
+{
+    QFETCH(QString, suffix);
+    QFile chapters(path("chapters.txt"));
+    QVERIFY(chapters.open(QIODevice::WriteOnly));
+    chapters.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2000\ntitle=One\n"
+                   "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=4000\ntitle=Two\n");
+    chapters.close();
+    QFile srt(path("subtitles.srt"));
+    QVERIFY(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,500 --> 00:00:01,500\nHello\n\n2\n00:00:02,000 --> 00:00:03,000\nWorld\n\n");
+    srt.close();
+    const QString name = "tracks." + suffix;
+    QVERIFY(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=s=160x90:r=10:d=4", "-i", path("subtitles.srt"), "-i",
+                                   path("chapters.txt"), "-map", "0", "-map", "1", "-map_chapters", "2", "-c:v",
+                                   "libx264", "-preset", "ultrafast", "-c:s", "mov_text", path(name)}));
+    // ffprobe hands out no packets of a chapter track; it reads the chapter
+    // titles from its samples.
+    auto packets = [&](const QString& stream) {
+        bool ok = false;
+        const QByteArray out = MovieFixtures::run(
+            "ffprobe", {"-v", "error", "-select_streams", stream, "-show_data_hash", "md5", "-show_entries",
+                        "stream=index,codec_tag_string,nb_frames,duration_ts:packet=stream_index,pts,duration,size,"
+                        "data_hash:chapter=start,end:chapter_tags",
+                        "-of", "compact", path(name)},
+            &ok);
+        return ok ? out : QByteArray();
+    };
+    const QByteArray subtitles = packets("1");
+    const QByteArray chapterTrack = packets("2");
+    QVERIFY2(subtitles.contains("packet|"), subtitles.constData());
+    QVERIFY2(chapterTrack.contains("tag:title=Two") && chapterTrack.contains("nb_frames=2"), chapterTrack.constData());
+    QCOMPARE(MovieFixtures::probeStreamCount(path(name)), 3);
+
+    const int32_t movie = open(name);
+    QTMetaData record = freshRecord();
+    QCOMPARE(mEngine.QTP_GetNextMetaData(movie, &record, 0.0f), -1.0f); // no GPS track yet
+    const QByteArray first = kRmc + "\r\n";
+    const QByteArray second = withChecksum("GPRMC,001516.00,A,3710.00000,N,11310.00000,W,1.0,90.0,011010,,,");
+    VMovieTextData add = textRequest(0, first, 0, 1000);
+    QCOMPARE(mEngine.QTP_SetTextData(movie, &add), 0);
+    add = textRequest(0, second, 1000, 3000);
+    QCOMPARE(mEngine.QTP_SetTextData(movie, &add), 0);
+    record = freshRecord();
+    QCOMPARE(mEngine.QTP_GetNextMetaData(movie, &record, 0.0f), 0.0f);
+    QCOMPARE(QByteArray(record.utc), QByteArray("001515"));
+    QCOMPARE(mEngine.QTP_GetNextMetaData(movie, &record, 0.0f), 1.0f);
+    QVERIFY(qAbs(record.latitude - (37.0 + 10.0 / 60.0)) < 1e-6);
+    QCOMPARE(MovieFixtures::probeStreamCount(path(name)), 4);
+    QCOMPARE(packets("1"), subtitles);
+    QCOMPARE(packets("2"), chapterTrack);
+
+    VMovieTextData remove = textRequest(1, QByteArray(), 0, 0);
+    QCOMPARE(mEngine.QTP_SetTextData(movie, &remove), 0);
+    QCOMPARE(mEngine.QTP_SetTextData(movie, &remove), -1); // the other text tracks stay
+    QCOMPARE(MovieFixtures::probeStreamCount(path(name)), 3);
+    QCOMPARE(packets("1"), subtitles);
+    QCOMPARE(packets("2"), chapterTrack);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
 

@@ -174,8 +174,11 @@ bool decodesCleanly(const QString& path, QByteArray* errors)
 
 QByteArray fingerprint(const QString& path)
 {
-    QJsonArray s = streams(path);
-    QJsonArray p = packets(path);
+    const QJsonObject all = probe(path, {"-show_data_hash", "md5", "-show_entries",
+                                         "stream=index,codec_type,codec_tag_string,time_base,duration_ts,nb_frames,"
+                                         "start_pts:packet=stream_index,pts,dts,duration,size,pos,flags,data_hash"});
+    const QJsonArray s = all.value("streams").toArray();
+    QJsonArray p = all.value("packets").toArray();
     if (s.isEmpty())
         return QByteArray();
     for (int i = 0; i < p.size(); ++i) {
@@ -183,10 +186,10 @@ QByteArray fingerprint(const QString& path)
         o.remove("pos");
         p[i] = o;
     }
-    QJsonObject all;
-    all.insert("streams", s);
-    all.insert("packets", p);
-    return QJsonDocument(all).toJson(QJsonDocument::Compact);
+    QJsonObject print;
+    print.insert("streams", s);
+    print.insert("packets", p);
+    return QJsonDocument(print).toJson(QJsonDocument::Compact);
 }
 } // namespace MovieFixtures
 
@@ -300,7 +303,7 @@ bool FaultyBoxWriter::sync()
 {
     switch (next("sync")) {
     case Action::Do:
-        return PosixBoxFileWriter::sync();
+        return !syncToDisk || PosixBoxFileWriter::sync();
     case Action::FailIt:
         mError = "injected sync failure";
         return false;

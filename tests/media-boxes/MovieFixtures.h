@@ -80,6 +80,9 @@ public:
     bool truncate(qint64 size) override;
     // Called before each step with its number; a test child stalls here.
     std::function<void(int)> beforeStep;
+    // Syncs reach the disk; tests that only look at the file through this
+    // process can leave them out.
+    bool syncToDisk = true;
 
 private:
     enum class Action { Do, FailIt, Drop, Half };

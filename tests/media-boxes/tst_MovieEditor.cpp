@@ -1,3 +1,4 @@
+#include "BoxBytes.h"
 #include "MovieEditor.h"
 #include "MovieFixtures.h"
 #include "MovieReader.h"
@@ -188,6 +189,35 @@ private slots:
         QCOMPARE(e.reader().trackCount(), MovieFixtures::streams(path).size());
     }
 
+    void trackAndItemsRemovedRestoreTheSize_data() { addTextTrack_data(); }
+
+    // Adding a track and items, then removing them all, gives back the
+    // movie and its exact size: no empty metadata box is left behind.
+    void trackAndItemsRemovedRestoreTheSize()
+    {
+        QFETCH(MovieFixtures::Kind, kind);
+        const QString path = freshCopy(kind);
+        const QByteArray before = MovieFixtures::fingerprint(path);
+        const QJsonObject tagsBefore = MovieFixtures::formatTags(path);
+        const qint64 sizeBefore = QFileInfo(path).size();
+        MovieEditor e;
+        QVERIFY(e.open(path));
+        const QVector<MetadataItem> itemsBefore = e.reader().metadataItems();
+        const quint32 id = addTrack(e, 10);
+        e.setMetadataItem("com.travlen.one", "1");
+        e.setMetadataItem("com.travlen.two", "2");
+        QVERIFY(e.commit());
+        QVERIFY(QFileInfo(path).size() > sizeBefore);
+        QVERIFY(e.deleteTrack(id));
+        QVERIFY(e.removeMetadataItem("com.travlen.one"));
+        QVERIFY(e.removeMetadataItem("com.travlen.two"));
+        QVERIFY2(e.commit(), qPrintable(e.errorString()));
+        QCOMPARE(QFileInfo(path).size(), sizeBefore);
+        QCOMPARE(MovieFixtures::fingerprint(path), before);
+        QCOMPARE(MovieFixtures::formatTags(path), tagsBefore);
+        QCOMPARE(e.reader().metadataItems().size(), itemsBefore.size());
+    }
+
     // Replacing the track again and again, or editing metadata while the
     // track stays, keeps the file from growing.
     void repeatedEditsStayCompact()
@@ -343,6 +373,58 @@ private slots:
                  md5Hex(QByteArray("\x00\x04Last", 6)));
         QByteArray errors;
         QVERIFY2(MovieFixtures::decodesCleanly(path, &errors), errors.constData());
+    }
+
+    void damagedMovieIsNotEdited_data()
+    {
+        QTest::addColumn<MovieFixtures::Kind>("kind");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("chunk past the end") << MovieFixtures::Mp4 << "past end";
+        QTest::newRow("chunk running into the movie box") << MovieFixtures::Mp4 << "into movie box";
+        QTest::newRow("chunk inside the movie box at the front") << MovieFixtures::Mp4FastStart << "into movie box";
+    }
+
+    // A chunk offset of the first track is patched in the file's bytes; no
+    // commit may then touch the file, whatever it stages.
+    void damagedMovieIsNotEdited()
+    {
+        QFETCH(MovieFixtures::Kind, kind);
+        QFETCH(QString, damage);
+        const QString path = freshCopy(kind);
+        QByteArray bytes;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            bytes = f.readAll();
+            const int stco = bytes.indexOf("stco");
+            const int moov = bytes.indexOf("moov") - 4;
+            QVERIFY(stco > 0 && moov >= 0);
+            const quint32 count = getU32(bytes.constData() + stco + 8);
+            QVERIFY(count > 0);
+            const int last = stco + 12 + int(count - 1) * 4;
+            const quint32 target = damage == "past end" ? quint32(bytes.size() + 1000)
+                                   : kind == MovieFixtures::Mp4FastStart ? quint32(moov + 16)
+                                                                         : quint32(moov - 10);
+            putU32(bytes.data() + last, target);
+            QVERIFY(f.seek(0));
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        }
+        const QByteArray md5 = fileMd5(path);
+
+        MovieEditor e;
+        QVERIFY(e.open(path));
+        addTrack(e, 5);
+        e.setMetadataItem("com.travlen.key", "value");
+        QVERIFY(!e.commit());
+        QVERIFY2(e.errorString().contains(damage == "past end" ? "outside the file" : "overlap its movie box"),
+                 qPrintable(e.errorString()));
+        QCOMPARE(fileMd5(path), md5);
+
+        MovieEditor again;
+        QVERIFY(again.open(path));
+        again.setMetadataItem("com.travlen.key", "value");
+        QVERIFY(!again.commit());
+        QCOMPARE(fileMd5(path), md5);
     }
 
     // A movie past 4 GiB (a sparse 64-bit box of another program at the end): the new samples go

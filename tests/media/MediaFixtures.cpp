@@ -144,6 +144,22 @@ QByteArray fileBytes(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+QByteArray peerErrors(const QString& path)
+{
+    QByteArray errors;
+    const QList<QPair<QString, QStringList>> runs = {
+        {QStringLiteral("ffprobe"), {"-v", "error", path}},
+        {QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"}}};
+    for (const auto& run : runs) {
+        QProcess p;
+        p.start(QStandardPaths::findExecutable(run.first), run.second);
+        if (!p.waitForFinished(60000))
+            return "timed out: " + run.first.toLatin1();
+        errors += p.readAllStandardError();
+    }
+    return errors;
+}
+
 QStringList probeCodecTags(const QString& path)
 {
     QProcess p;

@@ -43,6 +43,9 @@ QVector<QByteArray> textTrackSamples(const QString& path, int n);
 int textTrackCount(const QString& path);
 
 QByteArray fileBytes(const QString& path);
+// What ffprobe and an ffmpeg decode of all streams print at the level
+// "error" about the movie; empty for a movie they read cleanly.
+QByteArray peerErrors(const QString& path);
 // ffprobe's codec tags of the movie's streams ("avc1", "text", ...), in order.
 QStringList probeCodecTags(const QString& path);
 } // namespace MediaFixtures

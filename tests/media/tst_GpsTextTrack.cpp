@@ -159,15 +159,18 @@ private slots:
             QVERIFY(!s.contains('\0'));
         }
         QCOMPARE(probeCodecTags(file), QStringList({"avc1", "text"}));
+        // Other programs read the movie without an error message.
+        const QByteArray errors = peerErrors(file);
+        QVERIFY2(errors.isEmpty(), errors.constData());
         MovieBoxes::MovieReader reader;
         QVERIFY(reader.open(file));
         const MovieBoxes::TrackInfo text = reader.track(reader.firstTrackOfType(MovieBoxes::fourcc("text")));
         QCOMPARE(text.timeScale, kScale);
         QCOMPARE(text.enabled, suffix == "mp4");
         if (suffix == "mov") {
-            // As wide as the picture, no height of its own, text box over the picture's size.
+            // As wide and as high as the picture, its text box.
             QCOMPARE(text.displayWidth, 64.0);
-            QCOMPARE(text.displayHeight, 0.0);
+            QCOMPARE(text.displayHeight, 48.0);
         }
         reader.close();
 

@@ -69,8 +69,9 @@ class TestMovieExporter : public QObject
         return media->close() && loaded;
     }
 
-    // Seconds of the movie's first track with this handler, from the sample durations.
-    static double trackSeconds(const QString& movie, quint32 handler)
+    // Seconds of the movie's first track with this handler, from the sample
+    // durations, or as presented (its track header, after its edit list).
+    static double trackSeconds(const QString& movie, quint32 handler, bool presented = false)
     {
         MovieBoxes::MovieReader reader;
         if (!reader.open(movie))
@@ -79,6 +80,8 @@ class TestMovieExporter : public QObject
         if (index < 0)
             return -1.0;
         const MovieBoxes::TrackInfo info = reader.track(index);
+        if (presented)
+            return double(info.trackDuration) / reader.movieTimeScale();
         return info.timeScale ? double(info.sampleDurationSum) / info.timeScale : -1.0;
     }
 
@@ -118,8 +121,9 @@ private slots:
         QTest::newRow("3.7 to 9.2 s") << "source.mp4" << 3.7f << 9.2f << qint64(3000) << qint64(5000) << 5;
         QTest::newRow("2.5 to 6.9 s") << "source.mp4" << 2.5f << 6.9f << qint64(2000) << qint64(4000) << 4;
         QTest::newRow("whole movie") << "source.mp4" << 0.0f << 12.0f << qint64(0) << qint64(12000) << 12;
-        // The written clip begins at the key frame at 2.5 s and ends at 8 s.
-        QTest::newRow("from a key frame") << "sparse.mp4" << 3.7f << 9.2f << qint64(2500) << qint64(5500) << 6;
+        // Key frames at 2.5 s and 5 s: the pictures from 2.5 s are there for
+        // decoding only; the clip presents 3 s to 8 s.
+        QTest::newRow("between key frames") << "sparse.mp4" << 3.7f << 9.2f << qint64(3000) << qint64(5000) << 5;
     }
 
     void clipCarriesFittedGpsTrack()
@@ -159,7 +163,7 @@ private slots:
         QCOMPARE(track.at(0).dateTime(), firstFix().addSecs(firstSecond));
         QVERIFY(qAbs(track.at(0).latitude() - (47.0 + 0.001 * firstSecond)) < 1e-5);
         // The track ends where the clip ends.
-        const double video = trackSeconds(clip, MovieBoxes::fourcc("vide"));
+        const double video = trackSeconds(clip, MovieBoxes::fourcc("vide"), true);
         QVERIFY2(qAbs(video - length / 1000.0) <= 0.1, qPrintable(QString::number(video)));
         QVERIFY2(qAbs(trackSeconds(clip, MovieBoxes::fourcc("text")) - video) <= 0.1, qPrintable(QString::number(video)));
 

@@ -42,6 +42,7 @@ struct TrackInfo
     quint16 language = 0;        // mdhd language code as stored
     QVector<EditEntry> edits;
     quint64 sampleDurationSum = 0; // sum of all sample durations, media time scale
+    bool chapterTrack = false;     // named by another track's 'chap' reference
 };
 
 // Where one sample lies and when it plays, in media units.

@@ -1,6 +1,7 @@
 #include "MovieEditor.h"
 
 #include "BoxBytes.h"
+#include "BoxEdits.h"
 #include "BoxTree.h"
 #include "MovieModel.h"
 
@@ -37,91 +38,6 @@ quint64 rescaleUp(quint64 value, quint32 from, quint32 to)
         return 0;
     const unsigned __int128 v = (unsigned __int128)value * to + (from - 1);
     return quint64(v / from);
-}
-
-QByteArray fullBoxHeader(quint8 version, quint32 flags)
-{
-    QByteArray b;
-    ByteWriter w(b);
-    w.u8(version);
-    w.u24(flags);
-    return b;
-}
-
-// Sets the duration of an 'mvhd', 'mdhd' (fixedBefore = 4: the time scale) or
-// 'tkhd' (fixedBefore = 8: track id and a reserved word) payload, moving it to
-// version 1 when the value needs 64 bits.
-QByteArray withDuration(const QByteArray& payload, int fixedBefore, quint64 duration)
-{
-    ByteReader r(payload);
-    const int version = r.u8();
-    const quint32 flags = r.u24();
-    quint64 created, modified;
-    if (version == 1) {
-        created = r.u64();
-        modified = r.u64();
-    } else {
-        created = r.u32();
-        modified = r.u32();
-    }
-    const QByteArray fixed = r.bytes(fixedBefore);
-    if (version == 1)
-        r.u64();
-    else
-        r.u32();
-    const QByteArray rest = r.bytes(r.remaining());
-    if (!r.ok())
-        return payload;
-    const bool wide = version == 1 || duration > 0xFFFFFFFFull || created > 0xFFFFFFFFull ||
-                      modified > 0xFFFFFFFFull;
-    QByteArray out = fullBoxHeader(wide ? 1 : 0, flags);
-    ByteWriter w(out);
-    if (wide) {
-        w.u64(created);
-        w.u64(modified);
-    } else {
-        w.u32(quint32(created));
-        w.u32(quint32(modified));
-    }
-    w.bytes(fixed);
-    if (wide)
-        w.u64(duration);
-    else
-        w.u32(quint32(duration));
-    w.bytes(rest);
-    return out;
-}
-
-quint32 trakId(const Box& trak)
-{
-    const Box* tkhd = trak.child(fourcc("tkhd"));
-    if (!tkhd)
-        return 0;
-    ByteReader r(tkhd->payload);
-    const int version = r.u8();
-    r.skip(3 + (version == 1 ? 16 : 8));
-    return r.u32();
-}
-
-Box makeElst(const QVector<EditEntry>& edits)
-{
-    bool wide = false;
-    for (const EditEntry& e : edits)
-        wide = wide || e.segmentDuration > 0xFFFFFFFFull || e.mediaTime > 0x7FFFFFFF || e.mediaTime < -1;
-    QByteArray p = fullBoxHeader(wide ? 1 : 0, 0);
-    ByteWriter w(p);
-    w.u32(quint32(edits.size()));
-    for (const EditEntry& e : edits) {
-        if (wide) {
-            w.u64(e.segmentDuration);
-            w.u64(quint64(e.mediaTime));
-        } else {
-            w.u32(quint32(e.segmentDuration));
-            w.u32(quint32(qint32(e.mediaTime)));
-        }
-        w.u32(quint32(e.mediaRate));
-    }
-    return Box(fourcc("elst"), p);
 }
 
 QByteArray textSampleEntry(const TextTrackSpec& s)
@@ -192,6 +108,32 @@ void writeMetadata(Box& meta, const QVector<MetadataItem>& items)
     };
     put(fourcc("keys"), keys);
     put(fourcc("ilst"), ilst);
+}
+
+// Takes out a metadata box left without items, and user data left empty by
+// that, so that adding and removing items restores the movie box. A box
+// holding anything besides its handler, keys and items stays.
+void removeEmptyMetadata(Box& moov, Box* meta)
+{
+    for (const Box& b : meta->children) {
+        if (b.type != fourcc("hdlr") && b.type != fourcc("keys") && b.type != fourcc("ilst") &&
+            b.type != fourcc("free"))
+            return;
+    }
+    auto removeFrom = [meta](Box& parent) {
+        for (auto it = parent.children.begin(); it != parent.children.end(); ++it) {
+            if (&*it == meta) {
+                parent.children.erase(it);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (removeFrom(moov))
+        return;
+    Box* udta = moov.child(fourcc("udta"));
+    if (udta && removeFrom(*udta) && udta->children.empty() && udta->payload.isEmpty() && udta->trailer.isEmpty())
+        moov.removeChildren(fourcc("udta"));
 }
 
 void removeTrackReferences(Box& moov, quint32 deletedId)
@@ -869,7 +811,9 @@ QByteArray MovieEditor::buildTail(const Plan& plan, qint64 position, int* moovOf
                 meta = &udta->children.back();
             }
         }
-        if (meta)
+        if (meta && mMetadata.isEmpty())
+            removeEmptyMetadata(moov, meta);
+        else if (meta)
             writeMetadata(*meta, mMetadata);
     }
 
@@ -896,7 +840,11 @@ bool MovieEditor::commit()
         return fail(QStringLiteral("commit(): cannot open \"%1\" for writing: %2").arg(mPath, writer->errorString()));
     if (writer->size() != mReader.model()->fileSize)
         return fail(QStringLiteral("commit(): \"%1\" changed since it was read; not changed").arg(mPath));
+    if (!checkSamplesIntact())
+        return false;
     if (!mReader.model()->tiled && !dropIncompleteTail(*writer))
+        return false;
+    if (!dropLeftovers(*writer))
         return false;
     const MovieModel& m = *mReader.model();
 
@@ -944,6 +892,86 @@ bool MovieEditor::commit()
     const bool ok = reload();
     discard();
     return ok;
+}
+
+bool MovieEditor::checkSamplesIntact()
+{
+    const MovieModel& m = *mReader.model();
+    const TopLevelBox& moov = m.moovBox();
+    for (const TrackModel& t : m.tracks) {
+        if (!t.tablesValid)
+            return fail(QStringLiteral("commit(): track %1 of \"%2\" has unreadable sample tables (%3); not changed")
+                            .arg(t.info.trackId)
+                            .arg(mPath, t.tablesError));
+        for (const ChunkEntry& c : t.tables.chunks) {
+            if (c.size <= 0)
+                continue;
+            if (c.offset < 0 || c.offset > m.fileSize || c.size > m.fileSize - c.offset)
+                return fail(QStringLiteral("commit(): samples of track %1 of \"%2\" lie outside the file (%3 bytes "
+                                           "at %4, file size %5); not changed")
+                                .arg(t.info.trackId)
+                                .arg(mPath)
+                                .arg(c.size)
+                                .arg(c.offset)
+                                .arg(m.fileSize));
+            if (c.offset < moov.end() && c.offset + c.size > moov.offset)
+                return fail(QStringLiteral("commit(): samples of track %1 of \"%2\" overlap its movie box; not changed")
+                                .arg(t.info.trackId)
+                                .arg(mPath));
+        }
+    }
+    return true;
+}
+
+bool MovieEditor::dropLeftovers(BoxFileWriter& writer)
+{
+    const MovieModel& m = *mReader.model();
+    const int n = m.topLevel.size();
+    // Boxes the current movie needs: its movie box, every box holding a
+    // sample of any of its tracks, and boxes of kinds this layer does not know.
+    QVector<bool> needed(n, false);
+    needed[m.moovIndex] = true;
+    for (int i = 0; i < n; ++i) {
+        const quint32 type = m.topLevel[i].type;
+        needed[i] = needed[i] || !(type == fourcc("moov") || type == fourcc("mdat") || type == fourcc("free") ||
+                                   type == fourcc("skip") || type == fourcc("wide"));
+    }
+    for (const TrackModel& t : m.tracks) {
+        for (const ChunkEntry& c : t.tables.chunks) {
+            if (c.size <= 0)
+                continue;
+            // The last box starting at or before the chunk, then those it runs into.
+            int i = int(std::upper_bound(m.topLevel.cbegin(), m.topLevel.cend(), c.offset,
+                                         [](qint64 at, const TopLevelBox& b) { return at < b.offset; }) -
+                        m.topLevel.cbegin()) - 1;
+            for (i = std::max(i, 0); i < n && m.topLevel[i].offset < c.offset + c.size; ++i)
+                needed[i] = true;
+        }
+    }
+    int last = n - 1;
+    while (last > m.moovIndex && !needed[last])
+        --last;
+    QVector<qint64> staleMoovs;
+    for (int i = m.moovIndex + 1; i <= last; ++i)
+        if (m.topLevel[i].type == fourcc("moov") && !needed[i])
+            staleMoovs.append(m.topLevel[i].offset);
+    const qint64 cut = m.topLevel[last].end();
+    if (cut == m.fileSize && staleMoovs.isEmpty())
+        return true;
+    for (qint64 at : staleMoovs)
+        if (!writer.writeAt(at + 4, QByteArrayLiteral("free")))
+            return fail(QStringLiteral("commit(): cannot clear a stale movie box in \"%1\": %2")
+                            .arg(mPath, writer.errorString()));
+    if ((cut < m.fileSize && !writer.truncate(cut)) || !writer.sync())
+        return fail(QStringLiteral("commit(): cannot cut leftovers of an earlier write off \"%1\": %2")
+                        .arg(mPath, writer.errorString()));
+    QLOG_INFO() << "MovieEditor::commit(): removed" << (m.fileSize - cut) << "bytes and" << staleMoovs.size()
+                << "stale movie boxes left by an earlier write from" << mPath;
+    if (!reload())
+        return false;
+    if (writer.size() != mReader.model()->fileSize)
+        return fail(QStringLiteral("commit(): \"%1\" changed while leftovers were cut").arg(mPath));
+    return true;
 }
 
 bool MovieEditor::dropIncompleteTail(BoxFileWriter& writer)

@@ -24,6 +24,11 @@ struct Box;
 //   1. the new sample data (one 'mdat') and the new movie box are appended at
 //      the end of the file, then synced;
 //   2. the type of the old movie box becomes 'free' (one 4-byte write), synced.
+// Before step 1 the file is cut back to the end of the current movie's own
+// boxes (its movie box and every box holding its samples), and any later
+// movie box left before that point becomes 'free': leftovers of an
+// interrupted commit never lie between the old and the new movie box, so at
+// every byte written readers find exactly the old or the new movie first.
 // Until step 2 reaches the disk the old movie box is the first one in the file
 // and readers see the old movie; afterwards they see the new one. Existing
 // sample data is never overwritten. After step 2 the new tail is moved into
@@ -36,6 +41,10 @@ struct Box;
 //
 // 'mdta' items are kept in the movie's existing 'mdta' metadata box; without
 // one, a new box goes into the movie box (QuickTime) or its user data (ISO).
+//
+// A commit refuses, leaving the file as it is, a damaged movie: a track whose
+// sample tables cannot be read, or a sample outside the file or overlapping
+// the movie box (whose type the switch changes).
 //
 // A staged step that fails (an unknown track, a zero duration, ...) spoils the
 // whole change: commit() refuses until discard(), so a failed sample can never
@@ -108,7 +117,9 @@ private:
     bool reload();
     bool buildPlan(BoxFileWriter& writer, Plan& plan);
     QByteArray buildTail(const Plan& plan, qint64 position, int* moovOffset);
+    bool checkSamplesIntact();
     bool dropIncompleteTail(BoxFileWriter& writer);
+    bool dropLeftovers(BoxFileWriter& writer);
     bool relocate(BoxFileWriter& writer, const Plan& plan, qint64 tailStart, qint64 tailSize);
 
     MovieReader mReader;

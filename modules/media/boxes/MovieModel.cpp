@@ -1,6 +1,7 @@
 #include "MovieModel.h"
 
 #include "BoxBytes.h"
+#include "BoxEdits.h"
 
 #include <QsLog.h>
 
@@ -167,9 +168,40 @@ bool MovieModel::load(QFile& file, QString* error)
         }
         tracks.append(t);
     }
+    for (quint32 id : referencedTrackIds(moov, fourcc("chap"))) {
+        const int index = trackIndexForId(id);
+        if (index >= 0)
+            tracks[index].info.chapterTrack = true;
+    }
     if (const Box* meta = findMdtaMeta(moov))
         parseMdtaMeta(*meta, &metadata);
     return true;
+}
+
+QVector<quint32> referencedTrackIds(const Box& moov, quint32 referenceType)
+{
+    QVector<quint32> ids;
+    for (const Box& trak : moov.children) {
+        if (trak.type != fourcc("trak"))
+            continue;
+        const Box* tref = trak.child(fourcc("tref"));
+        if (!tref || tref->container)
+            continue;
+        ByteReader r(tref->payload);
+        while (r.remaining() >= 8) {
+            const quint32 size = r.u32();
+            const quint32 type = r.u32();
+            if (size < 8 || !r.canRead(size - 8, 1))
+                break;
+            for (quint32 i = 0; i < (size - 8) / 4; ++i) {
+                const quint32 id = r.u32();
+                if (type == referenceType && id != 0 && !ids.contains(id))
+                    ids.append(id);
+            }
+            r.skip((size - 8) % 4);
+        }
+    }
+    return ids;
 }
 
 bool buildTables(const Box& stbl, qint64 fileSize, TrackTables& t, QString* error)
@@ -433,24 +465,8 @@ bool parseTrack(const Box& trak, quint32 movieTimeScale, qint64 fileSize, TrackM
         }
     }
     if (const Box* elst = trak.find({fourcc("edts"), fourcc("elst")})) {
-        ByteReader r(elst->payload);
-        const int version = r.u8();
-        r.skip(3);
-        const quint32 n = r.u32();
-        if (r.canRead(n, version == 1 ? 20 : 12)) {
-            for (quint32 i = 0; i < n; ++i) {
-                EditEntry e;
-                if (version == 1) {
-                    e.segmentDuration = r.u64();
-                    e.mediaTime = r.s64();
-                } else {
-                    e.segmentDuration = r.u32();
-                    e.mediaTime = r.s32();
-                }
-                e.mediaRate = r.s32();
-                info.edits.append(e);
-            }
-        }
+        if (!readEditList(*elst, &info.edits))
+            info.edits.clear();
     }
     Q_UNUSED(movieTimeScale);
     track->tablesValid = buildTables(*stbl, fileSize, track->tables, &track->tablesError);

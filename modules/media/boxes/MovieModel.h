@@ -78,6 +78,8 @@ public:
 
 // Parses the track box into a model; false with an error text when it is unusable.
 bool parseTrack(const Box& trak, quint32 movieTimeScale, qint64 fileSize, TrackModel* track, QString* error);
+// The track ids that the tracks' references of one type ('chap', ...) name.
+QVector<quint32> referencedTrackIds(const Box& moov, quint32 referenceType);
 // Reads the 'mdta' items of a 'meta' box whose handler is 'mdta'.
 bool parseMdtaMeta(const Box& meta, QVector<MetadataItem>* items);
 // The 'meta' box holding 'mdta' items (in the movie box or in its user data), or none.

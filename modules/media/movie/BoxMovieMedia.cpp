@@ -265,7 +265,9 @@ TextTrackType_t BoxMovieMedia::classify(int index, int count)
         logClosed("isTrackOfType");
         return TextTrackTypeNotSet;
     }
-    if (index < 0 || index >= mMovie.trackCount() || !isHandler(mMovie.track(index), "text"))
+    // A chapter list is never a GPS or camera track, whatever its titles say.
+    if (index < 0 || index >= mMovie.trackCount() || !isHandler(mMovie.track(index), "text") ||
+        mMovie.track(index).chapterTrack)
         return TextTrackTypeNotSet;
     struct Phase
     {
@@ -459,12 +461,14 @@ bool BoxMovieMedia::saveGpsTrack(const VGpsTrack* track)
     TextTrackSpec spec;
     spec.timeScale = quint32(scale);
     if (!mp4) {
-        // Disabled and placed below the picture, as wide as the video.
+        // Disabled and placed below the picture, as wide as the video. The
+        // track is as high as its text box: readers refuse a text track of
+        // some width and no height (ffmpeg reports an invalid picture size).
         const int width = int(videoInfo.displayWidth > 0 ? videoInfo.displayWidth : videoInfo.width);
         const int height = int(videoInfo.displayHeight > 0 ? videoInfo.displayHeight : videoInfo.height);
         spec.enabled = false;
         spec.width = width;
-        spec.height = 0;
+        spec.height = width > 0 ? height : 0;
         spec.offsetY = height;
         spec.boxTop = 0;
         spec.boxLeft = 0;
