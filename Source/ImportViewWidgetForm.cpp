@@ -38,7 +38,8 @@ void Ui_ImportViewWidget::setupUi(QWidget* ImportViewWidget)
     verticalLayout->addLayout(horizontalLayout);
 
     verticalLayout_2->addLayout(verticalLayout);
-    verticalSpacer = new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    // Height 0 and not growing: the list takes the window's height.
+    verticalSpacer = new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
     verticalLayout_2->addItem(verticalSpacer);
 
     retranslateUi(ImportViewWidget);

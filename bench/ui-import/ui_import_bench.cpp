@@ -4,6 +4,7 @@
 //
 //   ui_import_bench LIBRARY_FOLDER SOURCE...   (a source folder gives its movie files)
 #include <ImportTask.h>
+#include <MovieInterface.h>
 #include <ObjectStoreSideCarModule.h>
 #include <VFileUtils.h>
 #include <VModuleManager.h>
@@ -39,6 +40,12 @@ int main(int argc, char* argv[])
             files << folder.absoluteFilePath(name);
     }
 
+    // The program binds the movie engine at start-up; the store makes each
+    // new movie's thumbnail through it.
+    if (!QuickTime::MovieInterface::initReelvane()) {
+        std::fprintf(stderr, "the movie engine is missing\n");
+        return 1;
+    }
     VModuleManager manager;
     ObjectStoreSideCarModule store(&manager, nullptr);
     if (!store.openObjectStore(args.at(1), true, false)) {
