@@ -55,7 +55,8 @@ public:
 signals:
     void updateImportProgress();
     void exportCompleted();
-    void exportShareCompleted(VMovie* outMovie, QString outExportedMoviePath, QString outExportedMovieUploadServiceName);
+    void exportShareCompleted(VMovie* outMovie, QString outExportedMoviePath,
+                              QString outExportedMovieUploadServiceName);
 
 public slots:
     void onBytesWritten(qint64 inBytesWritten, qint64 inBytesWrittenTotal);

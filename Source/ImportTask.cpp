@@ -171,6 +171,9 @@ void ImportTask::run()
         }
 
         auto* movie = new VMovie();
+        // The copy holds the original's bytes, so the signature taken above
+        // is the file's own: the load need not read the file for it again.
+        movie->setMd5(signature);
         if (!isReadableMovie(destination) || !movie->load(destination)) {
             QLOG_ERROR() << "ImportTask: cannot load" << destination << "as a movie";
             if (copied) {
@@ -183,7 +186,9 @@ void ImportTask::run()
         }
         movie->setOriginalPath(original);
         movie->setUid(VStringUtils::stripBracketsFromUuid(QUuid::createUuid().toString()));
-        movie->md5(true, VFileUtils::kSignatureBytes);
+        // A side-car beside a file registered in place may name another.
+        if (movie->md5() != signature || signature.isEmpty())
+            movie->md5(true, VFileUtils::kSignatureBytes);
         movie->setName(QFileInfo(movie->path()).completeBaseName());
         movie->setCreatedOn(VFileUtils::fileCreationTime(original));
         movie->setUpdatedOn(originalInfo.lastModified());

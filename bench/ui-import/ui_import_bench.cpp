@@ -8,6 +8,7 @@
 #include <ObjectStoreSideCarModule.h>
 #include <VFileUtils.h>
 #include <VModuleManager.h>
+#include <VObject.h>
 #include <VMovieList.h>
 
 #include <QApplication>
@@ -48,7 +49,8 @@ int main(int argc, char* argv[])
     }
     VModuleManager manager;
     ObjectStoreSideCarModule store(&manager, nullptr);
-    if (!store.openObjectStore(args.at(1), true, false)) {
+    const QString library = QFileInfo(args.at(1)).absoluteFilePath();
+    if (!store.openObjectStore(library, true, false)) {
         std::fprintf(stderr, "cannot open the library %s\n", qPrintable(args.at(1)));
         return 1;
     }
@@ -57,10 +59,24 @@ int main(int argc, char* argv[])
     ImportTask task;
     task.setObjectStoreModule(&store);
     task.startWithFilePaths(files);
+    // The store's share of the GUI thread's time: each new movie is saved,
+    // given its thumbnail and listed there while the task waits.
+    QObject::disconnect(&task, &ImportTask::addObject, &store, nullptr);
+    QElapsedTimer storeClock;
+    qint64 longestStore = 0;
+    QObject::connect(
+        &task, &ImportTask::addObject, &store,
+        [&](VObject* object, bool clone) {
+            storeClock.start();
+            const bool saved = store.addObject(object, clone);
+            longestStore = qMax(longestStore, storeClock.nsecsElapsed());
+            return saved;
+        },
+        Qt::BlockingQueuedConnection);
     int imported = 0;
     QObject::connect(&task, &ImportTask::importCompleted, &app,
-                     [&](const QStringList& uids, bool, const QStringList&, bool) {
-                         imported = uids.size();
+                     [&](const QStringList&, bool, const QStringList& saved, bool) {
+                         imported = saved.size();
                          app.quit();
                      });
 
@@ -84,8 +100,9 @@ int main(int argc, char* argv[])
     task.wait();
     const double seconds = clock.nsecsElapsed() / 1e9;
     const qint64 bytes = VFileUtils::totalFileSizeOfFiles(files);
-    std::printf("files=%d imported=%d bytes=%lld seconds=%.3f MBps=%.1f longest_gui_stall_ms=%.1f text=\"%s\"\n",
+    std::printf("files=%d imported=%d bytes=%lld seconds=%.3f MBps=%.1f longest_gui_stall_ms=%.1f "
+                "longest_store_ms=%.1f text=\"%s\"\n",
                 int(files.size()), imported, static_cast<long long>(bytes), seconds, bytes / seconds / 1e6,
-                longestGap / 1e6, qPrintable(task.progressText()));
+                longestGap / 1e6, longestStore / 1e6, qPrintable(task.progressText()));
     return imported == files.size() ? 0 : 1;
 }

@@ -17,31 +17,14 @@
 
 namespace
 {
-QByteArray noise(int size, char seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = quint32(seed) * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        state = state * 1664525u + 1013904223u;
-        bytes[i] = char(state >> 24);
-    }
-    return bytes;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool isMovie(const QString& path)
 {
     std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
     if (!media->open(path, false))
         return false;
-    const bool long_enough = media->length() > 0;
+    const bool hasLength = media->length() > 0;
     media->close();
-    return long_enough;
+    return hasLength;
 }
 
 // The export folders left below the private share folder.
@@ -100,7 +83,7 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(path("second.mov"), 120));
         QFile whole(path("whole.mov"));
         QVERIFY(whole.open(QIODevice::WriteOnly));
-        QVERIFY(whole.write(noise(3000 * 1000, 3)) == 3000 * 1000);
+        QVERIFY(whole.write(QByteArray(3000 * 1000, 'w')) == 3000 * 1000);
         whole.close();
         QFile empty(path("empty.mov"));
         QVERIFY(empty.open(QIODevice::WriteOnly));
@@ -162,7 +145,8 @@ private slots:
         QCOMPARE(shared.count(), 1);
         QCOMPARE(shared.first().at(0).value<VMovie*>(), good);
         QCOMPARE(shareFolders().size(), 1);
-        QCOMPARE(fileBytes(shared.first().at(1).toString()), fileBytes(path("whole.mov")));
+        QCOMPARE(MediaFixtures::fileBytes(shared.first().at(1).toString()),
+                 MediaFixtures::fileBytes(path("whole.mov")));
     }
 
     void exportMovieSyncReturns_data()
@@ -200,7 +184,7 @@ private slots:
         } else if (clip) {
             QVERIFY(isMovie(target));
         } else {
-            QCOMPARE(fileBytes(target), fileBytes(path(file)));
+            QCOMPARE(MediaFixtures::fileBytes(target), MediaFixtures::fileBytes(path(file)));
         }
     }
 
@@ -235,7 +219,8 @@ private slots:
             QCOMPARE(exported.fileName(), QStringLiteral("whole.mov"));
             QCOMPARE(QFileInfo(exported.absolutePath()).absolutePath(),
                      QFileInfo(ExportTask::shareExportFolder()).absoluteFilePath());
-            QCOMPARE(fileBytes(exported.filePath()), fileBytes(path("whole.mov")));
+            QCOMPARE(MediaFixtures::fileBytes(exported.filePath()),
+                     MediaFixtures::fileBytes(path("whole.mov")));
             folders << exported.absolutePath();
         }
         QVERIFY(folders.at(0) != folders.at(1));

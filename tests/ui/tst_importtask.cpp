@@ -28,17 +28,6 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray noise(int size, char seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = quint32(seed) * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        state = state * 1664525u + 1013904223u;
-        bytes[i] = char(state >> 24);
-    }
-    return bytes;
-}
-
 // The files of a folder, side-car folder and hidden files left out.
 QStringList movieFiles(const QString& folder)
 {
@@ -140,7 +129,8 @@ private slots:
     {
         // A mount namespace of this process's own, so that a small file
         // system can be mounted for the full-disk case; not everywhere allowed.
-        mPrivateMounts = ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        mPrivateMounts =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 
         QVERIFY(MediaFixtures::ffmpegAvailable());
         QVERIFY(mFixtures.isValid());
@@ -370,7 +360,7 @@ private slots:
     {
         QFETCH(bool, smallFileSystem);
         // The second file does not fit.
-        QVERIFY(writeBytes(fixture("big.mov"), noise(3 * 1024 * 1024, 7)));
+        QVERIFY(writeBytes(fixture("big.mov"), QByteArray(3 * 1024 * 1024, 'b')));
         const QString first = fixture("card/plain.mov");
         QString library = mLibraryDir->path();
         if (smallFileSystem) {
