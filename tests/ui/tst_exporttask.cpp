@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace
@@ -26,6 +28,23 @@ bool isMovie(const QString& path)
     media->close();
     return hasLength;
 }
+
+// An export task whose first run returns only when the test lets it, so that
+// a clip's end can arrive while the run that started it is still under way.
+class HeldExportTask : public ExportTask
+{
+public:
+    QSemaphore gate;
+    std::atomic<int> runs{0};
+
+protected:
+    void run() override
+    {
+        ExportTask::run();
+        if (runs.fetch_add(1) == 0)
+            gate.acquire();
+    }
+};
 
 // The export folders left below the private share folder.
 QStringList shareFolders()
@@ -186,6 +205,25 @@ private slots:
         } else {
             QCOMPARE(MediaFixtures::fileBytes(target), MediaFixtures::fileBytes(path(file)));
         }
+    }
+
+    void clipEndBeforeItsRunReturned()
+    {
+        HeldExportTask task;
+        task.setUploadServiceName(QStringLiteral("YouTube"));
+        task.startWithMovies({movie("source.mp4", 1.0f, 3.0f), movie("whole.mov")});
+        QSignalSpy completed(&task, &ExportTask::exportCompleted);
+        QSignalSpy shared(&task, &ExportTask::exportShareCompleted);
+        task.start();
+        // The clip is done while its run is held: the next run must wait for it.
+        QTRY_COMPARE_WITH_TIMEOUT(shared.count(), 1, 30000);
+        QVERIFY(task.isRunning());
+        task.gate.release();
+        QVERIFY(completed.wait(30000));
+        QVERIFY(task.wait(10000));
+        QCOMPARE(task.runs.load(), 2);
+        QCOMPARE(shared.count(), 2);
+        QCOMPARE(task.progressText(), QStringLiteral("Export completed."));
     }
 
     void wholeMoviesForSharing()
