@@ -194,6 +194,9 @@ void ImportTask::run()
         movie->setUpdatedOn(originalInfo.lastModified());
         movie->setImportedOn(importTime);
         movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+        // The thumbnail is made here, off the GUI thread; the store's copy
+        // takes it over instead of decoding the movie while the window waits.
+        movie->frame(true);
         mCreatedMovies.append(movie);
 
         const bool saved = !isInterruptionRequested() && emit addObject(movie, true);
