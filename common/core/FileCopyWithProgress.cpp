@@ -11,6 +11,16 @@
 
 namespace
 {
+std::atomic<qint64> gWriteLimitForTesting{0};
+std::atomic<qint64> gWrittenForTesting{0};
+
+// Whether writing n more bytes passes the test limit.
+bool passesWriteLimitForTesting(qint64 n)
+{
+    const qint64 limit = gWriteLimitForTesting.load();
+    return limit > 0 && gWrittenForTesting.fetch_add(n) + n > limit;
+}
+
 // Moves n bytes from the current position of one file to that of the other
 // inside the kernel. Returns ResultNotFinished when they moved; on the first
 // block of a copy, a file system that cannot do this clears inKernel so the
@@ -42,6 +52,12 @@ int copyInKernel(int sourceFd, int destinationFd, qint64 n, bool firstBlock, boo
 } // namespace
 
 const qint64 FileCopyWithProgress::kBlockSize = 1024 * 1024;
+
+void FileCopyWithProgress::setWriteLimitForTesting(qint64 bytes)
+{
+    gWriteLimitForTesting.store(bytes);
+    gWrittenForTesting.store(0);
+}
 
 FileCopyWithProgress::FileCopyWithProgress(const QString& source, const QString& destination, qint64 chunkSize,
                                            QObject* parent)
@@ -95,6 +111,10 @@ int FileCopyWithProgress::copy()
             break;
         }
         const qint64 n = qMin(blockSize, total - written);
+        if (passesWriteLimitForTesting(n)) {
+            result = ResultShortWrite;
+            break;
+        }
         const int blockResult = inKernel ? copyInKernel(sourceFd, destinationFd, n, written == 0, &inKernel)
                                          : ResultNotFinished;
         if (blockResult != ResultNotFinished) {

@@ -42,6 +42,12 @@ public:
 
     int result() const { return mResult.load(); }
 
+    // Test aid for machines where a small file system cannot be mounted:
+    // with a limit above 0, a block that would take the bytes written by all
+    // copies of the process past it fails as on a full disk (a short write).
+    // 0 switches the limit off and starts the count again.
+    static void setWriteLimitForTesting(qint64 bytes);
+
 signals:
     void bytesWritten(qint64 bytesWritten, qint64 bytesWrittenTotal);
 

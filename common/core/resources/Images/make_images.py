@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the small pictures of the thumbnail grids, the busy spinner and the
-small push buttons.
+small push buttons and the icon of the import queue.
 
 Run in this folder; it rewrites the PNG and GIF files beside it. Standard
 library only, so the pictures can be remade on any machine.
@@ -114,6 +114,44 @@ def spinner_gif(path, size=14, frames=8):
         f.write(data)
 
 
+def import_movie_icon(path, size=48):
+    """A strip of film with an arrow pointing down into it, 4x4 supersampled."""
+
+    def sample(x, y):
+        # Arrow: a shaft and a head, drawn over the film.
+        if 20 <= x <= 28 and 2 <= y <= 18:
+            return (64, 156, 230, 255)
+        if 10 <= y <= 30 and abs(x - 24) <= (30 - y) * 0.75 and y >= 18:
+            return (64, 156, 230, 255)
+        # Film: a rounded frame with holes along the top and bottom edges.
+        left, top, right, bottom, r = 4, 20, 44, 44, 3
+        cx = min(max(x, left + r), right - r)
+        cy = min(max(y, top + r), bottom - r)
+        if (x - cx) ** 2 + (y - cy) ** 2 > r * r:
+            return (0, 0, 0, 0)
+        if (top + 2 <= y <= top + 5 or bottom - 5 <= y <= bottom - 2) and (x - left) % 6 in (2, 3, 4) \
+                and left + 2 <= x <= right - 2:
+            return (0, 0, 0, 0)
+        if left + 3 <= x <= right - 3 and top + 8 <= y <= bottom - 8:
+            return (120, 120, 128, 255)
+        return (214, 214, 220, 255)
+
+    def pixel(x, y):
+        total = [0, 0, 0, 0]
+        for sy in range(4):
+            for sx in range(4):
+                r, g, b, a = sample(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)
+                total[0] += r * a
+                total[1] += g * a
+                total[2] += b * a
+                total[3] += a
+        if total[3] == 0:
+            return (0, 0, 0, 0)
+        return (total[0] // total[3], total[1] // total[3], total[2] // total[3], total[3] // 16)
+
+    png(path, size, size, pixel)
+
+
 def main():
     png("ic_bottom_shadow.png", 1, 8, lambda x, y: shade(fall(y)))
     png("ic_right_shadow.png", 8, 1, lambda x, y: shade(fall(x)))
@@ -133,6 +171,7 @@ def main():
     spinner_gif("spinner_14.gif")
     for name, top, bottom in SMALL_BUTTONS:
         png(name, 20, 25, small_button(20, 25, top, bottom))
+    import_movie_icon("import_movie_normal.png")
 
 
 # The small push buttons (border images sliced 2 3 2 3): name, colour at the

@@ -1,0 +1,233 @@
+#include "ExportTask.h"
+
+#include <FileCopyWithProgress.h>
+#include <MovieExporter.h>
+#include <QsLog.h>
+#include <VMovie.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace
+{
+// Export progress counts this much per movie.
+const int kProgressPerMovie = 100;
+} // namespace
+
+ExportTask::ExportTask(QObject* parent) : Task(parent)
+{
+    // A clip's end may arrive before the run that started it has returned;
+    // the restart then waits for the thread's end.
+    connect(this, &QThread::finished, this, &ExportTask::onThreadFinished, Qt::QueuedConnection);
+}
+
+ExportTask::~ExportTask()
+{
+    stopThread();
+    // An exporter still writing keeps reporting to this task; stop listening.
+    if (mClipExporter) {
+        disconnect(mClipExporter, nullptr, this, nullptr);
+        mClipExporter->deleteLater();
+    }
+}
+
+QString ExportTask::shareExportFolder()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                           + QStringLiteral("/Exports"));
+}
+
+void ExportTask::startWithMovies(const QList<VObject*>& movies)
+{
+    mMovies = movies;
+    setMaximumProgressValue(kProgressPerMovie * movies.size());
+    for (VObject* object : movies) {
+        const auto* movie = qobject_cast<const VMovie*>(object);
+        if (movie && !movie->hasOffsetSegment())
+            mTotalSize += QFileInfo(movie->path()).size();
+    }
+    if (movies.size() == 1) {
+        if (const auto* movie = qobject_cast<const VMovie*>(movies.first()))
+            setTitle(movie->name());
+    } else {
+        setTitle(tr("%1 movie files", "# of movie files to export").arg(movies.size()));
+    }
+}
+
+bool ExportTask::exportMovieSync(VMovie* movie, const QString& path)
+{
+    setExportPath(path);
+    startWithMovies(QList<VObject*>{movie});
+    QEventLoop loop;
+    connect(this, &ExportTask::exportCompleted, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    start(QThread::NormalPriority);
+    loop.exec();
+    return allExported();
+}
+
+QString ExportTask::targetPath(const VMovie* movie) const
+{
+    if (!mExportPath.isEmpty())
+        return mExportPath;
+    // For sharing: a folder of this user's own, and in it one new folder per
+    // export, so the file keeps its name and no other export or reader of the
+    // shared temporary folder meets it.
+    const QString base = shareExportFolder();
+    if (!QDir().mkpath(base)
+        || !QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        QLOG_ERROR() << "ExportTask: cannot make the private folder" << base;
+        return QString();
+    }
+    QTemporaryDir folder(base + QStringLiteral("/export-XXXXXX"));
+    if (!folder.isValid()) {
+        QLOG_ERROR() << "ExportTask: cannot make a folder in" << base << ":" << folder.errorString();
+        return QString();
+    }
+    folder.setAutoRemove(false);
+    return folder.filePath(QFileInfo(movie->path()).fileName());
+}
+
+void ExportTask::movieFailed(const VMovie* movie, const QString& target, bool begun)
+{
+    QLOG_ERROR() << "ExportTask: exporting" << (movie ? movie->path() : QString()) << "to" << target << "failed";
+    mFailed.store(true);
+    if (target.isEmpty())
+        return;
+    // A clip file was begun here; a failed copy has written nothing and kept
+    // what was there.
+    if (begun)
+        QFile::remove(target);
+    if (mExportPath.isEmpty())
+        QDir().rmdir(QFileInfo(target).absolutePath());
+}
+
+bool ExportTask::copyWhole(const QString& source, const QString& target)
+{
+    const auto progress = [this](qint64 bytes, qint64 total) { onBytesWritten(bytes, total); };
+    return copyFileWithProgress(source, target, progress) == FileCopyWithProgress::ResultCopied;
+}
+
+bool ExportTask::startClip(VMovie* movie, const QString& target)
+{
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QLOG_ERROR() << "ExportTask: cannot write" << target << ":" << file.errorString();
+        return false;
+    }
+    file.close();
+    mClipTargetPath = target;
+
+    auto* exporter = new QuickTime::MovieExporter();
+    connect(exporter, &QuickTime::MovieExporter::saveClipDone, this, &ExportTask::saveClipDone,
+            Qt::DirectConnection);
+    connect(exporter, &QuickTime::MovieExporter::saveClipProgress, this, &ExportTask::saveClipProgress,
+            Qt::DirectConnection);
+    mClipExporter = exporter;
+    const int clipId =
+        exporter->SaveClipToMovie(movie->path(), target, movie->startTimeOffset(), movie->stopTimeOffset());
+    // From here on the clip reports on the GUI thread, which may already be
+    // in saveClipDone: nothing more is touched.
+    if (clipId > 0)
+        return true;
+
+    // No engine (-1) or no movie opened (0): no report follows.
+    QLOG_ERROR() << "ExportTask: the clip of" << movie->path() << "could not be started (" << clipId << ")";
+    mClipExporter = nullptr;
+    delete exporter;
+    QFile::remove(target);
+    return false;
+}
+
+void ExportTask::run()
+{
+    setTaskStarted(true);
+    while (mIndex.load() < mMovies.size() && !isInterruptionRequested()) {
+        auto* movie = qobject_cast<VMovie*>(mMovies.at(mIndex.load()));
+        if (movie)
+            setProgressText(tr("Exporting %1", "exporting movie name").arg(movie->name()));
+        const QString target = movie ? targetPath(movie) : QString();
+        emit updateImportProgress();
+
+        if (target.isEmpty()) {
+            movieFailed(movie, target, false);
+        } else if (movie->hasOffsetSegment()) {
+            if (startClip(movie, target))
+                return; // saveClipDone goes on from the next movie
+            movieFailed(movie, target, false);
+            setProgressValue((mIndex.load() + 1) * kProgressPerMovie);
+        } else if (copyWhole(movie->path(), target)) {
+            if (mExportPath.isEmpty())
+                emit exportShareCompleted(movie, target, mUploadServiceName);
+        } else {
+            movieFailed(movie, target, false);
+        }
+        ++mIndex;
+    }
+
+    setProgressText(mFailed.load() ? tr("Export failed") : tr("Export completed."));
+    setTaskStarted(false);
+    emit updateImportProgress();
+    emit exportCompleted();
+}
+
+void ExportTask::onBytesWritten(qint64 inBytesWritten, qint64 inBytesWrittenTotal)
+{
+    Q_UNUSED(inBytesWrittenTotal);
+    const qint64 written = mBytesWritten.fetch_add(inBytesWritten) + inBytesWritten;
+    // Movies without bytes (empty files) move nothing.
+    if (mTotalSize > 0)
+        setProgressValue(int(std::lround(float(written) / float(mTotalSize) * 100.0f)));
+    emit updateImportProgress();
+}
+
+void ExportTask::saveClipDone(int inErrorCode)
+{
+    if (mClipExporter) {
+        mClipExporter->deleteLater();
+        mClipExporter = nullptr;
+    }
+    auto* movie = qobject_cast<VMovie*>(mMovies.value(mIndex.load()));
+    if (inErrorCode != 1)
+        movieFailed(movie, mClipTargetPath, true);
+    else if (mExportPath.isEmpty())
+        emit exportShareCompleted(movie, mClipTargetPath, mUploadServiceName);
+    ++mIndex;
+    setProgressValue(mIndex.load() * kProgressPerMovie);
+    emit updateImportProgress();
+    restart();
+}
+
+void ExportTask::saveClipProgress(int inProgress)
+{
+    const int value = mIndex.load() * kProgressPerMovie + inProgress;
+    if (progressValue() < value) {
+        setProgressValue(value);
+        emit updateImportProgress();
+    }
+}
+
+void ExportTask::restart()
+{
+    // The run that started the clip may not have returned yet; then the
+    // restart waits for its finished(). Posted events keep their order, so a
+    // finished() still queued from an earlier run is handled before any
+    // later clip's end can ask again.
+    if (isRunning())
+        mRestartPending = true;
+    else
+        start(QThread::NormalPriority);
+}
+
+void ExportTask::onThreadFinished()
+{
+    if (!mRestartPending)
+        return;
+    mRestartPending = false;
+    start(QThread::NormalPriority);
+}

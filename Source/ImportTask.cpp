@@ -1,0 +1,217 @@
+#include "ImportTask.h"
+
+#include "VApplication.h"
+
+#include <FileCopyWithProgress.h>
+#include <MediaModule.h>
+#include <MovieMedia.h>
+#include <QsLog.h>
+#include <VFileUtils.h>
+#include <VMovie.h>
+#include <VMovieList.h>
+#include <VObjectStoreModule.h>
+#include <VStringUtils.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <memory>
+
+namespace
+{
+// Import progress counts in units of this many bytes.
+const qint64 kProgressUnitBytes = 1000;
+
+// Whether the movie media layer can read the file as a movie.
+bool isReadableMovie(const QString& path)
+{
+    std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+    if (!media || !media->open(path, false))
+        return false;
+    media->close();
+    return true;
+}
+} // namespace
+
+ImportTask::ImportTask(QObject* parent) : Task(parent)
+{
+    setObjectStoreModule(app ? app->objectStoreModule() : nullptr);
+}
+
+ImportTask::~ImportTask()
+{
+    stopThread();
+    qDeleteAll(mCreatedMovies);
+}
+
+void ImportTask::setObjectStoreModule(VObjectStoreModule* module)
+{
+    if (mStoreConnection)
+        disconnect(mStoreConnection);
+    mObjectStore = module;
+    if (module)
+        mStoreConnection =
+            connect(this, &ImportTask::addObject, module, &VObjectStoreModule::addObject, Qt::BlockingQueuedConnection);
+}
+
+VObjectStoreModule* ImportTask::objectStoreModule() const
+{
+    return mObjectStore.data();
+}
+
+void ImportTask::startWithFilePaths(const QStringList& paths)
+{
+    mFilePaths = paths;
+    setMaximumProgressValue(int(VFileUtils::totalFileSizeOfFiles(paths) / kProgressUnitBytes));
+    if (paths.size() == 1) {
+        const QFileInfo file(paths.first());
+        if (file.exists())
+            setTitle(file.fileName());
+    } else {
+        setTitle(tr("%1 movie files").arg(paths.size()));
+    }
+}
+
+void ImportTask::onBytesWritten(qint64 bytesWritten, qint64 bytesWrittenTotal)
+{
+    mLastTotal.store(bytesWrittenTotal);
+    addBytesDone(bytesWritten);
+    emit updateImportProgress();
+}
+
+void ImportTask::addBytesDone(qint64 bytes)
+{
+    const qint64 done = mBytesDone.fetch_add(bytes) + bytes;
+    setProgressValue(int(done / kProgressUnitBytes));
+}
+
+void ImportTask::finish(const QString& text, const QStringList& uids, const QStringList& importedPaths,
+                        bool allImported)
+{
+    setProgressText(text);
+    setTaskStarted(false);
+    emit updateImportProgress();
+    emit importCompleted(uids, isMassStorageDevice(), importedPaths, allImported);
+}
+
+void ImportTask::run()
+{
+    setTaskStarted(true);
+    const QString libraryFolder = mObjectStore ? mObjectStore->activeObjectStoreLocation() : QString();
+    VMovieList* libraryMovies = mObjectStore ? mObjectStore->movies() : nullptr;
+    const QDateTime importTime = QDateTime::currentDateTime();
+    QStringList uids;
+    QStringList importedPaths;
+    bool importAlreadyExisting = true;
+    bool applyToAll = false;
+    int declined = 0;
+    bool unsaved = false;
+    bool stop = libraryFolder.isEmpty();
+    if (stop && !mFilePaths.isEmpty()) {
+        QLOG_ERROR() << "ImportTask: no library is open; nothing is imported";
+    }
+
+    for (const QString& original : qAsConst(mFilePaths)) {
+        if (stop || isInterruptionRequested())
+            break;
+        const QFileInfo originalInfo(original);
+        const QString fileName = originalInfo.fileName();
+
+        const QString signature = VFileUtils::createMD5Signature(original, true, VFileUtils::kSignatureBytes);
+        // An unreadable file has no signature; it matches nothing and its copy fails below.
+        const QList<VObject*> duplicates = (libraryMovies && !signature.isEmpty())
+                                               ? libraryMovies->filter(QStringLiteral("movie_signature"), signature)
+                                               : QList<VObject*>();
+        const bool sameFolder =
+            VFileUtils::cleanPath(originalInfo.absolutePath()) == VFileUtils::cleanPath(libraryFolder);
+
+        setProgressText(tr("Importing %1", "importing file name").arg(fileName));
+        emit updateImportProgress();
+
+        if (!duplicates.isEmpty()) {
+            VMovie* existing = qobject_cast<VMovie*>(duplicates.first());
+            if (!applyToAll && !isInterruptionRequested())
+                emit duplicateMovie(existing, &importAlreadyExisting, &applyToAll, isMassStorageDevice());
+            if (!importAlreadyExisting) {
+                if (mFilePaths.size() > 1) {
+                    int remaining = mFilePaths.size() - declined - 1;
+                    if (remaining <= 0)
+                        remaining = mFilePaths.size();
+                    setTitle(tr("%1 movie files", "import multiple files").arg(remaining));
+                }
+                ++declined;
+                emit updateImportProgress();
+                continue;
+            }
+        }
+
+        QString destination;
+        bool copied = false;
+        if (duplicates.isEmpty() && sameFolder) {
+            // Already in the library folder: registered where it lies.
+            destination = original;
+            addBytesDone(originalInfo.size());
+            emit updateImportProgress();
+        } else {
+            // The free name is reserved by an empty file, which a failed copy removes again.
+            destination = VFileUtils::freeFilePath(libraryFolder, originalInfo.completeBaseName(),
+                                                   originalInfo.suffix());
+            const auto progress = [this](qint64 bytes, qint64 total) { onBytesWritten(bytes, total); };
+            if (destination.isEmpty()
+                || copyFileWithProgress(original, destination, progress) != FileCopyWithProgress::ResultCopied) {
+                if (!destination.isEmpty())
+                    QFile::remove(destination);
+                stop = true;
+                continue;
+            }
+            VFileUtils::syncFilesTimes(original, destination);
+            copied = true;
+        }
+
+        auto* movie = new VMovie();
+        // The copy holds the original's bytes, so the signature taken above
+        // is the file's own: the load need not read the file for it again.
+        movie->setMd5(signature);
+        if (!isReadableMovie(destination) || !movie->load(destination)) {
+            QLOG_ERROR() << "ImportTask: cannot load" << destination << "as a movie";
+            if (copied) {
+                movie->deleteAllObjectFiles();
+                QFile::remove(destination);
+            }
+            delete movie;
+            finish(tr("Import failed"), QStringList(), importedPaths, false);
+            return;
+        }
+        movie->setOriginalPath(original);
+        movie->setUid(VStringUtils::stripBracketsFromUuid(QUuid::createUuid().toString()));
+        // A side-car beside a file registered in place may name another.
+        if (movie->md5() != signature || signature.isEmpty())
+            movie->md5(true, VFileUtils::kSignatureBytes);
+        movie->setName(QFileInfo(movie->path()).completeBaseName());
+        movie->setCreatedOn(VFileUtils::fileCreationTime(original));
+        movie->setUpdatedOn(originalInfo.lastModified());
+        movie->setImportedOn(importTime);
+        movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+        // The thumbnail is made here, off the GUI thread; the store's copy
+        // takes it over instead of decoding the movie while the window waits.
+        movie->frame(true);
+        mCreatedMovies.append(movie);
+
+        const bool saved = !isInterruptionRequested() && emit addObject(movie, true);
+        uids << movie->uid();
+        if (saved) {
+            importedPaths << original;
+        } else {
+            // Its original is not offered for deletion.
+            QLOG_ERROR() << "ImportTask: the library did not save the movie imported from" << original;
+            unsaved = true;
+        }
+    }
+
+    if (!uids.isEmpty())
+        finish(tr("Import completed."), uids, importedPaths, uids.size() == mFilePaths.size() && !unsaved);
+    else
+        finish(tr("Import canceled"), QStringList(), importedPaths, false);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Task.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <atomic>
+
+class VMovie;
+class VObject;
+class VObjectStoreModule;
+
+// Copies movie files into the library folder and registers each copy as a
+// library movie, on a thread of its own.
+//
+// A file whose signature is already in the library is asked about through
+// duplicateMovie; each new movie is handed to the object store module through
+// addObject. Both signals are delivered blocking on the GUI thread, so the GUI
+// thread must keep serving events while a task runs and never wait for it.
+// Each copy runs on a further thread (FileCopyWithProgress) that this task's
+// thread waits for in a local event loop. importCompleted is emitted exactly
+// once per run.
+class ImportTask : public Task
+{
+    Q_OBJECT
+
+public:
+    // Hands new movies to the application's object store module.
+    explicit ImportTask(QObject* parent = nullptr);
+    // Frees the movies the task created; the library keeps its own copies.
+    ~ImportTask() override;
+
+    // Records the files to import, the maximum progress value (their total
+    // size in units of 1000 bytes) and the title; does not start the thread.
+    void startWithFilePaths(const QStringList& paths);
+
+    // The store that receives the new movies and whose library folder and
+    // movie list the import works with; the constructor takes the
+    // application's. Set before the thread starts.
+    void setObjectStoreModule(VObjectStoreModule* module);
+    VObjectStoreModule* objectStoreModule() const;
+
+    QStringList filePaths() const { return mFilePaths; }
+    qint64 bytesDone() const { return mBytesDone.load(); }
+
+signals:
+    // Answers whether the store saved the movie.
+    bool addObject(VObject* object, bool clone);
+    void duplicateMovie(VMovie* outMovie, bool* importAlreadyExisting, bool* inOutApplyAllFlag,
+                        bool inMassStorageDevice);
+    void importCompleted(QStringList movieUids, bool outMassStorageDevice, QStringList outImportedPaths,
+                         bool allImported);
+    void updateImportProgress();
+
+public slots:
+    void onBytesWritten(qint64 bytesWritten, qint64 bytesWrittenTotal);
+
+protected:
+    void run() override;
+
+private:
+    void addBytesDone(qint64 bytes);
+    void finish(const QString& text, const QStringList& uids, const QStringList& importedPaths, bool allImported);
+
+    QStringList mFilePaths;
+    std::atomic<qint64> mLastTotal{0};
+    std::atomic<qint64> mBytesDone{0};
+    QList<VMovie*> mCreatedMovies;
+    QPointer<VObjectStoreModule> mObjectStore;
+    QMetaObject::Connection mStoreConnection;
+};

@@ -1,0 +1,91 @@
+#include "Task.h"
+
+#include <FileCopyWithProgress.h>
+#include <QsLog.h>
+#include <VUiUtils.h>
+
+#include <QEventLoop>
+#include <QMutexLocker>
+
+namespace
+{
+// How long a task being destroyed may take to reach its end.
+const unsigned long kStopWaitMs = 60000;
+// Progress of a copy is reported in chunks of this size (every 101 chunks).
+const qint64 kCopyChunkBytes = 1024;
+} // namespace
+
+Task::Task(QObject* parent) : QThread(parent)
+{
+    mwInitCoreUiResources();
+    mIcon = QIcon(QStringLiteral(":Images/import_movie_normal.png"));
+    mProgressText = tr("Pending");
+}
+
+Task::~Task()
+{
+    stopThread();
+}
+
+void Task::stopThread()
+{
+    if (isRunning()) {
+        QLOG_WARN() << "Task: destroyed while working on" << title() << "; asking it to stop";
+        requestInterruption();
+        if (!wait(kStopWaitMs)) {
+            QLOG_ERROR() << "Task: the thread of" << title() << "did not stop";
+        }
+    }
+}
+
+QIcon Task::icon() const
+{
+    QMutexLocker locker(&mTextLock);
+    return mIcon;
+}
+
+void Task::setIcon(const QIcon& icon)
+{
+    QMutexLocker locker(&mTextLock);
+    mIcon = icon;
+}
+
+QString Task::title() const
+{
+    QMutexLocker locker(&mTextLock);
+    return mTitle;
+}
+
+void Task::setTitle(const QString& title)
+{
+    QMutexLocker locker(&mTextLock);
+    mTitle = title;
+}
+
+QString Task::progressText() const
+{
+    QMutexLocker locker(&mTextLock);
+    return mProgressText;
+}
+
+void Task::setProgressText(const QString& text)
+{
+    QMutexLocker locker(&mTextLock);
+    mProgressText = text;
+}
+
+int Task::copyFileWithProgress(const QString& source, const QString& destination,
+                               const std::function<void(qint64, qint64)>& progress)
+{
+    FileCopyWithProgress copy(source, destination, kCopyChunkBytes);
+    connect(&copy, &FileCopyWithProgress::bytesWritten, this, progress, Qt::QueuedConnection);
+    QEventLoop loop;
+    connect(&copy, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    copy.start(QThread::NormalPriority);
+    loop.exec();
+    copy.wait();
+    if (copy.result() != FileCopyWithProgress::ResultCopied) {
+        QLOG_ERROR() << "Task: copying" << source << "to" << destination << "failed with result" << copy.result();
+    }
+    return copy.result();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QIcon>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+// One entry of the import and export queue: a thread with an icon, a title,
+// a progress value with its maximum, a progress text and a started flag.
+//
+// The task's thread writes the title, the texts and the numbers while the
+// queue window reads them on the GUI thread: the texts and the icon are kept
+// under a lock and handed out as copies, the numbers and flags are atomic.
+class Task : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit Task(QObject* parent = nullptr);
+    // A task still working is asked to stop and waited for, within a bound.
+    ~Task() override;
+
+    QIcon icon() const;
+    void setIcon(const QIcon& icon);
+    QString title() const;
+    void setTitle(const QString& title);
+    QString progressText() const;
+    void setProgressText(const QString& text);
+
+    int progressValue() const { return mProgressValue.load(); }
+    void setProgressValue(int value) { mProgressValue.store(value); }
+    int maximumProgressValue() const { return mMaximumProgressValue.load(); }
+    void setMaximumProgressValue(int value) { mMaximumProgressValue.store(value); }
+
+    // True while the task works; the queue window draws a progress bar only then.
+    bool isTaskStarted() const { return mStarted.load(); }
+    void setTaskStarted(bool started) { mStarted.store(started); }
+    // True when the files come from a camera card.
+    bool isMassStorageDevice() const { return mMassStorageDevice.load(); }
+    void setMassStorageDevice(bool value) { mMassStorageDevice.store(value); }
+
+protected:
+    // Asks a working thread to stop and waits for it within a bound. Derived
+    // classes call it first in their destructors, before freeing what the
+    // thread uses.
+    void stopThread();
+    // Copies source to destination on a copy thread (FileCopyWithProgress,
+    // progress in chunks of 1024 bytes) while the calling thread waits in a
+    // local event loop; progress(bytes, total) runs on this object's thread
+    // for each report. Returns the copy's result (1 when copied).
+    int copyFileWithProgress(const QString& source, const QString& destination,
+                             const std::function<void(qint64, qint64)>& progress);
+
+private:
+    mutable QMutex mTextLock;
+    QIcon mIcon;
+    QString mTitle;
+    QString mProgressText;
+    std::atomic<int> mProgressValue{0};
+    std::atomic<int> mMaximumProgressValue{0};
+    std::atomic<bool> mStarted{false};
+    std::atomic<bool> mMassStorageDevice{false};
+};

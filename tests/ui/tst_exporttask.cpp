@@ -1,0 +1,310 @@
+#include <ExportTask.h>
+#include <MediaFixtures.h>
+#include <MediaModule.h>
+#include <MovieMedia.h>
+#include <MwTestSupport.h>
+#include <VAppSettings.h>
+#include <VMovie.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace
+{
+bool isMovie(const QString& path)
+{
+    std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+    if (!media->open(path, false))
+        return false;
+    const bool hasLength = media->length() > 0;
+    media->close();
+    return hasLength;
+}
+
+// An export task whose first run returns only when the test lets it, so that
+// a clip's end can arrive while the run that started it is still under way.
+class HeldExportTask : public ExportTask
+{
+public:
+    QSemaphore gate;
+    std::atomic<int> runs{0};
+
+protected:
+    void run() override
+    {
+        ExportTask::run();
+        if (runs.fetch_add(1) == 0)
+            gate.acquire();
+    }
+};
+
+// The export folders left below the private share folder.
+QStringList shareFolders()
+{
+    return QDir(ExportTask::shareExportFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+} // namespace
+
+// The export task: whole files and clips, for sharing and to a chosen path,
+// and its failures. The movie engine is hidden in the first tests, before
+// anything has bound it.
+class TestExportTask : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    QTemporaryDir mNoEngine;
+    QList<VMovie*> mMovies;
+
+    QString path(const QString& name) const { return mDir.filePath(name); }
+
+    VMovie* movie(const QString& name, float start = 0.0f, float stop = 0.0f)
+    {
+        auto* movie = new VMovie(this);
+        movie->setPath(path(name), false);
+        movie->setName(QFileInfo(name).completeBaseName());
+        movie->setStartTimeOffset(start);
+        movie->setStopTimeOffset(stop);
+        return movie;
+    }
+
+    // Runs the task to its end, recording the progress value at each report.
+    static bool runToEnd(ExportTask& task, QList<int>* values = nullptr)
+    {
+        QSignalSpy completed(&task, &ExportTask::exportCompleted);
+        QObject context;
+        if (values)
+            connect(&task, &ExportTask::updateImportProgress, &context,
+                    [&task, values] { values->append(task.progressValue()); });
+        task.start();
+        if (!completed.wait(60000) || completed.count() != 1)
+            return false;
+        // The last run returns right after its end signal.
+        return task.wait(10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<VMovie*>();
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        QVERIFY(mDir.isValid() && mNoEngine.isValid());
+        // 12 s at 10 frames a second.
+        QVERIFY(MediaFixtures::makeVideo(path("source.mp4"), 120));
+        QVERIFY(MediaFixtures::makeVideo(path("second.mov"), 120));
+        QFile whole(path("whole.mov"));
+        QVERIFY(whole.open(QIODevice::WriteOnly));
+        QVERIFY(whole.write(QByteArray(3000 * 1000, 'w')) == 3000 * 1000);
+        whole.close();
+        QFile empty(path("empty.mov"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+
+    void cleanup()
+    {
+        VAppSettings::setProgramDirPathForTesting(QString());
+        QDir(ExportTask::shareExportFolder()).removeRecursively();
+    }
+
+    void clipWithoutEngine()
+    {
+        // First of all: once bound, the engine stays bound.
+        VAppSettings::setProgramDirPathForTesting(mNoEngine.filePath("bin"));
+        ExportTask task;
+        task.setUploadServiceName(QStringLiteral("YouTube"));
+        VMovie* good = movie("whole.mov");
+        task.startWithMovies({movie("source.mp4", 1.0f, 4.0f), good});
+        QSignalSpy shared(&task, &ExportTask::exportShareCompleted);
+        QVERIFY(runToEnd(task));
+        QCOMPARE(task.progressText(), QStringLiteral("Export failed"));
+        QCOMPARE(shared.count(), 1);
+        QCOMPARE(shared.first().at(0).value<VMovie*>(), good);
+        QCOMPARE(shareFolders().size(), 1);
+
+        const QString target = path("sync-without-engine.mp4");
+        ExportTask sync;
+        QVERIFY(!sync.exportMovieSync(movie("source.mp4", 2.0f, 5.0f), target));
+        QVERIFY(sync.wait(10000));
+        QCOMPARE(sync.progressText(), QStringLiteral("Export failed"));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    void failedMovieEndsWithFailureText_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("clip");
+        QTest::newRow("failing copy") << "absent.mov" << false;
+        QTest::newRow("clip of a missing file") << "absent.mp4" << true;
+    }
+
+    void failedMovieEndsWithFailureText()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, clip);
+        ExportTask task;
+        task.setUploadServiceName(QStringLiteral("YouTube"));
+        VMovie* failing = clip ? movie(file, 1.0f, 4.0f) : movie(file);
+        VMovie* good = movie("whole.mov");
+        task.startWithMovies({failing, good});
+        QSignalSpy shared(&task, &ExportTask::exportShareCompleted);
+        QVERIFY(runToEnd(task));
+
+        QCOMPARE(task.progressText(), QStringLiteral("Export failed"));
+        QVERIFY(!task.isTaskStarted());
+        QVERIFY(!task.allExported());
+        // The next movie is still exported; the failed one leaves nothing.
+        QCOMPARE(shared.count(), 1);
+        QCOMPARE(shared.first().at(0).value<VMovie*>(), good);
+        QCOMPARE(shareFolders().size(), 1);
+        QCOMPARE(MediaFixtures::fileBytes(shared.first().at(1).toString()),
+                 MediaFixtures::fileBytes(path("whole.mov")));
+    }
+
+    void exportMovieSyncReturns_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("clip");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("failing copy") << "absent.mov" << false << false;
+        QTest::newRow("whole movie") << "whole.mov" << false << true;
+        QTest::newRow("clip") << "source.mp4" << true << true;
+    }
+
+    void exportMovieSyncReturns()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, clip);
+        QFETCH(bool, written);
+        const QString target = mDir.filePath(QStringLiteral("sync-%1").arg(QString::fromLatin1(QTest::currentDataTag()))
+                                                 .replace(' ', '-')
+                                             + QStringLiteral(".mp4"));
+        // A file the user chose to replace.
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+
+        ExportTask task;
+        QSignalSpy shared(&task, &ExportTask::exportShareCompleted);
+        QCOMPARE(task.exportMovieSync(clip ? movie(file, 2.0f, 5.0f) : movie(file), target), written);
+        QVERIFY(task.wait(10000));
+        QCOMPARE(shared.count(), 0);
+        QCOMPARE(task.progressText(), written ? QStringLiteral("Export completed.") : QStringLiteral("Export failed"));
+        if (!written) {
+            // A failed clip removes its target; a failed copy keeps the old file.
+            QCOMPARE(QFileInfo::exists(target), !clip);
+        } else if (clip) {
+            QVERIFY(isMovie(target));
+        } else {
+            QCOMPARE(MediaFixtures::fileBytes(target), MediaFixtures::fileBytes(path(file)));
+        }
+    }
+
+    void clipEndBeforeItsRunReturned()
+    {
+        HeldExportTask task;
+        task.setUploadServiceName(QStringLiteral("YouTube"));
+        task.startWithMovies({movie("source.mp4", 1.0f, 3.0f), movie("whole.mov")});
+        QSignalSpy completed(&task, &ExportTask::exportCompleted);
+        QSignalSpy shared(&task, &ExportTask::exportShareCompleted);
+        task.start();
+        // The clip is done while its run is held: the next run must wait for it.
+        QTRY_COMPARE_WITH_TIMEOUT(shared.count(), 1, 30000);
+        QVERIFY(task.isRunning());
+        task.gate.release();
+        QVERIFY(completed.wait(30000));
+        QVERIFY(task.wait(10000));
+        QCOMPARE(task.runs.load(), 2);
+        QCOMPARE(shared.count(), 2);
+        QCOMPARE(task.progressText(), QStringLiteral("Export completed."));
+    }
+
+    void wholeMoviesForSharing()
+    {
+        // The same movie twice: each export keeps the file name in a folder of its own.
+        ExportTask task;
+        task.setUploadServiceName(QStringLiteral("YouTube"));
+        VMovie* source = movie("whole.mov");
+        task.startWithMovies({source, source});
+        QCOMPARE(task.maximumProgressValue(), 200);
+        QCOMPARE(task.title(), QStringLiteral("2 movie files"));
+        QSignalSpy shared(&task, &ExportTask::exportShareCompleted);
+        QList<int> values;
+        QVERIFY(runToEnd(task, &values));
+
+        QCOMPARE(task.progressText(), QStringLiteral("Export completed."));
+        QVERIFY(task.allExported());
+        // The copies report their bytes in batches: the value moves from 0
+        // towards 100 over both movies together.
+        QVERIFY(!values.isEmpty());
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        QVERIFY(values.first() < 50);
+        QVERIFY(values.last() >= 90 && values.last() <= 100);
+
+        QCOMPARE(shared.count(), 2);
+        QStringList folders;
+        for (const QList<QVariant>& report : qAsConst(shared)) {
+            QCOMPARE(report.at(0).value<VMovie*>(), source);
+            QCOMPARE(report.at(2).toString(), QStringLiteral("YouTube"));
+            const QFileInfo exported(report.at(1).toString());
+            QCOMPARE(exported.fileName(), QStringLiteral("whole.mov"));
+            QCOMPARE(QFileInfo(exported.absolutePath()).absolutePath(),
+                     QFileInfo(ExportTask::shareExportFolder()).absoluteFilePath());
+            QCOMPARE(MediaFixtures::fileBytes(exported.filePath()),
+                     MediaFixtures::fileBytes(path("whole.mov")));
+            folders << exported.absolutePath();
+        }
+        QVERIFY(folders.at(0) != folders.at(1));
+        const QFile::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(ExportTask::shareExportFolder()) & others, QFile::Permissions());
+        QCOMPARE(QFile::permissions(folders.at(0)) & others, QFile::Permissions());
+    }
+
+    void emptyMovieFiles()
+    {
+        ExportTask task;
+        task.setUploadServiceName(QStringLiteral("Vimeo"));
+        task.startWithMovies({movie("empty.mov"), movie("empty.mov")});
+        QSignalSpy shared(&task, &ExportTask::exportShareCompleted);
+        QVERIFY(runToEnd(task));
+        QCOMPARE(task.progressText(), QStringLiteral("Export completed."));
+        QCOMPARE(task.progressValue(), 0);
+        QCOMPARE(shared.count(), 2);
+    }
+
+    void twoClips()
+    {
+        ExportTask task;
+        task.setUploadServiceName(QStringLiteral("YouTube"));
+        VMovie* first = movie("source.mp4", 1.0f, 4.0f);
+        VMovie* second = movie("second.mov", 5.0f, 9.0f);
+        task.startWithMovies({first, second});
+        QCOMPARE(task.maximumProgressValue(), 200);
+        QSignalSpy shared(&task, &ExportTask::exportShareCompleted);
+        QList<int> values;
+        QVERIFY(runToEnd(task, &values));
+
+        QCOMPARE(task.progressText(), QStringLiteral("Export completed."));
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        QVERIFY(values.contains(100));
+        QCOMPARE(values.last(), 200);
+        QCOMPARE(task.progressValue(), 200);
+        QCOMPARE(shared.count(), 2);
+        QCOMPARE(shared.at(0).at(0).value<VMovie*>(), first);
+        QCOMPARE(shared.at(1).at(0).value<VMovie*>(), second);
+        QCOMPARE(QFileInfo(shared.at(1).at(1).toString()).fileName(), QStringLiteral("second.mov"));
+        for (const QList<QVariant>& report : qAsConst(shared))
+            QVERIFY2(isMovie(report.at(1).toString()), qPrintable(report.at(1).toString()));
+    }
+};
+
+MW_TEST_MAIN(TestExportTask)
+#include "tst_exporttask.moc"
