@@ -96,8 +96,10 @@ private:
     void invalidateLookup() { mIncreasingEnd = -1; }
     int increasingPrefixEnd() const;
     int nearestIndexByMediaTime(qint64 targetMs) const;
-    void appendNmeaSet(const char* begin, const char* end);
-    void addNmeaLine(QByteArray& set, const char* begin, const char* end);
+    struct NmeaSet;
+    void appendNmeaSet(NmeaSet& set);
+    void addNmeaLine(NmeaSet& set, const char* begin, const char* end);
+    void finishNmea(NmeaSet& set);
     void parseNmeaFile(QIODevice& file);
 
     VGpsDataList mData;

@@ -205,6 +205,29 @@ private slots:
         }
     }
 
+    // A movie length far beyond the track (a broken duration) adds at most
+    // the track's own length in fillers; the rest stays a gap.
+    void fillIsBounded_data()
+    {
+        QTest::addColumn<qint64>("durationMs");
+        QTest::addColumn<int>("count");
+        QTest::newRow("within the track's length") << qint64(20000) << 13 + 7;
+        QTest::newRow("12 s beyond the track") << qint64(25000) << 13 + 12;
+        QTest::newRow("1e9 seconds") << qint64(1000000000000LL) << 13 + 13;
+    }
+    void fillIsBounded()
+    {
+        QFETCH(qint64, durationMs);
+        QFETCH(int, count);
+        VGpsTrack track;
+        for (int i = 0; i <= 12; ++i)
+            track.dataList().append(timedFix(i, i * 1000));
+        QVERIFY(track.cleanGPSData(durationMs));
+        QCOMPARE(track.count(), count);
+        QCOMPARE(track.at(count - 1).dateTime(), kNoon.addSecs(count - 1));
+        QVERIFY(track.at(count - 1).isFiller());
+    }
+
     void timeStampDelta()
     {
         VGpsTrack track;
