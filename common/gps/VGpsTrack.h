@@ -101,6 +101,7 @@ private:
     void addNmeaLine(NmeaSet& set, const char* begin, const char* end);
     void finishNmea(NmeaSet& set);
     void parseNmeaFile(QIODevice& file);
+    void reserveForText(qint64 bytes);
 
     VGpsDataList mData;
     double mHorizontalDopRanges[3];

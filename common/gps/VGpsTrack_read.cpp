@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace
 {
 bool isBlank(char c)
@@ -302,6 +304,24 @@ bool GpxStreamReader::finish()
 }
 } // namespace
 
+// Room for as many fixes as a text of that size can hold, so that a long
+// track is not copied (and its memory touched anew) each time the list grows.
+// Untouched room costs address space only.
+void VGpsTrack::reserveForText(qint64 bytes)
+{
+    constexpr qint64 kSmallestPoint = 64; // bytes of the shortest usable GPX point or NMEA set
+    constexpr qint64 kMostReserved = 4000000;
+    mData.reserve(int(qBound<qint64>(0, bytes / kSmallestPoint, kMostReserved)));
+    // Large pages for a large list: far fewer page faults while it fills.
+    const quintptr begin = reinterpret_cast<quintptr>(mData.data());
+    const quintptr end = begin + quintptr(mData.capacity()) * sizeof(VGpsData);
+    constexpr quintptr kLargePage = 2 << 20;
+    const quintptr first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr last = end & ~(kLargePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 bool VGpsTrack::parseNmea(const QString& text)
 {
     return parseNmea(text.toUtf8());
@@ -401,6 +421,7 @@ bool VGpsTrack::parseNmea(const QByteArray& text)
 {
     QLOG_TRACE() << "VGpsTrack::parseNmea() called.";
     clear();
+    reserveForText(text.size());
     const char* data = text.constData();
     const int size = text.size();
     QLOG_TRACE() << QStringLiteral("VGpsTrack::parseNmea(): found %1 NMEA sentences").arg(text.count('\n') + 1);
@@ -424,6 +445,7 @@ void VGpsTrack::parseNmeaFile(QIODevice& file)
 {
     QLOG_TRACE() << "VGpsTrack::parseNmea() called.";
     clear();
+    reserveForText(file.size());
     NmeaSet set;
     set.text.reserve(1024);
     QByteArray block;
@@ -462,6 +484,7 @@ bool VGpsTrack::parseGpx(const QString& text)
     // Already decoded: the encoding named in the document no longer applies.
     const QByteArray utf8 = text.toUtf8();
     GpxStreamReader reader(*this, "UTF-8");
+    reserveForText(utf8.size());
     reader.feed(utf8.constData(), utf8.size(), true);
     return reader.finish();
 }
@@ -469,6 +492,7 @@ bool VGpsTrack::parseGpx(const QString& text)
 bool VGpsTrack::parseGpx(const QByteArray& utf8)
 {
     GpxStreamReader reader(*this, nullptr);
+    reserveForText(utf8.size());
     reader.feed(utf8.constData(), utf8.size(), true);
     return reader.finish();
 }
@@ -491,6 +515,7 @@ bool VGpsTrack::load(const QString& path, const QString& format)
     } else if (chosen == QLatin1String("gpx")) {
         // Streamed from the file: a long track never sits in memory as text.
         GpxStreamReader reader(*this, nullptr);
+        reserveForText(file.size());
         QByteArray block(1 << 20, Qt::Uninitialized);
         for (;;) {
             const qint64 got = file.read(block.data(), block.size());
