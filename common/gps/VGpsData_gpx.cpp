@@ -67,20 +67,7 @@ QDateTime parseGpxTime(const QByteArray& bytes)
         && digitsAt(text, 14, 2) && text[16] == ':' && digitsAt(text, 17, 2)) {
         int pos = 19;
         int millis = 0;
-        bool ok = true;
-        if (pos < n && text[pos] == '.') {
-            ++pos;
-            int digits = 0;
-            while (pos < n && text[pos] >= '0' && text[pos] <= '9') {
-                if (digits < 3)
-                    millis = millis * 10 + (text[pos] - '0');
-                ++digits;
-                ++pos;
-            }
-            ok = digits > 0;
-            for (int d = digits; d < 3; ++d)
-                millis *= 10;
-        }
+        const bool ok = VNmeaNumber::fractionMillis(text, n, pos, millis) != 0;
         if (ok && pos < n && text[pos] == 'Z')
             ++pos;
         if (ok && pos == n) {

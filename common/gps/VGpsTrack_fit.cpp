@@ -131,8 +131,9 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
 
 namespace
 {
-// The most filler fixes put at either end of a track, whatever the movie says.
-constexpr qint64 kMaxFillers = 100000;
+// The most filler fixes put at either end of a track, whatever the movie or
+// the media times say: an hour at 10 Hz.
+constexpr qint64 kMaxFillers = 36000;
 
 // Filler fixes at one end cover at most the track's own length at its rate
 // (taken before anything is removed) and never more than kMaxFillers; a
@@ -189,6 +190,7 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
         if (n >= 5)
             filler.setIsFiller();
         VGpsDataList fillers;
+        fillers.reserve(int(qMax<qint64>(n, 0)) + mData.size());
         for (qint64 k = 0; k < n; ++k) {
             filler.setDateTime(t);
             filler.setMediaTime(e);
@@ -198,7 +200,8 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
             t = t.addMSecs(delta);
             e.setTimeInMilliSeconds(e.timeInMilliSeconds() + delta);
         }
-        mData = fillers + mData;
+        fillers += mData;
+        mData = fillers;
     }
 
     cleanInvalidData(ForMap);
@@ -216,6 +219,7 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
         const qint64 rest = durationMs > span ? durationMs - span : 0;
         const qint64 wanted = rest / delta + (rest % delta != 0 ? 1 : 0);
         const qint64 allowed = boundFillers(wanted, ownFixes, "after the track");
+        mData.reserve(mData.size() + int(allowed));
         int fillCount = 0;
         while (span < durationMs && fillCount < allowed) {
             filler.setDateTime(t);

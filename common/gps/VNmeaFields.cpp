@@ -119,23 +119,29 @@ bool VNmeaSentence::utcTime(const char* text, int length, int& millisOfDay)
     const int seconds = (text[4] - '0') * 10 + (text[5] - '0');
     if (hours > 23 || minutes > 59 || seconds > 59)
         return false;
-    // An optional fraction; its first three digits give the milliseconds.
     int millis = 0;
     int pos = 6;
-    if (pos < length && text[pos] == '.') {
-        ++pos;
-        int digits = 0;
-        while (pos < length && text[pos] >= '0' && text[pos] <= '9') {
-            if (digits < 3)
-                millis = millis * 10 + (text[pos] - '0');
-            ++digits;
-            ++pos;
-        }
-        for (; digits < 3; ++digits)
-            millis *= 10;
-    }
+    VNmeaNumber::fractionMillis(text, length, pos, millis);
     if (pos != length)
         return false;
     millisOfDay = ((hours * 60 + minutes) * 60 + seconds) * 1000 + millis;
     return true;
+}
+
+int VNmeaNumber::fractionMillis(const char* text, int length, int& pos, int& millis)
+{
+    millis = 0;
+    if (pos >= length || text[pos] != '.')
+        return -1;
+    ++pos;
+    int digits = 0;
+    while (pos < length && text[pos] >= '0' && text[pos] <= '9') {
+        if (digits < 3)
+            millis = millis * 10 + (text[pos] - '0');
+        ++digits;
+        ++pos;
+    }
+    for (int d = digits; d < 3; ++d)
+        millis *= 10;
+    return digits;
 }

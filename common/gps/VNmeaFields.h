@@ -67,6 +67,10 @@ inline bool toInt(const QByteArray& text, qint64& value)
 {
     return toInt(text.constData(), text.size(), value);
 }
+// An optional fraction of a second at pos ("." and digits): its first three
+// digits give the milliseconds, truncated; pos moves past it. Returns the
+// number of digits, or -1 when there is no ".".
+int fractionMillis(const char* text, int length, int& pos, int& millis);
 // 0 for an empty field or one that is not a number.
 inline double lenientDouble(const QByteArray& text)
 {

@@ -228,6 +228,25 @@ private slots:
         QVERIFY(track.at(count - 1).isFiller());
     }
 
+    // Media times far into a movie (a broken media-time sentence) put at
+    // most a fixed number of fillers in front; the fill at the end stays as
+    // the movie needs it.
+    void startFillIsCapped()
+    {
+        VGpsTrack track;
+        for (int i = 0; i < 3; ++i) {
+            VGpsData fix = timedFix(i, 0);
+            fix.setMediaTime(VMediaTime(520203300 + i * 600, 0, 600)); // 867005.5 s on
+            track.dataList().append(fix);
+        }
+        QVERIFY(track.cleanGPSData(600000));
+        QCOMPARE(track.count(), 36000 + 3 + 597); // fillers dated 3 s to 599 s after the first fix
+        QCOMPARE(track.at(0).mediaTime().timeInMilliSeconds(), qint64(0));
+        QCOMPARE(track.at(35999).mediaTime().timeInMilliSeconds(), qint64(35999000));
+        QCOMPARE(track.at(36000).mediaTime().timeValue(), qint64(520203300));
+        QVERIFY(track.at(36000 + 3 + 596).isFiller());
+    }
+
     void timeStampDelta()
     {
         VGpsTrack track;
