@@ -222,8 +222,17 @@ QString VGeoUtils::formatGeoPosition(double latitude, double longitude, GeoPosit
     const double values[2] = {latitude, longitude};
     for (int k = 0; k < 2; ++k) {
         const double absolute = std::fabs(values[k]);
-        const int degrees = int(absolute);
-        const double minutes = (absolute - degrees) * 60.0;
+        int degrees = int(absolute);
+        double minutes = (absolute - degrees) * 60.0;
+        // Minutes that round up to 60 in the written digits carry into the
+        // degrees (46.99999999 is 47 degrees 0 minutes, not 46 degrees 60).
+        const bool minuteForm = format == GeoNmeaFields || format == GeoDegreesMinutesSigned
+            || format == GeoDegreesMinutesHemisphere || format == GeoHtmlTableCells;
+        if (minuteForm
+            && QString::number(minutes, 'f', format == GeoNmeaFields ? 5 : 3).startsWith(QLatin1String("60"))) {
+            ++degrees;
+            minutes = 0.0;
+        }
         const int wholeMinutes = int(minutes);
         const double seconds = (minutes - wholeMinutes) * 60.0;
         QString& text = texts[k];

@@ -8,65 +8,48 @@
 #include <QCoreApplication>
 #include <QDomElement>
 
+#include <cstring>
+
 namespace
 {
 const char* const kChildNames[VGpxPoint::kChildCount] = {"time", "ele",  "speed", "course", "magvar",     "fix",
                                                         "sat",  "pdop", "hdop",  "vdop",   "geoidheight"};
 const char* const kExtensionNames[VGpxPoint::kExtensionCount] = {"qtmediatimevalue", "qtmediatimescale", "valid"};
 
-// Short plain numbers are read without allocating; anything else goes through
-// the string helpers, which decide the same way.
-bool quickNumber(const QStringRef& text, double& value)
-{
-    char buffer[40];
-    const int n = text.size();
-    if (n == 0 || n >= int(sizeof(buffer)))
-        return false;
-    const QChar* c = text.constData();
-    for (int i = 0; i < n; ++i) {
-        const ushort u = c[i].unicode();
-        if (!((u >= '0' && u <= '9') || u == '.' || u == '-'))
-            return false;
-        buffer[i] = char(u);
-    }
-    return VNmeaNumber::toDouble(buffer, n, value);
-}
-
-// An absent element gives the default; an empty text the default; a text
-// that is not a number gives 0.
+// An absent element gives the default, an empty text the default, and a
+// text that is not a finite number 0.
 double elementFloat(const VGpxPoint& point, int slot, double defaultValue)
 {
     if (!point.has(slot))
         return defaultValue;
-    const QStringRef text = point.text(slot);
+    const QByteArray text = point.text(slot);
+    if (text.isEmpty())
+        return defaultValue;
     double value = 0;
-    if (quickNumber(text, value))
-        return value;
-    return VStringUtils::stringToDouble(text.toString(), defaultValue);
+    return VNmeaNumber::toDouble(text, value) ? value : 0.0;
 }
 
+// Read as a signed 32-bit integer: a fraction or a larger number is not one.
 int elementInt(const VGpxPoint& point, int slot, int defaultValue)
 {
     if (!point.has(slot))
         return defaultValue;
-    const QStringRef text = point.text(slot);
-    double value = 0;
-    if (quickNumber(text, value) && value > -2147483648.0 && value < 2147483648.0 && value == double(qint64(value))
-        && !text.contains(QLatin1Char('.')))
-        return int(value);
-    return VStringUtils::stringToInt(text.toString(), defaultValue);
+    const QByteArray text = point.text(slot);
+    if (text.isEmpty())
+        return defaultValue;
+    qint64 value = 0;
+    return VNmeaNumber::toInt(text, value) ? int(value) : 0;
 }
 
-int twoDigits(const QChar* c)
+int twoDigits(const char* c)
 {
-    return (c[0].unicode() - '0') * 10 + (c[1].unicode() - '0');
+    return (c[0] - '0') * 10 + (c[1] - '0');
 }
 
-bool digitsAt(const QStringRef& text, int from, int count)
+bool digitsAt(const char* text, int from, int count)
 {
     for (int i = from; i < from + count; ++i) {
-        const ushort c = text.at(i).unicode();
-        if (c < '0' || c > '9')
+        if (text[i] < '0' || text[i] > '9')
             return false;
     }
     return true;
@@ -75,42 +58,27 @@ bool digitsAt(const QStringRef& text, int from, int count)
 // ISO 8601 date and time. The usual forms ("2010-12-12T12:47:52", with a
 // fraction, with "Z") are read directly; anything else goes to Qt's parser.
 // A time without a zone designator is taken as UTC, as GPX files mean it.
-QDateTime parseGpxTime(const QStringRef& text)
+QDateTime parseGpxTime(const QByteArray& bytes)
 {
-    const int n = text.size();
-    if (n >= 19 && digitsAt(text, 0, 4) && text.at(4) == QLatin1Char('-') && digitsAt(text, 5, 2)
-        && text.at(7) == QLatin1Char('-') && digitsAt(text, 8, 2) && text.at(10) == QLatin1Char('T')
-        && digitsAt(text, 11, 2) && text.at(13) == QLatin1Char(':') && digitsAt(text, 14, 2)
-        && text.at(16) == QLatin1Char(':') && digitsAt(text, 17, 2)) {
+    const char* text = bytes.constData();
+    const int n = bytes.size();
+    if (n >= 19 && digitsAt(text, 0, 4) && text[4] == '-' && digitsAt(text, 5, 2) && text[7] == '-'
+        && digitsAt(text, 8, 2) && text[10] == 'T' && digitsAt(text, 11, 2) && text[13] == ':'
+        && digitsAt(text, 14, 2) && text[16] == ':' && digitsAt(text, 17, 2)) {
         int pos = 19;
         int millis = 0;
-        bool ok = true;
-        if (pos < n && text.at(pos) == QLatin1Char('.')) {
-            ++pos;
-            int digits = 0;
-            while (pos < n && text.at(pos).unicode() >= '0' && text.at(pos).unicode() <= '9') {
-                if (digits < 3)
-                    millis = millis * 10 + (text.at(pos).unicode() - '0');
-                ++digits;
-                ++pos;
-            }
-            ok = digits > 0;
-            for (int d = digits; d < 3; ++d)
-                millis *= 10;
-        }
-        if (ok && pos < n && text.at(pos) == QLatin1Char('Z'))
+        const bool ok = VNmeaNumber::fractionMillis(text, n, pos, millis) != 0;
+        if (ok && pos < n && text[pos] == 'Z')
             ++pos;
         if (ok && pos == n) {
-            const QChar* c = text.constData();
-            const int year = twoDigits(c) * 100 + twoDigits(c + 2);
-            const QDate date(year, twoDigits(c + 5), twoDigits(c + 8));
-            const QTime time(twoDigits(c + 11), twoDigits(c + 14), twoDigits(c + 17), millis);
+            const QDate date(twoDigits(text) * 100 + twoDigits(text + 2), twoDigits(text + 5), twoDigits(text + 8));
+            const QTime time(twoDigits(text + 11), twoDigits(text + 14), twoDigits(text + 17), millis);
             if (date.isValid() && time.isValid())
                 return QDateTime(date, time, Qt::UTC);
             return QDateTime();
         }
     }
-    QDateTime parsed = QDateTime::fromString(text.toString(), Qt::ISODate);
+    QDateTime parsed = QDateTime::fromString(QString::fromUtf8(bytes), Qt::ISODate);
     if (parsed.isValid() && parsed.timeSpec() == Qt::LocalTime)
         parsed.setTimeSpec(Qt::UTC);
     return parsed.isValid() ? parsed : QDateTime();
@@ -153,22 +121,36 @@ QString nonNull(const QString& text)
 }
 } // namespace
 
-int VGpxPoint::childSlot(const QStringRef& name)
+int VGpxPoint::childSlot(const char* name)
 {
     for (int i = 0; i < kChildCount; ++i) {
-        if (name == QLatin1String(kChildNames[i]))
+        if (std::strcmp(name, kChildNames[i]) == 0)
             return Time + i;
     }
     return -1;
 }
 
-int VGpxPoint::extensionSlot(const QStringRef& name)
+int VGpxPoint::extensionSlot(const char* name)
 {
     for (int i = 0; i < kExtensionCount; ++i) {
-        if (name == QLatin1String(kExtensionNames[i]))
+        if (std::strcmp(name, kExtensionNames[i]) == 0)
             return MediaTimeValue + i;
     }
     return -1;
+}
+
+QByteArray VGpxPoint::text(int slot) const
+{
+    if (!has(slot))
+        return QByteArray();
+    const char* begin = buffer.constData() + start[slot];
+    const char* end = begin + length[slot];
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (begin < end && blank(*begin))
+        ++begin;
+    while (end > begin && blank(end[-1]))
+        --end;
+    return QByteArray::fromRawData(begin, int(end - begin));
 }
 
 const char* VGpxPoint::childName(int index)
@@ -226,7 +208,7 @@ bool VGpsData::parseGpxPoint(const VGpxPoint& point, bool trackPoint)
         mLatestError = translated("Missing \"time\" tag", "GPS Import error: missing time error");
         return false;
     }
-    const QStringRef timeText = point.text(VGpxPoint::Time);
+    const QByteArray timeText = point.text(VGpxPoint::Time);
     mDateTime = parseGpxTime(timeText);
     if (mDateTime.isNull()) {
         if (trackPoint && timeText.isEmpty())
@@ -238,8 +220,7 @@ bool VGpsData::parseGpxPoint(const VGpxPoint& point, bool trackPoint)
     }
 
     mAltitude = elementFloat(point, VGpxPoint::Ele, kUnset);
-    const bool hasFix = point.has(VGpxPoint::Fix);
-    const QString fixText = point.text(VGpxPoint::Fix).toString();
+    const QString fixText = QString::fromUtf8(point.text(VGpxPoint::Fix));
     if (trackPoint) {
         mSpeed = elementFloat(point, VGpxPoint::Speed, kUnset);
         mCourse = elementFloat(point, VGpxPoint::Course, kUnset);
@@ -271,12 +252,20 @@ bool VGpsData::parseGpxPoint(const VGpxPoint& point, bool trackPoint)
     if (trackPoint && point.hasExtensions) {
         mMediaTime.setTimeValue(elementInt(point, VGpxPoint::MediaTimeValue, 0));
         mMediaTime.setTimeScale(elementInt(point, VGpxPoint::MediaTimeScale, 0));
-        mStatusValid = elementInt(point, VGpxPoint::Valid, 0) != 0;
     }
 
-    if (!mStatusValid && !hasFix) {
+    // Validity: our own files say it in their extension. Other programs and
+    // receivers say it with the fix type ("none" is no fix; 2d, 3d, dgps and
+    // pps are fixes); with neither, a point with a position is valid.
+    const int fixType = fixText.isEmpty() ? 0 : VGeoUtils::gpsFixTypeToInt(fixText);
+    if (trackPoint && point.hasExtensions && point.has(VGpxPoint::Valid))
+        mStatusValid = elementInt(point, VGpxPoint::Valid, 0) != 0;
+    else if (fixType == 1)
+        mStatusValid = false;
+    else if (fixType >= 2 && fixType <= 5)
+        mStatusValid = true;
+    else
         mStatusValid = VGeoUtils::validateGpsValue(GpsFieldLatitude, mLatitude, true)
             && VGeoUtils::validateGpsValue(GpsFieldLongitude, mLongitude, true);
-    }
     return true;
 }

@@ -46,12 +46,6 @@ bool strictInt(const char* text, int length, int low, int high, int& value)
     value = int(parsed);
     return true;
 }
-
-int lenientInt(const char* text, int length)
-{
-    qint64 value = 0;
-    return VNmeaNumber::toInt(text, length, value) ? int(value) : 0;
-}
 } // namespace
 
 bool VGpsData::parseNmea(const QString& text)
@@ -73,25 +67,20 @@ bool VGpsData::parseNmea(const QByteArray& text)
             const QByteArray piece = QByteArray::fromRawData(data + start, end - start);
             bool read = true;
             bool known = true;
-            if (piece.startsWith("GPGGA"))
-                read = parseNmeaGga(piece);
-            else if (piece.startsWith("GPRMC"))
-                read = parseNmeaRmc(piece);
-            else if (piece.startsWith("GPGLL"))
-                read = parseNmeaGll(piece);
-            else if (piece.startsWith("GPGSV"))
-                read = parseNmeaGsv(piece);
-            else if (piece.startsWith("GPVTG"))
-                read = parseNmeaVtg(piece);
-            else if (piece.startsWith("GPGSA"))
-                read = parseNmeaGsa(piece);
-            else if (piece.startsWith("GPEMT"))
-                read = parseNmeaEmt(piece);
-            else if (piece.startsWith("GPTXT")) {
+            switch (VNmeaSentence::type(piece.constData(), piece.size())) {
+            case VNmeaSentence::Gga: read = parseNmeaGga(piece); break;
+            case VNmeaSentence::Rmc: read = parseNmeaRmc(piece); break;
+            case VNmeaSentence::Gll: read = parseNmeaGll(piece); break;
+            case VNmeaSentence::Gsv: read = parseNmeaGsv(piece); break;
+            case VNmeaSentence::Vtg: read = parseNmeaVtg(piece); break;
+            case VNmeaSentence::Gsa: read = parseNmeaGsa(piece); break;
+            case VNmeaSentence::Emt: read = parseNmeaEmt(piece); break;
+            case VNmeaSentence::Txt:
                 QLOG_WARN() << "NMEA sentence TXT not supported yet.";
                 read = false;
-            } else
-                known = false;
+                break;
+            case VNmeaSentence::Unknown: known = false; break;
+            }
             if (known && !read) {
                 warn("Error parsing NMEA sentence", piece);
                 result = false;
@@ -181,28 +170,16 @@ bool VGpsData::parseNmeaRmc(const QByteArray& sentence)
 
     mStatusValid = f.equals(2, "A");
 
-    // Time hhmmss[.sss]: the fraction gives the milliseconds, truncated.
-    int hours = 0, minutes = 0, seconds = 0, millis = 0;
+    // Time hhmmss[.sss]: the fraction gives the milliseconds, truncated. A
+    // field too short to be a time stands for midnight; a longer one that is
+    // not a time of day is refused, and the date-time is left as it was.
+    int timeOfDay = 0;
+    bool timeOk = true;
     if (f.size(1) < 6) {
         warn("No valid time found in NMEA sentence", sentence);
-    } else {
-        const char* t = f.begin[1];
-        hours = lenientInt(t, 2);
-        minutes = lenientInt(t + 2, 2);
-        double rest = 0;
-        if (VNmeaNumber::toDouble(t + 4, f.length[1] - 4, rest)) {
-            seconds = int(rest);
-            const void* dot = std::memchr(t + 4, '.', size_t(f.length[1] - 4));
-            if (dot) {
-                const char* digit = static_cast<const char*>(dot) + 1;
-                const char* end = t + f.length[1];
-                for (int i = 0; i < 3; ++i) {
-                    millis *= 10;
-                    if (digit < end && *digit >= '0' && *digit <= '9')
-                        millis += *digit++ - '0';
-                }
-            }
-        }
+    } else if (!VNmeaSentence::utcTime(f.begin[1], f.length[1], timeOfDay)) {
+        warn("No valid time found in NMEA sentence", sentence);
+        timeOk = false;
     }
 
     // Date ddmmyy; two-digit years are 20yy.
@@ -219,13 +196,14 @@ bool VGpsData::parseNmeaRmc(const QByteArray& sentence)
     } else {
         dateOk = true;
     }
-    if (dateOk) {
+    if (dateOk && timeOk) {
         if (year < 100)
             year += 2000;
-        QTime time(hours, minutes, seconds, millis);
-        if (!time.isValid())
-            time = QTime(0, 0);
-        mDateTime = QDateTime(QDate(year, month, day), time, Qt::UTC);
+        const QDate date(year, month, day);
+        if (date.isValid())
+            mDateTime = QDateTime(date, QTime::fromMSecsSinceStartOfDay(timeOfDay), Qt::UTC);
+        else
+            warn("No valid date/time found in NMEA sentence", sentence);
     } else {
         warn("No valid date/time found in NMEA sentence", sentence);
     }

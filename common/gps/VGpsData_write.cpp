@@ -181,7 +181,9 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
 
     QString iso;
     if ((gpx || csv) && !mDateTime.isNull()) {
-        iso = mDateTime.toString(Qt::ISODate);
+        // Milliseconds only where the time has them: whole seconds are
+        // written as they always were.
+        iso = mDateTime.toString(mDateTime.time().msec() != 0 ? Qt::ISODateWithMs : Qt::ISODate);
         if (iso.isEmpty()) {
             QLOG_ERROR() << "Error converting GPS date into an ISO string with:" << mDateTime;
         }
@@ -198,13 +200,16 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
     const QString fixTypeName = mFixType == 0 ? QString() : VGeoUtils::gpsFixTypeToString(mFixType);
 
     if (gpx) {
-        // A point without a time is left out: a GPX reader needs one.
-        if (iso.isEmpty())
+        // A point without a time or a position is left out: GPX requires
+        // both, and other readers would take an empty position as 0, 0.
+        const QString latitudeText = checked(GpsFieldLatitude, mLatitude, true, 6);
+        const QString longitudeText = checked(GpsFieldLongitude, mLongitude, true, 6);
+        if (iso.isEmpty() || latitudeText.isEmpty() || longitudeText.isEmpty())
             return QString();
         QString out;
         out.reserve(640);
-        out += QStringLiteral("      <trkpt lat=\"") + checked(GpsFieldLatitude, mLatitude, true, 6);
-        out += QStringLiteral("\" lon=\"") + checked(GpsFieldLongitude, mLongitude, true, 6);
+        out += QStringLiteral("      <trkpt lat=\"") + latitudeText;
+        out += QStringLiteral("\" lon=\"") + longitudeText;
         out += QStringLiteral("\">\n        <time>") + iso;
         out += QStringLiteral("</time>\n        <ele>") + altitudeText;
         out += QStringLiteral("</ele>\n        <speed>") + (speedOk ? fixed(mSpeed, 1) : QString());

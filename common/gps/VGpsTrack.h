@@ -96,9 +96,12 @@ private:
     void invalidateLookup() { mIncreasingEnd = -1; }
     int increasingPrefixEnd() const;
     int nearestIndexByMediaTime(qint64 targetMs) const;
-    void appendNmeaSet(const char* begin, const char* end);
-    void addNmeaLine(QByteArray& set, const char* begin, const char* end);
+    struct NmeaSet;
+    void appendNmeaSet(NmeaSet& set);
+    void addNmeaLine(NmeaSet& set, const char* begin, const char* end);
+    void finishNmea(NmeaSet& set);
     void parseNmeaFile(QIODevice& file);
+    void reserveForText(qint64 bytes);
 
     VGpsDataList mData;
     double mHorizontalDopRanges[3];

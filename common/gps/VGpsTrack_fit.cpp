@@ -129,6 +129,29 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
     return true;
 }
 
+namespace
+{
+// The most filler fixes put at either end of a track, whatever the movie or
+// the media times say: an hour at 10 Hz.
+constexpr qint64 kMaxFillers = 36000;
+
+// Filler fixes at one end cover at most the track's own length at its rate
+// (taken before anything is removed) and never more than kMaxFillers; a
+// longer stretch stays a gap.
+qint64 boundFillers(qint64 wanted, qint64 ownFixes, const char* where)
+{
+    const qint64 bound = qBound<qint64>(1, ownFixes, kMaxFillers);
+    if (wanted <= bound)
+        return wanted;
+    QLOG_WARN() << QStringLiteral("VGpsTrack::cleanGPSData(): %1 filler points needed %2, only %3 added; the rest "
+                                  "stays a gap.")
+                       .arg(wanted)
+                       .arg(QLatin1String(where))
+                       .arg(bound);
+    return bound;
+}
+} // namespace
+
 bool VGpsTrack::cleanGPSData(qint64 durationMs)
 {
     int firstIndex = -1;
@@ -137,6 +160,13 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
         QLOG_ERROR() << "VGpsTrack::cleanGPSData(): track must have at least 2 valid consecutive datapoints!";
         return false;
     }
+    // The track's own length, in media time and in date-time, before any
+    // fix is removed; in fixes at its rate once the rate is known.
+    qint64 ownMs = 0;
+    for (const VGpsData& fix : qAsConst(mData))
+        ownMs = qMax(ownMs, fix.mediaTime().timeInMilliSeconds());
+    ownMs = qMax(ownMs, mData.first().dateTime().msecsTo(mData.last().dateTime()));
+    const qint64 ownCount = mData.size();
     invalidateLookup();
     mData.remove(0, firstIndex);
 
@@ -145,9 +175,10 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
     const VMediaTime m = first.mediaTime();
     const qint64 delta = milliTimeStampDelta();
     const qint64 t0 = m.timeInMilliSeconds();
+    const qint64 ownFixes = qMax<qint64>(ownCount, delta > 0 ? ownMs / delta : 0);
 
     if (t0 != 0) {
-        const qint64 n = delta == 0 ? 0 : t0 / delta;
+        const qint64 n = delta == 0 ? 0 : boundFillers(t0 / delta, ownFixes, "before the track");
         VMediaTime e = m;
         if (e.timeScale() < 0) {
             e.setTimeScale(-1);
@@ -159,6 +190,7 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
         if (n >= 5)
             filler.setIsFiller();
         VGpsDataList fillers;
+        fillers.reserve(int(qMax<qint64>(n, 0)) + mData.size());
         for (qint64 k = 0; k < n; ++k) {
             filler.setDateTime(t);
             filler.setMediaTime(e);
@@ -168,7 +200,8 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
             t = t.addMSecs(delta);
             e.setTimeInMilliSeconds(e.timeInMilliSeconds() + delta);
         }
-        mData = fillers + mData;
+        fillers += mData;
+        mData = fillers;
     }
 
     cleanInvalidData(ForMap);
@@ -183,8 +216,12 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
         VMediaTime e = last.mediaTime();
         e.addMilliSeconds(delta);
         span += delta;
+        const qint64 rest = durationMs > span ? durationMs - span : 0;
+        const qint64 wanted = rest / delta + (rest % delta != 0 ? 1 : 0);
+        const qint64 allowed = boundFillers(wanted, ownFixes, "after the track");
+        mData.reserve(mData.size() + int(allowed));
         int fillCount = 0;
-        while (span < durationMs) {
+        while (span < durationMs && fillCount < allowed) {
             filler.setDateTime(t);
             filler.setMediaTime(e);
             QLOG_TRACE() << QStringLiteral("VGpsTrack::cleanGPSData(): Adding fill gps point #%1").arg(fillCount)

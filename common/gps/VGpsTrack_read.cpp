@@ -1,13 +1,17 @@
 // Reading NMEA and GPX text and track files into a track.
 #include "VGpsTrack.h"
 #include "VGpxPoint.h"
+#include "VNmeaFields.h"
 
 #include <QsLog.h>
 
 #include <QFile>
-#include <QXmlStreamReader>
+
+#include <expat.h>
 
 #include <cstring>
+
+#include <sys/mman.h>
 
 namespace
 {
@@ -16,57 +20,94 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// Reads a GPX document as a stream: the fixes of every track segment, or the
-// waypoints when the document has no track.
+// Reads a GPX document as a stream of parser events: the fixes of every track
+// segment, or the waypoints when the document has no track. Element names are
+// compared as written, without namespace processing.
 class GpxStreamReader
 {
 public:
-    GpxStreamReader(VGpsTrack& track, QXmlStreamReader& xml)
-        : mTrack(track), mXml(xml), mLimit(VGpsTrack::maxGpsPointsInTrack())
+    // A null encoding follows the document's own declaration.
+    GpxStreamReader(VGpsTrack& track, const char* encoding)
+        : mTrack(track), mLimit(VGpsTrack::maxGpsPointsInTrack())
     {
+        mParser = XML_ParserCreate(encoding);
+        XML_SetUserData(mParser, this);
+        XML_SetElementHandler(mParser, &GpxStreamReader::onStart, &GpxStreamReader::onEnd);
+        XML_SetCharacterDataHandler(mParser, &GpxStreamReader::onText);
+        mTrack.clear();
+    }
+    ~GpxStreamReader() { XML_ParserFree(mParser); }
+
+    // Hands the next piece of the document to the parser; false ends the read.
+    bool feed(const char* data, int size, bool last)
+    {
+        if (XML_Parse(mParser, data, size, last ? 1 : 0) == XML_STATUS_OK)
+            return true;
+        if (!mStopped)
+            mMalformed = true;
+        return false;
     }
 
-    bool read();
+    bool finish();
 
 private:
-    enum Outcome_t
+    enum Place_t
     {
-        Continue,
-        Stop,
-        Failed
+        Outside,
+        InRoot,
+        InTrack,
+        InSegment,
+        InPoint
     };
 
-    bool parseError();
-    void fail(const QString& text);
-    Outcome_t readTrack();
-    Outcome_t readSegment();
-    void readPoint(VGpxPoint& point, bool trackPoint);
-    void readText(VGpxPoint& point, int slot);
+    static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes)
+    {
+        static_cast<GpxStreamReader*>(self)->start(name, attributes);
+    }
+    static void XMLCALL onEnd(void* self, const XML_Char* name)
+    {
+        static_cast<GpxStreamReader*>(self)->end(name);
+    }
+    static void XMLCALL onText(void* self, const XML_Char* text, int size)
+    {
+        GpxStreamReader* reader = static_cast<GpxStreamReader*>(self);
+        if (reader->mTextSlot >= 0)
+            reader->mPoint.add(reader->mTextSlot, text, size);
+    }
 
+    void start(const char* name, const char** attributes);
+    void end(const char* name);
+    void startPoint(const char** attributes);
+    void endPoint();
     // The point loop of one segment (or of the waypoints).
-    struct Loop
-    {
-        VGpsData previous;
-        int index = 0;
-    };
-    bool addPoint(Loop& loop, const VGpxPoint& point, bool trackPoint);
+    void addFix(const VGpsData& fix);
+    void fail(const QString& text);
 
     VGpsTrack& mTrack;
-    QXmlStreamReader& mXml;
+    XML_Parser mParser = nullptr;
     const int mLimit;
-};
+    int mDepth = 0;
+    Place_t mPlace = Outside;
+    bool mWaypoint = false; // the point open is a waypoint
+    int mTextSlot = -1; // the slot that collects text, with its element's depth
+    int mTextDepth = 0;
+    int mExtensionsDepth = 0; // depth of the open "extensions" element, or 0
+    VGpxPoint mPoint;
 
-bool GpxStreamReader::parseError()
-{
-    mTrack.clear();
-    const QString text = QStringLiteral("Error parsing the GPX file: %1, line: %2, column: %3")
-                             .arg(mXml.errorString())
-                             .arg(mXml.lineNumber())
-                             .arg(mXml.columnNumber());
-    mTrack.setLatestError(text);
-    QLOG_ERROR() << text;
-    return false;
-}
+    bool mStopped = false;
+    bool mMalformed = false;
+    bool mSawTrack = false;
+    bool mSawWaypoint = false;
+    bool mSkipWaypoints = false;
+    VGpsDataList mWaypoints; // read, but kept only when no track follows
+
+    // Point loop state: the previous point of the segment and the count.
+    VGpsData mPrevious;
+    int mIndex = 0;
+    bool mHavePrevious = false;
+    int mSkipped = 0;
+    QString mFirstSkipReason;
+};
 
 void GpxStreamReader::fail(const QString& text)
 {
@@ -74,68 +115,147 @@ void GpxStreamReader::fail(const QString& text)
     QLOG_ERROR() << text;
 }
 
-// The text of the current element and of the elements inside it.
-void GpxStreamReader::readText(VGpxPoint& point, int slot)
+void GpxStreamReader::start(const char* name, const char** attributes)
 {
-    point.begin(slot);
-    int depth = 1;
-    while (depth > 0 && !mXml.atEnd()) {
-        switch (mXml.readNext()) {
-        case QXmlStreamReader::Characters: point.add(slot, mXml.text()); break;
-        case QXmlStreamReader::StartElement: ++depth; break;
-        case QXmlStreamReader::EndElement: --depth; break;
-        case QXmlStreamReader::Invalid: return;
-        default: break;
+    ++mDepth;
+    switch (mPlace) {
+    case Outside:
+        if (qstricmp(name, "gpx") != 0) {
+            fail(QStringLiteral("GPX parsing failed. Reason: Incorrect document element name. Expected: %1, found: %2")
+                     .arg(QStringLiteral("gpx"), QString::fromUtf8(name)));
+            mStopped = true;
+            XML_StopParser(mParser, XML_FALSE);
+            return;
         }
-    }
-}
-
-void GpxStreamReader::readPoint(VGpxPoint& point, bool trackPoint)
-{
-    point.clear();
-    const QXmlStreamAttributes attributes = mXml.attributes();
-    for (const QXmlStreamAttribute& attribute : attributes) {
-        const QStringRef name = attribute.qualifiedName();
-        const int slot = name == QLatin1String("lat") ? VGpxPoint::Lat
-                                                     : (name == QLatin1String("lon") ? VGpxPoint::Lon : -1);
-        if (slot >= 0 && !point.has(slot)) {
-            point.begin(slot);
-            point.add(slot, attribute.value());
+        mPlace = InRoot;
+        return;
+    case InRoot:
+        if (mDepth != 2)
+            return;
+        if (std::strcmp(name, "trk") == 0) {
+            mSawTrack = true;
+            mSkipWaypoints = true;
+            mWaypoints.clear();
+            mPlace = InTrack;
+        } else if (std::strcmp(name, "wpt") == 0 && !mSkipWaypoints) {
+            mSawWaypoint = true;
+            mWaypoint = true;
+            startPoint(attributes);
         }
-    }
-
-    while (mXml.readNextStartElement()) {
-        const QStringRef name = mXml.qualifiedName();
-        const int child = VGpxPoint::childSlot(name);
-        if (child >= 0 && !point.has(child)) {
-            readText(point, child);
-        } else if (trackPoint && !point.hasExtensions && name == QLatin1String("extensions")) {
-            point.hasExtensions = true;
-            while (mXml.readNextStartElement()) {
-                const int extension = VGpxPoint::extensionSlot(mXml.qualifiedName());
-                if (extension >= 0 && !point.has(extension))
-                    readText(point, extension);
-                else
-                    mXml.skipCurrentElement();
+        return;
+    case InTrack:
+        if (mDepth == 3 && std::strcmp(name, "trkseg") == 0) {
+            mPlace = InSegment;
+            mIndex = 0;
+            mHavePrevious = false;
+        }
+        return;
+    case InSegment:
+        if (mDepth == 4 && std::strcmp(name, "trkpt") == 0) {
+            if (mIndex >= mLimit) {
+                ++mIndex; // beyond the limit: not read
+                return;
             }
-        } else {
-            mXml.skipCurrentElement();
+            mWaypoint = false;
+            startPoint(attributes);
         }
+        return;
+    case InPoint: {
+        const int pointDepth = mWaypoint ? 2 : 4;
+        if (mTextSlot >= 0)
+            return; // inside an element whose text is collected
+        if (mDepth == pointDepth + 1) {
+            const int slot = VGpxPoint::childSlot(name);
+            if (slot >= 0 && !mPoint.has(slot)) {
+                mPoint.begin(slot);
+                mTextSlot = slot;
+                mTextDepth = mDepth;
+            } else if (!mWaypoint && !mPoint.hasExtensions && std::strcmp(name, "extensions") == 0) {
+                mPoint.hasExtensions = true;
+                mExtensionsDepth = mDepth;
+            }
+        } else if (mExtensionsDepth > 0 && mDepth == mExtensionsDepth + 1) {
+            const int slot = VGpxPoint::extensionSlot(name);
+            if (slot >= 0 && !mPoint.has(slot)) {
+                mPoint.begin(slot);
+                mTextSlot = slot;
+                mTextDepth = mDepth;
+            }
+        }
+        return;
+    }
     }
 }
 
-bool GpxStreamReader::addPoint(Loop& loop, const VGpxPoint& point, bool trackPoint)
+void GpxStreamReader::end(const char* name)
 {
-    VGpsData fix;
-    const bool parsed = trackPoint ? fix.parseGpxPoint(point, true) : fix.parseGpxPoint(point, false);
-    if (!parsed) {
-        fail(QStringLiteral("GPX parsing failed. Reason: %1").arg(fix.latestError()));
-        return false;
+    Q_UNUSED(name);
+    switch (mPlace) {
+    case InPoint:
+        if (mTextSlot >= 0 && mDepth == mTextDepth)
+            mTextSlot = -1;
+        else if (mDepth == mExtensionsDepth)
+            mExtensionsDepth = 0;
+        else if (mDepth == (mWaypoint ? 2 : 4))
+            endPoint();
+        break;
+    case InSegment:
+        if (mDepth == 3)
+            mPlace = InTrack;
+        break;
+    case InTrack:
+        if (mDepth == 2)
+            mPlace = InRoot;
+        break;
+    case InRoot:
+        if (mDepth == 1)
+            mPlace = Outside;
+        break;
+    case Outside: break;
     }
-    const bool afterFix = loop.index > 0 && !loop.previous.isEmpty();
-    if (afterFix && loop.previous.dateTime().msecsTo(fix.dateTime()) <= 0) {
+    --mDepth;
+}
+
+void GpxStreamReader::startPoint(const char** attributes)
+{
+    mPoint.clear();
+    for (const char** a = attributes; a[0]; a += 2) {
+        const int slot = std::strcmp(a[0], "lat") == 0 ? VGpxPoint::Lat
+                                                       : (std::strcmp(a[0], "lon") == 0 ? VGpxPoint::Lon : -1);
+        if (slot >= 0 && !mPoint.has(slot)) {
+            mPoint.begin(slot);
+            mPoint.add(slot, a[1], int(std::strlen(a[1])));
+        }
+    }
+    mTextSlot = -1;
+    mExtensionsDepth = 0;
+    mPlace = InPoint;
+}
+
+void GpxStreamReader::endPoint()
+{
+    mPlace = mWaypoint ? InRoot : InSegment;
+    VGpsData fix;
+    if (!fix.parseGpxPoint(mPoint, !mWaypoint)) {
+        // One unreadable point (a date that does not exist, a leap second)
+        // is left out; the rest of the file is still read.
+        if (mSkipped++ == 0)
+            mFirstSkipReason = fix.latestError();
+        ++mIndex;
+        return;
+    }
+    if (mWaypoint)
+        mWaypoints.append(fix);
+    else
+        addFix(fix);
+}
+
+void GpxStreamReader::addFix(const VGpsData& fix)
+{
+    const bool afterFix = mIndex > 0 && mHavePrevious && !mPrevious.isEmpty();
+    if (afterFix && mPrevious.dateTime().msecsTo(fix.dateTime()) <= 0) {
         QLOG_ERROR() << QStringLiteral("Error appending GPS point #%1: it was not recorded after the previous point.")
-                            .arg(loop.index);
+                            .arg(mIndex);
     } else {
         mTrack.append(fix);
         if (afterFix) {
@@ -143,133 +263,107 @@ bool GpxStreamReader::addPoint(Loop& loop, const VGpxPoint& point, bool trackPoi
             mTrack.dataList()[last].emulateMissingData(&mTrack, last);
         }
     }
-    loop.previous = fix;
-    ++loop.index;
-    return true;
+    mPrevious = fix;
+    mHavePrevious = true;
+    ++mIndex;
 }
 
-GpxStreamReader::Outcome_t GpxStreamReader::readSegment()
+bool GpxStreamReader::finish()
 {
-    Loop loop;
-    bool anyPoint = false;
-    VGpxPoint point;
-    while (mXml.readNextStartElement()) {
-        if (mXml.qualifiedName() != QLatin1String("trkpt")) {
-            mXml.skipCurrentElement();
-            continue;
-        }
-        anyPoint = true;
-        if (loop.index >= mLimit) {
-            mXml.skipCurrentElement();
-            continue;
-        }
-        readPoint(point, true);
-        if (!addPoint(loop, point, true))
-            return Failed;
-    }
-    if (mXml.hasError())
-        return Failed;
-    if (!anyPoint) {
-        fail(QStringLiteral("GPX parsing failed. Reason: empty track segment found."));
-        return Failed;
-    }
-    return Continue;
-}
-
-GpxStreamReader::Outcome_t GpxStreamReader::readTrack()
-{
-    bool anySegment = false;
-    while (mXml.readNextStartElement()) {
-        if (mXml.qualifiedName() != QLatin1String("trkseg")) {
-            mXml.skipCurrentElement();
-            continue;
-        }
-        anySegment = true;
-        const Outcome_t outcome = readSegment();
-        if (outcome != Continue)
-            return outcome;
-    }
-    if (mXml.hasError())
-        return Failed;
-    return anySegment ? Continue : Stop;
-}
-
-bool GpxStreamReader::read()
-{
-    mTrack.clear();
-    if (!mXml.readNextStartElement())
-        return parseError();
-    const QString rootName = mXml.qualifiedName().toString();
-    if (rootName.compare(QLatin1String("gpx"), Qt::CaseInsensitive) != 0) {
-        fail(QStringLiteral("GPX parsing failed. Reason: Incorrect document element name. Expected: %1, found: %2")
-                 .arg(QStringLiteral("gpx"), rootName));
+    if (mStopped)
+        return false;
+    if (mMalformed) {
+        const QString text = QStringLiteral("Error parsing the GPX file: %1, line: %2, column: %3")
+                                 .arg(QString::fromLatin1(XML_ErrorString(XML_GetErrorCode(mParser))))
+                                 .arg(XML_GetCurrentLineNumber(mParser))
+                                 .arg(XML_GetCurrentColumnNumber(mParser) + 1);
+        mTrack.clear();
+        fail(text);
         return false;
     }
-
-    bool sawTrack = false;
-    bool stopped = false;
-    QVector<VGpxPoint> waypoints;
-    while (mXml.readNextStartElement()) {
-        const QStringRef name = mXml.qualifiedName();
-        if (stopped) {
-            mXml.skipCurrentElement();
-        } else if (name == QLatin1String("trk")) {
-            sawTrack = true;
-            waypoints.clear();
-            const Outcome_t outcome = readTrack();
-            if (outcome == Failed)
-                return mXml.hasError() ? parseError() : false;
-            stopped = outcome == Stop;
-        } else if (name == QLatin1String("wpt") && !sawTrack) {
-            waypoints.append(VGpxPoint());
-            readPoint(waypoints.last(), false);
-        } else {
-            mXml.skipCurrentElement();
-        }
+    if (!mSawTrack) {
+        mIndex = 0;
+        mHavePrevious = false;
+        for (int i = 0; i < mWaypoints.size() && mIndex < mLimit; ++i)
+            addFix(mWaypoints.at(i));
     }
-    // Read to the end, so that a malformed document fails as a whole.
-    while (!mXml.atEnd() && !mXml.hasError())
-        mXml.readNext();
-    if (mXml.hasError())
-        return parseError();
-
-    if (!sawTrack) {
-        if (waypoints.isEmpty()) {
-            fail(QStringLiteral("GPX parsing failed. Reason: could not find any tracks or waypoints."));
-            return false;
-        }
-        Loop loop;
-        for (const VGpxPoint& point : qAsConst(waypoints)) {
-            if (loop.index >= mLimit)
-                break;
-            if (!addPoint(loop, point, false))
-                return false;
-        }
+    if (mSkipped > 0) {
+        QLOG_WARN() << QStringLiteral("GPX reading: skipped %1 points that could not be read; the first: %2")
+                           .arg(mSkipped)
+                           .arg(mFirstSkipReason);
     }
-    return mTrack.count() > 0;
+    if (mTrack.count() > 0)
+        return true;
+    if (mSkipped > 0)
+        fail(QStringLiteral("GPX parsing failed. Reason: %1").arg(mFirstSkipReason));
+    else if (!mSawTrack && !mSawWaypoint)
+        fail(QStringLiteral("GPX parsing failed. Reason: could not find any tracks or waypoints."));
+    else
+        fail(QStringLiteral("GPX parsing failed. Reason: the tracks hold no points."));
+    return false;
 }
 } // namespace
+
+// Room for as many fixes as a text of that size can hold, so that a long
+// track is not copied (and its memory touched anew) each time the list grows.
+// Untouched room costs address space only.
+void VGpsTrack::reserveForText(qint64 bytes)
+{
+    constexpr qint64 kSmallestPoint = 64; // bytes of the shortest usable GPX point or NMEA set
+    constexpr qint64 kMostReserved = 4000000;
+    mData.reserve(int(qBound<qint64>(0, bytes / kSmallestPoint, kMostReserved)));
+    // Large pages for a large list: far fewer page faults while it fills.
+    const quintptr begin = reinterpret_cast<quintptr>(mData.data());
+    const quintptr end = begin + quintptr(mData.capacity()) * sizeof(VGpsData);
+    constexpr quintptr kLargePage = 2 << 20;
+    const quintptr first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr last = end & ~(kLargePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 bool VGpsTrack::parseNmea(const QString& text)
 {
     return parseNmea(text.toUtf8());
 }
 
-void VGpsTrack::appendNmeaSet(const char* begin, const char* end)
+// The sentences of one instant: from an RMC line to the next, with the GGA
+// and GLL lines of the same UTC time, wherever the receiver puts them.
+struct VGpsTrack::NmeaSet
 {
+    QByteArray text;
+    bool hasRmc = false;
+    int time = -1; // UTC milliseconds of the day of its RMC, GGA or GLL; -1 unknown
+    int rmcLines = 0; // in the whole file
+
+    void reset()
+    {
+        text.resize(0);
+        hasRmc = false;
+        time = -1;
+    }
+};
+
+void VGpsTrack::appendNmeaSet(NmeaSet& set)
+{
+    if (set.text.isEmpty())
+        return;
     VGpsData fix;
-    if (fix.parseNmea(QByteArray(begin, int(end - begin)))) {
+    if (fix.parseNmea(set.text)) {
         append(fix);
         const int last = mData.size() - 1;
         mData[last].emulateMissingData(this, last);
     } else {
         QLOG_WARN() << "VGpsTrack::parseNmea(): failed to parse sentence set.";
     }
+    set.reset();
 }
 
-// A sentence set runs from one "$GPRMC" line to the next; its lines are
-// trimmed and joined with line feeds.
-void VGpsTrack::addNmeaLine(QByteArray& set, const char* lineBegin, const char* lineEnd)
+// Lines are trimmed and joined with line feeds. An RMC line starts a set,
+// unless the open set has no RMC yet and holds a GGA or GLL of the same time
+// (receivers that write GGA first). A GGA or GLL line whose time differs from
+// the open set's time starts a set of its own time.
+void VGpsTrack::addNmeaLine(NmeaSet& set, const char* lineBegin, const char* lineEnd)
 {
     while (lineBegin < lineEnd && isBlank(*lineBegin))
         ++lineBegin;
@@ -277,24 +371,62 @@ void VGpsTrack::addNmeaLine(QByteArray& set, const char* lineBegin, const char* 
         --lineEnd;
     if (lineEnd == lineBegin)
         return;
-    if (lineEnd - lineBegin >= 6 && std::memcmp(lineBegin, "$GPRMC", 6) == 0 && !set.isEmpty()) {
-        appendNmeaSet(set.constData(), set.constData() + set.size());
-        set.resize(0);
+    VNmeaSentence::Type_t type = VNmeaSentence::Unknown;
+    if (*lineBegin == '$')
+        type = VNmeaSentence::type(lineBegin + 1, int(lineEnd - lineBegin) - 1);
+    if (type == VNmeaSentence::Rmc || type == VNmeaSentence::Gga || type == VNmeaSentence::Gll) {
+        const VNmeaFields f(lineBegin + 1, int(lineEnd - lineBegin) - 1);
+        const int timeField = type == VNmeaSentence::Gll ? 5 : 1;
+        int time = -1;
+        if (f.count > timeField && timeField < VNmeaFields::kMaxFields
+            && !VNmeaSentence::utcTime(f.begin[timeField], f.length[timeField], time))
+            time = -1;
+        if (type == VNmeaSentence::Rmc) {
+            ++set.rmcLines;
+            const bool joins = !set.hasRmc && set.time >= 0 && set.time == time;
+            if (!joins)
+                appendNmeaSet(set);
+            set.hasRmc = true;
+        } else if (time >= 0 && set.time >= 0 && time != set.time) {
+            appendNmeaSet(set);
+        }
+        if (set.time < 0)
+            set.time = time;
     }
-    if (!set.isEmpty())
-        set.append('\n');
-    set.append(lineBegin, int(lineEnd - lineBegin));
+    if (!set.text.isEmpty())
+        set.text.append('\n');
+    set.text.append(lineBegin, int(lineEnd - lineBegin));
+}
+
+// An NMEA file without a single fix that has a date and time cannot be
+// placed in time: the reason goes to the latest error.
+void VGpsTrack::finishNmea(NmeaSet& set)
+{
+    appendNmeaSet(set);
+    for (const VGpsData& fix : qAsConst(mData)) {
+        if (fix.dateTime().isValid())
+            return;
+    }
+    if (mData.isEmpty())
+        return;
+    mLatestError = set.rmcLines == 0
+        ? QStringLiteral("The NMEA data holds no fix with a date: it has no RMC sentence, the only one that carries "
+                         "the date.")
+        : QStringLiteral("The NMEA data holds no fix with a date: none of its RMC sentences has a valid date and "
+                         "time.");
+    QLOG_ERROR() << "VGpsTrack::parseNmea():" << mLatestError;
 }
 
 bool VGpsTrack::parseNmea(const QByteArray& text)
 {
     QLOG_TRACE() << "VGpsTrack::parseNmea() called.";
     clear();
+    reserveForText(text.size());
     const char* data = text.constData();
     const int size = text.size();
     QLOG_TRACE() << QStringLiteral("VGpsTrack::parseNmea(): found %1 NMEA sentences").arg(text.count('\n') + 1);
-    QByteArray set;
-    set.reserve(1024);
+    NmeaSet set;
+    set.text.reserve(1024);
     int start = 0;
     while (start <= size) {
         const char* newline = static_cast<const char*>(std::memchr(data + start, '\n', size_t(size - start)));
@@ -302,8 +434,7 @@ bool VGpsTrack::parseNmea(const QByteArray& text)
         addNmeaLine(set, data + start, data + end);
         start = end + 1;
     }
-    if (!set.isEmpty())
-        appendNmeaSet(set.constData(), set.constData() + set.size());
+    finishNmea(set);
     QLOG_TRACE() << QStringLiteral("VGpsTrack::parseNmea(): finished parsing, found %1 track points").arg(count());
     return true;
 }
@@ -314,8 +445,9 @@ void VGpsTrack::parseNmeaFile(QIODevice& file)
 {
     QLOG_TRACE() << "VGpsTrack::parseNmea() called.";
     clear();
-    QByteArray set;
-    set.reserve(1024);
+    reserveForText(file.size());
+    NmeaSet set;
+    set.text.reserve(1024);
     QByteArray block;
     int pending = 0; // bytes of an unfinished line at the start of block
     int lines = 1;
@@ -342,24 +474,27 @@ void VGpsTrack::parseNmeaFile(QIODevice& file)
         pending = size - start;
         std::memmove(block.data(), data + start, size_t(pending));
     }
-    if (!set.isEmpty())
-        appendNmeaSet(set.constData(), set.constData() + set.size());
+    finishNmea(set);
     QLOG_TRACE() << QStringLiteral("VGpsTrack::parseNmea(): found %1 NMEA sentences").arg(lines);
     QLOG_TRACE() << QStringLiteral("VGpsTrack::parseNmea(): finished parsing, found %1 track points").arg(count());
 }
 
 bool VGpsTrack::parseGpx(const QString& text)
 {
-    QXmlStreamReader xml(text);
-    xml.setNamespaceProcessing(false);
-    return GpxStreamReader(*this, xml).read();
+    // Already decoded: the encoding named in the document no longer applies.
+    const QByteArray utf8 = text.toUtf8();
+    GpxStreamReader reader(*this, "UTF-8");
+    reserveForText(utf8.size());
+    reader.feed(utf8.constData(), utf8.size(), true);
+    return reader.finish();
 }
 
 bool VGpsTrack::parseGpx(const QByteArray& utf8)
 {
-    QXmlStreamReader xml(utf8);
-    xml.setNamespaceProcessing(false);
-    return GpxStreamReader(*this, xml).read();
+    GpxStreamReader reader(*this, nullptr);
+    reserveForText(utf8.size());
+    reader.feed(utf8.constData(), utf8.size(), true);
+    return reader.finish();
 }
 
 bool VGpsTrack::load(const QString& path, const QString& format)
@@ -375,11 +510,19 @@ bool VGpsTrack::load(const QString& path, const QString& format)
     if (chosen == QLatin1String("nmea") || chosen == QLatin1String("nmea-raw")) {
         parseNmeaFile(file);
         outcome = true;
+        if (!isEmpty() && !mLatestError.isEmpty())
+            outcome = false; // no fix with a date: the reason is in the latest error
     } else if (chosen == QLatin1String("gpx")) {
         // Streamed from the file: a long track never sits in memory as text.
-        QXmlStreamReader xml(&file);
-        xml.setNamespaceProcessing(false);
-        outcome = GpxStreamReader(*this, xml).read();
+        GpxStreamReader reader(*this, nullptr);
+        reserveForText(file.size());
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = file.read(block.data(), block.size());
+            if (!reader.feed(block.constData(), int(qMax<qint64>(got, 0)), got <= 0) || got <= 0)
+                break;
+        }
+        outcome = reader.finish();
     } else if (chosen == QLatin1String("csv") || chosen == QLatin1String("txt")) {
         outcome = false;
     } else {

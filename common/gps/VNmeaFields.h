@@ -27,8 +27,34 @@ struct VNmeaFields
     QByteArray beforeStar(int i) const;
 };
 
+// The address word of a sentence: any two-letter talker ("GP", "GN", "GL",
+// "GA", "GB", "BD", ...) followed by the sentence type. Proprietary sentences
+// ("$P...") have no talker and are never one of the known types.
+namespace VNmeaSentence
+{
+enum Type_t
+{
+    Unknown,
+    Rmc,
+    Gga,
+    Gll,
+    Gsv,
+    Vtg,
+    Gsa,
+    Emt,
+    Txt
+};
+// The type of a sentence given without its "$".
+Type_t type(const char* text, int size);
+// The UTC time field hhmmss[.sss] as milliseconds of the day; false when the
+// field is not such a time (too short, not digits, 24 hours or more, 60
+// minutes or seconds or more).
+bool utcTime(const char* text, int length, int& millisOfDay);
+} // namespace VNmeaSentence
+
 // Locale-independent number reading. Surrounding white space is ignored; the
-// rest must be a whole number (for toInt) or decimal number.
+// rest must be a whole number that fits in 32 bits (for toInt) or a finite
+// decimal number: "nan" and "inf" are not numbers here.
 namespace VNmeaNumber
 {
 bool toDouble(const char* text, int length, double& value);
@@ -41,6 +67,10 @@ inline bool toInt(const QByteArray& text, qint64& value)
 {
     return toInt(text.constData(), text.size(), value);
 }
+// An optional fraction of a second at pos ("." and digits): its first three
+// digits give the milliseconds, truncated; pos moves past it. Returns the
+// number of digits, or -1 when there is no ".".
+int fractionMillis(const char* text, int length, int& pos, int& millis);
 // 0 for an empty field or one that is not a number.
 inline double lenientDouble(const QByteArray& text)
 {

@@ -205,6 +205,48 @@ private slots:
         }
     }
 
+    // A movie length far beyond the track (a broken duration) adds at most
+    // the track's own length in fillers; the rest stays a gap.
+    void fillIsBounded_data()
+    {
+        QTest::addColumn<qint64>("durationMs");
+        QTest::addColumn<int>("count");
+        QTest::newRow("within the track's length") << qint64(20000) << 13 + 7;
+        QTest::newRow("12 s beyond the track") << qint64(25000) << 13 + 12;
+        QTest::newRow("1e9 seconds") << qint64(1000000000000LL) << 13 + 13;
+    }
+    void fillIsBounded()
+    {
+        QFETCH(qint64, durationMs);
+        QFETCH(int, count);
+        VGpsTrack track;
+        for (int i = 0; i <= 12; ++i)
+            track.dataList().append(timedFix(i, i * 1000));
+        QVERIFY(track.cleanGPSData(durationMs));
+        QCOMPARE(track.count(), count);
+        QCOMPARE(track.at(count - 1).dateTime(), kNoon.addSecs(count - 1));
+        QVERIFY(track.at(count - 1).isFiller());
+    }
+
+    // Media times far into a movie (a broken media-time sentence) put at
+    // most a fixed number of fillers in front; the fill at the end stays as
+    // the movie needs it.
+    void startFillIsCapped()
+    {
+        VGpsTrack track;
+        for (int i = 0; i < 3; ++i) {
+            VGpsData fix = timedFix(i, 0);
+            fix.setMediaTime(VMediaTime(520203300 + i * 600, 0, 600)); // 867005.5 s on
+            track.dataList().append(fix);
+        }
+        QVERIFY(track.cleanGPSData(600000));
+        QCOMPARE(track.count(), 36000 + 3 + 597); // fillers dated 3 s to 599 s after the first fix
+        QCOMPARE(track.at(0).mediaTime().timeInMilliSeconds(), qint64(0));
+        QCOMPARE(track.at(35999).mediaTime().timeInMilliSeconds(), qint64(35999000));
+        QCOMPARE(track.at(36000).mediaTime().timeValue(), qint64(520203300));
+        QVERIFY(track.at(36000 + 3 + 596).isFiller());
+    }
+
     void timeStampDelta()
     {
         VGpsTrack track;

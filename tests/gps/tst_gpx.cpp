@@ -66,9 +66,6 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("kml root") << gpx("<trk/>", "kml") << 0
                                   << "GPX parsing failed. Reason: Incorrect document element name. Expected: gpx, found: kml";
-        QTest::newRow("empty segment")
-            << gpx("<trk>" + segment(threePoints(10)) + "<trkseg></trkseg></trk>") << 3
-            << "GPX parsing failed. Reason: empty track segment found.";
         QTest::newRow("nothing") << gpx("<rte/>") << 0
                                  << "GPX parsing failed. Reason: could not find any tracks or waypoints.";
         QTest::newRow("missing lon") << gpx("<trk><trkseg><trkpt lat=\"1\"><time>2010-12-12T12:47:52</time>"
@@ -81,8 +78,11 @@ private slots:
         QTest::newRow("bad time")
             << gpx("<trk>" + segment({point("yesterday")}) + "</trk>") << 0
             << "GPX parsing failed. Reason: Failed to parse the \"time\" tag - must be of format: '2010-12-12T12:47:52'";
-        QTest::newRow("track without segment first")
-            << gpx("<trk><name>a</name></trk><trk>" + segment(threePoints(10)) + "</trk>") << 0 << QString();
+        QTest::newRow("only empty segments") << gpx("<trk><trkseg/></trk><trk><name>a</name></trk>") << 0
+                                             << "GPX parsing failed. Reason: the tracks hold no points.";
+        QTest::newRow("only unreadable points")
+            << gpx("<trk>" + segment({point("2012-02-30T10:00:00Z"), point("2012-02-31T10:00:00Z")}) + "</trk>") << 0
+            << "GPX parsing failed. Reason: Failed to parse the \"time\" tag - must be of format: '2010-12-12T12:47:52'";
     }
     void failures()
     {
@@ -93,6 +93,116 @@ private slots:
         QVERIFY(!track.parseGpx(document));
         QCOMPARE(track.count(), count);
         QCOMPARE(track.latestError(), error);
+    }
+
+    // Without our validity extension a point is as valid as its fix type
+    // says, and without either as valid as its position.
+    void validity_data()
+    {
+        QTest::addColumn<QString>("lat");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("3d") << "47.1" << "<fix>3d</fix>" << true;
+        QTest::newRow("2d") << "47.1" << "<fix>2d</fix>" << true;
+        QTest::newRow("dgps") << "47.1" << "<fix>dgps</fix>" << true;
+        QTest::newRow("pps") << "47.1" << "<fix>pps</fix>" << true;
+        QTest::newRow("none") << "47.1" << "<fix>none</fix>" << false;
+        QTest::newRow("position only") << "47.1" << "" << true;
+        QTest::newRow("empty position") << "" << "" << false;
+        QTest::newRow("empty fix, position") << "47.1" << "<fix></fix>" << true;
+        QTest::newRow("3d, extension says void") << "47.1" << "<fix>3d</fix><extensions><valid>0</valid></extensions>"
+                                                 << false;
+        QTest::newRow("none, extension says valid")
+            << "47.1" << "<fix>none</fix><extensions><valid>1</valid></extensions>" << true;
+        QTest::newRow("other extensions, none")
+            << "47.1" << "<fix>none</fix><extensions><hr>80</hr></extensions>" << false;
+        QTest::newRow("other extensions, 3d") << "47.1" << "<fix>3d</fix><extensions><hr>80</hr></extensions>" << true;
+    }
+    void validity()
+    {
+        QFETCH(QString, lat);
+        QFETCH(QString, extra);
+        QFETCH(bool, valid);
+        const QString text = QString("<trkpt lat=\"%1\" lon=\"8.5\"><time>2012-07-14T09:30:00Z</time>%2</trkpt>")
+                                 .arg(lat, extra);
+        VGpsTrack track;
+        QVERIFY(track.parseGpx(gpx("<trk>" + segment({text}) + "</trk>")));
+        QCOMPARE(track.at(0).statusValid(), valid);
+        QCOMPARE(track.calculateValidDataCount(ForMap), valid ? 1 : 0);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(text));
+        VGpsData fix;
+        QVERIFY(fix.parseGpxTrackpointElement(doc.documentElement()));
+        QCOMPARE(fix.statusValid(), valid);
+    }
+
+    // XML Schema allows white space around dates, numbers and tokens.
+    void whiteSpaceAroundTexts()
+    {
+        const QString text = "<trkpt lat=\" 47.25 \" lon=\"\t8.5\n\"><time>\n  2012-07-14T09:30:00Z  \n</time>"
+                             "<ele> 512.5 </ele><fix> 3d </fix><sat>\n07\n</sat>"
+                             "<extensions><qtmediatimevalue> 600 </qtmediatimevalue>"
+                             "<qtmediatimescale> 600 </qtmediatimescale><valid> 1 </valid></extensions></trkpt>";
+        VGpsTrack track;
+        QVERIFY2(track.parseGpx(gpx("<trk>" + segment({text}) + "</trk>")), qPrintable(track.latestError()));
+        const VGpsData& fix = track.at(0);
+        QCOMPARE(fix.dateTime(), QDateTime(QDate(2012, 7, 14), QTime(9, 30), Qt::UTC));
+        QCOMPARE(fix.latitude(), 47.25);
+        QCOMPARE(fix.longitude(), 8.5);
+        QCOMPARE(fix.altitude(), 512.5);
+        QCOMPARE(fix.fixType(), 3);
+        QCOMPARE(fix.satellitesTrackedCount(), 7);
+        QCOMPARE(fix.mediaTime().timeInMilliSeconds(), qint64(1000));
+        QVERIFY(fix.statusValid());
+    }
+
+    // Empty segments, tracks without segments and single unreadable points
+    // are passed over; the rest of the document is read.
+    void skippedParts_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QList<int>>("seconds");
+        QTest::newRow("empty segment")
+            << gpx("<trk>" + segment(threePoints(10)) + "<trkseg/><trkseg></trkseg>" + segment(threePoints(20))
+                   + "</trk>")
+            << QList<int>{10, 11, 12, 20, 21, 22};
+        QTest::newRow("track without segments first")
+            << gpx("<trk><name>a</name></trk><trk>" + segment(threePoints(10)) + "</trk>") << QList<int>{10, 11, 12};
+        QStringList points = threePoints(10);
+        points.insert(1, point("2012-02-30T12:47:10Z"));
+        points.insert(3, point("2010-12-12T23:59:60Z"));
+        points.insert(4, point("2010-12-12T12:47:11.5Z").replace("<time>", "<time><b>x</b>"));
+        QTest::newRow("unreadable points") << gpx("<trk>" + segment(points) + "</trk>") << QList<int>{10, 11, 12};
+        QTest::newRow("point without lat")
+            << gpx("<trk>" + segment({threePoints(10).at(0), point("2010-12-12T12:47:11Z").remove("lat=\"47.1\""),
+                                      threePoints(10).at(2)})
+                   + "</trk>")
+            << QList<int>{10, 12};
+    }
+    void skippedParts()
+    {
+        QFETCH(QString, document);
+        QFETCH(QList<int>, seconds);
+        VGpsTrack track;
+        QVERIFY2(track.parseGpx(document), qPrintable(track.latestError()));
+        QVERIFY(track.latestError().isEmpty());
+        QCOMPARE(track.count(), seconds.size());
+        for (int i = 0; i < seconds.size(); ++i)
+            QCOMPARE(track.at(i).dateTime().time(), QTime(12, 47, seconds.at(i)));
+    }
+
+    // Text handed over already decoded is read as it stands; bytes follow
+    // the encoding their declaration names.
+    void encodings()
+    {
+        const QString body = "<trk><name>Z\u00fcrich</name>" + segment(threePoints(10)) + "</trk>";
+        const QString latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<gpx version=\"1.1\">" + body
+            + "</gpx>";
+        VGpsTrack track;
+        QVERIFY2(track.parseGpx(latin1), qPrintable(track.latestError()));
+        QCOMPARE(track.count(), 3);
+        QVERIFY2(track.parseGpx(latin1.toLatin1()), qPrintable(track.latestError()));
+        QCOMPARE(track.count(), 3);
     }
 
     void malformedDocument()
@@ -116,7 +226,7 @@ private slots:
         QCOMPARE(track.at(0).fixType(), 3);
         QCOMPARE(track.at(0).fixQuality(), -1);
         QCOMPARE(track.at(0).speed(), -9999.0); // waypoints carry no speed
-        QVERIFY(!track.at(0).statusValid()); // a fix element and no valid flag
+        QVERIFY(track.at(0).statusValid()); // a 3d fix and no valid flag
         QVERIFY(track.at(1).statusValid());
         // With a track as well, only the track is read.
         QVERIFY(track.parseGpx(gpx(wpts + "<trk>" + segment(threePoints(10)) + "</trk>")));
@@ -173,7 +283,7 @@ private slots:
         QVERIFY(doc.setContent(point("2010-12-12T12:47:52Z", 47.1, 8.5, "<fix>3d</fix>")));
         VGpsData withFix;
         QVERIFY(withFix.parseGpxTrackpointElement(doc.documentElement()));
-        QVERIFY(!withFix.statusValid());
+        QVERIFY(withFix.statusValid()); // a receiver's 3d fix
         QCOMPARE(withFix.fixQuality(), 1);
 
         QVERIFY(doc.setContent(point("2010-12-12T12:47:52Z")));

@@ -177,8 +177,9 @@ private slots:
         QVERIFY(fix.statusValid());
 
         QVERIFY(!fix.parseNmea(withChecksum("GPTXT,01,01,02,hello")));
+        // A proprietary sentence is not read, whatever its letters.
         VGpsData other;
-        QVERIFY(other.parseNmea(withChecksum(kRmc).replace("GPRMC", "GNRMC")));
+        QVERIFY(other.parseNmea(withChecksum(QString(kRmc).replace("GPRMC", "PGRMC"))));
         QVERIFY(other.isEmpty());
         QVERIFY(!other.rawData().isEmpty());
     }
@@ -191,6 +192,173 @@ private slots:
         QVERIFY(fix.parseNmea(withChecksum("GPEMT,1000,40,600,24,")));
         QCOMPARE(fix.mediaTime().timeScale(), qint64(0));
         QVERIFY(fix.parseNmea(withChecksum("GPEMT,1000,40,x,24,600")));
+        QCOMPARE(fix.mediaTime(), VMediaTime(0, 24, 600));
+    }
+
+    // Multi-constellation receivers name other talkers; the sentences are the same.
+    void talkers_data()
+    {
+        QTest::addColumn<QString>("talker");
+        for (const char* talker : {"GP", "GN", "GL", "GA", "GB", "BD"})
+            QTest::newRow(talker) << QString(talker);
+    }
+    void talkers()
+    {
+        QFETCH(QString, talker);
+        QStringList lines;
+        for (int i = 0; i < 2; ++i) {
+            const QString time = QString("12351%1.00").arg(i);
+            lines << withChecksum(QString("%1RMC,%2,A,4807.0380,N,01131.0000,E,022.4,084.4,230311,,,A").arg(talker, time))
+                  << withChecksum(QString("%1GGA,%2,4807.0380,N,01131.0000,E,1,12,0.8,54%3.4,M,46.9,M,,")
+                                      .arg(talker, time)
+                                      .arg(i))
+                  << withChecksum(talker + "GSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1")
+                  << withChecksum(talker + "GSV,2,1,08,01,40,083,46");
+        }
+        VGpsTrack track;
+        QVERIFY(track.parseNmea(lines.join("\r\n")));
+        QCOMPARE(track.count(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const VGpsData& fix = track.at(i);
+            QCOMPARE(fix.dateTime(), QDateTime(QDate(2011, 3, 23), QTime(12, 35, 10 + i), Qt::UTC));
+            QCOMPARE(fix.latitude(), 48.1173);
+            QVERIFY(fix.statusValid());
+            QCOMPARE(fix.fixMode(), QChar('A'));
+            QCOMPARE(fix.altitude(), 540.4 + i);
+            QCOMPARE(fix.satellitesTrackedCount(), 12);
+            QCOMPARE(fix.fixType(), 3);
+            QCOMPARE(fix.verticalDilution(), 2.1);
+            QCOMPARE(fix.satellitesInViewCount(), 8);
+        }
+    }
+
+    // A 10 Hz log whose receiver writes GGA (and GSA) before RMC gives the
+    // fixes of the same data written RMC first: each GGA goes with the RMC of
+    // its own time. The last epoch has no fix.
+    void sentenceOrder_data()
+    {
+        QTest::addColumn<bool>("ggaFirst");
+        QTest::newRow("RMC first") << false;
+        QTest::newRow("GGA first") << true;
+    }
+    void sentenceOrder()
+    {
+        QFETCH(bool, ggaFirst);
+        QStringList lines;
+        for (int i = 0; i < 4; ++i) {
+            const QString time = QString("1235%1").arg(19.0 + i * 0.1, 5, 'f', 2, QChar('0'));
+            const bool hasFix = i < 3;
+            const QString minutes = QString("%1").arg(7.0 + i * 0.006, 6, 'f', 3, QChar('0'));
+            const QString rmc = hasFix
+                ? withChecksum(QString("GNRMC,%1,A,48%2,N,01131.000,E,022.4,084.4,230311,,,A").arg(time, minutes))
+                : withChecksum(QString("GNRMC,%1,V,,,,,,,230311,,,N").arg(time));
+            const QString gga = hasFix
+                ? withChecksum(QString("GNGGA,%1,48%2,N,01131.000,E,%3,08,0.9,%4,M,46.9,M,,")
+                                   .arg(time, minutes)
+                                   .arg(i == 1 ? 2 : 1)
+                                   .arg(500.0 + i, 0, 'f', 1))
+                : withChecksum(QString("GNGGA,%1,,,,,0,00,99.9,,,,,,").arg(time));
+            const QString gsa = withChecksum(QString("GNGSA,A,%1,04,05,,09,12,,,24,,,,,2.5,1.3,2.1").arg(hasFix ? 3 : 1));
+            if (ggaFirst)
+                lines << gga << gsa << rmc;
+            else
+                lines << rmc << gga << gsa;
+        }
+        VGpsTrack track;
+        QVERIFY(track.parseNmea(lines.join("\n")));
+        QCOMPARE(track.count(), 4);
+        const QDateTime first(QDate(2011, 3, 23), QTime(12, 35, 19), Qt::UTC);
+        const double latitudes[3] = {48 + 7.0 / 60, 48 + 7.006 / 60, 48 + 7.012 / 60};
+        for (int i = 0; i < 3; ++i) {
+            const VGpsData& fix = track.at(i);
+            QCOMPARE(fix.dateTime(), first.addMSecs(i * 100));
+            QVERIFY(qAbs(fix.latitude() - latitudes[i]) < 1e-9);
+            QCOMPARE(fix.altitude(), 500.0 + i);
+            QCOMPARE(fix.fixQuality(), i == 1 ? 2 : 1);
+            QCOMPARE(fix.fixType(), 3);
+            QVERIFY(fix.statusValid());
+        }
+        QCOMPARE(track.at(3).dateTime(), first.addMSecs(300));
+        QCOMPARE(track.at(3).fixQuality(), 0);
+        QCOMPARE(track.at(3).fixType(), 1);
+        QVERIFY(!track.at(3).statusValid());
+        QVERIFY(track.at(3).isEmpty());
+    }
+
+    // A file that gives no fix with a date cannot be placed in time.
+    void noDatedFix_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        const QString gga = withChecksum("GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+        const QString gga2 = withChecksum("GNGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+        QTest::newRow("GGA only") << gga + "\n" + gga2 + "\n" << "it has no RMC sentence";
+        QTest::newRow("no valid date")
+            << withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230300,,,A") + "\n" + gga
+            << "none of its RMC sentences has a valid date";
+    }
+    void noDatedFix()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("fixes.nmea"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toLatin1());
+        file.close();
+        VGpsTrack track;
+        QVERIFY(!track.load(file.fileName()));
+        QVERIFY2(track.latestError().contains(reason), qPrintable(track.latestError()));
+        QVERIFY(track.latestError().startsWith("The NMEA data holds no fix with a date"));
+        // One dated fix is enough.
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(withChecksum("GPRMC,123521,A,4807.038,N,01131.000,E,022.4,084.4,230311,,,A").toLatin1());
+        file.close();
+        QVERIFY(track.load(file.fileName()));
+        QVERIFY(track.latestError().isEmpty());
+    }
+
+    // Fields out of range are refused as invalid, without undefined
+    // behaviour; the date-time keeps its earlier value.
+    void outOfRangeFields_data()
+    {
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("nan seconds") << QString("$GPRMC,0000nan,A,,,,,,,140712,,,*6A");
+        QTest::newRow("huge seconds") << withChecksum("GPRMC,00001e12,A,,,,,,,140712,,,");
+        QTest::newRow("24 hours") << withChecksum("GPRMC,240000,A,,,,,,,140712,,,");
+        QTest::newRow("60 minutes") << withChecksum("GPRMC,126000,A,,,,,,,140712,,,");
+        QTest::newRow("60 seconds") << withChecksum("GPRMC,123560,A,,,,,,,140712,,,");
+        QTest::newRow("inf") << withChecksum("GPRMC,infinity,A,,,,,,,140712,,,");
+        QTest::newRow("negative") << withChecksum("GPRMC,-12345,A,,,,,,,140712,,,");
+        QTest::newRow("trailing text") << withChecksum("GPRMC,123519x,A,,,,,,,140712,,,");
+        QTest::newRow("31 February") << withChecksum("GPRMC,123519,A,,,,,,,310212,,,");
+    }
+    void outOfRangeFields()
+    {
+        QFETCH(QString, sentence);
+        const QDateTime before(QDate(2001, 1, 1), QTime(1, 1, 1), Qt::UTC);
+        VGpsData fix;
+        fix.setDateTime(before);
+        QVERIFY(fix.parseNmea(sentence));
+        QCOMPARE(fix.dateTime(), before);
+        QVERIFY(fix.statusValid());
+    }
+
+    void outOfRangeNumbers()
+    {
+        VGpsData fix;
+        QVERIFY(fix.parseNmea(withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,nan,inf,230311,,,A")));
+        QCOMPARE(fix.speed(), 0.0);
+        QCOMPARE(fix.course(), 0.0);
+        QVERIFY(fix.parseNmea(withChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,99999999999,nan,1e999,M,-inf,M,,")));
+        QCOMPARE(fix.satellitesTrackedCount(), 0);
+        QCOMPARE(fix.horizontalDilution(), 0.0);
+        QCOMPARE(fix.altitude(), 0.0);
+        QCOMPARE(fix.heightOfGeoid(), 0.0);
+        QVERIFY(fix.parseNmea(withChecksum("GPGSA,A,4294967299,,,,,,,,,,,,,2.5,1.3,2.1")));
+        QCOMPARE(fix.fixType(), 0);
+        QVERIFY(!fix.parseNmea(withChecksum("GPGSV,2,1,4294967304,01,40,083,46")));
+        QVERIFY(fix.parseNmea(withChecksum("GPEMT,1000,40,4294967896,24,600")));
         QCOMPARE(fix.mediaTime(), VMediaTime(0, 24, 600));
     }
 
@@ -259,7 +427,7 @@ private slots:
         QStringList lines;
         for (int i = 0; i < 3; ++i) {
             lines << withChecksum(QString("GPRMC,12351%1,A,4807.038,N,01131.000,E,022.4,084.4,230311,003.1,W,A").arg(i))
-                  << withChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+                  << withChecksum(QString("GPGGA,12351%1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,").arg(i));
         }
         VGpsTrack track;
         QVERIFY(track.parseNmea(lines.join("\r\n")));
@@ -280,9 +448,10 @@ private slots:
     void longFileInBlocks()
     {
         QByteArray text;
-        const QString gga = withChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
         for (int i = 0; i < 9000; ++i) {
             const QTime time = QTime(10, 0).addSecs(i);
+            const QString gga = withChecksum(
+                QString("GPGGA,%1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,").arg(time.toString("hhmmss")));
             text += withChecksum(QString("GPRMC,%1,A,48%2,N,01131.000,E,022.4,084.4,230311,003.1,W,A")
                                      .arg(time.toString("hhmmss"))
                                      .arg(7.0 + i * 0.0001, 7, 'f', 4, QChar('0')))

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace
@@ -114,6 +116,9 @@ private slots:
         QVERIFY(fix.toString("nmea", true, false, false).contains("$GPGGA,,,,,,,-9999,,,M,,M,,*"));
         QVERIFY(fix.toString("csv", true, false, false).contains(",-9999,0\n"));
         fix.setDateTime(QDateTime(QDate(2011, 3, 23), QTime(12, 35, 19), Qt::UTC));
+        QVERIFY(fix.toString("gpx", true, false, false).isEmpty()); // no position
+        fix.setLatitude(0);
+        fix.setLongitude(0);
         QVERIFY(fix.toString("gpx", true, false, false).contains("<sat></sat>"));
         QVERIFY(fix.toString("GPX", true, false, false).isEmpty());
         QVERIFY(fix.toString("kml", true, false, false).isEmpty());
@@ -211,15 +216,84 @@ private slots:
                  QString("Track exported from Travlen camera movie: Tom & Jerry <1>.mov"));
         VGpsTrack back;
         QVERIFY(back.load(path));
-        QCOMPARE(back.count(), 2); // the fix without a time is left out
+        QCOMPARE(back.count(), 1); // the fixes without a time or a position are left out
         QCOMPARE(back.at(0).latitude(), 8.0875);
+        QCOMPARE(back.at(0).dateTime(), track.at(0).dateTime());
         QCOMPARE(back.at(0).mediaTime().timeValue(), track.at(0).mediaTime().timeValue());
         QCOMPARE(back.at(0).satellitesTrackedCount(), 7);
         QVERIFY(back.at(0).statusValid());
-        QCOMPARE(back.at(1).latitude(), -9999.0);
-        QCOMPARE(back.at(1).longitude(), -9999.0);
-        QCOMPARE(back.at(1).satellitesTrackedCount(), -9999);
-        QVERIFY(!back.at(1).statusValid());
+        QVERIFY(!readAll(path).contains("lat=\"\""));
+    }
+
+    // A 10 Hz track keeps every fix and its milliseconds through GPX, for
+    // us and for other readers; whole seconds are written as before.
+    void tenHertzGpx()
+    {
+        VGpsTrack track;
+        const QDateTime start(QDate(2012, 7, 14), QTime(9, 30), Qt::UTC);
+        for (int i = 0; i < 25; ++i) {
+            VGpsData fix;
+            fix.setDateTime(start.addMSecs(i * 100));
+            fix.setLatitude(47.0 + i * 1e-5);
+            fix.setLongitude(8.5);
+            fix.setStatusValid(true);
+            track.dataList().append(fix);
+        }
+        QCOMPARE(track.at(0).toString("csv", true, false, false).section(',', 1, 1), QString("2012-07-14T09:30:00Z"));
+        QCOMPARE(track.at(3).toString("csv", true, false, false).section(',', 1, 1),
+                 QString("2012-07-14T09:30:00.300Z"));
+        QVERIFY(track.at(0).toString("gpx", true, false, false).contains("<time>2012-07-14T09:30:00Z</time>"));
+        QVERIFY(track.at(12).toString("gpx", true, false, false).contains("<time>2012-07-14T09:30:01.200Z</time>"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("tenhz.gpx");
+        QVERIFY(saveAs(track, path, "gpx"));
+        VGpsTrack back;
+        QVERIFY(back.load(path));
+        QCOMPARE(back.count(), 25);
+        for (int i = 0; i < 25; ++i)
+            QCOMPARE(back.at(i).dateTime(), start.addMSecs(i * 100));
+
+        const QString gpsbabel = QStandardPaths::findExecutable("gpsbabel");
+        if (gpsbabel.isEmpty())
+            QSKIP("gpsbabel is not installed");
+        const QString converted = dir.filePath("converted.gpx");
+        QProcess process;
+        process.start(gpsbabel, {"-i", "gpx", "-f", path, "-o", "gpx", "-F", converted});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        VGpsTrack other;
+        QVERIFY(other.load(converted));
+        QCOMPARE(other.count(), 25);
+        for (int i = 0; i < 25; ++i)
+            QCOMPARE(other.at(i).dateTime().toMSecsSinceEpoch(), start.addMSecs(i * 100).toMSecsSinceEpoch());
+    }
+
+    // Minutes that round to 60 carry into the degrees.
+    void nmeaMinutesCarry_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<QString>("fields");
+        QTest::newRow("just below 47") << 46.99999999 << 8.5 << "4700.00000,N,00830.00000,E";
+        QTest::newRow("just below 9 east") << 47.5 << 8.999999999 << "4730.00000,N,00900.00000,E";
+        QTest::newRow("south and west") << -46.99999999 << -179.999999999 << "4700.00000,S,18000.00000,W";
+        QTest::newRow("no carry") << 46.9999 << 8.5 << "4659.99400,N,00830.00000,E";
+    }
+    void nmeaMinutesCarry()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(QString, fields);
+        VGpsData fix;
+        fix.setLatitude(latitude);
+        fix.setLongitude(longitude);
+        const QString text = fix.toString("nmea", true, false, false);
+        QVERIFY2(text.startsWith("$GPRMC,,V," + fields + ","), qPrintable(text));
+        QVERIFY(text.contains("$GPGLL," + fields + ","));
+        VGpsData back;
+        QVERIFY(back.parseNmea(text));
+        QVERIFY(qAbs(back.latitude() - latitude) < 1e-6);
+        QVERIFY(qAbs(back.longitude() - longitude) < 1e-6);
     }
 
     void insetPictures()
