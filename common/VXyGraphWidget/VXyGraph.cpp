@@ -26,6 +26,10 @@ float fieldValue(const DataPoint& point, VXyGraph::Field_t field)
 
 // Radius of the dots of the point-by-point method.
 constexpr qreal kDotRadius = 1.5;
+// Series with more points than this per pixel column are drawn through their
+// column extremes (the painter cannot fill outlines of hundreds of thousands
+// of points and draws them slowly).
+constexpr int kPointsPerColumnDrawnInFull = 4;
 } // namespace
 
 VXyGraph::VXyGraph() : QObject(nullptr) {}
@@ -42,6 +46,8 @@ void VXyGraph::clearData()
     mData.clear();
     mPolylinePoints = std::vector<QPointF>();
     mFillPoints = std::vector<QPointF>();
+    mDrawnPolylinePoints = std::vector<QPointF>();
+    mDrawnFillPoints = std::vector<QPointF>();
     mCurrentPoint.clear();
 }
 
@@ -200,6 +206,49 @@ void VXyGraph::fillPolyPoints(const QRect& rect)
     const float right = qMax(left, (mConfig.maxX - mConfig.originX) * mConfig.scaleX + left);
     mFillPoints[size_t(n) + 1] = QPointF(right, baseline);
     mFillPoints[size_t(n) + 2] = QPointF(rect.left(), baseline);
+    buildDrawnOutline();
+}
+
+void VXyGraph::buildDrawnOutline()
+{
+    mDrawnPolylinePoints.clear();
+    mDrawnFillPoints.clear();
+    const size_t n = mPolylinePoints.size();
+    const int columns = qMax(1, mConfig.diagramRect.width());
+    if (n <= size_t(columns) * kPointsPerColumnDrawnInFull)
+        return;
+
+    std::vector<QPointF>& drawn = mDrawnPolylinePoints;
+    drawn.reserve(size_t(columns) * 4 + 8);
+    size_t start = 0;
+    while (start < n) {
+        const int column = int(std::floor(mPolylinePoints[start].x()));
+        size_t end = start + 1;
+        size_t lowest = start;
+        size_t highest = start;
+        while (end < n && int(std::floor(mPolylinePoints[end].x())) == column) {
+            if (mPolylinePoints[end].y() < mPolylinePoints[lowest].y())
+                lowest = end;
+            if (mPolylinePoints[end].y() > mPolylinePoints[highest].y())
+                highest = end;
+            ++end;
+        }
+        // The four in the order of the series, each once.
+        size_t picks[4] = {start, qMin(lowest, highest), qMax(lowest, highest), end - 1};
+        size_t last = n;
+        for (size_t pick : picks) {
+            if (pick != last)
+                drawn.push_back(mPolylinePoints[pick]);
+            last = pick;
+        }
+        start = end;
+    }
+
+    mDrawnFillPoints.reserve(drawn.size() + 3);
+    mDrawnFillPoints.push_back(mFillPoints.front());
+    mDrawnFillPoints.insert(mDrawnFillPoints.end(), drawn.begin(), drawn.end());
+    mDrawnFillPoints.push_back(mFillPoints[n + 1]);
+    mDrawnFillPoints.push_back(mFillPoints[n + 2]);
 }
 
 QPointF VXyGraph::valuePointFromDiagramPoint(const QPointF& point, int* index) const
@@ -244,18 +293,21 @@ void VXyGraph::drawUsingPolyline(const QRect& rect, QPainter* painter, DrawingEl
             fillPolyPoints(rect);
         // The arrays may stem from a shorter series when points were appended
         // after the last rebuild; draw what they hold.
-        const int n = int(mPolylinePoints.size());
+        const bool reduced = !mDrawnPolylinePoints.empty();
+        const std::vector<QPointF>& polyline = reduced ? mDrawnPolylinePoints : mPolylinePoints;
+        const std::vector<QPointF>& fill = reduced ? mDrawnFillPoints : mFillPoints;
+        const int n = int(polyline.size());
         if (mFillBrush.color().isValid()) {
             painter->setBrush(mFillBrush);
             if (mFillOutlinePen.color().isValid())
                 painter->setPen(mFillOutlinePen);
             else
                 painter->setPen(Qt::NoPen);
-            painter->drawPolygon(mFillPoints.data(), n + 2, Qt::OddEvenFill);
+            painter->drawPolygon(fill.data(), n + 2, Qt::OddEvenFill);
         }
         painter->setBrush(Qt::NoBrush);
         painter->setPen(mCurvePen);
-        painter->drawPolyline(mPolylinePoints.data(), n);
+        painter->drawPolyline(polyline.data(), n);
     }
 
     if (element == DrawingElementPosition || element == DrawingElementAll)

@@ -122,10 +122,17 @@ private:
     void drawUsingPolyline(const QRect& rect, QPainter* painter, DrawingElement_t element);
     void drawUsingPointByPoint(const QRect& rect, QPainter* painter, DrawingElement_t element);
     void drawPositionLayer(QPainter* painter);
+    // For a series with many more points than pixel columns, the outline that
+    // is drawn: per run of points in one column the first, the lowest, the
+    // highest and the last, which covers the same pixels as the full line.
+    void buildDrawnOutline();
 
     QVector<DataPoint> mData;
     std::vector<QPointF> mPolylinePoints;
     std::vector<QPointF> mFillPoints;
+    // Empty when the full arrays are drawn.
+    std::vector<QPointF> mDrawnPolylinePoints;
+    std::vector<QPointF> mDrawnFillPoints;
     DataPoint mCurrentPoint;
     QPen mCurvePen;
     QBrush mFillBrush;

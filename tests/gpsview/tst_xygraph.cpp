@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include <cfloat>
+#include <cmath>
 
 namespace
 {
@@ -86,6 +87,7 @@ private slots:
     void pixelAndValueRoundTrip();
     void colorsShowOnlyAfterTheBitmapIsDropped();
     void emptyGraphDrawsNothing();
+    void longSeriesKeepsFillAndSpikes();
     void positionLayerReportsTheCurrentPoint();
     void pointByPointDrawsDots();
     void clickGivesClickedOnly();
@@ -295,6 +297,34 @@ void TestXyGraph::colorsShowOnlyAfterTheBitmapIsDropped()
     const QImage redrawn = grabImage(widget);
     QCOMPARE(curvePixelCount(redrawn), 0);
     QCOMPARE(QColor(redrawn.pixel(60, 30)).name(), QColor(Qt::blue).name()); // the fill under the line
+}
+
+void TestXyGraph::longSeriesKeepsFillAndSpikes()
+{
+    // 108,000 points of a slow wave over 101 columns, with one spike to the
+    // top at x = 30,000 and a dip to the bottom at x = 45,000.
+    QVector<QPointF> points;
+    for (int i = 0; i < 108000; ++i)
+        points << QPointF(i, i == 30000 ? 100 : i == 45000 ? 0 : 50 + 10 * std::sin(i / 300.0));
+    TestGraphWidget widget(QSize(101, 61), points);
+    widget.setColors(QPen(kCurve, 2), QBrush(Qt::blue), QPen(Qt::black, 2), -1);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const QImage image = grabImage(widget);
+
+    QCOMPARE(widget.graph->polylinePoints().size(), size_t(108000));
+    // The spike reaches the top row in its column, the dip the bottom row.
+    const int spike = int(widget.graph->polylinePoints().at(30000).x());
+    const int dip = int(widget.graph->polylinePoints().at(45000).x());
+    QCOMPARE(widget.graph->polylinePoints().at(30000).y(), 0.0);
+    QVERIFY(isCurve(image.pixel(spike, 0)) || isCurve(image.pixel(spike + 1, 0)));
+    QVERIFY(isCurve(image.pixel(dip, 59)) || isCurve(image.pixel(dip + 1, 59)));
+    QVERIFY(!isCurve(image.pixel(spike + 10, 0)));
+    // The area under the line is filled all along, away from the dip.
+    for (int x = 8; x < 95; x += 7) {
+        if (qAbs(x - dip) > 3)
+            QCOMPARE(QColor(image.pixel(x, 58)).name(), QColor(Qt::blue).name());
+    }
 }
 
 void TestXyGraph::emptyGraphDrawsNothing()
