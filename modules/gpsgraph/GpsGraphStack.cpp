@@ -60,17 +60,21 @@ GpsGraphStack::GpsGraphStack(QWidget* parent) : QWidget(parent), mUi(new Ui::Gps
     mDistanceGraph = new GpsGraphDistanceTravelled();
     setUpGraph(mDistanceGraph, QColor(Qt::white), mUi->mDistanceGraphFrame);
 
+    mParts[SpeedGraph] = {mSpeedGraph, mUi->mSpeedGraphFrame, mUi->mSpeedGraphCheckmark,
+                          mUi->mSpeedGraphControlFrame};
+    mParts[ElevationGraph] = {mElevationGraph, mUi->mElevationGraphFrame, mUi->mElevationGraphCheckmark,
+                              mUi->mElevationGraphControlFrame};
+    mParts[DistanceGraph] = {mDistanceGraph, mUi->mDistanceGraphFrame, mUi->mDistanceGraphCheckmark,
+                             mUi->mDistanceGraphControlFrame};
+
     mMetric = VAppSettings::userPreferenceValue(QString::fromLatin1(kMetricUnitsKey), false).toBool();
     connect(VAppSettings::preferenceChangeNotifier(), &VPreferenceChangeNotifier::settingChanged, this,
             &GpsGraphStack::handleSettingChanged);
 
-    for (QObject* watched : {static_cast<QObject*>(mUi->mSpeedGraphControlFrame),
-                             static_cast<QObject*>(mUi->mElevationGraphControlFrame),
-                             static_cast<QObject*>(mUi->mDistanceGraphControlFrame),
-                             static_cast<QObject*>(mUi->mSpeedGraphCheckmark),
-                             static_cast<QObject*>(mUi->mElevationGraphCheckmark),
-                             static_cast<QObject*>(mUi->mDistanceGraphCheckmark)})
-        watched->installEventFilter(this);
+    for (const GraphParts& parts : mParts)
+        parts.controlFrame->installEventFilter(this);
+    for (const GraphParts& parts : mParts)
+        parts.checkmark->installEventFilter(this);
 }
 
 GpsGraphStack::~GpsGraphStack() = default;
@@ -90,42 +94,22 @@ void GpsGraphStack::setUpGraph(GpsGraphWidget* graph, const QColor& curveColor, 
 
 GpsGraphWidget* GpsGraphStack::graph(Graph_t which) const
 {
-    switch (which) {
-    case SpeedGraph: return mSpeedGraph;
-    case ElevationGraph: return mElevationGraph;
-    case DistanceGraph: return mDistanceGraph;
-    default: return nullptr;
-    }
+    return which >= 0 && which < GraphCount ? mParts[which].graph : nullptr;
 }
 
 QFrame* GpsGraphStack::graphFrame(Graph_t which) const
 {
-    switch (which) {
-    case SpeedGraph: return mUi->mSpeedGraphFrame;
-    case ElevationGraph: return mUi->mElevationGraphFrame;
-    case DistanceGraph: return mUi->mDistanceGraphFrame;
-    default: return nullptr;
-    }
+    return which >= 0 && which < GraphCount ? mParts[which].frame : nullptr;
 }
 
 QToolButton* GpsGraphStack::graphCheckmark(Graph_t which) const
 {
-    switch (which) {
-    case SpeedGraph: return mUi->mSpeedGraphCheckmark;
-    case ElevationGraph: return mUi->mElevationGraphCheckmark;
-    case DistanceGraph: return mUi->mDistanceGraphCheckmark;
-    default: return nullptr;
-    }
+    return which >= 0 && which < GraphCount ? mParts[which].checkmark : nullptr;
 }
 
 QFrame* GpsGraphStack::graphControlFrame(Graph_t which) const
 {
-    switch (which) {
-    case SpeedGraph: return mUi->mSpeedGraphControlFrame;
-    case ElevationGraph: return mUi->mElevationGraphControlFrame;
-    case DistanceGraph: return mUi->mDistanceGraphControlFrame;
-    default: return nullptr;
-    }
+    return which >= 0 && which < GraphCount ? mParts[which].controlFrame : nullptr;
 }
 
 void GpsGraphStack::setTrack(VGpsTrack* track)
@@ -311,13 +295,12 @@ void GpsGraphStack::onCurrentGraphPointChangedSignal(QPointF graphPoint)
 
 void GpsGraphStack::setPlayheadDrawingHandler()
 {
-    const GpsGraphWidget* graphs[] = {mSpeedGraph, mElevationGraph, mDistanceGraph};
-    for (const GpsGraphWidget* graph : graphs)
-        disconnect(graph, &VXyGraphWidget::currentGraphPointChangedSignal, this,
+    for (const GraphParts& parts : mParts)
+        disconnect(parts.graph, &VXyGraphWidget::currentGraphPointChangedSignal, this,
                    &GpsGraphStack::onCurrentGraphPointChangedSignal);
-    for (const GpsGraphWidget* graph : graphs) {
-        if (graph->isVisible()) {
-            connect(graph, &VXyGraphWidget::currentGraphPointChangedSignal, this,
+    for (const GraphParts& parts : mParts) {
+        if (parts.graph->isVisible()) {
+            connect(parts.graph, &VXyGraphWidget::currentGraphPointChangedSignal, this,
                     &GpsGraphStack::onCurrentGraphPointChangedSignal);
             return;
         }
@@ -338,27 +321,26 @@ void GpsGraphStack::updateGraphCheckmark(GpsGraphStack::GraphCheckmarkState stat
 {
     if (state < CheckmarkNormal || state > CheckmarkActive)
         return;
-    for (int which = 0; which < GraphCount; ++which) {
-        QToolButton* checkmark = graphCheckmark(Graph_t(which));
-        if (object && object != checkmark)
+    for (const GraphParts& parts : mParts) {
+        if (object && object != parts.checkmark)
             continue;
-        const bool shown = graphFrame(Graph_t(which))->isVisible();
-        checkmark->setIcon(QIcon(QString::fromLatin1(kCheckmarkIcons[shown ? 1 : 0][state])));
+        const bool shown = parts.frame->isVisible();
+        parts.checkmark->setIcon(QIcon(QString::fromLatin1(kCheckmarkIcons[shown ? 1 : 0][state])));
     }
 }
 
 void GpsGraphStack::toggleGraph(Graph_t which)
 {
-    QFrame* frame = graphFrame(which);
+    QFrame* frame = mParts[which].frame;
     frame->setVisible(!frame->isVisible());
-    updateGraphCheckmark(CheckmarkNormal, graphCheckmark(which));
+    updateGraphCheckmark(CheckmarkNormal, mParts[which].checkmark);
     QTimer::singleShot(kShowHideNoticeMs, this, &GpsGraphStack::onShowHideGraphsTimer);
 }
 
 int GpsGraphStack::graphOfCheckmark(const QObject* object) const
 {
     for (int which = 0; which < GraphCount; ++which)
-        if (object == graphCheckmark(Graph_t(which)))
+        if (object == mParts[which].checkmark)
             return which;
     return -1;
 }
@@ -366,7 +348,7 @@ int GpsGraphStack::graphOfCheckmark(const QObject* object) const
 int GpsGraphStack::graphOfControlFrame(const QObject* object) const
 {
     for (int which = 0; which < GraphCount; ++which)
-        if (object == graphControlFrame(Graph_t(which)))
+        if (object == mParts[which].controlFrame)
             return which;
     return -1;
 }

@@ -111,6 +111,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What belongs to one quantity, by Graph_t.
+    struct GraphParts
+    {
+        GpsGraphWidget* graph;
+        QFrame* frame;
+        QToolButton* checkmark;
+        QFrame* controlFrame;
+    };
+
     void setUpGraph(GpsGraphWidget* graph, const QColor& curveColor, QFrame* frame);
     // The media time of the fix behind a point of a graph; negative when the
     // point stands for no fix of the track.
@@ -127,6 +136,7 @@ private:
     bool mMetric = false;
     float mMediaTime = 0;
     GraphStackOverlay* mOverlay = nullptr;
+    GraphParts mParts[GraphCount] = {};
 };
 
 // Registers the resources of the GPS graphs (style sheet, checkmarks); safe to call often.

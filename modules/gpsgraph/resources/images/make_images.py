@@ -5,26 +5,15 @@ A shown graph has a ticked box, a hidden graph an empty one; the mouse-over
 picture is brighter and the pressed one darker. Run in this folder; it
 rewrites the PNG files beside it. Standard library only.
 """
-import struct
-import zlib
+import os
+import sys
+
+# The PNG writer of the core pictures.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../common/core/resources/Images"))
+from make_images import png  # noqa: E402
 
 SIZE = 10
 SUPER = 4  # samples per pixel side
-
-
-def png(path, pixels):
-    rows = b""
-    for y in range(SIZE):
-        rows += b"\x00" + b"".join(bytes(pixels[y][x]) for x in range(SIZE))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(rows, 9)))
-        f.write(chunk(b"IEND", b""))
 
 
 def segment_distance(px, py, ax, ay, bx, by):
@@ -74,5 +63,6 @@ def picture(ticked, box_grey, tick_grey):
 STATES = [("normal", 0x99, 0xFF), ("hover", 0xCC, 0xFF), ("active", 0x66, 0xBB)]
 
 for state, box_grey, tick_grey in STATES:
-    png("graph_on_check_%s.png" % state, picture(True, box_grey, tick_grey))
-    png("graph_off_check_%s.png" % state, picture(False, box_grey, tick_grey))
+    for ticked, name in ((True, "on"), (False, "off")):
+        pixels = picture(ticked, box_grey, tick_grey)
+        png("graph_%s_check_%s.png" % (name, state), SIZE, SIZE, lambda x, y, p=pixels: p[y][x])
