@@ -1,37 +1,11 @@
 #include "MirrowscapeApplication.h"
 
-#include <AuthenticationModule.h>
-#include <AutoSessionModule.h>
-#include <AutoUpdateModule.h>
-#include <ConfigureCameraModule.h>
-#include <ExportGpsModule.h>
-#include <GPSEditorDialogModule.h>
-#include <GpsGraphModule.h>
-#include <InfoPaneModule.h>
-#include <MapWindowModule.h>
-#include <MoviePlayerModule.h>
 #include <QsLog.h>
-#include <ScrubberModule.h>
-#include <SupportInfoModule.h>
-#include <ThumbnailPickerModule.h>
-#include <UploadModule.h>
-#include <VModuleManager.h>
-#include <WebConnectModule.h>
-#include <WizardDialogModule.h>
 
 #include <QFileInfo>
 
 MirrowscapeApplication* mirrowscapeApp = nullptr;
 QString MirrowscapeApplication::mTagListFilePath;
-
-namespace
-{
-template <typename Module>
-VModule* makeIf(const char* type, VModuleManager* manager, QWidget* parent)
-{
-    return type == Module::kModuleType ? new Module(manager, parent) : nullptr;
-}
-} // namespace
 
 MirrowscapeApplication::MirrowscapeApplication(int& argc, char** argv, const QString& organisation,
                                                const QString& applicationName, const QString& version)
@@ -53,39 +27,12 @@ MirrowscapeApplication::~MirrowscapeApplication()
         mirrowscapeApp = nullptr;
 }
 
-VModule* MirrowscapeApplication::instantiateModule(const char* type, QWidget* parent)
-{
-    if (VModule* module = TravlenApplication::instantiateModule(type, parent))
-        return module;
-    VModuleManager* manager = moduleManager();
-    using Factory = VModule* (*)(const char*, VModuleManager*, QWidget*);
-    static const Factory factories[] = {
-        makeIf<ExportGpsModule>,       makeIf<GpsGraphModule>,        makeIf<MapWindowModule>,
-        makeIf<InfoPaneModule>,        makeIf<SupportInfoModule>,     makeIf<GPSEditorDialogModule>,
-        makeIf<ScrubberModule>,        makeIf<AutoSessionModule>,     makeIf<MoviePlayerModule>,
-        makeIf<ThumbnailPickerModule>, makeIf<ConfigureCameraModule>, makeIf<AutoUpdateModule>,
-        makeIf<WizardDialogModule>,
-    };
-    for (Factory factory : factories) {
-        if (VModule* module = factory(type, manager, parent))
-            return module;
-    }
-    return nullptr;
-}
-
 bool MirrowscapeApplication::initializeApplication(const QString& displayName, QWidget* mainWindow,
                                                    const QString& styleSheetPath, const char* const* moduleTypes,
                                                    int count)
 {
     const bool ok = TravlenApplication::initializeApplication(displayName, mainWindow, styleSheetPath, moduleTypes,
                                                               count);
-    if (VModuleManager* manager = moduleManager()) {
-        mUser.setAuthenticationModule(
-            qobject_cast<AuthenticationModule*>(manager->module(AuthenticationModule::kModuleType)));
-        mUser.setWebConnectModule(qobject_cast<WebConnectModule*>(manager->module(WebConnectModule::kModuleType)));
-        if (auto* upload = qobject_cast<UploadModule*>(manager->module(UploadModule::kModuleType)))
-            upload->setUser(user());
-    }
     stopBenchmark(QStringLiteral("InitApp"));
     return ok;
 }

@@ -5,9 +5,9 @@
 #include <QList>
 #include <QMutex>
 
-// The application class of this program: the factory of the remaining module
-// types, the binding of the user account to the sign-in, web and upload
-// modules, the list of running background tasks and the hashtag list path.
+// The application class of this program: the user account, the list of
+// running background tasks and the hashtag list path. The program registers
+// its module classes and binds the account to them from above.
 class MirrowscapeApplication : public TravlenApplication
 {
     Q_OBJECT
@@ -22,7 +22,6 @@ public:
     int applicationType() const override;
     void addBackgroundTask(VBackgroundTask* task) override;
     VBackgroundTask* backgroundTask(BackgroundTaskType_t type) override;
-    VModule* instantiateModule(const char* type, QWidget* parent) override;
 
     VUser* user() { return &mUser; }
     const VUser* user() const { return &mUser; }

@@ -1,5 +1,6 @@
 #include "ApplicationWindow.h"
 #include "MirrowscapeApplication.h"
+#include "ProgramModules.h"
 #include "Startup.h"
 #include "VUsageTracking.h"
 #include <VEventTracker.h>
@@ -132,6 +133,7 @@ int run(MirrowscapeApplication* application)
 
     auto* window = new ApplicationWindow();
     mainWidget = window;
+    ProgramModules::registerWith(application);
     if (!application->initializeApplication(UiStrings::getUiStrings()->appName, window, styleSheetPath, kModuleTypes,
                                             kModuleTypeCount))
         return 0;

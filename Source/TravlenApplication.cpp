@@ -1,17 +1,13 @@
 #include "TravlenApplication.h"
 
-#include <AuthenticationModule.h>
-#include <ObjectStoreSideCarModule.h>
-#include <ObjectStoreSqliteModule.h>
 #include <QsLog.h>
-#include <UploadModule.h>
 #include <VAppSettings.h>
 #include <VFileUtils.h>
 #include <VHttp.h>
 #include <VModalResponder.h>
 #include <VModuleManager.h>
+#include <VObjectStoreModule.h>
 #include <VSystemInfo.h>
-#include <WebConnectModule.h>
 
 #include <QDir>
 #include <QEventLoop>
@@ -56,6 +52,11 @@ TravlenApplication::~TravlenApplication()
     cancelPendingUploads();
     if (travlenApp == this)
         travlenApp = nullptr;
+}
+
+void TravlenApplication::setOlderLibraryStoreFactory(OlderLibraryStoreFactory factory)
+{
+    mOlderLibraryStoreFactory = std::move(factory);
 }
 
 void TravlenApplication::cancelPendingUploads()
@@ -125,7 +126,12 @@ VBackgroundTask* TravlenApplication::backgroundTask(BackgroundTaskType_t)
 bool TravlenApplication::migrateOlderLibrary(const QString& location)
 {
     QLOG_INFO() << "The library location was created by an older MW version. Migrating to current version now.";
-    auto* migration = new ObjectStoreSqliteModule(moduleManager(), mainWidget);
+    VObjectStoreModule* migration =
+        mOlderLibraryStoreFactory ? mOlderLibraryStoreFactory(moduleManager(), mainWidget) : nullptr;
+    if (!migration) {
+        QLOG_ERROR() << "The program cannot read older libraries; the library at" << location << "is not migrated.";
+        return false;
+    }
     const bool opened = migration->openObjectStore(location, false, false);
     migration->close();
     migration->deleteLater();
@@ -216,20 +222,12 @@ QString TravlenApplication::facebookHttpUserAgentString()
 
 VModule* TravlenApplication::instantiateModule(const char* type, QWidget* parent)
 {
-    VModuleManager* manager = moduleManager();
-    if (type == VObjectStoreModule::kModuleType) {
-        auto* module = new ObjectStoreSideCarModule(manager, parent);
-        connect(module, &VObjectStoreModule::storageLocationUnavailable, this,
+    VModule* module = VApplication::instantiateModule(type, parent);
+    if (auto* store = qobject_cast<VObjectStoreModule*>(module)) {
+        connect(store, &VObjectStoreModule::storageLocationUnavailable, this,
                 &TravlenApplication::onStorageLocationUnavailable);
-        return module;
     }
-    if (type == AuthenticationModule::kModuleType)
-        return new AuthenticationModule(manager, parent, appDisplayName());
-    if (type == UploadModule::kModuleType)
-        return new UploadModule(manager, parent);
-    if (type == WebConnectModule::kModuleType)
-        return new WebConnectModule(manager, parent);
-    return nullptr;
+    return module;
 }
 
 void TravlenApplication::onStorageLocationUnavailable(QString path)

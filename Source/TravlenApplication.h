@@ -13,12 +13,13 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class VHttp;
+class VObjectStoreModule;
 
 // The brand's application layer, shared by the maker's programs: the user
 // account, the library location with the one-time migration of an older
-// SQLite library, the factory of the store, sign-in, upload and web-connect
-// modules, the maker's host names, server pings and the small uploads of
-// application data to the maker's server.
+// SQLite library, the watch over the store module's storage location, the
+// maker's host names, server pings and the small uploads of application data
+// to the maker's server.
 class TravlenApplication : public VApplication
 {
     Q_OBJECT
@@ -41,9 +42,15 @@ public:
         bool autoDelete = true;
     };
 
+    // Makes the store module that reads an older SQLite library, for its
+    // one-time migration.
+    using OlderLibraryStoreFactory = std::function<VObjectStoreModule*(VModuleManager* manager, QWidget* parent)>;
+
     TravlenApplication(int& argc, char** argv, const QString& organisation, const QString& applicationName,
                        const QString& version);
     ~TravlenApplication() override;
+
+    void setOlderLibraryStoreFactory(OlderLibraryStoreFactory factory);
 
     bool initializeApplication(const QString& displayName, QWidget* mainWindow, const QString& styleSheetPath,
                                const char* const* moduleTypes, int count) override;
@@ -89,6 +96,7 @@ private:
     bool startDataUpload(DataUploadType_t kind, VHttp* request, QNetworkReply* reply, bool wait, int timeoutMs);
     bool migrateOlderLibrary(const QString& location);
 
+    OlderLibraryStoreFactory mOlderLibraryStoreFactory;
     QHash<VHttp*, DataUploads_t> mDataUploads;
     QNetworkAccessManager* mPingManager = nullptr;
     QMutex mPingMutex;

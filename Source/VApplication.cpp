@@ -1,8 +1,5 @@
 #include "VApplication.h"
 
-#include <AutoSession.h>
-#include <AutoSessionModule.h>
-#include <AutoSessionTask.h>
 #include <QsLog.h>
 #include <VAppSettings.h>
 #include <VBenchmarker.h>
@@ -13,6 +10,8 @@
 #include <VObjectList.h>
 #include <VObjectStoreModule.h>
 #include <VStringUtils.h>
+
+#include "VAutoSessionRunner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,6 +88,8 @@ bool VApplication::initializeApplication(const QString& displayName, QWidget* ma
             else
                 QLOG_WARN() << "No module made for the type" << moduleTypes[i];
         }
+        if (mModulesReadyHook)
+            mModulesReadyHook(mModuleManager);
     }
 
     if (!styleSheetPath.isEmpty()) {
@@ -107,16 +108,14 @@ bool VApplication::initializeApplication(const QString& displayName, QWidget* ma
     }
     if (!mAutoSessionPath.isEmpty() && QFileInfo(mAutoSessionPath).isFile()) {
         QLOG_INFO() << "Loading Auto Session script" << QStringLiteral("\"%1\"").arg(mAutoSessionPath);
-        auto* module = mModuleManager
-            ? qobject_cast<AutoSessionModule*>(mModuleManager->module(AutoSessionModule::kModuleType))
-            : nullptr;
-        if (module) {
-            mAutoSession = module->autoSessionFromFile(mAutoSessionPath, this);
+        VAutoSessionRunner* session = nullptr;
+        QString error;
+        if (mAutoSessionLoader && mAutoSessionLoader(mAutoSessionPath, this, &session, &error)) {
+            mAutoSession = session;
             if (mAutoSession) {
                 QLOG_INFO() << "Auto Session instantiated:" << mAutoSession->caption();
             } else {
-                showStopMessage(QObject::tr("Failed to instantiate auto session. Error: %1")
-                                    .arg(module->latestError()));
+                showStopMessage(QObject::tr("Failed to instantiate auto session. Error: %1").arg(error));
             }
         }
     } else if (!mAutoSessionPath.isEmpty()) {
@@ -176,9 +175,26 @@ QString VApplication::hmacSecret() const
     return QString();
 }
 
-VModule* VApplication::instantiateModule(const char*, QWidget*)
+void VApplication::registerModuleType(const char* type, ModuleFactory factory)
 {
-    return nullptr;
+    mModuleFactories.insert(type, std::move(factory));
+}
+
+void VApplication::setModulesReadyHook(ModulesReadyHook hook)
+{
+    mModulesReadyHook = std::move(hook);
+}
+
+void VApplication::setAutoSessionLoader(AutoSessionLoader loader)
+{
+    mAutoSessionLoader = std::move(loader);
+}
+
+VModule* VApplication::instantiateModule(const char* type, QWidget* parent)
+{
+    // Keyed by the pointer: an equal text at another address is another type.
+    const auto it = mModuleFactories.constFind(type);
+    return it == mModuleFactories.constEnd() ? nullptr : (*it)(mModuleManager, parent);
 }
 
 bool VApplication::startAutoSession()
@@ -192,7 +208,7 @@ bool VApplication::startAutoSession()
         QLOG_INFO() << "VApplication::startAutoSession(): the auto session is not enabled.";
     }
     if (auto* window = qobject_cast<VApplicationWindow*>(mainWidget))
-        connect(mAutoSession, &AutoSession::quitApp, window, &VApplicationWindow::quitApplication);
+        connect(mAutoSession, &VAutoSessionRunner::quitApp, window, &VApplicationWindow::quitApplication);
     QLOG_TRACE() << "VApplication::startAutoSession(): session found, will start it.";
     if (!mAutoSession->start())
         return false;
@@ -330,7 +346,7 @@ void VApplication::finishCurrentAutoSessionTask(const QString& taskType)
 
 bool VApplication::autoSessionTaskRunning() const
 {
-    return mAutoSession && !mAutoSession->isEmpty() && mAutoSession->currentTask()
+    return mAutoSession && !mAutoSession->isEmpty() && mAutoSession->hasCurrentTask()
         && mAutoSession->isRunning(QString());
 }
 
@@ -372,12 +388,12 @@ QString VApplication::autoSessionParameterPath(const QString& name, bool* ok) co
 
 void VApplication::logAutoSessionTest(const QString& test) const
 {
-    if (!mAutoSession || mAutoSession->isEmpty() || !mAutoSession->currentTask())
+    if (!mAutoSession || mAutoSession->isEmpty() || !mAutoSession->hasCurrentTask())
         return;
-    const AutoSessionTask* task = mAutoSession->currentTask();
-    QString line = QStringLiteral("***AS_TEST*** type=%1").arg(task->type());
-    if (!task->caption().isEmpty())
-        line += QStringLiteral(", caption=%1").arg(task->caption());
+    QString line = QStringLiteral("***AS_TEST*** type=%1").arg(mAutoSession->currentTaskType());
+    const QString caption = mAutoSession->currentTaskCaption();
+    if (!caption.isEmpty())
+        line += QStringLiteral(", caption=%1").arg(caption);
     if (!test.isEmpty())
         line += QStringLiteral(", test=%1").arg(test);
     QLOG_TRACE() << qPrintable(line);

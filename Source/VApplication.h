@@ -6,12 +6,15 @@
 #include <VBackgroundTask.h>
 #include <VQsLogger.h>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-class AutoSession;
+#include <functional>
+
 class VAppSettings;
+class VAutoSessionRunner;
 class VBenchmarker;
 class VModule;
 class VModuleManager;
@@ -43,9 +46,26 @@ public:
         QString filePath;
     };
 
+    // Makes the module of one type, a child of parent.
+    using ModuleFactory = std::function<VModule*(VModuleManager* manager, QWidget* parent)>;
+    // Runs once the modules of initializeApplication are made, to bind them
+    // to each other and to the application's objects.
+    using ModulesReadyHook = std::function<void(VModuleManager* manager)>;
+    // Loads the auto-session script at path as a child of parent. Returns
+    // false when nothing in the program can load scripts; otherwise sets
+    // session, or leaves it null and sets error.
+    using AutoSessionLoader =
+        std::function<bool(const QString& path, QObject* parent, VAutoSessionRunner** session, QString* error)>;
+
     VApplication(int& argc, char** argv, const QString& organisation, const QString& applicationName,
                  const QString& version);
     ~VApplication() override;
+
+    // The program registers its module classes here, each under its class's
+    // type text; instantiateModule compares types by address.
+    void registerModuleType(const char* type, ModuleFactory factory);
+    void setModulesReadyHook(ModulesReadyHook hook);
+    void setAutoSessionLoader(AutoSessionLoader loader);
 
     virtual bool initializeApplication(const QString& displayName, QWidget* mainWindow,
                                        const QString& styleSheetPath, const char* const* moduleTypes, int count);
@@ -67,7 +87,7 @@ public:
     const VObjectStoreModule* objectStoreModule() const;
     QString appDisplayName() const { return mAppDisplayName; }
     QString autoSessionPath() const { return mAutoSessionPath; }
-    AutoSession* autoSession() const { return mAutoSession; }
+    VAutoSessionRunner* autoSession() const { return mAutoSession; }
 
     static bool haveInternet() { return mHaveInternet; }
     static void setHaveInternet(bool have) { mHaveInternet = have; }
@@ -121,7 +141,10 @@ private:
     VModuleManager* mModuleManager = nullptr;
     QString mAppDisplayName;
     QString mAutoSessionPath;
-    AutoSession* mAutoSession = nullptr;
+    VAutoSessionRunner* mAutoSession = nullptr;
+    QHash<const char*, ModuleFactory> mModuleFactories;
+    ModulesReadyHook mModulesReadyHook;
+    AutoSessionLoader mAutoSessionLoader;
     VQsLogger mLogger;
     QList<VObject*> mDeleteList;
     QString mServerTimestamp;

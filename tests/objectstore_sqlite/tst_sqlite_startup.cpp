@@ -4,6 +4,7 @@
 #include "OldLibraryFixture.h"
 
 #include <MirrowscapeApplication.h>
+#include <ProgramModules.h>
 #include <MwTestSupport.h>
 #include <VAppSettings.h>
 #include <VEvent.h>
@@ -119,6 +120,7 @@ int main(int argc, char* argv[])
     MirrowscapeApplication application(argc, argv, QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"),
                                        QStringLiteral("3.6.2.1043"));
     application.setAttribute(Qt::AA_Use96Dpi, true);
+    ProgramModules::registerWith(&application);
     TestSqliteStartup tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

@@ -1,0 +1,144 @@
+#include "ProgramModules.h"
+
+#include "MirrowscapeApplication.h"
+
+#include <AuthenticationModule.h>
+#include <AutoSession.h>
+#include <AutoSessionModule.h>
+#include <AutoSessionTask.h>
+#include <AutoUpdateModule.h>
+#include <ConfigureCameraModule.h>
+#include <ExportGpsModule.h>
+#include <GPSEditorDialogModule.h>
+#include <GpsGraphModule.h>
+#include <InfoPaneModule.h>
+#include <MapWindowModule.h>
+#include <MoviePlayerModule.h>
+#include <ObjectStoreSideCarModule.h>
+#include <ObjectStoreSqliteModule.h>
+#include <ScrubberModule.h>
+#include <SupportInfoModule.h>
+#include <ThumbnailPickerModule.h>
+#include <UploadModule.h>
+#include <VAutoSessionRunner.h>
+#include <VModuleManager.h>
+#include <WebConnectModule.h>
+#include <WizardDialogModule.h>
+
+namespace
+{
+// The auto session of the auto-session module, driven by the application.
+class AutoSessionAdapter : public VAutoSessionRunner
+{
+public:
+    AutoSessionAdapter(AutoSession* session, QObject* parent) : VAutoSessionRunner(parent), mSession(session)
+    {
+        mSession->setParent(this);
+        connect(mSession, &AutoSession::quitApp, this, &VAutoSessionRunner::quitApp);
+    }
+
+    QString caption() const override { return mSession->caption(); }
+    bool isEnabled() const override { return mSession->isEnabled(); }
+    bool isEmpty() const override { return mSession->isEmpty(); }
+    QString logLevel() const override { return mSession->logLevel(); }
+    bool start() override { return mSession->start(); }
+    bool isRunning(const QString& taskType) const override { return mSession->isRunning(taskType); }
+    bool hasCurrentTask() const override { return mSession->currentTask() != nullptr; }
+    QString currentTaskType() const override
+    {
+        const AutoSessionTask* task = mSession->currentTask();
+        return task ? task->type() : QString();
+    }
+    QString currentTaskCaption() const override
+    {
+        const AutoSessionTask* task = mSession->currentTask();
+        return task ? task->caption() : QString();
+    }
+    void finishCurrentTask() override { mSession->finishCurrentTask(); }
+    qint64 currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* ok) const override
+    {
+        return mSession->currentTaskParameterValueLong(name, defaultValue, ok);
+    }
+    int currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* ok) const override
+    {
+        return mSession->currentTaskParameterValueInteger(name, defaultValue, ok);
+    }
+    bool currentTaskParameterValueBoolean(const QString& name, bool defaultValue, bool* ok) const override
+    {
+        return mSession->currentTaskParameterValueBoolean(name, defaultValue, ok);
+    }
+    QString currentTaskParameterPath(const QString& name, bool* ok) const override
+    {
+        return mSession->currentTaskParameterPath(name, ok);
+    }
+
+private:
+    AutoSession* mSession;
+};
+
+template <typename Module>
+void registerPlain(VApplication* application)
+{
+    application->registerModuleType(Module::kModuleType, [](VModuleManager* manager, QWidget* parent) -> VModule* {
+        return new Module(manager, parent);
+    });
+}
+} // namespace
+
+namespace ProgramModules
+{
+void registerWith(MirrowscapeApplication* application)
+{
+    application->registerModuleType(VObjectStoreModule::kModuleType,
+                                    [](VModuleManager* manager, QWidget* parent) -> VModule* {
+                                        return new ObjectStoreSideCarModule(manager, parent);
+                                    });
+    application->registerModuleType(AuthenticationModule::kModuleType,
+                                    [application](VModuleManager* manager, QWidget* parent) -> VModule* {
+                                        return new AuthenticationModule(manager, parent,
+                                                                        application->appDisplayName());
+                                    });
+    registerPlain<UploadModule>(application);
+    registerPlain<WebConnectModule>(application);
+    registerPlain<ExportGpsModule>(application);
+    registerPlain<GpsGraphModule>(application);
+    registerPlain<MapWindowModule>(application);
+    registerPlain<InfoPaneModule>(application);
+    registerPlain<SupportInfoModule>(application);
+    registerPlain<GPSEditorDialogModule>(application);
+    registerPlain<ScrubberModule>(application);
+    registerPlain<AutoSessionModule>(application);
+    registerPlain<MoviePlayerModule>(application);
+    registerPlain<ThumbnailPickerModule>(application);
+    registerPlain<ConfigureCameraModule>(application);
+    registerPlain<AutoUpdateModule>(application);
+    registerPlain<WizardDialogModule>(application);
+
+    application->setModulesReadyHook([application](VModuleManager* manager) {
+        VUser* user = application->user();
+        user->setAuthenticationModule(
+            qobject_cast<AuthenticationModule*>(manager->module(AuthenticationModule::kModuleType)));
+        user->setWebConnectModule(qobject_cast<WebConnectModule*>(manager->module(WebConnectModule::kModuleType)));
+        if (auto* upload = qobject_cast<UploadModule*>(manager->module(UploadModule::kModuleType)))
+            upload->setUser(user);
+    });
+
+    application->setOlderLibraryStoreFactory([](VModuleManager* manager, QWidget* parent) -> VObjectStoreModule* {
+        return new ObjectStoreSqliteModule(manager, parent);
+    });
+
+    application->setAutoSessionLoader(
+        [application](const QString& path, QObject* parent, VAutoSessionRunner** session, QString* error) {
+            VModuleManager* manager = application->moduleManager();
+            auto* module =
+                manager ? qobject_cast<AutoSessionModule*>(manager->module(AutoSessionModule::kModuleType)) : nullptr;
+            if (!module)
+                return false;
+            AutoSession* loaded = module->autoSessionFromFile(path, parent);
+            *session = loaded ? new AutoSessionAdapter(loaded, parent) : nullptr;
+            if (!loaded)
+                *error = QString::number(module->latestError());
+            return true;
+        });
+}
+} // namespace ProgramModules

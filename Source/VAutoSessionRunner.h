@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// A loaded auto session as the application object drives it: started once
+// after start-up, asked about its current task and that task's parameters,
+// and told when a task of the running session is done. The program supplies
+// the object (see VApplication::setAutoSessionLoader).
+class VAutoSessionRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VAutoSessionRunner(QObject* parent = nullptr) : QObject(parent) {}
+    ~VAutoSessionRunner() override = default;
+
+    virtual QString caption() const = 0;
+    virtual bool isEnabled() const = 0;
+    virtual bool isEmpty() const = 0;
+    virtual QString logLevel() const = 0;
+    virtual bool start() = 0;
+
+    // True when the session runs and is at a task of that type (any task for
+    // an empty type).
+    virtual bool isRunning(const QString& taskType) const = 0;
+    virtual bool hasCurrentTask() const = 0;
+    virtual QString currentTaskType() const = 0;
+    virtual QString currentTaskCaption() const = 0;
+    virtual void finishCurrentTask() = 0;
+
+    virtual qint64 currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* ok) const = 0;
+    virtual int currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* ok) const = 0;
+    virtual bool currentTaskParameterValueBoolean(const QString& name, bool defaultValue, bool* ok) const = 0;
+    virtual QString currentTaskParameterPath(const QString& name, bool* ok) const = 0;
+
+signals:
+    // The session has finished and asks the program to quit.
+    void quitApp();
+};
