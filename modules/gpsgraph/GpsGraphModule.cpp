@@ -2,6 +2,7 @@
 
 #include "GpsGraphStack.h"
 
+#include <VApplication.h>
 #include <VStringUtils.h>
 
 const char GpsGraphModule::kModuleType[] = "GpsGraphModule";
@@ -13,5 +14,8 @@ GpsGraphModule::GpsGraphModule(VModuleManager* manager, QWidget* parent) : VModu
 
 QString GpsGraphModule::styleSheet() const
 {
-    return VStringUtils::readStringFromFile(QStringLiteral(":/module_gpsgraph/stylesheets/gpsgraph.qss"));
+    const QString external = app ? app->findExternalFile(QStringLiteral("GpsGraphModuleStyleSheet.qss")) : QString();
+    return VStringUtils::readStringFromFile(external.isEmpty()
+                                                ? QStringLiteral(":/module_gpsgraph/stylesheets/gpsgraph.qss")
+                                                : external);
 }

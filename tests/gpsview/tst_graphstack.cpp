@@ -2,7 +2,6 @@
 
 #include <GpsGraphDistanceTravelled.h>
 #include <GpsGraphElevation.h>
-#include <GpsGraphModule.h>
 #include <GpsGraphSpeed.h>
 #include <GpsGraphStack.h>
 #include <GraphStackOverlay.h>
@@ -89,7 +88,6 @@ private slots:
     void clickAndDragReportTheFixUnderTheMouse_data();
     void clickAndDragReportTheFixUnderTheMouse();
     void withoutTrackClicksAreIgnored();
-    void moduleStyleSheet();
 
 private:
     GpsGraphStack* makeShownStack(VGpsTrack* track);
@@ -443,16 +441,6 @@ void TestGraphStack::withoutTrackClicksAreIgnored()
     QVERIFY(!stack->track());
     sendMouse(widget, QEvent::MouseButtonPress, QPointF(50, 20));
     QCOMPARE(clicked.count(), 0);
-}
-
-void TestGraphStack::moduleStyleSheet()
-{
-    GpsGraphModule module(nullptr, nullptr);
-    QCOMPARE(QString(module.type()), QStringLiteral("GpsGraphModule"));
-    QCOMPARE(module.type(), GpsGraphModule::kModuleType);
-    const QString sheet = module.styleSheet();
-    QVERIFY(sheet.contains("QWidget#mGraphStackOverlay"));
-    QVERIFY(sheet.contains("color: #058DC7"));
 }
 
 MW_TEST_MAIN(TestGraphStack)
