@@ -3,6 +3,7 @@
 #include "VApplication.h"
 
 #include <QsLog.h>
+#include <VMessageBox.h>
 #include <VObjectStoreModule.h>
 #include <VUpdaterList.h>
 
@@ -12,6 +13,7 @@ ApplicationWindow::ApplicationWindow(QWidget* parent) : VApplicationWindow(paren
 
 void ApplicationWindow::init()
 {
+    VMessageBox::mParentWidget = this;
     setWindowTitle(QStringLiteral("Travlen Mirrowscape"));
     resize(1024, 700);
     if (app) {
@@ -36,6 +38,18 @@ bool ApplicationWindow::quitApplication()
         app->saveBenchmarkReport();
     return true;
 }
+
+void ApplicationWindow::openMainView(MainViewType_t, VObject*, VMainView*) {}
+
+bool ApplicationWindow::handleObjects(QList<VObject*>&, HandleObjectType_t, const QMap<QString, QVariant>*,
+                                      const QString&)
+{
+    return false;
+}
+
+void ApplicationWindow::onObjectSelectionChanged(ObjectType_t, int, int, int) {}
+
+void ApplicationWindow::onOpenedMainView(MainViewType_t) {}
 
 void ApplicationWindow::startupProcesses()
 {

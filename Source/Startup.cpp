@@ -48,6 +48,15 @@ bool nextLaunchIsVerbose(int versionNumber, int launches)
     return verbose;
 }
 
+bool launchWouldBeVerbose(int versionNumber, int launches)
+{
+    const int stored =
+        VAppSettings::userPreferenceValue(QStringLiteral("enableMirrowscapeLoggingVersion"), 0).toInt();
+    if (versionNumber > stored)
+        return launches > 0;
+    return VAppSettings::userPreferenceValue(QStringLiteral("enableMirrowscapeLoggingCount"), launches).toInt() > 0;
+}
+
 QString updateCountryCode(const QString& localeName, const QString& countryOverride, const QString& skuList)
 {
     const QStringList parts = localeName.split(QLatin1Char('_'));

@@ -25,6 +25,8 @@ int applicationVersionNumber(const QString& version);
 // Counts the launches of this version that still log fully: a version newer
 // than the stored one starts a new count of launches. True for a verbose launch.
 bool nextLaunchIsVerbose(int versionNumber, int launches);
+// Whether a launch now would log fully, without counting it.
+bool launchWouldBeVerbose(int versionNumber, int launches);
 // The update country: the locale's country in small letters (or the override
 // when one is set), kept only when the SKU list names it.
 QString updateCountryCode(const QString& localeName, const QString& countryOverride, const QString& skuList);

@@ -79,19 +79,30 @@ int run(MirrowscapeApplication* application)
     const QString excludeFilters = VAppSettings::applicationValue(QStringLiteral("logExcludeFilters")).toString();
     // Each new version logs fully for its first "LoggingLaunches" launches.
     const int launches = VAppSettings::applicationValue(QStringLiteral("LoggingLaunches"), 5).toInt();
-    const bool verbose = Startup::nextLaunchIsVerbose(
-        Startup::applicationVersionNumber(QCoreApplication::applicationVersion()), launches);
-    QCoreApplication::processEvents();
-    application->initLogging(logFilePath, QsLogging::TraceLevel, verbose, excludeFilters);
-    QLOG_INFO() << qPrintable("Settings initialized.  Settings path is: " + sharedSettingsPath);
-    QLOG_INFO() << qPrintable(QStringLiteral("TravlenMirrowscape built with Qt %1 running on %2")
-                                  .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
+    const int versionNumber = Startup::applicationVersionNumber(QCoreApplication::applicationVersion());
+    auto logStartLines = [&sharedSettingsPath]() {
+        QLOG_INFO() << qPrintable("Settings initialized.  Settings path is: " + sharedSettingsPath);
+        QLOG_INFO() << qPrintable(QStringLiteral("TravlenMirrowscape built with Qt %1 running on %2")
+                                      .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
+    };
 
+    // The log file belongs to the instance that stays: until the
+    // single-instance check has decided, lines go to standard error only and
+    // no verbose launch is counted, so a start that hands over leaves the
+    // running instance's log (the one a failed upload sends) as it is.
+    application->initStandardErrorLogging(QsLogging::TraceLevel, Startup::launchWouldBeVerbose(versionNumber, launches),
+                                          excludeFilters);
     if (application->isRunning()) {
+        logStartLines();
         application->sendMessage(QString::fromLatin1(kSingleInstanceMessage), kSingleInstanceTimeoutMs);
         QLOG_INFO() << "Another instance of Mirrowscape is running.  Switching to it.";
         return 0;
     }
+
+    const bool verbose = Startup::nextLaunchIsVerbose(versionNumber, launches);
+    QCoreApplication::processEvents();
+    application->initLogging(logFilePath, QsLogging::TraceLevel, verbose, excludeFilters);
+    logStartLines();
 
     QString styleSheetPath = application->findExternalFile(QStringLiteral("stylesheet.qss"));
     if (styleSheetPath.isEmpty())

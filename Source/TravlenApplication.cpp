@@ -287,7 +287,7 @@ bool TravlenApplication::uploadFileToServer(DataUploadType_t kind, const QString
         return false;
 
     const QString uid =
-        VAppSettings::userApplicationSettings()->value(QStringLiteral("USAGEDATA/usageTrackingGuid")).toString();
+        VAppSettings::userGroupValue(QStringLiteral("USAGEDATA"), QStringLiteral("usageTrackingGuid")).toString();
     const int timeoutMs = VAppSettings::applicationValue(QStringLiteral("ServerResponseTimeout"), 30).toInt() * 1000;
 
     auto* request = new VHttp();

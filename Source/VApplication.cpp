@@ -242,13 +242,26 @@ void VApplication::enableLogging(bool on)
         app->mLogger.setLoggingLevel(on ? QsLogging::TraceLevel : QsLogging::ErrorLevel);
 }
 
+namespace
+{
+// The level asked for on a verbose launch, errors only otherwise.
+QsLogging::Level launchLevel(QsLogging::Level level, bool verbose)
+{
+    if (!verbose)
+        return QsLogging::ErrorLevel;
+    return int(level) > 5 ? QsLogging::TraceLevel : level;
+}
+} // namespace
+
 void VApplication::initLogging(const QString& path, QsLogging::Level level, bool verbose,
                                const QString& excludeFilters)
 {
-    QsLogging::Level effective = QsLogging::ErrorLevel;
-    if (verbose)
-        effective = int(level) > 5 ? QsLogging::TraceLevel : level;
-    mLogger.init(path, effective, 102400, excludeFilters);
+    mLogger.init(path, launchLevel(level, verbose), 102400, excludeFilters);
+}
+
+void VApplication::initStandardErrorLogging(QsLogging::Level level, bool verbose, const QString& excludeFilters)
+{
+    mLogger.initStandardErrorOnly(launchLevel(level, verbose), excludeFilters);
 }
 
 QString VApplication::majorApplicationVersion() const

@@ -97,6 +97,8 @@ public:
     QString logFilePath() const;
     void enableLogging(bool on);
     void initLogging(const QString& path, QsLogging::Level level, bool verbose, const QString& excludeFilters);
+    // The same levels, to standard error only: the log file is not opened.
+    void initStandardErrorLogging(QsLogging::Level level, bool verbose, const QString& excludeFilters);
     VQsLogger& logger() { return mLogger; }
 
     QString majorApplicationVersion() const;

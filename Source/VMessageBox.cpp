@@ -1,15 +1,127 @@
 #include "VMessageBox.h"
 
+#include "VApplication.h"
+
 #include <UiStrings.h>
 #include <VModalResponder.h>
+#include <VStringUtils.h>
 
+#include <QLayout>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <memory>
+
+QPointer<QWidget> VMessageBox::mParentWidget;
+QString VMessageBox::mMessageBoxQss;
+
+// Outside any namespace, as the resource initialiser requires.
+static void initAppBaseResources()
+{
+    Q_INIT_RESOURCE(appbase_resources);
+}
+
+namespace
+{
+const char kStyleSheetPath[] = ":/StyleSheets/messagebox.qss";
+const char kStopPicturePath[] = ":/uploadmodule/images/ic_stop_upload.png";
+
+void initResources()
+{
+    static const bool done = (initAppBaseResources(), true);
+    Q_UNUSED(done);
+}
+
+// Runs the box and gives the button that closed it. A responder answers
+// with the standard code the button stands for.
+QAbstractButton* runBox(QMessageBox& box, const QList<QPair<int, QAbstractButton*>>& buttonsByCode)
+{
+    const int code = VModalResponder::exec(box);
+    if (QAbstractButton* clicked = box.clickedButton())
+        return clicked;
+    for (const auto& entry : buttonsByCode) {
+        if (entry.first == code)
+            return entry.second;
+    }
+    return nullptr;
+}
+} // namespace
+
+QString VMessageBox::title()
+{
+    if (app && !app->appDisplayName().isEmpty())
+        return app->appDisplayName();
+    return UiStrings::getUiStrings()->appName;
+}
+
+QMessageBox* VMessageBox::initMessageBox(const QString& text, bool stopIcon, bool styleSheet)
+{
+    initResources();
+    auto* box = new QMessageBox(mParentWidget.data());
+    if (styleSheet) {
+        if (mMessageBoxQss.isEmpty())
+            mMessageBoxQss = VStringUtils::readStringFromFile(QString::fromLatin1(kStyleSheetPath));
+        box->setStyleSheet(mMessageBoxQss);
+    }
+    box->setWindowTitle(title());
+    if (stopIcon) {
+        QPixmap picture;
+        if (picture.load(QString::fromLatin1(kStopPicturePath)))
+            box->setIconPixmap(
+                picture.scaled(50, 50, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    }
+    box->setText(QStringLiteral("<font color=#ffffff face=\"Helvetica\" color=white  >%1<br></font>").arg(text));
+    box->setProperty(VModalResponder::kMessageTextProperty, text);
+    // Room below the buttons for the background picture's bottom edge. Set
+    // last: a new icon picture rebuilds the box's layout.
+    if (styleSheet) {
+        if (QLayout* layout = box->layout()) {
+            QMargins margins = layout->contentsMargins();
+            margins.setBottom(margins.bottom() + 4);
+            layout->setContentsMargins(margins);
+        }
+    }
+    return box;
+}
 
 bool VMessageBox::showMessageBox(const QString& text, bool stopIcon, bool extraButton, bool styleSheet)
 {
-    Q_UNUSED(extraButton);
-    Q_UNUSED(styleSheet);
-    QMessageBox box(stopIcon ? QMessageBox::Critical : QMessageBox::Information, UiStrings::getUiStrings()->appName,
-                    text, QMessageBox::Ok);
-    return VModalResponder::exec(box) == QMessageBox::Ok;
+    std::unique_ptr<QMessageBox> box(initMessageBox(text, stopIcon, styleSheet));
+    QList<QPair<int, QAbstractButton*>> buttons;
+    if (extraButton)
+        buttons.append({QMessageBox::Cancel, box->addButton(QMessageBox::Cancel)});
+    QPushButton* ok = box->addButton(tr("OK"), QMessageBox::AcceptRole);
+    buttons.append({QMessageBox::Ok, ok});
+    return runBox(*box, buttons) == ok;
+}
+
+int VMessageBox::showYesNoMessageBox(const QString& text, const QString& yesText, const QString& noText)
+{
+    std::unique_ptr<QMessageBox> box(initMessageBox(text, true, false));
+    QPushButton* no = box->addButton(noText.isEmpty() ? tr("No") : noText, QMessageBox::NoRole);
+    QPushButton* yes = box->addButton(yesText.isEmpty() ? tr("Yes") : yesText, QMessageBox::YesRole);
+    QAbstractButton* clicked = runBox(*box, {{QMessageBox::No, no}, {QMessageBox::Yes, yes}});
+    return clicked == yes ? QMessageBox::Yes : QMessageBox::No;
+}
+
+int VMessageBox::showAllYesNoMessageBox(const QString& text, const QString& allText, const QString& yesText,
+                                        const QString& noText)
+{
+    std::unique_ptr<QMessageBox> box(initMessageBox(text, true, false));
+    QPushButton* no = box->addButton(noText.isEmpty() ? tr("No") : noText, QMessageBox::NoRole);
+    QPushButton* yes = box->addButton(yesText.isEmpty() ? tr("Yes") : yesText, QMessageBox::YesRole);
+    QPushButton* all = box->addButton(allText.isEmpty() ? tr("All") : allText, QMessageBox::YesRole);
+    QAbstractButton* clicked =
+        runBox(*box, {{QMessageBox::No, no}, {QMessageBox::Yes, yes}, {QMessageBox::YesToAll, all}});
+    if (clicked == all)
+        return QMessageBox::YesToAll;
+    return clicked == yes ? QMessageBox::Yes : QMessageBox::No;
+}
+
+void VMessageBox::warning(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title(), text, QMessageBox::Ok, mParentWidget.data());
+    box.setDefaultButton(QMessageBox::NoButton);
+    VModalResponder::exec(box);
 }

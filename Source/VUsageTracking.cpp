@@ -15,7 +15,7 @@
 
 namespace
 {
-const char kGroup[] = "USAGEDATA/";
+const char kGroup[] = "USAGEDATA";
 }
 
 QString VUsageTracking::usageDataDirectoryPath()
@@ -25,29 +25,24 @@ QString VUsageTracking::usageDataDirectoryPath()
 
 void VUsageTracking::getUsageTrackingSettings(QString& filePath, QString& guid)
 {
-    QSettings* settings = VAppSettings::userApplicationSettings();
-    filePath = settings->value(QLatin1String(kGroup) + QStringLiteral("usageTrackingFilePath")).toString();
-    guid = settings->value(QLatin1String(kGroup) + QStringLiteral("usageTrackingGuid")).toString();
+    filePath = VAppSettings::userGroupValue(QLatin1String(kGroup), QStringLiteral("usageTrackingFilePath")).toString();
+    guid = VAppSettings::userGroupValue(QLatin1String(kGroup), QStringLiteral("usageTrackingGuid")).toString();
 }
 
 void VUsageTracking::setUsageTrackingSettings(const QString& filePath, const QString& guid)
 {
-    QSettings* settings = VAppSettings::userApplicationSettings();
-    settings->setValue(QLatin1String(kGroup) + QStringLiteral("usageTrackingFilePath"), filePath);
-    settings->setValue(QLatin1String(kGroup) + QStringLiteral("usageTrackingGuid"), guid);
+    VAppSettings::setUserGroupValue(QLatin1String(kGroup), QStringLiteral("usageTrackingFilePath"), filePath);
+    VAppSettings::setUserGroupValue(QLatin1String(kGroup), QStringLiteral("usageTrackingGuid"), guid);
 }
 
 int VUsageTracking::getUsageTrackingAppLaunches()
 {
-    return VAppSettings::userApplicationSettings()
-        ->value(QLatin1String(kGroup) + QStringLiteral("usageTrackingAppLaunches"), 0)
-        .toInt();
+    return VAppSettings::userGroupValue(QLatin1String(kGroup), QStringLiteral("usageTrackingAppLaunches"), 0).toInt();
 }
 
 void VUsageTracking::setUsageTrackingAppLaunches(int launches)
 {
-    VAppSettings::userApplicationSettings()->setValue(QLatin1String(kGroup) + QStringLiteral("usageTrackingAppLaunches"),
-                                                      launches);
+    VAppSettings::setUserGroupValue(QLatin1String(kGroup), QStringLiteral("usageTrackingAppLaunches"), launches);
 }
 
 void VUsageTracking::initUsageTracking()

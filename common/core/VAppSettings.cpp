@@ -253,6 +253,16 @@ void VAppSettings::setUserPreferenceValue(const QString& key, const QVariant& va
     notify(key, value);
 }
 
+QVariant VAppSettings::userGroupValue(const QString& group, const QString& key, const QVariant& defaultValue)
+{
+    return groupValue(userApplicationSettings(), group, key, defaultValue);
+}
+
+void VAppSettings::setUserGroupValue(const QString& group, const QString& key, const QVariant& value)
+{
+    setGroupValue(userApplicationSettings(), group, key, value);
+}
+
 QVariant VAppSettings::userCommonValue(const QString& key, const QVariant& defaultValue)
 {
     return groupValue(userCommonSettings(), QString(), key, defaultValue);

@@ -62,6 +62,11 @@ public:
     static void setUserValue(const QString& key, const QVariant& value);
     static QVariant userPreferenceValue(const QString& key, const QVariant& defaultValue = QVariant());
     static void setUserPreferenceValue(const QString& key, const QVariant& value);
+    // A key in a group of this program's store (window places and the
+    // like), under the same lock as every other access; not announced.
+    static QVariant userGroupValue(const QString& group, const QString& key,
+                                   const QVariant& defaultValue = QVariant());
+    static void setUserGroupValue(const QString& group, const QString& key, const QVariant& value);
     static QVariant userCommonValue(const QString& key, const QVariant& defaultValue = QVariant());
     static void setUserCommonValue(const QString& key, const QVariant& value);
     static QVariant userCommonPreferenceValue(const QString& key, const QVariant& defaultValue = QVariant());

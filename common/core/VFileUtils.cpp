@@ -134,6 +134,12 @@ QString VFileUtils::replaceInvalidFileNameCharacters(const QString& name, QChar 
     return result;
 }
 
+bool VFileUtils::isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
 QString VFileUtils::freeFilePath(const QString& folder, const QString& baseName, const QString& extension)
 {
     const QDir dir(folder);

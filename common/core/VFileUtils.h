@@ -34,6 +34,9 @@ public:
     static QString cleanPath(const QString& path);
     static QString replaceFileExtension(const QString& path, const QString& extension, bool absolutePath);
     static QString replaceInvalidFileNameCharacters(const QString& name, QChar replacement);
+    // A name that stays in the folder it is joined to: not empty, not "." or
+    // "..", without a slash or a backslash.
+    static bool isPlainFileName(const QString& name);
     // The first of base.ext, base-1.ext, base-2.ext, ... not taken in the
     // folder. The name is reserved by creating an empty file exclusively, so
     // two callers (two import threads) never receive the same name; the caller

@@ -1,16 +1,21 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QDialog;
 class QMessageBox;
+class QWidget;
 
-// The seam through which every modal dialog and message box of the program
-// runs. Without a responder a dialog is executed as usual; a test installs a
-// responder that answers in its place (with the button or dialog code it
-// would have returned) and sees the title and text it was asked.
+// The seam through which every modal dialog, message box and file dialog of
+// the program runs. Without a responder a dialog is executed as usual; a test
+// installs a responder that answers in its place (with the button or dialog
+// code it would have returned) and sees the title and text it was asked. A
+// file responder answers the file dialogs with the chosen paths, or with
+// none for Cancel.
 class VModalResponder
 {
 public:
@@ -18,16 +23,59 @@ public:
     {
         QString kind;   // the dialog's class name
         QString title;
-        QString text;
+        QString text;  // a box's message (see kMessageTextProperty)
+        QWidget* dialog = nullptr;  // the dialog itself, for a closer look
     };
+    // A box whose shown text decorates its message names the plain message
+    // in this property; the responder is asked with that message.
+    static constexpr const char* kMessageTextProperty = "messageText";
     using Responder = std::function<int(const Request&)>;
+
+    // The kinds of file dialog.
+    enum FileDialogKind_t
+    {
+        OpenFile = 0,
+        OpenFiles = 1,
+        SaveFile = 2,
+        ExistingDirectory = 3
+    };
+    struct FileRequest
+    {
+        FileDialogKind_t kind = OpenFile;
+        QString caption;
+        QString directory;
+        QString filter;
+    };
+    // The chosen paths; empty for Cancel.
+    using FileResponder = std::function<QStringList(const FileRequest&)>;
 
     static void setResponder(Responder responder);
     static void clearResponder();
     static bool hasResponder();
+    static void setFileResponder(FileResponder responder);
+    static void clearFileResponder();
 
     // QMessageBox::exec() unless a responder answers.
     static int exec(QMessageBox& box);
     // QDialog::exec() unless a responder answers.
     static int exec(QDialog& dialog);
+
+    // The QFileDialog functions of the same names unless a file responder
+    // answers. While only a dialog responder is set, a file dialog is
+    // cancelled rather than shown.
+    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                   const QString& filter, QString* selectedFilter = nullptr,
+                                   QFileDialog::Options options = QFileDialog::Options());
+    static QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
+                                        const QString& filter, QString* selectedFilter = nullptr,
+                                        QFileDialog::Options options = QFileDialog::Options());
+    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                   const QString& filter, QString* selectedFilter = nullptr,
+                                   QFileDialog::Options options = QFileDialog::Options());
+    static QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory,
+                                        QFileDialog::Options options = QFileDialog::ShowDirsOnly);
+
+private:
+    // Asks the file responder; false when the dialog is to be shown.
+    static bool answerFileDialog(const FileRequest& request, QStringList* paths);
 };

@@ -47,6 +47,17 @@ void VQsLogger::init(const QString& path, QsLogging::Level level, qint64 maxSize
         mLogger->setExcludeFilters(parseExcludeFilters(excludeFilters));
 }
 
+void VQsLogger::initStandardErrorOnly(QsLogging::Level level, const QString& excludeFilters)
+{
+    mLogger->removeAllDestinations();
+    mFileDestination.reset();
+    mDebugDestination.reset(QsLogging::DestinationFactory::MakeDebugOutputDestination());
+    mLogger->addDestination(mDebugDestination.get());
+    mLogger->setLoggingLevel(level);
+    if (!excludeFilters.isEmpty())
+        mLogger->setExcludeFilters(parseExcludeFilters(excludeFilters));
+}
+
 QsLogging::Level VQsLogger::loggingLevel() const
 {
     return mLogger->loggingLevel();

@@ -21,6 +21,9 @@ public:
     ~VQsLogger();
 
     void init(const QString& path, QsLogging::Level level, qint64 maxSize, const QString& excludeFilters);
+    // Standard error alone, no log file: for a start that hands over to an
+    // instance already running, whose log file must stay as it is.
+    void initStandardErrorOnly(QsLogging::Level level, const QString& excludeFilters);
     QsLogging::Level loggingLevel() const;
     void setLoggingLevel(QsLogging::Level level);
     // The path init() chose, or the default path before init().

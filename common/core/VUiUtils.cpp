@@ -54,23 +54,17 @@ void drawPicture(QPainter* painter, const char* path, const QRect& target)
 
 void VUiUtils::saveWindowPosition(const QWidget* widget, const QString& group)
 {
-    QSettings* settings = VAppSettings::userApplicationSettings();
-    settings->beginGroup(group);
-    settings->setValue(QLatin1String(kMaximizedKey), widget->isMaximized());
-    settings->setValue(QLatin1String(kSizeKey), widget->size());
-    settings->setValue(QLatin1String(kPosKey), widget->pos());
-    settings->endGroup();
+    VAppSettings::setUserGroupValue(group, QLatin1String(kMaximizedKey), widget->isMaximized());
+    VAppSettings::setUserGroupValue(group, QLatin1String(kSizeKey), widget->size());
+    VAppSettings::setUserGroupValue(group, QLatin1String(kPosKey), widget->pos());
     QLOG_TRACE() << "saveWindowPosition - Window:" << group << " Size:" << widget->size() << " Pos:" << widget->pos();
 }
 
 bool VUiUtils::loadWindowPosition(QWidget* widget, const QString& group, bool show)
 {
-    QSettings* settings = VAppSettings::userApplicationSettings();
-    settings->beginGroup(group);
-    const QSize size = settings->value(QLatin1String(kSizeKey), QSize(0, 0)).toSize();
-    QPoint pos = settings->value(QLatin1String(kPosKey), QPoint(0, 0)).toPoint();
-    const bool maximized = settings->value(QLatin1String(kMaximizedKey), false).toBool();
-    settings->endGroup();
+    const QSize size = VAppSettings::userGroupValue(group, QLatin1String(kSizeKey), QSize(0, 0)).toSize();
+    QPoint pos = VAppSettings::userGroupValue(group, QLatin1String(kPosKey), QPoint(0, 0)).toPoint();
+    const bool maximized = VAppSettings::userGroupValue(group, QLatin1String(kMaximizedKey), false).toBool();
     QLOG_TRACE() << "loadWindowPosition - Window:" << group << " Size:" << size << " Pos:" << pos;
 
     // No record (first start) counts as a stored size of 0 by 0.

@@ -46,13 +46,6 @@ void registerMetaTypes()
     }();
     Q_UNUSED(registered);
 }
-
-// A name part that could leave its folder is never used as a file name.
-bool isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && name != QLatin1String(".") && name != QLatin1String("..");
-}
 } // namespace
 
 VObjectMetadata::VObjectMetadata(MetadataType_t type, const VObject* object, QObject* parent)
@@ -318,7 +311,7 @@ QString VObjectMetadata::buildPath(MetadataPathType_t pathType, const QString& d
     } else {
         name = mObject->uid();
     }
-    if (!isPlainFileName(name)) {
+    if (!VFileUtils::isPlainFileName(name)) {
         QLOG_ERROR() << "VObjectMetadata::buildPath(): Error: returning empty path.";
         return QString();
     }

@@ -36,12 +36,6 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-bool isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && name != QLatin1String(".") && name != QLatin1String("..");
-}
-
 // The library's data folder for a side-car being read: the object's metadata
 // folder, or the folder above the side-car's own sub-folder.
 QString dataFolderFor(const VObject* object, const QString& xmlPath, const QString& subDirName)
@@ -426,7 +420,7 @@ bool VObjectMetadataXmp::load(MetadataLocation_t location, MetadataPathType_t pa
     } else {
         if (objectElement.hasAttribute(QStringLiteral("fileName"))) {
             const QString fileName = objectElement.attribute(QStringLiteral("fileName"));
-            if (isPlainFileName(fileName)) {
+            if (VFileUtils::isPlainFileName(fileName)) {
                 object->setFileName(fileName);
             } else {
                 QLOG_WARN() << QStringLiteral("VObjectMetadataXmp::load(): ignoring the file name %1 in %2.").arg(fileName, source);

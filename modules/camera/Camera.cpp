@@ -452,6 +452,11 @@ int Camera::copyTimeout()
 bool Camera::copyFileToCameraRoot(const QString& sourcePath, const QString& fileName, QProgressDialog* dialog,
                                   const QString& expectedMd5)
 {
+    if (!CameraCardFiles::isCardFileName(fileName))
+    {
+        QLOG_WARN() << "Not copied to the camera: the name" << fileName << "is not a plain file name";
+        return false;
+    }
     const QString temporary = mRootPath + QLatin1Char('/') + fileName + QStringLiteral(".tmp");
     const QString staleTemporary = CameraCardFiles::rootFilePath(mRootPath, fileName + QStringLiteral(".tmp"));
     if (QFileInfo::exists(staleTemporary))
@@ -557,6 +562,11 @@ bool Camera::updateFirmwareIfNeeded(CameraUpdateInformation* info, QProgressDial
 {
     if (!info || info->mAvailableVersion <= firmwareVersionAsId(false))
         return false;
+    if (!CameraCardFiles::isCardFileName(info->mInstallName))
+    {
+        QLOG_WARN() << "Firmware not installed: the install name" << info->mInstallName << "is not a plain file name";
+        return false;
+    }
     QPointer<Camera> self(this);
     CameraWait wait(downloadWaitTimeout());
     // The updaters set the flags without telling anyone: looked at often.

@@ -1,5 +1,7 @@
 #include "CameraCardFiles.h"
 
+#include <VFileUtils.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,6 +11,18 @@ const char* const CameraCardFiles::kSettingsDebugFileName = "FW_RTC-debug.txt";
 const char* const CameraCardFiles::kTestCuidFileName = "testCuid.txt";
 const char* const CameraCardFiles::kAssistNowFileName = "AGPS.ALP";
 const char* const CameraCardFiles::kAssistNowStampFileName = "lastAssistNowFileUpdate.txt";
+
+bool CameraCardFiles::isCardFileName(const QString& fileName)
+{
+    if (!VFileUtils::isPlainFileName(fileName))
+        return false;
+    for (const QChar c : fileName)
+    {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
 
 QString CameraCardFiles::rootFilePath(const QString& rootPath, const QString& fileName)
 {

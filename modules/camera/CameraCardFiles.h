@@ -15,6 +15,10 @@ public:
     static const char* const kAssistNowFileName;       // "AGPS.ALP"
     static const char* const kAssistNowStampFileName;  // "lastAssistNowFileUpdate.txt"
 
+    // Whether a name from outside (an update description, a caller) may be
+    // joined to the card's root: a plain file name without control characters.
+    static bool isCardFileName(const QString& fileName);
+
     // rootPath + "/" + the name of the existing entry that matches fileName
     // without regard to case, or rootPath + "/" + fileName when none does.
     static QString rootFilePath(const QString& rootPath, const QString& fileName);

@@ -192,6 +192,15 @@ void CameraUpdateInformation::getFirmwareDownloadInfo(QSettings* settings, const
     mFileName = getFirmwareDownloadFilename(settings);
     mDownloadUrl = location + mFileName;
     mInstallName = settings ? settings->value(installNameKey()).toString() : QString();
+    if (!mInstallName.isEmpty() && !CameraCardFiles::isCardFileName(mInstallName))
+    {
+        // The name becomes a path on the card: one that could leave the card's
+        // root (or break its directory) makes the record unusable.
+        QLOG_WARN() << "Firmware update refused: the install name" << mInstallName << "of" << installNameKey()
+                    << "is not a plain file name";
+        mInstallName.clear();
+        mDownloadUrl.clear();
+    }
     mMd5Hash = getFirmwareDownloadMd5Hash(settings);
     mInstructionsUrl = getFirmwareInstructionsUrl(settings);
     getUpdateChangeList(settings, mChanges, language);

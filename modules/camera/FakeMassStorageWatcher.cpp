@@ -1,5 +1,8 @@
 #include "FakeMassStorageWatcher.h"
 
+#include "CameraCardFiles.h"
+#include "CameraTypes.h"
+
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QSettings>
@@ -12,10 +15,12 @@ namespace
 {
 const char* const kLabelKey = "label";
 
-int hexValue(const QVariant& value)
+int hexValue(const QVariant& value, bool* valid = nullptr)
 {
     bool ok = false;
     const int result = value.toString().trimmed().toInt(&ok, 16);
+    if (valid)
+        *valid = ok && result > 0 && result <= 0xffff;
     return ok ? result : 0;
 }
 } // namespace
@@ -28,6 +33,7 @@ FakeMassStorageWatcher::FakeMassStorageWatcher(const QString& rootPath, QObject*
     connect(mFolderWatcher, &QFileSystemWatcher::directoryChanged, this, &FakeMassStorageWatcher::rescan);
     mVolumes = readVolumes();
     updateWatchedFolders();
+    explainFolders();
 }
 
 MassStorageDevice FakeMassStorageWatcher::readVolume(const QString& folderPath)
@@ -42,6 +48,49 @@ MassStorageDevice FakeMassStorageWatcher::readVolume(const QString& folderPath)
     return MassStorageDevice(label, folderPath,
                              MassStorageDevice::usbIdText(hexValue(ini.value(QStringLiteral("vid"))),
                                                           hexValue(ini.value(QStringLiteral("pid")))));
+}
+
+QString FakeMassStorageWatcher::notACameraReason(const QString& folderPath)
+{
+    const QString iniPath = folderPath + QLatin1Char('/') + QLatin1String(kVolumeFileName);
+    if (!QFileInfo(iniPath).isFile())
+        return QStringLiteral("it holds no %1, so it is no volume").arg(QLatin1String(kVolumeFileName));
+    QSettings ini(iniPath, QSettings::IniFormat);
+    bool vidValid = false;
+    bool pidValid = false;
+    const int vid = hexValue(ini.value(QStringLiteral("vid")), &vidValid);
+    const int pid = hexValue(ini.value(QStringLiteral("pid")), &pidValid);
+    if (!vidValid || !pidValid)
+        return QStringLiteral("its %1 gives no USB vendor and product id (keys vid and pid, hexadecimal)")
+            .arg(QLatin1String(kVolumeFileName));
+    const QString identity = MassStorageDevice::usbIdText(vid, pid);
+    if (CameraTypes::getCameraType(identity.toLatin1().constData()) == kCameraTypeNotACamera)
+    {
+        auto hex = [](int id) { return QString::number(id, 16).rightJustified(4, QLatin1Char('0')).toUpper(); };
+        return QStringLiteral("vid %1 and pid %2 are no camera model's").arg(hex(vid), hex(pid));
+    }
+    const QString settings =
+        CameraCardFiles::rootFilePath(folderPath, QLatin1String(CameraCardFiles::kSettingsFileName));
+    if (!QFileInfo(settings).isFile())
+        return QStringLiteral("it holds no settings file %1").arg(QLatin1String(CameraCardFiles::kSettingsFileName));
+    return QString();
+}
+
+void FakeMassStorageWatcher::explainFolders()
+{
+    const QDir root(mRootPath);
+    QMap<QString, QString> explained;
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+    {
+        const QString path = root.absoluteFilePath(name);
+        const QString reason = notACameraReason(path);
+        if (reason.isEmpty())
+            continue;
+        if (mExplained.value(path) != reason)
+            QLOG_INFO() << qPrintable(QStringLiteral("Fake volume %1 is no camera: %2").arg(path, reason));
+        explained.insert(path, reason);
+    }
+    mExplained = explained;
 }
 
 QList<MassStorageDevice> FakeMassStorageWatcher::readVolumes() const
@@ -79,6 +128,7 @@ void FakeMassStorageWatcher::rescan()
     const QList<MassStorageDevice> before = mVolumes;
     mVolumes = readVolumes();
     updateWatchedFolders();
+    explainFolders();
 
     auto hasPath = [](const QList<MassStorageDevice>& list, const MassStorageDevice& device) {
         for (const MassStorageDevice& d : list)

@@ -34,12 +34,18 @@ public slots:
 private:
     QList<MassStorageDevice> readVolumes() const;
     static MassStorageDevice readVolume(const QString& folderPath);
+    // Why the folder is no camera, empty when it looks like one.
+    static QString notACameraReason(const QString& folderPath);
+    // One INFO line for each folder of the root that is no camera, again
+    // only when its reason changes.
+    void explainFolders();
     bool moveAside(const QString& mountPath, const QString& suffix, QString* hiddenPath);
     void comeBack(const QString& hiddenPath, const QString& mountPath, const QString& label);
     void updateWatchedFolders();
 
     QString mRootPath;
     QList<MassStorageDevice> mVolumes;  // in folder-name order
+    QMap<QString, QString> mExplained;  // folder path -> the reason logged
     QFileSystemWatcher* mFolderWatcher = nullptr;
     int mRebootDelayMs = 2000;
 };

@@ -73,29 +73,56 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
-// The clock line: the line that starts with the time key and separator;
-// else, as the camera's own files have it, the first line holding the time
-// key that is not another setting's line (on files without a clock line
-// that is the documentation line "Date and Time(DT)").
-int findClockLine(const QStringList& lines, const QString& timeKey, const QString& separator)
+// The first line of the documentation region, or the number of lines when
+// the file has none.
+int documentationStart(const QStringList& lines)
 {
-    const QString setting = timeKey + separator;
     for (int i = 0; i < lines.size(); ++i)
-        if (lines.at(i).trimmed().startsWith(setting))
+        if (isDocumentationStart(lines.at(i).trimmed()))
             return i;
-    bool settingsRegion = true;
-    for (int i = 0; i < lines.size(); ++i)
-    {
-        const QString& line = lines.at(i);
-        if (settingsRegion && isDocumentationStart(line.trimmed()))
-            settingsRegion = false;
-        if (!line.contains(timeKey))
-            continue;
-        if (settingsRegion && line.contains(QLatin1Char(':')))
-            continue;
-        return i;
-    }
+    return lines.size();
+}
+
+// The clock line: the setting whose key (the text before its first colon,
+// blanks trimmed) is the time key, whatever separator follows it. The
+// settings region is searched first, then the documentation region, where an
+// earlier writer may have left the setting. Documentation lines that only
+// mention the key ("RTC - date and time", "Date and Time(DT)") are never
+// taken; -1 when there is no clock line.
+int findClockLine(const QStringList& lines, const QString& timeKey)
+{
+    const int documentation = documentationStart(lines);
+    auto isClockSetting = [&timeKey](const QString& line) {
+        const int colon = line.indexOf(QLatin1Char(':'));
+        return colon >= 0 && line.left(colon).trimmed() == timeKey;
+    };
+    for (int i = 0; i < documentation; ++i)
+        if (isClockSetting(lines.at(i)))
+            return i;
+    for (int i = documentation + 1; i < lines.size(); ++i)
+        if (isClockSetting(lines.at(i)))
+            return i;
     return -1;
+}
+
+// Where a missing clock line is added: at the end of the "GLOBAL" group of
+// the settings region, or after its last line that is not blank.
+int clockLineInsertPosition(const QStringList& lines)
+{
+    const int documentation = documentationStart(lines);
+    for (int i = 0; i < documentation; ++i)
+    {
+        if (lines.at(i).trimmed() != QLatin1String("GLOBAL"))
+            continue;
+        int end = i + 1;
+        while (end < documentation && !lines.at(end).trimmed().isEmpty())
+            ++end;
+        return end;
+    }
+    int end = documentation;
+    while (end > 0 && lines.at(end - 1).trimmed().isEmpty())
+        --end;
+    return end;
 }
 } // namespace
 
@@ -464,9 +491,12 @@ bool FirmwareIO::writeFirmwareSettingsToCamera(SettingsMap& hi, SettingsMap& lo,
     {
         const QDateTime now = currentDateTime();
         const QDateTime stamp = camera->firmwareTimeIsUTC() ? now.toUTC() : now.toLocalTime();
-        const int clockLine = findClockLine(lines, timeKey, separator);
+        const QString clock = timeKey + separator + stamp.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+        const int clockLine = findClockLine(lines, timeKey);
         if (clockLine >= 0)
-            lines[clockLine] = timeKey + separator + stamp.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+            lines[clockLine] = clock;
+        else
+            lines.insert(clockLineInsertPosition(lines), clock);
     }
 
     const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();

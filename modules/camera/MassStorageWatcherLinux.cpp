@@ -173,6 +173,11 @@ bool MassStorageWatcherLinux::rebootDevice(QString mountPath)
     if (!found)
         return false;
     const QString deviceNode = found->deviceNode;
+    // The label is written on the unmounted file system, so that no cached
+    // root folder of the mount writes the old label back; when the unmount
+    // fails the relabel still tries.
+    if (mOptions.operations->unmount(mountPath, deviceNode) != VolumeOperations::Done)
+        QLOG_WARN() << "Could not unmount" << mountPath << "before the reboot's relabel";
     if (mOptions.operations->setLabel(deviceNode, QString::fromLatin1(kRebootLabel))
         != VolumeOperations::Done)
     {

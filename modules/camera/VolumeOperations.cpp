@@ -20,41 +20,42 @@ const char* const kManagerInterface = "org.freedesktop.UDisks2.Manager";
 const char* const kBlockInterface = "org.freedesktop.UDisks2.Block";
 const char* const kFilesystemInterface = "org.freedesktop.UDisks2.Filesystem";
 const char* const kDriveInterface = "org.freedesktop.UDisks2.Drive";
+} // namespace
 
-// Calls one method and answers whether it returned without an error.
-bool callMethod(const QString& path, const char* interface, const QString& method,
-                const QVariantList& arguments, int timeoutMs)
+// Calls one method and answers whether it returned without an error; an
+// error named quietError is expected and not logged.
+bool UDisksVolumeOperations::callMethod(const QString& path, const char* interface, const QString& method,
+                                        const QVariantList& arguments, const QString& quietError)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
     message.setArguments(arguments);
-    const QDBusMessage reply = QDBusConnection::systemBus().call(message, QDBus::Block, timeoutMs);
+    const QDBusMessage reply = mBus.call(message, QDBus::Block, mTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
     {
-        QLOG_WARN() << "udisks2" << method << "failed for" << path << ":" << reply.errorName()
-                    << reply.errorMessage();
+        if (quietError.isEmpty() || reply.errorName() != quietError)
+            QLOG_WARN() << "udisks2" << method << "failed for" << path << ":" << reply.errorName()
+                        << reply.errorMessage();
         return false;
     }
-    return true;
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-QVariant property(const QString& path, const char* interface, const char* name, int timeoutMs)
+QVariant UDisksVolumeOperations::property(const QString& path, const char* interface, const char* name)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(
         kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << QString::fromLatin1(interface) << QString::fromLatin1(name);
-    const QDBusMessage reply = QDBusConnection::systemBus().call(message, QDBus::Block, timeoutMs);
+    const QDBusMessage reply = mBus.call(message, QDBus::Block, mTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return QVariant();
     return reply.arguments().constFirst().value<QDBusVariant>().variant();
 }
-} // namespace
 
 bool UDisksVolumeOperations::serviceAvailable()
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected() || !bus.interface())
+    if (!mBus.isConnected() || !mBus.interface())
         return false;
-    const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(kService);
+    const QDBusReply<bool> registered = mBus.interface()->isServiceRegistered(kService);
     return registered.isValid() && registered.value();
 }
 
@@ -67,8 +68,7 @@ QString UDisksVolumeOperations::blockObjectPath(const QString& deviceNode)
     QVariantMap spec;
     spec.insert(QStringLiteral("path"), deviceNode);
     message << spec << QVariantMap();
-    const QDBusMessage reply =
-        QDBusConnection::systemBus().call(message, QDBus::Block, qMin(mTimeoutMs, 10000));
+    const QDBusMessage reply = mBus.call(message, QDBus::Block, qMin(mTimeoutMs, 10000));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return QString();
     const QList<QDBusObjectPath> paths =
@@ -81,10 +81,7 @@ VolumeOperations::Result_t UDisksVolumeOperations::unmount(const QString&, const
     const QString block = blockObjectPath(deviceNode);
     if (block.isEmpty())
         return Unavailable;
-    return callMethod(block, kFilesystemInterface, QStringLiteral("Unmount"), {QVariantMap()},
-                      mTimeoutMs)
-               ? Done
-               : Failed;
+    return callMethod(block, kFilesystemInterface, QStringLiteral("Unmount"), {QVariantMap()}) ? Done : Failed;
 }
 
 VolumeOperations::Result_t UDisksVolumeOperations::setLabel(const QString& deviceNode,
@@ -93,10 +90,8 @@ VolumeOperations::Result_t UDisksVolumeOperations::setLabel(const QString& devic
     const QString block = blockObjectPath(deviceNode);
     if (block.isEmpty())
         return Unavailable;
-    return callMethod(block, kFilesystemInterface, QStringLiteral("SetLabel"),
-                      {label, QVariantMap()}, mTimeoutMs)
-               ? Done
-               : Failed;
+    return callMethod(block, kFilesystemInterface, QStringLiteral("SetLabel"), {label, QVariantMap()}) ? Done
+                                                                                                      : Failed;
 }
 
 VolumeOperations::Result_t UDisksVolumeOperations::eject(const QString& deviceNode)
@@ -104,21 +99,16 @@ VolumeOperations::Result_t UDisksVolumeOperations::eject(const QString& deviceNo
     const QString block = blockObjectPath(deviceNode);
     if (block.isEmpty())
         return Unavailable;
-    const QString drive =
-        property(block, kBlockInterface, "Drive", mTimeoutMs).value<QDBusObjectPath>().path();
-    // The file system must be unmounted before the drive lets go; a failure
-    // here shows again in the eject below.
-    callMethod(block, kFilesystemInterface, QStringLiteral("Unmount"), {QVariantMap()}, mTimeoutMs);
+    const QString drive = property(block, kBlockInterface, "Drive").value<QDBusObjectPath>().path();
+    // The file system must be unmounted before the drive lets go; one that is
+    // no longer mounted is fine, any other failure shows again in the eject.
+    callMethod(block, kFilesystemInterface, QStringLiteral("Unmount"), {QVariantMap()},
+               QStringLiteral("org.freedesktop.UDisks2.Error.NotMounted"));
     if (drive.isEmpty() || drive == QLatin1String("/"))
         return Failed;
-    bool ok = false;
-    if (property(drive, kDriveInterface, "Ejectable", mTimeoutMs).toBool())
-        ok = callMethod(drive, kDriveInterface, QStringLiteral("Eject"), {QVariantMap()}, mTimeoutMs);
-    if (property(drive, kDriveInterface, "CanPowerOff", mTimeoutMs).toBool())
-        ok = callMethod(drive, kDriveInterface, QStringLiteral("PowerOff"), {QVariantMap()},
-                        mTimeoutMs)
-             || ok;
-    return ok ? Done : Failed;
+    // Eject, never PowerOff: powering a USB drive off disables its hub port,
+    // and a rebooting camera could not come back.
+    return callMethod(drive, kDriveInterface, QStringLiteral("Eject"), {QVariantMap()}) ? Done : Failed;
 }
 
 VolumeOperations::Result_t CommandVolumeOperations::unmount(const QString& mountPath,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 class VolumeCommandRunner;
@@ -21,16 +23,22 @@ public:
     virtual ~VolumeOperations() = default;
     virtual Result_t unmount(const QString& mountPath, const QString& deviceNode) = 0;
     virtual Result_t setLabel(const QString& deviceNode, const QString& label) = 0;
-    // Unmounts what is still mounted of the device and ejects its drive.
+    // Unmounts what is still mounted of the device and ejects its drive (as
+    // the eject command does; the drive keeps its power, so a camera can
+    // come back after its reboot).
     virtual Result_t eject(const QString& deviceNode) = 0;
 };
 
-// udisks2 over the system D-Bus. Answers Unavailable when no system bus or no
-// udisks2 service is reachable, or udisks2 does not know the device.
+// udisks2 over D-Bus (the system bus unless another is given). Answers
+// Unavailable when no bus or no udisks2 service is reachable, or udisks2 does
+// not know the device. Every call is bounded by the time-out.
 class UDisksVolumeOperations : public VolumeOperations
 {
 public:
-    explicit UDisksVolumeOperations(int timeoutMs = 30000) : mTimeoutMs(timeoutMs) {}
+    explicit UDisksVolumeOperations(int timeoutMs = 30000, const QDBusConnection& bus = QDBusConnection::systemBus())
+        : mTimeoutMs(timeoutMs), mBus(bus)
+    {
+    }
 
     Result_t unmount(const QString& mountPath, const QString& deviceNode) override;
     Result_t setLabel(const QString& deviceNode, const QString& label) override;
@@ -40,8 +48,12 @@ private:
     // The udisks2 block object of a device node; empty when there is none.
     QString blockObjectPath(const QString& deviceNode);
     bool serviceAvailable();
+    bool callMethod(const QString& path, const char* interface, const QString& method,
+                    const QVariantList& arguments, const QString& quietError = QString());
+    QVariant property(const QString& path, const char* interface, const char* name);
 
     int mTimeoutMs;
+    QDBusConnection mBus;
 };
 
 // The command-line tools umount, fatlabel and eject, each run with an

@@ -99,13 +99,6 @@ QVariant deletedValue(const VObject* object)
     return deleted.isValid() ? QVariant(deleted) : QVariant(QString::fromLatin1(kNotDeleted));
 }
 
-// A file name from the database names a file directly in the library folder.
-bool isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-}
-
 QString newUid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -321,7 +314,7 @@ bool ObjectStoreSqlite::loadObjectList(VObjectList* list, bool clearFirst)
         } else {
             auto* movie = new VMovie();
             loadMovieFromSqlQuery(movie, query);
-            if (!isPlainFileName(movie->fileName()) || !QFileInfo(movie->path()).isFile()) {
+            if (!VFileUtils::isPlainFileName(movie->fileName()) || !QFileInfo(movie->path()).isFile()) {
                 delete movie;
                 continue;
             }

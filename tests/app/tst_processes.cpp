@@ -28,11 +28,12 @@ class TestProcesses : public QObject
     QString program() const { return qEnvironmentVariable("MW_PROGRAM"); }
 
     // Starts the program; with home set, in a user account of its own there.
-    std::unique_ptr<Run> start(const QStringList& args = QStringList(), const QString& home = QString())
+    std::unique_ptr<Run> start(const QStringList& args = QStringList(), const QString& home = QString(),
+                               QProcess::ProcessChannelMode channels = QProcess::MergedChannels)
     {
         auto run = std::make_unique<Run>();
         run->process.reset(new QProcess());
-        run->process->setProcessChannelMode(QProcess::MergedChannels);
+        run->process->setProcessChannelMode(channels);
         if (!home.isEmpty()) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
@@ -47,6 +48,17 @@ class TestProcesses : public QObject
         }
         run->process->start(program(), args);
         return run;
+    }
+
+    // The data folder of a user account of its own below home (see start()),
+    // holding the shared settings file; empty when it cannot be written.
+    static QString accountDataFolder(const QTemporaryDir& home)
+    {
+        const QString data = home.path() + QStringLiteral("/data/TRAVLEN/Mirrowscape");
+        QFile settings(data + QStringLiteral("/travlenSettings.ini"));
+        if (!QDir().mkpath(data) || !settings.open(QIODevice::WriteOnly) || settings.write(kSharedSettings) <= 0)
+            return QString();
+        return data;
     }
 
     // A session script that ends the program once it has started.
@@ -123,6 +135,55 @@ private slots:
         QVERIFY2(waitForOutput(*first, "Message from another instance: \"mirrowscape\"", 5000),
                  first->output.constData());
         stop(*first);
+    }
+
+    // The first instance's log is the one a failed upload sends: a second
+    // start hands over without emptying it, writing its own lines to standard
+    // error only, and leaves the count of verbose launches alone.
+    void secondStartKeepsTheRunningLog()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString data = accountDataFolder(home);
+        QVERIFY(!data.isEmpty());
+        const QString logPath = data + QStringLiteral("/Mirrowscape_log.txt");
+        const QString store = home.path() + QStringLiteral("/config/TRAVLEN/Mirrowscape.conf");
+        const QString countKey = QStringLiteral("PREFERENCES/enableMirrowscapeLoggingCount");
+
+        auto readLog = [&logPath]() {
+            QFile log(logPath);
+            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        };
+        auto first = start(QStringList(), home.path());
+        QVERIFY2(waitForOutput(*first, "Main window built", 15000), first->output.constData());
+        // Standard error gets each line just before the file does.
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains("Main window built"), 5000);
+        const QByteArray before = readLog();
+        const QVariant countBefore = QSettings(store, QSettings::IniFormat).value(countKey);
+        QVERIFY(countBefore.isValid());
+
+        auto second = start(QStringList(), home.path(), QProcess::SeparateChannels);
+        QVERIFY(second->process->waitForFinished(8000));
+        QCOMPARE(second->process->exitCode(), 0);
+        const QByteArray secondOut = second->process->readAllStandardOutput();
+        const QByteArray secondErr = second->process->readAllStandardError();
+        QVERIFY2(secondErr.contains("Another instance of Mirrowscape is running.  Switching to it."),
+                 secondErr.constData());
+        QVERIFY(secondErr.contains("Settings initialized."));
+        QVERIFY2(!secondOut.contains("Settings initialized."), secondOut.constData());
+
+        QVERIFY2(waitForOutput(*first, "Message from another instance: \"mirrowscape\"", 5000),
+                 first->output.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains("Message from another instance"), 5000);
+        const QByteArray after = readLog();
+        stop(*first);
+
+        QVERIFY2(after.startsWith(before), after.constData());
+        QVERIFY(!after.contains('\0'));
+        QCOMPARE(after.count("Settings initialized."), 1);
+        QVERIFY(!after.contains("Another instance of Mirrowscape is running."));
+        QVERIFY2(after.contains("Message from another instance: \"mirrowscape\""), after.constData());
+        QCOMPARE(QSettings(store, QSettings::IniFormat).value(countKey), countBefore);
     }
 
     void crashedInstanceLeavesNoBlock()
@@ -213,12 +274,8 @@ private slots:
         QFETCH(QString, format);
         QTemporaryDir home;
         const QString report = home.filePath(QStringLiteral("report.txt"));
-        const QString data = home.path() + QStringLiteral("/data/TRAVLEN/Mirrowscape");
-        QVERIFY(QDir().mkpath(data));
-        QFile settings(data + QStringLiteral("/travlenSettings.ini"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(kSharedSettings);
-        settings.close();
+        const QString data = accountDataFolder(home);
+        QVERIFY(!data.isEmpty());
         QFile config(data + QStringLiteral("/benchmark-config.txt"));
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(QStringLiteral("# start-up stopwatches\nname=start-up\nreport_path=%1\nformat=%2\n"

@@ -55,6 +55,29 @@ private slots:
         QVERIFY(!Startup::nextLaunchIsVerbose(30800, 0));
     }
 
+    // The look a handing-over start takes: the same verdict as the launch
+    // would have, without counting it.
+    void verboseLookCountsNothing()
+    {
+        const QString countKey = QStringLiteral("enableMirrowscapeLoggingCount");
+        const QString versionKey = QStringLiteral("enableMirrowscapeLoggingVersion");
+        VAppSettings::setUserPreferenceValue(versionKey, QVariant());
+        VAppSettings::setUserPreferenceValue(countKey, QVariant());
+        const struct
+        {
+            int version;
+            int launches;
+        } launches[] = {{30602, 2}, {30602, 2}, {30602, 2}, {30500, 2}, {30700, 2}, {30800, 0}, {30800, 3}};
+        for (const auto& launch : launches) {
+            const QVariant count = VAppSettings::userPreferenceValue(countKey);
+            const QVariant version = VAppSettings::userPreferenceValue(versionKey);
+            const bool look = Startup::launchWouldBeVerbose(launch.version, launch.launches);
+            QCOMPARE(VAppSettings::userPreferenceValue(countKey), count);
+            QCOMPARE(VAppSettings::userPreferenceValue(versionKey), version);
+            QCOMPARE(Startup::nextLaunchIsVerbose(launch.version, launch.launches), look);
+        }
+    }
+
     void countryCode_data()
     {
         QTest::addColumn<QString>("locale");

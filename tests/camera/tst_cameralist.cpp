@@ -171,12 +171,65 @@ private slots:
                                    + QStringLiteral(" VYRA3 ") + usbA),
                  qPrintable(messages.join(QLatin1Char('\n'))));
         QCOMPARE(messages.filter(QStringLiteral("Camera detected but missing FW_RTC.txt")).size(), 1);
-        // The volume that is no camera is passed over without a word.
-        QCOMPARE(messages.filter(root.path() + QStringLiteral("/D")).size(), 1); // only its "Adding camera" line
+        // The list passes over the volume that is no camera without a word;
+        // the fake volume backend says once why it is none.
+        const QStringList aboutD = messages.filter(root.path() + QStringLiteral("/D"));
+        QCOMPARE(aboutD.size(), 2);
+        QVERIFY(aboutD.at(0).startsWith(QStringLiteral("Fake volume ")));
+        QVERIFY(aboutD.at(1).startsWith(QStringLiteral("Adding camera from device list.")));
         const int count = messages.indexOf(QStringLiteral("Number of cameras detected: 2"));
         QVERIFY(count >= 0);
         QCOMPARE(messages.value(count + 1), QStringLiteral("Camera #1:Alpha (") + a + QLatin1Char(')'));
         QCOMPARE(messages.value(count + 2), QStringLiteral("Camera #2:Beta (") + b + QLatin1Char(')'));
+    }
+
+    // A fake volume that is no camera is explained in one INFO line, once.
+    void fakeVolumeThatIsNoCameraIsExplained_data()
+    {
+        QTest::addColumn<QByteArray>("volumeIni");  // null: no volume.ini
+        QTest::addColumn<QByteArray>("settings");   // null: no FW_RTC.txt
+        QTest::addColumn<QString>("reason");        // empty: a camera, no line
+        QTest::newRow("camera") << QByteArray("label=CAM\nvid=0D64\npid=1900\n") << kVyra3Settings << QString();
+        QTest::newRow("no volume.ini") << QByteArray() << kVyra3Settings << "it holds no volume.ini, so it is no volume";
+        QTest::newRow("label only")
+            << QByteArray("label=CAM\n") << kVyra3Settings
+            << "its volume.ini gives no USB vendor and product id (keys vid and pid, hexadecimal)";
+        QTest::newRow("ids not hexadecimal")
+            << QByteArray("vid=camera\npid=1900\n") << kVyra3Settings
+            << "its volume.ini gives no USB vendor and product id (keys vid and pid, hexadecimal)";
+        QTest::newRow("ids of a memory stick") << QByteArray("vid=1234\npid=abc\n") << kVyra3Settings
+                                               << "vid 1234 and pid 0ABC are no camera model's";
+        QTest::newRow("no settings file") << QByteArray("vid=115b\npid=a531\n") << QByteArray()
+                                          << "it holds no settings file FW_RTC.txt";
+    }
+
+    void fakeVolumeThatIsNoCameraIsExplained()
+    {
+        QFETCH(QByteArray, volumeIni);
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        const QString folder = root.path() + QStringLiteral("/VOL");
+        QVERIFY(QDir().mkpath(folder));
+        if (!volumeIni.isNull())
+            writeBytes(folder + QStringLiteral("/volume.ini"), volumeIni);
+        if (!settings.isNull())
+            writeBytes(folder + QStringLiteral("/FW_RTC.txt"), settings);
+        mLog.take();
+        FakeMassStorageWatcher watcher(root.path());
+        watcher.rescan();
+        QStringList explained;
+        for (const QString& line : mLog.take())
+            if (messageOf(line).startsWith(QStringLiteral("Fake volume ")))
+                explained << line;
+        if (reason.isEmpty())
+        {
+            QVERIFY2(explained.isEmpty(), qPrintable(explained.join(QLatin1Char('\n'))));
+            return;
+        }
+        QCOMPARE(explained.size(), 1);
+        QVERIFY2(explained.at(0).startsWith(QStringLiteral(" INFO ")), qPrintable(explained.at(0)));
+        QCOMPARE(messageOf(explained.at(0)), QStringLiteral("Fake volume %1 is no camera: %2").arg(folder, reason));
     }
 
     void startupThroughTheEnvironmentsFakeVolumes()

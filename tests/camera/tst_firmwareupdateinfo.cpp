@@ -12,6 +12,7 @@
 #include <VAppSettings.h>
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QLocale>
 #include <QProgressDialog>
@@ -357,6 +358,85 @@ private slots:
         QVERIFY(clock.elapsed() < 3000);
         QVERIFY(!QFile::exists(card.file("FW.BIN")));
         Camera::setDownloadWaitTimeout(30 * 60 * 1000);
+    }
+
+    // An install name from the update description becomes a path on the
+    // card: only a plain file name is taken; any other refuses the record and
+    // nothing is written inside or beside the card.
+    void installNameStaysOnTheCard_data()
+    {
+        QTest::addColumn<QString>("installName");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "FW1900.BIN" << true;
+        QTest::newRow("parent") << "../outside.bin" << false;
+        QTest::newRow("absolute") << "/abs.bin" << false;
+        QTest::newRow("sub-folder") << "a/b.bin" << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("backslash") << "..\\outside.bin" << false;
+        QTest::newRow("control character") << "FW\x01.BIN" << false;
+        QTest::newRow("line break") << "FW.BIN\nX" << false;
+    }
+
+    void installNameStaysOnTheCard()
+    {
+        QFETCH(QString, installName);
+        QFETCH(bool, accepted);
+        QTemporaryDir outer;
+        QVERIFY(outer.isValid());
+        QString root = outer.path() + QStringLiteral("/card");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/a")));
+        writeBytes(root + QStringLiteral("/FW_RTC.txt"), kVyra3Settings);
+        QString identity = usb("0D64", "1900"), volume = QStringLiteral("CAM");
+        std::unique_ptr<Camera> camera(Camera::cameraFromPnpId(identity, root, volume));
+
+        const QString descriptionPath = outer.path() + QStringLiteral("/updates.ini");
+        {
+            QSettings description(descriptionPath, QSettings::IniFormat);
+            description.setValue(QStringLiteral("TravlenVyra3_VersionId"), 30100);
+            description.setValue(QStringLiteral("TravlenVyra3_DownloadLocation"), QStringLiteral("http://dl.example/"));
+            description.setValue(QStringLiteral("TravlenVyra3_FileName"), QStringLiteral("VYRA3.BIN"));
+            description.setValue(QStringLiteral("TravlenVyra3_InstallName"), installName);
+        }
+        QSettings description(descriptionPath, QSettings::IniFormat);
+        QCOMPARE(description.value(QStringLiteral("TravlenVyra3_InstallName")).toString(), installName);
+        CameraUpdateInformation& info = camera->mUpdateInfo;
+        info.mCurrentFirmware = camera->firmwareVersionAsId(false);
+        info.getAvailableFirmwareVersion(&description, false);
+        QCOMPARE(info.mAvailableVersion, 30100);
+        info.getFirmwareDownloadInfo(&description, QString());
+        QCOMPARE(info.mInstallName, accepted ? installName : QString());
+        QCOMPARE(info.mDownloadUrl.isEmpty(), !accepted);
+
+        // The downloaded image, and the files there are before the install.
+        QTemporaryDir download;
+        const QString imagePath = download.path() + QStringLiteral("/image.bin");
+        writeBytes(imagePath, "image");
+        info.mLocalFilePath = imagePath;
+        info.mDownloadComplete = true;
+        auto listing = [&outer]() {
+            QStringList files;
+            QDirIterator it(outer.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                files << it.next();
+            files.sort();
+            return files;
+        };
+        const QStringList before = listing();
+
+        QCOMPARE(info.updateCameraFirmwareIfNeeded(camera.get(), nullptr), accepted);
+        if (accepted)
+        {
+            QCOMPARE(readBytes(root + QLatin1Char('/') + installName), QByteArray("image"));
+            QCOMPARE(listing().size(), before.size() + 1);
+            return;
+        }
+        QCOMPARE(listing(), before);
+
+        // Asked directly, the copy refuses the name as well.
+        QVERIFY(!camera->copyFileToCameraRoot(imagePath, installName, nullptr));
+        QCOMPARE(listing(), before);
     }
 
     void copyReplacesAndShowsProgress()

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <ctime>
@@ -197,18 +198,119 @@ private slots:
         QCOMPARE(readBytes(card.path()), expected);
     }
 
-    // The GPS file has no clock line: the documentation line takes it, in UTC.
+    // The GPS file has no clock line: one is added at the end of the GLOBAL
+    // group, in UTC; the documentation keeps its line about the clock.
     void clockLineOfGps()
     {
-        Card card(usb("115B", "A531"), templateBytes("FW_RTC_TravlenGPS.txt"));
+        const QByteArray original = toCrLf(templateBytes("FW_RTC_TravlenGPS.txt"));
+        Card card(usb("115B", "A531"), original);
         setTimeZone("America/St_Johns");
         QVERIFY(FirmwareIO::updateTimeOnCamera(card.camera.get()));
         const QByteArray written = readBytes(card.path());
-        QVERIFY(written.contains("\r\nDT:2024/01/15 10:20:30\r\n"));
-        QVERIFY(!written.contains("Date and Time(DT)"));
+        QVERIFY(written.contains("\r\nCAMERA NAME:TRAVLEN GPS\r\nDT:2024/01/15 10:20:30\r\n\r\n\tCAMERA INFO\r\n"));
         QVERIFY(written.contains("\r\nUPDATE:Y\r\n"));
         QVERIFY(written.contains("\r\nFPS:60\r\n"));
-        QVERIFY(written.endsWith("\tGLOBAL SETTINGS\r\nDT:2024/01/15 10:20:30\r\n"));
+        QVERIFY(written.endsWith("\tGLOBAL SETTINGS\r\nDate and Time(DT)\r\n"));
+
+        // Written again: the added line is found, none is added twice.
+        QVERIFY(FirmwareIO::updateTimeOnCamera(card.camera.get()));
+        QCOMPARE(readBytes(card.path()), written);
+    }
+
+    // The clock setting is found in the settings region whatever blanks or
+    // tab stand around its colon, and written with the model's separator;
+    // documentation lines that name the clock are never rewritten; a file
+    // without a clock setting gets one.
+    void clockLineOfEveryTemplate_data()
+    {
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("separator");  // the clock line's separator in the file; empty: no clock line
+        const struct
+        {
+            const char* name;
+            QString identity;
+            const char* file;
+        } models[] = {
+            {"720", usb("115B", "A251"), "FW_RTC_Travlen.txt"},
+            {"1080", usb("115B", "A271"), "FW_RTC_Travlen1080.txt"},
+            {"gps", usb("115B", "A531"), "FW_RTC_TravlenGPS.txt"},
+            {"vizo", usb("115B", "A532"), "FW_RTC_TravlenVizo.txt"},
+            {"vyra", usb("0D64", "5566"), "FW_RTC_TravlenVyra.txt"},
+            {"vyra japan", usb("0D64", "5566"), "FW_RTC_TravlenVyra_Japan.txt"},
+            {"ridi1700", usb("0D64", "1700"), "FW_RTC_TravlenRidi1700.txt"},
+            {"vyra2", usb("0D64", "1800"), "FW_RTC_TravlenVyra2.txt"},
+            {"vyra2 japan", usb("0D64", "1800"), "FW_RTC_TravlenVyra2_Japan.txt"},
+            {"vyra3", usb("0D64", "1900"), "FW_RTC_TravlenVyra3.txt"},
+            {"vyra3 japan", usb("0D64", "1900"), "FW_RTC_TravlenVyra3_Japan.txt"},
+        };
+        for (const auto& model : models)
+        {
+            const QByteArray bytes = templateBytes(QLatin1String(model.file));
+            const bool hasClock = bytes.contains("\nRTC:") || bytes.contains("\nDT:");
+            if (!hasClock)
+            {
+                QTest::addRow("%s, no clock line", model.name) << model.identity << model.file << QString();
+                continue;
+            }
+            for (const char* separator : {":", ":\t", ": ", " : ", "\t:\t"})
+                QTest::addRow("%s, \"%s\"", model.name, QByteArray(separator).replace('\t', "\\t").constData())
+                    << model.identity << model.file << QString::fromLatin1(separator);
+        }
+    }
+
+    void clockLineOfEveryTemplate()
+    {
+        QFETCH(QString, identity);
+        QFETCH(QString, file);
+        QFETCH(QString, separator);
+        QStringList lines = QString::fromUtf8(templateBytes(file)).split(QLatin1Char('\n'));
+        const QRegularExpression clock(QStringLiteral("^(RTC|DT)[\t ]*:[\t ]*"));
+        int clockLine = -1;
+        for (int i = 0; i < lines.size() && clockLine < 0; ++i)
+        {
+            const QRegularExpressionMatch match = clock.match(lines.at(i));
+            if (match.hasMatch())
+            {
+                clockLine = i;
+                lines[i] = match.captured(1) + separator + lines.at(i).mid(match.capturedLength());
+            }
+        }
+        QCOMPARE(clockLine >= 0, !separator.isEmpty());
+        const QByteArray original = toCrLf(lines.join(QLatin1Char('\n')).toUtf8());
+        Card card(identity, original);
+        const QString timeKey = card.camera->firmwareTimeKey();
+        QVERIFY(!timeKey.isEmpty());
+        QVERIFY(FirmwareIO::updateTimeOnCamera(card.camera.get()));
+
+        const QString expectedClock =
+            timeKey + card.camera->firmwareKeyValueSeparator() + QStringLiteral("2024/01/15 10:20:30");
+        // The lines of a file; the writer ends the last one with CR LF too.
+        auto linesOf = [](QByteArray bytes) {
+            if (bytes.endsWith("\r\n"))
+                bytes.chop(2);
+            return QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+        };
+        const QStringList before = linesOf(original);
+        const QStringList after = linesOf(readBytes(card.path()));
+        auto documentation = [](const QStringList& text) -> QStringList {
+            for (int i = 0; i < text.size(); ++i)
+                if (text.at(i).startsWith(QLatin1String("Format")) || text.at(i).startsWith(QLatin1String("DATA STRUCTURE")))
+                    return text.mid(i);
+            return QStringList();
+        };
+        QVERIFY(!documentation(before).isEmpty());
+        QCOMPARE(documentation(after), documentation(before));
+        QCOMPARE(after.size(), before.size() + (clockLine < 0 ? 1 : 0));
+        QCOMPARE(after.count(expectedClock), 1);
+        const int written = after.indexOf(expectedClock);
+        QVERIFY(written < after.size() - documentation(after).size());
+        if (clockLine >= 0)
+            QCOMPARE(written, clockLine);
+        // No other line holds the clock setting.
+        for (int i = 0; i < after.size(); ++i)
+            if (i != written)
+                QVERIFY2(!clock.match(after.at(i)).hasMatch(), qPrintable(after.at(i)));
     }
 
     void utcOffset_data()

@@ -7,6 +7,8 @@
 #include "VolumeCommandRunner.h"
 #include "VolumeOperations.h"
 
+#include "FakeUDisksService.h"
+
 #include <MwTestSupport.h>
 
 #include <QDir>
@@ -141,18 +143,44 @@ private:
     QString mMountInfoPath;
     std::shared_ptr<RecordingRunner> mRunner;
 
-    std::unique_ptr<MassStorageWatcherLinux> makeWatcher(const QByteArray& mountInfo)
+    // The program's own chain: udisks2 first (on the system bus, unreachable
+    // here, unless another bus is given), then commands.
+    std::unique_ptr<MassStorageWatcherLinux> makeWatcher(const QByteArray& mountInfo,
+                                                         const QDBusConnection& bus = QDBusConnection::systemBus(),
+                                                         int udisksTimeoutMs = 2000)
     {
         writeFile(mMountInfoPath, mountInfo);
         mRunner = std::make_shared<RecordingRunner>();
         MassStorageWatcherLinux::Options_t options;
         options.mountInfoPath = mMountInfoPath;
         options.roots = mRoots;
-        // The program's own chain: udisks2 first (unreachable here), then commands.
         options.operations = std::make_shared<FallbackVolumeOperations>(
-            std::make_unique<UDisksVolumeOperations>(2000), std::make_unique<CommandVolumeOperations>(mRunner));
+            std::make_unique<UDisksVolumeOperations>(udisksTimeoutMs, bus),
+            std::make_unique<CommandVolumeOperations>(mRunner));
         return std::make_unique<MassStorageWatcherLinux>(options);
     }
+
+    // A client connection to a private bus with the fake udisks2 on it.
+    struct UDisksBus
+    {
+        PrivateSessionBus bus;
+        std::unique_ptr<FakeUDisksHost> host;
+        QDBusConnection client{QString()};
+
+        bool start()
+        {
+            if (!bus.start())
+                return false;
+            host = std::make_unique<FakeUDisksHost>(bus.address());
+            client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("udisks2-client"));
+            return host->isConnected() && client.isConnected();
+        }
+        ~UDisksBus()
+        {
+            QDBusConnection::disconnectFromBus(QStringLiteral("udisks2-client"));
+            host.reset();
+        }
+    };
 
 private slots:
     void initTestCase()
@@ -299,19 +327,24 @@ private slots:
         // A refused relabel: false, no eject.
         mRunner->exitCodes.insert(QStringLiteral("fatlabel"), 1);
         QVERIFY(!watcher->rebootDevice(QStringLiteral("/media/user/MY CAM")));
-        QCOMPARE(mRunner->calls.size(), 1);
-        QCOMPARE(mRunner->calls.at(0).program, QStringLiteral("fatlabel"));
+        QCOMPARE(mRunner->calls.size(), 2);
+        QCOMPARE(mRunner->calls.at(0).program, QStringLiteral("umount"));
+        QCOMPARE(mRunner->calls.at(1).program, QStringLiteral("fatlabel"));
 
-        // Success: relabel then eject, the eject's answer ignored.
+        // Success: unmount, relabel, then eject, the eject's answer ignored;
+        // an unmount that fails does not stop the relabel.
         mRunner->calls.clear();
+        mRunner->exitCodes.insert(QStringLiteral("umount"), 32);
         mRunner->exitCodes.insert(QStringLiteral("fatlabel"), 0);
         mRunner->exitCodes.insert(QStringLiteral("eject"), 1);
         QVERIFY(watcher->rebootDevice(QStringLiteral("/media/user/MY CAM")));
-        QCOMPARE(mRunner->calls.size(), 2);
-        QCOMPARE(mRunner->calls.at(0).program, QStringLiteral("fatlabel"));
-        QCOMPARE(mRunner->calls.at(0).arguments, QStringList({"/dev/sdb1", "ANXT$604"}));
-        QCOMPARE(mRunner->calls.at(1).program, QStringLiteral("eject"));
-        QCOMPARE(mRunner->calls.at(1).arguments, QStringList({"/dev/sdb1"}));
+        QCOMPARE(mRunner->calls.size(), 3);
+        QCOMPARE(mRunner->calls.at(0).program, QStringLiteral("umount"));
+        QCOMPARE(mRunner->calls.at(0).arguments, QStringList({"/media/user/MY CAM"}));
+        QCOMPARE(mRunner->calls.at(1).program, QStringLiteral("fatlabel"));
+        QCOMPARE(mRunner->calls.at(1).arguments, QStringList({"/dev/sdb1", "ANXT$604"}));
+        QCOMPARE(mRunner->calls.at(2).program, QStringLiteral("eject"));
+        QCOMPARE(mRunner->calls.at(2).arguments, QStringList({"/dev/sdb1"}));
     }
 
     void unmountDevice()
@@ -327,6 +360,69 @@ private slots:
         QVERIFY(!watcher->unmountDevice(QStringLiteral("/media/user/CAM2")));
         QVERIFY(!watcher->unmountDevice(QString()));
         QCOMPARE(mRunner->calls.size(), 2);
+    }
+
+    // udisks2 does the work when it is there: the reboot unmounts, relabels
+    // and ejects the drive (never powers it off, or the camera could not
+    // come back); no command runs.
+    void rebootThroughUDisks()
+    {
+        UDisksBus udisks;
+        QVERIFY2(udisks.start(), qPrintable(udisks.bus.errorText()));
+        auto watcher = makeWatcher(fixtureMountInfo(), udisks.client);
+        QVERIFY(watcher->rebootDevice(QStringLiteral("/media/user/MY CAM")));
+        QCOMPARE(udisks.host->service().calls(),
+                 QStringList({"Unmount", "SetLabel ANXT$604", "Unmount", "Eject"}));
+        QCOMPARE(mRunner->calls.size(), 0);
+
+        // A device udisks2 does not know goes to the commands.
+        auto other = makeWatcher(fixtureMountInfo(), udisks.client);
+        QVERIFY(other->unmountDevice(QStringLiteral("/media/user/CAM2")));
+        QCOMPARE(mRunner->calls.size(), 1);
+        QCOMPARE(mRunner->calls.at(0).program, QStringLiteral("umount"));
+        QCOMPARE(udisks.host->service().calls().size(), 4);
+    }
+
+    void refusedRelabelThroughUDisksRunsNoEject()
+    {
+        UDisksBus udisks;
+        QVERIFY2(udisks.start(), qPrintable(udisks.bus.errorText()));
+        udisks.host->service().setRefuseLabel(true);
+        auto watcher = makeWatcher(fixtureMountInfo(), udisks.client);
+        QVERIFY(!watcher->rebootDevice(QStringLiteral("/media/user/MY CAM")));
+        QCOMPARE(udisks.host->service().calls(), QStringList({"Unmount", "SetLabel ANXT$604"}));
+        QCOMPARE(mRunner->calls.size(), 0);
+    }
+
+    // A service that never answers holds nothing up past the time-out: a
+    // device it cannot resolve goes to the commands; a relabel left
+    // unanswered counts as refused.
+    void silentUDisksEndsWithinItsBound_data()
+    {
+        QTest::addColumn<QStringList>("silent");
+        QTest::addColumn<bool>("rebooted");
+        QTest::addColumn<QStringList>("udisksCalls");
+        QTest::addColumn<QStringList>("commands");
+        QTest::newRow("silent service") << QStringList{"ResolveDevice"} << true << QStringList()
+                                        << QStringList({"umount", "fatlabel", "eject"});
+        QTest::newRow("silent relabel") << QStringList{"SetLabel"} << false
+                                        << QStringList({"Unmount", "SetLabel ANXT$604"}) << QStringList();
+    }
+
+    void silentUDisksEndsWithinItsBound()
+    {
+        QFETCH(QStringList, silent);
+        QFETCH(bool, rebooted);
+        UDisksBus udisks;
+        QVERIFY2(udisks.start(), qPrintable(udisks.bus.errorText()));
+        udisks.host->service().setSilent(QSet<QString>(silent.begin(), silent.end()));
+        auto watcher = makeWatcher(fixtureMountInfo(), udisks.client, 300);
+        QCOMPARE(watcher->rebootDevice(QStringLiteral("/media/user/MY CAM")), rebooted);
+        QTEST(udisks.host->service().calls(), "udisksCalls");
+        QStringList commands;
+        for (const Call_t& call : qAsConst(mRunner->calls))
+            commands << call.program;
+        QTEST(commands, "commands");
     }
 
     // A tmpfs mounted and unmounted here is noticed at once; it is ignored

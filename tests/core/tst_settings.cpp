@@ -65,6 +65,32 @@ private slots:
                  QStringLiteral(":/settings/defaultAppSettings.ini"));
     }
 
+    // The developer file is saved as the shared settings file: it must hold
+    // every built-in key, and the same secrets, or stored passwords become
+    // unreadable and the statistics go out without their token.
+    void debugFileMatchesTheBuiltInKeys()
+    {
+        mwInitCoreResources();
+        QSettings builtIn(QString::fromLatin1(VAppSettings::kDefaultSettingsResource), QSettings::IniFormat);
+        QSettings debug(QString::fromLatin1(VAppSettings::kDebugSettingsResource), QSettings::IniFormat);
+        QVERIFY(builtIn.allKeys().size() > 50);
+        QStringList missing;
+        for (const QString& key : builtIn.allKeys())
+            if (!debug.contains(key))
+                missing << key;
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+        for (const char* secret : {"RequestSigningSecret", "CredentialStoreKey", "CredentialStoreSalt",
+                                   "EventTrackerFormToken"})
+        {
+            const QString key = QString::fromLatin1(secret);
+            QVERIFY2(!builtIn.value(key).toString().isEmpty(), secret);
+            QVERIFY2(debug.value(key).toString().size() == builtIn.value(key).toString().size(), secret);
+        }
+        // The credential store's key and salt must be the very same.
+        for (const char* key : {"CredentialStoreKey", "CredentialStoreSalt"})
+            QCOMPARE(debug.value(QLatin1String(key)), builtIn.value(QLatin1String(key)));
+    }
+
     void sharedFileWinsAndRemoteAddsOnlyMissingKeys()
     {
         writeIni(dataLocation() + QStringLiteral("/travlenSettings.ini"),

@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QThread>
+
+#include <atomic>
 #include <QVBoxLayout>
 
 namespace
@@ -64,6 +67,7 @@ private slots:
     void offScreenPositionBecomesOrigin();
     void maximisedWindowComesBackMaximised();
     void nothingStoredRestoresNothing();
+    void windowPlacesKeepPreferencesReadable();
 
     void clearLayout();
     void insertWidget();
@@ -109,6 +113,41 @@ void TestVUiUtils::windowPlacementRoundTrips()
     QCOMPARE(restored.size(), QSize(320, 210));
     QCOMPARE(restored.pos(), original.pos());
     QVERIFY(!restored.isVisible());
+}
+
+// A worker thread reading a preference while the window places are stored
+// and read must never see the window's group.
+void TestVUiUtils::windowPlacesKeepPreferencesReadable()
+{
+    VAppSettings::setUserPreferenceValue(QStringLiteral("metricUnits"), true);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> reads{0};
+    QThread* reader = QThread::create([&]() {
+        while (!done.load()) {
+            if (!VAppSettings::userPreferenceValue(QStringLiteral("metricUnits"), false).toBool())
+                ++wrong;
+            ++reads;
+        }
+    });
+    reader->start();
+    QWidget window;
+    window.resize(300, 200);
+    window.move(usableArea().topLeft());
+    // Many rounds while the reader runs (with a bound on the rounds, should
+    // it never get to run).
+    int rounds = 0;
+    for (int i = 0; i < 400000 && rounds < 20000; ++i) {
+        VUiUtils::saveWindowPosition(&window, QStringLiteral("RACEWINDOW"));
+        QVERIFY(VUiUtils::loadWindowPosition(&window, QStringLiteral("RACEWINDOW"), false));
+        if (reads.load() > 0)
+            ++rounds;
+    }
+    done = true;
+    QVERIFY(reader->wait(30000));
+    delete reader;
+    QCOMPARE(wrong.load(), 0);
+    QVERIFY(reads.load() > 0);
 }
 
 void TestVUiUtils::offScreenPositionBecomesOrigin_data()

@@ -1,0 +1,3 @@
+#include "VViewUtilsMac.h"
+
+void VViewUtilsMac::makeBackingLayer(QWidget*) {}

@@ -1,0 +1,63 @@
+# Draws the message-box pictures as RGBA PNG files (supersampled shapes):
+#   python3 drawMessageBoxPictures.py uploadmodule/images/ic_stop_upload.png Images/messageBoxBackground.png
+import math, struct, zlib, sys
+
+def png(path, w, h, px):
+    raw = b''.join(b'\x00' + bytes(px[y*w*4:(y+1)*w*4]) for y in range(h))
+    def chunk(t, d):
+        c = struct.pack('>I', len(d)) + t + d
+        return c + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
+    data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
+    data += chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+    open(path, 'wb').write(data)
+
+def render(w, h, shade, ss=4):
+    px = bytearray(w*h*4)
+    for y in range(h):
+        for x in range(w):
+            acc = [0.0]*4
+            for sy in range(ss):
+                for sx in range(ss):
+                    c = shade((x + (sx+0.5)/ss), (y + (sy+0.5)/ss))
+                    if c:
+                        a = c[3]/255.0
+                        acc[0] += c[0]*a; acc[1] += c[1]*a; acc[2] += c[2]*a; acc[3] += a
+            n = ss*ss
+            if acc[3] > 0:
+                px[(y*w+x)*4:(y*w+x)*4+4] = bytes([int(acc[0]/acc[3]+.5), int(acc[1]/acc[3]+.5), int(acc[2]/acc[3]+.5), int(255*acc[3]/n+.5)])
+    return px
+
+def stop(x, y):
+    cx = cy = 32
+    dx, dy = abs(x-cx), abs(y-cy)
+    k = math.tan(math.pi/8)
+    def inside(r):
+        return dx <= r and dy <= r and dx + dy <= r*(1+k)
+    if not inside(30):
+        return None
+    if not inside(27):
+        return (255, 255, 255, 255)            # white rim
+    if abs(y-cy) <= 5 and abs(x-cx) <= 17:
+        return (255, 255, 255, 255)            # the bar
+    g = (y - 4) / 56.0
+    return (int(214 - 40*g), int(38 - 16*g), int(30 - 12*g), 255)
+
+def background(x, y):
+    w, h, r = 120, 150, 10
+    # rounded rectangle
+    cx = min(max(x, r), w - r); cy = min(max(y, r), h - r)
+    d = math.hypot(x - cx, y - cy)
+    if d > r:
+        return None
+    if d > r - 1.5:
+        return (150, 160, 60, 255)             # thin olive rim
+    if y > h - 65:
+        g = (y - (h - 65)) / 65.0
+        v = int(40 - 12*g)
+        return (v, v, v+2, 245)                # button strip
+    g = y / (h - 65.0)
+    v = int(72 - 26*g)
+    return (v, v, v+4, 240)                    # message area
+
+png(sys.argv[1], 64, 64, render(64, 64, stop))
+png(sys.argv[2], 120, 150, render(120, 150, background))

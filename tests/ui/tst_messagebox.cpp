@@ -1,0 +1,288 @@
+#include <MwTestSupport.h>
+#include <VAppSettings.h>
+#include <VApplication.h>
+#include <VMessageBox.h>
+#include <VModalResponder.h>
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QMessageBox>
+#include <QtTest>
+
+namespace
+{
+const char kDisplayName[] = "Travlen Test Title";
+
+// Answers every box with a fixed code and keeps what it was asked, with the
+// box's buttons, style sheet, icon and parent as it was shown.
+struct Asked
+{
+    QString kind;
+    QString title;
+    QString text;
+    QString shownText;
+    QStringList buttons;
+    QString styleSheet;
+    QSize icon;
+    QMessageBox::Icon standardIcon = QMessageBox::NoIcon;
+    QWidget* parent = nullptr;
+    int bottomMargin = -1;
+    bool hasDefaultButton = false;
+};
+
+class Answering
+{
+public:
+    explicit Answering(int code)
+    {
+        VModalResponder::setResponder([this, code](const VModalResponder::Request& request) {
+            Asked asked;
+            asked.kind = request.kind;
+            asked.title = request.title;
+            asked.text = request.text;
+            if (auto* box = qobject_cast<QMessageBox*>(request.dialog)) {
+                asked.shownText = box->text();
+                for (QAbstractButton* button : box->buttons())
+                    asked.buttons << button->text();
+                asked.buttons.sort();
+                asked.styleSheet = box->styleSheet();
+                asked.icon = box->iconPixmap().size();
+                asked.standardIcon = box->icon();
+                asked.parent = box->parentWidget();
+                asked.bottomMargin = box->layout() ? box->layout()->contentsMargins().bottom() : -1;
+                asked.hasDefaultButton = box->defaultButton() != nullptr;
+            }
+            boxes.append(asked);
+            return code;
+        });
+    }
+    ~Answering() { VModalResponder::clearResponder(); }
+
+    QList<Asked> boxes;
+};
+
+QString whiteText(const QString& text)
+{
+    return QStringLiteral("<font color=#ffffff face=\"Helvetica\" color=white  >%1<br></font>").arg(text);
+}
+} // namespace
+
+class TestMessageBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        VAppSettings::resetForTesting();
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+        QVERIFY(app);
+        QVERIFY(app->initializeApplication(QString::fromLatin1(kDisplayName), nullptr, QString(), nullptr, 0));
+        QCOMPARE(app->appDisplayName(), QString::fromLatin1(kDisplayName));
+    }
+
+    void yesNoAnswers_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Yes") << int(QMessageBox::Yes) << int(QMessageBox::Yes);
+        QTest::newRow("No") << int(QMessageBox::No) << int(QMessageBox::No);
+        QTest::newRow("closed") << 0 << int(QMessageBox::No);
+    }
+
+    void yesNoAnswers()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, result);
+        Answering responder(answer);
+        QCOMPARE(VMessageBox::showYesNoMessageBox(QStringLiteral("Replace?")), result);
+        QCOMPARE(result == QMessageBox::Yes ? 16384 : 65536, result);
+        QCOMPARE(responder.boxes.size(), 1);
+        const Asked& asked = responder.boxes.first();
+        QCOMPARE(asked.kind, QStringLiteral("QMessageBox"));
+        QCOMPARE(asked.title, QString::fromLatin1(kDisplayName));
+        QCOMPARE(asked.text, QStringLiteral("Replace?"));
+        QCOMPARE(asked.shownText, whiteText(QStringLiteral("Replace?")));
+        QCOMPARE(asked.buttons, (QStringList{"No", "Yes"}));
+        QCOMPARE(asked.icon, QSize(50, 50));
+        QVERIFY(asked.styleSheet.isEmpty());
+    }
+
+    void buttonTexts_data()
+    {
+        QTest::addColumn<int>("kind");  // 0 Yes/No, 1 All/Yes/No
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("defaults") << 0 << QStringList{"", ""} << QStringList{"No", "Yes"};
+        QTest::newRow("own Yes only") << 0 << QStringList{"Replace", ""} << QStringList{"No", "Replace"};
+        QTest::newRow("own both") << 0 << QStringList{"Keep", "Drop"} << QStringList{"Drop", "Keep"};
+        QTest::newRow("all defaults") << 1 << QStringList{"", "", ""} << QStringList{"All", "No", "Yes"};
+        QTest::newRow("own All") << 1 << QStringList{"Every one", "", ""} << QStringList{"Every one", "No", "Yes"};
+    }
+
+    void buttonTexts()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, shown);
+        Answering responder(QMessageBox::No);
+        if (kind == 0)
+            VMessageBox::showYesNoMessageBox(QStringLiteral("t"), given.at(0), given.at(1));
+        else
+            VMessageBox::showAllYesNoMessageBox(QStringLiteral("t"), given.at(0), given.at(1), given.at(2));
+        QCOMPARE(responder.boxes.size(), 1);
+        QCOMPARE(responder.boxes.first().buttons, shown);
+    }
+
+    void allYesNoAnswers_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("result");
+        QTest::newRow("All") << int(QMessageBox::YesToAll) << int(QMessageBox::YesToAll);
+        QTest::newRow("Yes") << int(QMessageBox::Yes) << int(QMessageBox::Yes);
+        QTest::newRow("No") << int(QMessageBox::No) << int(QMessageBox::No);
+        QTest::newRow("closed") << 0 << int(QMessageBox::No);
+    }
+
+    void allYesNoAnswers()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, result);
+        Answering responder(answer);
+        QCOMPARE(VMessageBox::showAllYesNoMessageBox(QStringLiteral("Import all?")), result);
+        QCOMPARE(responder.boxes.first().title, QString::fromLatin1(kDisplayName));
+        QCOMPARE(responder.boxes.first().icon, QSize(50, 50));
+    }
+
+    void notice_data()
+    {
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("OK") << false << int(QMessageBox::Ok) << true << QStringList{"OK"};
+        QTest::newRow("closed") << false << 0 << false << QStringList{"OK"};
+        QTest::newRow("OK with Cancel") << true << int(QMessageBox::Ok) << true << QStringList{"Cancel", "OK"};
+        QTest::newRow("Cancel") << true << int(QMessageBox::Cancel) << false << QStringList{"Cancel", "OK"};
+    }
+
+    void notice()
+    {
+        QFETCH(bool, withCancel);
+        QFETCH(int, answer);
+        QFETCH(bool, result);
+        QFETCH(QStringList, buttons);
+        Answering responder(answer);
+        QCOMPARE(VMessageBox::showMessageBox(QStringLiteral("Done"), false, withCancel, false), result);
+        const Asked& asked = responder.boxes.first();
+        QCOMPARE(asked.buttons, buttons);
+        QCOMPARE(asked.title, QString::fromLatin1(kDisplayName));
+        QVERIFY(asked.icon.isEmpty());
+    }
+
+    void styleSheetReadOnce()
+    {
+        VMessageBox::mMessageBoxQss.clear();
+        Answering responder(QMessageBox::Ok);
+        VMessageBox::showMessageBox(QStringLiteral("plain"), false, false, false);
+        QVERIFY(VMessageBox::mMessageBoxQss.isEmpty());
+        VMessageBox::showMessageBox(QStringLiteral("styled"), true, false, true);
+        const QString sheet = VMessageBox::mMessageBoxQss;
+        QVERIFY(sheet.contains(QStringLiteral("border-image: url(:/Images/messageBoxBackground.png) 8 13 65 14 stretch;")));
+        QVERIFY(sheet.contains(QStringLiteral("border-width: 8px 13px 70px 14px;")));
+        // Kept from now on: a changed text shows the resource is not read again.
+        VMessageBox::mMessageBoxQss = QStringLiteral("QMessageBox { color: red; }");
+        VMessageBox::showMessageBox(QStringLiteral("styled again"), false, false, true);
+        QCOMPARE(responder.boxes.size(), 3);
+        QVERIFY(responder.boxes.at(0).styleSheet.isEmpty());
+        QCOMPARE(responder.boxes.at(1).styleSheet, sheet);
+        QCOMPARE(responder.boxes.at(2).styleSheet, QStringLiteral("QMessageBox { color: red; }"));
+        QCOMPARE(responder.boxes.at(1).bottomMargin, responder.boxes.at(0).bottomMargin + 4);
+        QCOMPARE(responder.boxes.at(1).icon, QSize(50, 50));
+        VMessageBox::mMessageBoxQss.clear();
+    }
+
+    void boxesLiveOnTheSharedParent()
+    {
+        QWidget window;
+        VMessageBox::mParentWidget = &window;
+        Answering responder(QMessageBox::Ok);
+        VMessageBox::showMessageBox(QStringLiteral("a"), false, false, false);
+        VMessageBox::warning(QStringLiteral("b"));
+        VMessageBox::mParentWidget = nullptr;
+        VMessageBox::showYesNoMessageBox(QStringLiteral("c"));
+        QCOMPARE(responder.boxes.at(0).parent, &window);
+        QCOMPARE(responder.boxes.at(1).parent, &window);
+        QCOMPARE(responder.boxes.at(2).parent, static_cast<QWidget*>(nullptr));
+        // No box is left behind on the parent.
+        QVERIFY(window.findChildren<QMessageBox*>().isEmpty());
+    }
+
+    void warningIsPlain()
+    {
+        Answering responder(QMessageBox::Ok);
+        VMessageBox::warning(QStringLiteral("Disk <b>full</b>"));
+        const Asked& asked = responder.boxes.first();
+        QCOMPARE(asked.title, QString::fromLatin1(kDisplayName));
+        QCOMPARE(asked.text, QStringLiteral("Disk <b>full</b>"));
+        QCOMPARE(asked.shownText, QStringLiteral("Disk <b>full</b>"));
+        QCOMPARE(asked.buttons, QStringList{"OK"});
+        QCOMPARE(asked.standardIcon, QMessageBox::Warning);
+        QVERIFY(!asked.hasDefaultButton);
+        QVERIFY(asked.styleSheet.isEmpty());
+    }
+
+    void fileDialogsAnswered_data()
+    {
+        QTest::addColumn<QStringList>("answer");
+        QTest::newRow("chosen") << QStringList{"/data/trip.gpx"};
+        QTest::newRow("Cancel") << QStringList{};
+    }
+
+    void fileDialogsAnswered()
+    {
+        QFETCH(QStringList, answer);
+        QList<VModalResponder::FileRequest> asked;
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest& request) {
+            asked << request;
+            return answer;
+        });
+        const QString open = VModalResponder::getOpenFileName(nullptr, QStringLiteral("Import GPS"),
+                                                              QStringLiteral("/data"), QStringLiteral("GPS (*.gpx)"));
+        const QString save = VModalResponder::getSaveFileName(nullptr, QStringLiteral("Export"), QString(), QString());
+        const QStringList many = VModalResponder::getOpenFileNames(nullptr, QStringLiteral("Movies"), QString(), QString());
+        const QString folder = VModalResponder::getExistingDirectory(nullptr, QStringLiteral("Library"), QString());
+        VModalResponder::clearFileResponder();
+        QCOMPARE(open, answer.value(0));
+        QCOMPARE(save, answer.value(0));
+        QCOMPARE(many, answer);
+        QCOMPARE(folder, answer.value(0));
+        QCOMPARE(asked.size(), 4);
+        QCOMPARE(asked.at(0).kind, VModalResponder::OpenFile);
+        QCOMPARE(asked.at(0).caption, QStringLiteral("Import GPS"));
+        QCOMPARE(asked.at(0).directory, QStringLiteral("/data"));
+        QCOMPARE(asked.at(0).filter, QStringLiteral("GPS (*.gpx)"));
+        QCOMPARE(asked.at(1).kind, VModalResponder::SaveFile);
+        QCOMPARE(asked.at(2).kind, VModalResponder::OpenFiles);
+        QCOMPARE(asked.at(3).kind, VModalResponder::ExistingDirectory);
+    }
+
+    void fileDialogCancelledUnderBoxResponder()
+    {
+        Answering responder(QMessageBox::Ok);
+        QCOMPARE(VModalResponder::getOpenFileName(nullptr, QStringLiteral("Import"), QString(), QString()), QString());
+        QVERIFY(responder.boxes.isEmpty());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    VApplication application(argc, argv, QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"),
+                             QStringLiteral("3.6.2.1043"));
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMessageBox tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_messagebox.moc"
