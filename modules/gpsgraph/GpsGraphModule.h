@@ -2,7 +2,7 @@
 
 #include <VModule.h>
 
-// Stand-in for the module of the GPS graphs: it has its type and nothing else yet.
+// The module of the GPS graphs; it gives their style sheet.
 class GpsGraphModule : public VModule
 {
     Q_OBJECT
@@ -13,4 +13,7 @@ public:
     GpsGraphModule(VModuleManager* manager, QWidget* parent);
 
     const char* type() const override { return kModuleType; }
+    // The override file "GpsGraphModuleStyleSheet.qss" when one is found
+    // beside the program or in the data folders, else the built-in sheet.
+    QString styleSheet() const override;
 };
