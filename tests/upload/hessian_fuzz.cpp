@@ -97,7 +97,8 @@ const char kTags[] = "rzNTFILdDSXbBVMRfltH\x00\xFF\x80\xC3\xE2\xF0";
 std::string mutate(std::string data, std::mt19937& rng)
 {
     auto pick = [&rng](size_t n) { return n == 0 ? size_t(0) : size_t(rng() % n); };
-    const int rounds = 1 + int(rng() % 4);
+    // Mostly one change, so that many inputs stay close to valid replies.
+    const int rounds = rng() % 4 == 0 ? 2 + int(rng() % 3) : 1;
     for (int r = 0; r < rounds; ++r) {
         switch (rng() % 8) {
         case 0: // flip a bit
