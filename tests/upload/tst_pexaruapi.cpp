@@ -65,6 +65,7 @@ class TestPexaruApi : public QObject
 private slots:
     void init();
     void cleanup();
+    void proxyCarriesOneCallAtATime();
     void createNodeSendsTheCallAndReturnsTheNode();
     void everyOperationWritesItsArguments();
     void failedReplies_data();
@@ -97,6 +98,43 @@ void TestPexaruApi::cleanup()
 {
     mEngine.reset();
     mServer.reset();
+}
+
+void TestPexaruApi::proxyCarriesOneCallAtATime()
+{
+    LogCapture log;
+    hessian::HessianProxy proxy("127.0.0.1", short(mServer->port()), "/v3", false);
+    String text("abc");
+    Integer number(5);
+    Map::Entries entries{{"k", new Long(2)}};
+    Map map(entries);
+    QVERIFY(!proxy.call("echo", false, 3, &text, &number, &map));
+    proxy.start(QThread::InheritPriority);
+    QVERIFY(proxy.wait(20000));
+    // The fake engine answers an unknown method with a fault.
+    QVERIFY(proxy.succeeded());
+    long long size = 0;
+    std::unique_ptr<Object> result(proxy.getReplyData(&size));
+    QVERIFY(size > 0);
+    QVERIFY(dynamic_cast<Fault*>(result.get()));
+    QVERIFY(log.contains(QStringLiteral("HessianProxy::call(echo,abc,5,{ k => 2}\n).")));
+
+    const EngineCall call = mEngine->calls().value(0);
+    QCOMPARE(call.method, QByteArray("echo"));
+    QCOMPARE(call.arguments.size(), 3);
+    QCOMPARE(call.arguments.at(0), QVariant(QStringLiteral("abc")));
+
+    // Hidden arguments, and the next call on the same proxy.
+    log.clear();
+    mEngine->enqueue(FakeUploadEngine::status(500));
+    QVERIFY(!proxy.call("echo", true, 1, &text));
+    proxy.start(QThread::InheritPriority);
+    QVERIFY(proxy.wait(20000));
+    QVERIFY(!proxy.succeeded());
+    QVERIFY(!proxy.getReplyData(&size));
+    QCOMPARE(size, 0LL);
+    QVERIFY(log.contains(QStringLiteral("HessianProxy::call(echo,XXXXXX).")));
+    QVERIFY(!log.contains(QStringLiteral("abc")));
 }
 
 void TestPexaruApi::createNodeSendsTheCallAndReturnsTheNode()
