@@ -70,6 +70,23 @@ private slots:
         QCOMPARE(server.requestCount(), 3);
     }
 
+    void handlerAnswersFromTheRequest()
+    {
+        MwTest::TestServer server;
+        QVERIFY(server.start());
+        server.setRoute("/echo", HttpRoute::handledBy([](const MwTest::RecordedRequest& r) {
+            HttpRoute route = HttpRoute::text(r.body.isEmpty() ? 500 : 200, r.method + ' ' + r.body);
+            route.handler = [](const MwTest::RecordedRequest&) { return HttpRoute::text(418, "not called"); };
+            return route;
+        }));
+        const QByteArray answer = exchange(server.port(), "POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+        QVERIFY(answer.startsWith("HTTP/1.1 200 OK\r\n"));
+        QVERIFY(answer.endsWith("\r\n\r\nPOST abc"));
+        QVERIFY(exchange(server.port(), "GET /echo HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 500"));
+        QVERIFY(exchange(server.port(), "GET /other HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 404"));
+        QCOMPARE(server.requestCount(), 3);
+    }
+
     void chunkedBodyIsDecoded()
     {
         MwTest::TestServer server;

@@ -208,6 +208,13 @@ HttpRoute HttpRoute::redirect(int status, const QByteArray& location)
     return route;
 }
 
+HttpRoute HttpRoute::handledBy(RequestHandler handler)
+{
+    HttpRoute route;
+    route.handler = std::move(handler);
+    return route;
+}
+
 HttpRoute HttpRoute::silent()
 {
     HttpRoute route;
@@ -363,6 +370,11 @@ private:
 
         HttpRoute route;
         mState->findRoute(request.method, request.path, &route);
+        if (route.handler) {
+            // Called without the lock, so the handler may use the server.
+            const RequestHandler handler = route.handler;
+            route = handler(request);
+        }
         if (route.neverAnswer)
             return;
         const QByteArray answer = responseBytes(route, request.method == "HEAD");

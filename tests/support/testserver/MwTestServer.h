@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -23,12 +24,20 @@ class QThread;
 //   QVERIFY(server.start());
 //   server.setRoute("/ok", MwTest::HttpRoute::text(200, "fine"));
 //   server.setRoute("/slow", MwTest::HttpRoute::silent());
+//   server.setRoute("/echo", MwTest::HttpRoute::handledBy([](const MwTest::RecordedRequest& r) {
+//       return MwTest::HttpRoute::text(200, r.body);
+//   }));
 //   ... client requests server.url("/ok") ...
 //   QVERIFY(server.waitForRequests(1));
 //   QCOMPARE(server.lastRequest().header("User-Agent"), QByteArray("Mirrowscape-1.0"));
 namespace MwTest
 {
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+struct RecordedRequest;
+struct HttpRoute;
+// Answers one recorded request; runs on the server thread.
+using RequestHandler = std::function<HttpRoute(const RecordedRequest&)>;
 
 // How the server answers one request.
 struct HttpRoute
@@ -40,6 +49,9 @@ struct HttpRoute
     int delayMs = 0;     // wait this long before answering
     bool neverAnswer = false; // read the request, keep the connection open, say nothing
     int closeAfterBytes = -1; // >= 0: send only this many bytes of the answer, then close
+    // When set, the route it returns for the request answers instead of
+    // this one (a handler of that returned route is not called).
+    RequestHandler handler;
 
     // Status with a body; content type text/plain unless given.
     static HttpRoute text(int status, const QByteArray& body,
@@ -50,6 +62,8 @@ struct HttpRoute
     // Closes the connection after sending the first bytes of a 200 answer
     // (none by default: the connection closes before any answer).
     static HttpRoute closeEarly(int bytes = 0);
+    // Answers each request with what handler returns for it.
+    static HttpRoute handledBy(RequestHandler handler);
 };
 
 // One request as it arrived.

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <MwTestServer.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QVariant>
+
+#include <memory>
+
+namespace UploadTest
+{
+// One call as the fake engine decoded it. Values: QVariant() for null, bool,
+// int (32-bit), qlonglong (long and date), double, QString (text), QByteArray
+// (binary), QVariantList, and for maps a list of (key, value) pairs in wire
+// order (MapEntries), so duplicate or unsorted keys stay visible.
+using MapEntries = QList<QPair<QString, QVariant>>;
+
+struct EngineCall
+{
+    QByteArray body;     // the request body as received
+    QByteArray method;   // empty when the body could not be decoded
+    QVariantList arguments;
+    QString error;       // why the body could not be decoded
+};
+
+// The upload engine service, faked on a test server: a Hessian route that
+// decodes each call with its own small reader, answers scripted replies in
+// order (then the default answer of the method) and records every call.
+//
+// Default answers: createNode {"asset_id": "asset-<n>", "nid": n} with n
+// counting from 1001; updateNode and completeChunkUpload {}; getChunkUploadUrl
+// {"authorization", "contentType", "timestamp", "uri"}; any other method, or
+// a body that cannot be decoded, a fault.
+class FakeUploadEngine
+{
+public:
+    explicit FakeUploadEngine(MwTest::TestServer* server, const QString& path = QStringLiteral("/v3"));
+
+    // The next call is answered with this route instead of the default one.
+    void enqueue(const MwTest::HttpRoute& reply);
+    QList<EngineCall> calls() const;
+    void clearCalls();
+
+    // What getChunkUploadUrl answers by default for that offset.
+    static QByteArray chunkAuthorization(qlonglong offset);
+
+    // Reply bodies, written by the engine's own small writer.
+    static QByteArray replyBody(const QVariant& value);
+    static QByteArray faultBody(const QByteArray& code, const QByteArray& message);
+    // Answers: a Hessian body under 200, a fault, an HTML page, a bare
+    // status, an empty 200, silence.
+    static MwTest::HttpRoute hessianReply(const QVariant& value);
+    static MwTest::HttpRoute rawReply(const QByteArray& body, int status = 200);
+    static MwTest::HttpRoute fault(const QByteArray& code, const QByteArray& message);
+    static MwTest::HttpRoute html();
+    static MwTest::HttpRoute status(int status, const QByteArray& body = QByteArray());
+    static MwTest::HttpRoute empty();
+    static MwTest::HttpRoute silence();
+
+    // Decodes one call body; exposed for tests of the decoder itself.
+    static EngineCall decodeCall(const QByteArray& body);
+
+private:
+    struct State;
+    std::shared_ptr<State> mState;
+};
+} // namespace UploadTest
+
+Q_DECLARE_METATYPE(UploadTest::MapEntries)

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <HessianWrappers.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+
+namespace HessianTest
+{
+inline std::string bytes(const QByteArray& data)
+{
+    return data.toStdString();
+}
+
+// Bytes as text: printable ASCII as it stands, anything else as \xNN.
+QString escaped(const std::string& data);
+// A short canonical description of a value tree, for comparisons.
+QString describe(const hessian::Wrappers::Object* value);
+// Parses a whole reply; the description of its result, or "error: " and
+// the message.
+QString parseReply(const std::string& reply);
+} // namespace HessianTest
+
+#include <QMutex>
+#include <QStringList>
+#include <QsLogDest.h>
+
+namespace HessianTest
+{
+// Collects log lines (from any thread) while it lives, at trace level.
+class LogCapture : public QsLogging::Destination
+{
+public:
+    LogCapture();
+    ~LogCapture() override;
+    void write(const QString& message) override;
+    QStringList lines() const;
+    int count(const QString& text) const;
+    bool contains(const QString& text) const { return count(text) > 0; }
+    void clear();
+
+private:
+    mutable QMutex mMutex;
+    QStringList mLines;
+};
+} // namespace HessianTest
