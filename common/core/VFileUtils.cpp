@@ -169,6 +169,16 @@ QString VFileUtils::defaultMoviesDirectoryPath()
     return QDir::cleanPath(path);
 }
 
+bool VFileUtils::commitSaveFile(QSaveFile& file)
+{
+    if (!file.flush()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
 bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath)
 {
     QFile source(sourcePath);
@@ -202,7 +212,7 @@ bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath)
         target.cancelWriting();
         return false;
     }
-    if (!target.commit()) {
+    if (!commitSaveFile(target)) {
         QLOG_ERROR() << "VFileUtils::copyFile(): cannot replace" << targetPath << target.errorString();
         return false;
     }

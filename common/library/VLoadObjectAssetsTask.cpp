@@ -1,12 +1,15 @@
 #include "VLoadObjectAssetsTask.h"
 
+#include <QMetaObject>
+#include <QPointer>
+
 #include <QsLog.h>
 
 #include "VObject.h"
 #include "VObjectList.h"
 
 VLoadObjectAssetsTask::VLoadObjectAssetsTask(VObjectList* list, const QList<VObject*>& objects, QObject* parent)
-    : VBackgroundTask(BackgroundTaskLoadObjectAssets, parent), mResult(0)
+    : VBackgroundTask(BackgroundTaskLoadObjectAssets, parent)
 {
     appendBatch(objects.isEmpty() && list ? list->objects() : objects);
     if (list)
@@ -16,6 +19,7 @@ VLoadObjectAssetsTask::VLoadObjectAssetsTask(VObjectList* list, const QList<VObj
 VLoadObjectAssetsTask::~VLoadObjectAssetsTask()
 {
     if (isRunning()) {
+        mStopped = true;
         abort();
         wait(10000);
     }
@@ -30,12 +34,20 @@ void VLoadObjectAssetsTask::addObjects(const QList<VObject*>& objects)
 
 void VLoadObjectAssetsTask::appendBatch(const QList<VObject*>& objects)
 {
-    std::vector<VObject*> batch(objects.cbegin(), objects.cend());
+    Batch batch;
+    batch.reserve(size_t(objects.size()));
+    for (VObject* object : objects) {
+        if (!object)
+            continue;
+        VObjectAssets assets;
+        object->prepareAssets(assets);
+        batch.push_back(std::move(assets));
+    }
     std::lock_guard<std::mutex> lock(mBatchMutex);
     mBatches.push_back(std::move(batch));
 }
 
-bool VLoadObjectAssetsTask::takeBatch(std::vector<VObject*>& batch)
+bool VLoadObjectAssetsTask::takeBatch(Batch& batch)
 {
     std::lock_guard<std::mutex> lock(mBatchMutex);
     if (mBatches.empty())
@@ -50,7 +62,43 @@ void VLoadObjectAssetsTask::onObjectListUpdated(ObjectType_t, ObjectListUpdateTy
     if (updateType != kObjectListUpdate_Cleared)
         return;
     QLOG_TRACE() << "VLoadObjectAssetsTask::onObjectListUpdated(): list was cleared; quitting.";
-    quit();
+    // The loop looks at this before each object.
+    mStopped = true;
+}
+
+void VLoadObjectAssetsTask::deliver(VObjectAssets assets, bool frame)
+{
+    {
+        std::lock_guard<std::mutex> lock(mResultMutex);
+        mResults.push_back(Result{std::move(assets), frame});
+    }
+    // The task object lives on the GUI thread: the call runs there, after
+    // the calls queued before it and before the thread's finished().
+    QPointer<VLoadObjectAssetsTask> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] {
+            if (self)
+                self->applyResults();
+        },
+        Qt::QueuedConnection);
+}
+
+void VLoadObjectAssetsTask::applyResults()
+{
+    std::deque<Result> results;
+    {
+        std::lock_guard<std::mutex> lock(mResultMutex);
+        results.swap(mResults);
+    }
+    for (const Result& result : results) {
+        // The objects of a cleared list are on their way out.
+        if (mStopped.load() || !result.assets.object)
+            continue;
+        if (result.frame)
+            result.assets.object->applyAssetFrame(result.assets.frame);
+        else
+            result.assets.object->applyAssetFiles(result.assets.files);
+    }
 }
 
 void VLoadObjectAssetsTask::run()
@@ -58,12 +106,20 @@ void VLoadObjectAssetsTask::run()
     // An abort that came before the thread got going stands.
     if (!isCanceled())
         setActiveStatus(ActiveRunning);
-    std::vector<VObject*> batch;
+    Batch batch;
     while (running() && takeBatch(batch)) {
-        for (size_t i = 0; i < batch.size() && running(); ++i)
-            batch[i]->loadMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString());
-        for (size_t i = 0; i < batch.size() && running(); ++i)
-            batch[i]->frame(true);
+        for (size_t i = 0; i < batch.size() && running(); ++i) {
+            ++mStarted;
+            VObjectAssetReader::readFiles(batch[i]);
+            deliver(batch[i], false);
+        }
+        for (size_t i = 0; i < batch.size() && running(); ++i) {
+            if (batch[i].frame.kind == VFrameAssets::kNone)
+                continue;
+            ++mStarted;
+            VObjectAssetReader::readFrame(batch[i]);
+            deliver(std::move(batch[i]), true);
+        }
     }
     mResult = 1;
 }

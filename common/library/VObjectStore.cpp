@@ -13,11 +13,15 @@
 namespace
 {
 const char kDataFolderName[] = "Mirrowscape-Data";
-}
+// How often a library folder that went away is looked for.
+const int kReturnCheckMs = 3000;
+} // namespace
 
 VObjectStore::VObjectStore(VObjectStoreModule* module)
     : QObject(module), mVersion(0), mModule(module)
 {
+    mReturnTimer.setInterval(kReturnCheckMs);
+    connect(&mReturnTimer, &QTimer::timeout, this, &VObjectStore::checkFolderReturned);
 }
 
 VObjectStore::~VObjectStore() = default;
@@ -64,6 +68,7 @@ bool VObjectStore::canClose()
 
 bool VObjectStore::close()
 {
+    stopWatchingForReturn();
     if (!mPath.isEmpty() && !mWatcher.directories().isEmpty())
         mWatcher.removePaths(mWatcher.directories());
     return true;
@@ -160,10 +165,58 @@ bool VObjectStore::finishedLoadingObjectLists()
 
 void VObjectStore::onDirectoryChanged(const QString& changedPath)
 {
+    if (!mWatchedAncestor.isEmpty() && changedPath == mWatchedAncestor) {
+        checkFolderReturned();
+        return;
+    }
     if (QFileInfo(changedPath).isDir()) {
         if (mModule)
             mModule->movies()->syncWithDirectory(mPath);
     } else {
         emit pathUnavailable(mPath);
+        watchForReturn();
     }
+}
+
+void VObjectStore::watchForReturn()
+{
+    if (mPath.isEmpty())
+        return;
+    QString ancestor = QFileInfo(mPath).absolutePath();
+    while (!QFileInfo(ancestor).isDir() && ancestor != QFileInfo(ancestor).absolutePath())
+        ancestor = QFileInfo(ancestor).absolutePath();
+    if (ancestor != mWatchedAncestor) {
+        if (!mWatchedAncestor.isEmpty())
+            mWatcher.removePath(mWatchedAncestor);
+        mWatchedAncestor = ancestor;
+        mWatcher.addPath(mWatchedAncestor);
+    }
+    if (!mReturnTimer.isActive())
+        mReturnTimer.start();
+}
+
+void VObjectStore::stopWatchingForReturn()
+{
+    mReturnTimer.stop();
+    if (!mWatchedAncestor.isEmpty()) {
+        mWatcher.removePath(mWatchedAncestor);
+        mWatchedAncestor.clear();
+    }
+}
+
+void VObjectStore::checkFolderReturned()
+{
+    if (mPath.isEmpty())
+        return;
+    if (!QFileInfo(mPath).isDir()) {
+        // Still away; a folder between may have come back meanwhile.
+        watchForReturn();
+        return;
+    }
+    stopWatchingForReturn();
+    if (!mWatcher.directories().contains(mPath))
+        mWatcher.addPath(mPath);
+    QLOG_INFO() << QStringLiteral("VObjectStore: the library folder \"%1\" is back; watching it again.").arg(mPath);
+    if (mModule)
+        mModule->movies()->syncWithDirectory(mPath);
 }

@@ -3,6 +3,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class VObject;
 class VObjectList;
@@ -53,7 +54,21 @@ signals:
 protected slots:
     virtual void onDirectoryChanged(const QString& path);
 
+private slots:
+    // While the folder is away: watches again once it is back.
+    void checkFolderReturned();
+
 private:
+    // The watcher drops a folder that disappears (an unmounted volume, a
+    // rename). While it is away the nearest folder above it that exists is
+    // watched, and looked at on a timer as well, since mounting a volume
+    // changes no folder; when the library folder is back it is watched again
+    // and the movie list brought in step.
+    void watchForReturn();
+    void stopWatchingForReturn();
+
+    QString mWatchedAncestor;
+    QTimer mReturnTimer;
     QString mLatestError;
     QString mPath;
     int mVersion;
