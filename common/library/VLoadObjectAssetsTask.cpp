@@ -85,20 +85,23 @@ void VLoadObjectAssetsTask::deliver(VObjectAssets assets, bool frame)
 
 void VLoadObjectAssetsTask::applyResults()
 {
-    std::deque<Result> results;
+    // One result a call (one call was queued for each), so that the GUI
+    // thread's other events come in between.
+    Result result;
     {
         std::lock_guard<std::mutex> lock(mResultMutex);
-        results.swap(mResults);
+        if (mResults.empty())
+            return;
+        result = std::move(mResults.front());
+        mResults.pop_front();
     }
-    for (const Result& result : results) {
-        // The objects of a cleared list are on their way out.
-        if (mStopped.load() || !result.assets.object)
-            continue;
-        if (result.frame)
-            result.assets.object->applyAssetFrame(result.assets.frame);
-        else
-            result.assets.object->applyAssetFiles(result.assets.files);
-    }
+    // The objects of a cleared list are on their way out.
+    if (mStopped.load() || !result.assets.object)
+        return;
+    if (result.frame)
+        result.assets.object->applyAssetFrame(result.assets.frame);
+    else
+        result.assets.object->applyAssetFiles(result.assets.files);
 }
 
 void VLoadObjectAssetsTask::run()

@@ -56,7 +56,7 @@ private:
     struct Result
     {
         VObjectAssets assets;
-        bool frame;
+        bool frame = false;
     };
     // Hands a result to the GUI thread. The results pass through a queue of
     // the task's own, under its lock, and a queued call takes them out there.
