@@ -34,8 +34,8 @@ bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t 
         return false;
     }
     // A picture that is not in memory has nothing new to write: the file on
-    // disk is the saved picture.
-    if (mImage.isNull() && QFileInfo::exists(file))
+    // disk, or none when the picture was not made yet, is what is saved.
+    if (mImage.isNull())
         return true;
     QString format = argsValue(args, QStringLiteral("format")).toString();
     if (format.isEmpty())

@@ -45,6 +45,8 @@ bool VObjectStore::open(const QString& path, bool, int)
 {
     setPath(path);
     mWatcher.addPath(mPath);
+    mFolderAway = false;
+    watchAncestor();
     connect(&mWatcher, &QFileSystemWatcher::directoryChanged, this, &VObjectStore::onDirectoryChanged,
             Qt::UniqueConnection);
     if (mModule) {
@@ -68,7 +70,7 @@ bool VObjectStore::canClose()
 
 bool VObjectStore::close()
 {
-    stopWatchingForReturn();
+    stopWatchingAncestor();
     if (!mPath.isEmpty() && !mWatcher.directories().isEmpty())
         mWatcher.removePaths(mWatcher.directories());
     return true;
@@ -165,7 +167,7 @@ bool VObjectStore::finishedLoadingObjectLists()
 
 void VObjectStore::onDirectoryChanged(const QString& changedPath)
 {
-    if (!mWatchedAncestor.isEmpty() && changedPath == mWatchedAncestor) {
+    if (changedPath == mWatchedAncestor && changedPath != mPath) {
         checkFolderReturned();
         return;
     }
@@ -173,31 +175,43 @@ void VObjectStore::onDirectoryChanged(const QString& changedPath)
         if (mModule)
             mModule->movies()->syncWithDirectory(mPath);
     } else {
-        emit pathUnavailable(mPath);
-        watchForReturn();
+        folderGone();
     }
 }
 
-void VObjectStore::watchForReturn()
+void VObjectStore::folderGone()
+{
+    if (mFolderAway)
+        return;
+    mFolderAway = true;
+    // A watch that followed the folder elsewhere no longer stands for it.
+    if (mWatcher.directories().contains(mPath))
+        mWatcher.removePath(mPath);
+    emit pathUnavailable(mPath);
+    watchAncestor();
+    if (!mReturnTimer.isActive())
+        mReturnTimer.start();
+}
+
+void VObjectStore::watchAncestor()
 {
     if (mPath.isEmpty())
         return;
     QString ancestor = QFileInfo(mPath).absolutePath();
     while (!QFileInfo(ancestor).isDir() && ancestor != QFileInfo(ancestor).absolutePath())
         ancestor = QFileInfo(ancestor).absolutePath();
-    if (ancestor != mWatchedAncestor) {
-        if (!mWatchedAncestor.isEmpty())
-            mWatcher.removePath(mWatchedAncestor);
-        mWatchedAncestor = ancestor;
-        mWatcher.addPath(mWatchedAncestor);
-    }
-    if (!mReturnTimer.isActive())
-        mReturnTimer.start();
+    if (ancestor == mWatchedAncestor)
+        return;
+    if (!mWatchedAncestor.isEmpty())
+        mWatcher.removePath(mWatchedAncestor);
+    mWatchedAncestor = ancestor;
+    mWatcher.addPath(mWatchedAncestor);
 }
 
-void VObjectStore::stopWatchingForReturn()
+void VObjectStore::stopWatchingAncestor()
 {
     mReturnTimer.stop();
+    mFolderAway = false;
     if (!mWatchedAncestor.isEmpty()) {
         mWatcher.removePath(mWatchedAncestor);
         mWatchedAncestor.clear();
@@ -209,13 +223,17 @@ void VObjectStore::checkFolderReturned()
     if (mPath.isEmpty())
         return;
     if (!QFileInfo(mPath).isDir()) {
-        // Still away; a folder between may have come back meanwhile.
-        watchForReturn();
+        folderGone();
+        // A folder between may have come back meanwhile.
+        watchAncestor();
         return;
     }
-    stopWatchingForReturn();
-    if (!mWatcher.directories().contains(mPath))
-        mWatcher.addPath(mPath);
+    if (!mFolderAway)
+        return;
+    mFolderAway = false;
+    mReturnTimer.stop();
+    watchAncestor();
+    mWatcher.addPath(mPath);
     QLOG_INFO() << QStringLiteral("VObjectStore: the library folder \"%1\" is back; watching it again.").arg(mPath);
     if (mModule)
         mModule->movies()->syncWithDirectory(mPath);

@@ -59,15 +59,17 @@ private slots:
     void checkFolderReturned();
 
 private:
-    // The watcher drops a folder that disappears (an unmounted volume, a
-    // rename). While it is away the nearest folder above it that exists is
-    // watched, and looked at on a timer as well, since mounting a volume
-    // changes no folder; when the library folder is back it is watched again
-    // and the movie list brought in step.
-    void watchForReturn();
-    void stopWatchingForReturn();
+    // The folder above the library folder is watched as well: a rename or
+    // removal of the library folder shows there. While the folder is away
+    // the nearest folder above it that exists is watched, and looked at on a
+    // timer too, since mounting a volume changes no folder; when the library
+    // folder is back it is watched again and the movie list brought in step.
+    void watchAncestor();
+    void folderGone();
+    void stopWatchingAncestor();
 
     QString mWatchedAncestor;
+    bool mFolderAway = false;
     QTimer mReturnTimer;
     QString mLatestError;
     QString mPath;
