@@ -21,26 +21,30 @@ cmake --build "$build" -j "${JOBS:-4}" --target reelvane $targets \
     $(grep -q picturewrite_helper "$build/build.ninja" && echo picturewrite_helper) || exit 1
 
 reports="$(mktemp -d "${TMPDIR:-/tmp}/tsan.XXXXXX")"
-export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 history_size=4 log_path=$reports/report"
+export TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 history_size=4 log_path=$reports/report"
 ctest --test-dir "$build" -L "^$label\$" -j 2 --output-on-failure > "$reports/ctest.log" 2>&1
 tests_ok=$?
 tail -n 3 "$reports/ctest.log"
 
 # Each report sits between lines of "="; it is ours when one of its stack
-# frames lies in this tree.
+# frames lies in this tree (paths as the compiler saw them: relative to the
+# build folder, or below it for generated files).
 ours_file="$reports/ours.txt"
 : > "$ours_file"
 counts=$(cat "$reports"/report.* 2>/dev/null | awk -v root="$ROOT/" -v out="$ours_file" '
     /^==================$/ { if (block ~ /WARNING: ThreadSanitizer/) { total++; if (mine) { ours++; print block > out } }
                            block = ""; mine = 0; next }
     { block = block $0 "\n"
-      if (index($0, root) && $0 !~ root "build") mine = 1 }
+      if ($0 ~ /\.\.\/(common|modules|Source|Dependencies|Reelvane|external|tests)\// || $0 ~ /^ *#[0-9]+ .* tests\// \
+          || (index($0, root) && $0 !~ root "build")) mine = 1 }
     END { printf "%d %d", total, ours }')
 total=${counts% *}
 ours=${counts#* }
 if [ "$ours" -gt 0 ]; then
     echo "== reports with frames in our sources:"
-    grep -E "^WARNING|$ROOT/" "$ours_file" | head -n 60
+    # The first frame of ours in each, counted.
+    awk '/^WARNING/ { w = 1; next } w && /\.\.\/(common|modules|Source|Dependencies|Reelvane|external|tests)\// {
+            sub(/^ *#[0-9]+ /, ""); sub(/ \(.*$/, ""); print; w = 0 }' "$ours_file" | sort | uniq -c | sort -rn | head -n 40
 fi
 echo "ThreadSanitizer: $total reports, $ours with frames in our sources (reports in $reports)"
 [ "$tests_ok" -eq 0 ] && [ "$ours" -eq 0 ]

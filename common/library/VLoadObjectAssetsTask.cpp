@@ -1,7 +1,6 @@
 #include "VLoadObjectAssetsTask.h"
 
 #include <QMetaObject>
-#include <QPointer>
 
 #include <QsLog.h>
 
@@ -74,13 +73,8 @@ void VLoadObjectAssetsTask::deliver(VObjectAssets assets, bool frame)
     }
     // The task object lives on the GUI thread: the call runs there, after
     // the calls queued before it and before the thread's finished().
-    QPointer<VLoadObjectAssetsTask> self(this);
-    QMetaObject::invokeMethod(
-        this, [self] {
-            if (self)
-                self->applyResults();
-        },
-        Qt::QueuedConnection);
+    // Queued by name: nothing made on this thread travels with the call.
+    QMetaObject::invokeMethod(this, "applyResults", Qt::QueuedConnection);
 }
 
 void VLoadObjectAssetsTask::applyResults()

@@ -61,7 +61,7 @@ private:
     // Hands a result to the GUI thread. The results pass through a queue of
     // the task's own, under its lock, and a queued call takes them out there.
     void deliver(VObjectAssets assets, bool frame);
-    void applyResults();
+    Q_INVOKABLE void applyResults();
 
     std::mutex mBatchMutex;
     std::deque<Batch> mBatches;
