@@ -3,12 +3,12 @@
 #include "VideoPlayer.h"
 
 #include <MediaModule.h>
+#include <VImageFileWriter.h>
 #include <MovieMedia.h>
 #include <QsLog.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QProgressBar>
 
 #include <cstdlib>
@@ -220,7 +220,8 @@ QImage MovieInterface::frame(qint64 timeMs, const QString& path, const QSize& si
     if (path.isEmpty())
         return picture;
 
-    if (!picture.save(path)) {
+    // Replaced in one step: a failed write keeps the picture that was there.
+    if (!VImageFileWriter::writeImage(picture, path, QString())) {
         QLOG_ERROR() << qPrintable(QStringLiteral("Failed to save the movie thumbnail to %1").arg(path));
         return QImage();
     }

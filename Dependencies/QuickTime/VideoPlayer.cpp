@@ -48,7 +48,10 @@ QString installedEngineFolder()
 int InitFunctionPtrs()
 {
     if (gInitFuncPtrs == 0) {
-        gQTPState = QTP_IsReady;
+        // Bound already; the state is only read from here on, so threads
+        // that open movies at the same time do not write it over each other.
+        if (gQTPState != QTP_IsReady)
+            gQTPState = QTP_IsReady;
         return QTP_IsReady;
     }
 

@@ -1,10 +1,13 @@
 #include "EngineTrace.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace reelvane
@@ -12,6 +15,12 @@ namespace reelvane
 
 namespace
 {
+// As for the program's own log: a trace grown above this size is deleted
+// when the engine starts tracing, so the file never grows without end.
+const qint64 kMaxTraceFileSize = 102400;
+// Longer texts (whole text samples) are cut to this many bytes a line.
+const size_t kMaxLineLength = 512;
+
 std::mutex gTraceLock;
 
 const std::string& traceFile()
@@ -25,6 +34,23 @@ const std::string& traceFile()
     }();
     return path;
 }
+
+// Opened once, on the first line, and kept open for the life of the process.
+// Call with the lock held.
+FILE* openTrace()
+{
+    static FILE* file = [] () -> FILE* {
+        const std::string& path = traceFile();
+        if (path.empty())
+            return nullptr;
+        const QString name = QString::fromStdString(path);
+        const QFileInfo info(name);
+        if (info.exists() && info.size() > kMaxTraceFileSize)
+            QFile::remove(name);
+        return std::fopen(path.c_str(), "ae");
+    }();
+    return file;
+}
 } // namespace
 
 std::string tracePath()
@@ -34,16 +60,16 @@ std::string tracePath()
 
 void trace(const char* text)
 {
-    const std::string& path = traceFile();
-    if (path.empty() || !text)
+    if (!text)
         return;
     std::lock_guard<std::mutex> lock(gTraceLock);
-    FILE* file = std::fopen(path.c_str(), "ae");
+    FILE* file = openTrace();
     if (!file)
         return;
-    std::fputs(text, file);
+    std::fwrite(text, 1, strnlen(text, kMaxLineLength), file);
     std::fputs("\n\r", file);
-    std::fclose(file);
+    // Each line reaches the file at once, as a reader or a crash expects.
+    std::fflush(file);
 }
 
 void trace(const std::string& text)
@@ -53,7 +79,7 @@ void trace(const std::string& text)
 
 void tracef(const char* format, ...)
 {
-    char line[512];
+    char line[kMaxLineLength];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);

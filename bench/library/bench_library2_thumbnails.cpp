@@ -1,7 +1,8 @@
-// Background thumbnails: a worker thread asks each movie of a library for its
-// thumbnail (VMovie::frame(true)), as the metadata loader of the movie list
-// does, while the GUI thread runs its event loop. Reports the total time and
-// the GUI thread's longest stall (the largest lateness of a 5 ms timer).
+// Background thumbnails: the metadata loader of the library lists makes the
+// thumbnail of each movie of a library (read and decoded on its thread,
+// taken and written on the GUI thread) while the GUI thread runs its event
+// loop. Reports the total time and the GUI thread's longest stall (the
+// largest lateness of a 5 ms timer).
 //
 // The fixtures are copies (hard links where possible) of one 1080p movie
 // made by the ffmpeg program; MW_BENCH_THUMBNAIL_MOVIES sets their number
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "MovieInterface.h"
+#include "VLoadObjectAssetsTask.h"
 #include "VMovie.h"
 #include "VObjectMetadata.h"
 
@@ -70,10 +72,11 @@ std::unique_ptr<Library> makeLibrary(const QString& source, int count)
     return library;
 }
 
-// Runs job on a worker thread for every movie of a fresh library while the
-// GUI thread's event loop runs a 5 ms timer; records the timer's lateness.
-template <typename Job>
-void runInBackground(benchmark::State& state, Job job)
+// Runs the thread that start() makes for a fresh library while the GUI
+// thread's event loop runs a 5 ms timer; records the timer's lateness. done()
+// counts the movies done afterwards.
+template <typename Start, typename Done>
+void runInBackground(benchmark::State& state, Start start, Done done)
 {
     QTemporaryDir fixtures;
     const QString source = fixtures.filePath(QStringLiteral("source.mp4"));
@@ -94,12 +97,7 @@ void runInBackground(benchmark::State& state, Job job)
         }
         state.ResumeTiming();
 
-        QThread* worker = QThread::create([&library, &made, &job] {
-            for (const auto& movie : library->movies) {
-                if (job(movie.get()))
-                    ++made;
-            }
-        });
+        QThread* worker = start(library->movies);
         QEventLoop loop;
         QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
         QElapsedTimer clock;
@@ -123,6 +121,7 @@ void runInBackground(benchmark::State& state, Job job)
         ticker.stop();
         worker->wait();
         delete worker;
+        made = done(library->movies);
 
         state.PauseTiming();
         library.reset();
@@ -136,9 +135,24 @@ void runInBackground(benchmark::State& state, Job job)
 
 // The thumbnails as the metadata loader makes them: the frame at half the
 // length, taken through the movie engine and written as the library's JPEG.
+typedef std::vector<std::unique_ptr<VMovie>> Movies;
+
 void BM_BackgroundThumbnails(benchmark::State& state)
 {
-    runInBackground(state, [](VMovie* movie) { return !movie->frame(true).isNull(); });
+    runInBackground(
+        state,
+        [](const Movies& movies) -> QThread* {
+            QList<VObject*> objects;
+            for (const auto& movie : movies)
+                objects << movie.get();
+            return new VLoadObjectAssetsTask(nullptr, objects);
+        },
+        [](const Movies& movies) {
+            int made = 0;
+            for (const auto& movie : movies)
+                made += movie->frame().isNull() ? 0 : 1;
+            return made;
+        });
 }
 BENCHMARK(BM_BackgroundThumbnails)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -146,14 +160,25 @@ BENCHMARK(BM_BackgroundThumbnails)->Iterations(1)->Unit(benchmark::kMillisecond)
 // movie. Shows how much of the stall the machine itself causes.
 void BM_BackgroundBaseline(benchmark::State& state)
 {
-    runInBackground(state, [](VMovie*) {
-        QImage picture(1920, 1080, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        return picture.save(&buffer, "JPG");
-    });
+    auto made = std::make_shared<int>(0);
+    runInBackground(
+        state,
+        [made](const Movies& movies) -> QThread* {
+            *made = 0;
+            const int count = int(movies.size());
+            return QThread::create([made, count] {
+                for (int i = 0; i < count; ++i) {
+                    QImage picture(1920, 1080, QImage::Format_RGB32);
+                    picture.fill(Qt::darkCyan);
+                    QByteArray bytes;
+                    QBuffer buffer(&bytes);
+                    buffer.open(QIODevice::WriteOnly);
+                    if (picture.save(&buffer, "JPG"))
+                        ++*made;
+                }
+            });
+        },
+        [made](const Movies&) { return *made; });
 }
 BENCHMARK(BM_BackgroundBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

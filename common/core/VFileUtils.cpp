@@ -175,6 +175,16 @@ QString VFileUtils::defaultMoviesDirectoryPath()
     return QDir::cleanPath(path);
 }
 
+bool VFileUtils::commitSaveFile(QSaveFile& file)
+{
+    if (!file.flush()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
 bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath)
 {
     QFile source(sourcePath);
@@ -208,7 +218,7 @@ bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath)
         target.cancelWriting();
         return false;
     }
-    if (!target.commit()) {
+    if (!commitSaveFile(target)) {
         QLOG_ERROR() << "VFileUtils::copyFile(): cannot replace" << targetPath << target.errorString();
         return false;
     }

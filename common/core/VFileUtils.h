@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QSaveFile;
 class QWidget;
 
 // Static file-system helpers shared by every subsystem: paths, copies, the
@@ -47,6 +48,10 @@ public:
     // Copying, times and comparison.
     // Replaces the target atomically: a failed copy leaves the previous target
     // as it was.
+    // Commits a QSaveFile, first flushing what it still buffers: a write cut
+    // short there (a full disk, a file-size limit) is not reported by the
+    // commit itself. On failure the target is left as it was.
+    static bool commitSaveFile(QSaveFile& file);
     static bool copyFile(const QString& sourcePath, const QString& targetPath);
     // Symbolic links are never followed out of the source tree: linked folders
     // are not entered and linked files are copied only when they point inside it.

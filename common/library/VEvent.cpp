@@ -9,7 +9,9 @@
 
 #include "VEventList.h"
 #include "VFileUtils.h"
+#include "VImageFileWriter.h"
 #include "VMovie.h"
+#include "VObjectAssets.h"
 #include "VMovieList.h"
 #include "VObjectMetadata.h"
 #include "VObjectMetadataXmp.h"
@@ -217,11 +219,10 @@ bool VEvent::copyFrameFromMovie(bool force)
         QLOG_ERROR() << QStringLiteral("Empty thumbnail path for event: %1").arg(mName);
         return false;
     }
-    if (QFileInfo::exists(target)) {
-        if (!force)
-            return true;
-        QFile::remove(target);
-    }
+    // The new picture replaces the old one in one step: a failed write keeps
+    // the picture that was there.
+    if (QFileInfo::exists(target) && !force)
+        return true;
     QDir().mkpath(QFileInfo(target).absolutePath());
 
     for (VObject* member : mMovies) {
@@ -231,7 +232,7 @@ bool VEvent::copyFrameFromMovie(bool force)
         const QString source = frame ? frame->path(kMetadataPathType_Resource) : QString();
         if (source.isEmpty() || !QFileInfo::exists(source))
             continue;
-        if (QFile::copy(source, target)) {
+        if (VFileUtils::copyFile(source, target)) {
             mFrameMovieUid = member->uid();
             return true;
         }
@@ -243,8 +244,7 @@ bool VEvent::copyFrameFromMovie(bool force)
         const QImage picture = movie ? movie->frame() : QImage();
         if (picture.isNull())
             continue;
-        const QByteArray format = VFileUtils::imageFormatFromPath(target).toLatin1();
-        if (picture.save(target, format.isEmpty() ? nullptr : format.constData())) {
+        if (VImageFileWriter::writeImage(picture, target, QString())) {
             mFrameMovieUid = member->uid();
             return true;
         }
@@ -284,6 +284,21 @@ QImage VEvent::frame(const QSize&, bool make)
     const int half = qMin(w, h) / 2;
     const QImage square = picture.copy((w + 1) / 2 - half, (h + 1) / 2 - half, 2 * half, 2 * half);
     return square.scaled(126, 126, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void VEvent::prepareAssets(VObjectAssets& assets)
+{
+    VObject::prepareAssets(assets);
+    assets.frame.kind = VFrameAssets::kEvent;
+    assets.frame.libraryPath = framePath();
+}
+
+void VEvent::applyAssetFrame(const VFrameAssets& frame)
+{
+    // Without a readable picture, one is made from the event's movies.
+    if (frame.kind == VFrameAssets::kEvent && frame.source == VFrameAssets::kSourceNone
+        && frame.libraryPath == framePath())
+        copyFrameFromMovie(false);
 }
 
 int VEvent::instantiateMetadata(bool full)

@@ -38,6 +38,8 @@ public:
     bool dataCleanup(bool reload) override;
     int instantiateMetadata(bool full) override;
     QImage frame(bool make) override;
+    void prepareAssets(VObjectAssets& assets) override;
+    void applyAssetFrame(const VFrameAssets& frame) override;
     QImage frame(const QSize& size, bool make);
     QImage frame(int width, int height, bool make);
 

@@ -1,12 +1,14 @@
 #include "VLoadObjectAssetsTask.h"
 
+#include <QMetaObject>
+
 #include <QsLog.h>
 
 #include "VObject.h"
 #include "VObjectList.h"
 
 VLoadObjectAssetsTask::VLoadObjectAssetsTask(VObjectList* list, const QList<VObject*>& objects, QObject* parent)
-    : VBackgroundTask(BackgroundTaskLoadObjectAssets, parent), mResult(0)
+    : VBackgroundTask(BackgroundTaskLoadObjectAssets, parent)
 {
     appendBatch(objects.isEmpty() && list ? list->objects() : objects);
     if (list)
@@ -16,6 +18,7 @@ VLoadObjectAssetsTask::VLoadObjectAssetsTask(VObjectList* list, const QList<VObj
 VLoadObjectAssetsTask::~VLoadObjectAssetsTask()
 {
     if (isRunning()) {
+        mStopped = true;
         abort();
         wait(10000);
     }
@@ -30,12 +33,20 @@ void VLoadObjectAssetsTask::addObjects(const QList<VObject*>& objects)
 
 void VLoadObjectAssetsTask::appendBatch(const QList<VObject*>& objects)
 {
-    std::vector<VObject*> batch(objects.cbegin(), objects.cend());
+    Batch batch;
+    batch.reserve(size_t(objects.size()));
+    for (VObject* object : objects) {
+        if (!object)
+            continue;
+        VObjectAssets assets;
+        object->prepareAssets(assets);
+        batch.push_back(std::move(assets));
+    }
     std::lock_guard<std::mutex> lock(mBatchMutex);
     mBatches.push_back(std::move(batch));
 }
 
-bool VLoadObjectAssetsTask::takeBatch(std::vector<VObject*>& batch)
+bool VLoadObjectAssetsTask::takeBatch(Batch& batch)
 {
     std::lock_guard<std::mutex> lock(mBatchMutex);
     if (mBatches.empty())
@@ -50,7 +61,41 @@ void VLoadObjectAssetsTask::onObjectListUpdated(ObjectType_t, ObjectListUpdateTy
     if (updateType != kObjectListUpdate_Cleared)
         return;
     QLOG_TRACE() << "VLoadObjectAssetsTask::onObjectListUpdated(): list was cleared; quitting.";
-    quit();
+    // The loop looks at this before each object.
+    mStopped = true;
+}
+
+void VLoadObjectAssetsTask::deliver(VObjectAssets assets, bool frame)
+{
+    {
+        std::lock_guard<std::mutex> lock(mResultMutex);
+        mResults.push_back(Result{std::move(assets), frame});
+    }
+    // The task object lives on the GUI thread: the call runs there, after
+    // the calls queued before it and before the thread's finished().
+    // Queued by name: nothing made on this thread travels with the call.
+    QMetaObject::invokeMethod(this, "applyResults", Qt::QueuedConnection);
+}
+
+void VLoadObjectAssetsTask::applyResults()
+{
+    // One result a call (one call was queued for each), so that the GUI
+    // thread's other events come in between.
+    Result result;
+    {
+        std::lock_guard<std::mutex> lock(mResultMutex);
+        if (mResults.empty())
+            return;
+        result = std::move(mResults.front());
+        mResults.pop_front();
+    }
+    // The objects of a cleared list are on their way out.
+    if (mStopped.load() || !result.assets.object)
+        return;
+    if (result.frame)
+        result.assets.object->applyAssetFrame(result.assets.frame);
+    else
+        result.assets.object->applyAssetFiles(result.assets.files);
 }
 
 void VLoadObjectAssetsTask::run()
@@ -58,12 +103,20 @@ void VLoadObjectAssetsTask::run()
     // An abort that came before the thread got going stands.
     if (!isCanceled())
         setActiveStatus(ActiveRunning);
-    std::vector<VObject*> batch;
+    Batch batch;
     while (running() && takeBatch(batch)) {
-        for (size_t i = 0; i < batch.size() && running(); ++i)
-            batch[i]->loadMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString());
-        for (size_t i = 0; i < batch.size() && running(); ++i)
-            batch[i]->frame(true);
+        for (size_t i = 0; i < batch.size() && running(); ++i) {
+            ++mStarted;
+            VObjectAssetReader::readFiles(batch[i]);
+            deliver(batch[i], false);
+        }
+        for (size_t i = 0; i < batch.size() && running(); ++i) {
+            if (batch[i].frame.kind == VFrameAssets::kNone)
+                continue;
+            ++mStarted;
+            VObjectAssetReader::readFrame(batch[i]);
+            deliver(std::move(batch[i]), true);
+        }
     }
     mResult = 1;
 }

@@ -48,6 +48,8 @@ public:
     bool dataCleanup(bool reload) override;
     bool execWebConnectTask(WebConnectOperation_t operation) override;
     QImage frame(bool generate) override;
+    void prepareAssets(VObjectAssets& assets) override;
+    void applyAssetFrame(const VFrameAssets& frame) override;
 
     // 2 for an "mp4" file, 1 for "mov" (any case), 0 otherwise.
     static int movieType(const QString& path);

@@ -11,14 +11,12 @@
 
 #include "MovieInterface.h"
 #include "VImageFileWriter.h"
+#include "VObjectAssets.h"
 #include "VObjectMetadataCameraMovieFrame.h"
 #include "VObjectMetadataMovieFrame.h"
 
 namespace
 {
-// A camera thumbnail at least this wide and high becomes the library's frame.
-const int kMinimumKeptThumbnailSide = 100;
-
 VObjectMetadata::Args jpegArgs()
 {
     VObjectMetadata::Args args;
@@ -56,9 +54,8 @@ QImage VMovie::frame(bool generate)
             return frameItem->image();
     }
 
-    // A camera item made here has no Qt parent: this may run on the
-    // background loader's thread, and the movie deletes the items of its
-    // list itself.
+    // A camera item made here has no Qt parent: the movie deletes the items
+    // of its list itself, and one without a picture is not kept.
     const bool cameraItemIsNew = !metadata(kMetadataType_CameraMovieFrame);
     auto* cameraItem = qobject_cast<VObjectMetadataCameraMovieFrame*>(
         cameraItemIsNew ? VObjectMetadata::instantiate(kMetadataType_CameraMovieFrame, this, true, nullptr)
@@ -73,8 +70,7 @@ QImage VMovie::frame(bool generate)
         if (cameraItemIsNew)
             addMetadata(cameraItem, false);
         const QImage picture = cameraItem->image();
-        if (!isOnCamera() && picture.width() >= kMinimumKeptThumbnailSide
-            && picture.height() >= kMinimumKeptThumbnailSide) {
+        if (!isOnCamera() && VObjectAssetReader::isKeptCameraThumbnail(picture)) {
             frameItem->setImage(picture);
             frameItem->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr);
         }
@@ -92,6 +88,79 @@ QImage VMovie::frame(bool generate)
         return QImage();
     frameItem->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), &args);
     return frameItem->image();
+}
+
+void VMovie::prepareAssets(VObjectAssets& assets)
+{
+    // The thumbnail item exists before the files are listed, so that its
+    // picture file is read with the others.
+    auto* frameItem = qobject_cast<VObjectMetadataMovieFrame*>(metadata(kMetadataType_MovieFrame, true, true));
+    VObject::prepareAssets(assets);
+    if (!frameItem || !frameItem->image().isNull())
+        return;
+    VFrameAssets& frame = assets.frame;
+    frame.kind = VFrameAssets::kMovie;
+    frame.libraryPath = frameItem->path(kMetadataPathType_Resource);
+    if (frameItem->loaded(kMetadataLocation_Embedded) != kMetadataLoadedStatus_Failed)
+        frame.moviePath = frameItem->objectPath(kMetadataPathType_Resource);
+
+    const auto* camera = qobject_cast<VObjectMetadataCameraMovieFrame*>(metadata(kMetadataType_CameraMovieFrame));
+    if (!camera) {
+        frame.cameraPath = VObjectMetadataCameraMovieFrame::onCameraPathFor(originalPath());
+    } else if (camera->image().isNull() && camera->loaded(kMetadataLocation_SideCar) != kMetadataLoadedStatus_Loaded) {
+        frame.cameraPath = camera->path(kMetadataPathType_OnCamera);
+        if (frame.cameraPath.isEmpty())
+            frame.cameraPath = VObjectMetadataCameraMovieFrame::onCameraPathFor(originalPath());
+    }
+    frame.cameraObjectPath = originalPath();
+    frame.keepCamera = !isOnCamera();
+}
+
+void VMovie::applyAssetFrame(const VFrameAssets& frame)
+{
+    if (frame.kind != VFrameAssets::kMovie)
+        return;
+    auto* frameItem = qobject_cast<VObjectMetadataMovieFrame*>(metadata(kMetadataType_MovieFrame));
+    // A picture set meanwhile (a custom thumbnail, a frame made again after
+    // the movie changed) is newer than what was read; a moved item belongs
+    // to another file.
+    if (!frameItem || frameItem->path(kMetadataPathType_Resource) != frame.libraryPath
+        || !frameItem->image().isNull())
+        return;
+    if (frame.extractionFailed) {
+        frameItem->setLoaded(kMetadataLocation_Embedded, kMetadataLoadedStatus_Failed);
+        return;
+    }
+    switch (frame.source) {
+    case VFrameAssets::kSourceNone:
+        return;
+    case VFrameAssets::kSourceLibrary:
+        frameItem->takePicture(frame.picture, kMetadataLocation_SideCar, kMetadataPathType_Resource);
+        return;
+    case VFrameAssets::kSourceCamera: {
+        auto* camera = qobject_cast<VObjectMetadataCameraMovieFrame*>(metadata(kMetadataType_CameraMovieFrame));
+        const bool cameraIsNew = !camera;
+        if (cameraIsNew)
+            camera = qobject_cast<VObjectMetadataCameraMovieFrame*>(
+                VObjectMetadata::instantiate(kMetadataType_CameraMovieFrame, this, true, nullptr));
+        if (!camera)
+            return;
+        camera->buildPath(kMetadataPathType_OnCamera, QString(), true);
+        if (camera->image().isNull())
+            camera->takePicture(frame.picture, kMetadataLocation_SideCar, kMetadataPathType_OnCamera);
+        if (cameraIsNew)
+            addMetadata(camera, false);
+        if (!frame.encoded.isEmpty() && !isOnCamera()) {
+            frameItem->setImage(frame.picture);
+            frameItem->writeEncoded(frame.encoded, kMetadataPathType_Resource, QString());
+        }
+        return;
+    }
+    case VFrameAssets::kSourceMovie:
+        frameItem->takePicture(frame.picture, kMetadataLocation_Embedded, kMetadataPathType_Resource);
+        frameItem->writeEncoded(frame.encoded, kMetadataPathType_Resource, QString());
+        return;
+    }
 }
 
 bool VMovie::setFrameMediaTime(qint64 mediaTime, bool extract)

@@ -10,6 +10,7 @@
 #include "VFileUtils.h"
 #include "VLibraryFileUtils.h"
 #include "VMovie.h"
+#include "VObjectAssets.h"
 #include "VObjectMetadata.h"
 #include "VObjectMetadataXmp.h"
 #include "VStringUtils.h"
@@ -496,6 +497,54 @@ bool VObject::loadMetadata(MetadataType_t type, MetadataLocation_t location, con
         fireUpdateSignal(kObjectListUpdate_MetadataLoaded);
     return result;
 }
+
+void VObject::prepareAssets(VObjectAssets& assets)
+{
+    assets.object = this;
+    for (VObjectMetadata* item : qAsConst(mMetadata)) {
+        if (item->type() == kMetadataType_Xmp)
+            continue;
+        VAssetFile file;
+        file.type = item->type();
+        file.path = item->path(kMetadataPathType_Resource);
+        if (file.path.isEmpty())
+            continue;
+        file.objectPath = item->objectPath(kMetadataPathType_Resource);
+        file.checkAge = item->invalidIfOlderThenObject();
+        assets.files << file;
+    }
+}
+
+void VObject::applyAssetFiles(const QList<VAssetFile>& files)
+{
+    bool anyLoaded = false;
+    for (const VAssetFile& file : files) {
+        if (!file.present)
+            continue;
+        // An item removed or moved meanwhile no longer belongs to the file.
+        VObjectMetadata* item = nullptr;
+        for (VObjectMetadata* candidate : qAsConst(mMetadata)) {
+            if (candidate->type() == file.type && candidate->path(kMetadataPathType_Resource) == file.path) {
+                item = candidate;
+                break;
+            }
+        }
+        if (!item)
+            continue;
+        if (file.outdated) {
+            item->validateSource(kMetadataLocation_SideCar, kMetadataPathType_Resource);
+            continue;
+        }
+        if (!file.read)
+            item->setLoaded(kMetadataLocation_SideCar, kMetadataLoadedStatus_Failed);
+        else if (item->takeLoaded(file))
+            anyLoaded = true;
+    }
+    if (anyLoaded)
+        fireUpdateSignal(kObjectListUpdate_MetadataLoaded);
+}
+
+void VObject::applyAssetFrame(const VFrameAssets&) {}
 
 bool VObject::saveMetadata(MetadataType_t type, MetadataLocation_t location, const QString& dirPath)
 {

@@ -11,6 +11,9 @@
 #include "VWebConnectTypes.h"
 
 class VObjectMetadata;
+struct VAssetFile;
+struct VFrameAssets;
+struct VObjectAssets;
 
 // The base of everything the library holds (movies and events): identity,
 // time stamps, the paths and signature of its file, a flag and its typed
@@ -52,6 +55,13 @@ public:
     virtual bool execWebConnectTask(WebConnectOperation_t operation);
     virtual QImage frame(bool generate);
     virtual void setPath(const QString& path, bool computeMd5);
+
+    // Background loading of metadata files and the thumbnail, in three
+    // steps (see VObjectAssets.h). prepareAssets() and the two apply calls
+    // run on the object's own thread; the loader's thread only reads.
+    virtual void prepareAssets(VObjectAssets& assets);
+    void applyAssetFiles(const QList<VAssetFile>& files);
+    virtual void applyAssetFrame(const VFrameAssets& frame);
 
     QString uid() const { return mUid; }
     void setUid(const QString& uid);

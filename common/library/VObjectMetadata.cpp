@@ -225,8 +225,7 @@ bool VObjectMetadata::validateSource(MetadataLocation_t location, MetadataPathTy
     const QString file = buildPath(pathType, QString(), true);
     if (file.isEmpty() || !QFileInfo::exists(file))
         return false;
-    if (invalidIfOlderThenObject()
-        && VFileUtils::compareLastModifiedDate(objectPath(pathType), file, kOutdatedToleranceMs) == 1) {
+    if (invalidIfOlderThenObject() && isOlderThanObject(objectPath(pathType), file)) {
         const bool eventFrame = mObject && mObject->type() == kObjectType_Event
                                 && mType == kMetadataType_MovieFrame;
         if (deleteIfInvalid() && !eventFrame) {
@@ -236,6 +235,16 @@ bool VObjectMetadata::validateSource(MetadataLocation_t location, MetadataPathTy
         return false;
     }
     return true;
+}
+
+bool VObjectMetadata::isOlderThanObject(const QString& objectPath, const QString& file)
+{
+    return VFileUtils::compareLastModifiedDate(objectPath, file, kOutdatedToleranceMs) == 1;
+}
+
+bool VObjectMetadata::takeLoaded(const VAssetFile&)
+{
+    return false;
 }
 
 bool VObjectMetadata::deleteIfInvalid() const

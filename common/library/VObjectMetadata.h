@@ -10,6 +10,7 @@
 #include "VLibraryTypes.h"
 
 class VObject;
+struct VAssetFile;
 
 // One typed piece of information about a library object that lives in a file
 // of its own (side-car XML, GPS track, pictures). The base class decides where
@@ -78,6 +79,13 @@ public:
     MetadataLoadedStatus_t loaded(MetadataLocation_t location) const;
     void setLoaded(MetadataLocation_t location, MetadataLoadedStatus_t status);
     qint64 msecsToObject(MetadataLocation_t location, MetadataPathType_t pathType) const;
+
+    // Whether a metadata file is older than its object's file by more than
+    // the tolerance, so that it no longer describes it.
+    static bool isOlderThanObject(const QString& objectPath, const QString& file);
+    // Takes what the background loader read from this item's file; false
+    // when the item keeps what it has. Called on the item's own thread.
+    virtual bool takeLoaded(const VAssetFile& file);
 
     static QVariant argsValue(const Args* args, const QString& key);
     static qint64 longFromArgs(const Args* args, const QString& key, qint64 defaultValue);

@@ -55,18 +55,22 @@ QString VObjectMetadataCameraMovieFrame::buildPath(MetadataPathType_t pathType, 
         return VObjectMetadataMovieFrame::buildPath(pathType, dirPath, createDir);
     if (!mOnCameraPath.isEmpty() || !object())
         return mOnCameraPath;
-    const QString original = object()->originalPath();
-    if (!original.isEmpty()) {
-        const QFileInfo info(original);
-        const QString fileName = info.fileName();
-        const int firstDot = fileName.indexOf(QLatin1Char('.'));
-        const QString base = firstDot >= 0 ? fileName.left(firstDot) : fileName;
-        mOnCameraPath = info.absolutePath() + QLatin1Char('/') + base + QLatin1Char('.') + fileExtension(pathType);
-    }
+    mOnCameraPath = onCameraPathFor(object()->originalPath());
     if (mOnCameraPath.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadataCameraMovieFrame::buildPath(): Error: returning empty path.";
     }
     return mOnCameraPath;
+}
+
+QString VObjectMetadataCameraMovieFrame::onCameraPathFor(const QString& originalPath)
+{
+    if (originalPath.isEmpty())
+        return QString();
+    const QFileInfo info(originalPath);
+    const QString fileName = info.fileName();
+    const int firstDot = fileName.indexOf(QLatin1Char('.'));
+    const QString base = firstDot >= 0 ? fileName.left(firstDot) : fileName;
+    return info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".THM");
 }
 
 MetadataPathType_t VObjectMetadataCameraMovieFrame::defaultPathType() const

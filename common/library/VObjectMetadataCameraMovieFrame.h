@@ -23,6 +23,9 @@ public:
     // library (its ".THM" copy and the movie's "Thumbnails" JPEG). Without
     // overwrite an existing library copy is kept and true is answered.
     bool copyFromCamera(bool overwrite);
+    // The camera's thumbnail beside a movie file on its card: the file's
+    // base name up to its first dot, with the suffix "THM".
+    static QString onCameraPathFor(const QString& originalPath);
 
 private:
     QString mOnCameraPath;

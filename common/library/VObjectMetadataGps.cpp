@@ -7,6 +7,7 @@
 #include "VGeoUtils.h"
 #include "VGpsTrack.h"
 #include "VObject.h"
+#include "VObjectAssets.h"
 
 VObjectMetadataGps::VObjectMetadataGps(const VObject* object, QObject* parent)
     : VObjectMetadata(kMetadataType_Gps, object, parent), mTrack(nullptr)
@@ -147,4 +148,15 @@ bool VObjectMetadataGps::load(MetadataLocation_t location, MetadataPathType_t pa
         setLoaded(location, kMetadataLoadedStatus_Failed);
     }
     return result;
+}
+
+bool VObjectMetadataGps::takeLoaded(const VAssetFile& file)
+{
+    // A track set meanwhile is newer than the file that was read.
+    if (!file.read || !file.track || (mTrack && !mTrack->isEmpty()))
+        return false;
+    *track(true) = *file.track;
+    emit loaded(object(), kMetadataLocation_SideCar, kMetadataPathType_Resource);
+    setLoaded(kMetadataLocation_SideCar, kMetadataLoadedStatus_Loaded);
+    return true;
 }

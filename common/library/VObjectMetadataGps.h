@@ -32,6 +32,7 @@ public:
     // only copy of an edited track.
     bool deleteIfInvalid() const override;
     bool resourceIsEmbeddedInSideCarFile() const override;
+    bool takeLoaded(const VAssetFile& file) override;
 
     // Takes ownership of the track.
     void setTrack(VGpsTrack* track);

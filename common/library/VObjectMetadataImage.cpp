@@ -8,6 +8,7 @@
 #include "VFileUtils.h"
 #include "VImageFileWriter.h"
 #include "VObject.h"
+#include "VObjectAssets.h"
 
 VObjectMetadataImage::VObjectMetadataImage(MetadataType_t type, const VObject* object, QObject* parent)
     : VObjectMetadata(type == kMetadataType_NotSet ? kMetadataType_Image : type, object, parent)
@@ -33,11 +34,24 @@ bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t 
         return false;
     }
     // A picture that is not in memory has nothing new to write: the file on
-    // disk is the saved picture.
-    if (mImage.isNull() && QFileInfo::exists(file))
+    // disk, or none when the picture was not made yet, is what is saved.
+    if (mImage.isNull())
         return true;
-    const QString format = argsValue(args, QStringLiteral("format")).toString();
-    const bool written = VImageFileWriter::writeImage(mImage, file, format);
+    QString format = argsValue(args, QStringLiteral("format")).toString();
+    if (format.isEmpty())
+        format = VFileUtils::imageFormatFromPath(file);
+    return writeEncoded(VImageFileWriter::encodeImage(mImage, format), pathType, dirPath);
+}
+
+bool VObjectMetadataImage::writeEncoded(const QByteArray& encoded, MetadataPathType_t pathType,
+                                        const QString& dirPath)
+{
+    const QString file = buildPath(pathType, dirPath, true);
+    if (file.isEmpty()) {
+        QLOG_ERROR() << "VObjectMetadataImage::save(): unable to determine resource path.";
+        return false;
+    }
+    const bool written = VImageFileWriter::writeEncoded(encoded, file);
     if (written && object()) {
         // A movie file newer than its picture would make the picture look
         // outdated at the next load.
@@ -47,6 +61,24 @@ bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t 
             VFileUtils::syncFilesTimes(file, objectFile);
     }
     return written;
+}
+
+bool VObjectMetadataImage::takeLoaded(const VAssetFile& file)
+{
+    // A picture set meanwhile (a custom thumbnail, a new frame) is newer
+    // than the file that was read.
+    if (!file.read || file.picture.isNull() || !mImage.isNull())
+        return false;
+    takePicture(file.picture, kMetadataLocation_SideCar, kMetadataPathType_Resource);
+    return true;
+}
+
+void VObjectMetadataImage::takePicture(const QImage& picture, MetadataLocation_t location,
+                                       MetadataPathType_t pathType)
+{
+    mImage = picture;
+    emit loaded(object(), location, pathType);
+    setLoaded(location, kMetadataLoadedStatus_Loaded);
 }
 
 bool VObjectMetadataImage::load(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,

@@ -26,6 +26,13 @@ public:
     QString fileExtension(MetadataPathType_t pathType) const override;
     bool resourceIsEmbeddedInSideCarFile() const override;
 
+    bool takeLoaded(const VAssetFile& file) override;
+    // Holds a picture read or made elsewhere as loaded from the location.
+    void takePicture(const QImage& picture, MetadataLocation_t location, MetadataPathType_t pathType);
+    // Writes a picture already encoded (VImageFileWriter::encodeImage) to
+    // the item's file, as save() does.
+    bool writeEncoded(const QByteArray& encoded, MetadataPathType_t pathType, const QString& dirPath);
+
     const QImage& image() const { return mImage; }
     QImage& image() { return mImage; }
     void setImage(const QImage& image) { mImage = image; }

@@ -4,8 +4,8 @@
 
 #include <QsLog.h>
 
-#include "MovieInterface.h"
 #include "VObject.h"
+#include "VObjectAssets.h"
 
 VObjectMetadataMovieFrame::VObjectMetadataMovieFrame(const VObject* object, QObject* parent)
     : VObjectMetadataImage(kMetadataType_MovieFrame, object, parent)
@@ -60,17 +60,15 @@ bool VObjectMetadataMovieFrame::load(MetadataLocation_t location, MetadataPathTy
     }
     QLOG_TRACE() << "VObjectMetadataMovieFrame::load(kMetadataLocation_Embedded, ...) for" << moviePath;
 
-    QuickTime::MovieInterface movie;
-    if (!movie.openWindowLess(moviePath, QSize(-1, -1), false))
+    // The frame is only held here; the caller's save writes it, once.
+    const VMovieFrameGrab grab = VObjectAssetReader::grabFrame(moviePath, mediaTime);
+    if (!grab.opened)
         return false;
-    const QImage picture = movie.frame(mediaTime, buildPath(pathType, dirPath, true), QSize(0, 0));
-    if (picture.isNull()) {
+    if (grab.picture.isNull()) {
         QLOG_ERROR() << "VObjectMetadataMovieFrame::load(): extracting a movie frame failed.";
         setLoaded(kMetadataLocation_Embedded, kMetadataLoadedStatus_Failed);
         return false;
     }
-    mImage = picture;
-    emit loaded(this->object(), kMetadataLocation_Embedded, pathType);
-    setLoaded(kMetadataLocation_Embedded, kMetadataLoadedStatus_Loaded);
+    takePicture(grab.picture, kMetadataLocation_Embedded, pathType);
     return true;
 }

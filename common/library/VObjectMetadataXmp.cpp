@@ -288,8 +288,8 @@ bool VObjectMetadataXmp::save(MetadataLocation_t location, MetadataPathType_t pa
         QLOG_ERROR() << QStringLiteral("Error writing to %1.").arg(target);
         return false;
     }
-    file.write(document.toString(1).toUtf8());
-    if (!file.commit()) {
+    const QByteArray text = document.toString(1).toUtf8();
+    if (file.write(text) != text.size() || !VFileUtils::commitSaveFile(file)) {
         QLOG_ERROR() << QStringLiteral("Error writing to %1.").arg(target);
         return false;
     }

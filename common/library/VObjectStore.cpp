@@ -13,11 +13,15 @@
 namespace
 {
 const char kDataFolderName[] = "Mirrowscape-Data";
-}
+// How often a library folder that went away is looked for.
+const int kReturnCheckMs = 3000;
+} // namespace
 
 VObjectStore::VObjectStore(VObjectStoreModule* module)
     : QObject(module), mVersion(0), mModule(module)
 {
+    mReturnTimer.setInterval(kReturnCheckMs);
+    connect(&mReturnTimer, &QTimer::timeout, this, &VObjectStore::checkFolderReturned);
 }
 
 VObjectStore::~VObjectStore() = default;
@@ -41,6 +45,8 @@ bool VObjectStore::open(const QString& path, bool, int)
 {
     setPath(path);
     mWatcher.addPath(mPath);
+    mFolderAway = false;
+    watchAncestor();
     connect(&mWatcher, &QFileSystemWatcher::directoryChanged, this, &VObjectStore::onDirectoryChanged,
             Qt::UniqueConnection);
     if (mModule) {
@@ -64,6 +70,7 @@ bool VObjectStore::canClose()
 
 bool VObjectStore::close()
 {
+    stopWatchingAncestor();
     if (!mPath.isEmpty() && !mWatcher.directories().isEmpty())
         mWatcher.removePaths(mWatcher.directories());
     return true;
@@ -160,10 +167,74 @@ bool VObjectStore::finishedLoadingObjectLists()
 
 void VObjectStore::onDirectoryChanged(const QString& changedPath)
 {
+    if (changedPath == mWatchedAncestor && changedPath != mPath) {
+        checkFolderReturned();
+        return;
+    }
     if (QFileInfo(changedPath).isDir()) {
         if (mModule)
             mModule->movies()->syncWithDirectory(mPath);
     } else {
-        emit pathUnavailable(mPath);
+        folderGone();
     }
+}
+
+void VObjectStore::folderGone()
+{
+    if (mFolderAway)
+        return;
+    mFolderAway = true;
+    // A watch that followed the folder elsewhere no longer stands for it.
+    if (mWatcher.directories().contains(mPath))
+        mWatcher.removePath(mPath);
+    emit pathUnavailable(mPath);
+    watchAncestor();
+    if (!mReturnTimer.isActive())
+        mReturnTimer.start();
+}
+
+void VObjectStore::watchAncestor()
+{
+    if (mPath.isEmpty())
+        return;
+    QString ancestor = QFileInfo(mPath).absolutePath();
+    while (!QFileInfo(ancestor).isDir() && ancestor != QFileInfo(ancestor).absolutePath())
+        ancestor = QFileInfo(ancestor).absolutePath();
+    if (ancestor == mWatchedAncestor)
+        return;
+    if (!mWatchedAncestor.isEmpty())
+        mWatcher.removePath(mWatchedAncestor);
+    mWatchedAncestor = ancestor;
+    mWatcher.addPath(mWatchedAncestor);
+}
+
+void VObjectStore::stopWatchingAncestor()
+{
+    mReturnTimer.stop();
+    mFolderAway = false;
+    if (!mWatchedAncestor.isEmpty()) {
+        mWatcher.removePath(mWatchedAncestor);
+        mWatchedAncestor.clear();
+    }
+}
+
+void VObjectStore::checkFolderReturned()
+{
+    if (mPath.isEmpty())
+        return;
+    if (!QFileInfo(mPath).isDir()) {
+        folderGone();
+        // A folder between may have come back meanwhile.
+        watchAncestor();
+        return;
+    }
+    if (!mFolderAway)
+        return;
+    mFolderAway = false;
+    mReturnTimer.stop();
+    watchAncestor();
+    mWatcher.addPath(mPath);
+    QLOG_INFO() << QStringLiteral("VObjectStore: the library folder \"%1\" is back; watching it again.").arg(mPath);
+    if (mModule)
+        mModule->movies()->syncWithDirectory(mPath);
 }

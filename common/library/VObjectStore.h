@@ -3,6 +3,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class VObject;
 class VObjectList;
@@ -53,7 +54,23 @@ signals:
 protected slots:
     virtual void onDirectoryChanged(const QString& path);
 
+private slots:
+    // While the folder is away: watches again once it is back.
+    void checkFolderReturned();
+
 private:
+    // The folder above the library folder is watched as well: a rename or
+    // removal of the library folder shows there. While the folder is away
+    // the nearest folder above it that exists is watched, and looked at on a
+    // timer too, since mounting a volume changes no folder; when the library
+    // folder is back it is watched again and the movie list brought in step.
+    void watchAncestor();
+    void folderGone();
+    void stopWatchingAncestor();
+
+    QString mWatchedAncestor;
+    bool mFolderAway = false;
+    QTimer mReturnTimer;
     QString mLatestError;
     QString mPath;
     int mVersion;

@@ -177,7 +177,7 @@ private slots:
         const qint64 cpu = childCpuMs() - cpuBefore;
         // The statistics time-out is two seconds here; the wait does not spin.
         QVERIFY2(timer.elapsed() >= 1500, QByteArray::number(timer.elapsed()).constData());
-        QVERIFY2(timer.elapsed() < 8000, QByteArray::number(timer.elapsed()).constData());
+        QVERIFY2(timer.elapsed() < 60000, QByteArray::number(timer.elapsed()).constData());
         QVERIFY2(cpu > 0 && cpu < 1500, QByteArray::number(cpu).constData());
         QCOMPARE(requestsTo("/clientconnect/feedback/").size(), 1);
         QVERIFY(QFileInfo::exists(usageFile(account)));

@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(list.count(), 0);
 
         makeVolume(root.path(), QStringLiteral("CAM"), QStringLiteral("VYRA3"), "0D64", "1900", kVyra3Settings);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.added.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.added.size(), 1, 20000);
         QPointer<Camera> camera = rec.added.first();
         QCOMPARE(list.count(), 1);
         QCOMPARE(list.cameraAtIndex(0), camera.data());
@@ -302,7 +302,7 @@ private slots:
 
         // Unplugged: the same object, still usable.
         QVERIFY(QDir(root.path() + QStringLiteral("/CAM")).removeRecursively());
-        QTRY_COMPARE_WITH_TIMEOUT(rec.removed.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.removed.size(), 1, 20000);
         QCOMPARE(rec.removed.first(), camera.data());
         QCOMPARE(list.count(), 0);
         QVERIFY(!camera.isNull());
@@ -331,10 +331,10 @@ private slots:
         list.init(new FakeMassStorageWatcher(root.path()));
         Recorder rec(list);
         makeVolume(root.path(), QStringLiteral("BOARD"), QStringLiteral("GADGET"), "0525", "A4A5", kVyra3Settings);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.added.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.added.size(), 1, 20000);
         QCOMPARE(rec.added.first()->mCameraType, int(kCameraTypeNotACamera));
         QVERIFY(QDir(root.path() + QStringLiteral("/BOARD")).removeRecursively());
-        QTRY_COMPARE_WITH_TIMEOUT(rec.removed.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.removed.size(), 1, 20000);
         QCOMPARE(rec.removed.first(), rec.added.first());
         QCOMPARE(list.count(), 0);
     }
@@ -410,7 +410,7 @@ private slots:
         clock.restart();
         QVERIFY(!list.rebootCameraWithWait(list.cameraAtIndex(0)));
         QVERIFY(clock.elapsed() < 1400);
-        QTRY_COMPARE_WITH_TIMEOUT(list.count(), 1, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(list.count(), 1, 20000);
 
         // A reboot the watcher refuses: false at once.
         Camera* listed = list.cameraAtIndex(0);

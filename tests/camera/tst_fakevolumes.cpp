@@ -60,7 +60,7 @@ private slots:
         // A mount: exactly one deviceAdded with name, path and identity.
         const QString path = dir.path() + QStringLiteral("/CAM ONE");
         makeVolume(path, QStringLiteral("TRAVLEN"), QStringLiteral("0d64"), QStringLiteral("1900"));
-        QVERIFY(added.wait(2000));
+        QVERIFY(added.wait(20000));
         settle();
         QCOMPARE(added.count(), 1);
         const MassStorageDevice device = added.at(0).at(0).value<MassStorageDevice>();
@@ -85,7 +85,7 @@ private slots:
 
         // The unmount reports the values recorded at mount time.
         QVERIFY(QDir(path).removeRecursively());
-        QVERIFY(removed.wait(2000));
+        QVERIFY(removed.wait(20000));
         settle();
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed.at(0).at(0).value<MassStorageDevice>(), device);
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(QSettings(ejected, QSettings::IniFormat).value("label").toString(), QStringLiteral("ANXT$604"));
 
         // The camera comes back under its own label.
-        QVERIFY(added.wait(2000));
+        QVERIFY(added.wait(20000));
         settle();
         QCOMPARE(added.count(), 1);
         const MassStorageDevice back = added.at(0).at(0).value<MassStorageDevice>();

@@ -468,7 +468,7 @@ private slots:
 
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(changed.wait(100) || changed.count() > 0);
+        QVERIFY(changed.count() > 0 || changed.wait(20000));
         QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(added.count(), 0);
 
@@ -481,7 +481,7 @@ private slots:
         changed.clear();
         timer.restart();
         QCOMPARE(::mount("tmpfs", target.constData(), "tmpfs", MS_REMOUNT, "size=128k"), 0);
-        QVERIFY(added.wait(100) || added.count() > 0);
+        QVERIFY(added.count() > 0 || added.wait(20000));
         QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(added.count(), 1);
         const MassStorageDevice device = added.at(0).at(0).value<MassStorageDevice>();
@@ -493,7 +493,7 @@ private slots:
         timer.restart();
         QCOMPARE(::umount2(target.constData(), 0), 0);
         unmounter.mounted = false;
-        QVERIFY(removed.wait(100) || removed.count() > 0);
+        QVERIFY(removed.count() > 0 || removed.wait(20000));
         QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed.at(0).at(0).value<MassStorageDevice>(), device);

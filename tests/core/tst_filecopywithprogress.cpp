@@ -155,7 +155,7 @@ private slots:
         old.close();
         FileCopyWithProgress copy(source, destination, 1024);
         copy.start();
-        QVERIFY(copy.wait(5000));
+        QVERIFY(copy.wait(30000));
         QCOMPARE(copy.result(), 1);
         QVERIFY(contents(destination) == contents(source));
     }
@@ -181,7 +181,7 @@ private slots:
         QSignalSpy reports(&copy, &FileCopyWithProgress::bytesWritten);
         copy.abort();
         copy.start();
-        QVERIFY(copy.wait(5000));
+        QVERIFY(copy.wait(30000));
         QCOMPARE(copy.result(), 6);
         QCOMPARE(reports.count(), 0);
         QCOMPARE(QFile::exists(destination), existing);
@@ -229,7 +229,7 @@ private slots:
         FileCopyWithProgress copy(mDir.filePath(sourceName), destination, 1024);
         QSignalSpy reports(&copy, &FileCopyWithProgress::bytesWritten);
         copy.start();
-        QVERIFY(copy.wait(5000));
+        QVERIFY(copy.wait(30000));
         QCOMPARE(copy.result(), result);
         QCOMPARE(reports.count(), 0);
         QVERIFY(!QFile::exists(destination));

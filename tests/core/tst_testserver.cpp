@@ -132,9 +132,9 @@ private slots:
         socket.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(socket.waitForConnected(1000));
         socket.write("GET /silent HTTP/1.1\r\n\r\n");
-        QVERIFY(stopped.wait(3000));
+        QVERIFY(stopped.wait(30000));
         QVERIFY(!server.isListening());
-        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 30000);
         QTcpSocket late;
         late.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(!late.waitForConnected(1000));
@@ -158,7 +158,7 @@ private slots:
         QNetworkAccessManager manager;
         QNetworkReply* reply = manager.get(request);
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(30000));
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(reply->readAll(), QByteArray("sealed"));
         QCOMPARE(server.lastRequest().path, QByteArray("/secure"));

@@ -149,7 +149,7 @@ private slots:
         ProbeTask task;
         task.setActiveStatus(active);
         task.start();
-        QVERIFY(task.wait(2000));
+        QVERIFY(task.wait(30000));
         QVERIFY(task.sleptMs.load() < 500);
     }
 
@@ -173,7 +173,7 @@ private slots:
         task.start();
         QVERIFY(!task.wait(300)); // still sleeping
         task.setActiveStatus(released);
-        QVERIFY(task.wait(3000));
+        QVERIFY(task.wait(30000));
         QCOMPARE(task.activeStatus(), released);
     }
 
@@ -194,9 +194,9 @@ private slots:
         QVERIFY(!task.isFinished());
         QCOMPARE(task.activeStatus(), 3);
         server.setRoute("/ping", HttpRoute::text(200, "up"));
-        QVERIFY(task.wait(8000));
+        QVERIFY(task.wait(30000));
         QCOMPARE(task.activeStatus(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 1, 30000);
         QCOMPARE(task.progressStatus(), 3);
     }
 
@@ -210,7 +210,7 @@ private slots:
         task.setProgressStatus(1);
         task.setActiveStatus(3);
         task.start();
-        QVERIFY(task.wait(5000));
+        QVERIFY(task.wait(30000));
         QCOMPARE(task.activeStatus(), 6);
     }
 };

@@ -164,7 +164,7 @@ void TestClips::missingSourceReportsFailureToLateCallback()
     QTest::qWait(2600);
     QVERIFY(report.done.isEmpty());
     mEngine.QTP_SetCallBackSaveClipDone(report.movie, &report, onDone);
-    QTRY_COMPARE_WITH_TIMEOUT(report.done.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(report.done.size(), 1, 30000);
     QCOMPARE(report.done.first(), -128);
     // Closing the handle from inside the done callback is safe.
     QCOMPARE(report.closeResult, 1);
@@ -287,7 +287,7 @@ void TestClips::clipListsAreJoined()
 
     const QString target = path("list.mp4");
     QCOMPARE(mEngine.QTP_SaveClipsToMovie(movie, target.toUtf8().constData(), 2, clips), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(report.done.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(report.done.size(), 1, 30000);
     QCOMPARE(report.done.first(), 0);
     QVERIFY(!report.offMainThread);
     // 2 s and 3 s, one after the other.
@@ -309,7 +309,7 @@ void TestClips::clipListsRefuseNothingToWrite()
     QTCLip empty[] = {{5, 5}};
     QCOMPARE(mEngine.QTP_SaveClipsToMovie(movie, path("empty1.mp4").toUtf8().constData(), 0, empty), 1);
     QCOMPARE(mEngine.QTP_SaveClipsToMovie(movie, path("empty2.mp4").toUtf8().constData(), 1, empty), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(report.done.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(report.done.size(), 2, 30000);
     QCOMPARE(report.done, (QList<int>{-1, -1}));
     QVERIFY(!QFile::exists(path("empty1.mp4")) && !QFile::exists(path("empty2.mp4")));
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);

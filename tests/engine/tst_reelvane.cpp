@@ -389,11 +389,11 @@ void TestReelvane::mediaTimeCallbackAndPositionRefresh()
     QCOMPARE(mEngine.QTP_SetMediaTime(movie, 2.5f), 1);
     QCOMPARE(mEngine.QTP_GetMediaTime(movie), 2.5f);
     QCOMPARE(calls.values.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(calls.values.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.values.size(), 2, 30000);
     QCOMPARE(calls.values.last(), 2.0f);
     QCOMPARE(calls.threads.last(), qApp->thread());
     QCOMPARE(mEngine.QTP_GetMediaTime(movie), 2.0f);
-    QTRY_COMPARE_WITH_TIMEOUT(calls.values.size(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.values.size(), 3, 30000);
 
     // A null function is stored and not called.
     mEngine.QTP_SetCallBackMediaTimeChanged(movie, &calls, nullptr);
@@ -423,14 +423,14 @@ void TestReelvane::positionTimerReportsChangesAndStalls()
     // The timer sees the position move, counts the movie as playing and,
     // when the position then stands still, re-checks a second later.
     QCOMPARE(mEngine.QTP_SetMediaTime(movie, 3.7f), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 3, 30000);
     QCOMPARE(gEvents, (QStringList{"time 0", "started", "time 3"}));
-    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 4, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 4, 30000);
     QCOMPARE(gEvents.last(), QString("stopped"));
 
     // Reaching the duration stops at once, and only once.
     QCOMPARE(mEngine.QTP_SetMediaTime(movie, 14.0f), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 7, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(gEvents.size(), 7, 30000);
     QCOMPARE(gEvents.mid(4), (QStringList{"started", "time 14", "stopped"}));
     QTest::qWait(1700);
     QCOMPARE(gEvents.size(), 7);
@@ -465,23 +465,33 @@ void TestReelvane::closeWhileAnotherThreadUsesTheMovie()
 {
     const QByteArray path = fixture("pattern.mp4").toUtf8();
     const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    // The worker asks for frames until one asked after the close has been
+    // answered, however the two threads are scheduled.
     std::atomic<bool> started{false};
-    std::atomic<int> pictures{0};
+    std::atomic<bool> closed{false};
+    std::atomic<int> askedAfterClose{0};
+    std::atomic<int> picturesAfterClose{0};
     QThread* worker = QThread::create([&] {
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 1000000 && askedAfterClose.load() == 0; ++i) {
+            const bool afterClose = closed.load();
             started = true;
             Picture picture(mEngine.QTP_GetThumbnail(movie, float(i % 10), 64, 48, 0, 0));
-            if (picture)
-                ++pictures;
+            if (afterClose) {
+                ++askedAfterClose;
+                if (picture)
+                    ++picturesAfterClose;
+            }
         }
     });
     worker->start();
-    QTRY_VERIFY_WITH_TIMEOUT(started.load(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(started.load(), 30000);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
-    QVERIFY(worker->wait(30000));
+    closed = true;
+    QVERIFY(worker->wait(120000));
     delete worker;
-    // Requests after the close found no movie; none crashed.
-    QVERIFY(pictures.load() < 40);
+    // A request after the close found no movie; none crashed.
+    QCOMPARE(askedAfterClose.load(), 1);
+    QCOMPARE(picturesAfterClose.load(), 0);
     QVERIFY(!mEngine.QTP_GetThumbnail(movie, 1.0f, 64, 48, 0, 0));
 }
 

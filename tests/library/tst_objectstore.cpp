@@ -279,6 +279,30 @@ private slots:
         mModule->movies()->stopLoadingMetadata(true);
     }
 
+    // A folder that goes away (a volume unmounted, a rename) and comes back
+    // is watched again.
+    void returningFolderIsWatchedAgain()
+    {
+        const QString folder = library("Lib");
+        QDir().mkpath(folder + QStringLiteral("/Mirrowscape-Data"));
+        writeFile(folder + QStringLiteral("/a.mov"), "a");
+        QVERIFY(mModule->openObjectStore(folder, false, false));
+        QCOMPARE(mModule->movies()->count(), 1);
+        QSignalSpy gone(mModule, &VObjectStoreModule::storageLocationUnavailable);
+        QVERIFY(QDir().rename(folder, library("Away")));
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, 30000);
+        QVERIFY(QDir().rename(library("Away"), folder));
+        writeFile(folder + QStringLiteral("/b.mov"), "b");
+        QTRY_COMPARE_WITH_TIMEOUT(mModule->movies()->count(), 2, 30000);
+        QVERIFY(mModule->movies()->objectByPath(folder + QStringLiteral("/b.mov")));
+        QVERIFY(!mModule->movies()->objectByPath(folder + QStringLiteral("/a.mov"))->isDeleted());
+        // Later changes are seen as before.
+        writeFile(folder + QStringLiteral("/c.mov"), "c");
+        QTRY_COMPARE_WITH_TIMEOUT(mModule->movies()->count(), 3, 30000);
+        mModule->movies()->stopLoadingMetadata(true);
+        mModule->events()->stopLoadingMetadata(true);
+    }
+
     void unusedFileSweepLeavesSubFolders()
     {
         const QString folder = library("Lib");

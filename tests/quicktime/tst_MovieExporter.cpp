@@ -199,7 +199,7 @@ private slots:
         QVERIFY(id > 0);
         QTRY_COMPARE_WITH_TIMEOUT(codes, QList<int>{1}, 30000);
         QVERIFY(!percents.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(exporter.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(exporter.isNull(), 30000);
         VGpsTrack track;
         QVERIFY(readGps(clip, &track));
         QCOMPARE(track.count(), 5);

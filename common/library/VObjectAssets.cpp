@@ -1,0 +1,142 @@
+#include "VObjectAssets.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSize>
+
+#include <QsLog.h>
+
+#include "MovieInterface.h"
+#include "VFileUtils.h"
+#include "VGpsTrack.h"
+#include "VImageFileWriter.h"
+#include "VObjectMetadata.h"
+
+namespace
+{
+// A camera thumbnail at least this wide and high becomes the library's frame.
+const int kMinimumKeptThumbnailSide = 100;
+const char kThumbnailFormat[] = "JPG";
+
+const VAssetFile* findFile(const VObjectAssets& assets, MetadataType_t type, const QString& path)
+{
+    for (const VAssetFile& file : assets.files) {
+        if (file.type == type && file.path == path)
+            return &file;
+    }
+    return nullptr;
+}
+
+void readFile(VAssetFile& file)
+{
+    file.present = !file.path.isEmpty() && QFileInfo::exists(file.path);
+    if (!file.present)
+        return;
+    if (file.checkAge && VObjectMetadata::isOlderThanObject(file.objectPath, file.path)) {
+        file.outdated = true;
+        return;
+    }
+    if (file.type == kMetadataType_Gps) {
+        auto track = std::make_shared<VGpsTrack>();
+        file.read = track->load(file.path, QStringLiteral("nmea-raw"));
+        if (file.read) {
+            track->calculateStats(false);
+            file.track = track;
+        }
+        return;
+    }
+    file.picture = VObjectAssetReader::readPicture(file.path, QString());
+    file.read = !file.picture.isNull();
+}
+} // namespace
+
+QImage VObjectAssetReader::readPicture(const QString& path, const QString& format)
+{
+    const QString formatName = format.isEmpty() ? VFileUtils::imageFormatFromPath(path) : format;
+    QImageReader reader(path, formatName.toLatin1());
+    return reader.read();
+}
+
+bool VObjectAssetReader::isKeptCameraThumbnail(const QImage& picture)
+{
+    return picture.width() >= kMinimumKeptThumbnailSide && picture.height() >= kMinimumKeptThumbnailSide;
+}
+
+VMovieFrameGrab VObjectAssetReader::grabFrame(const QString& moviePath, qint64 mediaTime)
+{
+    VMovieFrameGrab grab;
+    QuickTime::MovieInterface movie;
+    if (!movie.openWindowLess(moviePath, QSize(-1, -1), false))
+        return grab;
+    grab.opened = true;
+    grab.picture = movie.frame(mediaTime, QString(), QSize(0, 0));
+    return grab;
+}
+
+void VObjectAssetReader::readFiles(VObjectAssets& assets)
+{
+    for (VAssetFile& file : assets.files)
+        readFile(file);
+}
+
+void VObjectAssetReader::readFrame(VObjectAssets& assets)
+{
+    VFrameAssets& frame = assets.frame;
+    if (frame.kind == VFrameAssets::kNone)
+        return;
+
+    // The object's own thumbnail file, read by the side-car step or now.
+    if (const VAssetFile* file = findFile(assets, kMetadataType_MovieFrame, frame.libraryPath)) {
+        if (file->read) {
+            frame.source = VFrameAssets::kSourceLibrary;
+            frame.picture = file->picture;
+            return;
+        }
+    } else if (!frame.libraryPath.isEmpty() && QFileInfo::exists(frame.libraryPath)) {
+        VAssetFile library;
+        library.type = kMetadataType_MovieFrame;
+        library.path = frame.libraryPath;
+        library.objectPath = frame.moviePath;
+        library.checkAge = frame.kind == VFrameAssets::kMovie;
+        readFile(library);
+        if (library.read) {
+            frame.source = VFrameAssets::kSourceLibrary;
+            frame.picture = library.picture;
+            return;
+        }
+    }
+    // An event's picture is made from its movies' pictures, on the GUI thread.
+    if (frame.kind == VFrameAssets::kEvent)
+        return;
+
+    if (!frame.cameraPath.isEmpty() && QFileInfo::exists(frame.cameraPath)
+        && !VObjectMetadata::isOlderThanObject(frame.cameraObjectPath, frame.cameraPath)) {
+        const QImage picture = readPicture(frame.cameraPath, QLatin1String(kThumbnailFormat));
+        if (!picture.isNull()) {
+            frame.source = VFrameAssets::kSourceCamera;
+            frame.picture = picture;
+            if (frame.keepCamera && isKeptCameraThumbnail(picture))
+                frame.encoded = VImageFileWriter::encodeImage(picture, QLatin1String(kThumbnailFormat));
+            return;
+        }
+    }
+
+    if (frame.moviePath.isEmpty())
+        return;
+    if (!QFileInfo::exists(frame.moviePath)) {
+        frame.extractionFailed = true;
+        return;
+    }
+    QLOG_TRACE() << "VObjectAssetReader::readFrame(): extracting a frame of" << frame.moviePath;
+    const VMovieFrameGrab grab = grabFrame(frame.moviePath, frame.mediaTime);
+    if (!grab.opened)
+        return;
+    if (grab.picture.isNull()) {
+        QLOG_ERROR() << "VObjectMetadataMovieFrame::load(): extracting a movie frame failed.";
+        frame.extractionFailed = true;
+        return;
+    }
+    frame.source = VFrameAssets::kSourceMovie;
+    frame.picture = grab.picture;
+    frame.encoded = VImageFileWriter::encodeImage(grab.picture, QLatin1String(kThumbnailFormat));
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+#include "VLibraryTypes.h"
+
+class VGpsTrack;
+class VObject;
+
+// The background metadata loader works in three steps so that no library
+// object is touched off the GUI thread: the object describes on its own
+// thread what is to be read (VObject::prepareAssets, plain paths and flags),
+// the loader reads and decodes it on its thread (VObjectAssetReader), and the
+// object takes the results back on its own thread (VObject::applyAssetFiles,
+// VObject::applyAssetFrame), where everything that must be written is written.
+
+// One metadata file of an object (a picture or a GPS track).
+struct VAssetFile
+{
+    MetadataType_t type = kMetadataType_NotSet;
+    QString path;        // the item's file
+    QString objectPath;  // the object's own file, for the age check
+    bool checkAge = false;
+    // Found by the reader.
+    bool present = false;  // the file exists
+    bool outdated = false; // older than the object's file: not read
+    bool read = false;
+    QImage picture;
+    std::shared_ptr<const VGpsTrack> track;
+};
+
+// The thumbnail picture of an object, when it has none in memory.
+struct VFrameAssets
+{
+    enum Kind
+    {
+        kNone,  // nothing to do
+        kMovie, // library JPEG, else the camera's thumbnail, else a frame of the movie
+        kEvent  // the event's picture, made from its movies when unreadable
+    };
+    enum Source
+    {
+        kSourceNone,
+        kSourceLibrary,
+        kSourceCamera,
+        kSourceMovie
+    };
+
+    Kind kind = kNone;
+    QString libraryPath;     // the object's thumbnail file
+    QString cameraPath;      // the camera's thumbnail; empty: not to be tried
+    QString cameraObjectPath; // the movie's original file, for the age check
+    bool keepCamera = false; // a large enough camera thumbnail becomes the library's
+    QString moviePath;       // the movie file; empty: extraction not to be tried
+    qint64 mediaTime = -1;
+    // Found by the reader.
+    Source source = kSourceNone;
+    QImage picture;
+    QByteArray encoded;        // the JPEG to be written to libraryPath
+    bool extractionFailed = false; // the movie is missing, or opened without a frame
+};
+
+struct VObjectAssets
+{
+    QPointer<VObject> object;
+    QList<VAssetFile> files;
+    VFrameAssets frame;
+};
+
+// A frame taken from a movie file by the engine.
+struct VMovieFrameGrab
+{
+    bool opened = false; // a movie that fails to open is tried again another time
+    QImage picture;      // null when no frame came out
+};
+
+// Reads and decodes what an object described, on any thread. Touches no
+// library object, item or QObject of another thread.
+class VObjectAssetReader
+{
+public:
+    static void readFiles(VObjectAssets& assets);
+    // After readFiles() of the same assets.
+    static void readFrame(VObjectAssets& assets);
+
+    static VMovieFrameGrab grabFrame(const QString& moviePath, qint64 mediaTime);
+    static QImage readPicture(const QString& path, const QString& format);
+    // Whether a camera thumbnail is large enough to become the library's.
+    static bool isKeptCameraThumbnail(const QImage& picture);
+
+private:
+    VObjectAssetReader() = delete;
+};
