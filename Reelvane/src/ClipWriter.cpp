@@ -374,7 +374,9 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
             return false;
         }
     }
-    if (output->pb->error < 0 || !file.commit()) {
+    // QSaveFile::commit() does not see a flush that was cut short (a full
+    // disk), so flush first and give up the temporary file on failure.
+    if (output->pb->error < 0 || !file.flush() || !file.commit()) {
         mWritten.clear();
         return false;
     }

@@ -1,4 +1,5 @@
 #include "FileCopyWithProgress.h"
+#include "VFileUtils.h"
 
 #include <QsLog.h>
 
@@ -151,7 +152,7 @@ int FileCopyWithProgress::copy()
     source.close();
 
     if (result == ResultNotFinished) {
-        if (!destination.commit()) {
+        if (!VFileUtils::commitSaveFile(destination)) {
             QLOG_WARN() << "FileCopyWithProgress: cannot complete" << mDestinationPath << ":"
                         << destination.errorString();
             return ResultShortWrite;

@@ -39,7 +39,7 @@ bool VSystemInfo::createSystemInfoFile(const QString& path, bool plainText)
         return false;
     }
     file.write(plainText ? report.toText() : report.toXml());
-    if (!file.commit()) {
+    if (!VFileUtils::commitSaveFile(file)) {
         QLOG_ERROR() << "VSystemInfo: writing" << target << "failed:" << file.errorString();
         return false;
     }

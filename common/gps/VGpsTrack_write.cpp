@@ -1,5 +1,6 @@
 // Writing a track as a GPS file, as inset pictures, or as a debug report.
 #include "ExportSvg.h"
+#include <VFileUtils.h>
 #include "VGpsTrack.h"
 
 #include <QsLog.h>
@@ -32,7 +33,7 @@ public:
         if (!mOpen)
             return false;
         flush();
-        return mOk && mFile.commit();
+        return mOk && VFileUtils::commitSaveFile(mFile);
     }
 
 private:

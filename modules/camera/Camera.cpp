@@ -408,7 +408,7 @@ bool Camera::resetDefaultFirmwareSettings()
         // leaves the old settings file.
         QSaveFile target(mFwRtcFilePath);
         target.setDirectWriteFallback(false);
-        if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
+        if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !VFileUtils::commitSaveFile(target))
         {
             QLOG_ERROR() << "Cannot write the default settings to" << mFwRtcFilePath;
             return false;

@@ -1,4 +1,5 @@
 #include "CameraUpdateInformation.h"
+#include <VFileUtils.h>
 
 #include "Camera.h"
 #include "CameraCardFiles.h"
@@ -257,7 +258,7 @@ bool CameraUpdateInformation::updateCameraGpsSupportIfNeeded(Camera* camera, QPr
     QSaveFile file(stampPath);
     file.setDirectWriteFallback(false);
     const QByteArray bytes = stamp.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !VFileUtils::commitSaveFile(file))
     {
         QLOG_INFO() << "Cannot write update date file" << stampPath;
         return false;

@@ -1,4 +1,5 @@
 #include "FirmwareIO.h"
+#include <VFileUtils.h>
 
 #include "Camera.h"
 #include "CameraCardFiles.h"
@@ -70,7 +71,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return VFileUtils::commitSaveFile(file);
 }
 
 // The first line of the documentation region, or the number of lines when

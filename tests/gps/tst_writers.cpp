@@ -9,6 +9,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 // A complete fix, one without a position and one without a date-time.
@@ -168,6 +173,47 @@ private slots:
         QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
         QVERIFY(!track.saveDebugReport(dir.filePath("folder"), "t"));
         QVERIFY(readAll(path).startsWith("media time,"));
+    }
+
+    // A disk that fills up while the track is written (a file-size limit in a
+    // child process): the save reports failure and the old file stays whole.
+    void fullDiskKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("gpx") << "gpx";
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("nmea") << "nmea";
+    }
+    void fullDiskKeepsOldFile()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t." + format);
+        const QByteArray old(100, 'o');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), qint64(old.size()));
+        }
+        VGpsTrack track;
+        for (int i = 0; i < 400; ++i)
+            fillThreeFixes(track);
+
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit bound = {4096, 4096};
+            if (setrlimit(RLIMIT_FSIZE, &bound) != 0)
+                _exit(2);
+            _exit(saveAs(track, path, format) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1);
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t." + format});
     }
 
     void nmeaRoundTrip()
