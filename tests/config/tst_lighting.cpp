@@ -5,6 +5,8 @@
 
 #include <VApplication.h>
 
+#include "ConfigLogCapture.h"
+
 #include <MwTestSupport.h>
 
 #include <QComboBox>
@@ -16,8 +18,6 @@
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTextCodec>
-#include <QsLog.h>
-#include <QsLogDest.h>
 
 namespace
 {
@@ -88,18 +88,6 @@ QString values(const LightingWidget& widget)
         .arg(widget.mSharpnessSpinBox->value());
 }
 
-class LogCapture : public QsLogging::Destination
-{
-public:
-    LogCapture()
-    {
-        QsLogging::Logger::instance().setLoggingLevel(QsLogging::TraceLevel);
-        QsLogging::Logger::instance().addDestination(this);
-    }
-    ~LogCapture() override { QsLogging::Logger::instance().removeAllDestinations(); }
-    void write(const QString& message) override { lines << message; }
-    QStringList lines;
-};
 } // namespace
 
 class TestLighting : public QObject
@@ -328,7 +316,7 @@ private slots:
     void unreadablePresetsLeaveAnEmptyMenu()
     {
         writeFile(everyLanguageFile(), QByteArray());
-        LogCapture log;
+        ConfigLogCapture log;
         LightingWidget widget(nullptr);
         QCOMPARE(widget.mPresetsComboBox->count(), 0);
         QCOMPARE(widget.filePresetCount(), 0);

@@ -4,6 +4,8 @@
 
 #include <Camera.h>
 
+#include "ConfigLogCapture.h"
+
 #include <MwTestSupport.h>
 
 #include <QComboBox>
@@ -12,8 +14,6 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QsLog.h>
-#include <QsLogDest.h>
 
 #include <memory>
 
@@ -83,18 +83,6 @@ QStringList itemLetters(QComboBox* combo)
     return letters;
 }
 
-class LogCapture : public QsLogging::Destination
-{
-public:
-    LogCapture()
-    {
-        QsLogging::Logger::instance().setLoggingLevel(QsLogging::TraceLevel);
-        QsLogging::Logger::instance().addDestination(this);
-    }
-    ~LogCapture() override { QsLogging::Logger::instance().removeAllDestinations(); }
-    void write(const QString& message) override { lines << message; }
-    QStringList lines;
-};
 
 const QStringList kFourModes{"Full HD - 1080p", "Tall HD - 960p", "Travlen HD - 720p", "Action HD - 720p",
                              "Continuous Photos"};
@@ -359,7 +347,7 @@ private slots:
         CardCamera card(kVyra);
         VideoQualityWidget widget(nullptr);
         load(widget, card.camera.get(), true);
-        LogCapture log;
+        ConfigLogCapture log;
         // The Vyra has no medium rate: its tables have no "fullHD-med".
         QString mode = QStringLiteral("fullHD");
         QString key = QStringLiteral("med");
