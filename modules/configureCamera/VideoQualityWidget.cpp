@@ -291,9 +291,17 @@ void VideoQualityWidget::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
     {
+        // New texts for the same items: the chosen interval and mode stay.
+        const int still = mStillFrameRateComboBox->currentIndex();
         retranslateUi(this);
         setStillFrameRateMenuForCamera();
+        if (still >= 0 && still < mStillFrameRateComboBox->count())
+        {
+            const QSignalBlocker blocker(mStillFrameRateComboBox);
+            mStillFrameRateComboBox->setCurrentIndex(still);
+        }
         setVideoMenuForCamera();
+        syncVideoTypeToFormatMenu();
     }
     QWidget::changeEvent(event);
 }

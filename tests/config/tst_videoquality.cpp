@@ -377,6 +377,23 @@ private slots:
         QVERIFY(!widget.isHiSwitch());
     }
 
+    void languageChangeKeepsTheChoices()
+    {
+        CardCamera card(kRidi);
+        VideoQualityWidget widget(nullptr);
+        load(widget, card.camera.get(), true, 7);
+        widget.mStillFrameRateComboBox->setCurrentIndex(3);
+        widget.mPerSwitchVideoQualityComboBox->setCurrentIndex(2);
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(&widget, &change);
+        QCOMPARE(widget.mPerSwitchVideoModeComboBox->count(), 8);
+        QCOMPARE(widget.mPerSwitchVideoModeComboBox->currentIndex(), 7);
+        QCOMPARE(widget.mStillFrameRateComboBox->currentText(), QStringLiteral("10 seconds"));
+        QCOMPARE(widget.mPerSwitchVideoQualityComboBox->currentIndex(), 2);
+        QCOMPARE(widget.mFrameRateSettingLabel->text(), QStringLiteral("6 photos/min"));
+        QCOMPARE(widget.mModeOptionsStackedWidget->currentWidget(), widget.mStillFrameRatePage);
+    }
+
     void nothingHappensWithoutACamera()
     {
         VideoQualityWidget widget(nullptr);
