@@ -115,6 +115,7 @@ private slots:
         QFETCH(QString, path);
         QVERIFY(writeShared("RemoteSettingsUrl=\"" + mServer.url(path) + "\"\nServerResponseTimeout=1\n"));
         QSettings* store = newStore();
+        store->remove(QStringLiteral("update/RemoteSettingsUpdateAvailable"));
         RemoteSettingsUpdater* updater = runRemoteSettings(store);
         QVERIFY(!queue()->isRunning());
         QCOMPARE(mServer.requests().first().path, path.toUtf8());
@@ -228,7 +229,11 @@ private:
 
     bool writeShared(const QString& content)
     {
-        return writeFile(QDir(mProgramDir.path()).filePath(QStringLiteral("travlenSettings.ini")), content.toUtf8());
+        const QString path = QDir(mProgramDir.path()).filePath(QStringLiteral("travlenSettings.ini"));
+        if (!writeFile(path, content.toUtf8()))
+            return false;
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), nullptr);
+        return VAppSettings::applicationSettings()->fileName() == path;
     }
 
     // Runs a queue of one remote settings updater to its end.
