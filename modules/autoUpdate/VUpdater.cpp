@@ -122,11 +122,7 @@ QString VUpdater::updateServerUrl(const QString& path)
 
 QString VUpdater::majorApplicationVersion()
 {
-    if (app)
-        return app->majorApplicationVersion();
-    const QString version = QCoreApplication::applicationVersion();
-    const int dot = version.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? version : version.left(dot);
+    return app ? app->majorApplicationVersion() : QString();
 }
 
 void VUpdater::startUpdateAvailableCheck(bool automatic)

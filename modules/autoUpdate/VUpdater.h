@@ -83,7 +83,8 @@ public:
     static bool isFetchableUrl(const QString& url);
     // The application value "UpdateServerUrl" followed by path.
     static QString updateServerUrl(const QString& path);
-    // The running application's version up to its last ".".
+    // The running application's version up to its last "." (empty without
+    // an application object).
     static QString majorApplicationVersion();
 
     // The queue starts only updaters with this flag set.

@@ -8,6 +8,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace
 {
 QByteArray readFile(const QString& path)
@@ -41,6 +44,7 @@ private slots:
         mServer.setRoute(QStringLiteral("/moved.txt"),
                          MwTest::HttpRoute::redirect(301, mServer.url(QStringLiteral("/files/list.txt")).toUtf8()));
         mServer.setRoute(QStringLiteral("/silent.txt"), MwTest::HttpRoute::silent());
+        mServer.setRoute(QStringLiteral("/big.bin"), MwTest::HttpRoute::text(200, QByteArray(64 * 1024, 'x')));
         MwTest::HttpRoute slow = MwTest::HttpRoute::text(200, "late");
         slow.delayMs = 60000;
         mServer.setRoute(QStringLiteral("/slow.txt"), slow);
@@ -178,6 +182,28 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(!QFile::exists(path));
         QCOMPARE(mServer.requestCount(), 0);
+    }
+
+    // A write that fails (here: past the file size limit, as on a full disk)
+    // fails the download.
+    void failedWriteFails()
+    {
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        struct rlimit old;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        manager.append(QUrl(mServer.url(QStringLiteral("/big.bin"))));
+        const bool ended = finished.wait(10000);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+        QVERIFY(ended);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(manager.downloadedCount(), 0);
     }
 
     void emptyUrlIgnored()
