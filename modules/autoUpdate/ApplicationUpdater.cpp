@@ -40,7 +40,6 @@ bool ApplicationUpdater::updateAvailableAtStartup()
 {
     if (!mSettings)
         return false;
-    mSettings->beginGroup(QStringLiteral("update"));
     const bool available = mSettings->value(QStringLiteral("UpdateAvailable"), false).toBool();
     const QString path = mSettings->value(QStringLiteral("UpdateInstallerPath")).toString();
     const bool canceled = mSettings->value(QStringLiteral("UpdateCanceled"), false).toBool();
@@ -50,7 +49,6 @@ bool ApplicationUpdater::updateAvailableAtStartup()
         mSettings->setValue(QStringLiteral("UpdateInstallerPath"), QString());
         QLOG_INFO() << "Pending application installer:" << path;
     }
-    mSettings->endGroup();
     if (install)
         mSettings->sync();
     return install;

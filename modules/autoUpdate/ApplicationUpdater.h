@@ -1,11 +1,11 @@
 #pragma once
 
-#include "VUpdater.h"
+#include "StandInUpdater.h"
 
 // Stand-in for the application updater: it looks for an installer that an
 // earlier run downloaded (the "update" state keys) and reports it as being
 // installed; it downloads and runs nothing.
-class ApplicationUpdater : public VUpdater
+class ApplicationUpdater : public StandInUpdater
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ public:
     static bool startupCheckForUpdates(bool startCheck);
 
 private:
-    using VUpdater::VUpdater;
+    using StandInUpdater::StandInUpdater;
     bool updateAvailableAtStartup();
 
     QString mApplicationDirectory;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "VUpdater.h"
+#include "StandInUpdater.h"
 
 // Stand-in for the GPS-assistance data updater: created and queued like the real one, its
 // check ends at once.
-class AssistNowUpdater : public VUpdater
+class AssistNowUpdater : public StandInUpdater
 {
     Q_OBJECT
 
@@ -14,5 +14,5 @@ public:
     QString updateName() const override;
 
 private:
-    using VUpdater::VUpdater;
+    using StandInUpdater::StandInUpdater;
 };

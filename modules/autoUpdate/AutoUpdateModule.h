@@ -2,8 +2,8 @@
 
 #include <VModule.h>
 
-// Stand-in for the module shell of the update component; the updaters are
-// made by the start-up, not by the module.
+// The module shell of the update component; the updaters are made by the
+// start-up, not by the module.
 class AutoUpdateModule : public VModule
 {
     Q_OBJECT
@@ -14,4 +14,5 @@ public:
     AutoUpdateModule(VModuleManager* manager, QWidget* parent);
 
     const char* type() const override { return kModuleType; }
+    QString styleSheet() const override { return QString(); }
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "VUpdater.h"
+#include "StandInUpdater.h"
 
 // Stand-in for the camera firmware updater: created and queued like the real one, its
 // check ends at once.
-class FirmwareUpdater : public VUpdater
+class FirmwareUpdater : public StandInUpdater
 {
     Q_OBJECT
 
@@ -14,5 +14,5 @@ public:
     QString updateName() const override;
 
 private:
-    using VUpdater::VUpdater;
+    using StandInUpdater::StandInUpdater;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "VUpdater.h"
+#include "StandInUpdater.h"
 
 // Stand-in for the translations updater: created and queued like the real one, its
 // check ends at once.
-class QmFileUpdater : public VUpdater
+class QmFileUpdater : public StandInUpdater
 {
     Q_OBJECT
 
@@ -14,5 +14,5 @@ public:
     QString updateName() const override;
 
 private:
-    using VUpdater::VUpdater;
+    using StandInUpdater::StandInUpdater;
 };

@@ -2,17 +2,33 @@
 
 #include "VUpdater.h"
 
-// Stand-in for the remote settings updater: created and queued like the real one, its
-// check ends at once.
+// Fetches, once per run, the INI of application values published for the
+// running major version and makes it the remote settings layer. A download
+// that failed (HTTP error, redirect, stall, cancel) sets no layer.
 class RemoteSettingsUpdater : public VUpdater
 {
     Q_OBJECT
 
 public:
     static RemoteSettingsUpdater* createUpdater(QSettings* settings, QString& appName, QWidget* parent);
+    static RemoteSettingsUpdater* getUpdater() { return sInstance; }
+
+    // "RemoteSettingsUrl" of the shared settings (else the built-in defaults),
+    // or the update server's default path; "{version}" becomes the major
+    // application version.
+    static QString remoteSettingsUrl();
 
     QString updateName() const override;
+    void startUpdateDownload() override {}
+    void notifyUserAndStartUpdateInstall() override {}
+    bool notifyUserUpdateAvailable() override { return true; }
+    void startUpdateInstall() override;
+
+public slots:
+    void updateFilesDownloadComplete(bool error) override;
 
 private:
     using VUpdater::VUpdater;
+
+    static RemoteSettingsUpdater* sInstance;
 };

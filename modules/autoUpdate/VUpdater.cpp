@@ -1,21 +1,42 @@
 #include "VUpdater.h"
 
+#include "DownloadManager.h"
+#include "UpdateTemporaryLocation.h"
+
 #include <QsLog.h>
+#include <VAppSettings.h>
+#include <VApplication.h>
+#include <VFileUtils.h>
+#include <VModalResponder.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QNetworkProxyFactory>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
 
 VUpdater::VUpdater(QSettings* settings, QString* title, QString* urlSuffix, QString* language, QWidget* parent)
     : mSettings(settings), mParentWidget(parent)
 {
-    mTitle = title ? *title : QCoreApplication::translate("VUpdater", "Update", "default update windows title");
+    if (mSettings)
+        mSettings->beginGroup(QStringLiteral("update"));
+    mTitle = title ? *title
+                   : QCoreApplication::translate("VUpdater", "Update", "default update windows title");
     if (urlSuffix)
         mUrlSuffix = *urlSuffix;
     if (language)
         mLanguage = *language;
+    mUpdateIniFileName = QStringLiteral("update.ini");
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    mDownloadManager = new DownloadManager(QString(), this);
     QString programDir = QCoreApplication::applicationDirPath();
     VUpdater::setUpdateDataDirectory(&programDir);
 }
+
+VUpdater::~VUpdater() = default;
 
 QString VUpdater::updateName() const
 {
@@ -25,11 +46,221 @@ QString VUpdater::updateName() const
 void VUpdater::setUpdateDataDirectory(QString* path)
 {
     mDataDirectory = path ? *path : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    delete mUpdateIni;
+    mUpdateIni = nullptr;
+
+    const bool resource = mUpdateIniFileName.startsWith(QLatin1Char(':'));
+    const QString name = resource ? QFileInfo(mUpdateIniFileName).fileName() : mUpdateIniFileName;
+    QString iniPath = mDataDirectory + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(iniPath) && resource)
+        iniPath = mUpdateIniFileName;
+    if (QFileInfo::exists(iniPath)) {
+        mUpdateIni = new QSettings(iniPath, QSettings::IniFormat, this);
+        mUpdateIni->beginGroup(QStringLiteral("Update"));
+    }
+}
+
+void VUpdater::setUpdateSettingsKeys(const char* updateAvailableKey, const char* checkEnabledKey)
+{
+    if (updateAvailableKey)
+        mUpdateAvailableKey = QString::fromLatin1(updateAvailableKey);
+    if (checkEnabledKey)
+        mCheckEnabledKey = QString::fromLatin1(checkEnabledKey);
+}
+
+void VUpdater::setUpdateIniFileName(const char* name)
+{
+    mUpdateIniFileName = QString::fromUtf8(name);
+    QString folder = mDataDirectory;
+    setUpdateDataDirectory(&folder);
+}
+
+void VUpdater::setDownloadDirectory(QString& subPath)
+{
+    mDownloadDirectory = UpdateTemporaryLocation::subFolder(subPath);
+    if (mDownloadDirectory.isEmpty())
+        QLOG_ERROR() << updateName() << ": no download folder for" << subPath;
+    mDownloadManager->setDownloadDirectory(mDownloadDirectory);
+}
+
+QString VUpdater::urlWithSuffix(const QString& url, const QString& suffix)
+{
+    if (suffix.isEmpty())
+        return url;
+    const int dot = url.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return url;
+    return url.left(dot) + QLatin1Char('_') + suffix + url.mid(dot);
+}
+
+bool VUpdater::isFetchableUrl(const QString& text)
+{
+    const QUrl url(text);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host.isEmpty())
+        return false;
+    for (const char* reserved : {"example", "invalid"}) {
+        const QString name = QString::fromLatin1(reserved);
+        if (host == name || host.endsWith(QLatin1Char('.') + name))
+            return false;
+    }
+    return true;
+}
+
+QString VUpdater::updateServerUrl(const QString& path)
+{
+    QString server = VAppSettings::applicationValue(QStringLiteral("UpdateServerUrl")).toString();
+    while (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+    return server + path;
+}
+
+QString VUpdater::majorApplicationVersion()
+{
+    return app ? app->majorApplicationVersion() : QString();
 }
 
 void VUpdater::startUpdateAvailableCheck(bool automatic)
 {
-    Q_UNUSED(automatic);
-    QLOG_INFO() << updateName() << ": nothing to check yet.";
-    emit updateComplete(false);
+    mUpdateState = UpdateStateIdle;
+    mSuccess = false;
+    if (mChecked && mCheckOnce && automatic) {
+        emit updateComplete(false);
+        return;
+    }
+    mChecked = true;
+
+    mUpdateState = UpdateStateChecking;
+    if (!mDownloadDirectory.isEmpty())
+        VFileUtils::emptyDirectory(mDownloadDirectory);
+
+    bool direct = false;
+    if (mDirectDownload && !mDefaultUrl.isEmpty()) {
+        mCurrentUrl = mDefaultUrl;
+        direct = true;
+    } else {
+        if (!mUpdateIni) {
+            mUpdateState = UpdateStateIdle;
+            if (!automatic)
+                notifyUpdateFailed();
+            emit updateComplete(false);
+            return;
+        }
+        mUserRequested = !automatic;
+        mCurrentUrl = urlWithSuffix(mUpdateIni->value(QStringLiteral("url"), mDefaultUrl).toString(), mUrlSuffix);
+    }
+
+    if (!isFetchableUrl(mCurrentUrl)) {
+        QLOG_INFO() << updateName() << ": no update server to ask:" << mCurrentUrl;
+        mUpdateState = UpdateStateIdle;
+        if (!automatic)
+            notifyUpdateFailed();
+        emit updateComplete(false);
+        return;
+    }
+
+    disconnect(mDownloadManager, &DownloadManager::finished, this, nullptr);
+    if (direct)
+        connect(mDownloadManager, &DownloadManager::finished, this, &VUpdater::updateFilesDownloadComplete);
+    else
+        connect(mDownloadManager, &DownloadManager::finished, this, &VUpdater::updateInformationDownloadComplete);
+    mDescriptionFilePath = mDownloadManager->append(QUrl(mCurrentUrl));
+}
+
+void VUpdater::updateInformationDownloadComplete(bool error)
+{
+    if (!error && app)
+        VApplication::setHaveInternet(true);
+    disconnect(mDownloadManager, &DownloadManager::finished, this, nullptr);
+    mUpdateState = UpdateStateIdle;
+}
+
+void VUpdater::updateFilesDownloadComplete(bool error)
+{
+    Q_UNUSED(error);
+}
+
+void VUpdater::showInformation(const QString& text)
+{
+    QWidget* parent = mParentWidget ? mParentWidget.data() : mainWidget;
+    QMessageBox box(QMessageBox::Information, mTitle, text, QMessageBox::Ok, parent);
+    VModalResponder::exec(box);
+}
+
+void VUpdater::notifyUserNoUpdateAvailable()
+{
+    showInformation(
+        QCoreApplication::translate("VUpdater", "You have the latest version of %1.  No update is available.")
+            .arg(mTitle));
+}
+
+void VUpdater::notifyUserAndStartUpdateDownload()
+{
+    if (notifyUserUpdateAvailable()) {
+        startUpdateDownload();
+    } else {
+        mUpdateState = UpdateStateIdle;
+        emit updateComplete(false);
+    }
+}
+
+void VUpdater::notifyUserAndStartUpdateInstall()
+{
+    showInformation(QCoreApplication::translate(
+                        "VUpdater", "An update to %1 is available.  %1 will be started when the update has been installed.")
+                        .arg(mTitle));
+    installUpdate();
+}
+
+bool VUpdater::notifyUserUpdateAvailable()
+{
+    const QString text =
+        QCoreApplication::translate("VUpdater", "An update is available.  Do you want to download and install it?")
+        + QCoreApplication::translate("VUpdater",
+                                      " You will be prompted again when the download is complete and ready to install.");
+    QWidget* parent = mParentWidget ? mParentWidget.data() : mainWidget;
+    QMessageBox box(QMessageBox::Question, mTitle, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return VModalResponder::exec(box) == QMessageBox::Yes;
+}
+
+void VUpdater::notifyUpdateFailed()
+{
+    showInformation(QCoreApplication::translate("VUpdater",
+                                                "Sorry.  The update check for %1 failed.  Please check the "
+                                                "application download page for the latest version.")
+                        .arg(mTitle));
+}
+
+void VUpdater::notifyUpdateInProgress()
+{
+    showInformation(
+        QCoreApplication::translate("VUpdater", "An update check for %1 is currently in progress.").arg(mTitle));
+}
+
+void VUpdater::installUpdate()
+{
+    if (mSettings && !mUpdateAvailableKey.isEmpty())
+        mSettings->setValue(mUpdateAvailableKey, false);
+    startUpdateInstall();
+}
+
+void VUpdater::recordDownload(const char* timeKey)
+{
+    if (!mSettings)
+        return;
+    if (!mUpdateAvailableKey.isEmpty())
+        mSettings->setValue(mUpdateAvailableKey, true);
+    mSettings->setValue(QString::fromLatin1(timeKey),
+                        static_cast<quint32>(QDateTime::currentSecsSinceEpoch() & 0xffffffffu));
+}
+
+bool VUpdater::downloadedFileUsable(bool error) const
+{
+    return !error && !mDescriptionFilePath.isEmpty() && QFileInfo(mDescriptionFilePath).isFile();
 }

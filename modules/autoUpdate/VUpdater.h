@@ -1,32 +1,98 @@
 #pragma once
 
+#include <QDomDocument>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+class DownloadManager;
 class QSettings;
 class QWidget;
 
-// Stand-in for the updater base: it keeps what it is created with and its
-// check ends at once without looking for anything.
+// The base of every updater: it fetches a description (or, for a direct
+// download, the file itself) through its own download manager, and its
+// subclasses decide what is new, ask, download and install. State keys live
+// in the group "update" of the state store; downloads go to a sub-folder of
+// the private update folder, emptied at the start of every check. A turn in
+// the queue ends with updateComplete, or updateCheckComplete with
+// nextUpdaterCanBegin true.
 class VUpdater : public QObject
 {
     Q_OBJECT
 
 public:
+    // Update states.
+    enum UpdateState_t
+    {
+        UpdateStateIdle = 0,
+        UpdateStateChecking = 1,
+        UpdateStateUpdating = 2
+    };
+
+    // State store, title, URL suffix, language, parent; any text may be null.
     VUpdater(QSettings* settings, QString* title, QString* urlSuffix, QString* language, QWidget* parent);
+    ~VUpdater() override;
 
     virtual QString updateName() const;
+    // Sets the folder the update INI is looked for in (the data location when
+    // null) and opens the INI found there.
     virtual void setUpdateDataDirectory(QString* path);
+    // automatic: true for the queue and the start-up, false when the user asked.
     virtual void startUpdateAvailableCheck(bool automatic);
+    virtual void notifyUserNoUpdateAvailable();
+    virtual void notifyUserAndStartUpdateDownload();
+    virtual void notifyUserAndStartUpdateInstall();
+
+public slots:
+    virtual void updateInformationDownloadComplete(bool error);
+    virtual void updateFilesDownloadComplete(bool error);
+
+public:
+    virtual void startUpdateDownload() = 0;
+    virtual void startUpdateInstall() = 0;
+    virtual bool notifyUserUpdateAvailable();
+    virtual void notifyUpdateFailed();
+    virtual void notifyUpdateInProgress();
+    virtual void installUpdate();
+
+    // Names of the update-available and check-enabled keys; null keeps one.
+    void setUpdateSettingsKeys(const char* updateAvailableKey, const char* checkEnabledKey);
+    void setUpdateIniFileName(const char* name);
+    // The download folder becomes the private update folder followed by subPath.
+    void setDownloadDirectory(QString& subPath);
+    QString updaterDownloadPath() const { return mDownloadDirectory; }
 
     QSettings* settings() const { return mSettings; }
     QString title() const { return mTitle; }
     QString urlSuffix() const { return mUrlSuffix; }
     QString language() const { return mLanguage; }
     QString dataDirectory() const { return mDataDirectory; }
+    QSettings* updateIni() const { return mUpdateIni; }
+    QString currentUrl() const { return mCurrentUrl; }
+    QString descriptionFilePath() const { return mDescriptionFilePath; }
+    int updateState() const { return mUpdateState; }
+    DownloadManager* downloadManager() const { return mDownloadManager; }
+    QString updateAvailableKey() const { return mUpdateAvailableKey; }
+    QString checkEnabledKey() const { return mCheckEnabledKey; }
+
+    // The URL with "_" and suffix put before its last "."; unchanged when
+    // the suffix is empty or the URL has no ".".
+    static QString urlWithSuffix(const QString& url, const QString& suffix);
+    // True for an http(s) URL whose host can be asked: reserved placeholder
+    // hosts (".example", ".invalid") never resolve and are not asked.
+    static bool isFetchableUrl(const QString& url);
+    // The application value "UpdateServerUrl" followed by path.
+    static QString updateServerUrl(const QString& path);
+    // The running application's version up to its last "." (empty without
+    // an application object).
+    static QString majorApplicationVersion();
 
     // The queue starts only updaters with this flag set.
     bool mEnabled = false;
+    // The check fetches the default URL itself instead of a description.
+    bool mDirectDownload = false;
+    // An automatic check after the first one in the process ends at once.
+    bool mCheckOnce = true;
 
 signals:
     void restartAppForUpdate();
@@ -35,10 +101,38 @@ signals:
     void updateComplete(bool cancelQueue);
 
 protected:
-    QSettings* mSettings;
-    QWidget* mParentWidget;
-    QString mTitle;
-    QString mUrlSuffix;
+    // Shows an information box (title, OK) through the modal responder.
+    void showInformation(const QString& text);
+    // Records the end of a good download: the update-available key true and
+    // the last-update time (seconds since 1970) under timeKey.
+    void recordDownload(const char* timeKey);
+    // True when the current download left a usable file: it ended without
+    // the download manager's error flag and the file exists.
+    bool downloadedFileUsable(bool error) const;
+
+    DownloadManager* mDownloadManager;
     QString mLanguage;
+    QString mUrlSuffix;
+    QSettings* mSettings;
+    QPointer<QWidget> mParentWidget;
+    QString mTitle;
+    bool mUserRequested = false;
+    qint32 mUpdateState = UpdateStateIdle;
+    bool mCanceled = false;
+    QSettings* mUpdateIni = nullptr;
+    bool mSuccess = false;
+    QString mDownloadDirectory;
+    QString mCurrentUrl;
+    QString mDescriptionFilePath;
     QString mDataDirectory;
+    QString mUpdateFileName;
+    QString mDefaultUrl;
+    QString mUpdateIniFileName;
+    QDomDocument mDescription;
+    QString mDescriptionBaseUrl;
+    QString mUpdateFileUrl;
+    QString mUpdateFilePath;
+    QString mCheckEnabledKey;
+    QString mUpdateAvailableKey;
+    bool mChecked = false;
 };

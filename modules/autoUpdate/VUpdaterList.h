@@ -2,11 +2,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class VUpdater;
 
-// Stand-in for the process-wide queue that runs updaters one after another:
-// the next one starts when the running one reports that it is complete.
+// The process-wide queue that runs the updaters strictly one after another:
+// the next enabled updater starts when the running one reports that its turn
+// is complete. A cancelling completion stops the run for good. Completions
+// from an updater other than the running one are ignored.
 class VUpdaterList : public QObject
 {
     Q_OBJECT
@@ -21,6 +24,8 @@ public:
     bool startUpdates();
     bool isRunning() const { return mRunning; }
     const QList<VUpdater*>& updaters() const { return mUpdaters; }
+    // The updater whose turn it is; null when none runs.
+    VUpdater* runningUpdater() const;
 
 public slots:
     void handleUpdateCheckComplete(bool canceled, bool nextUpdaterCanStart);
@@ -29,9 +34,14 @@ public slots:
 
 private:
     VUpdaterList() = default;
+    // True when the completing updater (the sender, if any) is the running one.
+    bool fromRunningUpdater() const;
+    void advance(bool canceled);
 
     QList<VUpdater*> mUpdaters;
-    int mCount = 0;
-    int mPosition = 0;
+    qint32 mCount = 0;
+    qint32 mPosition = 0;
     bool mRunning = false;
+    bool mCanceled = false;
+    QPointer<VUpdater> mCurrent;
 };

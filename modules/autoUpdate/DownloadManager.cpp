@@ -1,0 +1,192 @@
+#include "DownloadManager.h"
+
+#include "UpdateTemporaryLocation.h"
+
+#include <QsLog.h>
+#include <VNetworkUtils.h>
+
+#include <QFileInfo>
+#include <QNetworkRequest>
+
+DownloadManager::DownloadManager(const QString& folder, QObject* parent)
+    : QObject(parent), mStallTimeoutMs(VNetworkUtils::serverResponseTimeoutMs())
+{
+    setDownloadDirectory(folder);
+    mStallTimer.setSingleShot(true);
+    connect(&mStallTimer, &QTimer::timeout, this, &DownloadManager::downloadStalled);
+}
+
+DownloadManager::~DownloadManager()
+{
+    if (mCurrentDownload) {
+        mCurrentDownload->disconnect(this);
+        mCurrentDownload->abort();
+        delete mCurrentDownload.data();
+    }
+}
+
+void DownloadManager::setDownloadDirectory(const QString& folder)
+{
+    mDownloadDirectory = folder.isEmpty() ? UpdateTemporaryLocation::path() : folder;
+}
+
+void DownloadManager::setStallTimeout(int milliseconds)
+{
+    mStallTimeoutMs = milliseconds > 0 ? milliseconds : VNetworkUtils::serverResponseTimeoutMs();
+}
+
+QString DownloadManager::append(const QUrl& url)
+{
+    if (mDownloadQueue.isEmpty())
+        QTimer::singleShot(0, this, &DownloadManager::startNextDownload);
+    mDownloadQueue.enqueue(url);
+    ++mTotalCount;
+    return saveFileName(url);
+}
+
+QString DownloadManager::appendIfNotEmpty(const QUrl& url)
+{
+    if (url.isEmpty())
+        return QString();
+    return append(url);
+}
+
+void DownloadManager::cancelCurrentDownload()
+{
+    if (mCurrentDownload)
+        mCurrentDownload->abort();
+}
+
+QString DownloadManager::saveFileName(const QUrl& url) const
+{
+    // Without a folder there is nowhere to write; the download then fails
+    // when its file cannot be opened.
+    if (mDownloadDirectory.isEmpty())
+        return QString();
+    QString baseName = QFileInfo(url.path()).fileName();
+    if (baseName.isEmpty())
+        baseName = QStringLiteral("download");
+    QString path = mDownloadDirectory;
+    if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
+        path += QLatin1Char('/');
+    path += baseName;
+    if (QFileInfo::exists(path)) {
+        path += QLatin1Char('.');
+        int n = 0;
+        while (QFileInfo::exists(path + QString::number(n)))
+            ++n;
+        path += QString::number(n);
+    }
+    return path;
+}
+
+void DownloadManager::startNextDownload()
+{
+    // One download at a time: a URL queued while one runs waits for it.
+    if (mCurrentDownload)
+        return;
+    QUrl url;
+    while (true) {
+        if (mDownloadQueue.isEmpty()) {
+            QLOG_DEBUG() << QString::asprintf("%d/%d files downloaded successfully", mDownloadedCount, mTotalCount);
+            emit finished(mError);
+            return;
+        }
+        mError = false;
+        mErrorCode = QNetworkReply::NoError;
+        mErrorString.clear();
+        mWriteFailed = false;
+        mStalled = false;
+
+        url = mDownloadQueue.dequeue();
+        const QString fileName = saveFileName(url);
+        mOutput.setFileName(fileName);
+        if (!fileName.isEmpty() && mOutput.open(QIODevice::WriteOnly))
+            break;
+        QLOG_DEBUG() << QString::asprintf("Problem opening save file '%s' for download '%s': %s", qPrintable(fileName),
+                                          url.toEncoded().constData(), qPrintable(mOutput.errorString()));
+        // Skipped, and reported as failed should it be the last one.
+        mError = true;
+        mErrorString = mOutput.errorString();
+    }
+
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", VNetworkUtils::applicationUserAgent().toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = mManager.get(request);
+    mCurrentDownload = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgress);
+    connect(reply, &QNetworkReply::finished, this, &DownloadManager::downloadFinished);
+    connect(reply, &QNetworkReply::readyRead, this, &DownloadManager::downloadReadyRead);
+    QLOG_DEBUG() << QString::asprintf("Downloading %s...", url.toEncoded().constData());
+    mDownloadTime.start();
+    mStallTimer.start(mStallTimeoutMs);
+}
+
+void DownloadManager::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    mStallTimer.start(mStallTimeoutMs);
+    emit progress(bytesReceived, bytesTotal);
+}
+
+void DownloadManager::downloadReadyRead()
+{
+    mStallTimer.start(mStallTimeoutMs);
+    if (!mCurrentDownload)
+        return;
+    const QByteArray data = mCurrentDownload->readAll();
+    if (mWriteFailed)
+        return;
+    if (mOutput.write(data) != data.size()) {
+        // A full disk, for instance: what was written is not the file.
+        QLOG_ERROR() << "Writing the download failed:" << mOutput.fileName() << mOutput.errorString();
+        mWriteFailed = true;
+        mCurrentDownload->abort();
+    }
+}
+
+void DownloadManager::downloadStalled()
+{
+    if (!mCurrentDownload)
+        return;
+    QLOG_WARN() << "No data for" << mStallTimeoutMs << "ms, download aborted:"
+                << mCurrentDownload->url().toEncoded().constData();
+    mStalled = true;
+    mCurrentDownload->abort();
+}
+
+void DownloadManager::downloadFinished()
+{
+    mStallTimer.stop();
+    QNetworkReply* reply = mCurrentDownload.data();
+    if (!reply)
+        return;
+    if (!mWriteFailed && reply->bytesAvailable() > 0)
+        downloadReadyRead();
+    if (!mWriteFailed && !mOutput.flush())
+        mWriteFailed = true;
+    mOutput.close();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool redirected = status >= 300 && status < 400;
+    if (reply->error() != QNetworkReply::NoError || redirected || mWriteFailed || mStalled) {
+        mError = true;
+        mErrorCode = reply->error();
+        if (mWriteFailed)
+            mErrorString = QStringLiteral("Writing the file failed: ") + mOutput.errorString();
+        else if (mStalled)
+            mErrorString = QStringLiteral("No data received in time");
+        else if (redirected)
+            mErrorString = QStringLiteral("Redirected (HTTP %1), not followed").arg(status);
+        else
+            mErrorString = reply->errorString();
+        QLOG_DEBUG() << QString::asprintf("Failed: %s", qPrintable(mErrorString));
+    } else {
+        ++mDownloadedCount;
+    }
+
+    mCurrentDownload.clear();
+    reply->disconnect(this);
+    reply->deleteLater();
+    startNextDownload();
+}

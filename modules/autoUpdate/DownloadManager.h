@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QTimer>
+#include <QUrl>
+
+// Fetches queued URLs over HTTP into one folder, one file at a time, and
+// signals finished(error) once the queue has run empty; error tells whether
+// the last download failed. Redirects are not followed (they count as
+// failures), and a download during which no byte arrives for the stall bound
+// ("ServerResponseTimeout") is aborted as failed.
+class DownloadManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DownloadManager(const QString& folder, QObject* parent = nullptr);
+    ~DownloadManager() override;
+
+    // An empty folder means the updaters' private temporary location.
+    void setDownloadDirectory(const QString& folder);
+    QString downloadDirectory() const { return mDownloadDirectory; }
+
+    // Queues the URL and returns the path its file will get.
+    QString append(const QUrl& url);
+    // As append; an empty URL is ignored and gives an empty text.
+    QString appendIfNotEmpty(const QUrl& url);
+    // Aborts the running download, which then ends as failed.
+    void cancelCurrentDownload();
+    // The folder, a separator and the URL's file name ("download" when it
+    // has none), with ".0", ".1" ... appended when that file exists.
+    QString saveFileName(const QUrl& url) const;
+
+    bool isDownloading() const { return !mCurrentDownload.isNull(); }
+    int downloadedCount() const { return mDownloadedCount; }
+    int totalCount() const { return mTotalCount; }
+    bool lastDownloadFailed() const { return mError; }
+    QNetworkReply::NetworkError lastError() const { return mErrorCode; }
+    QString lastErrorString() const { return mErrorString; }
+
+    // The time without a received byte after which a download is aborted.
+    void setStallTimeout(int milliseconds);
+    int stallTimeout() const { return mStallTimeoutMs; }
+
+signals:
+    void progress(qint64 bytesReceived, qint64 bytesTotal);
+    void finished(bool error);
+
+private slots:
+    void startNextDownload();
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void downloadFinished();
+    void downloadReadyRead();
+    void downloadStalled();
+
+private:
+    QNetworkAccessManager mManager;
+    QQueue<QUrl> mDownloadQueue;
+    QPointer<QNetworkReply> mCurrentDownload;
+    QFile mOutput;
+    QElapsedTimer mDownloadTime;
+    QString mDownloadDirectory;
+    int mDownloadedCount = 0;
+    int mTotalCount = 0;
+    bool mError = false;
+    QNetworkReply::NetworkError mErrorCode = QNetworkReply::NoError;
+    QString mErrorString;
+    bool mWriteFailed = false;
+    bool mStalled = false;
+    int mStallTimeoutMs;
+    QTimer mStallTimer;
+};

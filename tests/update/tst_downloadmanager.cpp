@@ -1,0 +1,255 @@
+#include <DownloadManager.h>
+#include <MwTestServer.h>
+#include <MwTestSupport.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+} // namespace
+
+// Downloads against the loopback server: file naming, the finished flag for
+// each kind of ending, the stall bound, cancelling and the request headers.
+class TestDownloadManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("3.6.2.1043"));
+        QVERIFY(mServer.start());
+        mServer.setRoute(QStringLiteral("/files/list.txt"), MwTest::HttpRoute::text(200, "one\ntwo\n"));
+        mServer.setRoute(QStringLiteral("/files/"), MwTest::HttpRoute::text(200, "index"));
+        mServer.setRoute(QStringLiteral("/missing.txt"), MwTest::HttpRoute::text(404, "not here"));
+        mServer.setRoute(QStringLiteral("/broken.txt"), MwTest::HttpRoute::text(500, "server page"));
+        mServer.setRoute(QStringLiteral("/moved.txt"),
+                         MwTest::HttpRoute::redirect(301, mServer.url(QStringLiteral("/files/list.txt")).toUtf8()));
+        mServer.setRoute(QStringLiteral("/silent.txt"), MwTest::HttpRoute::silent());
+        mServer.setRoute(QStringLiteral("/big.bin"), MwTest::HttpRoute::text(200, QByteArray(64 * 1024, 'x')));
+        MwTest::HttpRoute slow = MwTest::HttpRoute::text(200, "late");
+        slow.delayMs = 60000;
+        mServer.setRoute(QStringLiteral("/slow.txt"), slow);
+    }
+
+    void init() { mServer.clearRequests(); }
+
+    void naming_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<bool>("trailingSlash");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("plain") << "/files/list.txt" << QStringList() << false << "list.txt" << QByteArray("one\ntwo\n");
+        QTest::newRow("folder URL") << "/files/" << QStringList() << false << "download" << QByteArray("index");
+        QTest::newRow("one taken") << "/files/list.txt" << QStringList{"list.txt"} << false << "list.txt.0"
+                                   << QByteArray("one\ntwo\n");
+        QTest::newRow("two taken") << "/files/list.txt" << QStringList{"list.txt", "list.txt.0"} << true
+                                   << "list.txt.1" << QByteArray("one\ntwo\n");
+        QTest::newRow("folder with separator") << "/files/list.txt" << QStringList() << true << "list.txt"
+                                               << QByteArray("one\ntwo\n");
+    }
+
+    void naming()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, existing);
+        QFETCH(bool, trailingSlash);
+        QFETCH(QString, expected);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        for (const QString& name : existing)
+            QVERIFY(writeFile(dir.filePath(name), "old"));
+        DownloadManager manager(dir.path() + (trailingSlash ? QStringLiteral("/") : QString()));
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const QString given = manager.append(QUrl(mServer.url(path)));
+        QCOMPARE(given, dir.path() + QLatin1Char('/') + expected);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(readFile(given), content);
+        for (const QString& name : existing)
+            QCOMPARE(readFile(dir.filePath(name)), QByteArray("old"));
+    }
+
+    void endings_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("downloaded");
+        QTest::newRow("ok") << QStringList{"/files/list.txt"} << false << 1;
+        QTest::newRow("404") << QStringList{"/missing.txt"} << true << 0;
+        QTest::newRow("500") << QStringList{"/broken.txt"} << true << 0;
+        QTest::newRow("redirect not followed") << QStringList{"/moved.txt"} << true << 0;
+        QTest::newRow("first fails") << QStringList{"/missing.txt", "/files/list.txt"} << false << 1;
+        QTest::newRow("last fails") << QStringList{"/files/list.txt", "/missing.txt"} << true << 1;
+    }
+
+    void endings()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(bool, error);
+        QFETCH(int, downloaded);
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        for (const QString& path : paths)
+            manager.append(QUrl(mServer.url(path)));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), error);
+        QCOMPARE(manager.downloadedCount(), downloaded);
+        QCOMPARE(manager.totalCount(), paths.size());
+        // Every URL was asked for once, with the program's user agent, and
+        // no redirect was followed.
+        QCOMPARE(mServer.requestCount(), paths.size());
+        const QByteArray agent = (QCoreApplication::applicationName() + "-3.6.2.1043").toUtf8();
+        for (const MwTest::RecordedRequest& request : mServer.requests())
+            QCOMPARE(request.header("User-Agent"), agent);
+    }
+
+    void errorPageKeptInFile()
+    {
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const QString path = manager.append(QUrl(mServer.url(QStringLiteral("/missing.txt"))));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(readFile(path), QByteArray("not here"));
+        QCOMPARE(manager.lastError(), QNetworkReply::ContentNotFoundError);
+    }
+
+    void silentServerIsBounded()
+    {
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        manager.setStallTimeout(300);
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        manager.append(QUrl(mServer.url(QStringLiteral("/silent.txt"))));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(!manager.isDownloading());
+        QCOMPARE(manager.downloadedCount(), 0);
+        // Nothing is left running that would report again.
+        QVERIFY(!finished.wait(500));
+    }
+
+    void cancelEndsAsFailed()
+    {
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        manager.append(QUrl(mServer.url(QStringLiteral("/slow.txt"))));
+        QVERIFY(mServer.waitForRequests(1, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(manager.isDownloading(), 10000);
+        manager.cancelCurrentDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(manager.lastError(), QNetworkReply::OperationCanceledError);
+        // Cancelling with nothing running does nothing.
+        manager.cancelCurrentDownload();
+        QVERIFY(!finished.wait(200));
+    }
+
+    void unopenableFileFails()
+    {
+        QTemporaryDir dir;
+        DownloadManager manager(dir.filePath(QStringLiteral("no/such/folder")));
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const QString path = manager.append(QUrl(mServer.url(QStringLiteral("/files/list.txt"))));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(mServer.requestCount(), 0);
+    }
+
+    // A write that fails (here: past the file size limit, as on a full disk)
+    // fails the download.
+    void failedWriteFails()
+    {
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        struct rlimit old;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        manager.append(QUrl(mServer.url(QStringLiteral("/big.bin"))));
+        const bool ended = finished.wait(10000);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+        QVERIFY(ended);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(manager.downloadedCount(), 0);
+    }
+
+    void emptyUrlIgnored()
+    {
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        QCOMPARE(manager.appendIfNotEmpty(QUrl()), QString());
+        QCOMPARE(manager.totalCount(), 0);
+        QVERIFY(!finished.wait(200));
+    }
+
+    void secondUrlWaitsForTheFirst()
+    {
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        manager.append(QUrl(mServer.url(QStringLiteral("/slow.txt"))));
+        QVERIFY(mServer.waitForRequests(1, 10000));
+        const QString second = manager.append(QUrl(mServer.url(QStringLiteral("/files/list.txt"))));
+        manager.cancelCurrentDownload();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(manager.downloadedCount(), 1);
+        QCOMPARE(readFile(second), QByteArray("one\ntwo\n"));
+        QCOMPARE(mServer.requestCount(), 2);
+        QCOMPARE(mServer.requests().at(1).path, QByteArray("/files/list.txt"));
+    }
+
+    void defaultFolderIsPrivate()
+    {
+        DownloadManager manager{QString()};
+        const QString folder = manager.downloadDirectory();
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(folder.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
+        const QFileDevice::Permissions privateOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                                                     | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        QCOMPARE(QFile::permissions(folder), privateOnly);
+    }
+
+private:
+    MwTest::TestServer mServer;
+};
+
+MW_TEST_MAIN(TestDownloadManager)
+
+#include "tst_downloadmanager.moc"

@@ -1,0 +1,261 @@
+#include "UpdateTestMain.h"
+
+#include <ApplicationUpdater.h>
+#include <AssistNowUpdater.h>
+#include <CameraUpdater.h>
+#include <FirmwareUpdater.h>
+#include <MwTestServer.h>
+#include <QmFileUpdater.h>
+#include <RemoteSettingsUpdater.h>
+#include <TagListUpdater.h>
+#include <UpdateTemporaryLocation.h>
+#include <VAppSettings.h>
+#include <VUpdaterList.h>
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace
+{
+const char kRemoteIni[] = "ServerResponseTimeout=77\nSharedKey=remote\nRemoteOnlyKey=here\n";
+const char kTagPath[] = "/mirrowscape/mirrowscapeHashTagList.txt";
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+const QFileDevice::Permissions kPrivateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                                                | QFileDevice::WriteUser | QFileDevice::ExeUser;
+} // namespace
+
+// The remote settings and tag list updaters against the loopback server, run
+// through the queue, and the private folder their downloads go to.
+class TestUpdaters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        app->setApplicationVersion(QStringLiteral("2.1.3.1234"));
+        QVERIFY(mServer.start());
+        QVERIFY(mProgramDir.isValid() && mWatchedTmp.isValid() && mOtherCache.isValid());
+        mServer.setRoute(QStringLiteral("/mirrowscape/conf/mw-2.1.3.ini"), MwTest::HttpRoute::text(200, kRemoteIni));
+        mServer.setRoute(QStringLiteral("/fixed/settings.ini"), MwTest::HttpRoute::text(200, kRemoteIni));
+        mServer.setRoute(QStringLiteral("/missing.ini"), MwTest::HttpRoute::text(404, "RemoteOnlyKey=404page\n"));
+        mServer.setRoute(QStringLiteral("/broken.ini"), MwTest::HttpRoute::text(500, "RemoteOnlyKey=500page\n"));
+        mServer.setRoute(QStringLiteral("/moved.ini"),
+                         MwTest::HttpRoute::redirect(302, mServer.url(QStringLiteral("/fixed/settings.ini")).toUtf8()));
+        mServer.setRoute(QStringLiteral("/silent.ini"), MwTest::HttpRoute::silent());
+        // From here on, nothing may be written to the shared temporary folder.
+        mTmp = mWatchedTmp.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(mTmp));
+        qputenv("TMPDIR", QFile::encodeName(mTmp));
+    }
+
+    void init()
+    {
+        mServer.clearRequests();
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mProgramDir.path());
+        QVERIFY(!queue()->isRunning());
+        for (VUpdater* updater : queue()->updaters())
+            updater->mEnabled = false;
+    }
+
+    void remoteSettingsLayer()
+    {
+        QVERIFY(writeShared("RemoteSettingsUrl=\"" + mServer.url(QStringLiteral("/mirrowscape/conf/mw-{version}.ini"))
+                            + "\"\nSharedKey=shared\n"));
+        QSettings* store = newStore();
+        RemoteSettingsUpdater* updater = runRemoteSettings(store);
+        QVERIFY(!queue()->isRunning());
+        QCOMPARE(mServer.requestCount(), 1);
+        QCOMPARE(mServer.lastRequest().path, QByteArray("/mirrowscape/conf/mw-2.1.3.ini"));
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("ServerResponseTimeout")).toInt(), 77);
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("SharedKey")).toString(), QStringLiteral("shared"));
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("RemoteOnlyKey")).toString(), QStringLiteral("here"));
+        QCOMPARE(updater->descriptionFilePath(),
+                 UpdateTemporaryLocation::path() + QStringLiteral("/mirrowscape-remote-settings/mw-2.1.3.ini"));
+        QCOMPARE(store->value(QStringLiteral("RemoteSettingsUpdateAvailable")).toBool(), true);
+        QVERIFY(store->value(QStringLiteral("RemoteSettingsLastUpdateTime")).toUInt() > 0);
+        QCOMPARE(store->group(), QStringLiteral("update"));
+    }
+
+    void remoteSettingsUrlWithoutVersion()
+    {
+        QVERIFY(writeShared("RemoteSettingsUrl=\"" + mServer.url(QStringLiteral("/fixed/settings.ini")) + "\"\n"));
+        runRemoteSettings(newStore());
+        QCOMPARE(mServer.requestCount(), 1);
+        QCOMPARE(mServer.lastRequest().path, QByteArray("/fixed/settings.ini"));
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("RemoteOnlyKey")).toString(), QStringLiteral("here"));
+    }
+
+    void remoteSettingsFailure_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("404") << "/missing.ini";
+        QTest::newRow("500") << "/broken.ini";
+        QTest::newRow("redirect") << "/moved.ini";
+        QTest::newRow("silence") << "/silent.ini";
+    }
+
+    void remoteSettingsFailure()
+    {
+        QFETCH(QString, path);
+        QVERIFY(writeShared("RemoteSettingsUrl=\"" + mServer.url(path) + "\"\nServerResponseTimeout=1\n"));
+        QSettings* store = newStore();
+        store->remove(QStringLiteral("update/RemoteSettingsUpdateAvailable"));
+        RemoteSettingsUpdater* updater = runRemoteSettings(store);
+        QVERIFY(!queue()->isRunning());
+        QCOMPARE(mServer.requests().first().path, path.toUtf8());
+        QVERIFY(!VAppSettings::applicationValue(QStringLiteral("RemoteOnlyKey")).isValid());
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("ServerResponseTimeout")).toInt(), 1);
+        QVERIFY(entries(updater->updaterDownloadPath()).isEmpty());
+        QVERIFY(!store->value(QStringLiteral("RemoteSettingsUpdateAvailable")).toBool());
+    }
+
+    void tagList()
+    {
+        const QString builtIn = QStringLiteral(":/defaultHashList.txt");
+        QCOMPARE(MirrowscapeApplication::tagListFilePath(), builtIn);
+        const QStringList builtInTags = TagListUpdater::readTags(builtIn);
+        QVERIFY(builtInTags.size() > 20);
+        QVERIFY(!builtInTags.filter(QStringLiteral(" ")).isEmpty());
+
+        mServer.setRoute(QString::fromLatin1(kTagPath),
+                         MwTest::HttpRoute::text(200, "  alpha  \r\n\n beta gamma\r\n\n\nDelta\n   \n"));
+        QVERIFY(writeShared("UpdateServerUrl=\"" + mServer.baseUrl() + "/\"\n"));
+        QSettings* store = newStore();
+        QString title = QStringLiteral("Tags");
+        TagListUpdater* updater = TagListUpdater::createUpdater(store, title, nullptr);
+        updater->mEnabled = true;
+        queue()->addUpdater(updater, nullptr);
+        QVERIFY(queue()->startUpdates());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue()->isRunning(), 20000);
+        QCOMPARE(mServer.lastRequest().path, QByteArray(kTagPath));
+
+        const QString downloaded = UpdateTemporaryLocation::path() + QStringLiteral("/Travlen/TagList/mirrowscapeHashTagList.txt");
+        QCOMPARE(MirrowscapeApplication::tagListFilePath(), downloaded);
+        QCOMPARE(TagListUpdater::readTags(downloaded), (QStringList{"alpha", "beta gamma", "Delta"}));
+        QCOMPARE(store->value(QStringLiteral("TagListUpdateAvailable")).toBool(), true);
+        QVERIFY(store->value(QStringLiteral("TagListLastUpdateTime")).toUInt() > 0);
+
+        // A deleted list falls back to the built-in one.
+        QVERIFY(QFile::remove(downloaded));
+        QCOMPARE(MirrowscapeApplication::tagListFilePath(), builtIn);
+
+        // An error page never becomes the list.
+        mServer.setRoute(QString::fromLatin1(kTagPath), MwTest::HttpRoute::text(404, "Not Found"));
+        QSignalSpy complete(updater, &VUpdater::updateComplete);
+        updater->startUpdateAvailableCheck(false);
+        QVERIFY(complete.wait(20000));
+        QCOMPARE(complete.first().at(0).toBool(), false);
+        QCOMPARE(MirrowscapeApplication::tagListFilePath(), builtIn);
+        QVERIFY(entries(updater->updaterDownloadPath()).isEmpty());
+        updater->mEnabled = false;
+    }
+
+    void downloadFolderIsPrivate()
+    {
+        const QString folder = UpdateTemporaryLocation::path();
+        QVERIFY(folder.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1Char('/')));
+        QCOMPARE(QFile::permissions(folder), kPrivateFolder);
+        // A loosened mode is tightened again.
+        QVERIFY(QFile::setPermissions(folder, kPrivateFolder | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QCOMPARE(UpdateTemporaryLocation::path(), folder);
+        QCOMPARE(QFile::permissions(folder), kPrivateFolder);
+        // Sub-paths stay inside it.
+        QCOMPARE(UpdateTemporaryLocation::subFolder(QStringLiteral("/Travlen/loc")), folder + QStringLiteral("/Travlen/loc"));
+        QCOMPARE(UpdateTemporaryLocation::subFolder(QStringLiteral("/../escape")), QString());
+    }
+
+    void linkedFolderRefused()
+    {
+        const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(mOtherCache.filePath(QStringLiteral("cache"))));
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        QVERIFY(QDir().mkpath(cache));
+        const QString elsewhere = mOtherCache.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, cache + QStringLiteral("/updates")));
+        const QString refused = UpdateTemporaryLocation::path();
+        const QFileDevice::Permissions elsewhereMode = QFile::permissions(elsewhere);
+        qputenv("XDG_CACHE_HOME", oldCache);
+        QCOMPARE(refused, QString());
+        QCOMPARE(QFile::permissions(elsewhere), elsewhereMode);
+    }
+
+    // Last: a full queue leaves the shared temporary folder as it found it.
+    void fullQueueLeavesTmpEmpty()
+    {
+        QVERIFY(writeShared("UpdateServerUrl=\"" + mServer.baseUrl() + "\"\nRemoteSettingsUrl=\""
+                            + mServer.url(QStringLiteral("/fixed/settings.ini")) + "\"\n"));
+        mServer.setRoute(QString::fromLatin1(kTagPath), MwTest::HttpRoute::text(200, "one\n"));
+        QString title = QStringLiteral("Mirrowscape");
+        QString empty;
+        QList<VUpdater*> all{RemoteSettingsUpdater::createUpdater(newStore(), title, nullptr),
+                             ApplicationUpdater::createUpdater(newStore(), title, empty, nullptr),
+                             FirmwareUpdater::createUpdater(newStore(), title, empty, nullptr),
+                             AssistNowUpdater::createUpdater(newStore(), title, nullptr),
+                             CameraUpdater::createUpdater(newStore(), title, nullptr),
+                             TagListUpdater::createUpdater(newStore(), title, nullptr),
+                             QmFileUpdater::createUpdater(newStore(), true, title, nullptr)};
+        for (VUpdater* updater : all) {
+            updater->mEnabled = true;
+            queue()->addUpdater(updater, nullptr);
+        }
+        QVERIFY(queue()->startUpdates());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue()->isRunning(), 20000);
+        QCOMPARE(mServer.requestCount(), 2);
+        QVERIFY(MirrowscapeApplication::tagListFilePath().startsWith(UpdateTemporaryLocation::path() + QLatin1Char('/')));
+        QCOMPARE(entries(mTmp), QStringList());
+    }
+
+private:
+    static VUpdaterList* queue() { return VUpdaterList::getUpdaterList(); }
+
+    QSettings* newStore() { return new QSettings(QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"), this); }
+
+    bool writeShared(const QString& content)
+    {
+        const QString path = QDir(mProgramDir.path()).filePath(QStringLiteral("travlenSettings.ini"));
+        if (!writeFile(path, content.toUtf8()))
+            return false;
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), nullptr);
+        return VAppSettings::applicationSettings()->fileName() == path;
+    }
+
+    // Runs a queue of one remote settings updater to its end.
+    RemoteSettingsUpdater* runRemoteSettings(QSettings* store)
+    {
+        QString title = QStringLiteral("Remote");
+        RemoteSettingsUpdater* updater = RemoteSettingsUpdater::createUpdater(store, title, nullptr);
+        updater->mEnabled = true;
+        queue()->addUpdater(updater, nullptr);
+        if (queue()->startUpdates())
+            QTest::qWaitFor([]() { return !queue()->isRunning(); }, 20000);
+        updater->mEnabled = false;
+        return updater;
+    }
+
+    MwTest::TestServer mServer;
+    QTemporaryDir mProgramDir;
+    QTemporaryDir mWatchedTmp;
+    QTemporaryDir mOtherCache;
+    QString mTmp;
+};
+
+MW_UPDATE_TEST_MAIN(TestUpdaters)
+
+#include "tst_updaters.moc"
