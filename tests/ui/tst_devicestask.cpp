@@ -1,3 +1,5 @@
+#include "CardFixtures.h"
+
 #include <DeviceMovie.h>
 #include <DevicesTask.h>
 #include <MediaFixtures.h>
@@ -211,6 +213,39 @@ private slots:
         for (const VObjectMetadata* item : withThm.metadata())
             cameraItems += item->type() == kMetadataType_CameraMovieFrame ? 1 : 0;
         QCOMPARE(cameraItems, 1);
+    }
+
+    // The card is outside input: a side-car item naming another file of the
+    // card, beside the movie or elsewhere, does not get that file deleted.
+    void deleteKeepsFilesOutsideTheMoviesOwn_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("movie beside it") << "DCIM/101MEDIA/FILE0002.MOV";
+        QTest::newRow("same name, other folder") << "DCIM/100MEDIA/FILE0001.MOV";
+        QTest::newRow("other data folder") << "DCIM/100MEDIA/Mirrowscape-Data/FILE0001.xmp";
+    }
+
+    void deleteKeepsFilesOutsideTheMoviesOwn()
+    {
+        QFETCH(QString, other);
+        QTemporaryDir card;
+        for (const char* folder : {"DCIM/100MEDIA/Mirrowscape-Data", "DCIM/101MEDIA"})
+            QVERIFY(QDir().mkpath(card.filePath(folder)));
+        const QString moviePath = card.filePath("DCIM/101MEDIA/FILE0001.MOV");
+        const QStringList sideCars = CardFixtures::makeCardMovie(moviePath);
+        QVERIFY(!sideCars.isEmpty());
+        QVERIFY(CardFixtures::writeBytes(card.filePath(other), "keep"));
+
+        DeviceMovie movie(moviePath);
+        movie.setMetadataDir(DeviceMovie::dataFolderFor(moviePath));
+        movie.instantiateMetadata(true);
+        VObjectMetadata* item = movie.metadata(kMetadataType_Xmp, true, true);
+        QVERIFY(item);
+        item->setPath(card.filePath(other), kMetadataPathType_Resource);
+        QVERIFY(movie.deleteAllObjectFiles());
+        QVERIFY(QFile::exists(card.filePath(other)));
+        QVERIFY(!QFile::exists(moviePath));
+        QVERIFY(!QFile::exists(card.filePath("DCIM/101MEDIA/FILE0001.THM")));
     }
 
     void stoppedScanReportsToNoView_data()
