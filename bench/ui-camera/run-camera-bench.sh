@@ -2,6 +2,8 @@
 # Generates a card of 500 small movies (every other one with a THM picture),
 # prints the scan's times, then times the second thumbnail pass beside
 # ffmpegthumbnailer at the movies' own size over the movies without THM.
+# ffmpegthumbnailer takes one file a process: its side takes minutes on a
+# busy machine, hence the long bound.
 #   bench/ui-camera/run-camera-bench.sh [BUILD_DIR]
 set -euo pipefail
 build="${1:-build}"
@@ -23,6 +25,6 @@ done
 echo "== scan of 500 movies, 250 with THM"
 QT_QPA_PLATFORM=offscreen "$bench" "$work/card"
 echo "== second pass (250 movies without THM) vs ffmpegthumbnailer"
-QT_QPA_PLATFORM=offscreen farm-bench -n 5 --timeout 600 \
+QT_QPA_PLATFORM=offscreen farm-bench -n 3 --timeout 3600 \
   --vs "sh -c 'for f in $work/nothm/DCIM/100MEDIA/*.MOV; do ffmpegthumbnailer -s 0 -i \$f -o $work/out/t.jpg; done'" \
   -- "$bench" "$work/nothm"
