@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+class DeviceMovie;
+
+// The movies of one camera card, one row per movie in the order the scan
+// reported them. Owns the movies appended to it (they become its children);
+// removing or clearing only takes them out of the list.
+class DevicesModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    // Whether the movie's picture is ready to be painted (bool): true once
+    // the scan has reported it, as the scan may still be making it before.
+    static constexpr int ThumbnailReadyRole = Qt::UserRole + 1;
+
+    explicit DevicesModel(QObject* parent = nullptr);
+
+    void appendDeviceMovies(DeviceMovie* movie);
+    // The movie's thumbnail is ready.
+    void updateDeviceMovies(DeviceMovie* movie);
+    // For each path the first movie with exactly that path leaves the list.
+    void removeDeviceMovies(const QStringList& paths);
+    void clearDeviceMovies();
+    int deviceMoviesCount() const { return mMovies.size(); }
+    // With all, every movie's path in list order; else the paths of the
+    // movies at the indexes' rows, in the indexes' order.
+    QStringList selectedUriList(const QList<QModelIndex>& indexes, bool all) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QList<DeviceMovie*> mMovies;
+    QSet<const DeviceMovie*> mReady;
+};

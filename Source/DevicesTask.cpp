@@ -1,0 +1,165 @@
+#include "DevicesTask.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <QsLog.h>
+
+#include <VFileUtils.h>
+
+namespace
+{
+const char kDeviceMovieTypeName[] = "DeviceMovie*";
+
+// Registers the pointer type under its name once, so queued signals and
+// variants can carry it.
+int registerDeviceMovieType()
+{
+    static const int id = qRegisterMetaType<DeviceMovie*>(kDeviceMovieTypeName);
+    return id;
+}
+} // namespace
+
+DevicesTask::DevicesTask(QObject* parent)
+    : QThread(parent)
+{
+    registerDeviceMovieType();
+}
+
+DevicesTask::~DevicesTask()
+{
+    // Destroying a running thread aborts the program.
+    if (!stop()) {
+        QLOG_ERROR() << "DevicesTask::~DevicesTask(): the scan of" << mDevicePath
+                     << "did not stop in time; waiting for it.";
+        wait();
+    }
+    freeMoviesNotTakenOver();
+}
+
+void DevicesTask::startWithDevicePath(const QString& path)
+{
+    mDevicePath = path;
+    start(QThread::InheritPriority);
+}
+
+bool DevicesTask::stop(int timeoutMs)
+{
+    mStopRequested = true;
+    const bool ended = isFinished() || !isRunning() || wait(timeoutMs);
+    if (ended)
+        freeMoviesNotTakenOver();
+    return ended;
+}
+
+void DevicesTask::freeMoviesNotTakenOver()
+{
+    if (isRunning())
+        return;
+    for (const QPointer<DeviceMovie>& movie : qAsConst(mMovies)) {
+        if (movie && !movie->parent())
+            delete movie.data();
+    }
+    mMovies.clear();
+}
+
+void DevicesTask::run()
+{
+    if (!mDevicePath.isEmpty()) {
+        findMoviesOnCamera(mDevicePath);
+        loadMovieThumbnails();
+    }
+    post(Finished, nullptr);
+}
+
+void DevicesTask::findMoviesOnCamera(const QString& folder)
+{
+    const QDir dir(folder);
+    // Sub-folders always, files by the movie patterns (any case); hidden
+    // entries left out; folders and files sorted together by name.
+    const QFileInfoList entries =
+        dir.entryInfoList(VFileUtils::movieFileFilter(true), QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot,
+                          QDir::Name | QDir::IgnoreCase);
+    const QString dataFolder = dir.absoluteFilePath(QStringLiteral("Mirrowscape-Data"));
+    for (const QFileInfo& entry : entries) {
+        if (mStopRequested)
+            return;
+        QCoreApplication::processEvents();
+        if (entry.isDir()) {
+            // A link to a folder may lead back up the card.
+            if (!entry.isSymLink())
+                findMoviesOnCamera(entry.absoluteFilePath());
+            continue;
+        }
+        const QString path = entry.absoluteFilePath();
+        QLOG_TRACE() << QStringLiteral("DevicesTask::findMoviesOnCamera(): found movie \"%1\"").arg(path);
+        auto* movie = new DeviceMovie(path);
+        movie->setMetadataDir(dataFolder);
+        mMovies.append(movie);
+        post(Found, movie);
+    }
+}
+
+void DevicesTask::loadMovieThumbnails()
+{
+    // Pictures that exist already (stored thumbnails, the camera's THM
+    // files) for every movie first; opening movies to make one comes last.
+    QList<QPointer<DeviceMovie>> withoutPicture;
+    for (const QPointer<DeviceMovie>& movie : QList<QPointer<DeviceMovie>>(mMovies)) {
+        if (!thumbnail(movie, false) && !mStopRequested)
+            withoutPicture.append(movie);
+    }
+    for (const QPointer<DeviceMovie>& movie : qAsConst(withoutPicture)) {
+        if (!thumbnail(movie, true) && movie && !mStopRequested) {
+            QLOG_ERROR() << QStringLiteral("DevicesTask::loadMovieThumbnails(): Error loading movie thumbnail for "
+                                           "\"%1\"")
+                                .arg(movie->path());
+        }
+    }
+}
+
+bool DevicesTask::thumbnail(DeviceMovie* movie, bool generate)
+{
+    if (mStopRequested)
+        return false;
+    QCoreApplication::processEvents();
+    if (!movie)
+        return false;
+    QLOG_TRACE() << QStringLiteral("DevicesTask::loadMovieThumbnails(): loading thumbnail for movie \"%1\"")
+                        .arg(movie->path());
+    if (movie->frame(generate).isNull())
+        return false;
+    post(ThumbnailReady, movie);
+    return true;
+}
+
+void DevicesTask::post(Report_t report, DeviceMovie* movie)
+{
+    if (report == Found) {
+        // The movie's frame item is made here, so that it moves with the
+        // movie; the thumbnail passes fill it on this thread.
+        movie->metadata(kMetadataType_MovieFrame, true, true);
+        movie->moveToThread(thread());
+    }
+    // Queued to this object: dropped when the task is deleted first.
+    QMetaObject::invokeMethod(
+        this, [this, report, movie]() { deliver(report, movie); }, Qt::QueuedConnection);
+}
+
+void DevicesTask::deliver(Report_t report, DeviceMovie* movie)
+{
+    if (mStopRequested)
+        return;
+    switch (report) {
+    case Found:
+        emit movieOnCameraFound(movie, mDevicePath);
+        break;
+    case ThumbnailReady:
+        emit importMovieFromCameraFinished(movie, mDevicePath);
+        break;
+    case Finished:
+        emit importFromCameraFinished(mDevicePath);
+        break;
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+#include "DeviceMovie.h"
+
+// The scan of one camera's memory card, on a thread of its own: walks the
+// card for movie files and reports each as a DeviceMovie, then reports each
+// movie again once its thumbnail is ready (pictures that already exist
+// first, pictures made from the movies second), and last the end of the
+// scan. The reports are emitted on the thread the task object lives on.
+//
+// A scan can be stopped: the request is checked before each entry of the
+// card and before each thumbnail, and a stopped scan reports nothing more,
+// also not reports it had already queued. Movies no receiver took over
+// (gave a parent) are freed with the task. The destructor stops the scan
+// and waits for its thread.
+class DevicesTask : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit DevicesTask(QObject* parent = nullptr);
+    ~DevicesTask() override;
+
+    // Stores the path and starts the thread with the caller's priority.
+    void startWithDevicePath(const QString& path);
+    QString devicePath() const { return mDevicePath; }
+
+    // Asks the scan to stop and waits at most timeoutMs for its thread;
+    // true when the thread has ended. Reports not delivered yet are dropped.
+    bool stop(int timeoutMs = 1000);
+    bool isStopRequested() const { return mStopRequested.load(); }
+
+signals:
+    void movieOnCameraFound(DeviceMovie* outImportMovie, QString outDeviceInstance);
+    void importMovieFromCameraFinished(DeviceMovie* outImportMovie, QString outDeviceInstance);
+    void importFromCameraFinished(QString outDeviceInstance);
+
+protected:
+    void run() override;
+    void findMoviesOnCamera(const QString& folder);
+    void loadMovieThumbnails();
+
+private:
+    enum Report_t
+    {
+        Found,
+        ThumbnailReady,
+        Finished
+    };
+    // Called on the scan thread: hands one report to the task's own thread.
+    void post(Report_t report, DeviceMovie* movie);
+    void deliver(Report_t report, DeviceMovie* movie);
+    void freeMoviesNotTakenOver();
+    // Asks the movie for its picture (making it with generate) and reports
+    // it when there is one; false for none or a stopped scan.
+    bool thumbnail(DeviceMovie* movie, bool generate);
+
+    QString mDevicePath;
+    QList<QPointer<DeviceMovie>> mMovies;
+    std::atomic_bool mStopRequested{false};
+};

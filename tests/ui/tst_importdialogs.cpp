@@ -1,0 +1,218 @@
+#include "CardFixtures.h"
+#include <DeviceMovie.h>
+#include <DuplicateMovieWindow.h>
+#include <ImportCompleteWindow.h>
+#include <MwTestSupport.h>
+#include <VModalResponder.h>
+#include <VObjectMetadata.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sched.h>
+#include <sys/mount.h>
+
+using namespace CardFixtures;
+
+namespace
+{
+QPushButton* button(QWidget* parent, const QString& text)
+{
+    for (QPushButton* candidate : parent->findChildren<QPushButton*>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+} // namespace
+
+class TestImportDialogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    bool mPrivateMounts = false;
+
+private slots:
+    void initTestCase()
+    {
+        // A mount namespace of this process's own, for a read-only card.
+        mPrivateMounts =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+
+    void duplicateAnswers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("applyToAll");
+        QTest::addColumn<bool>("status");
+        QTest::newRow("close button, checked") << "close" << true << false;
+        QTest::newRow("close button, unchecked") << "close" << false << false;
+        QTest::newRow("import, checked") << "+ Import" << true << true;
+        QTest::newRow("don't import, unchecked") << "+ Don't Import" << false << false;
+    }
+
+    void duplicateAnswers()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, applyToAll);
+        QFETCH(bool, status);
+        QPointer<DuplicateMovieWindow> dialog = new DuplicateMovieWindow;
+        if (how != "close")
+            dialog->setStatus(!status);
+        dialog->show();
+        dialog->findChild<QCheckBox*>("mImportApplyToAll")->setChecked(applyToAll);
+        if (how == "close") {
+            // The window's close button.
+            QVERIFY(dialog->close());
+        } else {
+            QPushButton* clicked = button(dialog, how);
+            QVERIFY(clicked);
+            clicked->click();
+        }
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->status(), status);
+        QCOMPARE(dialog->isApplyToAll(), applyToAll);
+        // Deleted once control is back in the event loop.
+        QTRY_VERIFY(!dialog);
+    }
+
+    void duplicateCaptionAndPictures_data()
+    {
+        QTest::addColumn<bool>("fromCamera");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("camera") << true << "On Camera";
+        QTest::newRow("disk") << false << "On Disk";
+    }
+
+    void duplicateCaptionAndPictures()
+    {
+        QFETCH(bool, fromCamera);
+        QFETCH(QString, caption);
+        DuplicateMovieWindow dialog;
+        QImage picture(120, 80, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        dialog.setThumbnailImages(picture, fromCamera);
+        QCOMPARE(dialog.findChild<QLabel*>("ONCAMERA")->text(), caption);
+        for (const char* name : {"CAMERAMOVIE", "EXISTINGMOVIE"}) {
+            const QLabel* label = dialog.findChild<QLabel*>(name);
+            QCOMPARE(label->size(), QSize(180, 110));
+            QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), picture.size());
+        }
+        QVERIFY(!dialog.status());
+    }
+
+    void completeTitles_data()
+    {
+        QTest::addColumn<bool>("allImported");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("all") << true << "Import Complete";
+        QTest::newRow("some") << false << "Import Incomplete";
+    }
+
+    void completeTitles()
+    {
+        QFETCH(bool, allImported);
+        QFETCH(QString, title);
+        ImportCompleteWindow dialog(nullptr, {}, allImported);
+        QCOMPARE(dialog.windowTitle(), title);
+        QCOMPARE(dialog.findChild<QLabel*>("heading")->text(), title);
+    }
+
+    void keepOriginalsDeletesNothing()
+    {
+        QTemporaryDir card;
+        const QString movie = card.filePath("DCIM/100MEDIA/FILE0001.MOV");
+        QVERIFY(QDir().mkpath(card.filePath("DCIM/100MEDIA")));
+        const QStringList sideCars = makeCardMovie(movie);
+        QPointer<ImportCompleteWindow> dialog = new ImportCompleteWindow(nullptr, {movie}, true);
+        QSignalSpy deleted(dialog.data(), &ImportCompleteWindow::deleteOriginals);
+        dialog->show();
+        button(dialog, "Keep Originals")->click();
+        QVERIFY(deleted.isEmpty());
+        QVERIFY(QFile::exists(movie));
+        QVERIFY(QFile::exists(card.filePath("DCIM/100MEDIA/FILE0001.THM")));
+        for (const QString& file : sideCars)
+            QVERIFY(QFile::exists(file));
+        QTRY_VERIFY(!dialog);
+    }
+
+    // Same-named movies in two folders of the card: each deletion takes
+    // its own movie's side-cars, never the other's.
+    void deleteOriginalsTakesEachMoviesOwnFiles_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::newRow("101 only") << QStringList{"DCIM/101MEDIA/FILE0001.MOV"};
+        QTest::newRow("100 then 101") << QStringList{"DCIM/100MEDIA/FILE0001.MOV", "DCIM/101MEDIA/FILE0001.MOV"};
+    }
+
+    void deleteOriginalsTakesEachMoviesOwnFiles()
+    {
+        QFETCH(QStringList, chosen);
+        QTemporaryDir card;
+        const QStringList folders{"DCIM/100MEDIA", "DCIM/101MEDIA"};
+        QMap<QString, QStringList> sideCars;
+        for (const QString& folder : folders) {
+            QVERIFY(QDir().mkpath(card.filePath(folder)));
+            sideCars.insert(folder, makeCardMovie(card.filePath(folder + "/FILE0001.MOV")));
+            QVERIFY(!sideCars.value(folder).isEmpty());
+        }
+        QStringList paths;
+        for (const QString& relative : chosen)
+            paths << card.filePath(relative);
+
+        Boxes boxes;
+        auto* dialog = new ImportCompleteWindow(nullptr, paths, true);
+        QSignalSpy deleted(dialog, &ImportCompleteWindow::deleteOriginals);
+        button(dialog, "Delete Originals")->click();
+        QCOMPARE(deleted.size(), 1);
+        QCOMPARE(deleted.first().first().toStringList(), paths);
+        QVERIFY(boxes.asked.isEmpty());
+
+        for (const QString& folder : folders) {
+            const bool gone = chosen.contains(folder + "/FILE0001.MOV");
+            QCOMPARE(QFile::exists(card.filePath(folder + "/FILE0001.MOV")), !gone);
+            QCOMPARE(QFile::exists(card.filePath(folder + "/FILE0001.THM")), !gone);
+            for (const QString& file : sideCars.value(folder))
+                QCOMPARE(QFile::exists(file), !gone);
+        }
+    }
+
+    void deleteOriginalsOnReadOnlyCardTellsOnce()
+    {
+        if (!mPrivateMounts)
+            QSKIP("no private mount namespace here for a read-only card");
+        QTemporaryDir base;
+        const QString card = base.filePath("card");
+        QVERIFY(QDir().mkpath(card));
+        QVERIFY(::mount("tmpfs", card.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") == 0);
+        QVERIFY(QDir().mkpath(card + "/DCIM/100MEDIA"));
+        const QStringList paths{card + "/DCIM/100MEDIA/FILE0001.MOV", card + "/DCIM/100MEDIA/FILE0002.MOV"};
+        for (const QString& path : paths)
+            makeCardMovie(path);
+        QVERIFY(::mount("tmpfs", card.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+
+        Boxes boxes;
+        auto* dialog = new ImportCompleteWindow(nullptr, paths, true);
+        QSignalSpy deleted(dialog, &ImportCompleteWindow::deleteOriginals);
+        button(dialog, "Delete Originals")->click();
+        QCOMPARE(boxes.asked,
+                 QStringList{"Error deleting file(s) | Cannot delete the file(s). Is the memory card write-protected?"});
+        QCOMPARE(deleted.size(), 1);
+        QCOMPARE(deleted.first().first().toStringList(), paths);
+        for (const QString& path : paths)
+            QVERIFY(QFile::exists(path));
+        QVERIFY(::umount(card.toLocal8Bit().constData()) == 0);
+    }
+};
+
+MW_TEST_MAIN(TestImportDialogs)
+#include "tst_importdialogs.moc"
