@@ -407,7 +407,7 @@ bool VMovie::execWebConnectTask(WebConnectOperation_t operation)
             QLOG_ERROR() << "VMovie::execWebConnectTask(kWebConnectOperation_GetObject): no JSON object was returned.";
             return false;
         }
-        mStoryId = asset->storyId();
+        mStoryId = asset->story_id;
         mJsonObject = new JsonObjectAsset(*asset);
         delete asset;
         return true;
@@ -424,7 +424,7 @@ bool VMovie::execWebConnectTask(WebConnectOperation_t operation)
             QLOG_ERROR() << "VMovie::execWebConnectTask(kWebConnectOperation_SetAssetThumbnail): no thumbnail found.";
             return false;
         }
-        mJsonObject->addField(QStringLiteral("asset[story_ids]"), mJsonObject->storyId());
+        mJsonObject->addField(QStringLiteral("asset[story_ids]"), mJsonObject->story_id);
         const QString picture = frameItem->path(kMetadataPathType_Resource);
         if (!picture.isEmpty()) {
             const QFileInfo info(picture);
@@ -433,7 +433,7 @@ bool VMovie::execWebConnectTask(WebConnectOperation_t operation)
             file.fileName = info.fileName();
             file.mimeType = VFileUtils::mimeTypeFromFileExtension(info.suffix());
             file.fieldName = QStringLiteral("asset[asset_screenshots_attributes][0][screenshot]");
-            mJsonObject->files().append(file);
+            mJsonObject->files.append(file);
         }
         delete VWebConnectStandIn::call(kWebConnectOperation_SetAssetThumbnail, kJsonObjectType_Asset, mMovieAssetId,
                                         mJsonObject, false);

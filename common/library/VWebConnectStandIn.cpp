@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,53 +14,7 @@
 #include <QsLog.h>
 
 #include "VAppSettings.h"
-
-JsonObject::JsonObject(QObject* parent) : QObject(parent)
-{
-}
-
-JsonObject::JsonObject(const JsonObject& other, QObject* parent)
-    : QObject(parent), mFields(other.mFields), mFiles(other.mFiles), mOriginalVariant(other.mOriginalVariant)
-{
-}
-
-void JsonObject::clear()
-{
-    mFields.clear();
-    mFiles.clear();
-    mOriginalVariant = QVariant();
-}
-
-void JsonObject::addField(const QString& name, const QString& value)
-{
-    mFields.append(qMakePair(name, value));
-}
-
-JsonObjectAsset::JsonObjectAsset(QObject* parent) : JsonObject(parent)
-{
-}
-
-JsonObjectAsset::JsonObjectAsset(const JsonObject& other, QObject* parent) : JsonObject(other, parent)
-{
-}
-
-QString JsonObjectAsset::storyId() const
-{
-    const QVariantMap map = originalVariant().toMap();
-    QVariant value = map.value(QStringLiteral("story_id"));
-    if (!value.isValid())
-        value = map.value(QStringLiteral("asset")).toMap().value(QStringLiteral("story_id"));
-    if (!value.isValid() || value.isNull())
-        return QString();
-    // Ids arrive as numbers or texts; a whole number is written without a
-    // fraction.
-    if (value.type() == QVariant::Double) {
-        const double number = value.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number)))
-            return QString::number(static_cast<qint64>(number));
-    }
-    return value.toString();
-}
+#include "VJson.h"
 
 namespace
 {
@@ -80,7 +32,7 @@ QString baseUrl(JsonObjectType_t type)
 
 QByteArray jsonBody(const QVariant& variant)
 {
-    return QJsonDocument(QJsonObject::fromVariantMap(variant.toMap())).toJson(QJsonDocument::Compact);
+    return VJson::write(variant.toMap(), VJson::kPasswords_Include);
 }
 
 QHttpMultiPart* multipartBody(const JsonObject& request, QObject* parent)
@@ -95,7 +47,7 @@ QHttpMultiPart* multipartBody(const JsonObject& request, QObject* parent)
         part.setBody(field.second.toUtf8());
         body->append(part);
     }
-    for (const MultiPartFile_t& file : request.files()) {
+    for (const MultiPartFile_t& file : request.files) {
         auto* device = new QFile(file.path, body);
         if (!device->open(QIODevice::ReadOnly)) {
             QLOG_ERROR() << "VWebConnectStandIn::call(): cannot read the file to send:" << file.path;
@@ -176,10 +128,15 @@ JsonObject* VWebConnectStandIn::call(WebConnectOperation_t operation, JsonObject
     }
     if (operation != kWebConnectOperation_GetObject)
         return nullptr;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isObject())
+    const VJson::ReadResult parsed = VJson::read(bytes);
+    if (!parsed.ok()) {
+        QLOG_ERROR() << "VWebConnectStandIn::call(): the reply is not JSON:" << parsed.error;
         return nullptr;
-    auto* record = new JsonObjectAsset();
-    record->setOriginalVariant(document.object().toVariantMap());
+    }
+    JsonObject* record = JsonObject::instantiate(type);
+    if (!record || !record->parseVariant(parsed.value)) {
+        delete record;
+        return nullptr;
+    }
     return record;
 }

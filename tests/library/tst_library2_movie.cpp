@@ -47,7 +47,7 @@ class TestLibrary2Movie : public QObject
         return result;
     }
 
-    static QByteArray assetReply() { return QByteArrayLiteral("{\"id\":77,\"story_id\":4711,\"title\":\"Ride\"}"); }
+    static QByteArray assetReply() { return QByteArrayLiteral("{\"asset\":{\"id\":77,\"story_id\":4711,\"title\":\"Ride\"}}"); }
 
 private slots:
     void initTestCase()
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(copy.storyId(), QStringLiteral("4711"));
         QVERIFY(copy.jsonObject());
         QVERIFY(copy.jsonObject() != source->jsonObject());
-        QCOMPARE(copy.jsonObject()->storyId(), QStringLiteral("4711"));
+        QCOMPARE(copy.jsonObject()->story_id, QStringLiteral("4711"));
         QCOMPARE(copy.sharingServices().size(), 1);
         QCOMPARE(copy.vivazovSegments().size(), 1);
         QVERIFY(!copy.showElevation);
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(target.metadata().size(), source->metadata().size());
         QVERIFY(target.jsonObject() && target.jsonObject() != source->jsonObject());
         delete source;
-        QCOMPARE(target.jsonObject()->storyId(), QStringLiteral("4711"));
+        QCOMPARE(target.jsonObject()->story_id, QStringLiteral("4711"));
         QCOMPARE(copy.descriptionWithHashTags(), QStringLiteral("A ride #alps"));
     }
 

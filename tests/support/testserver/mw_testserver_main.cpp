@@ -2,9 +2,13 @@
 //
 //   mw-testserver [--port N] [--lifetime SECONDS] [--route PATH=STATUS[:BODY]]...
 //                 [--silent PATH] [--close PATH] [--delay PATH=MS]
+//                 [--fake-maker] [--fake-user ID,EMAIL,PASSWORD[,DISPLAY NAME]]...
 //
+// With --fake-maker it answers as the fake of the maker's web service (the
+// given routes still win), seeded with the --fake-user accounts.
 // It listens on 127.0.0.1, prints its address, prints every request's raw
 // bytes as it arrives, and ends by itself after its lifetime (default 300 s).
+#include "FakeMakerService.h"
 #include "MwTestServer.h"
 
 #include <QCommandLineParser>
@@ -33,12 +37,35 @@ int main(int argc, char* argv[])
     const QCommandLineOption delayOption(QStringLiteral("delay"),
                                          QStringLiteral("Answer PATH (its route, else 200) after MS milliseconds."),
                                          QStringLiteral("PATH=MS"));
-    parser.addOptions({portOption, lifetimeOption, routeOption, silentOption, closeOption, delayOption});
+    const QCommandLineOption fakeMakerOption(QStringLiteral("fake-maker"),
+                                             QStringLiteral("Answer as the fake of the maker's web service."));
+    const QCommandLineOption fakeUserOption(QStringLiteral("fake-user"),
+                                            QStringLiteral("A user of the fake service."),
+                                            QStringLiteral("ID,EMAIL,PASSWORD[,DISPLAY NAME]"));
+    parser.addOptions({portOption, lifetimeOption, routeOption, silentOption, closeOption, delayOption,
+                       fakeMakerOption, fakeUserOption});
     parser.process(app);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     MwTest::TestServer server;
+    std::unique_ptr<MwTest::FakeMakerService> fake;
+    if (parser.isSet(fakeMakerOption)) {
+        fake.reset(new MwTest::FakeMakerService(&server));
+        for (const QString& spec : parser.values(fakeUserOption)) {
+            const QStringList parts = spec.split(QLatin1Char(','));
+            if (parts.size() < 3) {
+                err << "bad --fake-user " << spec << "\n";
+                return 2;
+            }
+            MwTest::FakeUser user;
+            user.id = parts.at(0);
+            user.email = parts.at(1);
+            user.password = parts.at(2);
+            user.displayName = parts.value(3);
+            fake->addUser(user);
+        }
+    }
     QHash<QString, MwTest::HttpRoute> routes;
     for (const QString& spec : parser.values(routeOption)) {
         const int eq = spec.indexOf(QLatin1Char('='));

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMutex>
+#include <QStringList>
+#include <QsLogDest.h>
+
+namespace MwTest
+{
+// Collects log lines (from any thread) while it lives, at trace level.
+class LogCapture : public QsLogging::Destination
+{
+public:
+    LogCapture();
+    ~LogCapture() override;
+    void write(const QString& message) override;
+    QStringList lines() const;
+    // The number of lines that contain the text.
+    int count(const QString& text) const;
+    void clear();
+
+private:
+    mutable QMutex mMutex;
+    QStringList mLines;
+};
+} // namespace MwTest
