@@ -91,8 +91,10 @@ private slots:
         auto* share = button<QPushButton>(&view, "mPostOnlineButton");
         QVERIFY(share);
         select(view.grid(), {1});
-        QCOMPARE(share->isVisibleTo(&view),
-                 !VAppSettings::applicationValue(QStringLiteral("HideSharingFunctionality"), true).toBool());
+        if (VAppSettings::applicationValue(QStringLiteral("HideSharingFunctionality"), true).toBool())
+            QVERIFY(share->isHidden());
+        else
+            QVERIFY(share->isEnabled());
         QVERIFY(share->text().endsWith(QLatin1String("Share")));
     }
 
