@@ -77,7 +77,7 @@ void run(int n)
     Stats frames;
     QImage frame(grid->viewport()->size(), QImage::Format_RGB32);
     QScrollBar* bar = grid->verticalScrollBar();
-    for (int value = 0;; value += grid->viewport()->height()) {
+    for (int value = 0;; value += std::max(1, bar->pageStep())) {
         bar->setValue(std::min(value, bar->maximum()));
         QElapsedTimer timer;
         timer.start();
