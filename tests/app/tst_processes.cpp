@@ -235,6 +235,24 @@ private slots:
         QVERIFY2(run->output.contains("Auto session task failed to load."), run->output.constData());
     }
 
+    void unloadableSessionBoxNamesTheReason()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("old.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"2.0\"/>\n");
+        file.close();
+        auto run = start({QStringLiteral("-autosession"), path}, QString(), QProcess::MergedChannels,
+                         qEnvironmentVariable("MW_ANSWERING_PROGRAM"));
+        const bool found =
+            waitForOutput(*run, "Failed to instantiate auto session. Error: The file doesn't have the right version.", 15000);
+        stop(*run);
+        QVERIFY2(found, run->output.constData());
+        QVERIFY(run->output.contains("Modal box answered: QMessageBox"));
+    }
+
     void sessionRunsItsTasks()
     {
         QTemporaryDir dir;
