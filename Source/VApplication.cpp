@@ -54,8 +54,11 @@ QString VApplication::autoSessionPathFromArguments(const QStringList& args)
 {
     QString path;
     for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i).contains(QLatin1String("autosession"), Qt::CaseInsensitive) && i + 1 < args.size())
+        if (args.at(i).contains(QLatin1String("autosession"), Qt::CaseInsensitive) && i + 1 < args.size()) {
             path = args.at(i + 1);
+            // The path itself is not a switch, whatever it is named.
+            ++i;
+        }
     }
     return path;
 }
