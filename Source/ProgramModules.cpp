@@ -3,9 +3,8 @@
 #include "MirrowscapeApplication.h"
 
 #include <AuthenticationModule.h>
-#include <AutoSession.h>
 #include <AutoSessionModule.h>
-#include <AutoSessionTask.h>
+#include <AutoSessionRunner.h>
 #include <AutoUpdateModule.h>
 #include <ConfigureCameraModule.h>
 #include <ExportGpsModule.h>
@@ -20,62 +19,12 @@
 #include <SupportInfoModule.h>
 #include <ThumbnailPickerModule.h>
 #include <UploadModule.h>
-#include <VAutoSessionRunner.h>
 #include <VModuleManager.h>
 #include <WebConnectModule.h>
 #include <WizardDialogModule.h>
 
 namespace
 {
-// The auto session of the auto-session module, driven by the application.
-class AutoSessionAdapter : public VAutoSessionRunner
-{
-public:
-    AutoSessionAdapter(AutoSession* session, QObject* parent) : VAutoSessionRunner(parent), mSession(session)
-    {
-        mSession->setParent(this);
-        connect(mSession, &AutoSession::quitApp, this, &VAutoSessionRunner::quitApp);
-    }
-
-    QString caption() const override { return mSession->caption(); }
-    bool isEnabled() const override { return mSession->isEnabled(); }
-    bool isEmpty() const override { return mSession->isEmpty(); }
-    QString logLevel() const override { return mSession->logLevel(); }
-    bool start() override { return mSession->start(); }
-    bool isRunning(const QString& taskType) const override { return mSession->isRunning(taskType); }
-    bool hasCurrentTask() const override { return mSession->currentTask() != nullptr; }
-    QString currentTaskType() const override
-    {
-        const AutoSessionTask* task = mSession->currentTask();
-        return task ? task->type() : QString();
-    }
-    QString currentTaskCaption() const override
-    {
-        const AutoSessionTask* task = mSession->currentTask();
-        return task ? task->caption() : QString();
-    }
-    void finishCurrentTask() override { mSession->finishCurrentTask(); }
-    qint64 currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* ok) const override
-    {
-        return mSession->currentTaskParameterValueLong(name, defaultValue, ok);
-    }
-    int currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* ok) const override
-    {
-        return mSession->currentTaskParameterValueInteger(name, defaultValue, ok);
-    }
-    bool currentTaskParameterValueBoolean(const QString& name, bool defaultValue, bool* ok) const override
-    {
-        return mSession->currentTaskParameterValueBoolean(name, defaultValue, ok);
-    }
-    QString currentTaskParameterPath(const QString& name, bool* ok) const override
-    {
-        return mSession->currentTaskParameterPath(name, ok);
-    }
-
-private:
-    AutoSession* mSession;
-};
-
 template <typename Module>
 void registerPlain(VApplication* application)
 {
@@ -135,9 +84,9 @@ void registerWith(MirrowscapeApplication* application)
             if (!module)
                 return false;
             AutoSession* loaded = module->autoSessionFromFile(path, parent);
-            *session = loaded ? new AutoSessionAdapter(loaded, parent) : nullptr;
+            *session = loaded ? new AutoSessionRunner(loaded, parent) : nullptr;
             if (!loaded)
-                *error = QString::number(module->latestError());
+                *error = module->latestErrorText();
             return true;
         });
 }

@@ -54,8 +54,11 @@ QString VApplication::autoSessionPathFromArguments(const QStringList& args)
 {
     QString path;
     for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i).contains(QLatin1String("autosession"), Qt::CaseInsensitive) && i + 1 < args.size())
+        if (args.at(i).contains(QLatin1String("autosession"), Qt::CaseInsensitive) && i + 1 < args.size()) {
             path = args.at(i + 1);
+            // The path itself is not a switch, whatever it is named.
+            ++i;
+        }
     }
     return path;
 }
@@ -208,7 +211,10 @@ bool VApplication::startAutoSession()
         QLOG_INFO() << "VApplication::startAutoSession(): the auto session is not enabled.";
     }
     if (auto* window = qobject_cast<VApplicationWindow*>(mainWidget))
-        connect(mAutoSession, &VAutoSessionRunner::quitApp, window, &VApplicationWindow::quitApplication);
+        // Queued: a session whose tasks all finish at once asks to quit
+        // before the event loop runs, and a quit then would be lost.
+        connect(mAutoSession, &VAutoSessionRunner::quitApp, window, &VApplicationWindow::quitApplication,
+                Qt::QueuedConnection);
     QLOG_TRACE() << "VApplication::startAutoSession(): session found, will start it.";
     if (!mAutoSession->start())
         return false;
@@ -403,13 +409,18 @@ void VApplication::logAutoSessionTest(const QString& test) const
 {
     if (!mAutoSession || mAutoSession->isEmpty() || !mAutoSession->hasCurrentTask())
         return;
-    QString line = QStringLiteral("***AS_TEST*** type=%1").arg(mAutoSession->currentTaskType());
-    const QString caption = mAutoSession->currentTaskCaption();
+    QLOG_TRACE() << qPrintable(
+        autoSessionTestLine(mAutoSession->currentTaskType(), mAutoSession->currentTaskCaption(), test));
+}
+
+QString VApplication::autoSessionTestLine(const QString& type, const QString& caption, const QString& test)
+{
+    QString line = QStringLiteral("***AS_TEST*** type=%1").arg(type);
     if (!caption.isEmpty())
         line += QStringLiteral(", caption=%1").arg(caption);
     if (!test.isEmpty())
         line += QStringLiteral(", test=%1").arg(test);
-    QLOG_TRACE() << qPrintable(line);
+    return line;
 }
 
 void VApplication::onMainWidgetStateChanged(MainWindowStateChange_t change)

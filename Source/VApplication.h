@@ -88,6 +88,9 @@ public:
     QString appDisplayName() const { return mAppDisplayName; }
     QString autoSessionPath() const { return mAutoSessionPath; }
     VAutoSessionRunner* autoSession() const { return mAutoSession; }
+    // The loaded session; initializeApplication sets it through the loader,
+    // tests that drive a session of their own set it here.
+    void setAutoSession(VAutoSessionRunner* session) { mAutoSession = session; }
 
     static bool haveInternet() { return mHaveInternet; }
     static void setHaveInternet(bool have) { mHaveInternet = have; }
@@ -126,6 +129,9 @@ public:
     bool autoSessionParameterValueBoolean(const QString& name, bool defaultValue, bool* ok) const;
     QString autoSessionParameterPath(const QString& name, bool* ok) const;
     void logAutoSessionTest(const QString& test) const;
+    // "***AS_TEST*** type=..." with ", caption=..." and ", test=..." when
+    // those are not empty: the line automated tests look for.
+    static QString autoSessionTestLine(const QString& type, const QString& caption, const QString& test);
 
 signals:
     void mainWidgetStateChanged(MainWindowStateChange_t change);

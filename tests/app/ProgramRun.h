@@ -110,7 +110,9 @@ struct ProgramRun
     // of logging, so this part shows the level the launch chose.
     QByteArray beforeAutoSession() const
     {
-        const int at = output.indexOf("startAutoSession(): session found");
+        // The first line of the start (a session without tasks first says it
+        // is not enabled).
+        const int at = output.indexOf("VApplication::startAutoSession(): ");
         return at < 0 ? output : output.left(output.lastIndexOf('\n', at) + 1);
     }
 

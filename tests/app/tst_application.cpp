@@ -238,6 +238,8 @@ private slots:
         QTest::newRow("substring, any case") << QStringList{"prog", "--AutoSession-file", "/t.xml"} << "/t.xml";
         QTest::newRow("later wins") << QStringList{"prog", "-autosession", "/a.xml", "-autosession", "/b.xml"}
                                     << "/b.xml";
+        QTest::newRow("path named like the switch")
+            << QStringList{"prog", "-autosession", "/s/autosession.xml", "--verbose"} << "/s/autosession.xml";
         QTest::newRow("program name ignored") << QStringList{"autosession", "/x.xml"} << QString();
         QTest::newRow("none") << QStringList{"prog", "-style", "fusion"} << QString();
     }

@@ -29,7 +29,8 @@ class TestProcesses : public QObject
 
     // Starts the program; with home set, in a user account of its own there.
     std::unique_ptr<Run> start(const QStringList& args = QStringList(), const QString& home = QString(),
-                               QProcess::ProcessChannelMode channels = QProcess::MergedChannels)
+                               QProcess::ProcessChannelMode channels = QProcess::MergedChannels,
+                               const QString& programPath = QString())
     {
         auto run = std::make_unique<Run>();
         run->process.reset(new QProcess());
@@ -46,7 +47,7 @@ class TestProcesses : public QObject
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             run->process->setProcessEnvironment(env);
         }
-        run->process->start(program(), args);
+        run->process->start(programPath.isEmpty() ? program() : programPath, args);
         return run;
     }
 
@@ -226,8 +227,74 @@ private slots:
         auto run = start({option, path});
         QVERIFY2(waitForExit(*run, 15000), run->output.constData());
         QCOMPARE(run->process->exitCode(), 0);
-        QVERIFY2(run->output.contains("Auto Session instantiated: \"Smoke\""), run->output.constData());
-        QVERIFY2(run->output.contains("Auto session started: \"Smoke\""), run->output.constData());
+        // The root's caption is not read: the session is named after its file.
+        QVERIFY2(run->output.contains("Auto Session instantiated: \"Generic Auto Session loaded from <br>"),
+                 run->output.constData());
+        QVERIFY2(run->output.contains(path.toUtf8()), run->output.constData());
+        // The unknown task type is left out; with no task left the session quits.
+        QVERIFY2(run->output.contains("Auto session task failed to load."), run->output.constData());
+    }
+
+    void unloadableSessionBoxNamesTheReason()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("old.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"2.0\"/>\n");
+        file.close();
+        auto run = start({QStringLiteral("-autosession"), path}, QString(), QProcess::MergedChannels,
+                         qEnvironmentVariable("MW_ANSWERING_PROGRAM"));
+        const bool found =
+            waitForOutput(*run, "Failed to instantiate auto session. Error: The file doesn't have the right version.", 15000);
+        stop(*run);
+        QVERIFY2(found, run->output.constData());
+        QVERIFY(run->output.contains("Modal box answered: QMessageBox"));
+    }
+
+    void sessionRunsItsTasks()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("hold.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"1.0\" quitAppAfterFinished=\"true\">\n"
+                   "  <task type=\"Generic\" caption=\"hold\"/>\n"
+                   "</autosession>\n");
+        file.close();
+        auto run = start({QStringLiteral("-AutoSession"), path});
+        // A "Generic" task holds the session: the program stays up.
+        const bool found = waitForOutput(*run, "***AS_TEST*** type=Generic, caption=hold", 15000);
+        const bool running = run->process->state() == QProcess::Running;
+        stop(*run);
+        QVERIFY2(found, run->output.constData());
+        QVERIFY(running);
+        QVERIFY2(run->output.contains("Starting auto session \"hold\""), run->output.constData());
+    }
+
+    void declinedSessionRunsNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("ask.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"1.0\" askToRun=\"\" quitAppAfterFinished=\"true\">\n"
+                   "  <task type=\"Generic\" caption=\"hold\"/>\n"
+                   "</autosession>\n");
+        file.close();
+        // The answering program closes the Yes/No box with OK, which is not Yes.
+        auto run = start({QStringLiteral("-autosession"), path}, QString(), QProcess::MergedChannels,
+                         qEnvironmentVariable("MW_ANSWERING_PROGRAM"));
+        const bool asked = waitForOutput(*run, "Do you want to run this Auto Session:", 15000);
+        const bool started = waitForOutput(*run, "VApplication::startAutoSession(): session found", 5000);
+        const bool running = run->process->state() == QProcess::Running;
+        stop(*run);
+        QVERIFY2(asked && started, run->output.constData());
+        QVERIFY(running);
+        QVERIFY2(!run->output.contains("Starting auto session"), run->output.constData());
     }
 
     void disabledSessionStillStarts()
@@ -239,10 +306,14 @@ private slots:
         file.write("<autosession version=\"1.0\" caption=\"Off\" enabled=\"no\" quitAppAfterFinished=\"1\"/>\n");
         file.close();
         auto run = start({QStringLiteral("-autosession"), path});
-        QVERIFY2(waitForExit(*run, 15000), run->output.constData());
-        QCOMPARE(run->process->exitCode(), 0);
-        QVERIFY(run->output.contains("the auto session is not enabled."));
-        QVERIFY(run->output.contains("Auto session started: \"Off\""));
+        // A disabled session asks nothing, runs nothing and does not quit.
+        const bool found = waitForOutput(*run, "the auto session is not enabled.", 15000);
+        const bool running = run->process->state() == QProcess::Running;
+        stop(*run);
+        QVERIFY2(found, run->output.constData());
+        QVERIFY(running);
+        QVERIFY(!run->output.contains("Starting auto session"));
+        QVERIFY(!run->output.contains("GenericAutoSession::startNextTask()"));
     }
 
     void unloadableAutoSessionIsReported()

@@ -163,7 +163,7 @@ private slots:
             QVERIFY(run.output.contains("sent startup info."));
             QVERIFY(run.output.contains("Main window built"));
             QVERIFY(!run.output.contains("Library location opened"));
-            QVERIFY(!run.output.contains("Auto session started"));
+            QVERIFY(!run.output.contains("VApplication::startAutoSession(): session found"));
         }
     }
 

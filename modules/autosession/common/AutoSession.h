@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class AutoSessionModule;
+class AutoSessionTask;
+class QDomElement;
+
+// The abstract auto session: the flags read from the root of a session file
+// and the operations the application uses to run it and to see its current
+// task. The session lives on the GUI thread.
+class AutoSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    AutoSession(const QString& type, AutoSessionModule* module, QObject* parent);
+
+    // Loads a session from the file; the session made has the given parent.
+    // This object records the path and keeps the latest error of the load.
+    virtual AutoSession* instantiateFromFile(const QString& path, QObject* parent);
+    // Reads "askToRun", "enabled" and "quitAppAfterFinished".
+    virtual bool loadFromXml(const QDomElement& root);
+    virtual bool start() { return false; }
+    virtual AutoSessionTask* currentTask() { return nullptr; }
+    virtual const AutoSessionTask* currentTask() const { return nullptr; }
+    virtual void finishCurrentTask() {}
+    virtual void startNextTask() = 0;
+    virtual bool isEmpty() const { return taskCount() < 1; }
+    virtual QString currentTaskParameterValue(const QString& name, bool* found) const;
+    virtual QString currentTaskParameterPath(const QString& name, bool* found) const;
+    virtual bool currentTaskParameterValueBoolean(const QString& name, bool defaultValue, bool* found) const;
+    virtual int currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* found) const;
+    virtual qint64 currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* found) const;
+    virtual QString caption() const;
+    virtual bool isRunning(const QString& taskType) const
+    {
+        Q_UNUSED(taskType);
+        return false;
+    }
+    virtual QString logLevel() const { return QString(); }
+    virtual bool isEnabled() const { return mEnabled; }
+    virtual int taskCount() const { return 0; }
+
+    QString type() const { return mType; }
+    QString path() const { return mPath; }
+    void setPath(const QString& path) { mPath = path; }
+    AutoSessionModule* module() const { return mModule; }
+    QString dataDirPath() const { return mDataDirPath; }
+    bool showGui() const { return mShowGui; }
+    bool askToRun() const { return mAskToRun; }
+    bool quitAppAfterFinished() const { return mQuitAppAfterFinished; }
+    QString defaultTaskType() const { return QString(); }
+    QString latestError() const { return mLatestError; }
+
+signals:
+    // The last task has finished and the session asks the program to quit.
+    void quitApp();
+
+public slots:
+    virtual void onTaskFinished() = 0;
+
+protected:
+    void setLatestError(const QString& text);
+
+    QString mType;
+    QString mPath;
+    QString mCaption;
+    AutoSessionModule* mModule;
+    QString mDataDirPath;
+    bool mShowGui = true;
+    bool mAskToRun = false;
+    bool mQuitAppAfterFinished = false;
+    bool mEnabled = true;
+    QString mLatestError;
+};

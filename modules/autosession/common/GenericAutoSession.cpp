@@ -1,0 +1,238 @@
+#include "GenericAutoSession.h"
+
+#include "AutoSessionAbstractFactory.h"
+#include "AutoSessionModule.h"
+#include "AutoSessionTask.h"
+
+#include <QsLog.h>
+#include <VMessageBox.h>
+
+#include <QDomDocument>
+#include <QFile>
+#include <QMessageBox>
+
+GenericAutoSession::GenericAutoSession(AutoSessionModule* module, QObject* parent)
+    : AutoSession(QString(), module, parent)
+{
+}
+
+AutoSession* GenericAutoSession::instantiateFromFile(const QString& path, QObject* parent)
+{
+    AutoSession::instantiateFromFile(path, parent);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setLatestError(QStringLiteral("Error opening the XML file"));
+        return nullptr;
+    }
+    // No namespace processing; DOM parsing fetches no external entities.
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(&file, false, &message, &line, &column)) {
+        setLatestError(QStringLiteral("Unable to read configuration file. Error:%1, line=%2, column=%3")
+                           .arg(message)
+                           .arg(line)
+                           .arg(column));
+        return nullptr;
+    }
+    file.close();
+
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("autosession")) {
+        setLatestError(QStringLiteral("The file is not a valid autosession configuration file."));
+        return nullptr;
+    }
+    if (!root.hasAttribute(QStringLiteral("version")) || root.attribute(QStringLiteral("version")) != QLatin1String("1.0")) {
+        setLatestError(QStringLiteral("The file doesn't have the right version."));
+        return nullptr;
+    }
+    const QString type = root.attribute(QStringLiteral("type"));
+    const AutoSessionAbstractFactory* factory = mModule ? mModule->factory() : nullptr;
+    AutoSession* session = factory ? factory->instantantiateAutoSession(type, mModule, parent) : nullptr;
+    if (!session) {
+        setLatestError(QStringLiteral("Unknown auto session type \"%1\"").arg(type));
+        return nullptr;
+    }
+    session->setPath(path);
+    if (!session->loadFromXml(root)) {
+        delete session;
+        return nullptr;
+    }
+    return session;
+}
+
+bool GenericAutoSession::loadFromXml(const QDomElement& root)
+{
+    AutoSession::loadFromXml(root);
+    if (root.hasAttribute(QStringLiteral("data-dir-mac")))
+        mDataDirPath = root.attribute(QStringLiteral("data-dir-mac")).trimmed();
+    if (mDataDirPath.isEmpty() && root.hasAttribute(QStringLiteral("data-dir")))
+        mDataDirPath = root.attribute(QStringLiteral("data-dir")).trimmed();
+    if (root.hasAttribute(QStringLiteral("showGui")))
+        mShowGui = root.attribute(QStringLiteral("showGui")).toInt(nullptr, 10) != 0;
+
+    const QDomElement parameters = root.firstChildElement(QStringLiteral("parameters"));
+    for (QDomElement child = parameters.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        AutoSessionParameter parameter;
+        if (parameter.loadFromXml(child))
+            mSessionParameters.append(parameter);
+    }
+
+    const AutoSessionAbstractFactory* factory = mModule ? mModule->factory() : nullptr;
+    for (QDomElement element = root.firstChildElement(QStringLiteral("task")); !element.isNull();
+         element = element.nextSiblingElement(QStringLiteral("task"))) {
+        const QString type = element.hasAttribute(QStringLiteral("type")) ? element.attribute(QStringLiteral("type"))
+                                                                           : defaultTaskType();
+        AutoSessionTask* task = factory ? factory->instantantiateAutoSessionTask(type, this, this) : nullptr;
+        if (task && task->loadFromXml(element)) {
+            mTasks.append(task);
+        } else {
+            delete task;
+            QLOG_ERROR() << "Auto session task failed to load.";
+        }
+    }
+    return true;
+}
+
+bool GenericAutoSession::isEnabled() const
+{
+    if (!mEnabled)
+        return false;
+    for (const AutoSessionTask* task : mTasks) {
+        if (task->isEnabled())
+            return true;
+    }
+    QLOG_ERROR() << "GenericAutoSession::isEnabled(): The auto session is enabled, but none of the tasks are!";
+    return false;
+}
+
+bool GenericAutoSession::start()
+{
+    if (isEmpty() || !mEnabled || mTasks.isEmpty()) {
+        // A session without tasks has nothing left to run: it quits at once
+        // when asked to quit after its last task.
+        if (mEnabled && mTasks.isEmpty() && mQuitAppAfterFinished)
+            emit quitApp();
+        return false;
+    }
+    if (mAskToRun) {
+        const int answer = VMessageBox::showYesNoMessageBox(
+            tr("Do you want to run this Auto Session:<br>\n<br>\n%1").arg(caption()));
+        if (answer != QMessageBox::Yes)
+            return true;
+    }
+    mCurrentIndex = -1;
+    startNextTask();
+    return true;
+}
+
+void GenericAutoSession::startNextTask()
+{
+    for (;;) {
+        QLOG_TRACE() << "GenericAutoSession::startNextTask() called.";
+        const int oldIndex = mCurrentIndex;
+        mCurrentTask = nullptr;
+        mCurrentIndex = -1;
+
+        AutoSessionTask* next = nullptr;
+        for (int i = oldIndex + 1; i < mTasks.size(); ++i) {
+            AutoSessionTask* task = mTasks.at(i);
+            if (task->isEmpty() || !task->isEnabled())
+                continue;
+            next = task;
+            mCurrentIndex = i;
+            break;
+        }
+        if (!next) {
+            // The end of the list, or only tasks that may not run after it.
+            if (mQuitAppAfterFinished)
+                emit quitApp();
+            return;
+        }
+
+        mCurrentTask = next;
+        connect(next, &AutoSessionTask::finished, this, &GenericAutoSession::onTaskFinished,
+                Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
+        QLOG_INFO() << "GenericAutoSession::startNextTask() starting task" << next->caption();
+
+        AutoSessionTask* const outerStarting = mStartingTask;
+        const bool outerFinished = mStartingTaskFinished;
+        mStartingTask = next;
+        mStartingTaskFinished = false;
+        const bool started = next->start();
+        const bool finishedInStart = mStartingTaskFinished;
+        mStartingTask = outerStarting;
+        mStartingTaskFinished = outerFinished;
+        // Declined, or still running: the session waits here.
+        if (!started || !finishedInStart)
+            return;
+    }
+}
+
+void GenericAutoSession::onTaskFinished()
+{
+    AutoSessionTask* task = mCurrentTask;
+    if (!task)
+        return;
+    disconnect(task, &AutoSessionTask::finished, this, &GenericAutoSession::onTaskFinished);
+    if (task == mStartingTask) {
+        // Its start() is still on the stack: the loop there goes on.
+        mCurrentTask = nullptr;
+        mStartingTaskFinished = true;
+        return;
+    }
+    startNextTask();
+}
+
+void GenericAutoSession::finishCurrentTask()
+{
+    if (AutoSessionTask* task = currentTask())
+        task->finish();
+}
+
+QString GenericAutoSession::currentTaskParameterValue(const QString& name, bool* found) const
+{
+    if (mCurrentTask)
+        return mCurrentTask->parameterValue(name, found);
+    return AutoSession::currentTaskParameterValue(name, found);
+}
+
+QString GenericAutoSession::currentTaskParameterPath(const QString& name, bool* found) const
+{
+    if (mCurrentTask)
+        return mCurrentTask->parameterPath(name, found);
+    return AutoSession::currentTaskParameterPath(name, found);
+}
+
+bool GenericAutoSession::currentTaskParameterValueBoolean(const QString& name, bool defaultValue, bool* found) const
+{
+    if (mCurrentTask)
+        return mCurrentTask->parameterValueBoolean(name, defaultValue, found);
+    return AutoSession::currentTaskParameterValueBoolean(name, defaultValue, found);
+}
+
+int GenericAutoSession::currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* found) const
+{
+    if (mCurrentTask)
+        return mCurrentTask->parameterValueInteger(name, defaultValue, found);
+    return AutoSession::currentTaskParameterValueInteger(name, defaultValue, found);
+}
+
+qint64 GenericAutoSession::currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* found) const
+{
+    if (mCurrentTask)
+        return mCurrentTask->parameterValueLong(name, defaultValue, found);
+    return AutoSession::currentTaskParameterValueLong(name, defaultValue, found);
+}
+
+bool GenericAutoSession::isRunning(const QString& taskType) const
+{
+    return !isEmpty() && mEnabled && mCurrentTask && (taskType.isEmpty() || mCurrentTask->type() == taskType)
+        && mCurrentTask->isRunning();
+}
+
+QString GenericAutoSession::logLevel() const
+{
+    return mCurrentTask ? mCurrentTask->logLevel() : QString();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "AutoSession.h"
+#include "AutoSessionParameter.h"
+
+#include <QList>
+
+// The session of a session file: its tasks in file order, run one after
+// another. A task that finishes while its start() is still on the stack is
+// followed by the next task once that start() has returned, so a long chain
+// of tasks that finish at once runs in a loop rather than ever deeper calls.
+class GenericAutoSession : public AutoSession
+{
+    Q_OBJECT
+
+public:
+    GenericAutoSession(AutoSessionModule* module, QObject* parent);
+
+    AutoSession* instantiateFromFile(const QString& path, QObject* parent) override;
+    bool loadFromXml(const QDomElement& root) override;
+    bool start() override;
+    AutoSessionTask* currentTask() override { return mCurrentTask; }
+    const AutoSessionTask* currentTask() const override { return mCurrentTask; }
+    void finishCurrentTask() override;
+    void startNextTask() override;
+    QString currentTaskParameterValue(const QString& name, bool* found) const override;
+    QString currentTaskParameterPath(const QString& name, bool* found) const override;
+    bool currentTaskParameterValueBoolean(const QString& name, bool defaultValue, bool* found) const override;
+    int currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* found) const override;
+    qint64 currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* found) const override;
+    bool isRunning(const QString& taskType) const override;
+    QString logLevel() const override;
+    // The session's flag and at least one enabled task.
+    bool isEnabled() const override;
+    int taskCount() const override { return mTasks.size(); }
+
+    const QList<AutoSessionParameter>& sessionParameters() const { return mSessionParameters; }
+    AutoSessionTask* task(int index) const { return mTasks.value(index); }
+    int currentIndex() const { return mCurrentIndex; }
+
+public slots:
+    void onTaskFinished() override;
+
+private:
+    QList<AutoSessionParameter> mSessionParameters;
+    QList<AutoSessionTask*> mTasks;
+    AutoSessionTask* mCurrentTask = nullptr;
+    int mCurrentIndex = -1;
+    // The task whose start() is on the stack, and whether it has finished.
+    AutoSessionTask* mStartingTask = nullptr;
+    bool mStartingTaskFinished = false;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "AutoSessionTaskParameter.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class AutoSession;
+class QDomElement;
+
+// The base of every task of an auto session: its flags and parameters as read
+// from its "task" element, the start and finish protocol with the session,
+// the result lines of the task and its sub-tasks, and the parameter queries.
+// A task type implements exec() and calls finish() exactly once, before
+// exec() returns or later.
+class AutoSessionTask : public QObject
+{
+    Q_OBJECT
+
+public:
+    AutoSessionTask(const QString& type, AutoSession* session, QObject* parent);
+
+    virtual bool loadFromXml(const QDomElement& element);
+    // The caption of the file, or one made from the type.
+    virtual QString caption() const;
+    // The task's work, on the GUI thread; the session ignores the result.
+    virtual bool exec() = 0;
+
+    // Asks first when the task asks to run; false only when the user declines.
+    bool start();
+    // The finish line, not running any more, then finished().
+    void finish();
+
+    QString type() const { return mType; }
+    bool isEmpty() const { return mType.isEmpty(); }
+    bool isEnabled() const { return mEnabled; }
+    bool isRunning() const { return mRunning; }
+    bool askToRun() const { return mAskToRun; }
+    QString logLevel() const { return mLogLevel; }
+    // The session and the task both allow a user interface.
+    bool showGui() const;
+    bool taskResult() const { return mTaskResult; }
+    AutoSession* session() const { return mSession; }
+
+    void setSubTaskOk(bool ok, const QString& subTaskName);
+    void logFinishedSubTask() const;
+    void log(const QString& okText, const QString& failText, bool ok) const;
+
+    // The first parameter of that name (names compare with case), or an
+    // empty one. The found flag of each query may be null.
+    AutoSessionTaskParameter parameter(const QString& name) const;
+    QString parameterValue(const QString& name, bool* found) const;
+    QString parameterPath(const QString& name, bool* found) const;
+    bool parameterValueBoolean(const QString& name, bool defaultValue, bool* found) const;
+    int parameterValueInteger(const QString& name, int defaultValue, bool* found) const;
+    qint64 parameterValueLong(const QString& name, qint64 defaultValue, bool* found) const;
+    // The files of a folder parameter (files only, by name) or the one file
+    // of a file parameter; the data folder when the parameter gives no path.
+    QList<QFileInfo> parameterFileInfoList(const QString& name, const QStringList& nameFilters, bool* found) const;
+    // A relative path joined to the session's data folder; empty (and an
+    // ERROR line) when there is none.
+    QString absolutePath(const QString& path) const;
+
+signals:
+    void finished();
+
+protected:
+    void setCaption(const QString& caption) { mCaption = caption; }
+    QString captionField() const { return mCaption; }
+
+private:
+    const AutoSessionTaskParameter* findParameter(const QString& name, bool* found) const;
+
+    QString mType;
+    QString mCaption;
+    AutoSession* mSession;
+    QList<AutoSessionTaskParameter> mParameters;
+    bool mEnabled = true;
+    bool mAskToRun = false;
+    bool mRunning = false;
+    bool mShowGui = true;
+    QString mLogLevel;
+    bool mTaskResult = true;
+    bool mSubTaskResult = true;
+};
