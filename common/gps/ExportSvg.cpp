@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 
@@ -490,10 +489,13 @@ bool ExportSvg::writeFile(const QString& path, const QByteArray& bytes) const
 {
     if (sWriteGate && !sWriteGate(path))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    // A plain write: a sequence has thousands of pictures, and a flush to disk
+    // for each would dominate; a failed picture is removed by the caller.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         return false;
-    return file.commit();
+    file.close();
+    return file.error() == QFileDevice::NoError;
 }
 
 QString ExportSvg::renderSvgTrackAsImage(int index, bool speed, bool elevation, bool distance, bool path,
@@ -527,13 +529,16 @@ QString ExportSvg::renderSvgTrackAsImage(int index, bool speed, bool elevation, 
     const QByteArray svgBytes = svg.toUtf8();
     if (!writeFile(svgPath, svgBytes)) {
         QLOG_ERROR() << "ExportSvg: cannot write" << svgPath;
+        QFile::remove(svgPath);
         return QString();
     }
     letEventsRun();
 
     const int width = mSvgWidth;
     const int height = mSvgHeight + (numerics ? 68 : 0);
-    QImage image(width * 2, height * 2, QImage::Format_ARGB32);
+    // Premultiplied: the painter's own format, several times faster to draw
+    // into than plain ARGB32, with the same saved pixels.
+    QImage image(width * 2, height * 2, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0, 0, 0, 204));
     {
         QSvgRenderer renderer(svgBytes);
