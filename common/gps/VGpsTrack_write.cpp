@@ -83,14 +83,15 @@ bool VGpsTrack::save(const QString& path, const QString& movieName, const QStrin
                      bool insetOption2, bool insetOption3, bool insetOption4, const QString& imageFormat) const
 {
     if (format == QLatin1String("svg")) {
-        ExportSvg renderer(*this, metricUnits, 418, 260, 430, 272);
+        ExportSvg renderer(this, metricUnits, 418, 260, 430, 272);
         QString folder = path;
         if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
             folder += QLatin1Char('/');
-        renderer.renderTrackAsImages(folder, insetOption1, insetOption2, insetOption3, insetOption4, svgScale,
-                                     imageFormat, QStringLiteral("insetImage"));
-        // Nothing drawn (no folder, no picture) is a failure.
-        return renderer.imagesWritten() > 0;
+        const QString written = renderer.renderTrackAsImages(folder, insetOption1, insetOption2, insetOption3,
+                                                             insetOption4, svgScale, imageFormat,
+                                                             QStringLiteral("insetImage"));
+        // Nothing drawn (no folder, a failed picture, no fix) is a failure.
+        return !written.isEmpty() && !mData.isEmpty();
     }
 
     TrackFileWriter writer(path);

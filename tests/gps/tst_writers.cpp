@@ -355,7 +355,8 @@ private slots:
                               "insetImage000001.svg", "insetImage000002.png", "insetImage000002.svg"}));
         QVERIFY(readAll(folder + "/insetImage000001.svg").contains("<svg"));
         QImage image(folder + "/insetImage000000.png");
-        QCOMPARE(image.size(), QSize(430, 272));
+        // The track with its read-out band below it.
+        QCOMPARE(image.size(), QSize(430, 340));
 
         // A folder that cannot be created, and a track with nothing to draw.
         QFile blocker(dir.filePath("file"));

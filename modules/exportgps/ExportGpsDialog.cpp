@@ -1,0 +1,136 @@
+#include "ExportGpsDialog.h"
+#include "ui_ExportGpsDialog.h"
+
+#include <UiStrings.h>
+#include <VAppSettings.h>
+#include <VEventTracker.h>
+#include <VFileUtils.h>
+#include <VGeoUtils.h>
+#include <VMessageBox.h>
+#include <VModalResponder.h>
+#include <VMovie.h>
+
+#include <QsLog.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QStandardPaths>
+
+namespace {
+const char kOnlyValidKey[] = "gpsExportOnlyIncludeValid";
+const char kMetricKey[] = "metricUnits";
+} // namespace
+
+ExportGpsDialog::ExportGpsDialog(const QString& text, const VMovie* movie, QWidget* parent)
+    : QDialog(parent)
+    , mUi(new Ui::ExportGpsDialog)
+    , mMovie(movie)
+    , mText(text)
+{
+    mUi->setupUi(this);
+    connect(mUi->mBrowseButton, &QPushButton::released, this, &ExportGpsDialog::onBrowseButtonClicked);
+    connect(mUi->mFormatComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ExportGpsDialog::onFormatComboCurrentIndexChanged);
+    connect(mUi->mExportButton, &QPushButton::released, this, &ExportGpsDialog::onExportButtonClicked);
+    connect(mUi->mGpsExportCancelButton, &QPushButton::released, this, &ExportGpsDialog::onCancelButtonClicked);
+
+    mUi->mFormatComboBox->addItem(tr("GPX (GPS Exchange Format)"), QStringLiteral("gpx"));
+    mUi->mFormatComboBox->addItem(tr("CSV (comma delimited, plain text)"), QStringLiteral("csv"));
+    mUi->mFormatComboBox->addItem(tr("NMEA (raw GPS track)"), QStringLiteral("nmea-raw"));
+    mUi->mFormatComboBox->addItem(tr("Text (human readable text format)"), QStringLiteral("txt"));
+    mUi->mFormatComboBox->setCurrentIndex(0);
+
+    QPixmap thumbnail;
+    if (mMovie) {
+        const QImage frame = mMovie->frame();
+        if (!frame.isNull())
+            thumbnail = QPixmap::fromImage(frame).scaled(185, 90, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        mUi->mMovieTitleLabel->setText(mMovie->name());
+    }
+    mUi->mMovieThumbnailLabel->setPixmap(thumbnail);
+    mUi->mMovieThumbnailLabel->setFixedSize(thumbnail.size());
+
+    mUi->mPathEdit->setText(suggestTargetPath());
+    mUi->mFileNameEdit->setText(suggestTargetFileName());
+    mUi->mOnlyExportValidGpsDataCheckBox->setChecked(
+        VAppSettings::userPreferenceValue(QString::fromLatin1(kOnlyValidKey), true).toBool());
+}
+
+ExportGpsDialog::~ExportGpsDialog() = default;
+
+QString ExportGpsDialog::currentFormat() const
+{
+    return mUi->mFormatComboBox->currentData().toString();
+}
+
+QString ExportGpsDialog::suggestTargetFileName() const
+{
+    QString name = (mMovie ? mMovie->baseName() : QString()) + tr("-GPS-Data");
+    const QString extension = VGeoUtils::fileExtensionForGpsFormat(currentFormat());
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+    return name;
+}
+
+QString ExportGpsDialog::suggestTargetPath() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+void ExportGpsDialog::onBrowseButtonClicked()
+{
+    const QString folder = VModalResponder::getExistingDirectory(this, tr("Export movie GPS"), mUi->mPathEdit->text(),
+                                                                 QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty())
+        mUi->mPathEdit->setText(folder);
+}
+
+void ExportGpsDialog::onFormatComboCurrentIndexChanged(int newCurrentIndex)
+{
+    const QString format = mUi->mFormatComboBox->itemData(newCurrentIndex).toString();
+    mUi->mFileNameEdit->setText(VFileUtils::replaceFileExtension(
+        mUi->mFileNameEdit->text(), VGeoUtils::fileExtensionForGpsFormat(format), false));
+}
+
+void ExportGpsDialog::onExportButtonClicked()
+{
+    const QString name = mUi->mFileNameEdit->text();
+    QString target = name.isEmpty() ? QString() : QDir(mUi->mPathEdit->text()).absoluteFilePath(name);
+    const QString format = currentFormat();
+    VEventTracker::instance()->incrementCounter(QStringLiteral("GpsExportSaved_") + format);
+    if (target.isEmpty()) {
+        accept();
+        return;
+    }
+
+    const QString suffix = QLatin1Char('.') + VGeoUtils::fileExtensionForGpsFormat(format);
+    if (!target.endsWith(suffix))
+        target += suffix;
+
+    if (QFileInfo::exists(target)) {
+        const QString question = tr("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(target).fileName());
+        if (VMessageBox::showYesNoMessageBox(question, tr("Replace"), tr("Cancel")) != QMessageBox::Yes)
+            return;
+    }
+
+    const bool metric = VAppSettings::userPreferenceValue(QString::fromLatin1(kMetricKey), false).toBool();
+    const bool onlyValid = mUi->mOnlyExportValidGpsDataCheckBox->isChecked();
+    VAppSettings::setUserPreferenceValue(QString::fromLatin1(kOnlyValidKey), onlyValid);
+
+    const bool exported = mMovie && mMovie->exportGps(target, format, true, onlyValid, metric, true, true, true, true,
+                                                      QStringLiteral("png"));
+    if (!exported)
+        QLOG_WARN() << "ExportGpsDialog: the GPS export to" << target << "failed";
+    VMessageBox::showMessageBox(
+        TravlenUiStrings::string(exported ? TravlenUiStrings::GpsExportSucceeded : TravlenUiStrings::GpsExportFailed),
+        true, false, false);
+    accept();
+}
+
+void ExportGpsDialog::onCancelButtonClicked()
+{
+    VEventTracker::instance()->incrementCounter(QStringLiteral("GpsExportCanceled"));
+    reject();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class VMovie;
+namespace Ui {
+class ExportGpsDialog;
+}
+
+// The modal dialog that writes the GPS track of one movie to a GPX, CSV, NMEA
+// or text file: the user picks a folder, a file name and a format, and whether
+// only valid fixes are written. The movie is not owned and must outlive the
+// dialog.
+class ExportGpsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The text is kept but not shown.
+    ExportGpsDialog(const QString& text, const VMovie* movie, QWidget* parent = nullptr);
+    ~ExportGpsDialog() override;
+
+    // "<movie base name>-GPS-Data.<extension of the current format>".
+    QString suggestTargetFileName() const;
+    // The user's desktop folder.
+    QString suggestTargetPath() const;
+
+private slots:
+    void onBrowseButtonClicked();
+    void onFormatComboCurrentIndexChanged(int newCurrentIndex);
+    void onExportButtonClicked();
+    void onCancelButtonClicked();
+
+private:
+    QString currentFormat() const;
+
+    std::unique_ptr<Ui::ExportGpsDialog> mUi;
+    const VMovie* mMovie;
+    QString mText;
+};

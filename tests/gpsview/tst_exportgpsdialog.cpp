@@ -1,0 +1,247 @@
+#include "MwTestSupport.h"
+
+#include <ExportGpsDialog.h>
+#include <UiStrings.h>
+#include <VAppSettings.h>
+#include <VEventTracker.h>
+#include <VGpsTrack.h>
+#include <VModalResponder.h>
+#include <VMovie.h>
+#include <VStringUtils.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+VGpsData fixAt(double latitude, double longitude, bool valid)
+{
+    VGpsData fix;
+    fix.setDateTime(QDateTime(QDate(2012, 6, 1), QTime(10, 0), Qt::UTC));
+    fix.setLatitude(latitude);
+    fix.setLongitude(longitude);
+    fix.setSpeed(7.5);
+    fix.setAltitude(410);
+    fix.setStatusValid(valid);
+    return fix;
+}
+
+void fillTrack(VGpsTrack* track)
+{
+    track->append(fixAt(47.0, 8.0, true));
+    track->append(fixAt(47.0003, 8.0002, false));
+    track->append(fixAt(47.0006, 8.0004, true));
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+template <typename T>
+T* child(QDialog& dialog, const char* name)
+{
+    T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+} // namespace
+
+class TestExportGpsDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        mMessages.clear();
+        mAnswer = QMessageBox::Ok;
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            mMessages << request.text;
+            return mAnswer;
+        });
+        QVERIFY(mDir.isValid());
+    }
+
+    void cleanup()
+    {
+        VModalResponder::clearResponder();
+        VModalResponder::clearFileResponder();
+    }
+
+    void suggestedNames_data()
+    {
+        QTest::addColumn<QString>("movieFile");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("gpx") << "FILE0001.MOV" << 0 << "FILE0001-GPS-Data.gpx";
+        QTest::newRow("csv") << "FILE0001.MOV" << 1 << "FILE0001-GPS-Data.csv";
+        QTest::newRow("nmea") << "FILE0001.MOV" << 2 << "FILE0001-GPS-Data.nmea";
+        QTest::newRow("txt") << "FILE0001.MOV" << 3 << "FILE0001-GPS-Data.txt";
+        QTest::newRow("two dots, gpx") << "a.b.mov" << 0 << "a.b-GPS-Data.gpx";
+        QTest::newRow("two dots, csv cuts at the first dot") << "a.b.mov" << 1 << "a.csv";
+    }
+
+    void suggestedNames()
+    {
+        QFETCH(QString, movieFile);
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        VMovie movie;
+        movie.setPath(mDir.filePath(movieFile), false);
+        ExportGpsDialog dialog("Travlen", &movie);
+        auto* combo = child<QComboBox>(dialog, "mFormatComboBox");
+        QCOMPARE(combo->count(), 4);
+        combo->setCurrentIndex(format);
+        QCOMPARE(child<QLineEdit>(dialog, "mFileNameEdit")->text(), name);
+        QCOMPARE(child<QLineEdit>(dialog, "mPathEdit")->text(), dialog.suggestTargetPath());
+        QCOMPARE(dialog.windowTitle(), QString("Travlen - Exporting GPS Data"));
+    }
+
+    void writtenFiles_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("formatName");
+        QTest::newRow("gpx") << 0 << "track" << "track.gpx" << "gpx";
+        QTest::newRow("extension in capitals") << 0 << "track.GPX" << "track.GPX.gpx" << "gpx";
+        QTest::newRow("nmea") << 2 << "track" << "track.nmea" << "nmea-raw";
+        QTest::newRow("csv kept") << 1 << "track.csv" << "track.csv" << "csv";
+    }
+
+    // The file written equals the track writer's own output for the same choices.
+    void writtenFiles()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QString, formatName);
+        VMovie movie;
+        movie.setPath(mDir.filePath("FILE0001.MOV"), false);
+        fillTrack(movie.gpsTrack(true));
+        VAppSettings::setUserPreferenceValue("metricUnits", true);
+
+        ExportGpsDialog dialog("Travlen", &movie);
+        child<QComboBox>(dialog, "mFormatComboBox")->setCurrentIndex(format);
+        child<QLineEdit>(dialog, "mFileNameEdit")->setText(typed);
+        QTemporaryDir out;
+        child<QLineEdit>(dialog, "mPathEdit")->setText(out.path());
+        child<QCheckBox>(dialog, "mOnlyExportValidGpsDataCheckBox")->setChecked(true);
+        const quint32 before = VEventTracker::instance()->counter("GpsExportSaved_" + formatName);
+        emit child<QPushButton>(dialog, "mExportButton")->released();
+
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(mMessages, QStringList{TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded)});
+        QCOMPARE(VEventTracker::instance()->counter("GpsExportSaved_" + formatName), before + 1);
+
+        const QString reference = mDir.filePath("reference");
+        QVERIFY(movie.gpsTrack()->save(reference, movie.baseName(), formatName, true, true, true, 1.0, true, true,
+                                       true, true, true, "png"));
+        QCOMPARE(readBytes(out.filePath(written)), readBytes(reference));
+        QVERIFY(!readBytes(reference).isEmpty());
+        VAppSettings::setUserPreferenceValue("metricUnits", false);
+    }
+
+    void existingFile_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("cancel") << int(QMessageBox::No) << false;
+        QTest::newRow("replace") << int(QMessageBox::Yes) << true;
+    }
+
+    void existingFile()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        VMovie movie;
+        movie.setPath(mDir.filePath("FILE0001.MOV"), false);
+        fillTrack(movie.gpsTrack(true));
+        QTemporaryDir out;
+        const QString target = out.filePath("track.gpx");
+        QVERIFY(VStringUtils::writeStringToFile(target, "keep me"));
+
+        ExportGpsDialog dialog("Travlen", &movie);
+        child<QLineEdit>(dialog, "mFileNameEdit")->setText("track");
+        child<QLineEdit>(dialog, "mPathEdit")->setText(out.path());
+        const quint32 before = VEventTracker::instance()->counter("GpsExportSaved_gpx");
+        mAnswer = answer;
+        emit child<QPushButton>(dialog, "mExportButton")->released();
+
+        QCOMPARE(VEventTracker::instance()->counter("GpsExportSaved_gpx"), before + 1);
+        QVERIFY(!mMessages.isEmpty());
+        QCOMPARE(mMessages.first(), QString("\"track.gpx\" already exists. Do you want to replace it?"));
+        if (replaced) {
+            QVERIFY(readBytes(target).startsWith("<?xml"));
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(mMessages.size(), 2);
+        } else {
+            QCOMPARE(readBytes(target), QByteArray("keep me"));
+            QCOMPARE(dialog.result(), 0); // still open
+            QCOMPARE(mMessages.size(), 1);
+        }
+    }
+
+    // A movie without a track fails the export, but the check box state is kept.
+    void onlyValidRememberedOnFailure()
+    {
+        VAppSettings::setUserPreferenceValue("gpsExportOnlyIncludeValid", true);
+        VMovie movie;
+        movie.setPath(mDir.filePath("FILE0002.MOV"), false);
+        QTemporaryDir out;
+        {
+            ExportGpsDialog dialog("Travlen", &movie);
+            QVERIFY(child<QCheckBox>(dialog, "mOnlyExportValidGpsDataCheckBox")->isChecked());
+            child<QCheckBox>(dialog, "mOnlyExportValidGpsDataCheckBox")->setChecked(false);
+            child<QLineEdit>(dialog, "mPathEdit")->setText(out.path());
+            emit child<QPushButton>(dialog, "mExportButton")->released();
+            QCOMPARE(mMessages, QStringList{TravlenUiStrings::string(TravlenUiStrings::GpsExportFailed)});
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(VAppSettings::userPreferenceValue("gpsExportOnlyIncludeValid", true).toBool(), false);
+        ExportGpsDialog again("Travlen", &movie);
+        QVERIFY(!child<QCheckBox>(again, "mOnlyExportValidGpsDataCheckBox")->isChecked());
+        VAppSettings::setUserPreferenceValue("gpsExportOnlyIncludeValid", true);
+    }
+
+    void cancelAndBrowse()
+    {
+        VMovie movie;
+        movie.setPath(mDir.filePath("FILE0001.MOV"), false);
+        ExportGpsDialog dialog("Travlen", &movie);
+        auto* path = child<QLineEdit>(dialog, "mPathEdit");
+        QStringList chosen{"/chosen/folder"};
+        QString caption;
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest& request) {
+            caption = request.caption;
+            return chosen;
+        });
+        emit child<QPushButton>(dialog, "mBrowseButton")->released();
+        QCOMPARE(path->text(), QString("/chosen/folder"));
+        QCOMPARE(caption, QString("Export movie GPS"));
+        chosen.clear();
+        emit child<QPushButton>(dialog, "mBrowseButton")->released();
+        QCOMPARE(path->text(), QString("/chosen/folder"));
+
+        const quint32 before = VEventTracker::instance()->counter("GpsExportCanceled");
+        emit child<QPushButton>(dialog, "mGpsExportCancelButton")->released();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(VEventTracker::instance()->counter("GpsExportCanceled"), before + 1);
+        QVERIFY(mMessages.isEmpty());
+    }
+
+private:
+    QTemporaryDir mDir;
+    QStringList mMessages;
+    int mAnswer = QMessageBox::Ok;
+};
+
+MW_TEST_MAIN(TestExportGpsDialog)
+#include "tst_exportgpsdialog.moc"
