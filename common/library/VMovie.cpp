@@ -12,11 +12,11 @@
 #include "VObjectMetadataCameraMovieFrame.h"
 #include "VObjectMetadataGps.h"
 #include "VObjectMetadataMovieFrame.h"
+#include "VObjectStore.h"
 
 namespace
 {
 const qint64 kSignatureBytes = 10000000;
-const char* const kDataFolderName = "Mirrowscape-Data";
 } // namespace
 
 const double VMovie::kUnsetCoordinate = -9999.0;
@@ -216,9 +216,9 @@ bool VMovie::load(const QString& path)
     setPath(path, false);
 
     QDir folder = file.absoluteDir();
-    const QString dataFolder = folder.absoluteFilePath(QLatin1String(kDataFolderName));
+    const QString dataFolder = folder.absoluteFilePath(VObjectStore::dataFolderName());
     if (!QFileInfo::exists(dataFolder))
-        folder.mkpath(QLatin1String(kDataFolderName));
+        folder.mkpath(VObjectStore::dataFolderName());
     setMetadataDir(dataFolder);
 
     VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true);

@@ -18,6 +18,7 @@
 #include "VideoPlayer.h"
 #include "VObjectMetadataGps.h"
 #include "VObjectMetadataXmp.h"
+#include "VObjectStore.h"
 
 namespace
 {
@@ -264,8 +265,8 @@ VMovie* VMovie::fromFilePath(const QString& path, bool save)
     // it there would be no place to save them.
     if (save) {
         QDir folder = file.absoluteDir();
-        if (folder.mkpath(QStringLiteral("Mirrowscape-Data")))
-            movie->setMetadataDir(folder.absoluteFilePath(QStringLiteral("Mirrowscape-Data")));
+        if (folder.mkpath(VObjectStore::dataFolderName()))
+            movie->setMetadataDir(folder.absoluteFilePath(VObjectStore::dataFolderName()));
     }
     movie->setOriginalPath(path);
     movie->md5(true, 10000000);

@@ -28,7 +28,6 @@
 
 namespace
 {
-const char kDataFolderName[] = "Mirrowscape-Data";
 const char kOldThumbnailFolderName[] = "ThumbnailImages";
 const char kThumbnailFolderName[] = "Thumbnails";
 const char kNotDeleted[] = "nil";
@@ -120,7 +119,7 @@ bool ObjectStoreSqlite::isOpen() const
 
 QString ObjectStoreSqlite::metadataDirPath() const
 {
-    return QDir(QFileInfo(path()).absoluteFilePath()).filePath(QLatin1String(kDataFolderName));
+    return QDir(QFileInfo(path()).absoluteFilePath()).filePath(dataFolderName());
 }
 
 QString ObjectStoreSqlite::metadataDatabasePath() const
@@ -140,9 +139,9 @@ double ObjectStoreSqlite::cleanPosition(double value, bool latitude)
 void ObjectStoreSqlite::copyOldThumbnails() const
 {
     const QDir library(path());
-    if (library.exists(QLatin1String(kDataFolderName)) || !library.exists(QLatin1String(kOldThumbnailFolderName)))
+    if (library.exists(dataFolderName()) || !library.exists(QLatin1String(kOldThumbnailFolderName)))
         return;
-    const QString dataDir = library.absoluteFilePath(QLatin1String(kDataFolderName));
+    const QString dataDir = library.absoluteFilePath(dataFolderName());
     if (!QDir().mkdir(dataDir)) {
         QLOG_ERROR() << qPrintable(QStringLiteral("Error creating directory %1").arg(dataDir));
         return;
