@@ -7,6 +7,7 @@
 
 #include <QsLog.h>
 
+#include "MediaModule.h"
 #include "VFileUtils.h"
 #include "VObjectMetadata.h"
 #include "VObjectMetadataCameraMovieFrame.h"
@@ -111,12 +112,7 @@ VObject* VMovie::clone(QObject* parent) const
 
 int VMovie::movieType(const QString& path)
 {
-    const QString suffix = QFileInfo(path).suffix();
-    if (suffix.compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0)
-        return 2;
-    if (suffix.compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0)
-        return 1;
-    return 0;
+    return MediaModule::movieType(path);
 }
 
 bool VMovie::isValidCoordinate(double value, double limit, bool allowZero)
