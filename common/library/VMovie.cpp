@@ -9,6 +9,7 @@
 
 #include "MediaModule.h"
 #include "VFileUtils.h"
+#include "VGeoUtils.h"
 #include "VObjectMetadata.h"
 #include "VObjectMetadataCameraMovieFrame.h"
 #include "VObjectMetadataGps.h"
@@ -20,7 +21,7 @@ namespace
 const qint64 kSignatureBytes = 10000000;
 } // namespace
 
-const double VMovie::kUnsetCoordinate = -9999.0;
+const double VMovie::kUnsetCoordinate = VGeoUtils::kUnset;
 
 VMovie::VMovie(QObject* parent)
     : VObject(parent),
@@ -115,16 +116,6 @@ int VMovie::movieType(const QString& path)
     return MediaModule::movieType(path);
 }
 
-bool VMovie::isValidCoordinate(double value, double limit, bool allowZero)
-{
-    const double epsilon = 0.00001;
-    if (qAbs(value - kUnsetCoordinate) < epsilon)
-        return false;
-    if (!allowZero && qAbs(value) < epsilon)
-        return false;
-    return value >= -limit && value <= limit;
-}
-
 void VMovie::setName(const QString& name)
 {
     if (name == mName)
@@ -143,7 +134,7 @@ void VMovie::setLocation(const QString& location)
 
 void VMovie::setLatitude(double latitude)
 {
-    const double value = isValidCoordinate(latitude, 90.0, true) ? latitude : kUnsetCoordinate;
+    const double value = VGeoUtils::validateGpsValue(GpsFieldLatitude, latitude, true) ? latitude : kUnsetCoordinate;
     if (value == mLatitude)
         return;
     mLatitude = value;
@@ -152,7 +143,7 @@ void VMovie::setLatitude(double latitude)
 
 void VMovie::setLongitude(double longitude)
 {
-    const double value = isValidCoordinate(longitude, 180.0, true) ? longitude : kUnsetCoordinate;
+    const double value = VGeoUtils::validateGpsValue(GpsFieldLongitude, longitude, true) ? longitude : kUnsetCoordinate;
     if (value == mLongitude)
         return;
     mLongitude = value;
@@ -161,7 +152,7 @@ void VMovie::setLongitude(double longitude)
 
 bool VMovie::haveValidGeoLocation() const
 {
-    return isValidCoordinate(mLatitude, 90.0, false) && isValidCoordinate(mLongitude, 180.0, false);
+    return VGeoUtils::isValidPosition(mLatitude, mLongitude);
 }
 
 void VMovie::setLength(qint64 ms, bool save)

@@ -14,6 +14,7 @@
 #include "MovieInterface.h"
 #include "MovieMedia.h"
 #include "VFileUtils.h"
+#include "VGeoUtils.h"
 #include "VGpsTrack.h"
 #include "VideoPlayer.h"
 #include "VObjectMetadataGps.h"
@@ -164,7 +165,7 @@ bool VMovie::loadEmbeddedGpsTrack()
         if (xmp)
             xmp->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr);
     }
-    if (!isValidCoordinate(mLatitude, 90.0, false) || !isValidCoordinate(mLongitude, 180.0, false))
+    if (!VGeoUtils::isValidPosition(mLatitude, mLongitude))
         setGeoLocation(false, true);
     track->calculateStats(true);
     return track->count() > 0;

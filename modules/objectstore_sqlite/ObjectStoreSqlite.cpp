@@ -7,6 +7,7 @@
 #include <VEvent.h>
 #include <VEventList.h>
 #include <VFileUtils.h>
+#include <VGeoUtils.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
 #include <VMovieList.h>
@@ -131,7 +132,7 @@ double ObjectStoreSqlite::cleanPosition(double value, bool latitude)
 {
     if (value == 0.0 || value == kUnsetPosition)
         return value;
-    return VMovie::isValidCoordinate(value, latitude ? 90.0 : 180.0, false) ? value : kUnsetPosition;
+    return VGeoUtils::validateGpsValue(latitude ? GpsFieldLatitude : GpsFieldLongitude, value, false) ? value : kUnsetPosition;
 }
 
 // ---- opening and closing -------------------------------------------------
