@@ -6,6 +6,7 @@
 #include <VMessageBox.h>
 #include <VModule.h>
 #include <VModuleManager.h>
+#include <VNetworkUtils.h>
 #include <VObject.h>
 #include <VObjectList.h>
 #include <VObjectStoreModule.h>
@@ -273,7 +274,7 @@ QString VApplication::majorApplicationVersion() const
 
 QString VApplication::httpUserAgentString() const
 {
-    return applicationName() + QLatin1Char('-') + applicationVersion();
+    return VNetworkUtils::applicationUserAgent();
 }
 
 QString VApplication::getUserTranslationsDirectoryPath() const
