@@ -6,6 +6,7 @@
 #include <VHttp.h>
 #include <VModalResponder.h>
 #include <VModuleManager.h>
+#include <VNetworkUtils.h>
 #include <VObjectStoreModule.h>
 #include <VSystemInfo.h>
 
@@ -393,13 +394,8 @@ void TravlenApplication::dataPostFinished(DataUploadType_t kind, QObject* reply)
         QLOG_ERROR() << "TravlenApplication::supportDataPostFinished(): upload struct not found in mDataUploads";
         return;
     }
-    QByteArray data = it->request->responseData();
-    const int nul = data.indexOf('\0');
-    if (nul >= 0)
-        data.truncate(nul);
-    const QString text = QString::fromLatin1(data).trimmed();
     it->finished = true;
-    it->failed = text.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0;
+    it->failed = !VNetworkUtils::isOkReply(it->request->responseData());
     if (it->autoDelete) {
         it->request->deleteLater();
         mDataUploads.erase(it);

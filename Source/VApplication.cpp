@@ -6,6 +6,7 @@
 #include <VMessageBox.h>
 #include <VModule.h>
 #include <VModuleManager.h>
+#include <VNetworkUtils.h>
 #include <VObject.h>
 #include <VObjectList.h>
 #include <VObjectStoreModule.h>
@@ -279,7 +280,7 @@ QString VApplication::majorApplicationVersion() const
 
 QString VApplication::httpUserAgentString() const
 {
-    return applicationName() + QLatin1Char('-') + applicationVersion();
+    return VNetworkUtils::applicationUserAgent();
 }
 
 QString VApplication::getUserTranslationsDirectoryPath() const
@@ -290,17 +291,7 @@ QString VApplication::getUserTranslationsDirectoryPath() const
 
 QList<VApplication::Location_t> VApplication::externalFileLocations(const QString& name) const
 {
-    const QString programDir = VAppSettings::programDirPath();
-    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return {
-        {programDir, name, QString()},
-        // The checkout's root in the development layout (build/bin/<program>).
-        {programDir + QStringLiteral("/../.."), name, QString()},
-        // The installed data folder, <prefix>/share/mirrowscape.
-        {programDir + QStringLiteral("/../share/mirrowscape"), name, QString()},
-        {dataDir, name, QString()},
-        {dataDir + QStringLiteral("/.."), name, QString()},
-    };
+    return VAppSettings::programFileLocations(name);
 }
 
 QString VApplication::findExternalFile(const QString& name) const
@@ -308,11 +299,7 @@ QString VApplication::findExternalFile(const QString& name) const
     if (name.isEmpty())
         return QString();
     for (const Location_t& location : externalFileLocations(name)) {
-        QString candidate;
-        if (!location.filePath.isEmpty() && QFileInfo::exists(location.filePath))
-            candidate = location.filePath;
-        else
-            candidate = QDir(QDir::cleanPath(location.dirPath)).absoluteFilePath(location.fileName);
+        const QString candidate = location.resolvedPath();
         if (QFileInfo::exists(candidate))
             return candidate;
     }

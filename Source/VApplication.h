@@ -3,6 +3,7 @@
 #include "VApplicationWindow.h"
 #include "VSingleApplication.h"
 
+#include <VAppSettings.h>
 #include <VBackgroundTask.h>
 #include <VQsLogger.h>
 
@@ -39,12 +40,7 @@ class VApplication : public VSingleApplication
 
 public:
     // One place findExternalFile looks in.
-    struct Location_t
-    {
-        QString dirPath;
-        QString fileName;
-        QString filePath;
-    };
+    using Location_t = VAppSettings::Location_t;
 
     // Makes the module of one type, a child of parent.
     using ModuleFactory = std::function<VModule*(VModuleManager* manager, QWidget* parent)>;

@@ -39,16 +39,7 @@ struct FreeBuffer
 
 int MovieFilePath::movieType(const QString& path)
 {
-    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return 0;
-    const QString suffix = fileName.mid(dot + 1);
-    if (suffix.compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0)
-        return 2;
-    if (suffix.compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0)
-        return 1;
-    return 0;
+    return MediaModule::movieType(path);
 }
 
 bool MovieInterface::initReelvane()

@@ -102,7 +102,7 @@ void BM_InstantiateMetadataFull(benchmark::State& state)
 }
 BENCHMARK(BM_InstantiateMetadataFull)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-// The name of a new movie whose designed side-car name is taken.
+// The name of a new movie whose default side-car name is taken.
 void BM_NamePartTaken(benchmark::State& state)
 {
     Library library(0);

@@ -128,20 +128,25 @@ void VAppSettings::setProgramDirPathForTesting(const QString& path)
     gProgramDirOverride = path;
 }
 
-QList<VAppSettings::Location_t> VAppSettings::sharedSettingsSearchLocations()
+QList<VAppSettings::Location_t> VAppSettings::programFileLocations(const QString& fileName)
 {
-    const QString file = QString::fromLatin1(kSharedSettingsFileName);
     const QString programDir = programDirPath();
     return {
-        {programDir, file, QString()},
+        {programDir, fileName, QString()},
         // The checkout's root in the development layout (build/bin/<program>).
-        {programDir + QStringLiteral("/../.."), file, QString()},
+        {programDir + QStringLiteral("/../.."), fileName, QString()},
         // The installed data folder, <prefix>/share/mirrowscape.
-        {programDir + QStringLiteral("/../share/mirrowscape"), file, QString()},
-        {dataLocation(), file, QString()},
-        {dataLocation() + QStringLiteral("/.."), file, QString()},
-        {QString(), QString(), QString::fromLatin1(kDefaultSettingsResource)},
+        {programDir + QStringLiteral("/../share/mirrowscape"), fileName, QString()},
+        {dataLocation(), fileName, QString()},
+        {dataLocation() + QStringLiteral("/.."), fileName, QString()},
     };
+}
+
+QList<VAppSettings::Location_t> VAppSettings::sharedSettingsSearchLocations()
+{
+    QList<Location_t> locations = programFileLocations(QString::fromLatin1(kSharedSettingsFileName));
+    locations.append({QString(), QString(), QString::fromLatin1(kDefaultSettingsResource)});
+    return locations;
 }
 
 QString VAppSettings::sharedSettingsFilePath()

@@ -48,6 +48,10 @@ public:
 
     explicit VAppSettings(QObject* parent = nullptr) : QObject(parent) {}
 
+    // Where the program looks for a file of its own, in order: its folder,
+    // the checkout's root, the installed data folder, the data location and
+    // the folder above it.
+    static QList<Location_t> programFileLocations(const QString& fileName);
     static QList<Location_t> sharedSettingsSearchLocations();
     static QString sharedSettingsFilePath();
     static QString preferredSharedSettingsFilePath();

@@ -205,12 +205,7 @@ bool VEventTracker::sendData(const QString& url, const QString& path)
 
 void VEventTracker::postFinished()
 {
-    if (mRequest) {
-        QByteArray body = mRequest->responseData();
-        const int zero = body.indexOf('\0');
-        if (zero >= 0)
-            body.truncate(zero);
-        mUploadSucceeded = QString::fromLatin1(body).trimmed().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;
-    }
+    if (mRequest)
+        mUploadSucceeded = VNetworkUtils::isOkReply(mRequest->responseData());
     mUploadFinished = true;
 }

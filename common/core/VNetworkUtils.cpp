@@ -56,6 +56,14 @@ QString VNetworkUtils::applicationUserAgent()
     return QCoreApplication::applicationName() + QLatin1Char('-') + QCoreApplication::applicationVersion();
 }
 
+bool VNetworkUtils::isOkReply(QByteArray body)
+{
+    const int nul = body.indexOf('\0');
+    if (nul >= 0)
+        body.truncate(nul);
+    return QString::fromLatin1(body).trimmed().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;
+}
+
 int VNetworkUtils::serverResponseTimeoutMs()
 {
     bool ok = false;

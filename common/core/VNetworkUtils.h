@@ -58,6 +58,9 @@ public:
     // The "User-Agent" text of the program's requests: application name, "-",
     // application version.
     static QString applicationUserAgent();
+    // Whether a server's reply body says "OK": the text before any NUL byte,
+    // trimmed, is "ok" in any case.
+    static bool isOkReply(QByteArray body);
     // "ServerResponseTimeout" in milliseconds (30 s when unset).
     static int serverResponseTimeoutMs();
 

@@ -30,6 +30,11 @@ QString VStringUtils::ellipseString(const QWidget* widget, const QString& text, 
     return ellipseString(widget->fontMetrics(), text, widget->width(), ellipsis);
 }
 
+QString VStringUtils::translated(const char* text, const char* comment)
+{
+    return QCoreApplication::translate("QObject", text, comment);
+}
+
 QPair<QString, QString> VStringUtils::configLineValue(const QString& line)
 {
     const QStringList parts = line.split(QLatin1Char('='), Qt::KeepEmptyParts);

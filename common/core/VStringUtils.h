@@ -27,6 +27,10 @@ public:
     static QString ellipseString(const QWidget* widget, const QString& text,
                                  const QString& ellipsis = QStringLiteral("..."));
 
+    // The text in the current language, looked up in the shared "QObject"
+    // context with the translator's comment.
+    static QString translated(const char* text, const char* comment = nullptr);
+
     static QPair<QString, QString> configLineValue(const QString& line);
     static QString boolToString(bool value);
     static QString boolIfSetToString(int value);

@@ -146,6 +146,11 @@ bool VGeoUtils::validateGpsValue(GpsField_t field, double v, bool zeroAllowed)
     }
 }
 
+bool VGeoUtils::isValidPosition(double latitude, double longitude)
+{
+    return validateGpsValue(GpsFieldLatitude, latitude, false) && validateGpsValue(GpsFieldLongitude, longitude, false);
+}
+
 QString VGeoUtils::gpsFixTypeToString(int fixType)
 {
     switch (fixType) {
@@ -214,7 +219,7 @@ QString VGeoUtils::gpsFormatFromPath(const QString& path)
 
 QString VGeoUtils::formatGeoPosition(double latitude, double longitude, GeoPositionFormat_t format)
 {
-    if (!validateGpsValue(GpsFieldLatitude, latitude, false) || !validateGpsValue(GpsFieldLongitude, longitude, false))
+    if (!isValidPosition(latitude, longitude))
         return QString();
 
     const QChar degreeSign(0x00B0);

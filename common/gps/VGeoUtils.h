@@ -66,6 +66,8 @@ public:
     static double trigonometricGeoDistance(double lat1, double lon1, double lat2, double lon2, Unit_t unit);
     static double convert(double value, Unit_t from, Unit_t to);
     static bool validateGpsValue(GpsField_t field, double value, bool zeroAllowed);
+    // A real position: latitude and longitude both in range, set and not 0.
+    static bool isValidPosition(double latitude, double longitude);
 
     static QString gpsFixTypeToString(int fixType);
     static int gpsFixTypeToInt(const QString& name);

@@ -79,19 +79,15 @@ VGpsData& VGpsData::operator=(const VGpsData& other)
 
 bool VGpsData::valid(GpsValidType_t type) const
 {
-    auto position = [this]() {
-        return VGeoUtils::validateGpsValue(GpsFieldLongitude, mLongitude, false)
-            && VGeoUtils::validateGpsValue(GpsFieldLatitude, mLatitude, false);
-    };
     switch (type) {
     case ValidField: return mStatusValid;
     case ForMap:
-    case GeoPosition: return mStatusValid && position();
+    case GeoPosition: return mStatusValid && VGeoUtils::isValidPosition(mLatitude, mLongitude);
     case ElevationProfile: return mStatusValid && VGeoUtils::validateGpsValue(GpsFieldAltitude, mAltitude, false);
     case SpeedProfile: return mStatusValid && VGeoUtils::validateGpsValue(GpsFieldSpeed, mSpeed, false);
     case DistanceTravelledProfile:
         return mStatusValid && VGeoUtils::validateGpsValue(GpsFieldDistanceTravelled, mDistanceTravelled, true);
-    case ForExport: return position();
+    case ForExport: return VGeoUtils::isValidPosition(mLatitude, mLongitude);
     default: return false;
     }
 }

@@ -84,11 +84,6 @@ QDateTime parseGpxTime(const QByteArray& bytes)
     return parsed.isValid() ? parsed : QDateTime();
 }
 
-QString translated(const char* text, const char* comment)
-{
-    return QCoreApplication::translate("QObject", text, comment);
-}
-
 void fillFromElement(const QDomElement& element, VGpxPoint& point, bool withExtensions)
 {
     point.clear();
@@ -198,23 +193,23 @@ bool VGpsData::parseGpxWaypointElement(const QDomElement& element)
 bool VGpsData::parseGpxPoint(const VGpxPoint& point, bool trackPoint)
 {
     if (!point.has(VGpxPoint::Lat) || !point.has(VGpxPoint::Lon)) {
-        mLatestError = translated("Missing attribute \"lat\" or \"lon\"", "GPS Import error: missing latitude error");
+        mLatestError = VStringUtils::translated("Missing attribute \"lat\" or \"lon\"", "GPS Import error: missing latitude error");
         return false;
     }
     mLatitude = elementFloat(point, VGpxPoint::Lat, kUnset);
     mLongitude = elementFloat(point, VGpxPoint::Lon, kUnset);
 
     if (!point.has(VGpxPoint::Time)) {
-        mLatestError = translated("Missing \"time\" tag", "GPS Import error: missing time error");
+        mLatestError = VStringUtils::translated("Missing \"time\" tag", "GPS Import error: missing time error");
         return false;
     }
     const QByteArray timeText = point.text(VGpxPoint::Time);
     mDateTime = parseGpxTime(timeText);
     if (mDateTime.isNull()) {
         if (trackPoint && timeText.isEmpty())
-            mLatestError = translated("Found empty \"time\" tag.", "GPS Import error: bad date format error ");
+            mLatestError = VStringUtils::translated("Found empty \"time\" tag.", "GPS Import error: bad date format error ");
         else
-            mLatestError = translated("Failed to parse the \"time\" tag - must be of format: '2010-12-12T12:47:52'",
+            mLatestError = VStringUtils::translated("Failed to parse the \"time\" tag - must be of format: '2010-12-12T12:47:52'",
                                       "GPS Import error: bad date format error ");
         return false;
     }

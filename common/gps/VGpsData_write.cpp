@@ -5,6 +5,7 @@
 #include <QsLog.h>
 
 #include <QCoreApplication>
+#include <VStringUtils.h>
 
 namespace
 {
@@ -112,11 +113,6 @@ QString dateText(const QDate& date, bool nmea)
         appendPadded(out, date.year(), 4);
     }
     return out;
-}
-
-QString translated(const char* text, const char* comment = nullptr)
-{
-    return QCoreApplication::translate("QObject", text, comment);
 }
 
 // Replaces %1 .. %99 in one pass.
@@ -245,10 +241,12 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
                              "m\nSpeed: %9 km/h\nHeading: %10\n";
         const char* english = "Video Time: %1\nDate: %2\nTime: %3\nLatitude: %4 %5\nLongitude: %6 %7\nElevation: "
                               "%8 ft\nSpeed: %9 mph\nHeading: %10\n";
-        const QString templ = metricUnits ? translated(metric, "String Context: English units TEXT export template")
-                                          : translated(english, "String context: Metric units TEXT export template");
-        const QString north = (mLatitude < 0 && mLatitude != kUnset) ? translated("S", "south") : translated("N", "north");
-        const QString east = (mLongitude < 0 && mLongitude != kUnset) ? translated("W", "west") : translated("E", "east");
+        const QString templ = metricUnits ? VStringUtils::translated(metric, "String Context: English units TEXT export template")
+                                          : VStringUtils::translated(english, "String context: Metric units TEXT export template");
+        const QString north = (mLatitude < 0 && mLatitude != kUnset) ? VStringUtils::translated("S", "south")
+                                                                      : VStringUtils::translated("N", "north");
+        const QString east = (mLongitude < 0 && mLongitude != kUnset) ? VStringUtils::translated("W", "west")
+                                                                       : VStringUtils::translated("E", "east");
         const double altitude = metricUnits ? mAltitude : VGeoUtils::convert(mAltitude, UnitMeters, UnitFeet);
         const double speed = VGeoUtils::convert(mSpeed, UnitMetersPerSecond,
                                                 metricUnits ? UnitKilometersPerHour : UnitMilesPerHour);
@@ -273,8 +271,8 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
         out += VGeoUtils::formatGeoPosition(mLatitude, mLongitude, GeoHtmlTableCells);
         out += cell(altitudeText);
         for (int type = 0; type < kGpsValidTypeCount; ++type) {
-            out += valid(GpsValidType_t(type)) ? translated("<td style=\"color:green\">yes</td>")
-                                               : translated("<td style=\"color:red\">no</td>");
+            out += valid(GpsValidType_t(type)) ? VStringUtils::translated("<td style=\"color:green\">yes</td>")
+                                               : VStringUtils::translated("<td style=\"color:red\">no</td>");
         }
         return out;
     }

@@ -138,10 +138,8 @@ void VGpsTrack::append(VGpsData fix)
     if (previous.mediaTime().duration() <= 0)
         previous.mediaTime().setDuration(fix.mediaTime());
 
-    const bool positions = VGeoUtils::validateGpsValue(GpsFieldLatitude, fix.latitude(), false)
-        && VGeoUtils::validateGpsValue(GpsFieldLongitude, fix.longitude(), false)
-        && VGeoUtils::validateGpsValue(GpsFieldLatitude, previous.latitude(), false)
-        && VGeoUtils::validateGpsValue(GpsFieldLongitude, previous.longitude(), false);
+    const bool positions = VGeoUtils::isValidPosition(fix.latitude(), fix.longitude())
+        && VGeoUtils::isValidPosition(previous.latitude(), previous.longitude());
     if (positions) {
         fix.setDistanceTravelled(previous.distanceTravelled()
                                  + VGeoUtils::trigonometricGeoDistance(previous.latitude(), previous.longitude(),
@@ -433,10 +431,7 @@ void VGpsTrack::calculateStats(bool force)
     double maxSpeed = mGpsStats.maxSpeed();
     double maxElevation = mGpsStats.maxElevation();
 
-    auto validPosition = [](const VGpsData& fix) {
-        return VGeoUtils::validateGpsValue(GpsFieldLatitude, fix.latitude(), false)
-            && VGeoUtils::validateGpsValue(GpsFieldLongitude, fix.longitude(), false);
-    };
+    auto validPosition = [](const VGpsData& fix) { return VGeoUtils::isValidPosition(fix.latitude(), fix.longitude()); };
 
     for (int i = 0; i < mData.size(); ++i) {
         const VGpsData& c = mData.at(i);

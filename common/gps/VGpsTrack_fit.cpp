@@ -12,11 +12,8 @@ bool VGpsData::emulateMissingData(VGpsTrack* track, int index)
         return false;
     const VGpsData& neighbour = track->at(index - 1);
     // Only two real positions give a speed.
-    auto validPosition = [](const VGpsData& fix) {
-        return VGeoUtils::validateGpsValue(GpsFieldLatitude, fix.latitude(), false)
-            && VGeoUtils::validateGpsValue(GpsFieldLongitude, fix.longitude(), false);
-    };
-    if (!validPosition(neighbour) || !validPosition(*this))
+    if (!VGeoUtils::isValidPosition(neighbour.latitude(), neighbour.longitude())
+        || !VGeoUtils::isValidPosition(mLatitude, mLongitude))
         return false;
     const double d = std::fabs(VGeoUtils::trigonometricGeoDistance(neighbour.latitude(), neighbour.longitude(),
                                                                     mLatitude, mLongitude, UnitMeters));

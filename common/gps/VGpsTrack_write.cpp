@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSaveFile>
+#include <VStringUtils.h>
 
 namespace
 {
@@ -51,11 +52,6 @@ private:
     bool mOk = true;
 };
 
-QString translated(const char* text, const char* comment = nullptr)
-{
-    return QCoreApplication::translate("QObject", text, comment);
-}
-
 QString gpxHeader(const QString& movieName)
 {
     return QStringLiteral(
@@ -96,11 +92,11 @@ bool VGpsTrack::save(const QString& path, const QString& movieName, const QStrin
 
     TrackFileWriter writer(path);
     if (format == QLatin1String("txt")) {
-        writer.write(translated("GPS Data for Travlen camera movie: \n     %1.mov:\n--------------------------------------\n",
+        writer.write(VStringUtils::translated("GPS Data for Travlen camera movie: \n     %1.mov:\n--------------------------------------\n",
                                 "CSV Export template header")
                          .arg(movieName));
     } else if (format == QLatin1String("csv")) {
-        writer.write(translated("media time, time, latitude, longitude, elevation [m], speed [m/s], heading, "
+        writer.write(VStringUtils::translated("media time, time, latitude, longitude, elevation [m], speed [m/s], heading, "
                                 "variation, position dilution, horizontal dilution, vertical dilution, fix type, "
                                 "satellite count, valid",
                                 "CSV Export template header")

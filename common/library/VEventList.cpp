@@ -11,6 +11,7 @@
 #include "VMovieList.h"
 #include "VObjectMetadata.h"
 #include "VObjectStoreModule.h"
+#include "VObjectStore.h"
 
 VEventList::VEventList(QObject* parent) : VObjectList(parent) {}
 
@@ -37,7 +38,7 @@ VObject* VEventList::instantiateObject() const
 int VEventList::load(const QString& path, bool clearFirst)
 {
     VEvent probe;
-    probe.setMetadataDir(QDir(path).absoluteFilePath(QStringLiteral("Mirrowscape-Data")));
+    probe.setMetadataDir(QDir(path).absoluteFilePath(VObjectStore::dataFolderName()));
     VObjectMetadata* xmp = probe.metadata(kMetadataType_Xmp, true, true);
     const QString folder = xmp ? xmp->dirPath(kMetadataPathType_Resource) : QString();
     if (folder.isEmpty())

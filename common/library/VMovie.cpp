@@ -7,19 +7,21 @@
 
 #include <QsLog.h>
 
+#include "MediaModule.h"
 #include "VFileUtils.h"
+#include "VGeoUtils.h"
 #include "VObjectMetadata.h"
 #include "VObjectMetadataCameraMovieFrame.h"
 #include "VObjectMetadataGps.h"
 #include "VObjectMetadataMovieFrame.h"
+#include "VObjectStore.h"
 
 namespace
 {
 const qint64 kSignatureBytes = 10000000;
-const char* const kDataFolderName = "Mirrowscape-Data";
 } // namespace
 
-const double VMovie::kUnsetCoordinate = -9999.0;
+const double VMovie::kUnsetCoordinate = VGeoUtils::kUnset;
 
 VMovie::VMovie(QObject* parent)
     : VObject(parent),
@@ -111,22 +113,7 @@ VObject* VMovie::clone(QObject* parent) const
 
 int VMovie::movieType(const QString& path)
 {
-    const QString suffix = QFileInfo(path).suffix();
-    if (suffix.compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0)
-        return 2;
-    if (suffix.compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0)
-        return 1;
-    return 0;
-}
-
-bool VMovie::isValidCoordinate(double value, double limit, bool allowZero)
-{
-    const double epsilon = 0.00001;
-    if (qAbs(value - kUnsetCoordinate) < epsilon)
-        return false;
-    if (!allowZero && qAbs(value) < epsilon)
-        return false;
-    return value >= -limit && value <= limit;
+    return MediaModule::movieType(path);
 }
 
 void VMovie::setName(const QString& name)
@@ -147,7 +134,7 @@ void VMovie::setLocation(const QString& location)
 
 void VMovie::setLatitude(double latitude)
 {
-    const double value = isValidCoordinate(latitude, 90.0, true) ? latitude : kUnsetCoordinate;
+    const double value = VGeoUtils::validateGpsValue(GpsFieldLatitude, latitude, true) ? latitude : kUnsetCoordinate;
     if (value == mLatitude)
         return;
     mLatitude = value;
@@ -156,7 +143,7 @@ void VMovie::setLatitude(double latitude)
 
 void VMovie::setLongitude(double longitude)
 {
-    const double value = isValidCoordinate(longitude, 180.0, true) ? longitude : kUnsetCoordinate;
+    const double value = VGeoUtils::validateGpsValue(GpsFieldLongitude, longitude, true) ? longitude : kUnsetCoordinate;
     if (value == mLongitude)
         return;
     mLongitude = value;
@@ -165,7 +152,7 @@ void VMovie::setLongitude(double longitude)
 
 bool VMovie::haveValidGeoLocation() const
 {
-    return isValidCoordinate(mLatitude, 90.0, false) && isValidCoordinate(mLongitude, 180.0, false);
+    return VGeoUtils::isValidPosition(mLatitude, mLongitude);
 }
 
 void VMovie::setLength(qint64 ms, bool save)
@@ -216,9 +203,9 @@ bool VMovie::load(const QString& path)
     setPath(path, false);
 
     QDir folder = file.absoluteDir();
-    const QString dataFolder = folder.absoluteFilePath(QLatin1String(kDataFolderName));
+    const QString dataFolder = folder.absoluteFilePath(VObjectStore::dataFolderName());
     if (!QFileInfo::exists(dataFolder))
-        folder.mkpath(QLatin1String(kDataFolderName));
+        folder.mkpath(VObjectStore::dataFolderName());
     setMetadataDir(dataFolder);
 
     VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true);

@@ -61,9 +61,7 @@ public:
     // A saved copy of source with a new identity and the given segment.
     static VMovie* saveAs(VMovie* source, float start, float stop);
 
-    // Whether a coordinate is present: inside [-limit, limit], not the unset
-    // value -9999 and (unless allowZero) not 0, each within 0.00001.
-    static bool isValidCoordinate(double value, double limit, bool allowZero);
+    // The value of a latitude or longitude that is not known.
     static const double kUnsetCoordinate;
 
     qint32 qtId() const { return mQtId; }

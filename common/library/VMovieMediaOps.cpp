@@ -14,10 +14,12 @@
 #include "MovieInterface.h"
 #include "MovieMedia.h"
 #include "VFileUtils.h"
+#include "VGeoUtils.h"
 #include "VGpsTrack.h"
 #include "VideoPlayer.h"
 #include "VObjectMetadataGps.h"
 #include "VObjectMetadataXmp.h"
+#include "VObjectStore.h"
 
 namespace
 {
@@ -163,7 +165,7 @@ bool VMovie::loadEmbeddedGpsTrack()
         if (xmp)
             xmp->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr);
     }
-    if (!isValidCoordinate(mLatitude, 90.0, false) || !isValidCoordinate(mLongitude, 180.0, false))
+    if (!VGeoUtils::isValidPosition(mLatitude, mLongitude))
         setGeoLocation(false, true);
     track->calculateStats(true);
     return track->count() > 0;
@@ -264,8 +266,8 @@ VMovie* VMovie::fromFilePath(const QString& path, bool save)
     // it there would be no place to save them.
     if (save) {
         QDir folder = file.absoluteDir();
-        if (folder.mkpath(QStringLiteral("Mirrowscape-Data")))
-            movie->setMetadataDir(folder.absoluteFilePath(QStringLiteral("Mirrowscape-Data")));
+        if (folder.mkpath(VObjectStore::dataFolderName()))
+            movie->setMetadataDir(folder.absoluteFilePath(VObjectStore::dataFolderName()));
     }
     movie->setOriginalPath(path);
     movie->md5(true, 10000000);

@@ -696,21 +696,21 @@ bool VObject::sideCarNameOwnedByOther(const QString& namePart) const
 
 QString VObject::metadataNamePart() const
 {
-    const QString designed = VObjectMetadata::designedNamePart(mFileName);
+    const QString defaultPart = VObjectMetadata::defaultNamePart(mFileName);
     if (mFileName.isEmpty() || mMetadataDir.isEmpty() || type() == kObjectType_Event)
-        return designed;
+        return defaultPart;
     const QString key = mMetadataDir + QLatin1Char('\n') + mFileName + QLatin1Char('\n') + mUid;
     if (key == mNamePartKey)
         return mNamePart;
 
-    QString chosen = designed;
-    const SideCarOwner designedOwner = sideCarOwner(designed);
-    if (designedOwner == kSideCarOwner_Missing || designedOwner == kSideCarOwner_Other) {
+    QString chosen = defaultPart;
+    const SideCarOwner defaultOwner = sideCarOwner(defaultPart);
+    if (defaultOwner == kSideCarOwner_Missing || defaultOwner == kSideCarOwner_Other) {
         // Numbered names, in order: one that is ours is kept; when the
-        // designed name belongs to another movie the lowest free number is
+        // default name belongs to another movie the lowest free number is
         // taken. Probing stops after a few missing numbers in a row, so a new
         // movie costs a few look-ups however large the library is.
-        const QString prefix = designed + QLatin1Char('-');
+        const QString prefix = defaultPart + QLatin1Char('-');
         const int kMaxMissingInARow = 3;
         int missingInARow = 0;
         int firstFree = 0;
@@ -732,7 +732,7 @@ QString VObject::metadataNamePart() const
         }
         if (!ours.isEmpty())
             chosen = ours;
-        else if (designedOwner == kSideCarOwner_Other)
+        else if (defaultOwner == kSideCarOwner_Other)
             chosen = prefix + QString::number(firstFree);
     }
     mNamePart = chosen;

@@ -15,6 +15,7 @@
 #include "VLoadObjectAssetsTask.h"
 #include "VObject.h"
 #include "VObjectMetadata.h"
+#include "VObjectStore.h"
 
 namespace
 {
@@ -29,8 +30,6 @@ VObjectList::ObjectKeeper& objectKeeper()
     static VObjectList::ObjectKeeper keeper;
     return keeper;
 }
-
-const char kDataFolderName[] = "Mirrowscape-Data";
 } // namespace
 
 void VObjectList::setTaskRegistrar(const TaskRegistrar& registrar)
@@ -518,7 +517,7 @@ int VObjectList::syncWithDirectory(const QString& path)
         return 0;
     // A library folder without its data folder may be the empty mount point
     // of a volume that is away: no file counts as missing then.
-    const bool libraryPresent = QFileInfo(folder.absoluteFilePath(QLatin1String(kDataFolderName))).isDir();
+    const bool libraryPresent = QFileInfo(folder.absoluteFilePath(VObjectStore::dataFolderName())).isDir();
 
     int changes = 0;
 

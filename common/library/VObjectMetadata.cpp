@@ -286,7 +286,7 @@ void VObjectMetadata::setPath(const QString& path, MetadataPathType_t pathType)
         mSideCarPath = path;
 }
 
-QString VObjectMetadata::designedNamePart(const QString& fileName)
+QString VObjectMetadata::defaultNamePart(const QString& fileName)
 {
     const int lastDot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString suffix = lastDot >= 0 ? fileName.mid(lastDot + 1) : QString();
@@ -316,7 +316,7 @@ QString VObjectMetadata::buildPath(MetadataPathType_t pathType, const QString& d
         if (filePath == mObject->path())
             name = mObject->metadataNamePart();
         else
-            name = designedNamePart(QFileInfo(filePath).fileName());
+            name = defaultNamePart(QFileInfo(filePath).fileName());
     } else {
         name = mObject->uid();
     }

@@ -91,9 +91,9 @@ public:
     static qint64 longFromArgs(const Args* args, const QString& key, qint64 defaultValue);
     static QSize sizeFromArgs(const Args* args, const QString& key);
 
-    // The movie part of side-car names for a file: the base name before the
+    // The default movie part of side-car names for a file: the base name before the
     // first dot, followed by "_" and the suffix unless the suffix is "mov".
-    static QString designedNamePart(const QString& fileName);
+    static QString defaultNamePart(const QString& fileName);
 
 signals:
     void loaded(const VObject* object, MetadataLocation_t location, MetadataPathType_t pathType);

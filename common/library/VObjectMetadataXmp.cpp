@@ -16,6 +16,7 @@
 #include "VObject.h"
 #include "VStringUtils.h"
 #include "VXmlUtils.h"
+#include "VGeoUtils.h"
 #include "VGpsStats.h"
 #include "VGpsTrack.h"
 
@@ -305,9 +306,9 @@ void VObjectMetadataXmp::writeMovie(QDomDocument& document, QDomElement& root, c
                                       movie->descriptionWithHashTags());
     VXmlUtils::addAttributeIfNotEmpty(element, QStringLiteral("location"), movie->location());
     VXmlUtils::addAttributeIfNotEmpty(element, QStringLiteral("tags"), movie->tags());
-    if (VMovie::isValidCoordinate(movie->latitude(), 90.0, false))
+    if (VGeoUtils::validateGpsValue(GpsFieldLatitude, movie->latitude(), false))
         element.setAttribute(QStringLiteral("latitude"), QString::number(movie->latitude(), 'g', 16));
-    if (VMovie::isValidCoordinate(movie->longitude(), 180.0, false))
+    if (VGeoUtils::validateGpsValue(GpsFieldLongitude, movie->longitude(), false))
         element.setAttribute(QStringLiteral("longitude"), QString::number(movie->longitude(), 'g', 16));
     if (movie->lengthInMilliSeconds() > 0)
         element.setAttribute(QStringLiteral("length"), QString::number(movie->lengthInMilliSeconds()));
@@ -346,9 +347,9 @@ void VObjectMetadataXmp::writeEvent(QDomDocument& document, QDomElement& root, c
     element.setAttribute(QStringLiteral("description"), event->description());
     element.setAttribute(QStringLiteral("location"), event->location());
     VXmlUtils::addAttributeIfNotEmpty(element, QStringLiteral("tags"), event->tags());
-    if (VMovie::isValidCoordinate(event->latitude(), 90.0, false))
+    if (VGeoUtils::validateGpsValue(GpsFieldLatitude, event->latitude(), false))
         element.setAttribute(QStringLiteral("latitude"), QString::number(event->latitude(), 'g', 6));
-    if (VMovie::isValidCoordinate(event->longitude(), 180.0, false))
+    if (VGeoUtils::validateGpsValue(GpsFieldLongitude, event->longitude(), false))
         element.setAttribute(QStringLiteral("longitude"), QString::number(event->longitude(), 'g', 6));
     if (event->moviesStartOn().isValid())
         element.setAttribute(QStringLiteral("startDate"), VStringUtils::dateToString(event->moviesStartOn()));

@@ -12,10 +12,14 @@
 
 namespace
 {
-const char kDataFolderName[] = "Mirrowscape-Data";
 // How often a library folder that went away is looked for.
 const int kReturnCheckMs = 3000;
 } // namespace
+
+QString VObjectStore::dataFolderName()
+{
+    return QStringLiteral("Mirrowscape-Data");
+}
 
 VObjectStore::VObjectStore(VObjectStoreModule* module)
     : QObject(module), mVersion(0), mModule(module)
@@ -87,10 +91,10 @@ bool VObjectStore::saveObjectMetadata(VObject* object)
         return false;
     QLOG_TRACE() << QStringLiteral("ObjectStoreSideCar::saveObjectMetadata(uid=%1)").arg(object->uid());
     const QDir folder(mPath);
-    if (!folder.exists(QLatin1String(kDataFolderName)))
-        folder.mkpath(QLatin1String(kDataFolderName));
+    if (!folder.exists(dataFolderName()))
+        folder.mkpath(dataFolderName());
     if (object->metadataDir().isEmpty())
-        object->setMetadataDir(folder.absoluteFilePath(QLatin1String(kDataFolderName)));
+        object->setMetadataDir(folder.absoluteFilePath(dataFolderName()));
     return object->saveMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString());
 }
 
@@ -157,7 +161,7 @@ QString VObjectStore::metadataDatabasePath() const
 
 QString VObjectStore::metadataDirPath() const
 {
-    return QDir(mPath).absoluteFilePath(QLatin1String(kDataFolderName));
+    return QDir(mPath).absoluteFilePath(dataFolderName());
 }
 
 bool VObjectStore::finishedLoadingObjectLists()

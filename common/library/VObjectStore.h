@@ -21,6 +21,9 @@ public:
     explicit VObjectStore(VObjectStoreModule* module);
     ~VObjectStore() override;
 
+    // The name of the data folder inside a library folder.
+    static QString dataFolderName();
+
     virtual bool objectControlledPersistence() const;
     virtual bool open(const QString& path, bool create, int attempt);
     virtual bool isOpen() const;

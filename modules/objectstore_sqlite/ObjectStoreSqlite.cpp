@@ -7,6 +7,7 @@
 #include <VEvent.h>
 #include <VEventList.h>
 #include <VFileUtils.h>
+#include <VGeoUtils.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
 #include <VMovieList.h>
@@ -28,7 +29,6 @@
 
 namespace
 {
-const char kDataFolderName[] = "Mirrowscape-Data";
 const char kOldThumbnailFolderName[] = "ThumbnailImages";
 const char kThumbnailFolderName[] = "Thumbnails";
 const char kNotDeleted[] = "nil";
@@ -120,7 +120,7 @@ bool ObjectStoreSqlite::isOpen() const
 
 QString ObjectStoreSqlite::metadataDirPath() const
 {
-    return QDir(QFileInfo(path()).absoluteFilePath()).filePath(QLatin1String(kDataFolderName));
+    return QDir(QFileInfo(path()).absoluteFilePath()).filePath(dataFolderName());
 }
 
 QString ObjectStoreSqlite::metadataDatabasePath() const
@@ -132,7 +132,7 @@ double ObjectStoreSqlite::cleanPosition(double value, bool latitude)
 {
     if (value == 0.0 || value == kUnsetPosition)
         return value;
-    return VMovie::isValidCoordinate(value, latitude ? 90.0 : 180.0, false) ? value : kUnsetPosition;
+    return VGeoUtils::validateGpsValue(latitude ? GpsFieldLatitude : GpsFieldLongitude, value, false) ? value : kUnsetPosition;
 }
 
 // ---- opening and closing -------------------------------------------------
@@ -140,9 +140,9 @@ double ObjectStoreSqlite::cleanPosition(double value, bool latitude)
 void ObjectStoreSqlite::copyOldThumbnails() const
 {
     const QDir library(path());
-    if (library.exists(QLatin1String(kDataFolderName)) || !library.exists(QLatin1String(kOldThumbnailFolderName)))
+    if (library.exists(dataFolderName()) || !library.exists(QLatin1String(kOldThumbnailFolderName)))
         return;
-    const QString dataDir = library.absoluteFilePath(QLatin1String(kDataFolderName));
+    const QString dataDir = library.absoluteFilePath(dataFolderName());
     if (!QDir().mkdir(dataDir)) {
         QLOG_ERROR() << qPrintable(QStringLiteral("Error creating directory %1").arg(dataDir));
         return;

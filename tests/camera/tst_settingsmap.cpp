@@ -64,8 +64,8 @@ private slots:
         QTest::newRow("line of the key first")
             << QStringList{"DATA=new"} << "" << 3 << QStringList{"CAMERA NAME:MY DATA:1", "DATA:old"}
             << QStringList{"CAMERA NAME:MY DATA:1", "DATA:new"};
-        QTest::newRow("contained as designed") << QStringList{"BR=H"} << "" << 3 << QStringList{"  xBR:L"}
-                                               << QStringList{"BR:H"};
+        QTest::newRow("key inside a longer line") << QStringList{"BR=H"} << "" << 3 << QStringList{"  xBR:L"}
+                                                   << QStringList{"BR:H"};
     }
 
     void updateString()

@@ -71,6 +71,25 @@ private slots:
         QCOMPARE(VNetworkUtils::networkErrorString(static_cast<QNetworkReply::NetworkError>(code)), text);
     }
 
+    void isOkReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("plain") << QByteArray("OK") << true;
+        QTest::newRow("any case, spaced") << QByteArray(" ok\r\n") << true;
+        QTest::newRow("NUL ends the text") << QByteArray("OK\0garbage", 10) << true;
+        QTest::newRow("more words") << QByteArray("OK then") << false;
+        QTest::newRow("error text") << QByteArray("ERROR") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void isOkReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        QCOMPARE(VNetworkUtils::isOkReply(body), ok);
+    }
+
     void checkUrlAvailability_data()
     {
         QTest::addColumn<QString>("url"); // a path on the test server, or a whole URL

@@ -302,7 +302,7 @@ private slots:
         QVERIFY(movie->haveMetadata(kMetadataType_MovieFrame));
     }
 
-    // Movies whose designed side-car names coincide get names of their own.
+    // Movies whose default side-car names coincide get names of their own.
     void sharedNamesAreSeparated_data()
     {
         QTest::addColumn<QString>("first");

@@ -20,13 +20,23 @@ bool MediaModule::shutdown(bool force)
     return false;
 }
 
-MovieMedia* MediaModule::instantiateMovieMedia(const QString& path, QObject* parent)
+int MediaModule::movieType(const QString& path)
 {
-    // The suffix is the part after the last dot of the file name.
     const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
+    if (dot < 0)
+        return 0;
+    const QString suffix = fileName.mid(dot + 1);
     if (suffix.compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0)
+        return 2;
+    if (suffix.compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0)
+        return 1;
+    return 0;
+}
+
+MovieMedia* MediaModule::instantiateMovieMedia(const QString& path, QObject* parent)
+{
+    if (movieType(path) == 2)
         return new MovieMediaMP4(parent);
     return new MovieMediaQuickTime(parent);
 }

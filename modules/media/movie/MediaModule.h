@@ -18,6 +18,10 @@ public:
     const char* type() const override;
     virtual bool shutdown(bool force);
 
+    // The container a path names by its suffix (the part after the last dot
+    // of the file name, any case): 2 for "mp4", 1 for "mov", 0 otherwise.
+    static int movieType(const QString& path);
+
     // MP4 movie media for a path whose suffix is "mp4" in any case, QuickTime
     // movie media for every other path. The caller owns the object; the file
     // is not touched.

@@ -34,7 +34,7 @@ private:
 // The movie's media operations over ffmpeg-made movies and the engine built
 // with the program: making a movie from a file, its length, its GPS track in
 // the file and in the side-car, and where its thumbnail comes from.
-class TestLibrary2Media : public QObject
+class TestMovieFile : public QObject
 {
     Q_OBJECT
 
@@ -637,5 +637,5 @@ private slots:
     }
 };
 
-MW_TEST_MAIN(TestLibrary2Media)
-#include "tst_library2_media.moc"
+MW_TEST_MAIN(TestMovieFile)
+#include "tst_moviefile.moc"

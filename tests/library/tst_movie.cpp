@@ -20,7 +20,7 @@ Q_DECLARE_METATYPE(QList<int>)
 // The movie object: defaults, position rules, copying, form validation,
 // sharing services and the web operations on its uploaded asset (against the
 // loopback test server).
-class TestLibrary2Movie : public QObject
+class TestMovie : public QObject
 {
     Q_OBJECT
 
@@ -359,5 +359,5 @@ private slots:
     }
 };
 
-MW_TEST_MAIN(TestLibrary2Movie)
-#include "tst_library2_movie.moc"
+MW_TEST_MAIN(TestMovie)
+#include "tst_movie.moc"
