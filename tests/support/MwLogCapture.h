@@ -16,6 +16,7 @@ public:
     QStringList lines() const;
     // The number of lines that contain the text.
     int count(const QString& text) const;
+    bool contains(const QString& text) const { return count(text) > 0; }
     void clear();
 
 private:

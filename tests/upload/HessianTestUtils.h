@@ -23,26 +23,10 @@ QString describe(const hessian::Wrappers::Object* value);
 QString parseReply(const std::string& reply);
 } // namespace HessianTest
 
-#include <QMutex>
-#include <QStringList>
-#include <QsLogDest.h>
+
+#include <MwLogCapture.h>
 
 namespace HessianTest
 {
-// Collects log lines (from any thread) while it lives, at trace level.
-class LogCapture : public QsLogging::Destination
-{
-public:
-    LogCapture();
-    ~LogCapture() override;
-    void write(const QString& message) override;
-    QStringList lines() const;
-    int count(const QString& text) const;
-    bool contains(const QString& text) const { return count(text) > 0; }
-    void clear();
-
-private:
-    mutable QMutex mMutex;
-    QStringList mLines;
-};
+using LogCapture = MwTest::LogCapture;
 } // namespace HessianTest
