@@ -1,31 +1,8 @@
 # Draws the message-box pictures as RGBA PNG files (supersampled shapes):
 #   python3 drawMessageBoxPictures.py uploadmodule/images/ic_stop_upload.png Images/messageBoxBackground.png
-import math, struct, zlib, sys
+import math, sys
 
-def png(path, w, h, px):
-    raw = b''.join(b'\x00' + bytes(px[y*w*4:(y+1)*w*4]) for y in range(h))
-    def chunk(t, d):
-        c = struct.pack('>I', len(d)) + t + d
-        return c + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
-    data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
-    data += chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
-    open(path, 'wb').write(data)
-
-def render(w, h, shade, ss=4):
-    px = bytearray(w*h*4)
-    for y in range(h):
-        for x in range(w):
-            acc = [0.0]*4
-            for sy in range(ss):
-                for sx in range(ss):
-                    c = shade((x + (sx+0.5)/ss), (y + (sy+0.5)/ss))
-                    if c:
-                        a = c[3]/255.0
-                        acc[0] += c[0]*a; acc[1] += c[1]*a; acc[2] += c[2]*a; acc[3] += a
-            n = ss*ss
-            if acc[3] > 0:
-                px[(y*w+x)*4:(y*w+x)*4+4] = bytes([int(acc[0]/acc[3]+.5), int(acc[1]/acc[3]+.5), int(acc[2]/acc[3]+.5), int(255*acc[3]/n+.5)])
-    return px
+from supersampled import png, render
 
 def stop(x, y):
     cx = cy = 32
