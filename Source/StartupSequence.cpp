@@ -99,6 +99,8 @@ int run(MirrowscapeApplication* application)
         return 0;
     }
 
+    // The only instance: a settings lock a killed run left behind is nobody's.
+    VAppSettings::removeAbandonedSettingsLocks();
     const bool verbose = Startup::nextLaunchIsVerbose(versionNumber, launches);
     QCoreApplication::processEvents();
     application->initLogging(logFilePath, QsLogging::TraceLevel, verbose, excludeFilters);

@@ -1,4 +1,5 @@
 #include "VAppSettings.h"
+#include "VFileUtils.h"
 
 #include <QsLog.h>
 
@@ -287,6 +288,20 @@ void VAppSettings::setUserCommonPreferenceValue(const QString& key, const QVaria
 {
     setGroupValue(userCommonSettings(), QString::fromLatin1(kPreferencesGroup), key, value);
     notify(key, value);
+}
+
+void VAppSettings::removeAbandonedSettingsLocks()
+{
+    QStringList files;
+    {
+        QMutexLocker lock(&gLayerMutex);
+        for (QSettings* store : {userApplicationSettings(), userCommonSettings(), gExternalApplicationSettings}) {
+            if (store && !store->fileName().startsWith(QLatin1Char(':')))
+                files << store->fileName();
+        }
+    }
+    for (const QString& file : files)
+        VFileUtils::removeAbandonedLockFile(file + QStringLiteral(".lock"));
 }
 
 VPreferenceChangeNotifier* VAppSettings::preferenceChangeNotifier()

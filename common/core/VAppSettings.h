@@ -87,6 +87,10 @@ public:
     // it; the executable's folder unless a test sets another.
     static QString programDirPath();
     static void setProgramDirPathForTesting(const QString& path);
+    // Clears lock files a killed run left empty beside the settings files
+    // this program writes; call once the program knows it is the only
+    // instance, before settings are first written back.
+    static void removeAbandonedSettingsLocks();
     // Drops every layer and store so the next use builds them anew.
     static void resetForTesting();
 };

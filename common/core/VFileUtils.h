@@ -52,6 +52,12 @@ public:
     // short there (a full disk, a file-size limit) is not reported by the
     // commit itself. On failure the target is left as it was.
     static bool commitSaveFile(QSaveFile& file);
+    // Removes the lock file beside a settings or data file when the program
+    // that made it died between creating it and writing its owner into it:
+    // the file is empty and nobody holds its lock. Such a file would
+    // otherwise hold every writer of that file for half a minute. Returns
+    // true when a file was removed.
+    static bool removeAbandonedLockFile(const QString& lockFilePath);
     static bool copyFile(const QString& sourcePath, const QString& targetPath);
     // Symbolic links are never followed out of the source tree: linked folders
     // are not entered and linked files are copied only when they point inside it.

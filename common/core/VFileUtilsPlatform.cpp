@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,4 +77,25 @@ int syncFilesTimesMac(const char* sourcePath, const char* targetPath)
     if (::utimensat(AT_FDCWD, targetPath, times, 0) != 0)
         return -6;
     return 0;
+}
+
+bool VFileUtils::removeAbandonedLockFile(const QString& lockFilePath)
+{
+    const QByteArray path = QFile::encodeName(lockFilePath);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat info;
+    // A living owner holds an exclusive lock on its lock file from just after
+    // creating it until it removes it; an empty file nobody locks is left over.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        removed = ::unlink(path.constData()) == 0;
+        if (removed) {
+            QLOG_WARN() << "Removed an abandoned lock file:" << lockFilePath;
+        }
+    }
+    ::close(fd);
+    return removed;
 }

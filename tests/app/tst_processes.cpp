@@ -204,6 +204,26 @@ private slots:
         stop(*next);
     }
 
+    // A run killed while writing its settings can leave their lock file
+    // empty; the next start must not wait for it to age.
+    void abandonedSettingsLockDoesNotHoldTheStart()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(!accountDataFolder(home).isEmpty());
+        const QString lock = home.path() + QStringLiteral("/config/TRAVLEN/Mirrowscape.conf.lock");
+        QVERIFY(QDir().mkpath(QFileInfo(lock).path()));
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        auto run = start(QStringList(), home.path());
+        const bool built = waitForOutput(*run, "Main window built", 15000);
+        stop(*run);
+        QVERIFY2(built, run->output.constData());
+        QVERIFY(run->output.contains("Removed an abandoned lock file"));
+    }
+
     void autoSessionFromCommandLine_data()
     {
         QTest::addColumn<QString>("option");

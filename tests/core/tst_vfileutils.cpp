@@ -7,10 +7,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStorageInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <set>
+#include <sys/file.h>
 #include <thread>
 
 namespace
@@ -102,11 +104,56 @@ private slots:
     void emptyDirectoryKeepsHiddenAndLinkTargets();
     void writableProbeLeavesUserFilesAlone();
 
+    void abandonedLockFile_data();
+    void abandonedLockFile();
+
     void fileTimes();
     void freeSpace();
     void confirmEmptyTrashAsksTheUser();
     void showFileInFolderFallsBackToFolder();
 };
+
+void TestVFileUtils::abandonedLockFile_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("empty, nobody holds it") << QStringLiteral("empty") << true;
+    QTest::newRow("held by a running writer") << QStringLiteral("held") << false;
+    QTest::newRow("empty but being written") << QStringLiteral("empty-locked") << false;
+    QTest::newRow("owner named, not locked") << QStringLiteral("named") << false;
+    QTest::newRow("no lock file") << QStringLiteral("absent") << false;
+    QTest::newRow("a folder by that name") << QStringLiteral("folder") << false;
+}
+
+void TestVFileUtils::abandonedLockFile()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Mirrowscape.conf.lock"));
+    QLockFile writer(path);
+    QFile other(path);
+    if (state == QLatin1String("held")) {
+        QVERIFY(writer.tryLock(0));
+    } else if (state == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (state != QLatin1String("absent")) {
+        QVERIFY(writeFile(path, state == QLatin1String("named") ? QByteArray("4242\nmirrowscape\n") : QByteArray()));
+        // Another open file description locking it, as a writer that has
+        // created the file but not yet written its name does.
+        if (state == QLatin1String("empty-locked")) {
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(::flock(other.handle(), LOCK_EX | LOCK_NB), 0);
+        }
+    }
+
+    QCOMPARE(VFileUtils::removeAbandonedLockFile(path), removed);
+    QCOMPARE(QFileInfo::exists(path), !removed && state != QLatin1String("absent"));
+    if (state == QLatin1String("held")) {
+        writer.unlock();
+        QVERIFY(!QFileInfo::exists(path));
+    }
+}
 
 void TestVFileUtils::initTestCase()
 {
