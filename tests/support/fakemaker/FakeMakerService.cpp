@@ -20,6 +20,16 @@ struct FakeMakerService::State
     QStringList resets;
     QList<UnlinkRequest> unlinks;
     int nextUserId = 1000;
+    MakerWireCheck wireCheck;
+    QList<WireViolation> violations;
+
+    // Call with the mutex held.
+    void checkWire(const RecordedRequest& request, bool knownOnly)
+    {
+        if (knownOnly && MakerWireCheck::kindOf(request) == MakerWireCheck::UnknownRequest)
+            return;
+        violations += wireCheck.check(request);
+    }
 
     const FakeUser* userByEmail(const QString& email) const
     {
@@ -131,6 +141,7 @@ FakeMakerService::FakeMakerService(TestServer* server, QObject* parent)
         for (QString& segment : segments)
             segment = decoded(segment);
         QMutexLocker lock(&state->mutex);
+        state->checkWire(request, false);
 
         // Own-service login: POST /v1/users/<id>
         if (segments.size() == 3 && segments.at(0) == QLatin1String("v1") && segments.at(1) == QLatin1String("users")
@@ -205,6 +216,8 @@ FakeMakerService::FakeMakerService(TestServer* server, QObject* parent)
             && segments.at(1) == QLatin1String("api_find_by_email") && method == "GET") {
             QString email = segments.at(2);
             email.chop(email.endsWith(QLatin1String(".json")) ? 5 : 0);
+            email.replace(QLatin1String("00REPLACEWITHAHYPHEN00"), QLatin1String("-"));
+            email.replace(QLatin1String("00REPLACEWITHANUNDERSCORE00"), QLatin1String("_"));
             const FakeUser* user = state->userByEmail(email);
             if (!user)
                 return rejected(404, "no such user");
@@ -340,7 +353,14 @@ QList<UnlinkRequest> FakeMakerService::unlinkRequests() const
 
 void FakeMakerService::setFault(const QString& path, const HttpRoute& route)
 {
-    mServer->setRoute(path, route);
+    const std::shared_ptr<State> state = mState;
+    mServer->setRoute(path, HttpRoute::handledBy([state, route](const RecordedRequest& request) {
+        {
+            QMutexLocker lock(&state->mutex);
+            state->checkWire(request, true);
+        }
+        return route.handler ? route.handler(request) : route;
+    }));
 }
 
 void FakeMakerService::clearFaults()
@@ -357,6 +377,30 @@ HttpRoute FakeMakerService::notJson()
 HttpRoute FakeMakerService::jsonArray()
 {
     return HttpRoute::text(200, QByteArrayLiteral("[{\"id\":1}]"), QByteArrayLiteral("application/json"));
+}
+
+void FakeMakerService::setSigner(const WireSigner& signer)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->wireCheck.setSigner(signer);
+}
+
+void FakeMakerService::setExpectedUserAgent(const QByteArray& userAgent)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->wireCheck.setUserAgent(userAgent);
+}
+
+QList<WireViolation> FakeMakerService::wireViolations() const
+{
+    QMutexLocker lock(&mState->mutex);
+    return mState->violations;
+}
+
+void FakeMakerService::clearWireViolations()
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->violations.clear();
 }
 
 void FakeMakerService::addRoute(const QByteArray& method, const QString& path, const HttpRoute& route)

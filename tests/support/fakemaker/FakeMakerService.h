@@ -23,8 +23,9 @@
 // closeEarly()), or notJson() and jsonArray(). Routes that later tests need
 // are added with addRoute(); they win over the built-in ones.
 //
-// Not yet checked: the wire form of the requests (signatures, headers and
-// multipart layout); the state and answers are in place.
+// Every request that reaches a built-in route or a scripted fault is also
+// checked byte for byte (MakerWireCheck): tests give the signing key, token
+// and user id with setSigner() and assert that wireViolations() is empty.
 
 #include <QMap>
 #include <QMutex>
@@ -35,6 +36,7 @@
 
 #include <memory>
 
+#include "MakerWireCheck.h"
 #include "MwTestServer.h"
 
 namespace MwTest
@@ -94,8 +96,18 @@ public:
     static HttpRoute notJson();
     static HttpRoute jsonArray();
 
-    // A route of a later request kind; it wins over the built-in ones.
+    // A route of a later request kind; it wins over the built-in ones. Its
+    // requests are not checked here.
     void addRoute(const QByteArray& method, const QString& path, const HttpRoute& route);
+
+    // What signed requests carry in their "Authorization" header (nothing
+    // until set: then no request may carry one).
+    void setSigner(const WireSigner& signer);
+    // The exact "User-Agent" value requests must carry; empty: any value.
+    void setExpectedUserAgent(const QByteArray& userAgent);
+    // The departures from the designed wire form, in arrival order.
+    QList<WireViolation> wireViolations() const;
+    void clearWireViolations();
 
     struct State;
 
