@@ -185,6 +185,30 @@ int exchange(quint16 port, const QByteArray& raw)
     return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
 }
 
+// The request as the server records it, read here without the server so
+// that any bytes at all reach the check.
+MwTest::RecordedRequest recorded(const QByteArray& raw)
+{
+    MwTest::RecordedRequest request;
+    request.raw = raw;
+    const int headEnd = raw.indexOf("\r\n\r\n");
+    request.head = headEnd < 0 ? raw : raw.left(headEnd + 4);
+    request.body = headEnd < 0 ? QByteArray() : raw.mid(headEnd + 4);
+    const QList<QByteArray> lines = request.head.split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    const int q = request.target.indexOf('?');
+    request.path = q < 0 ? request.target : request.target.left(q);
+    request.query = q < 0 ? QByteArray() : request.target.mid(q + 1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines.at(i).indexOf(':');
+        if (colon > 0)
+            request.headers.append(qMakePair(lines.at(i).left(colon), lines.at(i).mid(colon + 1).trimmed()));
+    }
+    return request;
+}
+
 QString described(const QList<MwTest::WireViolation>& violations)
 {
     QStringList lines;
@@ -209,6 +233,7 @@ private slots:
     void authorizationFollowsTheSigner();
     void checksFaultedRoutesAndUnknownRequests();
     void qtClientRequests();
+    void mutatedRequestsRunClean();
 
 private:
     QList<MwTest::WireViolation> send(const QByteArray& raw, int* status = nullptr);
@@ -549,6 +574,35 @@ void TestFakeWire::qtClientRequests()
             QCOMPARE(violations.first().rule, QByteArray("content-type"));
         }
     }
+}
+
+// Random changes of the designed requests: the check neither crashes nor
+// points outside the request.
+void TestFakeWire::mutatedRequestsRunClean()
+{
+    MwTest::MakerWireCheck check;
+    check.setSigner(MwTest::WireSigner{"fake-key-7", QStringLiteral("tok42"), QStringLiteral("42")});
+    const QList<QByteArray> designed = designedRequests().values();
+    QRandomGenerator random(20261212);
+    int reported = 0;
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray raw = finished(designed.at(round % designed.size()));
+        const int changes = 1 + int(random.bounded(4));
+        for (int i = 0; i < changes && !raw.isEmpty(); ++i) {
+            const int at = int(random.bounded(raw.size()));
+            switch (random.bounded(4)) {
+            case 0: raw[at] = char(random.bounded(256)); break;
+            case 1: raw.remove(at, 1 + int(random.bounded(6))); break;
+            case 2: raw.insert(at, "\r\n-%&<\":{ "[random.bounded(11)]); break;
+            default: raw.truncate(at); break;
+            }
+        }
+        const QList<MwTest::WireViolation> violations = check.check(recorded(raw));
+        reported += violations.isEmpty() ? 0 : 1;
+        for (const MwTest::WireViolation& violation : violations)
+            QVERIFY2(violation.offset >= 0 && violation.offset <= raw.size(), qPrintable(violation.toString()));
+    }
+    QVERIFY(reported > 3000);
 }
 
 QTEST_GUILESS_MAIN(TestFakeWire)

@@ -380,9 +380,12 @@ public:
     }
 
 private:
+    // Offsets follow the request line as the server read it; when that line
+    // is itself out of form they may point past the bytes, so they are kept
+    // inside them.
     void add(const QByteArray& rule, int offset, const QString& detail)
     {
-        mViolations.append(WireViolation{mRequestLine, rule, offset, detail});
+        mViolations.append(WireViolation{mRequestLine, rule, qBound(0, offset, mRequest.raw.size()), detail});
     }
 
     void checkRequestLine()
