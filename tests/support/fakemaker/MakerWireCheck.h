@@ -36,6 +36,14 @@
 // byte is compared as it stands. The transport headers that the HTTP stack
 // adds itself (Host, Connection, Accept-Encoding, Accept-Language) may come
 // with any value; any further header is a violation.
+//
+// Rules: "request-line", "request" (no such request), "path", "query",
+// "lookup-escape", "header-syntax", one per designed header ("content-type",
+// "accept", "accepts", "authorization", "user-agent", "content-length"),
+// "unexpected-header", "signature" (not the HMAC of the signed text),
+// "signed-text" (the HMAC of the text with its spaces kept), "login-body",
+// "json-body", "multipart", "form-fields", "body". Each body rule reports
+// its first departure only, so one fault gives one violation.
 
 #include <QByteArray>
 #include <QList>
