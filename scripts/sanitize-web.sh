@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the JSON kit and web record tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-sanitize/ and runs them (their random
-# and mutated reply bytes go through the reader and every record).
+# Builds the JSON kit, web record and fake-service wire-check tests with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ and runs
+# them (random and mutated reply and request bytes go through the reader,
+# every record and the wire checks).
 #
 #   scripts/sanitize-web.sh
 set -euo pipefail
@@ -9,7 +10,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build-sanitize"
 FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-TESTS=(web_tst_json web_tst_records)
+TESTS=(web_tst_json web_tst_records web_tst_fakewire)
 
 export CCACHE_BASEDIR="$ROOT"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
