@@ -289,6 +289,27 @@ private slots:
         QCOMPARE(log()->last(), QStringLiteral("openPreviousView"));
     }
 
+    // The caption preference changes the cells' height once the view is told.
+    void showCaptionsRelaysTheCells()
+    {
+        VAppSettings::setUserPreferenceValue(QStringLiteral("showMovieCaptions"), true);
+        MovieView view(MainViewMovies, nullptr);
+        view.resize(800, 600);
+        view.show();
+        view.opened();
+        const QModelIndex last = view.grid()->model()->index(view.grid()->model()->rowCount() - 1, 0);
+        QTRY_COMPARE(view.grid()->visualRect(last).height(), 167);
+        const int bottom = view.grid()->visualRect(last).bottom();
+        VAppSettings::setUserPreferenceValue(QStringLiteral("showMovieCaptions"), false);
+        view.showCaptions(false);
+        QTRY_COMPARE(view.grid()->visualRect(last).height(), 132);
+        QVERIFY(view.grid()->visualRect(last).bottom() < bottom);
+        VAppSettings::setUserPreferenceValue(QStringLiteral("showMovieCaptions"), true);
+        view.showCaptions(true);
+        QTRY_COMPARE(view.grid()->visualRect(last).height(), 167);
+        QCOMPARE(view.grid()->visualRect(last).bottom(), bottom);
+    }
+
     void shareButtonText_data()
     {
         QTest::addColumn<QString>("translation");
