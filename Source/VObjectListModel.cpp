@@ -152,13 +152,44 @@ void VObjectListModel::addMissingObjects(Condition_t condition)
 {
     if (!mList)
         return;
+    const QList<VObject*>& members = mList->objects();
+    // The rows follow the list's order as a rule: one walk along both then
+    // leaves the members that are no row, and only these are looked at.
+    QList<VObject*> candidates;
+    int row = 0;
+    for (VObject* object : members) {
+        if (row < mRows.size() && mRows.at(row) == object)
+            ++row;
+        else if (meets(object, condition) && belongs(object))
+            candidates << object;
+    }
+    if (row < mRows.size()) {
+        // Rows in another order: every member is a candidate.
+        candidates.clear();
+        for (VObject* object : members) {
+            if (meets(object, condition) && belongs(object))
+                candidates << object;
+        }
+    }
+    if (candidates.isEmpty())
+        return;
+    // A row may hold another copy of an object (same identifier): a few
+    // candidates are looked for among the rows one by one, many in a set.
+    const bool useSet = candidates.size() > 8;
     QSet<QString> uids;
-    for (const VObject* object : qAsConst(mRows))
-        uids.insert(object->uid());
-    for (VObject* object : mList->objects()) {
-        if (uids.contains(object->uid()) || !meets(object, condition) || !belongs(object))
+    if (useSet) {
+        for (const VObject* object : qAsConst(mRows))
+            uids.insert(object->uid());
+    }
+    for (VObject* object : qAsConst(candidates)) {
+        if (useSet) {
+            const QString uid = object->uid();
+            if (uids.contains(uid))
+                continue;
+            uids.insert(uid);
+        } else if (rowOf(object) >= 0) {
             continue;
-        uids.insert(object->uid());
+        }
         appendRow(object);
     }
 }
