@@ -154,7 +154,8 @@ void VObjectListModel::addMissingObjects(Condition_t condition)
         return;
     const QList<VObject*>& members = mList->objects();
     // The rows follow the list's order as a rule: one walk along both then
-    // leaves the members that are no row, and only these are looked at.
+    // passes over the members that are rows, and only the others are looked
+    // up. (Rows in another order only make more candidates.)
     QList<VObject*> candidates;
     int row = 0;
     for (VObject* object : members) {
@@ -162,14 +163,6 @@ void VObjectListModel::addMissingObjects(Condition_t condition)
             ++row;
         else if (meets(object, condition) && belongs(object))
             candidates << object;
-    }
-    if (row < mRows.size()) {
-        // Rows in another order: every member is a candidate.
-        candidates.clear();
-        for (VObject* object : members) {
-            if (meets(object, condition) && belongs(object))
-                candidates << object;
-        }
     }
     if (candidates.isEmpty())
         return;

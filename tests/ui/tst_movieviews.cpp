@@ -310,6 +310,25 @@ private slots:
         QCOMPARE(view.grid()->visualRect(last).bottom(), bottom);
     }
 
+    // An event's movies keep the event's order, which need not be the
+    // list's; a movie added to the event and the list joins at the end, once.
+    void eventMoviesInTheEventsOrder()
+    {
+        auto* event = qobject_cast<VEvent*>(mLibrary->events.at(1));
+        event->movies() = {mLibrary->movie(9), mLibrary->movie(5), mLibrary->movie(2)};
+        EventMovieView view(nullptr);
+        view.setEventObject(event);
+        QCOMPARE(Library::rowNumbers(view.grid()->objectModel()), (QList<int>{9, 5, 2}));
+        auto* added = new VMovie;
+        added->setUid(QStringLiteral("uid-40"));
+        added->setPath(mLibrary->dir.filePath(QStringLiteral("M40.mp4")), false);
+        event->movies() << added;
+        mLibrary->movies.append(added, true);
+        QCOMPARE(Library::rowNumbers(view.grid()->objectModel()), (QList<int>{9, 5, 2, 40}));
+        mLibrary->movies.markObjectDeleted(mLibrary->movie(5), false, true);
+        QCOMPARE(Library::rowNumbers(view.grid()->objectModel()), (QList<int>{9, 2, 40}));
+    }
+
     void shareButtonText_data()
     {
         QTest::addColumn<QString>("translation");
