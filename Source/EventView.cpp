@@ -1,6 +1,7 @@
 #include "EventView.h"
 
 #include "EventListView.h"
+#include "MoviesViewDelegate.h"
 #include "ToolBar.h"
 #include "VApplication.h"
 #include "VApplicationWindow.h"
@@ -10,6 +11,7 @@
 
 EventView::EventView(QWidget* parent) : VMainView(MainViewEvents, parent)
 {
+    mwInitLibraryGridResources();
     setObjectName(widgetName());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "LibraryLists.h"
 #include "MovieListView.h"
+#include "MoviesViewDelegate.h"
 #include "ToolBar.h"
 #include "VApplication.h"
 #include "VApplicationWindow.h"
@@ -36,6 +37,7 @@ const char* const kFlagState = "isFlagState";
 
 MovieView::MovieView(MainViewType_t type, QWidget* parent) : VMainView(type, parent)
 {
+    mwInitLibraryGridResources();
     setObjectName(widgetName());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

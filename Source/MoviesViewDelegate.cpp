@@ -23,6 +23,8 @@ bool showCaptions()
 void mwInitLibraryGridResources()
 {
     Q_INIT_RESOURCE(library_grid_resources);
+    // The push buttons of the views' bars use the core's small button faces.
+    mwInitCoreUiResources();
 }
 
 MoviesViewDelegate::MoviesViewDelegate(QObject* parent)

@@ -6,6 +6,10 @@
 class VMovie;
 class VObjectCellCache;
 
+// Registers the pictures of the library grids and of their views' bar
+// buttons (the style sheet names the latter); safe to call often.
+void mwInitLibraryGridResources();
+
 // Paints a movie cell of the library grids: the thumbnail centred in a
 // 207 x 117 box, a selection frame or a drop shadow, the flag overlay and a
 // one-line caption (name and, when asked, the length).

@@ -9,6 +9,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 VObjectListModel::VObjectListModel(VObjectList* list, VObjectListView* view, bool listen)
     : QAbstractListModel(view), mList(list), mView(view), mListening(listen)
 {
@@ -148,19 +152,72 @@ void VObjectListModel::addMissingObjects(Condition_t condition)
 {
     if (!mList)
         return;
+    const QList<VObject*>& members = mList->objects();
+    // The rows follow the list's order as a rule: one walk along both then
+    // passes over the members that are rows, and only the others are looked
+    // up. (Rows in another order only make more candidates.)
+    QList<VObject*> candidates;
+    int row = 0;
+    for (VObject* object : members) {
+        if (row < mRows.size() && mRows.at(row) == object)
+            ++row;
+        else if (meets(object, condition) && belongs(object))
+            candidates << object;
+    }
+    if (candidates.isEmpty())
+        return;
+    // A row may hold another copy of an object (same identifier): a few
+    // candidates are looked for among the rows one by one, many in a set.
+    const bool useSet = candidates.size() > 8;
     QSet<QString> uids;
-    for (const VObject* object : qAsConst(mRows))
-        uids.insert(object->uid());
-    for (VObject* object : mList->objects()) {
-        if (uids.contains(object->uid()) || !meets(object, condition) || !belongs(object))
+    if (useSet) {
+        for (const VObject* object : qAsConst(mRows))
+            uids.insert(object->uid());
+    }
+    for (VObject* object : qAsConst(candidates)) {
+        if (useSet) {
+            const QString uid = object->uid();
+            if (uids.contains(uid))
+                continue;
+            uids.insert(uid);
+        } else if (rowOf(object) >= 0) {
             continue;
-        uids.insert(object->uid());
+        }
         appendRow(object);
     }
 }
 
+void VObjectListModel::removeRowsNotInList()
+{
+    const QList<VObject*>& members = mList->objects();
+    // The rows follow the list's order as a rule: then one walk along both
+    // finds every row in the list, without building anything.
+    int at = 0;
+    bool allFound = true;
+    for (const VObject* object : qAsConst(mRows)) {
+        while (at < members.size() && members.at(at) != object)
+            ++at;
+        if (at == members.size()) {
+            allFound = false;
+            break;
+        }
+        ++at;
+    }
+    if (allFound)
+        return;
+    // Rows in another order, or some gone: look each up. Only addresses are
+    // compared, as the list may already have destroyed an object it dropped.
+    std::vector<const VObject*> sorted(members.cbegin(), members.cend());
+    std::sort(sorted.begin(), sorted.end(), std::less<const VObject*>());
+    removeRowsWhere([&sorted](const VObject* object) {
+        return !std::binary_search(sorted.begin(), sorted.end(), object, std::less<const VObject*>());
+    });
+}
+
 void VObjectListModel::replaceRows(const QList<VObject*>& rows)
 {
+    if (rows == mRows)
+        return;
     QHash<QString, VObject*> wanted;
     for (VObject* object : rows)
         wanted.insert(object->uid(), object);
@@ -219,9 +276,7 @@ void VObjectListModel::onGlobalListUpdated(ObjectType_t objectType, ObjectListUp
     // Rows whose object left the global list go in every case, and first:
     // the list may already have destroyed such an object.
     if (mList) {
-        const QList<VObject*>& members = mList->objects();
-        const QSet<const VObject*> inList(members.cbegin(), members.cend());
-        removeRowsWhere([&inList](const VObject* object) { return !inList.contains(object); });
+        removeRowsNotInList();
     } else if (!mRows.isEmpty()) {
         removeRowsWhere([](const VObject*) { return true; });
     }

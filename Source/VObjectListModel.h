@@ -78,7 +78,8 @@ private:
     // Makes the rows equal to rows, moving as few as it can.
     void replaceRows(const QList<VObject*>& rows);
     void rowsInTimeRange(const QDateTime& from, const QDateTime& to);
-    bool listContains(const VObject* object) const;
+    // Removes the rows whose object is no longer in the global list.
+    void removeRowsNotInList();
 
     VObjectList* mList;
     QList<VObject*> mRows;

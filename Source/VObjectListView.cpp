@@ -32,6 +32,9 @@ VObjectListView::VObjectListView(VMainView* parentView, VObjectList* list)
     setFlow(QListView::LeftToRight);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
+    // Every cell of a grid has the painter's one size: the layout asks for
+    // it once instead of once a row.
+    setUniformItemSizes(true);
     setFocusPolicy(Qt::StrongFocus);
     installEventFilter(this);
     viewport()->installEventFilter(this);

@@ -216,6 +216,48 @@ private slots:
         QVERIFY(scope.window.log()->contains(QStringLiteral("selection 0 0 0 4")));
     }
 
+    void addedObjectsBecomeRowsOnce_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("fresh");
+        QTest::newRow("one copy") << 1 << 0;
+        QTest::newRow("one new") << 0 << 1;
+        QTest::newRow("one copy, one new") << 1 << 1;
+        QTest::newRow("ten copies, two new") << 10 << 2;
+    }
+
+    // Movies added to the list become rows at the end, once; an object with
+    // the identifier of a row (another copy of it) does not.
+    void addedObjectsBecomeRowsOnce()
+    {
+        QFETCH(int, copies);
+        QFETCH(int, fresh);
+        Library library;
+        Grid grid(library, MainViewMovies);
+        grid.model()->load();
+        const QList<int> before = Library::rowNumbers(grid.model());
+        QList<int> expected = before;
+        for (int i = 0; i < copies; ++i) {
+            auto* copy = new VMovie;
+            copy->setUid(QStringLiteral("uid-%1").arg(before.at(i)));
+            copy->setPath(library.dir.filePath(QStringLiteral("copy%1.mp4").arg(i)), false);
+            library.movies.append(copy, false);
+        }
+        QCOMPARE(library.movies.objects().size(), 30 + copies);
+        for (int i = 0; i < fresh; ++i) {
+            auto* movie = new VMovie;
+            movie->setUid(QStringLiteral("uid-%1").arg(100 + i));
+            movie->setPath(library.dir.filePath(QStringLiteral("new%1.mp4").arg(i)), false);
+            library.movies.append(movie, false);
+            expected << 100 + i;
+        }
+        library.movies.updated(kObjectType_Movie, kObjectListUpdate_Contents);
+        QCOMPARE(Library::rowNumbers(grid.model()), expected);
+        // A second announcement changes nothing.
+        library.movies.updated(kObjectType_Movie, kObjectListUpdate_Contents);
+        QCOMPARE(Library::rowNumbers(grid.model()), expected);
+    }
+
     void appendObjects()
     {
         Library library;

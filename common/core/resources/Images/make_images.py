@@ -183,6 +183,7 @@ SMALL_BUTTONS = [
     ("button_sm_dkgray_normal.png", (78, 78, 78), (52, 52, 52)),
     ("button_sm_dkgray_hover.png", (96, 96, 96), (66, 66, 66)),
     ("button_sm_dkgray_active.png", (44, 44, 44), (66, 66, 66)),
+    ("button_sm_dkgray_disabled.png", (60, 60, 60), (50, 50, 50)),
 ]
 
 
