@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -156,9 +157,20 @@ ConfigureCameraWidget::ConfigureCameraWidget(QWidget* parent, Camera* camera)
     mCameraSettingsMatrix->setMaximumHeight(240);
     mSwitchMatrix->setMinimumHeight(200);
     mSwitchMatrix->setMaximumHeight(320);
+    // Room goes to the switch pages first; the camera-wide pages keep to their minimum.
+    mainFrameLayout->setStretchFactor(mSwitchMatrix, 1);
 }
 
-ConfigureCameraWidget::~ConfigureCameraWidget() = default;
+ConfigureCameraWidget::~ConfigureCameraWidget()
+{
+    // Hiding the dying editor takes the focus from its fields, and a line
+    // edit then reports the end of editing: by then the maps are gone, so
+    // no control may reach this object any more.
+    mHandleSettingChanges = false;
+    const QList<QWidget*> widgets = findChildren<QWidget*>();
+    for (QWidget* widget : widgets)
+        widget->disconnect(this);
+}
 
 QString ConfigureCameraWidget::saveFailedText()
 {
@@ -884,7 +896,15 @@ void ConfigureCameraWidget::updateSwitchIconsForCamera(Camera* camera)
     if (created2)
         topTabs->setTabButton(1, QTabBar::RightSide, positions == 1 ? nullptr : mSwitch2IconLabel);
     if (created1 || created2)
+    {
         mSwitchMatrix->mTopTabButtonWidth = positions >= 2 ? 20 : 0;
+        // The tabs grew by their buttons; both stay whole, without scrolling.
+        topTabs->setUsesScrollButtons(false);
+        topTabs->setElideMode(Qt::ElideNone);
+        topTabs->setIconSize(topTabs->iconSize());
+        topTabs->adjustSize();
+        mSwitchMatrix->ui.horizontalLayout->invalidate();
+    }
 }
 
 void ConfigureCameraWidget::setCurrentBitRate(Camera* camera)
@@ -946,4 +966,23 @@ void ConfigureCameraWidget::tweakUiForPlatform()
     mAutomaticPowerOffMenu->setMinimumHeight(28);
     setLayoutSpacing(mGpsDataRate12HertzControls, 10);
     setLayoutSpacing(mGpsDataRate124HertzControls, 10);
+    // The two microphone rows line up.
+    const int micLabelWidth = qMax(mMicGainLabel->sizeHint().width(), mExternalMicGainLabel->sizeHint().width());
+    mMicGainLabel->setMinimumWidth(micLabelWidth);
+    mExternalMicGainLabel->setMinimumWidth(micLabelWidth);
+    // The mode options take the height of their page, not the page's share
+    // of the room, so the video details below stay in view.
+    mSharedVideoQualityWidget->mModeOptionsStackedWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // A page stack is as tall as its tallest page; the switch pages get the
+    // room of the matrix instead, so a short page is not spread out.
+    mPerSwitchConfigurationTabsWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    mCameraSwitchesStackedWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    setLayoutSpacing(mSharedVideoQualityWidget, 2);
+    mSharedVideoQualityWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    const QList<QLayout*> videoLayouts = mSharedVideoQualityWidget->findChildren<QLayout*>();
+    for (QLayout* videoLayout : videoLayouts)
+    {
+        const QMargins margins = videoLayout->contentsMargins();
+        videoLayout->setContentsMargins(margins.left(), 2, margins.right(), 2);
+    }
 }

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -913,6 +914,25 @@ private slots:
         QCOMPARE(editor->mAutoUpdateOnOffStatusLabel->text(), autoUpdate);
         QVERIFY(editor->mFreeMemoryStatusLabel->text().contains(QStringLiteral(" GB Free (")));
         QCOMPARE(editor->mFirmwareVersionLabel->text(), QStringLiteral("V") + camera->firmwareVersionAsString(false));
+    }
+
+    // Deleting a shown editor while the name field has the focus (the
+    // configure view does after Save) records nothing into the dying maps.
+    void deletingAShownEditorWithTheFocusInTheName()
+    {
+        Camera* camera = mountCard(kVyra3, cardSettings(kVyra3));
+        QVERIFY(camera);
+        const QByteArray before = readFile(camera->settingsFilePath());
+        auto editor = openEditor(camera);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        editor->mCameraNameLineEdit->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->mCameraNameLineEdit->hasFocus(), 5000);
+        QTest::keyClicks(editor->mCameraNameLineEdit, QStringLiteral("X"));
+        QPointer<QLineEdit> field = editor->mCameraNameLineEdit;
+        editor.reset();
+        QVERIFY(!field);
+        QCOMPARE(readFile(camera->settingsFilePath()), before);
     }
 
     // The name field's typing shows in the identifier as plain text.
