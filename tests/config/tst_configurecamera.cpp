@@ -421,6 +421,9 @@ private slots:
         responder.asked.clear();
         editor->aboutToClose();
         QCOMPARE(responder.texts(), (QStringList{kSaveQuestion, kNotice}));
+        responder.asked.clear();
+        editor->mConfigCancelButton->click();
+        QCOMPARE(responder.texts(), QStringList{kNotice});
     }
 
     // Leaving right after loading asks nothing and shows no notice.
@@ -553,7 +556,12 @@ private slots:
         Responder responder;
         responder.answer = QMessageBox::No;
         auto editor = openEditor(camera);
+        editor->switchMatrix()->topTabBar()->setCurrentIndex(1);
+        QCOMPARE(editor->mMicGainSpinBox->value(), 45);
         editor->mRestoreDefaultsButton->click();
+        // Back on position 1, showing the model's defaults.
+        QCOMPARE(editor->switchMatrix()->topTabBar()->currentIndex(), 0);
+        QCOMPARE(editor->mMicGainSpinBox->value(), 30);
         QVERIFY(editor->hiSettings().isDirty());
         QVERIFY(editor->loSettings().isDirty());
         QVERIFY(editor->globalSettings().isDirty());
