@@ -14,6 +14,7 @@
 namespace
 {
 std::function<QDateTime()> gClock;
+std::function<bool(const QString&)> gWriteFault;
 
 const QString kStillSecondsKey = QStringLiteral("SFPS");
 
@@ -64,6 +65,8 @@ bool mapHasControlCharacters(const SettingsMap& map)
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    if (gWriteFault && gWriteFault(path))
+        return false;
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -160,6 +163,11 @@ bool FirmwareIO::readLines(const QString& path, QStringList& lines)
 void FirmwareIO::setClockForTesting(std::function<QDateTime()> clock)
 {
     gClock = std::move(clock);
+}
+
+void FirmwareIO::setWriteFaultForTesting(std::function<bool(const QString& path)> fails)
+{
+    gWriteFault = std::move(fails);
 }
 
 QDateTime FirmwareIO::currentDateTime()

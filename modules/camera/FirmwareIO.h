@@ -59,6 +59,9 @@ public:
     // The clock the writer stamps; the system clock unless a test sets one.
     static void setClockForTesting(std::function<QDateTime()> clock);
     static QDateTime currentDateTime();
+    // Makes every settings-file write to a path that the predicate accepts
+    // fail as a full or lost card would; an empty predicate ends that.
+    static void setWriteFaultForTesting(std::function<bool(const QString& path)> fails);
 
 private:
     static void invertSettingIfNeeded(const QString& key, bool inverted, SettingsMap& hi, SettingsMap& lo);
