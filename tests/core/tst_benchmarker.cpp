@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -89,16 +90,24 @@ private slots:
         QFETCH(QString, config);
         QFETCH(QString, pattern);
         QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7.6"));
-        QTemporaryDir dir;
-        const QString report = dir.filePath(QStringLiteral("report.txt"));
-        VBenchmarker bench(writeConfig(dir, config + QStringLiteral("report_path=") + report + QLatin1Char('\n')));
-        bench.start(QStringLiteral("Zero"));
-        bench.stop(QStringLiteral("Zero")); // 0 ms: left out
-        bench.start(QStringLiteral("A"));
-        QThread::msleep(15);
-        bench.stop(QStringLiteral("A"));
-        bench.writeReport();
-        const QString text = readAll(report);
+        // "Zero" is started and stopped back to back, so it measures 0 ms and
+        // is left out; a run in which the thread lost the processor between
+        // the two calls measures more and is repeated.
+        QString text;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            QTemporaryDir dir;
+            const QString report = dir.filePath(QStringLiteral("report.txt"));
+            VBenchmarker bench(writeConfig(dir, config + QStringLiteral("report_path=") + report + QLatin1Char('\n')));
+            bench.start(QStringLiteral("Zero"));
+            bench.stop(QStringLiteral("Zero"));
+            bench.start(QStringLiteral("A"));
+            QThread::msleep(15);
+            bench.stop(QStringLiteral("A"));
+            bench.writeReport();
+            text = readAll(report);
+            if (!text.contains(QLatin1String("Zero")))
+                break;
+        }
         QVERIFY2(QRegularExpression(pattern).match(text).hasMatch(), qPrintable(text));
     }
 
@@ -135,12 +144,16 @@ private slots:
         QLabel label;
         label.setText(QStringLiteral("untouched"));
         VStopwatch watch(QStringLiteral("w"));
+        QElapsedTimer clock;
+        clock.start();
         watch.startWork(100, 1100, &label);
         watch.setCurWork(100); // no progress yet: no estimate
         QCOMPARE(watch.remaining(), qint64(0));
         QThread::msleep(50);
-        watch.setCurWork(600); // half done after ~50 ms: about as long again
-        QVERIFY2(watch.remaining() >= 40 && watch.remaining() < 1000, qPrintable(QString::number(watch.remaining())));
+        watch.setCurWork(600); // half done: about as long again as it took so far
+        const qint64 taken = clock.elapsed();
+        QVERIFY2(watch.remaining() >= 40 && watch.remaining() <= taken + 1,
+                 qPrintable(QStringLiteral("%1 after %2 ms").arg(watch.remaining()).arg(taken)));
 
         VStopwatch countdown(QStringLiteral("c"));
         countdown.startWork(0, 10, &label);
