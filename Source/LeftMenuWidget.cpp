@@ -42,6 +42,16 @@ QString itemKey(const QTreeWidgetItem* item)
     return item ? item->data(0, Qt::UserRole).toString() : QString();
 }
 
+// The picture as drawn, also on a selected row (no tint of the selection
+// colour).
+QIcon picture(const char* resource)
+{
+    QIcon icon;
+    icon.addFile(QLatin1String(resource), QSize(), QIcon::Normal);
+    icon.addFile(QLatin1String(resource), QSize(), QIcon::Selected);
+    return icon;
+}
+
 QFont helvetica(int pointSize)
 {
     return QFont(QStringLiteral("Helvetica"), pointSize);
@@ -151,10 +161,10 @@ QTreeWidgetItem* LeftMenuWidget::addCameraItem(Camera& camera)
 {
     const QString name = camera.cameraName();
     QTreeWidgetItem* item = addChildItem(mDevicesItem, name.isEmpty() ? tr("No Name") : name, QString());
-    item->setIcon(0, QIcon(QLatin1String(kDeviceNormalIcon)));
+    item->setIcon(0, picture(kDeviceNormalIcon));
     item->setStatusTip(0, camera.mRootPath);
     item->setToolTip(0, camera.mRootPath);
-    item->setIcon(1, QIcon(QLatin1String(kGearNormalIcon)));
+    item->setIcon(1, picture(kGearNormalIcon));
     item->setData(1, Qt::SizeHintRole, kGearSize);
     return item;
 }
@@ -262,7 +272,7 @@ void LeftMenuWidget::setCameraIcons(const QTreeWidgetItem* selected)
 {
     for (int i = 0; i < mDevicesItem->childCount(); ++i) {
         QTreeWidgetItem* child = mDevicesItem->child(i);
-        child->setIcon(0, QIcon(QLatin1String(child == selected ? kDeviceHoverIcon : kDeviceNormalIcon)));
+        child->setIcon(0, picture(child == selected ? kDeviceHoverIcon : kDeviceNormalIcon));
     }
 }
 
@@ -270,7 +280,7 @@ void LeftMenuWidget::setGearIcons(const QTreeWidgetItem* hovered)
 {
     for (int i = 0; i < mDevicesItem->childCount(); ++i) {
         QTreeWidgetItem* child = mDevicesItem->child(i);
-        child->setIcon(1, QIcon(QLatin1String(child == hovered ? kGearHoverIcon : kGearNormalIcon)));
+        child->setIcon(1, picture(child == hovered ? kGearHoverIcon : kGearNormalIcon));
     }
 }
 
