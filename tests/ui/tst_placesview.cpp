@@ -58,20 +58,24 @@ private slots:
         MapPlacesWidget* map = places->map();
         QCOMPARE(map->parentWidget(), places);
         QCOMPARE(map->calls(), QStringList{QStringLiteral("load")});
+        // A map kind chosen while the page loads runs once it has loaded.
+        places->onHybridClicked(true);
+        QCOMPARE(map->calls(), QStringList{QStringLiteral("load")});
         QTRY_VERIFY(map->isPlacesViewLoaded());
+        QCOMPARE(map->calls(), QStringList({QStringLiteral("load"), QStringLiteral("Hybrid")}));
+        map->clearCalls();
         // Opened again while current: nothing.
         QCOMPARE(openPlaces(), places);
-        QCOMPARE(map->calls(), QStringList{QStringLiteral("load")});
+        QVERIFY(map->calls().isEmpty());
         // Back from another view: reloaded.
         mStack->openView(MainViewMovies, nullptr);
         QCOMPARE(openPlaces(), places);
-        QCOMPARE(map->calls(), QStringList({QStringLiteral("load"), QStringLiteral("reload")}));
+        QCOMPARE(map->calls(), QStringList{QStringLiteral("reload")});
         // And through the history.
         QTRY_VERIFY(map->isPlacesViewLoaded());
         mStack->openView(MainViewEvents, nullptr);
         QCOMPARE(mStack->openPreviousView(), places);
-        QCOMPARE(map->calls().last(), QStringLiteral("reload"));
-        QCOMPARE(map->calls().size(), 3);
+        QCOMPARE(map->calls(), QStringList({QStringLiteral("reload"), QStringLiteral("reload")}));
     }
 
     void barSendsMapCommands_data()
