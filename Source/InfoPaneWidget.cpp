@@ -69,8 +69,9 @@ void InfoPaneWidget::commitEdits()
 
 void InfoPaneWidget::saveCurrentObject()
 {
-    if (mObject && !mObject->save())
+    if (mObject && !mObject->save()) {
         QLOG_WARN() << "InfoPaneWidget: saving" << mObject->path() << "failed";
+    }
 }
 
 void InfoPaneWidget::onObjectSelected(VObject* object)
