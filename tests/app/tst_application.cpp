@@ -207,7 +207,7 @@ private slots:
         const QString builtIn = VStringUtils::readStringFromFile(QStringLiteral(":StyleSheets/stylesheet.qss"));
         QVERIFY(!builtIn.isEmpty());
         const QString expected = builtIn + GpsGraphModule(nullptr, nullptr).styleSheet()
-            + ScrubberModule(nullptr, nullptr).styleSheet()
+            + InfoPaneModule(nullptr, nullptr).styleSheet() + ScrubberModule(nullptr, nullptr).styleSheet()
             + ThumbnailPickerModule(nullptr, nullptr).styleSheet() + ConfigureCameraModule(nullptr, nullptr).styleSheet()
             + WizardDialogModule(nullptr, nullptr).styleSheet();
         QCOMPARE(app->styleSheet(), expected);
