@@ -1,5 +1,6 @@
 #include "PlacesView.h"
 
+#include "MoviesViewDelegate.h"
 #include "ToolBar.h"
 
 #include <MapPlacesWidget.h>
@@ -11,6 +12,8 @@
 
 PlacesView::PlacesView(QWidget* parent) : VMainView(MainViewPlaces, parent), mBottomBar(new ToolBar(this))
 {
+    // The zoom button's pictures live with the library views' button pictures.
+    mwInitLibraryGridResources();
     mZoomButton = mBottomBar->makeToolButton(QStringLiteral("myPlacesZoomButton"), tr("Zoom all", "tool tip text"),
                                              QString(), false);
     mZoomButton->setEnabled(true);

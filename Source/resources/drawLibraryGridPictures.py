@@ -103,6 +103,20 @@ def share_glyph(x, y):
     return in_box(x, y, 2, 7, 5.5, 8.4) or in_box(x, y, 10.5, 7, 14, 8.4)
 
 
+def zoom_glyph(x, y):
+    # A magnifying glass inside four corner marks: show everything.
+    r = math.hypot(x - 10.5, y - 10.5)
+    if 4.2 <= r <= 5.9:
+        return True
+    if segment(x, y, 14.6, 14.6, 18.2, 18.2) <= 1.3:
+        return True
+    for cx, sx in ((2.5, 1), (21.5, -1)):
+        for cy, sy in ((2.5, 1), (21.5, -1)):
+            if segment(x, y, cx, cy, cx + 4.5 * sx, cy) <= 0.7 or segment(x, y, cx, cy, cx, cy + 4.5 * sy) <= 0.7:
+                return True
+    return False
+
+
 def glyph_shader(shape, colour):
     return lambda x, y: colour if shape(x, y) else None
 
@@ -130,7 +144,7 @@ def main(folder):
 
     png(out("flagOverlay.png"), 28, 28, render(28, 28, flag))
     png(out("buttonBackground.png"), 12, 12, render(12, 12, button_background))
-    glyphs = {"trash": trash_glyph, "info": info_glyph, "flag": flag_glyph, "merge": merge_glyph}
+    glyphs = {"trash": trash_glyph, "info": info_glyph, "flag": flag_glyph, "merge": merge_glyph, "zoom": zoom_glyph}
     for name, shape in glyphs.items():
         for state, colour in STATES.items():
             png(out("square_%s_%s.png" % (name, state)), 24, 24, render(24, 24, glyph_shader(shape, colour)))
