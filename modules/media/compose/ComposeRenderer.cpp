@@ -18,6 +18,7 @@ extern "C" {
 
 #include <QFile>
 #include <QPainter>
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
@@ -238,6 +239,9 @@ int Renderer::encode(const Movie& movie, const QString& destination)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(encoder->priv_data, "preset", kPreset, 0);
     av_opt_set(encoder->priv_data, "crf", kQuality, 0);
+    // The encoder's own statistics stay out of the program's output; its
+    // errors still come through.
+    av_opt_set(encoder->priv_data, "x264-params", "log=0", 0);
     if (avcodec_open2(encoder.get(), x264, nullptr) < 0)
         return kQComposeBadComponent;
 
@@ -282,16 +286,10 @@ int Renderer::encode(const Movie& movie, const QString& destination)
     converted->height = height;
     if (av_frame_get_buffer(converted.get(), 0) < 0)
         return kQComposeMemoryError;
-    QImage canvas(width, height, QImage::Format_RGB32);
-    if (canvas.isNull())
-        return kQComposeMemoryError;
+    QImage canvas;
     std::unique_ptr<SwsContext, SwsFree> toCanvas;
-    std::unique_ptr<SwsContext, SwsFree> toFrame(sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height,
-                                                                AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                                                nullptr, nullptr));
+    std::unique_ptr<SwsContext, SwsFree> toFrame;
     std::unique_ptr<SwsContext, SwsFree> toYuv;
-    if (!toFrame)
-        return kQComposeMemoryError;
 
     auto drain = [&]() -> bool {
         for (;;) {
@@ -368,42 +366,59 @@ int Renderer::encode(const Movie& movie, const QString& destination)
                 if (const Picture* picture = track->pictureAt(movieTime, movie.timeScale))
                     shown.append({track.get(), picture});
             }
-            AVFrame* out = nullptr;
-            if (shown.isEmpty() && frame->format == AV_PIX_FMT_YUV420P && frame->width == width
-                && frame->height == height) {
-                out = frame.get();
-            } else {
+            // Into 4:2:0 at the movie's size, when the picture is not so already.
+            AVFrame* out = frame.get();
+            if (frame->format != AV_PIX_FMT_YUV420P || frame->width != width || frame->height != height) {
                 if (av_frame_make_writable(converted.get()) < 0)
                     return kQComposeMemoryError;
-                if (shown.isEmpty()) {
-                    toYuv.reset(sws_getCachedContext(toYuv.release(), frame->width, frame->height,
-                                                     AVPixelFormat(frame->format), width, height,
-                                                     AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
-                    if (!toYuv)
-                        return kQComposeBadComponent;
-                    sws_scale(toYuv.get(), frame->data, frame->linesize, 0, frame->height, converted->data,
-                              converted->linesize);
-                } else {
-                    toCanvas.reset(sws_getCachedContext(toCanvas.release(), frame->width, frame->height,
-                                                        AVPixelFormat(frame->format), width, height,
-                                                        AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                                        nullptr));
-                    if (!toCanvas)
-                        return kQComposeBadComponent;
-                    uint8_t* planes[4] = {canvas.bits(), nullptr, nullptr, nullptr};
+                toYuv.reset(sws_getCachedContext(toYuv.release(), frame->width, frame->height,
+                                                 AVPixelFormat(frame->format), width, height, AV_PIX_FMT_YUV420P,
+                                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
+                if (!toYuv)
+                    return kQComposeBadComponent;
+                sws_scale(toYuv.get(), frame->data, frame->linesize, 0, frame->height, converted->data,
+                          converted->linesize);
+                out = converted.get();
+            }
+            if (!shown.isEmpty()) {
+                // Only the part under the pictures goes through RGB, on whole
+                // chroma samples.
+                QRect region;
+                for (const auto& item : shown)
+                    region |= QRect(item.first->origin, item.second->image.size());
+                region &= QRect(0, 0, width, height);
+                const int left = region.left() & ~1;
+                const int top = region.top() & ~1;
+                const int right = std::min((region.right() + 2) & ~1, width & ~1);
+                const int bottom = std::min((region.bottom() + 2) & ~1, height & ~1);
+                if (right > left && bottom > top) {
+                    if (av_frame_make_writable(out) < 0)
+                        return kQComposeMemoryError;
+                    const int w = right - left;
+                    const int h = bottom - top;
+                    if (canvas.width() != w || canvas.height() != h)
+                        canvas = QImage(w, h, QImage::Format_RGB32);
+                    toCanvas.reset(sws_getCachedContext(toCanvas.release(), w, h, AV_PIX_FMT_YUV420P, w, h,
+                                                        AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                    toFrame.reset(sws_getCachedContext(toFrame.release(), w, h, AV_PIX_FMT_BGRA, w, h,
+                                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                    if (canvas.isNull() || !toCanvas || !toFrame)
+                        return kQComposeMemoryError;
+                    uint8_t* planes[4] = {out->data[0] + top * out->linesize[0] + left,
+                                          out->data[1] + top / 2 * out->linesize[1] + left / 2,
+                                          out->data[2] + top / 2 * out->linesize[2] + left / 2, nullptr};
+                    uint8_t* pixels[4] = {canvas.bits(), nullptr, nullptr, nullptr};
                     int strides[4] = {int(canvas.bytesPerLine()), 0, 0, 0};
-                    sws_scale(toCanvas.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+                    sws_scale(toCanvas.get(), planes, out->linesize, 0, h, pixels, strides);
                     {
                         QPainter painter(&canvas);
                         for (const auto& item : shown) {
                             painter.setOpacity(item.first->opacity / 255.0);
-                            painter.drawImage(item.first->origin, item.second->image);
+                            painter.drawImage(item.first->origin - QPoint(left, top), item.second->image);
                         }
                     }
-                    const uint8_t* source[4] = {canvas.constBits(), nullptr, nullptr, nullptr};
-                    sws_scale(toFrame.get(), source, strides, 0, height, converted->data, converted->linesize);
+                    sws_scale(toFrame.get(), pixels, strides, 0, h, planes, out->linesize);
                 }
-                out = converted.get();
             }
             const int64_t keepPts = out->pts;
             out->pts = pts;
