@@ -4,6 +4,7 @@
 
 #include <ComposeMovie.h>
 #include <ComposeSave.h>
+#include <MovieReader.h>
 #include <QCompose.h>
 
 #include <QCryptographicHash>
@@ -75,7 +76,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("mov") << "plain" << "counter_out.mov";
         QTest::newRow("mp4") << "plain" << "counter_out.mp4";
-        QTest::newRow("blanks and accents") << "mes vidéos ñ" << "clip é_out.mp4";
+        QTest::newRow("blanks, accents, percent signs") << "mes vidéos ñ %1" << "clip %2 é_out.mp4";
     }
 
     // The target gets 0.5 s to 3.0 s of the movie from the picture shown at
@@ -340,6 +341,29 @@ private slots:
         QVERIFY(!getCGImageRefFromFile(jpegNamedPng.toStdWString().c_str()));
         QVERIFY(!getCGImageRefFromFile(mDir.filePath("none.png").toStdWString().c_str()));
         QVERIFY(!getCGImageRefFromFile(nullptr));
+    }
+
+    // A text sample goes into a new text track of the saved movie.
+    void pastesText()
+    {
+        const QString path = mDir.filePath("texted.mov");
+        QFile::remove(path);
+        QVERIFY(QFile::copy(mCounter, path));
+        Record movie(path);
+        QCOMPARE(iOpenMovieForEdit(&movie.record, nullptr), 0);
+        const QByteArray text = "hidden words";
+        movie.record.payload = const_cast<char*>(text.constData());
+        movie.record.start = 1.0;
+        movie.record.end = 3.0;
+        QCOMPARE(iPasteHiddenTextIntoMovie(&movie.record, nullptr), 0);
+        QCOMPARE(iCloseMovie(&movie.record, nullptr), 0);
+        MovieBoxes::MovieReader reader;
+        QVERIFY(reader.open(path));
+        const int track = reader.firstTrackOfType(MovieBoxes::fourcc("text"));
+        QVERIFY(track >= 0);
+        QCOMPARE(reader.track(track).sampleCount, 2u);
+        QCOMPARE(reader.readSample(track, 1).mid(2), text);
+        QVERIFY(qAbs(probeDuration(path) - 10.0) <= 0.3);
     }
 
     void takesTheFrameAtATime()

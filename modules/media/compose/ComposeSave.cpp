@@ -60,10 +60,9 @@ bool AtomicMovieFile::create()
     struct stat old;
     const bool hadTarget = ::stat(QFile::encodeName(mTarget).constData(), &old) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral(".%1.%2.%3")
-                                 .arg(info.completeBaseName())
-                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'))
-                                 .arg(suffix);
+        const QString tag = QStringLiteral("%1").arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
+                                                     QLatin1Char('0'));
+        const QString name = QStringLiteral(".%1.%2.%3").arg(info.completeBaseName(), tag, suffix);
         const QString candidate = info.dir().filePath(name);
         const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                               hadTarget ? (old.st_mode & 07777) : 0666);
