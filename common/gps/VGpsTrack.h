@@ -40,6 +40,15 @@ public:
     double maxMediaTime() const;
     double mediaTimeByPosition(int index) const;
     qint64 durationInMilliSeconds() const;
+    // Fixes a second: (count - 1) / duration in seconds, rounded up; 0 for a
+    // track without a duration.
+    int frequencyInHertz() const;
+    // Puts n fixes between each pair of neighbouring fixes, their positions,
+    // heights, speeds, distances and times linearly interpolated.
+    void addInterpolatePoints(int n);
+    // Smooths the positions: each fix but the first and the last takes the
+    // mean position of itself and its two neighbours.
+    void interpolateShiftPoints();
 
     void append(VGpsData fix);
     void append(const VGpsTrack& other);

@@ -1,0 +1,459 @@
+#include "InsetMovieGenerator.h"
+
+#include "ComposeSource.h"
+#include "QCompose.h"
+
+#include <QsLog.h>
+#include <VAppSettings.h>
+#include <VMovie.h>
+#include <VStringUtils.h>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <memory>
+#include <string>
+#include <zlib.h>
+
+static void initComposeResources()
+{
+    Q_INIT_RESOURCE(compose_resources);
+}
+
+bool InsetMovieGenerator::sInitialized = false;
+
+namespace
+{
+const QString kPictureFormat = QStringLiteral("png");
+const QString kPictureBaseName = QStringLiteral("insetImage");
+constexpr qint64 kChunk = 8192;
+
+// A record of the composition functions for a path; the wide text lives as
+// long as the record.
+struct PathRecord
+{
+    explicit PathRecord(const QString& path)
+        : wide(path.toStdWString())
+    {
+        record = QComposeRecord{};
+        record.path = wide.c_str();
+        record.placement = &placement;
+    }
+    std::wstring wide;
+    QComposePlacement placement{0, 0, -1, -1};
+    QComposeRecord record;
+};
+
+QString pictureName(const QString& pattern, int index)
+{
+    return pattern.arg(index, 6, 10, QLatin1Char('0'));
+}
+} // namespace
+
+InsetMovieGenerator::InsetMovieGenerator(QString& moviePath, qint64 lengthMs, VMovie* movie)
+    : mMoviePath(moviePath)
+    , mMovieLength(lengthMs)
+    , mMovie(movie)
+{
+}
+
+InsetMovieGenerator::~InsetMovieGenerator()
+{
+    disposeOpenMovie();
+}
+
+void InsetMovieGenerator::disposeOpenMovie()
+{
+    if (!mOpenMovie)
+        return;
+    QComposeRecord record{};
+    record.movie = mOpenMovie;
+    iDisposeMovie(&record);
+    mOpenMovie = nullptr;
+    mPictureTrack = nullptr;
+}
+
+QString InsetMovieGenerator::dataLocation()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString InsetMovieGenerator::mapImageDirectoryPath()
+{
+    return dataLocation() + QStringLiteral("/MapImages/");
+}
+
+QString InsetMovieGenerator::imageFormatForPackageType(InsetMovieType) const
+{
+    return kPictureFormat;
+}
+
+int InsetMovieGenerator::interpolationFrequency(int trackHertz, int targetHertz, int* pointsBetween)
+{
+    if (pointsBetween)
+        *pointsBetween = 0;
+    // A rate below one picture a second (a single fix, no duration) gives no
+    // steps to divide: the target stands, without interpolation.
+    if (trackHertz < 1)
+        return targetHertz;
+    if (trackHertz >= targetHertz)
+        return trackHertz;
+    const int factor = targetHertz / trackHertz;
+    if (pointsBetween && factor >= 2)
+        *pointsBetween = factor - 1;
+    return targetHertz - targetHertz % trackHertz;
+}
+
+int InsetMovieGenerator::createInsetMovie(InsetMovieType type, QString& resultPath)
+{
+    if (mMoviePath.isEmpty())
+        return 1;
+    if (!mMovie || mMovie->haveGpsTrack() == 0)
+        return 5;
+    mPackageType = type;
+
+    VGpsTrack* track = mMovie->gpsTrack(true);
+    if (mMovie->uploadSegmentOnly()) {
+        mMovie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+    } else if (!track || track->isEmpty()) {
+        mMovie->loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
+        track = mMovie->gpsTrack(true);
+        if (!track || track->isEmpty())
+            mMovie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+    }
+    track = mMovie->gpsTrack(true);
+    if (!track || track->isEmpty())
+        return 5;
+
+    mGpsTrack = *track;
+    mGpsTrack.interpolateShiftPoints();
+    const int trackHertz = mGpsTrack.frequencyInHertz();
+    const int target = VAppSettings::applicationValue(QStringLiteral("TargetHertzForInterpolation"), 0).toInt();
+    int between = 0;
+    mFrequency = interpolationFrequency(trackHertz, target, &between);
+    if (between > 0)
+        mGpsTrack.addInterpolatePoints(between);
+
+    generateInsetGraphics();
+    switch (type) {
+    case InsetZip: return createInsetZip(resultPath);
+    case InsetMov: return createInsetMov(resultPath);
+    }
+    return 3;
+}
+
+void InsetMovieGenerator::generateInsetGraphics()
+{
+    mMapImageFolder = mapImageDirectoryPath();
+    QDir folder(mMapImageFolder);
+    if (folder.exists()) {
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+            folder.remove(name);
+    } else {
+        QDir().mkpath(mMapImageFolder);
+    }
+    QCoreApplication::processEvents();
+
+    const bool metric = VAppSettings::userPreferenceValue(QStringLiteral("metricUnits"), false).toBool();
+    const double scale = getMovieBounds().height() / 1080.0;
+    const QString name = mMovie ? mMovie->baseName() : QString();
+    const bool speed = mMovie ? mMovie->showSpeed : true;
+    const bool elevation = mMovie ? mMovie->showElevation : true;
+    const bool distance = mMovie ? mMovie->showDistance : true;
+    const bool withInset = mMovie ? mMovie->videoWithInset : true;
+    if (!mGpsTrack.save(mMapImageFolder, name, QStringLiteral("svg"), true, false, metric, scale, false, speed,
+                        elevation, distance, withInset, kPictureFormat))
+        QLOG_WARN() << "InsetMovieGenerator: no inset pictures were made for" << mMoviePath;
+    readInsetBounds();
+}
+
+void InsetMovieGenerator::readInsetBounds()
+{
+    if (mMapImageFolder.isEmpty())
+        mMapImageFolder = mapImageDirectoryPath();
+    QString first = mMapImageFolder;
+    if (!first.endsWith(QLatin1Char('/')) && !first.endsWith(QLatin1Char('\\')))
+        first += QLatin1Char('/');
+    first += kPictureBaseName + QStringLiteral("000000.") + kPictureFormat;
+    if (!QFile::exists(first))
+        return;
+    const QImage picture(first);
+    if (!picture.isNull())
+        mInsetBounds = QRect(0, 0, picture.width(), picture.height());
+}
+
+QRect InsetMovieGenerator::getMovieBounds()
+{
+    Compose::SourceInfo info;
+    if (!Compose::probeSource(mMoviePath, &info))
+        return QRect();
+    return QRect(0, 0, info.size.width(), info.size.height());
+}
+
+void InsetMovieGenerator::setInsetBounds(InsetLocationType corner)
+{
+    mInsetLeft = mHorizontalMargin;
+    mInsetTop = mVerticalMargin;
+    const QRect movie = getMovieBounds();
+    if (movie.isEmpty())
+        return;
+    if (corner == 2 || corner == 4)
+        mInsetLeft = movie.width() - mInsetBounds.width() - mHorizontalMargin;
+    if (corner == 3 || corner == 4)
+        mInsetTop = movie.height() - mInsetBounds.height() - mVerticalMargin;
+}
+
+int InsetMovieGenerator::createInsetMov(QString& resultPath)
+{
+    setInsetBounds(mMovie ? mMovie->insetPosition() : 1);
+    if (mMapImageFolder.isEmpty())
+        mMapImageFolder = mapImageDirectoryPath();
+    const QString pattern =
+        QDir::toNativeSeparators(mMapImageFolder + kPictureBaseName + QStringLiteral("%1.") + kPictureFormat);
+
+    QDir().mkpath(dataLocation());
+    mInsetMoviePath = dataLocation() + QStringLiteral("/movieWithInset.mov");
+    QFile::remove(mInsetMoviePath);
+    if (!QFile::copy(mMoviePath, mInsetMoviePath)) {
+        QLOG_ERROR() << "InsetMovieGenerator: could not copy" << mMoviePath << "to" << mInsetMoviePath;
+        return kQComposeIoError;
+    }
+    resultPath = mInsetMoviePath;
+
+    disposeOpenMovie();
+    int rc = openMovie(mInsetMoviePath, nullptr);
+    if (rc != 0)
+        return rc;
+
+    mPictureTrack = nullptr;
+    int lastExisting = -1;
+    qint64 remaining = mMovieLength;
+    for (int i = 0; rc == 0 && remaining > 0; ++i, remaining -= 1000) {
+        QString file = pictureName(pattern, i);
+        if (QFile::exists(file))
+            lastExisting = i;
+        else
+            file = lastExisting >= 0 ? pictureName(pattern, lastExisting) : file;
+        const bool last = remaining <= 1000;
+        const qint64 duration = last ? remaining : 1000;
+        rc = addInsetPictureFileToMovie(file, i, i + duration / 1000.0, last);
+        QCoreApplication::processEvents();
+    }
+    const int saved = closeMovie(QString(), reinterpret_cast<void*>(~quintptr(0)));
+    return rc != 0 ? rc : saved;
+}
+
+int InsetMovieGenerator::addInsetPictureFileToMovie(QString& path, double start, double end, bool last)
+{
+    qDebug() << path << start << end;
+    std::unique_ptr<QImage> picture(getCGImageRefFromFile(path.toStdWString().c_str()));
+    if (!picture)
+        return 2;
+    QComposeRecord record{};
+    QComposePlacement placement{double(mInsetLeft), double(mInsetTop), -1, -1};
+    record.movie = mOpenMovie;
+    record.start = start;
+    record.end = end;
+    record.payload = picture.get();
+    record.track = mPictureTrack;
+    record.insertFlag = last ? 1 : 0;
+    record.opacity = mOpacity;
+    record.placement = &placement;
+    const int rc = iPastePictureIntoMovie(&record, nullptr);
+    mPictureTrack = record.track;
+    return rc;
+}
+
+int InsetMovieGenerator::openMovie(QString& path, void** movie)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    qDebug() << native;
+    PathRecord open(native);
+    const int rc = iOpenMovieForEdit(&open.record, nullptr);
+    if (rc != 0)
+        return rc;
+    if (movie) {
+        *movie = open.record.movie;
+    } else {
+        disposeOpenMovie();
+        mOpenMovie = open.record.movie;
+    }
+    return 0;
+}
+
+int InsetMovieGenerator::closeMovie(const QString& path, void* movie)
+{
+    const QString target = QDir::toNativeSeparators(path.isEmpty() ? mInsetMoviePath : path);
+    const bool own = movie == reinterpret_cast<void*>(~quintptr(0));
+    PathRecord close(target);
+    close.record.movie = own ? mOpenMovie : movie;
+    const int rc = iCloseMovie(&close.record, nullptr);
+    if (own) {
+        // A movie that could not be saved is dropped with the generator's
+        // next movie or the generator.
+        if (rc == 0) {
+            mOpenMovie = nullptr;
+            mPictureTrack = nullptr;
+        }
+    }
+    return rc;
+}
+
+int InsetMovieGenerator::createInsetZip(QString& resultPath)
+{
+    initComposeResources();
+    resultPath.clear();
+    const QString location = dataLocation();
+    QDir().mkpath(location);
+    const QString packagePath = location + QStringLiteral("/insetMovieContents.zip");
+    const QString manifestPath = location + QStringLiteral("/insetFilesManifest.xml");
+    if (mMapImageFolder.isEmpty())
+        mMapImageFolder = mapImageDirectoryPath();
+
+    const QDir folder(mMapImageFolder);
+    const QStringList pictures =
+        folder.entryList(QStringList{QStringLiteral("*.") + kPictureFormat}, QDir::Files, QDir::Name);
+
+    const InsetLocationType corner = mMovie ? mMovie->insetPosition() : 1;
+    const QString cornerName = corner == 4   ? QStringLiteral("bottomRight")
+                               : corner == 3 ? QStringLiteral("bottomLeft")
+                               : corner == 2 ? QStringLiteral("topRight")
+                                             : QStringLiteral("topLeft");
+    const QString opacity = QStringLiteral("#%1").arg(mOpacity, 0, 16).toUpper();
+    const QString manifest = VStringUtils::readStringFromFile(QStringLiteral(":/insetFilesManifest.xml"))
+                                 .arg(QStringLiteral("main.MOV"), kPictureBaseName, QString::number(pictures.size()),
+                                      QString::number(mFrequency), QString::number(mInsetBounds.width()),
+                                      QString::number(mInsetBounds.height()), QString::number(mHorizontalMargin),
+                                      QString::number(mVerticalMargin), opacity)
+                                 .arg(cornerName);
+    if (!VStringUtils::writeStringToFile(manifestPath, manifest, false)) {
+        QLOG_ERROR() << "InsetMovieGenerator: could not write" << manifestPath;
+        return 4;
+    }
+
+    QFile::remove(packagePath);
+    // The package appears only when complete.
+    QSaveFile package(packagePath);
+    if (!package.open(QIODevice::WriteOnly))
+        return 4;
+    QuaZip zip(&package);
+    // The archive ends with the commit below, never with a plain close.
+    zip.setAutoClose(false);
+    if (!zip.open(QuaZip::mdCreate)) {
+        package.cancelWriting();
+        return 4;
+    }
+    resultPath = packagePath;
+
+    QList<QPair<QString, QString>> entries;
+    entries.append({manifestPath, QFileInfo(manifestPath).fileName()});
+    entries.append({mMoviePath, QStringLiteral("main.MOV")});
+    for (const QString& name : pictures)
+        entries.append({folder.filePath(name), QStringLiteral("mapImages/") + name});
+
+    auto fail = [&](const QString& why) {
+        QLOG_ERROR() << "InsetMovieGenerator: the package failed:" << why;
+        zip.close();
+        package.cancelWriting();
+        package.commit(); // drops the temporary file
+        QFile::remove(packagePath);
+        resultPath.clear();
+        return 4;
+    };
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (const auto& entry : entries) {
+        QCoreApplication::processEvents();
+        QFile input(entry.first);
+        if (!input.open(QIODevice::ReadOnly))
+            return fail(entry.first + QStringLiteral(" cannot be read"));
+        QuaZipFile output(&zip);
+        if (!output.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.second, entry.first), nullptr, 0, Z_DEFLATED,
+                         Z_DEFAULT_COMPRESSION))
+            return fail(entry.second + QStringLiteral(" cannot be added"));
+        for (;;) {
+            const qint64 read = input.read(buffer.data(), kChunk);
+            if (read < 0) {
+                output.close();
+                return fail(entry.first + QStringLiteral(" cannot be read"));
+            }
+            if (read == 0)
+                break;
+            if (output.write(buffer.constData(), read) != read) {
+                output.close();
+                return fail(entry.second + QStringLiteral(" cannot be written"));
+            }
+            QCoreApplication::processEvents();
+        }
+        output.close();
+        if (output.getZipError() != ZIP_OK)
+            return fail(entry.second + QStringLiteral(" cannot be written"));
+    }
+    zip.close();
+    if (zip.getZipError() != ZIP_OK || !package.flush() || !package.commit())
+        return fail(QStringLiteral("the archive cannot be finished"));
+    return 0;
+}
+
+void InsetMovieGenerator::createTestImages()
+{
+    initComposeResources();
+    if (mMapImageFolder.isEmpty())
+        mMapImageFolder = mapImageDirectoryPath();
+    QDir().mkpath(mMapImageFolder);
+    for (int n = 1; n <= 7; ++n) {
+        const QImage picture(QStringLiteral(":/qcompose/testMapImages/staticMap%1.png").arg(n));
+        if (!picture.isNull())
+            picture.save(mMapImageFolder + QStringLiteral("staticMap%1.").arg(n) + kPictureFormat);
+    }
+}
+
+int InsetMovieGenerator::initMovieGenerator()
+{
+    sInitialized = true;
+    return iInitializeQCompose();
+}
+
+int InsetMovieGenerator::terminateMovieGenerator()
+{
+    return iTerminateQCompose();
+}
+
+bool InsetMovieGenerator::movieGeneratorInitialized()
+{
+    return sInitialized;
+}
+
+int InsetMovieGenerator::test_Extract_Selection(QString& sourcePath, QString& targetPath)
+{
+    PathRecord source(sourcePath);
+    source.record.start = 0.5;
+    source.record.end = 3.0;
+    PathRecord target(targetPath);
+    target.record.start = 0.0;
+    int rc = iOpenMovieForEdit(&source.record, nullptr);
+    if (rc == 0) {
+        rc = iCreateEmptyMovie(&target.record);
+        if (rc == 0) {
+            rc = iExtractSourceSelectionIntoTargetMovie(&source.record, &target.record, nullptr);
+            if (rc == 0)
+                rc = iCloseMovie(&target.record, nullptr);
+            // A target that got nothing is not left behind empty.
+            if (rc != 0 && QFileInfo(targetPath).size() == 0)
+                QFile::remove(targetPath);
+            iDisposeMovie(&target.record);
+        }
+        // The source file is not saved again: it keeps its range.
+        iDisposeMovie(&source.record);
+    }
+    return rc;
+}
