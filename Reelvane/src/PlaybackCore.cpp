@@ -1,6 +1,7 @@
 #include "PlaybackCore.h"
 
 #include "AudioOutput.h"
+#include "FrameConverter.h"
 #include "MovieInput.h"
 
 extern "C" {
@@ -34,19 +35,6 @@ constexpr double kAudioMasterTolerance = 0.015;
 // Sound is resampled to this layout.
 constexpr int kOutputChannels = 2;
 
-int colorspaceOf(const AVFrame* frame)
-{
-    switch (frame->colorspace) {
-    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
-    case AVCOL_SPC_FCC: return SWS_CS_FCC;
-    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
-    default: return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    }
-}
 } // namespace
 
 // ---- Packet queue -------------------------------------------------------------
@@ -407,15 +395,7 @@ bool PlaybackCore::emitVideo(AVFrame* decoded, int serial)
                                    nullptr, nullptr);
     if (!mScaler)
         return false;
-    int* inverse = nullptr;
-    int* table = nullptr;
-    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(mScaler, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
-                                 &saturation) >= 0) {
-        const int* coefficients = sws_getCoefficients(colorspaceOf(decoded));
-        sws_setColorspaceDetails(mScaler, coefficients, decoded->color_range == AVCOL_RANGE_JPEG, coefficients, 1,
-                                 brightness, contrast, saturation);
-    }
+    useFrameColorspace(mScaler, decoded);
     uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(mScaler, decoded->data, decoded->linesize, 0, decoded->height, planes, strides);
