@@ -30,6 +30,7 @@ constexpr size_t kPacketBytesBound = 48u << 20;
 constexpr size_t kFramesAhead = 6;
 // The presenter looks at the clock at least this often.
 constexpr auto kPresentPeriod = std::chrono::milliseconds(4);
+constexpr auto kIdlePeriod = std::chrono::milliseconds(100);
 // A sound device whose clock strays further than this sets the media clock.
 constexpr double kAudioMasterTolerance = 0.015;
 // Sound is resampled to this layout.
@@ -514,8 +515,11 @@ void PlaybackCore::presentLoop()
 {
     while (!mQuit) {
         {
+            // While nothing moves (paused, nothing to show) only a command
+            // or a decoded picture wakes the presenter early.
             std::unique_lock<std::mutex> lock(mStateLock);
-            mStateWake.wait_for(lock, kPresentPeriod, [this] { return mWake || mQuit.load(); });
+            const bool idle = !mClock.isRunning() && !mAwaitFirstFrame && mStepPending == 0 && !mFreeRun;
+            mStateWake.wait_for(lock, idle ? kIdlePeriod : kPresentPeriod, [this] { return mWake || mQuit.load(); });
             mWake = false;
         }
         if (mQuit)
@@ -772,16 +776,19 @@ bool PlaybackCore::setRate(double rate)
 {
     if (!(rate > 0.0) || !std::isfinite(rate))
         return false;
-    std::lock_guard<std::mutex> lock(mStateLock);
-    if (rate == mClock.rate())
-        return true;
-    const double at = mClock.position();
-    mClock.setRate(rate);
-    mAudioRate = rate;
-    // Sound already queued was made for the old rate: it is made again from
-    // the current position.
-    if (mFormat && mAudio)
-        seekLocked(at);
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        if (rate == mClock.rate())
+            return true;
+        const double at = mClock.position();
+        mClock.setRate(rate);
+        mAudioRate = rate;
+        // Sound already queued was made for the old rate: it is made again
+        // from the current position.
+        if (mFormat && mAudio)
+            seekLocked(at);
+    }
+    wake();
     return true;
 }
 
