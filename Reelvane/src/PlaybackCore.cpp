@@ -370,6 +370,13 @@ void PlaybackCore::videoLoop()
             wake();
             continue;
         }
+        // On the way to a seek target, pictures that nothing refers to and
+        // that end well before it (a picture's time to spare, since packet
+        // durations follow decode order) are not decoded at all.
+        const AVPacket* packet = item.packet;
+        const bool skippable = seeking && packet->pts != AV_NOPTS_VALUE && packet->duration > 0
+                               && ptsSeconds(packet->pts + 2 * packet->duration, mVideoStream) <= target;
+        mVideoDecoder->skip_frame = skippable ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         const int sent = avcodec_send_packet(mVideoDecoder, item.packet);
         av_packet_free(&item.packet);
         if (sent < 0 && sent != AVERROR(EAGAIN))
