@@ -184,6 +184,8 @@ void PlaybackCore::close()
     avcodec_free_context(&mAudioDecoder);
     sws_freeContext(mScaler);
     mScaler = nullptr;
+    mScalerSource = QSize();
+    mScalerFormat = -1;
     swr_free(&mResampler);
     mResamplerRate = 0.0;
     if (mFormat)
@@ -398,15 +400,42 @@ bool PlaybackCore::emitVideo(AVFrame* decoded, int serial)
     QImage image(decoded->width, decoded->height, QImage::Format_RGB32);
     if (image.isNull())
         return false;
-    mScaler = sws_getCachedContext(mScaler, decoded->width, decoded->height, AVPixelFormat(decoded->format),
-                                   decoded->width, decoded->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                   nullptr, nullptr);
-    if (!mScaler)
-        return false;
+    if (!mScaler || mScalerSource != QSize(decoded->width, decoded->height) || mScalerFormat != decoded->format) {
+        // Sliced over a few threads: converting a large picture costs about
+        // as much as decoding it.
+        sws_freeContext(mScaler);
+        mScaler = sws_alloc_context();
+        const int threads = int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+        if (!mScaler || av_opt_set_int(mScaler, "srcw", decoded->width, 0) < 0
+            || av_opt_set_int(mScaler, "srch", decoded->height, 0) < 0
+            || av_opt_set_int(mScaler, "src_format", decoded->format, 0) < 0
+            || av_opt_set_int(mScaler, "dstw", decoded->width, 0) < 0
+            || av_opt_set_int(mScaler, "dsth", decoded->height, 0) < 0
+            || av_opt_set_int(mScaler, "dst_format", AV_PIX_FMT_BGRA, 0) < 0
+            || av_opt_set_int(mScaler, "sws_flags", SWS_BILINEAR, 0) < 0
+            || av_opt_set_int(mScaler, "threads", threads, 0) < 0 || sws_init_context(mScaler, nullptr, nullptr) < 0) {
+            sws_freeContext(mScaler);
+            mScaler = nullptr;
+            return false;
+        }
+        mScalerSource = QSize(decoded->width, decoded->height);
+        mScalerFormat = decoded->format;
+    }
     useFrameColorspace(mScaler, decoded);
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(mScaler, decoded->data, decoded->linesize, 0, decoded->height, planes, strides);
+    // The picture's own memory is the scaler's destination.
+    AVFrame* target = av_frame_alloc();
+    if (!target)
+        return false;
+    target->width = decoded->width;
+    target->height = decoded->height;
+    target->format = AV_PIX_FMT_BGRA;
+    target->buf[0] = av_buffer_create(image.bits(), size_t(image.sizeInBytes()), [](void*, uint8_t*) {}, nullptr, 0);
+    target->data[0] = image.bits();
+    target->linesize[0] = int(image.bytesPerLine());
+    const int scaled = target->buf[0] ? sws_scale_frame(mScaler, target, decoded) : -1;
+    av_frame_free(&target);
+    if (scaled < 0)
+        return false;
 
     Frame out;
     out.pts = decoded->pts == AV_NOPTS_VALUE ? 0.0 : ptsSeconds(decoded->pts, mVideoStream);

@@ -175,6 +175,8 @@ private:
     AVCodecContext* mVideoDecoder = nullptr;
     AVCodecContext* mAudioDecoder = nullptr;
     SwsContext* mScaler = nullptr;
+    QSize mScalerSource;
+    int mScalerFormat = -1;
     SwrContext* mResampler = nullptr;
     double mResamplerRate = 0.0;
     int mVideoStream = -1;
