@@ -96,7 +96,7 @@ void MoviePlayer::closeMovie()
     if (!guard())
         return;
     QTP_CloseMovie(mMovieId);
-    qDebug() << "Closing QT movie interface #" << mMovieId;
+    qDebug().nospace() << "Closing QT movie interface #" << mMovieId;
     mMovieId = 0;
 }
 
