@@ -143,17 +143,26 @@ int sync(const char* movie, double seconds)
         pause(20);
     const std::vector<PlaybackCore::Presented> log = core.presentationLog();
     double worst = 0.0;
+    double worstAt = 0.0;
     std::vector<double> gaps;
     int measured = 0;
+    int beyond = 0;
     for (const PlaybackCore::Presented& p : log) {
         if (p.audioHeard < 0.0)
             continue;
         ++measured;
         gaps.push_back(std::fabs(p.audioHeard - p.media));
-        worst = std::max(worst, gaps.back());
+        if (gaps.back() > 0.040)
+            ++beyond;
+        if (gaps.back() > worst) {
+            worst = gaps.back();
+            worstAt = p.media;
+        }
     }
-    std::printf("sync: %d pictures with sound, median %.1f ms, worst %.1f ms apart, sound %s\n", measured,
-                median(gaps) * 1000.0, worst * 1000.0, core.audioIsNullSink() ? "null sink" : "device");
+    std::printf("sync: %d pictures with sound, median %.1f ms, worst %.1f ms apart (at %.2f s), %d beyond 40 ms, "
+                "sound %s\n",
+                measured, median(gaps) * 1000.0, worst * 1000.0, worstAt, beyond,
+                core.audioIsNullSink() ? "null sink" : "device");
     return 0;
 }
 } // namespace
