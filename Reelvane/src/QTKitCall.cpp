@@ -68,8 +68,21 @@ QTKitCall::QTKitCall()
 
 QTKitCall::~QTKitCall()
 {
+    // A controller let go without a close: playback ends before the fields
+    // it reports into, and the view leaves its host.
+    mCore.reset();
+    dropView();
     flushPendingText();
     dropTextCache();
+}
+
+bool QTKitCall::tryRetain()
+{
+    // A count already at 0 means the controller is being destroyed.
+    int count = mReferences.load(std::memory_order_relaxed);
+    while (count > 0 && !mReferences.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
+        ;
+    return count > 0;
 }
 
 void QTKitCall::retain()
@@ -440,9 +453,10 @@ reelvane::PlaybackCore* QTKitCall::ensureCore()
     std::shared_ptr<reelvane::FrameSlot> slot = mFrameSlot;
     core->setFrameListener([raw, slot] { slot->put(raw->currentImage()); });
     core->setEndListener([this] {
-        if (!QCoreApplication::instance())
+        // The core's threads end before the controller's memory does, but a
+        // controller whose last reference is gone is not brought back.
+        if (!QCoreApplication::instance() || !tryRetain())
             return;
-        retain();
         reelvane::postToMainThread([this] {
             movieDidEndNotification();
             release();

@@ -56,6 +56,8 @@ public:
 
     void retain();
     void release();
+    // Takes a reference unless the controller is already being destroyed.
+    bool tryRetain();
 
     // Opening and closing.
     void OpenMovie(void* hostView, const std::string& path, int width, int height);
