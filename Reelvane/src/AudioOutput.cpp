@@ -29,12 +29,22 @@ public:
     // Runs on the sink's thread; false means "use the null sink".
     bool openDevice(int sampleRate, int channels)
     {
+        const bool opened = !mOwner->mNullSinkOnly && openOutput(sampleRate, channels);
+        mOwner->mNullSink = !opened;
         mTimer = new QTimer(this);
         mTimer->setTimerType(Qt::PreciseTimer);
         QObject::connect(mTimer, &QTimer::timeout, this, [this] { mOwner->tick(); });
         mTimer->start(kPumpMs);
-        if (mOwner->mNullSinkOnly)
-            return false;
+        return opened;
+    }
+
+    QTimer* mTimer = nullptr;
+    QAudioOutput* mOutput = nullptr;
+    QIODevice* mDevice = nullptr;
+
+private:
+    bool openOutput(int sampleRate, int channels)
+    {
         const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
         if (device.isNull())
             return false;
@@ -59,11 +69,6 @@ public:
         return true;
     }
 
-    QTimer* mTimer = nullptr;
-    QAudioOutput* mOutput = nullptr;
-    QIODevice* mDevice = nullptr;
-
-private:
     AudioOutput* mOwner;
 };
 
@@ -96,11 +101,8 @@ bool AudioOutput::start(int sampleRate, int channels)
     }, Qt::QueuedConnection);
     // The sink's own thread answers at once; the bound only guards against
     // a device layer that hangs.
-    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-        mNullSink = true;
-    } else {
-        mNullSink = !result.get();
-    }
+    if (result.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        result.get();
     return true;
 }
 

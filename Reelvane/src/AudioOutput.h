@@ -32,7 +32,7 @@ public:
     // could be made.
     bool start(int sampleRate, int channels);
     void stop();
-    bool isNullSink() const { return mNullSink; }
+    bool isNullSink() const { return mNullSink.load(); }
     int sampleRate() const { return mSampleRate; }
     int channels() const { return mChannels; }
 
@@ -79,7 +79,7 @@ private:
 
     std::shared_ptr<TimeSource> mTime;
     bool mNullSinkOnly;
-    bool mNullSink = true;
+    std::atomic<bool> mNullSink{true}; // set on the sink's thread before its first tick
     int mSampleRate = 0;
     int mChannels = 0;
     QThread* mThread = nullptr;
