@@ -17,15 +17,20 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 
 namespace
 {
-// The hand-driven clock: seconds.
-double gNow = 1000.0;
+// The hand-driven clock: seconds, read by the engine's threads.
+std::atomic<double> gNow{1000.0};
 double fakeNow(void*)
 {
-    return gNow;
+    return gNow.load();
+}
+void moveClock(double seconds)
+{
+    gNow.store(gNow.load() + seconds);
 }
 
 struct Events
@@ -95,13 +100,13 @@ private:
     int32_t openInHost(const QString& name, QWidget* host, bool fakeClock);
     QTKitCall* controllerOf(int32_t movie) { return mFindMovie(movie); }
     // Moves the hand-driven clock on.
-    void advance(double seconds) { gNow += seconds; }
+    void advance(double seconds) { moveClock(seconds); }
     // Nudges the hand-driven clock until the movie's clock runs (after a
     // play or seek it waits for its first picture).
     bool clockRuns(int32_t movie)
     {
         const float before = mExactTime(movie);
-        gNow += 0.001;
+        moveClock(0.001);
         return mExactTime(movie) > before;
     }
 
