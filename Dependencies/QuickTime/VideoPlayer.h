@@ -67,7 +67,15 @@ extern int gQTPState;
     X(QTP_SetCallBackMediaTimeChanged)                                                                          \
     X(QTP_SetCallBackSaveClipDone)                                                                              \
     X(QTP_SetCallBackSaveClipProgress)                                                                          \
-    X(QTP_GetSavedClipRange)
+    X(QTP_GetSavedClipRange)                                                                                    \
+    X(QTP_StepMovie)                                                                                            \
+    X(QTP_SetLoop)                                                                                              \
+    X(QTP_IsPlaying)                                                                                            \
+    X(QTP_GetExactMediaTime)                                                                                    \
+    X(QTP_GetMovieTimeScale)                                                                                    \
+    X(QTP_GetMovieTimeIndex)                                                                                    \
+    X(QTP_SetMovieTimeIndex)                                                                                    \
+    X(QTP_GetMovieLengthIndex)
 
 #define MW_QTP_DECLARE_POINTER(name) extern decltype(&::name) name;
 MW_QTP_DECLARE_POINTER(QTP_OpenMovie)

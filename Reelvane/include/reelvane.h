@@ -162,6 +162,22 @@ REELVANE_API int32_t QTP_SaveClipToMovie(const char* sourcePath, const char* des
  * start. 1 when a clip was written, else 0 and nothing is stored. */
 REELVANE_API int32_t QTP_GetSavedClipRange(int32_t movie, float* start, float* end);
 REELVANE_API int32_t QTP_UpdateMovie(int32_t movie);
+/* Playback beyond the designed interface, on the same handles. Commands
+ * return 1, or 0 for a handle that is not registered. */
+/* One picture forward (direction > 0) or back (direction < 0); pauses. */
+REELVANE_API int32_t QTP_StepMovie(int32_t movie, int32_t direction);
+/* Non-zero: at its end the movie (or the clip list) plays again from its start. */
+REELVANE_API int32_t QTP_SetLoop(int32_t movie, int32_t on);
+/* 1 while the movie plays (its rate is not 0), else 0. */
+REELVANE_API int32_t QTP_IsPlaying(int32_t movie);
+/* The position in seconds with its fraction. */
+REELVANE_API float QTP_GetExactMediaTime(int32_t movie);
+/* Positions and the length in the movie's time units: the time scale is that
+ * of the video track, else 600. The length index is capped to fit. */
+REELVANE_API int32_t QTP_GetMovieTimeScale(int32_t movie);
+REELVANE_API int32_t QTP_GetMovieTimeIndex(int32_t movie);
+REELVANE_API int32_t QTP_SetMovieTimeIndex(int32_t movie, int32_t index);
+REELVANE_API int32_t QTP_GetMovieLengthIndex(int32_t movie);
 REELVANE_API float QTP_GetNextMetaData(int32_t movie, QTMetaData* record, float unused);
 REELVANE_API int32_t QTP_SetTextData(int32_t movie, VMovieTextData* request);
 REELVANE_API int32_t QTP_GetTextData(int32_t movie, VMovieTextData* request);
@@ -215,6 +231,14 @@ REELVANE_API int32_t VideoPlayer_saveClipsToMovie(QTKitCall* controller, const c
                                                   QTCLip* clips);
 REELVANE_API int32_t VideoPlayer_setMovieFullScreen(QTKitCall* controller, int32_t on);
 REELVANE_API void VideoPlayer_FreeMovieObject(QTKitCall* controller);
+/* Playback reads the time from this function (seconds, monotonic) instead of
+ * the steady clock; NULL restores the steady clock. For tests and tools. */
+typedef double (*VideoPlayer_ClockFunction)(void* context);
+REELVANE_API int32_t VideoPlayer_setClock(QTKitCall* controller, VideoPlayer_ClockFunction now, void* context);
+/* What is being presented now: the media time (seconds) of the picture on
+ * show and of the sound being heard. 1 when both are known, else 0 (the
+ * known one is still written; -1 for the other). For measurements. */
+REELVANE_API int32_t VideoPlayer_presentedTimes(QTKitCall* controller, double* picture, double* sound);
 REELVANE_API void VideoPlayer_setCallBackPlaybackStarted(QTKitCall* controller, void* context,
                                                          QTP_PlaybackCallback function);
 REELVANE_API void VideoPlayer_setCallBackPlaybackStopped(QTKitCall* controller, void* context,

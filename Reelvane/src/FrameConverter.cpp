@@ -48,6 +48,21 @@ void rotate(const unsigned char* src, int w, int h, int degrees, unsigned char* 
 }
 } // namespace
 
+void useFrameColorspace(SwsContext* scaler, const AVFrame* frame)
+{
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(scaler, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                 &saturation)
+        >= 0) {
+        const int* coefficients = sws_getCoefficients(colorspaceOf(frame));
+        srcRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        sws_setColorspaceDetails(scaler, coefficients, srcRange, coefficients, 1, brightness, contrast,
+                                 saturation);
+    }
+}
+
 FrameConverter::~FrameConverter()
 {
     sws_freeContext(mScaler);
@@ -59,17 +74,7 @@ bool FrameConverter::scale(const AVFrame* frame, unsigned char* destination, int
                                    height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!mScaler)
         return false;
-    int* inverse = nullptr;
-    int* table = nullptr;
-    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(mScaler, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
-                                 &saturation)
-        >= 0) {
-        const int* coefficients = sws_getCoefficients(colorspaceOf(frame));
-        srcRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        sws_setColorspaceDetails(mScaler, coefficients, srcRange, coefficients, 1, brightness, contrast,
-                                 saturation);
-    }
+    useFrameColorspace(mScaler, frame);
     uint8_t* planes[4] = {destination, nullptr, nullptr, nullptr};
     int strides[4] = {width * 3, 0, 0, 0};
     return sws_scale(mScaler, frame->data, frame->linesize, 0, frame->height, planes, strides) == height;

@@ -6,6 +6,10 @@ struct SwsContext;
 namespace reelvane
 {
 
+// Makes a scaler to full-range RGB read the frame with the colour matrix and
+// range the frame declares (or the usual one for its height).
+void useFrameColorspace(SwsContext* scaler, const AVFrame* frame);
+
 // Turns decoded frames into packed RGB24 pictures of a requested size, top
 // row first, stretched to fill it and turned upright by the movie's display
 // rotation.

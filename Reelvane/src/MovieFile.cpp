@@ -148,6 +148,20 @@ int64_t MovieFile::videoDurationSeconds() const
     return av_rescale_q_rnd(s->duration, s->time_base, AVRational{1, 1}, AV_ROUND_DOWN);
 }
 
+double MovieFile::durationSecondsExact() const
+{
+    if (!mFormat)
+        return 0.0;
+    if (mVideoIndex >= 0) {
+        const AVStream* s = mFormat->streams[mVideoIndex];
+        if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+            return s->duration * av_q2d(s->time_base);
+    }
+    if (mFormat->duration != AV_NOPTS_VALUE && mFormat->duration > 0)
+        return double(mFormat->duration) / AV_TIME_BASE;
+    return 0.0;
+}
+
 int32_t MovieFile::timeScale() const
 {
     if (mFormat && mVideoIndex >= 0) {

@@ -38,6 +38,9 @@ public:
     // -1 when unknown.
     int64_t movieDurationSeconds() const;
     int64_t videoDurationSeconds() const;
+    // Exact length in seconds: the video track's, else the container's; 0
+    // when unknown.
+    double durationSecondsExact() const;
     // Time scale used for positions: the video track's, else 600.
     int32_t timeScale() const;
 

@@ -3,12 +3,21 @@
 #include "ClipWriter.h"
 #include "EngineTrace.h"
 #include "MainThread.h"
+#include "MovieView.h"
+#include "PlaybackClock.h"
+#include "PlaybackCore.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <future>
 #include <thread>
 
 using reelvane::trace;
@@ -23,6 +32,27 @@ constexpr int kStallRecheckMs = 1000;
 // How long a clip save waits for the caller to register its callbacks, which
 // it does right after the save call returns.
 constexpr auto kCallbackRegistrationWait = std::chrono::seconds(2);
+// How long an open from another thread waits for the GUI thread to make
+// the movie view.
+constexpr auto kViewCreationWait = std::chrono::seconds(5);
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Runs view work on the GUI thread: at once when called there, else
+// queued. Without an application there are no views to work on.
+void onGui(std::function<void()> work)
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (onGuiThread())
+        work();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
 
 bool operator!=(const QTKitCall::MovieTime& a, const QTKitCall::MovieTime& b)
 {
@@ -30,12 +60,29 @@ bool operator!=(const QTKitCall::MovieTime& a, const QTKitCall::MovieTime& b)
 }
 } // namespace
 
-QTKitCall::QTKitCall() = default;
+QTKitCall::QTKitCall()
+    : mTimeSource(std::make_shared<reelvane::SwitchableTimeSource>()),
+      mFrameSlot(std::make_shared<reelvane::FrameSlot>())
+{
+}
 
 QTKitCall::~QTKitCall()
 {
+    // A controller let go without a close: playback ends before the fields
+    // it reports into, and the view leaves its host.
+    mCore.reset();
+    dropView();
     flushPendingText();
     dropTextCache();
+}
+
+bool QTKitCall::tryRetain()
+{
+    // A count already at 0 means the controller is being destroyed.
+    int count = mReferences.load(std::memory_order_relaxed);
+    while (count > 0 && !mReferences.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
+        ;
+    return count > 0;
 }
 
 void QTKitCall::retain()
@@ -85,6 +132,12 @@ void QTKitCall::OpenMovie(void* hostView, const std::string& path, int width, in
         }
         mCallbacksClosed = false;
         movieFullScreen = false;
+        mLoop = false;
+        mSeekSeconds = 0.0;
+        mCore.reset();
+        dropView();
+        mClipList.clear();
+        mclipsOn = false;
         {
             std::lock_guard<std::mutex> callbacks(mCallbackLock);
             StartedPlayingCB = nullptr;
@@ -124,6 +177,10 @@ void QTKitCall::openDelegate()
     mMovieTime = MovieTime{0, mMovie.timeScale()};
     currqttime = prevqttime = mMovieTime;
     misOpen = true;
+    if (nsview) {
+        createView(nsview);
+        ensureCore();
+    }
     trace("OpenMovieDelegate <<");
 }
 
@@ -146,6 +203,10 @@ void QTKitCall::closeDelegate()
     trace("CloseMovieDelegate >>");
     flushPendingText();
     dropTextCache();
+    // The playback threads end before the movie goes; the view leaves its
+    // host, so no picture and no paint reach it after the close.
+    mCore.reset();
+    dropView();
     if (mHasView) {
         mMovie.close();
         mHasView = false;
@@ -228,6 +289,7 @@ void QTKitCall::MovieTimerCallback()
         std::unique_lock<std::mutex> lock(mLock, std::try_to_lock);
         if (!lock.owns_lock())
             return;
+        refreshMovieTime();
         currqttime = mMovieTime;
         if (!misOpen || !mHasView)
             return;
@@ -248,7 +310,10 @@ void QTKitCall::MovieTimerCallback()
                     stopped = true;
                     isplaying = 0;
                 }
-                movieFullScreen = false;
+                if (movieFullScreen) {
+                    movieFullScreen = false;
+                    applyFullScreen(false);
+                }
             }
         } else if (isplaying && prevmediatime > 0.0f && !firedStopCheckTimer) {
             firedStopCheckTimer = true;
@@ -309,6 +374,7 @@ void QTKitCall::MovieCheckedStoppedCallback()
         firedStopCheckTimer = false;
         if (!misOpen || !mHasView)
             return;
+        refreshMovieTime();
         std::lock_guard<std::mutex> callbacks(mCallbackLock);
         if (wholeSeconds(mMovieTime) == prevmediatimeCheck && StoppedPlayingCB && isplaying) {
             function = StoppedPlayingCB;
@@ -324,10 +390,23 @@ void QTKitCall::MovieCheckedStoppedCallback()
 
 void QTKitCall::SetPlaybackRate(float rate)
 {
-    std::lock_guard<std::mutex> lock(mLock);
-    if (!misOpen)
-        return;
-    mplayrate = rate;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!misOpen)
+            return;
+        // A rate of 0 would stop the movie behind the caller's back and a
+        // negative one would play it backwards: neither is taken.
+        if (!(rate > 0.0f) || !std::isfinite(rate)) {
+            tracef("SetPlaybackRate: rate %g refused", double(rate));
+            return;
+        }
+        mplayrate = rate;
+        if (!isplaying || !mHasView || !mCore)
+            return;
+        mCore->setRate(mplayrate);
+    }
+    // The rate notification of a playing movie.
+    fireStartedPlaying();
 }
 
 void QTKitCall::PlayMovie()
@@ -337,6 +416,10 @@ void QTKitCall::PlayMovie()
         if (!mHasView || !misOpen)
             return;
         isplaying = 1;
+        if (reelvane::PlaybackCore* core = ensureCore()) {
+            core->setRate(mplayrate);
+            core->play();
+        }
     }
     fireStartedPlaying();
 }
@@ -348,8 +431,324 @@ void QTKitCall::PauseMovie()
         if (!mHasView || !misOpen)
             return;
         isplaying = 0;
+        if (mCore)
+            mCore->pause();
     }
     fireStoppedPlaying();
+}
+
+reelvane::PlaybackCore* QTKitCall::ensureCore()
+{
+    if (mCore)
+        return mCore.get();
+    if (!misOpen || !mHasView)
+        return nullptr;
+    reelvane::PlaybackCore::Options options;
+    options.time = mTimeSource;
+    auto core = std::make_unique<reelvane::PlaybackCore>(options);
+    core->setAudioMaster(!mTestClock);
+    // The listeners run on the core's presenter thread and take no lock of
+    // the controller: a close holds mLock while it waits for that thread.
+    reelvane::PlaybackCore* raw = core.get();
+    std::shared_ptr<reelvane::FrameSlot> slot = mFrameSlot;
+    core->setFrameListener([raw, slot] { slot->put(raw->currentImage()); });
+    core->setEndListener([this] {
+        // The core's threads end before the controller's memory does, but a
+        // controller whose last reference is gone is not brought back.
+        if (!QCoreApplication::instance() || !tryRetain())
+            return;
+        reelvane::postToMainThread([this] {
+            movieDidEndNotification();
+            release();
+        });
+    });
+    if (!core->open(movieName)) {
+        trace("PlaybackCore: the movie cannot be played");
+        return nullptr;
+    }
+    core->setVolume(volumeVal, ismuted != 0);
+    core->setLoop(mLoop);
+    if (mclipsOn) {
+        std::vector<std::pair<double, double>> ranges;
+        for (const QTCLip& clip : mClipList)
+            ranges.emplace_back(double(clip.start), double(clip.end));
+        core->setRanges(ranges);
+    }
+    if (mSeekSeconds > 0.0)
+        core->seek(mSeekSeconds);
+    mCore = std::move(core);
+    return mCore.get();
+}
+
+// The core stopped at the end of the movie: the designed end notification,
+// which reports the stop unless the position timer already did.
+void QTKitCall::movieDidEndNotification()
+{
+    if (mCallbacksClosed.load())
+        return;
+    bool stopped = false;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!misOpen)
+            return;
+        refreshMovieTime();
+        if (isplaying) {
+            isplaying = 0;
+            stopped = true;
+        }
+    }
+    if (stopped)
+        fireStoppedPlaying();
+}
+
+// Call with mLock held.
+void QTKitCall::refreshMovieTime()
+{
+    if (mCore && misOpen && mHasView)
+        mMovieTime = movieTimeAt(float(mCore->position()));
+}
+
+// ---- Playback beyond the designed operations ----------------------------------
+
+void QTKitCall::StepMovie(int direction)
+{
+    bool wasPlaying;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!misOpen || !mHasView || direction == 0)
+            return;
+        reelvane::PlaybackCore* core = ensureCore();
+        if (!core)
+            return;
+        wasPlaying = isplaying != 0;
+        isplaying = 0;
+        core->step(direction);
+    }
+    if (wasPlaying)
+        fireStoppedPlaying();
+}
+
+void QTKitCall::SetLoop(bool on)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mLoop = on;
+    if (mCore)
+        mCore->setLoop(on);
+}
+
+bool QTKitCall::IsPlaying() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return misOpen && mCore && mCore->isPlaying();
+}
+
+double QTKitCall::GetExactMediaTime() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!misOpen || !mHasView)
+        return 0.0;
+    return mCore ? mCore->position() : mSeekSeconds;
+}
+
+int32_t QTKitCall::GetMovieTimeScale() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return misOpen && mHasView ? mMovie.timeScale() : 0;
+}
+
+namespace
+{
+int32_t indexOf(double seconds, int32_t scale)
+{
+    const double index = std::floor(seconds * scale + 1e-6);
+    if (!std::isfinite(index) || index <= 0.0)
+        return 0;
+    return index >= double(INT_MAX) ? INT_MAX : int32_t(index);
+}
+} // namespace
+
+int32_t QTKitCall::GetMovieTimeIndex() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!misOpen || !mHasView)
+        return 0;
+    return indexOf(mCore ? mCore->position() : mSeekSeconds, mMovie.timeScale());
+}
+
+void QTKitCall::SetMovieTimeIndex(int32_t index)
+{
+    double seconds;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!misOpen || !mHasView)
+            return;
+        seconds = double(std::max(0, index)) / mMovie.timeScale();
+    }
+    SetMediaTimeExact(seconds);
+}
+
+int32_t QTKitCall::GetMovieLengthIndex() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!misOpen || !mHasView)
+        return 0;
+    return indexOf(mMovie.durationSecondsExact(), mMovie.timeScale());
+}
+
+void QTKitCall::SetClock(double (*now)(void* context), void* context)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    const double position = mCore ? mCore->position() : 0.0;
+    mTimeSource->set(now, context);
+    mTestClock = now != nullptr;
+    if (mCore) {
+        mCore->setAudioMaster(!mTestClock);
+        mCore->rebaseClock(position);
+    }
+}
+
+bool QTKitCall::presentedTimes(double* picture, double* sound) const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    *picture = -1.0;
+    *sound = -1.0;
+    if (!mCore)
+        return false;
+    if (mCore->shownSerial() > 0)
+        mCore->currentImage(picture);
+    double heard = 0.0;
+    if (mCore->heardPosition(&heard))
+        *sound = heard;
+    return *picture >= 0.0 && *sound >= 0.0;
+}
+
+// ---- The movie view -------------------------------------------------------------
+
+// Call with mLock held: makes the view in the host on the GUI thread,
+// waiting for it there with a bound when called from another thread.
+void QTKitCall::createView(void* hostView)
+{
+    auto* host = static_cast<QWidget*>(hostView);
+    const QRect frame(0, 0, mwidth, mheight);
+    const QSize natural(mnaturalwidth, mnaturalheight);
+    const int rotation = mMovie.rotation();
+    std::shared_ptr<reelvane::FrameSlot> slot = mFrameSlot;
+    struct Request
+    {
+        std::mutex lock;
+        bool abandoned = false;
+        std::promise<std::pair<QPointer<reelvane::MovieView>, QPointer<QWidget>>> made;
+    };
+    auto request = std::make_shared<Request>();
+    auto make = [host, frame, natural, rotation, slot, request] {
+        std::lock_guard<std::mutex> lock(request->lock);
+        QPointer<reelvane::MovieView> view;
+        // Only a widget of this application can hold the view; any other
+        // pointer is compared, never followed.
+        if (!request->abandoned && QApplication::allWidgets().contains(host)) {
+            view = new reelvane::MovieView(host, slot, natural, rotation);
+            view->setGeometry(frame);
+            view->show();
+        }
+        request->made.set_value({view, view ? QPointer<QWidget>(host) : QPointer<QWidget>()});
+    };
+    std::future<std::pair<QPointer<reelvane::MovieView>, QPointer<QWidget>>> made = request->made.get_future();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // A process without a GUI application has no widgets: whatever the
+        // host pointer is, the movie plays without a view.
+        return;
+    } else if (onGuiThread()) {
+        make();
+    } else {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), make, Qt::QueuedConnection);
+        if (made.wait_for(kViewCreationWait) != std::future_status::ready) {
+            std::lock_guard<std::mutex> lock(request->lock);
+            if (made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                request->abandoned = true;
+                trace("OpenMovieDelegate: the GUI thread did not make the view in time");
+                return;
+            }
+        }
+    }
+    const auto result = made.get();
+    mView = result.first;
+    mHost = result.second;
+}
+
+// Call with mLock held: the view leaves its host (and full screen).
+void QTKitCall::dropView()
+{
+    QPointer<reelvane::MovieView> view = mView;
+    QPointer<QWidget> window = mFullScreenWindow;
+    mView.clear();
+    mHost.clear();
+    mFullScreenWindow.clear();
+    if (!view && !window)
+        return;
+    onGui([view, window] {
+        if (view) {
+            view->hide();
+            delete view.data();
+        }
+        if (window)
+            delete window.data();
+    });
+}
+
+// Call with mLock held: moves the view into a full-screen window of its own,
+// or back into its host.
+void QTKitCall::applyFullScreen(bool on)
+{
+    QPointer<reelvane::MovieView> view = mView;
+    QPointer<QWidget> host = mHost;
+    const QRect frame(mtop, mleft, mright, mbottom);
+    const bool haveRect = mright > 0 || mbottom > 0;
+    const QRect openFrame(0, 0, mwidth, mheight);
+    if (!view)
+        return;
+    if (on) {
+        if (mFullScreenWindow)
+            return;
+        // Made here so the pointer is known at once; it lives on the GUI thread.
+        auto holder = std::make_shared<QPointer<QWidget>>();
+        onGui([view, holder] {
+            if (!view)
+                return;
+            auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+            window->setObjectName(QStringLiteral("ReelvaneFullScreen"));
+            QPalette palette = window->palette();
+            palette.setColor(QPalette::Window, Qt::black);
+            window->setPalette(palette);
+            window->setAutoFillBackground(true);
+            auto* layout = new QVBoxLayout(window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            view->setParent(window);
+            layout->addWidget(view);
+            view->show();
+            window->showFullScreen();
+            *holder = window;
+        });
+        // On the GUI thread the window exists now; a queued request keeps
+        // the view's own pointer to find it when leaving.
+        mFullScreenWindow = *holder;
+        return;
+    }
+    QPointer<QWidget> window = mFullScreenWindow;
+    mFullScreenWindow.clear();
+    onGui([view, host, window, frame, haveRect, openFrame] {
+        if (!view)
+            return;
+        QWidget* fullScreen = window ? window.data() : view->window();
+        if (host) {
+            view->setParent(host);
+            view->setGeometry(haveRect ? QRect(frame.x(), frame.y(), frame.width(), frame.height()) : openFrame);
+            view->show();
+        } else {
+            delete view.data();
+        }
+        if (fullScreen && fullScreen->objectName() == QLatin1String("ReelvaneFullScreen"))
+            fullScreen->deleteLater();
+    });
 }
 
 QTKitCall::MovieTime QTKitCall::movieTimeAt(float seconds) const
@@ -373,8 +772,24 @@ void QTKitCall::SetMediaTime(float seconds)
 {
     std::lock_guard<std::mutex> lock(mLock);
     currentmediatime = seconds;
-    if (mHasView && misOpen)
+    if (mHasView && misOpen) {
         mMovieTime = movieTimeAt(currentmediatime);
+        mSeekSeconds = std::isfinite(seconds) ? std::max(0.0, double(seconds)) : 0.0;
+        if (mCore)
+            mCore->seek(mSeekSeconds);
+    }
+}
+
+void QTKitCall::SetMediaTimeExact(double seconds)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    currentmediatime = float(seconds);
+    if (mHasView && misOpen) {
+        mSeekSeconds = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+        mMovieTime = movieTimeAt(float(mSeekSeconds));
+        if (mCore)
+            mCore->seek(mSeekSeconds);
+    }
 }
 
 float QTKitCall::GetMediaTime()
@@ -386,6 +801,7 @@ float QTKitCall::GetMediaTime()
         std::lock_guard<std::mutex> lock(mLock);
         known = currentmediatime;
         if (mHasView && misOpen) {
+            refreshMovieTime();
             currentmediatime = wholeSeconds(mMovieTime);
             refreshed = currentmediatime;
             refresh = true;
@@ -416,6 +832,8 @@ void QTKitCall::SetVolumeLevel(float volume)
 {
     std::lock_guard<std::mutex> lock(mLock);
     volumeVal = volume;
+    if (mCore && misOpen)
+        mCore->setVolume(volumeVal, ismuted != 0);
 }
 
 float QTKitCall::GetVolumeLevel() const
@@ -428,6 +846,8 @@ void QTKitCall::SetMute(int mute)
 {
     std::lock_guard<std::mutex> lock(mLock);
     ismuted = mute;
+    if (mCore && misOpen)
+        mCore->setVolume(volumeVal, ismuted != 0);
 }
 
 int QTKitCall::GetMute() const
@@ -466,6 +886,8 @@ int QTKitCall::SetMovieFullScreen(bool on)
 {
     std::lock_guard<std::mutex> lock(mLock);
     movieFullScreen = on;
+    if (mHasView && misOpen)
+        applyFullScreen(on);
     return 1;
 }
 
@@ -478,6 +900,17 @@ int QTKitCall::SetMovieRect(int top, int left, int right, int bottom)
     mbottom = bottom;
     mheight = bottom - top;
     mwidth = right - left;
+    // The view's frame: origin (top, left), size (right, bottom); the
+    // program passes 0, 0, width, height. Not while it is full screen.
+    QPointer<reelvane::MovieView> view = mView;
+    if (view && mHasView && misOpen && !mFullScreenWindow) {
+        const QRect frame(top, left, right, bottom);
+        onGui([view, frame] {
+            if (view && !view->isWindow() && view->parentWidget()
+                && view->parentWidget()->objectName() != QLatin1String("ReelvaneFullScreen"))
+                view->setGeometry(frame);
+        });
+    }
     return 1;
 }
 
@@ -632,6 +1065,16 @@ int QTKitCall::ApplyClipsToMovie(bool on, int count, const QTCLip* clips)
             mClipList.push_back(clips[i]);
     }
     mclipsOn = on;
+    // The ranges of every call so far play one after another; with the flag
+    // clear the whole movie plays again.
+    if (reelvane::PlaybackCore* core = mCore.get()) {
+        std::vector<std::pair<double, double>> ranges;
+        if (mclipsOn) {
+            for (const QTCLip& clip : mClipList)
+                ranges.emplace_back(double(clip.start), double(clip.end));
+        }
+        core->setRanges(ranges);
+    }
     return 1;
 }
 

@@ -5,9 +5,12 @@
 #include "FrameConverter.h"
 #include "MovieFile.h"
 
+#include <QPointer>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -15,10 +18,18 @@
 
 class QByteArray;
 class QTimer;
+class QWidget;
 namespace MovieBoxes
 {
 class MovieReader;
 }
+namespace reelvane
+{
+class FrameSlot;
+class MovieView;
+class PlaybackCore;
+class SwitchableTimeSource;
+} // namespace reelvane
 
 // The controller behind one movie handle: it owns the opened movie file, its
 // sizes, position and the five callbacks of the handle.
@@ -45,6 +56,8 @@ public:
 
     void retain();
     void release();
+    // Takes a reference unless the controller is already being destroyed.
+    bool tryRetain();
 
     // Opening and closing.
     void OpenMovie(void* hostView, const std::string& path, int width, int height);
@@ -56,6 +69,7 @@ public:
     void PlayMovie();
     void PauseMovie();
     void SetMediaTime(float seconds);
+    void SetMediaTimeExact(double seconds);
     float GetMediaTime();
     float GetMediaDuration();
     void SetVolumeLevel(float volume);
@@ -63,6 +77,23 @@ public:
     void SetMute(int mute);
     int GetMute() const;
     MovieTime createQTTime(float seconds) const;
+
+    // Playback beyond the designed operations: single picture steps,
+    // looping, the playing state and positions in the movie's time units
+    // (the time scale of createQTTime).
+    void StepMovie(int direction);
+    void SetLoop(bool on);
+    bool IsPlaying() const;
+    double GetExactMediaTime() const;
+    int32_t GetMovieTimeScale() const;
+    int32_t GetMovieTimeIndex() const;
+    void SetMovieTimeIndex(int32_t index);
+    int32_t GetMovieLengthIndex() const;
+    // Puts a clock of the caller in place of the steady clock (tests).
+    void SetClock(double (*now)(void* context), void* context);
+    // Media times of the picture on show and of the sound heard; true when
+    // both are known (-1 for one that is not).
+    bool presentedTimes(double* picture, double* sound) const;
 
     // Sizes and the view.
     int GetWidth() const;
@@ -139,6 +170,14 @@ private:
     void fireStartedPlaying();
     void fireStoppedPlaying();
     void fireMediaTimeChanged(float seconds);
+    // Playback: the core plays the movie; it is made with the view at open,
+    // for a windowless movie at the first play or step. Call with mLock held.
+    reelvane::PlaybackCore* ensureCore();
+    void movieDidEndNotification();
+    void refreshMovieTime();
+    void createView(void* hostView);
+    void dropView();
+    void applyFullScreen(bool on);
 
     std::atomic<int> mReferences{1};
     mutable std::mutex mLock;          // the movie and every field below up to the callbacks
@@ -193,6 +232,17 @@ private:
     float mplayrate = 0.0f;
     bool misOpen = false;
     bool movieFullScreen = false;
+    bool mLoop = false;
+    double mSeekSeconds = 0.0;         // the exact position while no core plays
+    std::shared_ptr<reelvane::SwitchableTimeSource> mTimeSource;
+    bool mTestClock = false;
+    std::unique_ptr<reelvane::PlaybackCore> mCore;
+    std::shared_ptr<reelvane::FrameSlot> mFrameSlot;
+    // The view and its windows are touched on the GUI thread only; other
+    // threads hand them copies of these guarded pointers.
+    QPointer<QWidget> mHost;
+    QPointer<reelvane::MovieView> mView;
+    QPointer<QWidget> mFullScreenWindow;
     GPSDataRec gpsDataRec{};           // accumulates over every GPS sample read
     TextTrackCache* mTextCache = nullptr;
     PendingText* mPendingText = nullptr;   // GPS samples not yet written

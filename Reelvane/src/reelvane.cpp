@@ -218,6 +218,26 @@ int32_t VideoPlayer_setMovieFullScreen(QTKitCall* controller, int32_t on)
     return controller ? controller->SetMovieFullScreen(on != 0) : 0;
 }
 
+int32_t VideoPlayer_setClock(QTKitCall* controller, VideoPlayer_ClockFunction now, void* context)
+{
+    if (!controller)
+        return 0;
+    controller->SetClock(now, context);
+    return 1;
+}
+
+int32_t VideoPlayer_presentedTimes(QTKitCall* controller, double* picture, double* sound)
+{
+    double shown = -1.0;
+    double heard = -1.0;
+    const bool both = controller && controller->presentedTimes(&shown, &heard);
+    if (picture)
+        *picture = shown;
+    if (sound)
+        *sound = heard;
+    return both ? 1 : 0;
+}
+
 void VideoPlayer_FreeMovieObject(QTKitCall* controller)
 {
     if (controller)
@@ -434,6 +454,57 @@ int32_t QTP_GetSavedClipRange(int32_t movie, float* start, float* end)
 int32_t QTP_UpdateMovie(int32_t movie)
 {
     return 0;
+}
+
+int32_t QTP_StepMovie(int32_t movie, int32_t direction)
+{
+    REELVANE_WITH_MOVIE(movie, 0)
+    controller->StepMovie(direction);
+    return 1;
+}
+
+int32_t QTP_SetLoop(int32_t movie, int32_t on)
+{
+    REELVANE_WITH_MOVIE(movie, 0)
+    controller->SetLoop(on != 0);
+    return 1;
+}
+
+int32_t QTP_IsPlaying(int32_t movie)
+{
+    REELVANE_WITH_MOVIE(movie, 0)
+    return controller->IsPlaying() ? 1 : 0;
+}
+
+float QTP_GetExactMediaTime(int32_t movie)
+{
+    REELVANE_WITH_MOVIE(movie, 0.0f)
+    return float(controller->GetExactMediaTime());
+}
+
+int32_t QTP_GetMovieTimeScale(int32_t movie)
+{
+    REELVANE_WITH_MOVIE(movie, 0)
+    return controller->GetMovieTimeScale();
+}
+
+int32_t QTP_GetMovieTimeIndex(int32_t movie)
+{
+    REELVANE_WITH_MOVIE(movie, 0)
+    return controller->GetMovieTimeIndex();
+}
+
+int32_t QTP_SetMovieTimeIndex(int32_t movie, int32_t index)
+{
+    REELVANE_WITH_MOVIE(movie, 0)
+    controller->SetMovieTimeIndex(index);
+    return 1;
+}
+
+int32_t QTP_GetMovieLengthIndex(int32_t movie)
+{
+    REELVANE_WITH_MOVIE(movie, 0)
+    return controller->GetMovieLengthIndex();
 }
 
 float QTP_GetNextMetaData(int32_t movie, QTMetaData* record, float unused)

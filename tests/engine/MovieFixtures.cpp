@@ -34,7 +34,7 @@ bool makeCounterMovie(const QString& path, int seconds, const QStringList& extra
                   + extraOutputArguments + QStringList{path});
 }
 
-bool makeSecondsMovie(const QString& path, int seconds, int keyFrameSeconds)
+bool makeSecondsMovie(const QString& path, double seconds, int keyFrameSeconds)
 {
     const QString video = QStringLiteral("nullsrc=s=320x180:r=10:d=%1,format=gray,"
                                          "geq=lum='if(lt(Y\\,H/2)\\,trunc(T)*8\\,255-trunc(T)*8)'")
@@ -44,6 +44,23 @@ bool makeSecondsMovie(const QString& path, int seconds, int keyFrameSeconds)
                               QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "libx264",
                               "-preset", "ultrafast", "-crf", "10", "-g", gop, "-keyint_min", gop, "-sc_threshold",
                               "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+}
+
+bool makeBeepMovie(const QString& path, double seconds, const QString& size, int rate, int keyFrameSeconds)
+{
+    const QString video = QStringLiteral("nullsrc=s=%1:r=%2:d=%3,format=gray,"
+                                         "geq=lum='if(lt(Y\\,H/2)\\,trunc(T)*8\\,255-trunc(T)*8)'")
+                              .arg(size)
+                              .arg(rate)
+                              .arg(seconds);
+    // 1 kHz for the first 50 ms of every second, silence otherwise.
+    const QString beep = QStringLiteral("aevalsrc='if(lt(mod(t\\,1)\\,0.05)\\,0.8*sin(2*PI*1000*t)\\,0)':"
+                                        "s=48000:d=%1")
+                             .arg(seconds);
+    const QString gop = QString::number(rate * keyFrameSeconds);
+    return ffmpeg(QStringList{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", beep, "-c:v", "libx264", "-preset",
+                              "ultrafast", "-crf", "18", "-g", gop, "-keyint_min", gop, "-sc_threshold", "0",
+                              "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
 }
 
 QByteArray run(const QString& program, const QStringList& arguments, bool* ok)

@@ -17,7 +17,11 @@ bool makeCounterMovie(const QString& path, int seconds, const QStringList& extra
 // 320 x 180 at 10 frames a second with sound, a key frame every second (or
 // every keyFrameSeconds): the upper half has the grey level 8 s in second s,
 // the lower half 255 - 8 s (s up to 31).
-bool makeSecondsMovie(const QString& path, int seconds, int keyFrameSeconds = 1);
+bool makeSecondsMovie(const QString& path, double seconds, int keyFrameSeconds = 1);
+// Like makeSecondsMovie, with a short beep at the start of every second
+// instead of the steady tone, the given size, rate and key-frame distance.
+bool makeBeepMovie(const QString& path, double seconds, const QString& size = QStringLiteral("320x180"),
+                   int rate = 10, int keyFrameSeconds = 1);
 // Runs a program with arguments and returns its standard output; ok tells
 // whether it ended normally with code 0 within two minutes.
 QByteArray run(const QString& program, const QStringList& arguments, bool* ok = nullptr);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace reelvane
+{
+
+class MovieView;
+
+// The picture on show, handed from the playback threads to the view. The
+// view may be gone by the time a picture arrives; the slot outlives both.
+class FrameSlot
+{
+public:
+    // Called from any thread: keeps the picture and asks the view, when
+    // there still is one, to repaint (one request at a time).
+    void put(const QImage& image);
+    QImage image() const;
+
+private:
+    friend class MovieView;
+    void attach(MovieView* view);
+    void detach(MovieView* view);
+
+    mutable std::mutex mLock;
+    QImage mImage;
+    MovieView* mView = nullptr;
+    std::atomic<bool> mUpdatePending{false};
+};
+
+// The plain child widget that shows a movie inside its host: the picture
+// on show scaled to fit with its aspect ratio, on black. It never gets a
+// native window of its own, so the host can move between windows. Clicks
+// do nothing and there is no context menu.
+class MovieView : public QWidget
+{
+public:
+    MovieView(QWidget* host, std::shared_ptr<FrameSlot> slot, QSize naturalSize, int rotation);
+    ~MovieView() override;
+
+    // Repaints pictures that came in; called on the GUI thread.
+    void pictureArrived();
+    std::shared_ptr<FrameSlot> slot() const { return mSlot; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    std::shared_ptr<FrameSlot> mSlot;
+    QSize mNaturalSize;
+    int mRotation;
+};
+
+} // namespace reelvane

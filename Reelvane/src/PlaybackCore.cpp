@@ -1,0 +1,986 @@
+#include "PlaybackCore.h"
+
+#include "AudioOutput.h"
+#include "FrameConverter.h"
+#include "MovieInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace reelvane
+{
+
+namespace
+{
+// Packets read ahead per stream; the reader also stops when the packets
+// held pass the byte bound.
+constexpr size_t kPacketsAhead = 96;
+constexpr size_t kPacketBytesBound = 48u << 20;
+// Decoded pictures kept ahead of the clock.
+constexpr size_t kFramesAhead = 6;
+// The presenter looks at the clock at least this often.
+constexpr auto kPresentPeriod = std::chrono::milliseconds(4);
+constexpr auto kIdlePeriod = std::chrono::milliseconds(100);
+// A sound device whose clock strays further than this sets the media clock.
+constexpr double kAudioMasterTolerance = 0.015;
+// Sound is resampled to this layout.
+constexpr int kOutputChannels = 2;
+
+} // namespace
+
+// ---- Packet queue -------------------------------------------------------------
+
+void PlaybackCore::PacketQueue::push(PacketItem item)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (item.packet)
+        bytes += size_t(item.packet->size);
+    items.push_back(item);
+    ready.notify_one();
+}
+
+bool PlaybackCore::PacketQueue::pop(PacketItem* item, const std::atomic<bool>& quit)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    if (!ready.wait_for(guard, std::chrono::milliseconds(50), [&] { return !items.empty() || quit.load(); }))
+        return false;
+    if (items.empty())
+        return false;
+    *item = items.front();
+    items.pop_front();
+    if (item->packet)
+        bytes -= size_t(item->packet->size);
+    return true;
+}
+
+void PlaybackCore::PacketQueue::clear()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    for (PacketItem& item : items)
+        av_packet_free(&item.packet);
+    items.clear();
+    bytes = 0;
+}
+
+size_t PlaybackCore::PacketQueue::count()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return items.size();
+}
+
+size_t PlaybackCore::PacketQueue::byteCount()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return bytes;
+}
+
+// ---- Opening and closing ------------------------------------------------------
+
+PlaybackCore::PlaybackCore(Options options)
+    : mOptions(options),
+      mTime(options.time ? options.time : std::make_shared<SteadyTimeSource>()),
+      mClock(mTime)
+{
+}
+
+PlaybackCore::~PlaybackCore()
+{
+    close();
+}
+
+bool PlaybackCore::openDecoder(int stream, AVCodecContext** decoder, bool frameThreads)
+{
+    const AVStream* s = mFormat->streams[stream];
+    const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
+    *decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!*decoder || avcodec_parameters_to_context(*decoder, s->codecpar) < 0) {
+        avcodec_free_context(decoder);
+        return false;
+    }
+    (*decoder)->pkt_timebase = s->time_base;
+    (*decoder)->thread_count = 0;
+    (*decoder)->thread_type = frameThreads ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
+    if (avcodec_open2(*decoder, codec, nullptr) < 0) {
+        avcodec_free_context(decoder);
+        return false;
+    }
+    return true;
+}
+
+bool PlaybackCore::open(const std::string& path)
+{
+    close();
+    if (openMovieInput(&mFormat, path) < 0) {
+        mFormat = nullptr;
+        return false;
+    }
+    if (avformat_find_stream_info(mFormat, nullptr) < 0) {
+        avformat_close_input(&mFormat);
+        return false;
+    }
+    mVideoStream = av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (mVideoStream >= 0 && !openDecoder(mVideoStream, &mVideoDecoder, true))
+        mVideoStream = -1;
+    mAudioStream = mOptions.withAudio ? av_find_best_stream(mFormat, AVMEDIA_TYPE_AUDIO, -1, mVideoStream, nullptr, 0)
+                                      : -1;
+    if (mAudioStream >= 0 && !openDecoder(mAudioStream, &mAudioDecoder, false))
+        mAudioStream = -1;
+    if (mVideoStream < 0 && mAudioStream < 0) {
+        close();
+        return false;
+    }
+    for (unsigned i = 0; i < mFormat->nb_streams; ++i) {
+        const int index = int(i);
+        mFormat->streams[i]->discard = index == mVideoStream || index == mAudioStream ? AVDISCARD_DEFAULT
+                                                                                      : AVDISCARD_ALL;
+    }
+    // The decoding threads read the time bases while the reader works on
+    // the streams: they are taken once here.
+    mVideoBase = mVideoStream >= 0 ? av_q2d(mFormat->streams[mVideoStream]->time_base) : 0.0;
+    mAudioBase = mAudioStream >= 0 ? av_q2d(mFormat->streams[mAudioStream]->time_base) : 0.0;
+    const AVStream* main = mFormat->streams[mVideoStream >= 0 ? mVideoStream : mAudioStream];
+    mStart = main->start_time != AV_NOPTS_VALUE ? main->start_time * av_q2d(main->time_base) : 0.0;
+    if (main->duration != AV_NOPTS_VALUE && main->duration > 0)
+        mDuration = main->duration * av_q2d(main->time_base);
+    else if (mFormat->duration != AV_NOPTS_VALUE && mFormat->duration > 0)
+        mDuration = double(mFormat->duration) / AV_TIME_BASE;
+
+    if (mAudioStream >= 0) {
+        mAudio = std::make_unique<AudioOutput>(mTime, mOptions.nullAudioOnly);
+        if (!mAudio->start(mAudioDecoder->sample_rate, kOutputChannels))
+            mAudio.reset();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        mAwaitFirstFrame = mVideoStream >= 0;
+        mPlaying = false;
+        mEnded = false;
+        mHaveShown = false;
+        mStats = Stats();
+    }
+    mClock.set(0.0);
+    startThreads();
+    return true;
+}
+
+void PlaybackCore::close()
+{
+    stopThreads();
+    if (mAudio) {
+        mAudio->stop();
+        mAudio.reset();
+    }
+    avcodec_free_context(&mVideoDecoder);
+    avcodec_free_context(&mAudioDecoder);
+    sws_freeContext(mScaler);
+    mScaler = nullptr;
+    mScalerSource = QSize();
+    mScalerFormat = -1;
+    swr_free(&mResampler);
+    mResamplerRate = 0.0;
+    if (mFormat)
+        avformat_close_input(&mFormat);
+    mFormat = nullptr;
+    mVideoStream = mAudioStream = -1;
+    mDuration = 0.0;
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mShown = Frame();
+    mHaveShown = false;
+}
+
+void PlaybackCore::startThreads()
+{
+    mQuit = false;
+    mReader = std::thread([this] { readLoop(); });
+    if (mVideoStream >= 0)
+        mVideoDecoding = std::thread([this] { videoLoop(); });
+    if (mAudioStream >= 0)
+        mAudioDecoding = std::thread([this] { audioLoop(); });
+    mPresenter = std::thread([this] { presentLoop(); });
+}
+
+void PlaybackCore::stopThreads()
+{
+    mQuit = true;
+    mReadWake.notify_all();
+    mFrameRoom.notify_all();
+    wake();
+    for (std::thread* thread : {&mReader, &mVideoDecoding, &mAudioDecoding, &mPresenter}) {
+        if (thread->joinable())
+            thread->join();
+    }
+    mVideoPackets.clear();
+    mAudioPackets.clear();
+    std::lock_guard<std::mutex> lock(mFrameLock);
+    mFrames.clear();
+}
+
+void PlaybackCore::wake()
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mWake = true;
+    mStateWake.notify_all();
+}
+
+double PlaybackCore::ptsSeconds(int64_t pts, int stream) const
+{
+    return pts * (stream == mVideoStream ? mVideoBase : mAudioBase) - mStart;
+}
+
+// ---- Reader -------------------------------------------------------------------
+
+void PlaybackCore::readLoop()
+{
+    AVPacket* packet = av_packet_alloc();
+    bool eof = false;
+    int serial = mSerial.load();
+    while (!mQuit && packet) {
+        bool seek = false;
+        double target = 0.0;
+        {
+            std::unique_lock<std::mutex> lock(mReadLock);
+            if (mSeekPending) {
+                seek = true;
+                target = mSeekTarget;
+                serial = mSeekSerial;
+                mSeekPending = false;
+            } else if (eof) {
+                mReadWake.wait_for(lock, std::chrono::milliseconds(50));
+                continue;
+            }
+        }
+        if (seek) {
+            const int stream = mVideoStream >= 0 ? mVideoStream : mAudioStream;
+            const AVRational base = mFormat->streams[stream]->time_base;
+            const int64_t ts = int64_t(std::floor((target + mStart) / av_q2d(base)));
+            if (av_seek_frame(mFormat, stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
+                av_seek_frame(mFormat, stream, int64_t(std::floor(mStart / av_q2d(base))),
+                              AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+            mVideoPackets.clear();
+            mAudioPackets.clear();
+            mVideoPackets.push(PacketItem{nullptr, serial, false, true, target});
+            mAudioPackets.push(PacketItem{nullptr, serial, false, true, target});
+            eof = false;
+            continue;
+        }
+        // Bounded read-ahead: wait while both queues are well filled or the
+        // packets held grow too big.
+        const size_t video = mVideoStream >= 0 ? mVideoPackets.count() : kPacketsAhead;
+        const size_t audio = mAudioStream >= 0 ? mAudioPackets.count() : kPacketsAhead;
+        const size_t bytes = mVideoPackets.byteCount() + mAudioPackets.byteCount();
+        if ((video >= kPacketsAhead && audio >= kPacketsAhead) || bytes > kPacketBytesBound) {
+            std::unique_lock<std::mutex> lock(mReadLock);
+            mReadWake.wait_for(lock, std::chrono::milliseconds(10));
+            continue;
+        }
+        const int rc = av_read_frame(mFormat, packet);
+        if (rc < 0) {
+            mVideoPackets.push(PacketItem{nullptr, serial, true, false, 0.0});
+            mAudioPackets.push(PacketItem{nullptr, serial, true, false, 0.0});
+            eof = true;
+            continue;
+        }
+        if (packet->stream_index == mVideoStream || packet->stream_index == mAudioStream) {
+            AVPacket* item = av_packet_alloc();
+            if (item) {
+                av_packet_move_ref(item, packet);
+                (item->stream_index == mVideoStream ? mVideoPackets : mAudioPackets)
+                    .push(PacketItem{item, serial, false, false, 0.0});
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+}
+
+// ---- Video decoding -----------------------------------------------------------
+
+void PlaybackCore::videoLoop()
+{
+    AVFrame* frame = av_frame_alloc();
+    AVFrame* held = av_frame_alloc();
+    bool haveHeld = false;
+    int serial = 0;
+    double target = 0.0;
+    bool seeking = true; // until the picture at the target is out
+    auto handle = [&](AVFrame* decoded) {
+        int64_t ts = decoded->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE)
+            ts = decoded->pts;
+        const double pts = ts == AV_NOPTS_VALUE ? target : ptsSeconds(ts, mVideoStream);
+        decoded->pts = ts;
+        if (seeking) {
+            // The last picture starting at or before the target is the one
+            // shown there; with none before it, the first after it.
+            if (pts <= target + 1e-9) {
+                av_frame_unref(held);
+                av_frame_move_ref(held, decoded);
+                haveHeld = true;
+                return;
+            }
+            seeking = false;
+            if (haveHeld) {
+                emitVideo(held, serial);
+                av_frame_unref(held);
+                haveHeld = false;
+            }
+        }
+        emitVideo(decoded, serial);
+    };
+    while (!mQuit && frame && held) {
+        PacketItem item;
+        if (!mVideoPackets.pop(&item, mQuit))
+            continue;
+        mReadWake.notify_all();
+        if (item.flush) {
+            avcodec_flush_buffers(mVideoDecoder);
+            serial = item.serial;
+            target = item.target;
+            seeking = true;
+            av_frame_unref(held);
+            haveHeld = false;
+            continue;
+        }
+        if (item.serial != serial) {
+            av_packet_free(&item.packet);
+            continue;
+        }
+        if (item.eof) {
+            avcodec_send_packet(mVideoDecoder, nullptr);
+            while (!mQuit && avcodec_receive_frame(mVideoDecoder, frame) >= 0) {
+                handle(frame);
+                av_frame_unref(frame);
+            }
+            if (haveHeld) {
+                emitVideo(held, serial);
+                av_frame_unref(held);
+                haveHeld = false;
+            }
+            seeking = false;
+            avcodec_flush_buffers(mVideoDecoder);
+            mVideoEofSerial = serial;
+            wake();
+            continue;
+        }
+        // On the way to a seek target, pictures that nothing refers to and
+        // that end well before it (a picture's time to spare, since packet
+        // durations follow decode order) are not decoded at all.
+        const AVPacket* packet = item.packet;
+        const bool skippable = seeking && packet->pts != AV_NOPTS_VALUE && packet->duration > 0
+                               && ptsSeconds(packet->pts + 2 * packet->duration, mVideoStream) <= target;
+        mVideoDecoder->skip_frame = skippable ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        const int sent = avcodec_send_packet(mVideoDecoder, item.packet);
+        av_packet_free(&item.packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN))
+            continue; // a damaged packet: go on with the next
+        while (!mQuit && avcodec_receive_frame(mVideoDecoder, frame) >= 0) {
+            if (serial == mSerial.load())
+                handle(frame);
+            av_frame_unref(frame);
+        }
+    }
+    av_frame_free(&frame);
+    av_frame_free(&held);
+}
+
+bool PlaybackCore::emitVideo(AVFrame* decoded, int serial)
+{
+    if (serial != mSerial.load())
+        return false;
+    QImage image(decoded->width, decoded->height, QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    if (!mScaler || mScalerSource != QSize(decoded->width, decoded->height) || mScalerFormat != decoded->format) {
+        // Sliced over a few threads: converting a large picture costs about
+        // as much as decoding it.
+        sws_freeContext(mScaler);
+        mScaler = sws_alloc_context();
+        const int threads = int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+        if (!mScaler || av_opt_set_int(mScaler, "srcw", decoded->width, 0) < 0
+            || av_opt_set_int(mScaler, "srch", decoded->height, 0) < 0
+            || av_opt_set_int(mScaler, "src_format", decoded->format, 0) < 0
+            || av_opt_set_int(mScaler, "dstw", decoded->width, 0) < 0
+            || av_opt_set_int(mScaler, "dsth", decoded->height, 0) < 0
+            || av_opt_set_int(mScaler, "dst_format", AV_PIX_FMT_BGRA, 0) < 0
+            || av_opt_set_int(mScaler, "sws_flags", SWS_BILINEAR, 0) < 0
+            || av_opt_set_int(mScaler, "threads", threads, 0) < 0 || sws_init_context(mScaler, nullptr, nullptr) < 0) {
+            sws_freeContext(mScaler);
+            mScaler = nullptr;
+            return false;
+        }
+        mScalerSource = QSize(decoded->width, decoded->height);
+        mScalerFormat = decoded->format;
+    }
+    useFrameColorspace(mScaler, decoded);
+    // The picture's own memory is the scaler's destination.
+    AVFrame* target = av_frame_alloc();
+    if (!target)
+        return false;
+    target->width = decoded->width;
+    target->height = decoded->height;
+    target->format = AV_PIX_FMT_BGRA;
+    target->buf[0] = av_buffer_create(image.bits(), size_t(image.sizeInBytes()), [](void*, uint8_t*) {}, nullptr, 0);
+    target->data[0] = image.bits();
+    target->linesize[0] = int(image.bytesPerLine());
+    const int scaled = target->buf[0] ? sws_scale_frame(mScaler, target, decoded) : -1;
+    av_frame_free(&target);
+    if (scaled < 0)
+        return false;
+
+    Frame out;
+    out.pts = decoded->pts == AV_NOPTS_VALUE ? 0.0 : ptsSeconds(decoded->pts, mVideoStream);
+    out.serial = serial;
+    out.image = std::move(image);
+    std::unique_lock<std::mutex> lock(mFrameLock);
+    mFrameRoom.wait(lock, [&] { return mFrames.size() < kFramesAhead || mQuit || serial != mSerial.load(); });
+    if (mQuit || serial != mSerial.load())
+        return false;
+    mFrames.push_back(std::move(out));
+    lock.unlock();
+    wake();
+    return true;
+}
+
+// ---- Sound decoding -----------------------------------------------------------
+
+void PlaybackCore::audioLoop()
+{
+    AVFrame* frame = av_frame_alloc();
+    int serial = 0;
+    double target = 0.0;
+    while (!mQuit && frame) {
+        PacketItem item;
+        if (!mAudioPackets.pop(&item, mQuit))
+            continue;
+        mReadWake.notify_all();
+        if (item.flush) {
+            avcodec_flush_buffers(mAudioDecoder);
+            serial = item.serial;
+            target = item.target;
+            continue;
+        }
+        if (item.serial != serial) {
+            av_packet_free(&item.packet);
+            continue;
+        }
+        if (item.eof) {
+            avcodec_send_packet(mAudioDecoder, nullptr);
+            while (!mQuit && avcodec_receive_frame(mAudioDecoder, frame) >= 0) {
+                emitAudio(frame, serial, target);
+                av_frame_unref(frame);
+            }
+            avcodec_flush_buffers(mAudioDecoder);
+            mAudioEofSerial = serial;
+            wake();
+            continue;
+        }
+        const int sent = avcodec_send_packet(mAudioDecoder, item.packet);
+        av_packet_free(&item.packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN))
+            continue;
+        while (!mQuit && avcodec_receive_frame(mAudioDecoder, frame) >= 0) {
+            if (serial == mSerial.load())
+                emitAudio(frame, serial, target);
+            av_frame_unref(frame);
+        }
+    }
+    av_frame_free(&frame);
+}
+
+bool PlaybackCore::emitAudio(AVFrame* decoded, int serial, double target)
+{
+    if (!mAudio || serial != mSerial.load() || decoded->nb_samples <= 0)
+        return false;
+    const int64_t ts = decoded->best_effort_timestamp != AV_NOPTS_VALUE ? decoded->best_effort_timestamp
+                                                                        : decoded->pts;
+    const double pts = ts == AV_NOPTS_VALUE ? target : ptsSeconds(ts, mAudioStream);
+    const double rate = mAudioRate.load();
+    const int outRate = mAudio->sampleRate();
+    const double frameEnd = pts + double(decoded->nb_samples) / decoded->sample_rate;
+    if (frameEnd <= target)
+        return true; // before the seek target: not heard
+    // The sound follows the rate by resampling: played slower, it sounds
+    // lower, as a tape does.
+    if (!mResampler || mResamplerRate != rate) {
+        swr_free(&mResampler);
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, kOutputChannels);
+        const int inRate = std::max(1, int(std::lround(decoded->sample_rate * rate)));
+        if (swr_alloc_set_opts2(&mResampler, &outLayout, AV_SAMPLE_FMT_S16, outRate, &decoded->ch_layout,
+                                AVSampleFormat(decoded->format), inRate, 0, nullptr) < 0
+            || swr_init(mResampler) < 0) {
+            swr_free(&mResampler);
+            return false;
+        }
+        mResamplerRate = rate;
+    }
+    const int capacity = swr_get_out_samples(mResampler, decoded->nb_samples) + 32;
+    std::vector<int16_t> samples(size_t(capacity) * kOutputChannels);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples.data())};
+    const int produced = swr_convert(mResampler, out, capacity, const_cast<const uint8_t**>(decoded->extended_data),
+                                     decoded->nb_samples);
+    if (produced <= 0)
+        return produced == 0;
+    samples.resize(size_t(produced) * kOutputChannels);
+    double start = pts;
+    if (pts < target) {
+        // Sample-exact start at the target.
+        const size_t skip = size_t((target - pts) / rate * outRate) * kOutputChannels;
+        if (skip >= samples.size())
+            return true;
+        samples.erase(samples.begin(), samples.begin() + skip);
+        start = target;
+    }
+    return mAudio->push(std::move(samples), start, rate,
+                        [this, serial] { return !mQuit.load() && serial == mSerial.load(); });
+}
+
+// ---- Presenting -----------------------------------------------------------------
+
+void PlaybackCore::presentLoop()
+{
+    while (!mQuit) {
+        {
+            // While nothing moves (paused, nothing to show) only a command
+            // or a decoded picture wakes the presenter early.
+            std::unique_lock<std::mutex> lock(mStateLock);
+            const bool idle = !mClock.isRunning() && !mAwaitFirstFrame && mStepPending == 0 && !mFreeRun;
+            mStateWake.wait_for(lock, idle ? kIdlePeriod : kPresentPeriod, [this] { return mWake || mQuit.load(); });
+            mWake = false;
+        }
+        if (mQuit)
+            break;
+        std::function<void()> shown;
+        std::function<void()> ended;
+        if (present(&ended))
+            shown = frameListener();
+        if (shown)
+            shown();
+        if (ended)
+            ended();
+    }
+}
+
+bool PlaybackCore::present(std::function<void()>* notify)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    const int serial = mSerial.load();
+    const bool videoEof = mVideoStream < 0 || mVideoEofSerial.load() == serial;
+    auto takeFrame = [&](Frame* frame, double until) {
+        std::lock_guard<std::mutex> frames(mFrameLock);
+        while (!mFrames.empty() && mFrames.front().serial != serial)
+            mFrames.pop_front();
+        if (mFrames.empty() || mFrames.front().pts > until)
+            return false;
+        *frame = std::move(mFrames.front());
+        mFrames.pop_front();
+        mFrameRoom.notify_all();
+        return true;
+    };
+    auto framesLeft = [&] {
+        std::lock_guard<std::mutex> frames(mFrameLock);
+        for (const Frame& f : mFrames) {
+            if (f.serial == serial)
+                return true;
+        }
+        return false;
+    };
+    const double anything = std::numeric_limits<double>::infinity();
+
+    if (mFreeRun) {
+        bool shown = false;
+        Frame frame;
+        while (takeFrame(&frame, anything)) {
+            showLocked(std::move(frame));
+            shown = true;
+        }
+        if (videoEof && !framesLeft() && !mEnded && mPlaying) {
+            mEnded = true;
+            mPlaying = false;
+        }
+        return shown;
+    }
+
+    if (mAwaitFirstFrame) {
+        Frame frame;
+        if (takeFrame(&frame, anything)) {
+            showLocked(std::move(frame));
+            mAwaitFirstFrame = false;
+            if (mPlaying)
+                startRunningLocked();
+            return true;
+        }
+        if (videoEof) {
+            // Nothing to show at the target (sound only, or past the end).
+            mAwaitFirstFrame = false;
+            if (mPlaying)
+                startRunningLocked();
+        }
+        return false;
+    }
+
+    if (mStepPending > 0 && !mClock.isRunning()) {
+        Frame frame;
+        if (takeFrame(&frame, anything)) {
+            mClock.set(frame.pts);
+            showLocked(std::move(frame));
+            mStepPending = 0;
+            return true;
+        }
+        if (videoEof)
+            mStepPending = 0;
+        return false;
+    }
+    if (!mClock.isRunning())
+        return false;
+
+    double position = mClock.position();
+    if (mAudioMaster && mAudio && !mAudio->isNullSink()) {
+        double heard = 0.0;
+        if (mAudio->presentedPosition(&heard) && std::fabs(heard - position) > kAudioMasterTolerance) {
+            mClock.set(heard);
+            position = heard;
+        }
+    }
+
+    if (!mRanges.empty() && mRangeIndex < mRanges.size() && position >= mRanges[mRangeIndex].second) {
+        if (mRangeIndex + 1 < mRanges.size()) {
+            ++mRangeIndex;
+            seekLocked(mRanges[mRangeIndex].first);
+            return false;
+        }
+        endLocked(mRanges[mRangeIndex].second, notify);
+        return false;
+    }
+
+    bool shown = false;
+    Frame due;
+    Frame frame;
+    while (takeFrame(&frame, position)) {
+        if (shown)
+            ++mStats.framesDropped;
+        due = std::move(frame);
+        shown = true;
+    }
+    if (shown)
+        showLocked(std::move(due));
+
+    const bool audioDone = !mAudio || mAudioStream < 0
+                           || (mAudioEofSerial.load() == serial && mAudio->queuedSeconds() <= 0.0);
+    const double end = mDuration > 0.0 ? mDuration : (mHaveShown ? mShown.pts : 0.0);
+    // A sound device that never drains its last samples holds the end for
+    // half a second at most.
+    if (videoEof && !framesLeft() && position >= end && (audioDone || position >= end + 0.5))
+        endLocked(std::min(position, std::max(end, mHaveShown ? mShown.pts : 0.0)), notify);
+    return shown;
+}
+
+void PlaybackCore::showLocked(Frame&& frame)
+{
+    mShown = std::move(frame);
+    mHaveShown = true;
+    ++mStats.framesShown;
+    ++mShownCount;
+    if (mKeepLog) {
+        double heard = -1.0;
+        if (mAudio && !mAudio->presentedPosition(&heard))
+            heard = -1.0;
+        mLog.push_back(Presented{mTime->now(), mShown.pts, heard});
+    }
+}
+
+void PlaybackCore::endLocked(double at, std::function<void()>* notify)
+{
+    if (mLoop) {
+        mRangeIndex = 0;
+        seekLocked(mRanges.empty() ? 0.0 : mRanges.front().first);
+        return;
+    }
+    stopRunningLocked();
+    mClock.set(at);
+    mPlaying = false;
+    mEnded = true;
+    if (mEndListener)
+        *notify = mEndListener;
+}
+
+void PlaybackCore::startRunningLocked()
+{
+    mClock.setRunning(true);
+    if (mAudio)
+        mAudio->setRunning(true);
+}
+
+void PlaybackCore::stopRunningLocked()
+{
+    mClock.setRunning(false);
+    if (mAudio)
+        mAudio->setRunning(false);
+}
+
+void PlaybackCore::seekLocked(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0.0)
+        seconds = 0.0;
+    if (mDuration > 0.0 && seconds > mDuration)
+        seconds = mDuration;
+    stopRunningLocked();
+    const int serial = ++mSerial;
+    {
+        std::lock_guard<std::mutex> lock(mReadLock);
+        mSeekPending = true;
+        mSeekTarget = seconds;
+        mSeekSerial = serial;
+    }
+    mReadWake.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mFrameLock);
+        mFrames.clear();
+    }
+    mFrameRoom.notify_all();
+    if (mAudio)
+        mAudio->flush();
+    mClock.set(seconds);
+    mAwaitFirstFrame = mVideoStream >= 0;
+    mEnded = false;
+    mStepPending = 0;
+    if (!mAwaitFirstFrame && mPlaying)
+        startRunningLocked();
+}
+
+// ---- Commands -------------------------------------------------------------------
+
+void PlaybackCore::setFrameListener(std::function<void()> listener)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mFrameListener = std::move(listener);
+}
+
+std::function<void()> PlaybackCore::frameListener() const
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    return mFrameListener;
+}
+
+void PlaybackCore::setEndListener(std::function<void()> listener)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mEndListener = std::move(listener);
+}
+
+void PlaybackCore::play()
+{
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        if (!mFormat || mPlaying)
+            return;
+        mPlaying = true;
+        if (mEnded) {
+            mRangeIndex = 0;
+            seekLocked(mRanges.empty() ? 0.0 : mRanges.front().first);
+        } else if (!mAwaitFirstFrame) {
+            startRunningLocked();
+        }
+    }
+    wake();
+}
+
+void PlaybackCore::pause()
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mPlaying = false;
+    stopRunningLocked();
+}
+
+bool PlaybackCore::isPlaying() const
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    return mPlaying;
+}
+
+bool PlaybackCore::setRate(double rate)
+{
+    if (!(rate > 0.0) || !std::isfinite(rate))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        if (rate == mClock.rate())
+            return true;
+        const double at = mClock.position();
+        mClock.setRate(rate);
+        mAudioRate = rate;
+        // Sound already queued was made for the old rate: it is made again
+        // from the current position.
+        if (mFormat && mAudio)
+            seekLocked(at);
+    }
+    wake();
+    return true;
+}
+
+double PlaybackCore::rate() const
+{
+    return mClock.rate();
+}
+
+void PlaybackCore::seek(double seconds)
+{
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        if (!mFormat)
+            return;
+        if (!mRanges.empty()) {
+            // The range holding the target plays on from there.
+            for (size_t i = 0; i < mRanges.size(); ++i) {
+                if (seconds >= mRanges[i].first && seconds < mRanges[i].second) {
+                    mRangeIndex = i;
+                    break;
+                }
+            }
+        }
+        seekLocked(seconds);
+    }
+    wake();
+}
+
+void PlaybackCore::step(int direction)
+{
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        if (!mFormat || direction == 0)
+            return;
+        mPlaying = false;
+        stopRunningLocked();
+        if (direction > 0) {
+            mStepPending = 1;
+        } else {
+            // The picture before the one on show: the last one that starts
+            // before it.
+            const double shown = mHaveShown ? mShown.pts : mClock.position();
+            seekLocked(std::max(0.0, shown - 1e-6));
+        }
+    }
+    wake();
+}
+
+void PlaybackCore::setLoop(bool on)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mLoop = on;
+}
+
+bool PlaybackCore::loop() const
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    return mLoop;
+}
+
+void PlaybackCore::setVolume(float volume, bool muted)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    if (mAudio)
+        mAudio->setVolume(muted ? 0.0f : volume);
+}
+
+void PlaybackCore::setRanges(std::vector<std::pair<double, double>> ranges)
+{
+    std::vector<std::pair<double, double>> kept;
+    for (auto range : ranges) {
+        range.first = std::max(0.0, range.first);
+        if (mDuration > 0.0)
+            range.second = std::min(range.second, mDuration);
+        if (range.second > range.first)
+            kept.push_back(range);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        mRanges = std::move(kept);
+        mRangeIndex = 0;
+        if (mFormat && !mRanges.empty())
+            seekLocked(mRanges.front().first);
+    }
+    wake();
+}
+
+double PlaybackCore::position() const
+{
+    const double at = mClock.position();
+    if (mDuration > 0.0 && at > mDuration)
+        return mDuration;
+    return std::max(0.0, at);
+}
+
+QImage PlaybackCore::currentImage(double* media) const
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    if (media)
+        *media = mHaveShown ? mShown.pts : 0.0;
+    return mHaveShown ? mShown.image : QImage();
+}
+
+void PlaybackCore::setFreeRun(bool on)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mFreeRun = on;
+}
+
+bool PlaybackCore::atEnd() const
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    return mEnded;
+}
+
+PlaybackCore::Stats PlaybackCore::stats() const
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    return mStats;
+}
+
+void PlaybackCore::setKeepPresentationLog(bool on)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mKeepLog = on;
+    mLog.clear();
+}
+
+std::vector<PlaybackCore::Presented> PlaybackCore::presentationLog() const
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    return mLog;
+}
+
+void PlaybackCore::setAudioMaster(bool on)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mAudioMaster = on;
+}
+
+void PlaybackCore::rebaseClock(double position)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mClock.set(position);
+    if (mAudio)
+        mAudio->setRunning(mClock.isRunning());
+}
+
+bool PlaybackCore::heardPosition(double* media) const
+{
+    return mAudio && mAudio->presentedPosition(media);
+}
+
+bool PlaybackCore::audioIsNullSink() const
+{
+    return !mAudio || mAudio->isNullSink();
+}
+
+} // namespace reelvane

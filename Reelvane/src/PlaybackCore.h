@@ -1,0 +1,235 @@
+#pragma once
+
+#include "PlaybackClock.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+struct SwsContext;
+
+namespace reelvane
+{
+
+class AudioOutput;
+
+// The playback of one movie: a reader thread demuxes into bounded packet
+// queues, a video and a sound thread decode them (pictures converted to RGB,
+// sound resampled at the playback rate into the sound output), and a
+// presenter thread shows each picture when the media clock reaches it.
+//
+// The sound output is the master while a sound device plays: the media
+// clock follows the sound heard. Without a device (or without sound) the
+// clock runs from the time source alone. Seeks are frame-accurate: decoding
+// starts at the key frame before the target and the picture shown at the
+// target is presented, playing or paused.
+//
+// All operations may be called from any thread. The listeners are called on
+// the presenter thread, without any lock of the core held.
+class PlaybackCore
+{
+public:
+    struct Options
+    {
+        std::shared_ptr<TimeSource> time;  // null: the steady clock
+        bool nullAudioOnly = false;        // never use a sound device
+        bool withAudio = true;             // decode and present the sound
+    };
+    struct Stats
+    {
+        int64_t framesShown = 0;
+        int64_t framesDropped = 0; // pictures that were due but never shown
+    };
+    // One picture put on show: wall time of the time source and its media time.
+    struct Presented
+    {
+        double wall;
+        double media;
+        double audioHeard; // media time of the sound heard then, -1 without one
+    };
+
+    explicit PlaybackCore(Options options);
+    ~PlaybackCore();
+    PlaybackCore(const PlaybackCore&) = delete;
+    PlaybackCore& operator=(const PlaybackCore&) = delete;
+
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const { return mFormat != nullptr; }
+
+    // A new picture is on show.
+    void setFrameListener(std::function<void()> listener);
+    // Playing stopped at the end of the movie (or of the last clip range).
+    void setEndListener(std::function<void()> listener);
+
+    void play();
+    void pause();
+    // Playing was asked for and has not stopped (by pause or at the end).
+    bool isPlaying() const;
+    // Only rates above 0 are taken; false otherwise.
+    bool setRate(double rate);
+    double rate() const;
+    void seek(double seconds);
+    // One picture forward or back; pauses first.
+    void step(int direction);
+    void setLoop(bool on);
+    bool loop() const;
+    void setVolume(float volume, bool muted);
+    // Ranges of the movie (seconds) played one after another instead of the
+    // whole movie; an empty list plays the whole movie again.
+    void setRanges(std::vector<std::pair<double, double>> ranges);
+
+    // The media clock, seconds from the start of the movie.
+    double position() const;
+    // Exact length in seconds (0 when unknown).
+    double duration() const { return mDuration; }
+    // The picture on show and its media time; a null image before the first.
+    QImage currentImage(double* media = nullptr) const;
+    int64_t shownSerial() const { return mShownCount.load(); }
+
+    // Presents every picture as soon as it is decoded, without the clock
+    // (for measuring the decoding alone). Set before play().
+    void setFreeRun(bool on);
+    // Playing has ended and every picture was presented.
+    bool atEnd() const;
+    Stats stats() const;
+    // Keeps a record of every picture put on show (for measurements).
+    void setKeepPresentationLog(bool on);
+    std::vector<Presented> presentationLog() const;
+    bool audioIsNullSink() const;
+    // The media time of the sound being heard; false without one.
+    bool heardPosition(double* media) const;
+    // Whether a sound device, when one plays, sets the media clock (on by
+    // default; off while a test drives the time source).
+    void setAudioMaster(bool on);
+    // The time source changed: the clock goes on from the given position.
+    void rebaseClock(double position);
+
+private:
+    struct PacketItem
+    {
+        AVPacket* packet = nullptr; // null with eof or flush
+        int serial = 0;
+        bool eof = false;
+        bool flush = false;
+        double target = 0.0; // with flush: the seek target
+    };
+    struct PacketQueue
+    {
+        std::mutex lock;
+        std::condition_variable ready;
+        std::deque<PacketItem> items;
+        size_t bytes = 0;
+        void push(PacketItem item);
+        bool pop(PacketItem* item, const std::atomic<bool>& quit);
+        void clear();
+        size_t count();
+        size_t byteCount();
+    };
+    struct Frame
+    {
+        double pts = 0.0;
+        int serial = 0;
+        QImage image;
+    };
+
+    void startThreads();
+    void stopThreads();
+    void readLoop();
+    void videoLoop();
+    void audioLoop();
+    void presentLoop();
+    bool present(std::function<void()>* notify);
+    void seekLocked(double seconds);
+    void startRunningLocked();
+    void stopRunningLocked();
+    void showLocked(Frame&& frame);
+    void endLocked(double at, std::function<void()>* notify);
+    bool openDecoder(int stream, AVCodecContext** decoder, bool frameThreads);
+    bool emitVideo(AVFrame* frame, int serial);
+    bool emitAudio(AVFrame* frame, int serial, double target);
+    double ptsSeconds(int64_t pts, int stream) const;
+    void wake();
+    std::function<void()> frameListener() const;
+
+    Options mOptions;
+    std::shared_ptr<TimeSource> mTime;
+    MediaClock mClock;
+    std::unique_ptr<AudioOutput> mAudio;
+
+    AVFormatContext* mFormat = nullptr;
+    AVCodecContext* mVideoDecoder = nullptr;
+    AVCodecContext* mAudioDecoder = nullptr;
+    SwsContext* mScaler = nullptr;
+    QSize mScalerSource;
+    int mScalerFormat = -1;
+    SwrContext* mResampler = nullptr;
+    double mResamplerRate = 0.0;
+    int mVideoStream = -1;
+    int mAudioStream = -1;
+    double mStart = 0.0;    // media time 0 in stream seconds
+    double mVideoBase = 0.0; // seconds per time-base tick
+    double mAudioBase = 0.0;
+    double mDuration = 0.0;
+
+    std::thread mReader;
+    std::thread mVideoDecoding;
+    std::thread mAudioDecoding;
+    std::thread mPresenter;
+    std::atomic<bool> mQuit{false};
+    std::atomic<int> mSerial{0};
+    std::atomic<int> mVideoEofSerial{-1};
+    std::atomic<int> mAudioEofSerial{-1};
+    std::atomic<double> mAudioRate{1.0};
+
+    PacketQueue mVideoPackets;
+    PacketQueue mAudioPackets;
+    std::mutex mReadLock; // the seek request and the reader's wake-up
+    std::condition_variable mReadWake;
+    bool mSeekPending = false;
+    double mSeekTarget = 0.0;
+    int mSeekSerial = 0;
+
+    // Decoded pictures waiting for their time.
+    std::mutex mFrameLock;
+    std::condition_variable mFrameRoom;
+    std::deque<Frame> mFrames;
+
+    // The presenter's state.
+    mutable std::mutex mStateLock;
+    std::condition_variable mStateWake;
+    bool mWake = false;
+    bool mPlaying = false;
+    bool mAwaitFirstFrame = true;
+    bool mEnded = false;
+    bool mLoop = false;
+    bool mFreeRun = false;
+    bool mKeepLog = false;
+    bool mAudioMaster = true;
+    int mStepPending = 0;
+    std::vector<std::pair<double, double>> mRanges;
+    size_t mRangeIndex = 0;
+    Frame mShown;
+    bool mHaveShown = false;
+    std::atomic<int64_t> mShownCount{0};
+    Stats mStats;
+    std::vector<Presented> mLog;
+    std::function<void()> mFrameListener;
+    std::function<void()> mEndListener;
+};
+
+} // namespace reelvane
