@@ -86,7 +86,9 @@ int main(int argc, char* argv[])
     // The GUI thread's stalls: the longest gap between ticks of a 2 ms timer,
     // with the GUI thread's processor time and its time waiting for a
     // processor (runnable but not running: the machine's load) within that
-    // gap. Little of both means it waited for a lock or the disk.
+    // gap, as the kernel counts them (in a virtual machine the processor time
+    // includes time the host withheld the virtual processor). Little of both
+    // means it slept: waiting for a lock or the disk, or a late timer.
     QFile schedStat(QStringLiteral("/proc/thread-self/schedstat"));
     schedStat.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     const auto threadTimesNs = [&schedStat](qint64* cpu, qint64* waited) {
