@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <future>
 #include <memory>
 
 namespace
@@ -33,6 +34,40 @@ bool isReadableMovie(const QString& path)
     media->close();
     return true;
 }
+
+QString signatureOf(const QString& path)
+{
+    return VFileUtils::createMD5Signature(path, true, VFileUtils::kSignatureBytes);
+}
+
+// Takes the signature of the next file on a thread of its own while the
+// current one is copied and registered. A signature depends on the file's
+// bytes alone, so taking it earlier gives the same answer; the duplicate
+// look-up with it still happens in turn.
+class SignatureAhead
+{
+public:
+    // The signature of path: the one taken ahead when it was for path.
+    QString take(const QString& path)
+    {
+        if (mAhead.valid() && mPath == path) {
+            mPath.clear();
+            return mAhead.get();
+        }
+        return signatureOf(path);
+    }
+
+    void prepare(const QString& path)
+    {
+        mPath = path;
+        mAhead = std::async(std::launch::async, signatureOf, path);
+    }
+
+private:
+    QString mPath;
+    // Its destructor waits for a signature still being taken.
+    std::future<QString> mAhead;
+};
 } // namespace
 
 ImportTask::ImportTask(QObject* parent) : Task(parent)
@@ -52,8 +87,10 @@ void ImportTask::setObjectStoreModule(VObjectStoreModule* module)
         disconnect(mStoreConnection);
     mObjectStore = module;
     if (module)
-        mStoreConnection =
-            connect(this, &ImportTask::addObject, module, &VObjectStoreModule::addObject, Qt::BlockingQueuedConnection);
+        // Called on this task's thread: the movie's files are written here and
+        // only its listing waits for the GUI thread.
+        mStoreConnection = connect(this, &ImportTask::addObject, module, &VObjectStoreModule::addObjectFromWorker,
+                                   Qt::DirectConnection);
 }
 
 VObjectStoreModule* ImportTask::objectStoreModule() const
@@ -113,13 +150,17 @@ void ImportTask::run()
         QLOG_ERROR() << "ImportTask: no library is open; nothing is imported";
     }
 
-    for (const QString& original : qAsConst(mFilePaths)) {
+    SignatureAhead signatures;
+    for (int index = 0; index < mFilePaths.size(); ++index) {
         if (stop || isInterruptionRequested())
             break;
+        const QString& original = mFilePaths.at(index);
         const QFileInfo originalInfo(original);
         const QString fileName = originalInfo.fileName();
 
-        const QString signature = VFileUtils::createMD5Signature(original, true, VFileUtils::kSignatureBytes);
+        const QString signature = signatures.take(original);
+        if (index + 1 < mFilePaths.size())
+            signatures.prepare(mFilePaths.at(index + 1));
         // An unreadable file has no signature; it matches nothing and its copy fails below.
         const QList<VObject*> duplicates = (libraryMovies && !signature.isEmpty())
                                                ? libraryMovies->filter(QStringLiteral("movie_signature"), signature)

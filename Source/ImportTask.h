@@ -17,8 +17,10 @@ class VObjectStoreModule;
 //
 // A file whose signature is already in the library is asked about through
 // duplicateMovie; each new movie is handed to the object store module through
-// addObject. Both signals are delivered blocking on the GUI thread, so the GUI
-// thread must keep serving events while a task runs and never wait for it.
+// addObject (the module's addObjectFromWorker: the movie's files are written
+// on this task's thread, its listing blocks on the GUI thread). Both signals
+// end in blocking calls into the GUI thread, so the GUI thread must keep
+// serving events while a task runs and never wait for it.
 // Each copy runs on a further thread (FileCopyWithProgress) that this task's
 // thread waits for in a local event loop. importCompleted is emitted exactly
 // once per run.

@@ -1,6 +1,7 @@
 // Imports movie files into an empty library with ImportTask, as the program
-// does (copy thread, store on the GUI thread), and prints the time taken and
-// the GUI thread's longest stall while the import ran.
+// does (copy thread, files written on the task thread, listing on the GUI
+// thread), and prints the time taken and the GUI thread's longest stall
+// while the import ran.
 //
 //   ui_import_bench LIBRARY_FOLDER SOURCE...   (a source folder gives its movie files)
 #include <ImportTask.h>
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -59,8 +61,9 @@ int main(int argc, char* argv[])
     ImportTask task;
     task.setObjectStoreModule(&store);
     task.startWithFilePaths(files);
-    // The store's share of the GUI thread's time: each new movie is saved,
-    // given its thumbnail and listed there while the task waits.
+    // The hand-over of each new movie to the store (saved, given its
+    // thumbnail and listed), timed on the task's thread where it is called;
+    // the GUI thread's share of it shows in the longest stall below.
     QObject::disconnect(&task, &ImportTask::addObject, &store, nullptr);
     QElapsedTimer storeClock;
     qint64 longestStore = 0;
@@ -68,11 +71,11 @@ int main(int argc, char* argv[])
         &task, &ImportTask::addObject, &store,
         [&](VObject* object, bool clone) {
             storeClock.start();
-            const bool saved = store.addObject(object, clone);
+            const bool saved = store.addObjectFromWorker(object, clone);
             longestStore = qMax(longestStore, storeClock.nsecsElapsed());
             return saved;
         },
-        Qt::BlockingQueuedConnection);
+        Qt::DirectConnection);
     int imported = 0;
     QObject::connect(&task, &ImportTask::importCompleted, &app,
                      [&](const QStringList&, bool, const QStringList& saved, bool) {
@@ -80,17 +83,45 @@ int main(int argc, char* argv[])
                          app.quit();
                      });
 
-    // The GUI thread's stalls: the longest gap between ticks of a 2 ms timer.
+    // The GUI thread's stalls: the longest gap between ticks of a 2 ms timer,
+    // with the GUI thread's processor time and its time waiting for a
+    // processor (runnable but not running: the machine's load) within that
+    // gap, as the kernel counts them (in a virtual machine the processor time
+    // includes time the host withheld the virtual processor). Little of both
+    // means it slept: waiting for a lock or the disk, or a late timer.
+    QFile schedStat(QStringLiteral("/proc/thread-self/schedstat"));
+    schedStat.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    const auto threadTimesNs = [&schedStat](qint64* cpu, qint64* waited) {
+        // "<on the processor> <waiting for one> <time slices>", in ns.
+        schedStat.seek(0);
+        const QList<QByteArray> fields = schedStat.readAll().simplified().split(' ');
+        *cpu = fields.value(0).toLongLong();
+        *waited = fields.value(1).toLongLong();
+    };
     QElapsedTimer clock;
     qint64 lastTick = 0;
+    qint64 lastCpu = 0;
+    qint64 lastWaited = 0;
+    threadTimesNs(&lastCpu, &lastWaited);
     qint64 longestGap = 0;
+    qint64 longestGapCpu = 0;
+    qint64 longestGapWaited = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(2);
     QObject::connect(&ticker, &QTimer::timeout, &app, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longestGap = qMax(longestGap, now - lastTick);
+        qint64 cpu = 0;
+        qint64 waited = 0;
+        threadTimesNs(&cpu, &waited);
+        if (now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            longestGapCpu = cpu - lastCpu;
+            longestGapWaited = waited - lastWaited;
+        }
         lastTick = now;
+        lastCpu = cpu;
+        lastWaited = waited;
     });
 
     clock.start();
@@ -101,8 +132,8 @@ int main(int argc, char* argv[])
     const double seconds = clock.nsecsElapsed() / 1e9;
     const qint64 bytes = VFileUtils::totalFileSizeOfFiles(files);
     std::printf("files=%d imported=%d bytes=%lld seconds=%.3f MBps=%.1f longest_gui_stall_ms=%.1f "
-                "longest_store_ms=%.1f text=\"%s\"\n",
+                "longest_gui_stall_cpu_ms=%.1f longest_gui_stall_runqueue_ms=%.1f longest_store_ms=%.1f text=\"%s\"\n",
                 int(files.size()), imported, static_cast<long long>(bytes), seconds, bytes / seconds / 1e6,
-                longestGap / 1e6, longestStore / 1e6, qPrintable(task.progressText()));
+                longestGap / 1e6, longestGapCpu / 1e6, longestGapWaited / 1e6, longestStore / 1e6, qPrintable(task.progressText()));
     return imported == files.size() ? 0 : 1;
 }

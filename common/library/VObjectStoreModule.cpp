@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThread>
 
 #include <QsLog.h>
 
@@ -235,6 +237,12 @@ bool VObjectStoreModule::addObject(VObject* object, bool clone)
     if (!saved) {
         QLOG_ERROR() << QStringLiteral("VObjectStoreModule::addObject(): saving \"%1\" failed.").arg(taken->path());
     }
+    listAddedObject(taken, clone);
+    return saved;
+}
+
+void VObjectStoreModule::listAddedObject(VObject* taken, bool clone)
+{
     switch (taken->type()) {
     case kObjectType_Event:
         events()->append(taken, true);
@@ -249,7 +257,56 @@ bool VObjectStoreModule::addObject(VObject* object, bool clone)
     // A clone that no list took over is not kept.
     if (clone && !taken->parent())
         delete taken;
-    return saved;
+}
+
+bool VObjectStoreModule::addObjectFromWorker(VObject* object, bool clone)
+{
+    if (QThread::currentThread() == thread())
+        return addObject(object, clone);
+    QPointer<VObjectStoreModule> self(this);
+    bool result = false;
+    // An uncloned object would change threads; only the module's thread
+    // handles that case, as before.
+    bool persistsItself = false;
+    if (object && clone && object->thread() == QThread::currentThread()) {
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                VObjectStore* store = storeForObject(object, true);
+                persistsItself = store && object->type() != kObjectType_Any && store->objectControlledPersistence();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    if (!persistsItself) {
+        if (self)
+            QMetaObject::invokeMethod(
+                this, [&] { result = addObject(object, clone); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+
+    // What the store's save does for objects that persist themselves, on
+    // this thread, which owns the object. The clone made afterwards carries
+    // what the save set (file size, item paths), as a clone saved would.
+    const bool saved = object->save();
+    if (!saved) {
+        QLOG_ERROR() << QStringLiteral("VObjectStoreModule::addObject(): saving \"%1\" failed.").arg(object->path());
+    }
+    // A movie's thumbnail is made here too, so that the clone holds it.
+    if (object->type() == kObjectType_Movie)
+        object->frame(true);
+    if (!self)
+        return false;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            // The library may have closed meanwhile: then nothing is listed.
+            if (!storeForObject(object, true))
+                return;
+            listAddedObject(object->clone(nullptr), true);
+            result = saved;
+        },
+        Qt::BlockingQueuedConnection);
+    return result;
 }
 
 bool VObjectStoreModule::saveObject(VObject* object, bool add, bool clone)

@@ -82,6 +82,18 @@ public slots:
     // appends it to its list; returns the result of the save.
     bool addObject(VObject* object, bool clone);
 
+public:
+    // addObject for an object that the calling thread made and owns, called
+    // on that thread (a direct connection from a worker). Where the store's
+    // objects persist themselves, the object's files (side-car, thumbnail,
+    // track) are written on the calling thread, so the slow writes and their
+    // flushes stay off the module's thread; the store is looked up and the
+    // clone listed on the module's thread, blocking the caller. Other stores
+    // and uncloned objects take addObject on the module's thread. Returns
+    // the result of the save, as addObject does. Called on the module's
+    // thread it is addObject.
+    bool addObjectFromWorker(VObject* object, bool clone);
+
 protected slots:
     virtual void onLocationPathUnavailable(const QString& path);
 
@@ -90,6 +102,8 @@ private slots:
 
 private:
     VObjectStore* storeForObject(const VObject* object, bool firstWhenEmpty) const;
+    // addObject's end: the object's thumbnail and its place in its list.
+    void listAddedObject(VObject* taken, bool clone);
 
     VMovieList* mMovies;
     VEventList* mEvents;

@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <memory>
+
 #include "LibraryTestUtils.h"
 #include "MwTestSupport.h"
 #include "ObjectStoreSideCar.h"
@@ -197,6 +199,68 @@ private slots:
             announced = announced || call.at(1).toInt() == kObjectListUpdate_Contents;
         QVERIFY(announced);
         QVERIFY(QFileInfo::exists(listed->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)));
+    }
+
+    void addObjectFromWorkerWritesOnTheWorker_data()
+    {
+        QTest::addColumn<bool>("sideCarBlocked");
+        QTest::newRow("saved") << false;
+        QTest::newRow("save fails") << true;
+    }
+
+    // A movie that a worker thread made: its files are written on that
+    // thread, a clone of it is listed on the module's thread, and the answer
+    // is the save's, as addObject gives it.
+    void addObjectFromWorkerWritesOnTheWorker()
+    {
+        QFETCH(bool, sideCarBlocked);
+        const QString folder = library("Lib");
+        QDir().mkpath(folder);
+        QVERIFY(mModule->openObjectStore(folder, false, false));
+        mModule->movies()->setSyncWithFilesActive(false);
+        const QString file = folder + QStringLiteral("/new.mov");
+        writeFile(file, "imported new.mov");
+        QSignalSpy spy(mModule->movies(), &VObjectList::updated);
+
+        bool result = !sideCarBlocked;
+        QThread* savedOn = nullptr;
+        QString sideCar;
+        std::unique_ptr<VMovie> movie;
+        QThread* testThread = QThread::currentThread();
+        QThread* worker = QThread::create([&] {
+            movie.reset(new VMovie());
+            movie->setPath(file, false);
+            movie->setMetadataDir(folder + QStringLiteral("/Mirrowscape-Data"));
+            movie->setUid(QUuid::createUuid().toString(QUuid::WithoutBraces));
+            movie->setName(QStringLiteral("new"));
+            sideCar = movie->metadataPath(kMetadataType_Xmp, QString());
+            if (sideCarBlocked)
+                QDir().mkpath(sideCar);
+            QObject::connect(movie.get(), &VObject::updated, [&](VObject*, ObjectListUpdateType_t kind) {
+                if (kind == kObjectListUpdate_Saved)
+                    savedOn = QThread::currentThread();
+            });
+            result = mModule->addObjectFromWorker(movie.get(), true);
+            movie->moveToThread(testThread);
+        });
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+        QCOMPARE(savedOn, worker);
+        delete worker;
+
+        QCOMPARE(result, !sideCarBlocked);
+        QCOMPARE(QFileInfo(sideCar).isFile(), !sideCarBlocked);
+        // Listed all the same, as addObject does.
+        QCOMPARE(mModule->movies()->count(), 1);
+        VObject* listed = mModule->movies()->at(0);
+        QVERIFY(listed != movie.get());
+        QCOMPARE(listed->uid(), movie->uid());
+        QCOMPARE(listed->parent(), mModule->movies());
+        QCOMPARE(listed->thread(), mModule->thread());
+        bool announced = false;
+        for (const QList<QVariant>& call : spy)
+            announced = announced || call.at(1).toInt() == kObjectListUpdate_Contents;
+        QVERIFY(announced);
     }
 
     void addObjectReportsAFailedSave()
