@@ -1,10 +1,21 @@
 #include "ConfigureCameraModule.h"
 
-const char ConfigureCameraModule::kModuleType[] = "ConfigureCameraModule";
+#include "ConfigureCameraResources.h"
 
-ConfigureCameraModule::ConfigureCameraModule(VModuleManager* manager, QWidget* parent) : VModule(manager, parent) {}
+#include <VApplication.h>
+#include <VStringUtils.h>
+
+const char ConfigureCameraModule::kModuleType[] = "ConfigureCameraModule";
+const char ConfigureCameraModule::kExternalStyleSheetName[] = "ConfigureCameraModuleStyleSheet.qss";
+const char ConfigureCameraModule::kBuiltInStyleSheetPath[] = ":/module_configureCamera/configstylesheet.qss";
+
+ConfigureCameraModule::ConfigureCameraModule(VModuleManager* manager, QWidget* parent) : VModule(manager, parent)
+{
+    mwInitConfigureCameraResources();
+}
 
 QString ConfigureCameraModule::styleSheet() const
 {
-    return QStringLiteral("/* ConfigureCameraModule */\n");
+    const QString external = app ? app->findExternalFile(QLatin1String(kExternalStyleSheetName)) : QString();
+    return VStringUtils::readStringFromFile(external.isEmpty() ? QLatin1String(kBuiltInStyleSheetPath) : external);
 }

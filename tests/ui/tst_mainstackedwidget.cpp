@@ -225,9 +225,13 @@ private slots:
         QCOMPARE(settings->aboutToCloseCount(), 3);
         open(MainViewFlagged);
         QCOMPARE(settings->aboutToCloseCount(), 3);
-        // Done: back to the view before it.
+        // Without a camera the page stays empty and has nothing to end;
+        // going back leads to the view before it.
         open(MainViewConfigureCamera);
+        QVERIFY(!settings->editor());
         settings->done();
+        QCOMPARE(int(mStack->currentViewType()), int(MainViewConfigureCamera));
+        QVERIFY(mStack->openPreviousView());
         QCOMPARE(int(mStack->currentViewType()), int(MainViewFlagged));
     }
 

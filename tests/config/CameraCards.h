@@ -1,0 +1,121 @@
+#pragma once
+
+// Camera cards on fake volumes for the configure view and the camera clock:
+// a folder per card under a private root, mounted and unmounted through the
+// camera list's fake volume watcher.
+
+#include <Camera.h>
+#include <CameraList.h>
+#include <FakeMassStorageWatcher.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace CameraCards
+{
+struct Model
+{
+    const char* vid;
+    const char* pid;
+    const char* templateName;
+};
+
+const Model k720{"115B", "A251", "FW_RTC_Travlen.txt"};
+const Model kGps{"115B", "A531", "FW_RTC_TravlenGPS.txt"};
+const Model kRidi{"0D64", "1700", "FW_RTC_TravlenRidi1700.txt"};
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline FakeMassStorageWatcher* watcher()
+{
+    return qobject_cast<FakeMassStorageWatcher*>(CameraList::getCameraList()->watcher());
+}
+
+// The fake volume root of the process (set before the camera list starts).
+class Volumes
+{
+public:
+    Volumes()
+    {
+        qputenv("MIRROWSCAPE_FAKE_VOLUMES", QFile::encodeName(mRoot.path()));
+        CameraList::getCameraList()->init();
+    }
+
+    QString root() const { return mRoot.path(); }
+
+    // Mounts a card holding the model's settings template (CR LF lines) and
+    // returns its camera; null when it did not appear within 5 s.
+    Camera* mount(const Model& model, const QString& name = QString())
+    {
+        const QString folder = QStringLiteral("CARD%1").arg(++mCount, 2, 10, QLatin1Char('0'));
+        const QString staging = mRoot.filePath(QStringLiteral(".staging-") + folder);
+        const QString mountPath = mRoot.filePath(folder);
+        QByteArray settings = readFile(QStringLiteral(":/firmware/") + QLatin1String(model.templateName));
+        settings.replace("\r\n", "\n");
+        if (!name.isEmpty()) {
+            const int at = settings.indexOf("CAMERA NAME:");
+            if (at >= 0) {
+                const int end = settings.indexOf('\n', at);
+                settings.replace(at, end - at, "CAMERA NAME:" + name.toUtf8());
+            }
+        }
+        settings.replace("\n", "\r\n");
+        if (!QDir().mkpath(staging)
+            || !writeFile(staging + QStringLiteral("/volume.ini"),
+                          QStringLiteral("label=CAM%1\nvid=%2\npid=%3\n")
+                              .arg(mCount)
+                              .arg(QLatin1String(model.vid), QLatin1String(model.pid))
+                              .toUtf8())
+            || !writeFile(staging + QStringLiteral("/FW_RTC.txt"), settings) || !QDir().rename(staging, mountPath))
+            return nullptr;
+        CameraList* list = CameraList::getCameraList();
+        watcher()->rescan();
+        QElapsedTimer timer;
+        timer.start();
+        while (list->findCameraByPath(mountPath) < 0 && timer.elapsed() < 5000)
+            QTest::qWait(10);
+        return list->cameraAtIndex(list->findCameraByPath(mountPath));
+    }
+
+    // Takes every card away (mounted or moved aside) and waits until the
+    // list is empty.
+    void clear()
+    {
+        QDir root(mRoot.path());
+        for (const QFileInfo& entry :
+             root.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        watcher()->rescan();
+        QElapsedTimer timer;
+        timer.start();
+        while (CameraList::getCameraList()->count() > 0 && timer.elapsed() < 5000)
+            QTest::qWait(10);
+    }
+
+    // Where an unmounted or ejected card's folder waits.
+    QString asidePath(const QString& mountPath, const char* suffix) const
+    {
+        return mRoot.filePath(QStringLiteral(".") + QFileInfo(mountPath).fileName() + QLatin1String(suffix));
+    }
+
+private:
+    QTemporaryDir mRoot;
+    int mCount = 0;
+};
+} // namespace CameraCards
