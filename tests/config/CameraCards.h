@@ -24,9 +24,16 @@ struct Model
     const char* templateName;
 };
 
+// Each camera model's USB identity and settings template.
 const Model k720{"115B", "A251", "FW_RTC_Travlen.txt"};
+const Model k1080{"115B", "A271", "FW_RTC_Travlen1080.txt"};
 const Model kGps{"115B", "A531", "FW_RTC_TravlenGPS.txt"};
+const Model kVizo{"115B", "A532", "FW_RTC_TravlenVizo.txt"};
+const Model kVyra{"0D64", "5566", "FW_RTC_TravlenVyra.txt"};
 const Model kRidi{"0D64", "1700", "FW_RTC_TravlenRidi1700.txt"};
+const Model kVyra2{"0D64", "1800", "FW_RTC_TravlenVyra2.txt"};
+const Model kVyra3{"0D64", "1900", "FW_RTC_TravlenVyra3.txt"};
+const Model kVyra3Japan{"0D64", "1900", "FW_RTC_TravlenVyra3_Japan.txt"};
 
 inline QByteArray readFile(const QString& path)
 {

@@ -16,6 +16,7 @@
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 
+#include "CameraCards.h"
 #include "ConfigLogCapture.h"
 
 #include <MwTestSupport.h>
@@ -38,30 +39,17 @@
 
 namespace
 {
-struct Model
-{
-    const char* vid;
-    const char* pid;
-    const char* templateName;
-};
-
-const Model k720{"115B", "A251", "FW_RTC_Travlen.txt"};
-const Model k1080{"115B", "A271", "FW_RTC_Travlen1080.txt"};
-const Model kGps{"115B", "A531", "FW_RTC_TravlenGPS.txt"};
-const Model kVizo{"115B", "A532", "FW_RTC_TravlenVizo.txt"};
-const Model kVyra{"0D64", "5566", "FW_RTC_TravlenVyra.txt"};
-const Model kRidi{"0D64", "1700", "FW_RTC_TravlenRidi1700.txt"};
-const Model kVyra2{"0D64", "1800", "FW_RTC_TravlenVyra2.txt"};
-const Model kVyra3{"0D64", "1900", "FW_RTC_TravlenVyra3.txt"};
-const Model kVyra3Japan{"0D64", "1900", "FW_RTC_TravlenVyra3_Japan.txt"};
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
+using CameraCards::Model;
+using CameraCards::readFile;
+using CameraCards::k720;
+using CameraCards::k1080;
+using CameraCards::kGps;
+using CameraCards::kVizo;
+using CameraCards::kVyra;
+using CameraCards::kRidi;
+using CameraCards::kVyra2;
+using CameraCards::kVyra3;
+using CameraCards::kVyra3Japan;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
