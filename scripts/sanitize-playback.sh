@@ -1,29 +1,7 @@
 #!/usr/bin/env bash
-# Builds the engine, its playback tests and the windowed player's tests with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ and runs
-# them: movies closed while they play, hosts and players destroyed with
+# The engine's playback tests and the windowed player's tests under ASan and
+# UBSan: movies closed while they play, hosts and players destroyed with
 # their movies open.
 #
 #   scripts/sanitize-playback.sh
-set -euo pipefail
-
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="$ROOT/build-sanitize"
-FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-TESTS=(engine_playback engine_reelvane quicktime_movieplayer)
-
-export CCACHE_BASEDIR="$ROOT"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_C_FLAGS="$FLAGS" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$BUILD" -j4 --target reelvane "${TESTS[@]}"
-
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-qt.supp:print_suppressions=0"
-export REELVANE_PATH="$BUILD/lib/libreelvane.so"
-for test in "${TESTS[@]}"; do
-  QT_QPA_PLATFORM=offscreen "$ROOT/tests/support/isolate.sh" "$BUILD/tests/$test" -silent
-done
-echo "sanitize-playback: clean"
+exec "$(dirname "${BASH_SOURCE[0]}")/sanitize-tests.sh" engine_playback engine_reelvane quicktime_movieplayer
