@@ -156,6 +156,16 @@ void MapGPSWidget::onPageLoadFinished(bool inLoadedState)
     mScripts->runQueued();
 }
 
+void MapGPSWidget::onMapLoaded()
+{
+    // The map exists: the page is ready even when the view reported the end
+    // of the load before the page's scripts had run.
+    if (!mScripts->isReady()) {
+        mScripts->setReady();
+        mScripts->runQueued();
+    }
+}
+
 void MapGPSWidget::onLinkClicked(QUrl url)
 {
     VMapPages::openLink(url);
@@ -180,5 +190,3 @@ void MapGPSWidget::onClickedOnTrack(QString latitude, QString longitude)
     if (self)
         emit mapClicked(int(seconds));
 }
-
-void MapGPSWidget::onMapLoaded() {}

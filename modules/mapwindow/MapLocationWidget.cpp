@@ -57,6 +57,7 @@ MapLocationWidget::~MapLocationWidget()
 
 void MapLocationWidget::initialize()
 {
+    mDocumentStarted = false;
     mWebView->showHtml(VMapPages::loadingPage(), QUrl());
     QPointer<MapLocationWidget> self(this);
     const bool online = isConnectedToInternet();
@@ -142,6 +143,16 @@ void MapLocationWidget::loadFinished(bool inLoadedState)
     // The loading and no-Internet pages do not count: calls wait for a map.
     if (!mScripts->isReady() && !VMapPages::isMapDocument(mPage))
         return;
+    if (mDocumentStarted) {
+        mScripts->runQueued();
+        return;
+    }
+    startDocument();
+}
+
+void MapLocationWidget::startDocument()
+{
+    mDocumentStarted = true;
     mScripts->setReady();
     if (mLocation.isEmpty() && validLatitude(mLatitude) && validLongitude(mLongitude))
         addJsRequest(QStringLiteral("getLocation('%1','%2')").arg(mLatitude).arg(mLongitude));
@@ -184,5 +195,9 @@ void MapLocationWidget::fromJS(QString inLocation, QString latitude, QString lon
 
 void MapLocationWidget::googleMapsLoaded()
 {
+    // The map exists: the page is ready even when the view reported the end
+    // of the load before the page's scripts had run.
+    if (!mDocumentStarted)
+        startDocument();
     emit initialized();
 }

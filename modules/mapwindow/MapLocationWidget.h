@@ -57,6 +57,9 @@ protected slots:
     void googleMapsLoaded();
 
 private:
+    // The page is ready: the stored place is looked up, then the waiting calls run.
+    void startDocument();
+
     Ui::MapLocationWidget* ui;
     VScriptQueue* mScripts = nullptr;
     double mLongitude = 0.0;
@@ -64,4 +67,6 @@ private:
     QString mLocation;
     VWebView* mWebView = nullptr;
     VWebPage* mPage = nullptr;
+    // The current document's start was handled (by its load or its map).
+    bool mDocumentStarted = false;
 };

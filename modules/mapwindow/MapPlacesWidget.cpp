@@ -164,6 +164,12 @@ void MapPlacesWidget::fromJS(QString inMovieFileName)
 
 void MapPlacesWidget::googleMapsLoaded()
 {
+    // The map exists: the page is ready even when the view reported the end
+    // of the load before the page's scripts had run.
+    if (!mScripts->isReady()) {
+        mScripts->setReady();
+        mScripts->runQueued();
+    }
     // Drawn at once: the page's markers follow the list from now on.
     mRedrawTimer->stop();
     redraw();

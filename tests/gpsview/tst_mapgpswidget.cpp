@@ -68,6 +68,7 @@ private slots:
     void callsBeforeFirstLoadRunAfterItInOrder();
     void failedLoadRunsNothingAndKeepsQueue();
     void readyPageRunsCallsAtOnceWhileLoading();
+    void mapOfThePageMakesItReady();
     void alertShowsBoxAndLogsError();
     void serviceRequestsCarryLanguageKey();
     void scriptTextIsStringLiteral_data();
@@ -138,6 +139,20 @@ void TestMapGpsWidget::readyPageRunsCallsAtOnceWhileLoading()
     map.widget.addJsRequest(QStringLiteral("window.atOnce = 7"));
     QCOMPARE(map.log.evaluated, QStringList{"window.atOnce = 7"});
     QVERIFY(map.log.queue->pending().isEmpty());
+}
+
+void TestMapGpsWidget::mapOfThePageMakesItReady()
+{
+    // The view may report the end of a load before the page's scripts ran;
+    // the page's own call once its map exists readies it all the same.
+    MapGPSWidget widget;
+    ScriptLog log(&widget);
+    widget.addJsRequest(QStringLiteral("window.early = 1"));
+    QVERIFY(QMetaObject::invokeMethod(&widget, "onMapLoaded"));
+    QVERIFY(log.queue->isReady());
+    QCOMPARE(log.evaluated, QStringList{"window.early = 1"});
+    QVERIFY(QMetaObject::invokeMethod(&widget, "onMapLoaded"));
+    QCOMPARE(log.evaluated.size(), 1);
 }
 
 void TestMapGpsWidget::alertShowsBoxAndLogsError()
