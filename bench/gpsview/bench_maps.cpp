@@ -183,6 +183,42 @@ void BM_PlacesMapRedraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlacesMapRedraw)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The cost of the script calls alone: 5,000 evaluations of a trivial call.
+void BM_PlacesMapScriptCalls(benchmark::State& state)
+{
+    services();
+    PlacesLibrary library;
+    MapPlacesWidget map(nullptr, &library.movies);
+    map.show();
+    waitFor([&] { return markerCount(&map) == kMovies; }, 60000);
+    for (auto _ : state) {
+        for (int i = 0; i < kMovies; ++i)
+            map.addJsRequest(QStringLiteral("default_position_lat(%1)").arg(i));
+    }
+}
+BENCHMARK(BM_PlacesMapScriptCalls)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Where a redraw's time goes inside the page (printed): removing the
+// markers, adding them, showing them and fitting the map.
+void BM_PlacesMapPageParts(benchmark::State& state)
+{
+    services();
+    PlacesLibrary library;
+    MapPlacesWidget map(nullptr, &library.movies);
+    map.show();
+    waitFor([&] { return markerCount(&map) == kMovies; }, 60000);
+    QWebFrame* frame = map.page()->mainFrame();
+    for (auto _ : state) {
+        const QString parts = frame->evaluateJavaScript(QStringLiteral(
+            "(function () { var t0 = Date.now(); removeAllMovies(); var t1 = Date.now();"
+            "for (var i = 0; i < 5000; ++i) addMovies('file:///x.jpg', 20 + (i % 100) * 0.4, -120 + (i / 100) * 0.5, '/m', 'M');"
+            "var t2 = Date.now(); showMarkers(); var t3 = Date.now(); zoomAll(); var t4 = Date.now();"
+            "return [t1 - t0, t2 - t1, t3 - t2, t4 - t3].join(' '); })()")).toString();
+        state.SetLabel(parts.toStdString());
+    }
+}
+BENCHMARK(BM_PlacesMapPageParts)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv)

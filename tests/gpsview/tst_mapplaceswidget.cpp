@@ -171,11 +171,17 @@ void TestMapPlacesWidget::updatesOfOnePassRedrawOnce()
     ShownMap map(library);
     QVERIFY(map.waitForMarkers(2));
     map.log.clear();
+    js(&map.widget, "markers[1].mwTag = 'kept'");
+    library.movie(0)->setLatitude(40.25);
     emit library.movies.updated(kObjectType_Movie, kObjectListUpdate_Position);
     emit library.movies.updated(kObjectType_Movie, kObjectListUpdate_Deleted);
     QTRY_VERIFY_WITH_TIMEOUT(map.log.evaluated.contains(QStringLiteral("zoomAll()")), 5000);
     QCoreApplication::processEvents();
     QCOMPARE(map.log.evaluated.filter(QStringLiteral("removeAllMovies()")).size(), 1);
+    // The moved movie's marker moved; the other one stayed as it was.
+    QCOMPARE(js(&map.widget, "markers[0].getLatLng().lat").toDouble(), 40.25);
+    QCOMPARE(js(&map.widget, "markers[1].mwTag").toString(), QStringLiteral("kept"));
+    QCOMPARE(js(&map.widget, "document.querySelectorAll('img.leaflet-marker-icon').length").toInt(), 2);
 }
 
 void TestMapPlacesWidget::changesThatMoveNoMarkerDoNotRedraw_data()
@@ -216,6 +222,7 @@ void TestMapPlacesWidget::undeleteRedraws()
     QCOMPARE(map.log.evaluated.filter(QStringLiteral("addMovies(")),
              QStringList({library.addMoviesScript(0), library.addMoviesScript(2), library.addMoviesScript(4)}));
     QCOMPARE(js(&map.widget, "markers.length").toInt(), 3);
+    QCOMPARE(js(&map.widget, "document.querySelectorAll('img.leaflet-marker-icon').length").toInt(), 3);
 }
 
 void TestMapPlacesWidget::popupShowsMovieAndOpensIt()
