@@ -206,7 +206,8 @@ private slots:
     {
         const QString builtIn = VStringUtils::readStringFromFile(QStringLiteral(":StyleSheets/stylesheet.qss"));
         QVERIFY(!builtIn.isEmpty());
-        const QString expected = builtIn + GpsGraphModule(nullptr, nullptr).styleSheet()
+        const QString expected = builtIn + MapWindowModule(nullptr, nullptr).styleSheet()
+            + GpsGraphModule(nullptr, nullptr).styleSheet()
             + ScrubberModule(nullptr, nullptr).styleSheet()
             + ThumbnailPickerModule(nullptr, nullptr).styleSheet() + ConfigureCameraModule(nullptr, nullptr).styleSheet()
             + WizardDialogModule(nullptr, nullptr).styleSheet();
