@@ -77,18 +77,7 @@ void MapGPSWidget::setTrack(const VGpsTrack* track)
     mMediaTime = 0.0f;
     if (!track)
         return;
-    QString script = QStringLiteral("setTrack([");
-    int index = -1;
-    bool first = true;
-    for (VGpsData fix = track->nextValidDataPoint(&index, ForMap); !fix.isEmpty();
-         fix = track->nextValidDataPoint(&index, ForMap)) {
-        if (!first)
-            script += QLatin1Char(',');
-        first = false;
-        script += QStringLiteral("\nnew google.maps.LatLng(%1, %2)")
-                      .arg(coordinate(fix.latitude()), coordinate(fix.longitude()));
-    }
-    script += QStringLiteral("]);");
+    const QString script = QStringLiteral("setTrack([") + VMapPages::trackPoints(*track) + QStringLiteral("]);");
     addJsRequest(script);
 }
 
@@ -148,22 +137,16 @@ void MapGPSWidget::onJavaScriptWindowObjectCleared()
 
 void MapGPSWidget::onPageLoadFinished(bool inLoadedState)
 {
-    if (!inLoadedState)
-        return;
-    if (!mScripts->isReady() && !VMapPages::isMapDocument(mPage))
-        return;
-    mScripts->setReady();
-    mScripts->runQueued();
+    if (VMapPages::loadReadies(inLoadedState, mScripts, mPage))
+        mScripts->start();
 }
 
 void MapGPSWidget::onMapLoaded()
 {
     // The map exists: the page is ready even when the view reported the end
     // of the load before the page's scripts had run.
-    if (!mScripts->isReady()) {
-        mScripts->setReady();
-        mScripts->runQueued();
-    }
+    if (!mScripts->isReady())
+        mScripts->start();
 }
 
 void MapGPSWidget::onLinkClicked(QUrl url)

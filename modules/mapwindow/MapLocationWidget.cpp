@@ -100,19 +100,9 @@ void MapLocationWidget::addTrack(float latitude, float longitude, const VGpsTrac
 {
     if (!track)
         return;
-    QString script = QStringLiteral("setTrack(") + QString::number(latitude, 'g', 6) + QLatin1Char(',')
-                     + QString::number(longitude, 'g', 6) + QLatin1Char(',') + QLatin1Char('[');
-    int index = -1;
-    bool first = true;
-    for (VGpsData fix = track->nextValidDataPoint(&index, ForMap); !fix.isEmpty();
-         fix = track->nextValidDataPoint(&index, ForMap)) {
-        if (!first)
-            script += QLatin1Char(',');
-        first = false;
-        script += QStringLiteral("\nnew google.maps.LatLng(%1, %2)")
-                      .arg(QString::number(fix.latitude(), 'g', 8), QString::number(fix.longitude(), 'g', 8));
-    }
-    script += QStringLiteral("]);");
+    const QString script = QStringLiteral("setTrack(") + QString::number(latitude, 'g', 6) + QLatin1Char(',')
+                           + QString::number(longitude, 'g', 6) + QStringLiteral(",[") + VMapPages::trackPoints(*track)
+                           + QStringLiteral("]);");
     addJsRequest(script);
 }
 
@@ -138,10 +128,8 @@ void MapLocationWidget::addJsRequest(const QString& script)
 
 void MapLocationWidget::loadFinished(bool inLoadedState)
 {
-    if (!inLoadedState)
-        return;
     // The loading and no-Internet pages do not count: calls wait for a map.
-    if (!mScripts->isReady() && !VMapPages::isMapDocument(mPage))
+    if (!VMapPages::loadReadies(inLoadedState, mScripts, mPage))
         return;
     if (mDocumentStarted) {
         mScripts->runQueued();

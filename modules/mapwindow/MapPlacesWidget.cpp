@@ -134,12 +134,8 @@ void MapPlacesWidget::redraw()
 
 void MapPlacesWidget::onLoadFinished(bool inLoadedState)
 {
-    if (!inLoadedState)
-        return;
-    if (!mScripts->isReady() && !VMapPages::isMapDocument(mPage))
-        return;
-    mScripts->setReady();
-    mScripts->runQueued();
+    if (VMapPages::loadReadies(inLoadedState, mScripts, mPage))
+        mScripts->start();
 }
 
 void MapPlacesWidget::onLinkClicked(QUrl url)
@@ -166,10 +162,8 @@ void MapPlacesWidget::googleMapsLoaded()
 {
     // The map exists: the page is ready even when the view reported the end
     // of the load before the page's scripts had run.
-    if (!mScripts->isReady()) {
-        mScripts->setReady();
-        mScripts->runQueued();
-    }
+    if (!mScripts->isReady())
+        mScripts->start();
     // Drawn at once: the page's markers follow the list from now on.
     mRedrawTimer->stop();
     redraw();

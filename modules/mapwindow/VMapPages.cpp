@@ -1,7 +1,10 @@
 #include "VMapPages.h"
 
+#include "VScriptQueue.h"
+
 #include <VAppLocalizer.h>
 #include <VAppSettings.h>
+#include <VGpsTrack.h>
 #include <VStringUtils.h>
 
 #include <QDebug>
@@ -153,6 +156,25 @@ bool VMapPages::isMapDocument(QWebPage* page)
 {
     return page && page->mainFrame()
            && page->mainFrame()->evaluateJavaScript(QStringLiteral("typeof mwMapPage !== 'undefined'")).toBool();
+}
+
+bool VMapPages::loadReadies(bool loadedState, const VScriptQueue* scripts, QWebPage* page)
+{
+    return loadedState && (scripts->isReady() || isMapDocument(page));
+}
+
+QString VMapPages::trackPoints(const VGpsTrack& track)
+{
+    QString points;
+    int index = -1;
+    for (VGpsData fix = track.nextValidDataPoint(&index, ForMap); !fix.isEmpty();
+         fix = track.nextValidDataPoint(&index, ForMap)) {
+        if (!points.isEmpty())
+            points += QLatin1Char(',');
+        points += QStringLiteral("\nnew google.maps.LatLng(%1, %2)")
+                      .arg(QString::number(fix.latitude(), 'g', 8), QString::number(fix.longitude(), 'g', 8));
+    }
+    return points;
 }
 
 void VMapPages::openLink(const QUrl& url)

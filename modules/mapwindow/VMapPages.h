@@ -6,6 +6,8 @@
 #include <QUrl>
 
 class QWebPage;
+class VGpsTrack;
+class VScriptQueue;
 
 // What the three map widgets share about their pages: the application
 // settings of the map services, filling a page template, the loading and
@@ -47,6 +49,13 @@ public:
     // True when the page's main frame holds a map page (not the loading or
     // the no-Internet page).
     static bool isMapDocument(QWebPage* page);
+    // Whether a finished load of page readies its calls: a successful one,
+    // once the page is ready or when it holds a map page.
+    static bool loadReadies(bool loadedState, const VScriptQueue* scripts, QWebPage* page);
+    // The points of track's fixes valid for the map, as the page takes them:
+    // "\nnew google.maps.LatLng(lat, lng)" with eight significant digits,
+    // separated by commas.
+    static QString trackPoints(const VGpsTrack& track);
 
     // A link clicked in a page: http and https links open in the system's
     // browser; any other is logged and dropped.

@@ -25,6 +25,12 @@ public:
     void setReady() { mReady = true; }
     // Runs the waiting calls in order until none is left.
     void runQueued();
+    // Marks the page ready and runs the waiting calls.
+    void start()
+    {
+        setReady();
+        runQueued();
+    }
     QStringList pending() const { return mQueue; }
 
 signals:
