@@ -1,45 +1,55 @@
 #pragma once
 
-#include <QStringList>
-#include <QWidget>
+#include "VWebView.h"
 
-class QLabel;
+#include <VLibraryTypes.h>
 
-// Stand-in for the places map page until the map widgets are built: it has
-// the page's load, reload and loaded state and takes the map commands,
-// running them at once when the page has loaded and queuing them until then.
-// Loading ends on the next turn of the event loop. It records what it was
-// asked, for tests.
-class MapPlacesWidget : public QWidget
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QTimer;
+class VMovieList;
+class VScriptQueue;
+class VWebPage;
+
+// The map of the library's places: every movie with a valid position as a
+// marker; a click on a marker's pop-up opens the movie. The markers are drawn
+// again when the movie list reports a change that can move, add or remove
+// one (changes of one event-loop pass are drawn once).
+class MapPlacesWidget : public VWebView
 {
     Q_OBJECT
 
 public:
-    explicit MapPlacesWidget(QWidget* parent = nullptr);
+    // Shows the library's movies (movies, when given, in their place).
+    explicit MapPlacesWidget(QWidget* parent = nullptr, VMovieList* movies = nullptr);
 
     void loadPlacesView();
     void reloadPlacesView();
     bool isPlacesViewLoaded() const { return mLoaded; }
-    // "Terrain", "Satellite", "Hybrid" or "Zoom all"; other texts do nothing.
+    // "Terrain", "Satellite", "Hybrid" or "Zoom all"; any other text does nothing.
     void setMapType(QString type);
+    bool isConnectedToInternet();
+    void addJsRequest(const QString& script);
 
-    // What the page was asked, in order: "load", "reload", and each map
-    // command as it ran in the page.
-    QStringList calls() const { return mCalls; }
-    void clearCalls() { mCalls.clear(); }
+public slots:
+    void onGlobalListUpdated(ObjectType_t objectType, ObjectListUpdateType_t updateType);
 
-signals:
-    void placesViewLoaded();
+protected slots:
+    void onLoadFinished(bool inLoadedState);
+    void onLinkClicked(QUrl url);
+    void callJavaScriptWindowObject();
+    void fromJS(QString inMovieFileName);
+    void googleMapsLoaded();
 
 private:
-    void startLoading(const QString& call);
-    void onLoadFinished();
-    void runMapType(const QString& type);
+    void redraw();
+    void showNoInternetPage();
 
-    QLabel* mLabel;
+    VWebPage* mPage = nullptr;
+    VScriptQueue* mScripts = nullptr;
+    QPointer<VMovieList> mMovies;
+    QTimer* mRedrawTimer = nullptr;
     bool mLoaded = false;
-    bool mLoading = false;
-    int mLoadGeneration = 0;
-    QStringList mQueued;
-    QStringList mCalls;
 };

@@ -2,7 +2,7 @@
 
 #include <VModule.h>
 
-// Stand-in for the module of the map widgets: it has its type and nothing else yet.
+// The module of the map widgets; it gives their style sheet.
 class MapWindowModule : public VModule
 {
     Q_OBJECT
@@ -13,4 +13,10 @@ public:
     MapWindowModule(VModuleManager* manager, QWidget* parent);
 
     const char* type() const override { return kModuleType; }
+    // The override file "MapWindowModuleStyleSheet.qss" when one is found
+    // beside the program or in the data folders, else the built-in sheet.
+    QString styleSheet() const override;
 };
+
+// Registers the map resources (pages, pictures, map library) of the static library.
+void mwInitMapWindowResources();

@@ -206,8 +206,9 @@ private slots:
     {
         const QString builtIn = VStringUtils::readStringFromFile(QStringLiteral(":StyleSheets/stylesheet.qss"));
         QVERIFY(!builtIn.isEmpty());
-        const QString expected = builtIn + GpsGraphModule(nullptr, nullptr).styleSheet()
-            + InfoPaneModule(nullptr, nullptr).styleSheet() + ScrubberModule(nullptr, nullptr).styleSheet()
+        const QString expected = builtIn + MapWindowModule(nullptr, nullptr).styleSheet()
+            + GpsGraphModule(nullptr, nullptr).styleSheet() + InfoPaneModule(nullptr, nullptr).styleSheet()
+            + ScrubberModule(nullptr, nullptr).styleSheet()
             + ThumbnailPickerModule(nullptr, nullptr).styleSheet() + ConfigureCameraModule(nullptr, nullptr).styleSheet()
             + WizardDialogModule(nullptr, nullptr).styleSheet();
         QCOMPARE(app->styleSheet(), expected);

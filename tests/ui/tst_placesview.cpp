@@ -2,22 +2,26 @@
 
 #include <MainStackedWidget.h>
 #include <MapPlacesWidget.h>
+#include <MapTestSupport.h>
 #include <MwTestSupport.h>
 #include <PlacesView.h>
 #include <ToolBar.h>
+#include <VMapPages.h>
 
 #include <QRadioButton>
 #include <QToolButton>
 
 using namespace StackTest;
 
-// The places view in the main view stack, over the map page: when the page
-// loads and reloads, and the map commands of its bar.
+// The places view in the main view stack, over the map page served by the
+// loopback map services: when the page loads and reloads, and the script
+// calls of the map commands of its bar.
 class TestPlacesView : public QObject
 {
     Q_OBJECT
 
 private:
+    std::unique_ptr<MapTest::Services> mServices;
     std::unique_ptr<Scope> mScope;
     std::unique_ptr<MainStackedWidget> mStack;
 
@@ -36,9 +40,34 @@ private:
         return nullptr;
     }
 
+    // The map page has loaded and made its call once its map existed: the
+    // script calls run in it from now on.
+    static bool waitForMapPage(MapPlacesWidget* map)
+    {
+        auto* queue = map->findChild<VScriptQueue*>();
+        return QTest::qWaitFor(
+            [&] { return queue->isReady() && queue->pending().isEmpty() && VMapPages::isMapDocument(map->page()); },
+            10000);
+    }
+
+    static QString tileType(MapPlacesWidget* map) { return MapTest::js(map, "mwTiles.options.type").toString(); }
+
+    void goOffline()
+    {
+        mServices->useSettings(QStringLiteral("http://tiles.mirrowscape-test.invalid/{type}/{z}/{x}/{y}.png"),
+                               mServices->server.url(QStringLiteral("/geo")));
+    }
+    void goOnline()
+    {
+        mServices->useSettings(mServices->server.url(QStringLiteral("/tiles/{type}/{z}/{x}/{y}.png")),
+                               mServices->server.url(QStringLiteral("/geo")));
+    }
+
 private slots:
     void init()
     {
+        mServices.reset(new MapTest::Services);
+        QVERIFY(mServices->ok());
         mScope.reset(new Scope);
         mStack.reset(new MainStackedWidget);
         mStack->resize(800, 600);
@@ -48,59 +77,95 @@ private slots:
     {
         mStack.reset();
         mScope.reset();
+        mServices.reset();
     }
 
     void loadsOnOpeningAndReloadsOnComingBack()
     {
+        mStack->show();
         PlacesView* places = openPlaces();
         QVERIFY(places);
         QCOMPARE(places->objectName(), QStringLiteral("Places"));
         MapPlacesWidget* map = places->map();
         QCOMPARE(map->parentWidget(), places);
-        QCOMPARE(map->calls(), QStringList{QStringLiteral("load")});
-        // A map kind chosen while the page loads runs once it has loaded.
+        MapTest::ScriptLog log(map);
+        // The first opening loads the map page; a map kind chosen while it
+        // loads runs in it once it has loaded.
+        QVERIFY(map->isPlacesViewLoaded());
         places->onHybridClicked(true);
-        QCOMPARE(map->calls(), QStringList{QStringLiteral("load")});
-        QTRY_VERIFY(map->isPlacesViewLoaded());
-        QCOMPARE(map->calls(), QStringList({QStringLiteral("load"), QStringLiteral("Hybrid")}));
-        map->clearCalls();
-        // Opened again while current: nothing.
+        QVERIFY(waitForMapPage(map));
+        QCOMPARE(log.evaluatedStarting(QStringLiteral("switchTo")), QStringList{QStringLiteral("switchToHybrid()")});
+        QCOMPARE(tileType(map), QStringLiteral("hybrid"));
+        QTRY_VERIFY_WITH_TIMEOUT(!mServices->requestsTo("/tiles/hybrid/").isEmpty(), 5000);
+        MapTest::js(map, "window.mwSameDocument = true");
+        log.clear();
+
+        // Opened again while current: nothing, not even the online test
+        // (which would fail now).
+        goOffline();
         QCOMPARE(openPlaces(), places);
-        QVERIFY(map->calls().isEmpty());
-        // Back from another view: reloaded.
+        QVERIFY(map->isPlacesViewLoaded());
+        QVERIFY(MapTest::js(map, "window.mwSameDocument === true").toBool());
+
+        // Back from another view while online: the test passes and the map
+        // page stays as it is.
+        goOnline();
         mStack->openView(MainViewMovies, nullptr);
         QCOMPARE(openPlaces(), places);
-        QCOMPARE(map->calls(), QStringList{QStringLiteral("reload")});
-        // And through the history.
-        QTRY_VERIFY(map->isPlacesViewLoaded());
+        QVERIFY(map->isPlacesViewLoaded());
+        QVERIFY(MapTest::js(map, "window.mwSameDocument === true").toBool());
+        QVERIFY(log.evaluated.isEmpty());
+
+        // Back from another view while offline: the message stands in.
+        goOffline();
+        mStack->openView(MainViewMovies, nullptr);
+        QCOMPARE(openPlaces(), places);
+        QVERIFY(!map->isPlacesViewLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(map->pageText().contains(QStringLiteral("Please connect to the Internet")), 5000);
+
+        // And back through the history once online again: the map page loads afresh.
+        goOnline();
         mStack->openView(MainViewEvents, nullptr);
         QCOMPARE(mStack->openPreviousView(), places);
-        QCOMPARE(map->calls(), QStringList({QStringLiteral("reload"), QStringLiteral("reload")}));
+        QVERIFY(map->isPlacesViewLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(VMapPages::isMapDocument(map->page()), 10000);
+        QVERIFY(waitForMapPage(map));
+        QVERIFY(!MapTest::js(map, "window.mwSameDocument === true").toBool());
+        QVERIFY(log.evaluated.contains(QStringLiteral("zoomAll()")));
     }
 
     void barSendsMapCommands_data()
     {
         QTest::addColumn<QStringList>("clicks");
         QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QString>("tiles");
         QTest::newRow("terrain while selected") << QStringList{QStringLiteral("TERRAIN")}
-                                                << QStringList{QStringLiteral("Terrain")};
+                                                << QStringList{QStringLiteral("switchToTerrain()")}
+                                                << QStringLiteral("terrain");
         QTest::newRow("satellite twice") << QStringList({QStringLiteral("SATELLITE"), QStringLiteral("SATELLITE")})
-                                         << QStringList({QStringLiteral("Satellite"), QStringLiteral("Satellite")});
+                                         << QStringList({QStringLiteral("switchToSatellite()"),
+                                                         QStringLiteral("switchToSatellite()")})
+                                         << QStringLiteral("satellite");
         QTest::newRow("each kind") << QStringList({QStringLiteral("HYBRID"), QStringLiteral("SATELLITE"),
                                                    QStringLiteral("TERRAIN")})
-                                   << QStringList({QStringLiteral("Hybrid"), QStringLiteral("Satellite"),
-                                                   QStringLiteral("Terrain")});
-        QTest::newRow("zoom") << QStringList{QStringLiteral("zoom")} << QStringList{QStringLiteral("Zoom all")};
+                                   << QStringList({QStringLiteral("switchToHybrid()"),
+                                                   QStringLiteral("switchToSatellite()"),
+                                                   QStringLiteral("switchToTerrain()")})
+                                   << QStringLiteral("terrain");
+        QTest::newRow("zoom") << QStringList{QStringLiteral("zoom")} << QStringList{QStringLiteral("zoomAll()")}
+                              << QStringLiteral("terrain");
     }
 
     void barSendsMapCommands()
     {
         QFETCH(QStringList, clicks);
         QFETCH(QStringList, sent);
+        QFETCH(QString, tiles);
         PlacesView* places = openPlaces();
         places->show();
-        QTRY_VERIFY(places->map()->isPlacesViewLoaded());
-        places->map()->clearCalls();
+        MapTest::ScriptLog log(places->map());
+        QVERIFY(waitForMapPage(places->map()));
+        log.clear();
         auto* zoom = places->findChild<QToolButton*>(QStringLiteral("myPlacesZoomButton"));
         QVERIFY(zoom);
         QVERIFY(zoom->isEnabled());
@@ -114,7 +179,8 @@ private slots:
             if (click != QLatin1String("zoom"))
                 QVERIFY(button->isChecked());
         }
-        QCOMPARE(places->map()->calls(), sent);
+        QCOMPARE(log.evaluated, sent);
+        QCOMPARE(tileType(places->map()), tiles);
         // Nothing was selected in the view for any of it.
         QList<VObject*> selected;
         places->selectedObjects(selected, kObjectType_Movie);
@@ -124,9 +190,15 @@ private slots:
     void noCommandAtConstruction()
     {
         PlacesView places(nullptr);
-        QVERIFY(places.map()->calls().isEmpty());
-        QCoreApplication::processEvents();
-        QVERIFY(places.map()->calls().isEmpty());
+        MapTest::ScriptLog log(places.map());
+        QVERIFY(log.queue);
+        QVERIFY(places.map()->isPlacesViewLoaded());
+        QCOMPARE(log.queue->pending(), QStringList());
+        // Only the page's own drawing of the markers once it is ready; no
+        // map kind.
+        QVERIFY(waitForMapPage(places.map()));
+        QVERIFY2(log.evaluatedStarting(QStringLiteral("switchTo")).isEmpty(), qPrintable(log.evaluated.join(' ')));
+        QCOMPARE(tileType(places.map()), QStringLiteral("terrain"));
         QCOMPARE(int(places.contentObjectType()), int(kObjectType_Movie));
     }
 };

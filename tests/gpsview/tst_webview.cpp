@@ -1,0 +1,161 @@
+#include <MapTestSupport.h>
+
+#include <VApplication.h>
+#include <VWebPage.h>
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+
+// A network access manager that counts the requests it is asked for.
+class CountingAccessManager : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+    QList<QUrl> urls;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        urls << request.url();
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+class TestWebView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void staticHtmlWithoutBaseShowsItsText();
+    void followingLinkEmitsUrlChangeAndLoad();
+    void textSearchFindsWordOnPage();
+    void requestsUseThePagesAccessManagerAndCookieJar();
+    void publishedObjectSurvivesNewDocuments();
+    void inspectorOnlyWhenEnabled();
+};
+
+void TestWebView::staticHtmlWithoutBaseShowsItsText()
+{
+    VWebView view;
+    QVERIFY(view.webPage());
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    view.showHtml(QStringLiteral("<html><body><p>Firmware notes: version 4.2</p></body></html>"));
+    QVERIFY(loaded.wait(5000) || loaded.count() > 0);
+    QCOMPARE(loaded.first().first().toBool(), true);
+    QCOMPARE(view.pageText(), QStringLiteral("Firmware notes: version 4.2"));
+    QVERIFY(view.url().isEmpty() || view.url() == QUrl(QStringLiteral("about:blank")));
+}
+
+void TestWebView::followingLinkEmitsUrlChangeAndLoad()
+{
+    MwTest::TestServer server;
+    QVERIFY(server.start());
+    server.setRoute(QStringLiteral("/signed-in"),
+                    MwTest::HttpRoute::text(200, "<html><body>Signed in</body></html>", "text/html"));
+    VWebView view;
+    view.resize(400, 300);
+    view.show();
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    view.showHtml(QStringLiteral("<html><body style='margin:0'><a id='go' href='%1' style='display:block;"
+                                 "width:400px;height:300px'>continue</a></body></html>")
+                      .arg(server.url(QStringLiteral("/signed-in"))));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
+
+    QSignalSpy urlChanged(&view, &QWebView::urlChanged);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 5000);
+    QVERIFY(loaded.last().first().toBool());
+    QVERIFY(urlChanged.count() >= 1);
+    QCOMPARE(urlChanged.last().first().toUrl(), QUrl(server.url(QStringLiteral("/signed-in"))));
+    QCOMPARE(view.pageText(), QStringLiteral("Signed in"));
+}
+
+void TestWebView::textSearchFindsWordOnPage()
+{
+    VWebView view;
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    view.showHtml(QStringLiteral("<html><body>Connect your account to share stories</body></html>"));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
+    QVERIFY(view.findOnPage(QStringLiteral("share")));
+    QCOMPARE(view.selectedText(), QStringLiteral("share"));
+    QVERIFY(!view.findOnPage(QStringLiteral("password")));
+    QVERIFY(!view.findOnPage(QStringLiteral("SHARE"), true));
+}
+
+void TestWebView::requestsUseThePagesAccessManagerAndCookieJar()
+{
+    MwTest::TestServer server;
+    QVERIFY(server.start());
+    MwTest::HttpRoute first = MwTest::HttpRoute::text(200, "<html><body>one</body></html>", "text/html");
+    first.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("session=abc123; Path=/")));
+    server.setRoute(QStringLiteral("/one"), first);
+    server.setRoute(QStringLiteral("/two"), MwTest::HttpRoute::text(200, "<html><body>two</body></html>", "text/html"));
+
+    VWebView view;
+    auto* manager = new CountingAccessManager(&view);
+    view.setNetworkAccessManager(manager);
+    QCOMPARE(view.networkAccessManager(), static_cast<QNetworkAccessManager*>(manager));
+    QCOMPARE(view.cookieJar(), manager->cookieJar());
+
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    view.load(QUrl(server.url(QStringLiteral("/one"))));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
+    const QList<QNetworkCookie> cookies = view.cookieJar()->cookiesForUrl(QUrl(server.url(QStringLiteral("/"))));
+    QCOMPARE(cookies.size(), 1);
+    QCOMPARE(cookies.first().value(), QByteArray("abc123"));
+
+    view.load(QUrl(server.url(QStringLiteral("/two"))));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 5000);
+    QVERIFY(manager->urls.contains(QUrl(server.url(QStringLiteral("/two")))));
+    QCOMPARE(server.lastRequest().path, QByteArray("/two"));
+    QCOMPARE(server.lastRequest().header("Cookie"), QByteArray("session=abc123"));
+    QVERIFY(view.pageSettings());
+}
+
+class Bridge : public QObject
+{
+    Q_OBJECT
+public:
+    int calls = 0;
+public slots:
+    void ping() { ++calls; }
+};
+
+void TestWebView::publishedObjectSurvivesNewDocuments()
+{
+    VWebView view;
+    Bridge bridge;
+    view.publishObject(QStringLiteral("bridge"), &bridge);
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    for (int i = 1; i <= 2; ++i) {
+        view.showHtml(QStringLiteral("<html><body><script>bridge.ping();</script></body></html>"));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), i, 5000);
+        QCOMPARE(bridge.calls, i);
+    }
+    view.evaluateJavaScript(QStringLiteral("bridge.ping()"));
+    QCOMPARE(bridge.calls, 3);
+}
+
+void TestWebView::inspectorOnlyWhenEnabled()
+{
+    VWebView view;
+    QVERIFY(!view.inspector());
+    view.setInspectorEnabled(true);
+    QVERIFY(view.inspector());
+    QVERIFY(view.pageSettings()->testAttribute(QWebSettings::DeveloperExtrasEnabled));
+    view.setInspectorEnabled(false);
+    QVERIFY(!view.pageSettings()->testAttribute(QWebSettings::DeveloperExtrasEnabled));
+}
+
+int main(int argc, char* argv[])
+{
+    VApplication application(argc, argv, QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"),
+                             QStringLiteral("3.6.2.1043"));
+    TestWebView tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_webview.moc"
