@@ -34,7 +34,8 @@ tail -n 3 "$reports/ctest.log"
 # library are the hand-overs those libraries make through their own atomics
 # and futex locks, which the sanitizer cannot see in code it did not build;
 # they are counted apart.
-modules=$(find "$build" -type f \( -perm -u+x -o -name '*.so*' \) -printf '%f\n' 2>/dev/null | sort -u | tr '\n' ' ')
+# Libraries count under every name they are loaded by (their links too).
+modules=$(find "$build" \( -type f -perm -u+x -o -name '*.so*' \) -printf '%f\n' 2>/dev/null | sort -u | tr '\n' ' ')
 ours_file="$reports/ours.txt"
 theirs_file="$reports/libraries.txt"
 : > "$ours_file"
