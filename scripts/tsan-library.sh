@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the library tests with ThreadSanitizer in a build folder of their own
-# and runs them once; prints how many reports there were and those that name
-# a source file of this project.
+# and runs them once; prints how many reports there were, those with an access
+# made by code of this project, and the others by library.
 #   scripts/tsan-library.sh [build folder, default build-tsan] [label, default library]
-# Exits 1 when a report names our sources or a test failed.
+# Exits 1 when a report has an access in our code or a test failed.
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$ROOT/build-tsan}"
@@ -26,25 +26,51 @@ ctest --test-dir "$build" -L "^$label\$" -j 2 --output-on-failure > "$reports/ct
 tests_ok=$?
 tail -n 3 "$reports/ctest.log"
 
-# Each report sits between lines of "="; it is ours when one of its stack
-# frames lies in this tree (paths as the compiler saw them: relative to the
-# build folder, or below it for generated files).
+# Each report sits between lines of "=" and shows two accesses. It is ours
+# when the code that made one of them (the first frame past the sanitizer's
+# own interceptors such as memcpy or free) was built in this tree: a program
+# or library of the build folder, including Qt's inline templates compiled
+# into it. Reports whose accesses both lie inside Qt, FFmpeg or the C
+# library are the hand-overs those libraries make through their own atomics
+# and futex locks, which the sanitizer cannot see in code it did not build;
+# they are counted apart.
+# Libraries count under every name they are loaded by (their links too).
+modules=$(find "$build" \( -type f -perm -u+x -o -name '*.so*' \) -printf '%f\n' 2>/dev/null | sort -u | tr '\n' ' ')
 ours_file="$reports/ours.txt"
+theirs_file="$reports/libraries.txt"
 : > "$ours_file"
-counts=$(cat "$reports"/report.* 2>/dev/null | awk -v root="$ROOT/" -v out="$ours_file" '
-    /^==================$/ { if (block ~ /WARNING: ThreadSanitizer/) { total++; if (mine) { ours++; print block > out } }
-                           block = ""; mine = 0; next }
-    { block = block $0 "\n"
-      if ($0 ~ /\.\.\/(common|modules|Source|Dependencies|Reelvane|external|tests)\// || $0 ~ /^ *#[0-9]+ .* tests\// \
-          || (index($0, root) && $0 !~ root "build")) mine = 1 }
-    END { printf "%d %d", total, ours }')
+: > "$theirs_file"
+counts=$(cat "$reports"/report.* 2>/dev/null | awk -v mods=" $modules" -v out="$ours_file" -v other="$theirs_file" '
+    BEGIN { n = split(mods, list, " "); for (i = 1; i <= n; i++) built[list[i]] = 1 }
+    function finish() {
+        if (block ~ /WARNING: ThreadSanitizer/) {
+            total++
+            if (mine) { ours++; print block > out } else { print first > other }
+        }
+        block = ""; mine = 0; first = ""; access = 0
+    }
+    /^==================$/ { finish(); next }
+    { block = block $0 "\n" }
+    /^  (Previous )?(atomic )?([Rr]ead|[Ww]rite|Atomic)/ { access = 1; looking = 1; next }
+    /^$/ { access = 0; next }
+    access && looking && /^ *#[0-9]+ / {
+        module = $NF; sub(/^\(/, "", module); sub(/\+0x[0-9a-f]+\)$/, "", module)
+        if (module ~ /^libtsan/) next
+        looking = 0
+        if (module in built) mine = 1
+        else if (first == "") first = module
+    }
+    END { finish(); printf "%d %d", total, ours }')
 total=${counts% *}
 ours=${counts#* }
 if [ "$ours" -gt 0 ]; then
-    echo "== reports with frames in our sources:"
-    # The first frame of ours in each, counted.
+    echo "== reports with an access made by our code (first frame of ours in each, counted):"
     awk '/^WARNING/ { w = 1; next } w && /\.\.\/(common|modules|Source|Dependencies|Reelvane|external|tests)\// {
             sub(/^ *#[0-9]+ /, ""); sub(/ \(.*$/, ""); print; w = 0 }' "$ours_file" | sort | uniq -c | sort -rn | head -n 40
 fi
-echo "ThreadSanitizer: $total reports, $ours with frames in our sources (reports in $reports)"
+if [ -s "$theirs_file" ]; then
+    echo "== reports with both accesses inside libraries not built here, by the library of the first:"
+    sort "$theirs_file" | uniq -c | sort -rn
+fi
+echo "ThreadSanitizer: $total reports, $ours with an access in our code (reports in $reports)"
 [ "$tests_ok" -eq 0 ] && [ "$ours" -eq 0 ]

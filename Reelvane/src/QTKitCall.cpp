@@ -187,13 +187,15 @@ void QTKitCall::openDelegate()
 void QTKitCall::CloseMovie()
 {
     mCallbacksClosed = true;
+    std::lock_guard<std::mutex> lock(mLock);
+    // The movie counts as closed before a clip save waiting for its
+    // callbacks is woken, so the save it ends never writes the clip.
+    misOpen = false;
     {
         std::lock_guard<std::mutex> callbacks(mCallbackLock);
         mClosing = true;
     }
     mCallbacksRegistered.notify_all();
-    std::lock_guard<std::mutex> lock(mLock);
-    misOpen = false;
     stopPositionTimer();
     closeDelegate();
 }

@@ -17,11 +17,14 @@ VLoadObjectAssetsTask::VLoadObjectAssetsTask(VObjectList* list, const QList<VObj
 
 VLoadObjectAssetsTask::~VLoadObjectAssetsTask()
 {
-    if (isRunning()) {
-        mStopped = true;
+    mStopped = true;
+    if (isRunning())
         abort();
+    // Also while the thread still sends finished(): isRunning() is false by
+    // then, yet slots connected directly run on it and read this object, so
+    // the members must outlive them.
+    if (QThread::currentThread() != this)
         wait(10000);
-    }
 }
 
 void VLoadObjectAssetsTask::addObjects(const QList<VObject*>& objects)

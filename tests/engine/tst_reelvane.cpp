@@ -7,6 +7,7 @@
 
 #include <MwTestSupport.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -466,13 +467,16 @@ void TestReelvane::closeWhileAnotherThreadUsesTheMovie()
     const QByteArray path = fixture("pattern.mp4").toUtf8();
     const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
     // The worker asks for frames until one asked after the close has been
-    // answered, however the two threads are scheduled.
+    // answered, however the two threads are scheduled: bounded by time, not
+    // by a count of requests, which fail fast once the movie is closed and
+    // could all be used up before this thread runs again.
     std::atomic<bool> started{false};
     std::atomic<bool> closed{false};
     std::atomic<int> askedAfterClose{0};
     std::atomic<int> picturesAfterClose{0};
     QThread* worker = QThread::create([&] {
-        for (int i = 0; i < 1000000 && askedAfterClose.load() == 0; ++i) {
+        const QDeadlineTimer deadline(60000);
+        for (int i = 0; !deadline.hasExpired() && askedAfterClose.load() == 0; ++i) {
             const bool afterClose = closed.load();
             started = true;
             Picture picture(mEngine.QTP_GetThumbnail(movie, float(i % 10), 64, 48, 0, 0));

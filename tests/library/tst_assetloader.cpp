@@ -188,8 +188,11 @@ private slots:
         std::atomic<int> startedAtEnd{-1};
         QVERIFY(movies()->loadMetadata());
         QVERIFY(task);
-        connect(task.data(), &QThread::finished, this,
-                [&startedAtEnd, &task] { startedAtEnd = task->objectsStarted(); }, Qt::DirectConnection);
+        // Read on this thread, where the loader is deleted too: queued before
+        // the list's own handler of finished() asks for its deletion.
+        VLoadObjectAssetsTask* const loader = task.data();
+        connect(loader, &QThread::finished, this,
+                [&startedAtEnd, loader] { startedAtEnd = loader->objectsStarted(); }, Qt::QueuedConnection);
 
         // Past all side-car reads, among the thumbnails.
         const int clearAt = total + 20;

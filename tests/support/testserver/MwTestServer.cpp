@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <future>
+
 namespace MwTest
 {
 struct TestServer::State
@@ -443,12 +445,21 @@ bool TestServer::startServer(int lifetimeMs, quint16 port, const QByteArray& cer
     mWorker->moveToThread(mThread);
     connect(mWorker, &TestServerWorker::recorded, this, &TestServer::requestReceived, Qt::QueuedConnection);
     connect(mWorker, &TestServerWorker::stopped, this, &TestServer::stopped, Qt::QueuedConnection);
+    // The thread takes what it listens with when it starts and answers
+    // through a promise: a thread start and standard locks, which a thread
+    // checker sees (a blocking queued call hands the arguments over through
+    // Qt's own locks, which it cannot see).
+    auto listening = std::make_shared<std::promise<quint16>>();
+    std::future<quint16> listeningPort = listening->get_future();
+    TestServerWorker* const worker = mWorker;
+    connect(
+        mThread, &QThread::started, mWorker,
+        [worker, listening, lifetimeMs, port, certificatePem, privateKeyPem] {
+            listening->set_value(worker->listen(lifetimeMs, port, certificatePem, privateKeyPem));
+        },
+        Qt::DirectConnection);
     mThread->start();
-    quint16 listeningPort = 0;
-    QMetaObject::invokeMethod(mWorker, "listen", Qt::BlockingQueuedConnection, Q_RETURN_ARG(quint16, listeningPort),
-                              Q_ARG(int, lifetimeMs), Q_ARG(quint16, port), Q_ARG(QByteArray, certificatePem),
-                              Q_ARG(QByteArray, privateKeyPem));
-    mPort = listeningPort;
+    mPort = listeningPort.get();
     if (mPort == 0) {
         stop();
         return false;
