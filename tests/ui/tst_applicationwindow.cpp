@@ -7,6 +7,12 @@
 #include <ImportTaskView.h>
 #include <LeftMenuWidget.h>
 #include <LibraryLists.h>
+#include <Camera.h>
+#include <CameraList.h>
+#include <DeviceMovie.h>
+#include <DeviceMovieListView.h>
+#include <DeviceMovieView.h>
+#include <DevicesModel.h>
 #include <ImportTaskModel.h>
 #include <Task.h>
 #include <MainStackedWidget.h>
@@ -396,6 +402,45 @@ private slots:
         QVERIFY(!scope.window->isImporting());
         for (Task* task : tasks)
             QVERIFY(task->isFinished());
+    }
+
+    void deletedOriginalsLeaveTheirCameraView()
+    {
+        WindowScope scope;
+        // Mount paths of more than three components; the first camera's
+        // root is a prefix of the second's, but no folder of it.
+        const QString near = QStringLiteral("/run/media/user/CA");
+        const QString root = QStringLiteral("/run/media/user/CAM");
+        QList<Camera*>& cameras = CameraList::getCameraList()->mCameras;
+        QString nearRoot = near, nearVolume = QStringLiteral("CA");
+        QString camRoot = root, camVolume = QStringLiteral("CAM");
+        std::unique_ptr<Camera> nearCamera(new Camera(nearRoot, nearVolume));
+        std::unique_ptr<Camera> camera(new Camera(camRoot, camVolume));
+        cameras << nearCamera.get() << camera.get();
+        struct Unlist
+        {
+            QList<Camera*>& list;
+            ~Unlist() { list.clear(); }
+        } unlist{cameras};
+
+        MainStackedWidget* stack = scope.window->mainStackedWidget();
+        stack->insertDeviceMovieView(QStringLiteral("CAM"), root);
+        QStringList paths;
+        for (int i = 0; i < 3; ++i) {
+            paths << root + QStringLiteral("/DCIM/100MEDIA/M%1.MOV").arg(i);
+            scope.window->onMovieOnCameraFound(new DeviceMovie(paths.last()), root);
+        }
+        auto* view = qobject_cast<DeviceMovieView*>(stack->view(MainViewDevices, root, false));
+        QVERIFY(view);
+        auto* model = qobject_cast<DevicesModel*>(view->grid()->model());
+        QVERIFY(model);
+        QCOMPARE(model->deviceMoviesCount(), 3);
+
+        scope.window->deleteOriginals({paths.at(0), paths.at(2)});
+        QCOMPARE(model->deviceMoviesCount(), 1);
+        // A report for a camera without a view changes nothing.
+        scope.window->onMovieOnCameraFound(new DeviceMovie(near + QStringLiteral("/DCIM/X.MOV")), near);
+        QVERIFY(!stack->view(MainViewDevices, near, false));
     }
 
     void closingStatistics()
