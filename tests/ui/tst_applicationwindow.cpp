@@ -443,6 +443,23 @@ private slots:
         QVERIFY(!stack->view(MainViewDevices, near, false));
     }
 
+    void importMovieNeedsTheLibraryLocation()
+    {
+        WindowScope scope;
+        int dialogs = 0;
+        VModalResponder::setFileResponder([&dialogs](const VModalResponder::FileRequest&) {
+            ++dialogs;
+            return QStringList{QStringLiteral("/nowhere/a.mp4")};
+        });
+        // No library store: the storage message, no dialog, nothing queued.
+        scope.window->addMovieFilesIntoLibrary();
+        QCOMPARE(scope.asked.size(), 1);
+        QVERIFY(scope.asked.first().startsWith("The movie storage location ("));
+        QVERIFY(scope.asked.first().endsWith(") is no longer available."));
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(scope.window->importTaskView()->model()->tasks().size(), 0);
+    }
+
     void closingStatistics()
     {
         WindowScope scope;
