@@ -325,8 +325,10 @@ UploadModule* ApplicationWindow::uploadModule() const
 
 void ApplicationWindow::startStartupProcesses()
 {
-    connect(this, &ApplicationWindow::startupAuthorizationComplete, this, &ApplicationWindow::startupCheckForUpdates,
-            Qt::UniqueConnection);
+    // Not again after a quit ran the steps already.
+    if (!mStartupAuthorizationDone)
+        connect(this, &ApplicationWindow::startupAuthorizationComplete, this,
+                &ApplicationWindow::startupCheckForUpdates, Qt::UniqueConnection);
     QTimer::singleShot(10, this, &ApplicationWindow::onStartupAuthorization);
 }
 
@@ -463,6 +465,14 @@ void ApplicationWindow::closeEvent(QCloseEvent* event)
 
 bool ApplicationWindow::quitApplication()
 {
+    // A quit in the event loop's first turn (a session that quits at once)
+    // comes before the start-up steps' timers: they run now, once, so the
+    // updaters start as in any other run.
+    if (mMenuWidget && !mStartupAuthorizationDone) {
+        connect(this, &ApplicationWindow::startupAuthorizationComplete, this,
+                &ApplicationWindow::startupCheckForUpdates, Qt::UniqueConnection);
+        onStartupAuthorization();
+    }
     saveAppClosingUsageData();
 
     if (isImporting()) {

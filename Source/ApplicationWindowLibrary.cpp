@@ -10,6 +10,9 @@
 #include "MainStackedWidget.h"
 #include "VApplication.h"
 
+#include <EventInformationDialog.h>
+#include <GPSEditorDialog.h>
+#include <MovieInformationDialog.h>
 #include <UiStrings.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
@@ -66,9 +69,20 @@ VSubView* ApplicationWindow::showSubView(SubViewType_t type, bool show, VObject*
 
 VSubView* ApplicationWindow::subView(SubViewType_t type, bool create, const QString& page, VObject* object)
 {
-    // The dialogs of the GPS editor, sign-in, preferences and sharing are
-    // made here once they exist; until then only registered views are found.
-    return VApplicationWindow::subView(type, create, page, object);
+    if (VSubView* registered = VApplicationWindow::subView(type))
+        return registered;
+    if (!create)
+        return nullptr;
+    // The sign-in, preferences and sharing dialogs are made here once they
+    // exist; until then only the GPS editor is.
+    VSubView* made = nullptr;
+    if (type == SubViewGpsEditor)
+        made = new GPSEditorDialog(this);
+    if (made)
+        addSubView(made);
+    Q_UNUSED(page)
+    Q_UNUSED(object)
+    return made;
 }
 
 bool ApplicationWindow::askYesNo(const QString& text)
@@ -84,8 +98,20 @@ bool ApplicationWindow::handleObjects(QList<VObject*>& objects, HandleObjectType
 {
     if (!objects.isEmpty()) {
         const ObjectType_t kind = objects.first()->type();
+        if (kind == kObjectType_Event && operation == HandleObjectInfo) {
+            EventInformationDialog dialog(false, this);
+            dialog.setEvents(objects);
+            dialog.showEventInformation();
+            VModalResponder::exec(dialog);
+            return true;
+        }
         if (kind == kObjectType_Movie) {
             switch (operation) {
+            case HandleObjectInfo: {
+                MovieInformationDialog dialog(false, this);
+                dialog.setMovies(objects);
+                return VModalResponder::exec(dialog) == QDialog::Accepted;
+            }
             case HandleObjectShowFile: {
                 const QString path = objects.first()->path();
                 if (QFileInfo::exists(path))

@@ -7,6 +7,9 @@
 #include <ImportTaskView.h>
 #include <LeftMenuWidget.h>
 #include <LibraryLists.h>
+#include <EventInformationDialog.h>
+#include <GPSEditorDialog.h>
+#include <MovieInformationDialog.h>
 #include <Camera.h>
 #include <CameraList.h>
 #include <DeviceMovie.h>
@@ -240,6 +243,20 @@ private slots:
         QCOMPARE(updater->starts, before + 1);
     }
 
+    void quitInTheFirstTurnStartsTheUpdatersOnce()
+    {
+        WindowScope scope;
+        CountingUpdater* updater = countingUpdater();
+        const int before = updater->starts;
+        QSignalSpy completed(scope.window, &ApplicationWindow::startupAuthorizationComplete);
+        // Before any timer of the start-up steps has run.
+        QVERIFY(scope.window->quitApplication());
+        QCOMPARE(updater->starts, before + 1);
+        // The steps' own timers still come and start nothing more.
+        QTRY_COMPARE(completed.count(), 2);
+        QCOMPARE(updater->starts, before + 1);
+    }
+
     void minimisingAndRestoringAreReported()
     {
         WindowScope scope;
@@ -272,6 +289,44 @@ private slots:
         QVERIFY(scope.window->handleObjects(five, HandleObjectTrash, nullptr, QString()));
         for (VObject* movie : five)
             QVERIFY(movie->isDeleted());
+    }
+
+    void getInfoOpensOneEditorOverAll()
+    {
+        WindowScope scope;
+        int movieEditors = 0;
+        int heldMovies = 0;
+        QString shownEvent;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            if (auto* movies = qobject_cast<MovieInformationDialog*>(request.dialog)) {
+                ++movieEditors;
+                heldMovies = movies->movies().size();
+            } else if (auto* events = qobject_cast<EventInformationDialog*>(request.dialog)) {
+                shownEvent = events->shownEvent() ? qobject_cast<VEvent*>(events->shownEvent())->name() : QString();
+            }
+            return int(QDialog::Accepted);
+        });
+        QList<VObject*> movies{scope.library.movie(2), scope.library.movie(5), scope.library.movie(9)};
+        QVERIFY(scope.window->handleObjects(movies, HandleObjectInfo, nullptr, QString()));
+        QCOMPARE(movieEditors, 1);
+        QCOMPARE(heldMovies, 3);
+        QList<VObject*> events{scope.library.events.at(1), scope.library.events.at(0)};
+        QVERIFY(scope.window->handleObjects(events, HandleObjectInfo, nullptr, QString()));
+        QCOMPARE(shownEvent, QStringLiteral("E1"));
+    }
+
+    void gpsEditorIsMadeOnceAndKept()
+    {
+        WindowScope scope;
+        QVERIFY(!scope.window->subView(SubViewGpsEditor, false, QString(), nullptr));
+        VSubView* editor = scope.window->showSubView(SubViewGpsEditor, true, scope.library.movie(0), nullptr);
+        QVERIFY(dynamic_cast<GPSEditorDialog*>(editor));
+        QVERIFY(editor->widget()->isVisible());
+        QCOMPARE(scope.window->subView(SubViewGpsEditor, true, QString(), nullptr), editor);
+        // Kinds without a dialog yet give none.
+        QVERIFY(!scope.window->subView(SubViewPreferences, true, QString(), nullptr));
+        scope.window->showSubView(SubViewGpsEditor, false, nullptr, nullptr);
+        QVERIFY(!scope.window->haveSubView(SubViewGpsEditor));
     }
 
     void mergeQuestion_data()
