@@ -515,6 +515,19 @@ private slots:
         QCOMPARE(scope.window->importTaskView()->model()->tasks().size(), 0);
     }
 
+    void quitRemovesTrashedEventsAndSavesTheWindow()
+    {
+        WindowScope scope;
+        VObject* trashed = scope.library.events.at(1);
+        scope.library.events.markObjectDeleted(trashed, false, false);
+        scope.window->resize(1100, 720);
+        QVERIFY(scope.window->quitApplication());
+        QCOMPARE(scope.library.events.objects().size(), 2);
+        QCOMPARE(scope.library.events.objects().first()->uid(), QStringLiteral("event-0"));
+        QCOMPARE(VAppSettings::userGroupValue(QStringLiteral("MAINWINDOW"), QStringLiteral("SIZE")).toSize(),
+                 QSize(1100, 720));
+    }
+
     void closingStatistics()
     {
         WindowScope scope;
