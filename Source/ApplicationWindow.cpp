@@ -1,57 +1,602 @@
 #include "ApplicationWindow.h"
 
+#include "DeviceMovie.h"
+#include "DevicesTask.h"
+#include "ImportTaskView.h"
+#include "InfoPaneWidget.h"
+#include "LeftMenuWidget.h"
+#include "LibraryLists.h"
+#include "MainStackedWidget.h"
+#include "MirrowscapeApplication.h"
+#include "ObjectActionEnablers.h"
 #include "VApplication.h"
+#include "VMessageBox.h"
 
+#include <ApplicationUpdater.h>
+#include <CameraList.h>
 #include <QsLog.h>
-#include <VMessageBox.h>
+#include <UiStrings.h>
+#include <UploadModule.h>
+#include <VAppSettings.h>
+#include <VEvent.h>
+#include <VEventList.h>
+#include <VEventTracker.h>
+#include <VFileUtils.h>
+#include <VModalResponder.h>
+#include <VModuleManager.h>
+#include <VMovie.h>
+#include <VMovieList.h>
 #include <VObjectStoreModule.h>
+#include <VUiUtils.h>
 #include <VUpdaterList.h>
+#include <VUser.h>
 
+#include <QApplication>
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSettings>
+#include <QSpacerItem>
+#include <QSplitter>
 #include <QTimer>
+#include <QTreeWidgetItem>
+#include <QUrl>
+#include <QVBoxLayout>
 
-ApplicationWindow::ApplicationWindow(QWidget* parent) : VApplicationWindow(parent) {}
+namespace
+{
+const char* const kWindowGroup = "MAINWINDOW";
+
+// The program's own updater in the queue of updaters, if one was queued.
+ApplicationUpdater* applicationUpdater()
+{
+    for (VUpdater* updater : VUpdaterList::getUpdaterList()->updaters()) {
+        if (auto* application = qobject_cast<ApplicationUpdater*>(updater))
+            return application;
+    }
+    return nullptr;
+}
+const int kLeftPaneWidth = 221;
+const int kMaximumExtent = 16777215;
+
+QString appTitle()
+{
+    const QString name = app ? app->appDisplayName() : QString();
+    return name.isEmpty() ? UiStrings::getUiStrings()->appName : name;
+}
+
+bool showCaptionsPreference()
+{
+    return VAppSettings::userPreferenceValue(QStringLiteral("showMovieCaptions"), true).toBool();
+}
+} // namespace
+
+ApplicationWindow::ApplicationWindow(QWidget* parent) : VApplicationWindow(parent)
+{
+    // The import, export and camera-scan threads send these through queued
+    // signals.
+    qRegisterMetaType<VEvent*>("VEvent*");
+    qRegisterMetaType<VMovie*>("VMovie*");
+    qRegisterMetaType<DeviceMovie*>("DeviceMovie*");
+    qRegisterMetaType<QList<VObject*>>("QList<VObject*>");
+    qRegisterMetaType<ObjectListUpdateType_t>("ObjectListUpdateType_t");
+    qRegisterMetaType<HandleObjectType_t>("HandleObjectType_t");
+    qRegisterMetaType<MainViewType_t>("MainViewType_t");
+    qRegisterMetaType<SubViewType_t>("SubViewType_t");
+    qRegisterMetaType<ObjectType_t>("ObjectType_t");
+    qRegisterMetaType<MetadataLocation_t>("MetadataLocation_t");
+    qRegisterMetaType<MetadataPathType_t>("MetadataPathType_t");
+    qRegisterMetaType<MainWindowStateChange_t>("MainWindowStateChange_t");
+}
+
+ApplicationWindow::~ApplicationWindow()
+{
+    // The queue window has no parent.
+    delete mImportTaskView;
+}
 
 void ApplicationWindow::init()
 {
+    mUi.setupUi(this);
+    setMinimumSize(996, 680);
+    mCameraMenu = new QMenu(this);
+    mClipboard = QApplication::clipboard();
+
+    buildShell();
+    connectActions();
+    applySharingSwitches();
+
+    QTimer::singleShot(1, this, &ApplicationWindow::startStartupProcesses);
+
+    ObjectActionEnablers::registerOn(this, mUi, ObjectActionEnablers::FormRows);
+
+    if (!VAppSettings::applicationValue(QStringLiteral("ShowDeleteGps"), false).toBool())
+        mUi.actionDeleteGPS->setVisible(false);
+    if (!VAppSettings::applicationValue(QStringLiteral("ShowMovieTracks"), false).toBool())
+        mUi.actionListMovieTracks->setVisible(false);
+
+    onGlobalListUpdated(kObjectType_Movie, kObjectListUpdate_Flag);
+
+    if (!VUiUtils::loadWindowPosition(this, QString::fromLatin1(kWindowGroup), true))
+        resize(1024, 700);
+    show();
+
+    setCameraMenuEnabled(false);
+    mUi.actionShowTitles->setChecked(showCaptionsPreference());
     VMessageBox::mParentWidget = this;
-    setWindowTitle(QStringLiteral("Travlen Mirrowscape"));
-    resize(1024, 700);
-    if (app) {
-        connect(this, &VApplicationWindow::stateChanged, app, &VApplication::onMainWidgetStateChanged);
-        // No library view yet: the launch counts as done when the library has opened.
-        if (VObjectStoreModule* store = app->objectStoreModule()) {
-            connect(store, &VObjectStoreModule::objectStoreOpened, this,
-                    []() { app->stopBenchmark(QStringLiteral("AppLaunch")); });
-        }
-    }
+
+    mImportTaskView = new ImportTaskView();
+
+    myMainStackedWidget->openView(MainViewMovies, nullptr, nullptr);
+    setAppWindowTitle();
+
+    applyTestMenu();
     QLOG_INFO() << "Main window built";
-    QTimer::singleShot(1, this, &ApplicationWindow::startupProcesses);
+}
+
+void ApplicationWindow::buildShell()
+{
+    auto* central = new QFrame(this);
+    mSplitter = new QSplitter(central);
+    mSplitter->setChildrenCollapsible(false);
+    mSplitter->setHandleWidth(1);
+    auto* bottomBorder = new QLabel(central);
+    bottomBorder->setObjectName(QStringLiteral("mBottomBorder"));
+    bottomBorder->setFixedHeight(8);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setSpacing(0);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addWidget(mSplitter);
+    centralLayout->addWidget(bottomBorder);
+
+    mLeftFrame = new QFrame(central);
+    mLeftFrame->setObjectName(QStringLiteral("mLeftFrame"));
+    mLeftFrame->setMinimumSize(0, 560);
+    mLeftFrame->setMaximumSize(kLeftPaneWidth, kMaximumExtent);
+    mLeftFrame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* leftLayout = new QVBoxLayout(mLeftFrame);
+    leftLayout->setSpacing(0);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+
+    mMenuWidget = new LeftMenuWidget(mLeftFrame);
+    mMenuWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    mMenuWidget->setFocusPolicy(Qt::StrongFocus);
+    mMenuWidget->setObjectName(QStringLiteral("mMenuWidget"));
+    if (VMovieList* movies = LibraryLists::movies())
+        mMenuWidget->setLastImportDate(movies->latestTimeStamp(kTimestampField_Imported).date());
+    leftLayout->addWidget(mMenuWidget);
+
+    if (VAppSettings::applicationValue(QStringLiteral("ShowInfoPane"), false).toBool()) {
+        leftLayout->addItem(new QSpacerItem(1, 30, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        mInfoPaneWidget = new InfoPaneWidget(mLeftFrame);
+        mInfoPaneWidget->setObjectName(QStringLiteral("mInfoPaneWidget"));
+        leftLayout->addWidget(mInfoPaneWidget);
+        leftLayout->addItem(new QSpacerItem(1, 48, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    }
+
+    myMainStackedWidget = new MainStackedWidget(central);
+    myMainStackedWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    myMainStackedWidget->setFocusPolicy(Qt::StrongFocus);
+    myMainStackedWidget->setObjectName(QStringLiteral("myMainStackedWidget"));
+
+    mSplitter->insertWidget(0, mLeftFrame);
+    mSplitter->insertWidget(1, myMainStackedWidget);
+    mSplitter->setStretchFactor(1, 1);
+    setCentralWidget(central);
+}
+
+void ApplicationWindow::connectActions()
+{
+    if (app)
+        connect(this, &VApplicationWindow::stateChanged, app, &VApplication::onMainWidgetStateChanged);
+    connect(mClipboard, &QClipboard::dataChanged, this, &ApplicationWindow::updatePasteMenuItem);
+
+    connect(mMenuWidget, &LeftMenuWidget::selectionChangedSignal, this,
+            &ApplicationWindow::onLeftMenuSelectionChanged);
+    connect(mMenuWidget, &LeftMenuWidget::deviceRemoved, this, &ApplicationWindow::deviceRemoved);
+    connect(mMenuWidget, &LeftMenuWidget::deviceAdded, this, &ApplicationWindow::deviceAdded);
+    connect(mMenuWidget, &LeftMenuWidget::configureSelectedCamera, this, &ApplicationWindow::configureCamera);
+
+    connect(myMainStackedWidget, &MainStackedWidget::importMovies, this, &ApplicationWindow::importMovies);
+    connect(myMainStackedWidget, &MainStackedWidget::clipPointsChangedSignal, this,
+            &ApplicationWindow::handleClipPointsChanged);
+    connect(this, &ApplicationWindow::showMovieCaptions, myMainStackedWidget, &MainStackedWidget::onShowMovieCaptions);
+
+    const struct
+    {
+        QAction* action;
+        void (ApplicationWindow::*slot)();
+    } actionSlots[] = {
+        {mUi.actionAdd_to_library, &ApplicationWindow::addMovieFilesIntoLibrary},
+        {mUi.actionExportMovie, &ApplicationWindow::exportMovie},
+        {mUi.action_Play, &ApplicationWindow::onPlayTriggered},
+        {mUi.actionGet_Info, &ApplicationWindow::onInfoTriggered},
+        {mUi.actionListMovieTracks, &ApplicationWindow::onListMovieTracks},
+        {mUi.action_Move_To_Trash, &ApplicationWindow::onMoveToTrashTiggered},
+        {mUi.actionShareToYouTube, &ApplicationWindow::onShareToYouTubeTriggered},
+        {mUi.actionShowUploadWnd, &ApplicationWindow::onShowUploadWnd},
+        {mUi.actionExportMovieGPS, &ApplicationWindow::onExportMovieGPS},
+        {mUi.actionEmpty_Trash, &ApplicationWindow::onEmptyTrashTriggered},
+        {mUi.action_Select_All, &ApplicationWindow::onSelectAll},
+        {mUi.actionSelect_None, &ApplicationWindow::onUnselectAll},
+        {mUi.actionCopy, &ApplicationWindow::copyMovie},
+        {mUi.actionCut, &ApplicationWindow::cutMovies},
+        {mUi.actionPaste, &ApplicationWindow::pasteMovies},
+        {mUi.actionNew_Event_From_Selection, &ApplicationWindow::onCreateEventFromSelectedMovies},
+        {mUi.actionNew_Event_From_Flagged_Movies, &ApplicationWindow::onEventFromFlaggedTriggered},
+        {mUi.actionMerge_Events, &ApplicationWindow::onMergeEventsTriggered},
+        {mUi.actionConfigure_Camera, &ApplicationWindow::configureCamera},
+        {mUi.actionSetCameraTime, &ApplicationWindow::setCameraTime},
+        {mUi.actionTestRegisterCameraCUID, &ApplicationWindow::sendCameraCuidTest},
+        {mUi.actionAbout, &ApplicationWindow::aboutMirrowscape},
+        {mUi.actionOnlineSupport, &ApplicationWindow::onOnlineSupportTriggered},
+        {mUi.actionContact_Support, &ApplicationWindow::onContactSupportTriggered},
+        {mUi.actionSendSupportInfo, &ApplicationWindow::onSendSupportInfo},
+    };
+    for (const auto& entry : actionSlots)
+        connect(entry.action, &QAction::triggered, this, entry.slot);
+    connect(mUi.actionQuit, &QAction::triggered, this, &QWidget::close);
+    connect(mUi.actionPreferences, &QAction::triggered, this, [this]() { showPreferences(); });
+    // The sign-out actions follow the sharing switch (applySharingSwitches).
+
+    const struct
+    {
+        QAction* action;
+        void (ApplicationWindow::*slot)();
+    } laterSlots[] = {
+        {mUi.actionShowTitles, &ApplicationWindow::onShowTitles},
+        {mUi.actionRegisterCamera, &ApplicationWindow::onRegisterCamera},
+        {mUi.actionExportVivazov, &ApplicationWindow::onExportVivazov},
+        {mUi.actionImportGPS, &ApplicationWindow::onImportGPS},
+        {mUi.actionAlignGPS, &ApplicationWindow::onAlignGPS},
+        {mUi.actionDeleteGPS, &ApplicationWindow::onDeleteGPS},
+        {mUi.actionCheckForUpdates, &ApplicationWindow::checkForUpdates},
+    };
+    for (const auto& entry : laterSlots)
+        connect(entry.action, &QAction::triggered, this, entry.slot);
+
+    connect(mUi.menuFile, &QMenu::aboutToShow, this, &ApplicationWindow::onMenuFileAboutToShow);
+    connect(mUi.menuTools, &QMenu::aboutToShow, this, &ApplicationWindow::onMenuToolsAboutToShow);
+
+    if (ApplicationUpdater* updater = applicationUpdater())
+        connect(updater, &VUpdater::restartAppForUpdate, this, &ApplicationWindow::restartAppForUpdate,
+                Qt::QueuedConnection);
+    if (UploadModule* upload = uploadModule()) {
+        connect(upload, &UploadModule::taskProgressStatusChanged, this, &ApplicationWindow::setLoginOutEnabled);
+        connect(upload, &UploadModule::taskActiveStatusChanged, this, &ApplicationWindow::setLoginOutEnabled);
+        connect(upload, &UploadModule::taskListChanged, this, &ApplicationWindow::setLoginOutEnabled);
+    }
+    if (VMovieList* movies = LibraryLists::movies())
+        connect(movies, &VObjectList::updated, this, &ApplicationWindow::onGlobalListUpdated);
+    if (VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr)
+        connect(store, &VObjectStoreModule::objectStoreOpened, this, &ApplicationWindow::onObjectStoreOpened);
+}
+
+void ApplicationWindow::applySharingSwitches()
+{
+    const bool hideSharing = VAppSettings::applicationValue(QStringLiteral("HideSharingFunctionality"), true).toBool();
+    if (hideSharing) {
+        mUi.actionShareToYouTube->setVisible(false);
+        mUi.actionShowUploadWnd->setVisible(false);
+        mUi.actionLogoutFromYouTube->setVisible(false);
+        mUi.actionSignOutFromFacebook->setVisible(false);
+    } else {
+        connect(mUi.actionLogoutFromYouTube, &QAction::triggered, this, &ApplicationWindow::onLogoutFromYouTube);
+        connect(mUi.actionSignOutFromFacebook, &QAction::triggered, this, &ApplicationWindow::onLogoutFromFacebook);
+    }
+    mUi.actionSendSupportInfo->setVisible(false);
+}
+
+void ApplicationWindow::applyTestMenu()
+{
+    QSettings* settings = VAppSettings::applicationSettings();
+    const bool listed = settings && settings->contains(QStringLiteral("showTestMenu"));
+    const bool visible = listed && VAppSettings::applicationValue(QStringLiteral("showTestMenu"), false).toBool();
+    mUi.menuTest->menuAction()->setVisible(visible);
+    connect(mUi.actionTestAddInsetToMovie, &QAction::triggered, this, &ApplicationWindow::onInsertVideoInsetTest);
+    ObjectActionEnablers::registerOn(this, mUi, ObjectActionEnablers::TestRow);
+    connect(mUi.actionTestRebootCamera, &QAction::triggered, this, &ApplicationWindow::onRebootCamera);
+}
+
+VUser* ApplicationWindow::user() const
+{
+    if (mUser)
+        return mUser;
+    return mirrowscapeApp ? mirrowscapeApp->user() : nullptr;
+}
+
+UploadModule* ApplicationWindow::uploadModule() const
+{
+    if (mUploadModule)
+        return mUploadModule;
+    VModuleManager* manager = app ? app->moduleManager() : nullptr;
+    return manager ? qobject_cast<UploadModule*>(manager->module(UploadModule::kModuleType)) : nullptr;
+}
+
+// --- start-up chain ---
+
+void ApplicationWindow::startStartupProcesses()
+{
+    // Not again after a quit ran the steps already.
+    if (!mStartupAuthorizationDone)
+        connect(this, &ApplicationWindow::startupAuthorizationComplete, this,
+                &ApplicationWindow::startupCheckForUpdates, Qt::UniqueConnection);
+    QTimer::singleShot(10, this, &ApplicationWindow::onStartupAuthorization);
+}
+
+void ApplicationWindow::onStartupAuthorization()
+{
+    if (!mStartupAuthorizationDone) {
+        mStartupAuthorizationDone = true;
+        mUi.actionLogoutFromYouTube->setEnabled(false);
+        mUi.actionSignOutFromFacebook->setEnabled(false);
+        setLoginOutEnabled();
+    }
+    emit startupAuthorizationComplete();
+}
+
+void ApplicationWindow::startupCheckForUpdates()
+{
+    disconnect(this, &ApplicationWindow::startupAuthorizationComplete, this,
+               &ApplicationWindow::startupCheckForUpdates);
+    VUpdaterList::getUpdaterList()->startUpdates();
+}
+
+void ApplicationWindow::checkForUpdates()
+{
+    if (ApplicationUpdater* updater = applicationUpdater())
+        updater->startUpdateAvailableCheck(false);
+}
+
+void ApplicationWindow::restartAppForUpdate()
+{
+    if (!quitApplication())
+        return;
+    if (ApplicationUpdater* updater = applicationUpdater())
+        updater->notifyUserAndStartUpdateInstall();
+}
+
+// --- shell ---
+
+void ApplicationWindow::setAppWindowTitle()
+{
+    if (mBaseWindowTitle.isEmpty())
+        mBaseWindowTitle = windowTitle();
+
+    QSettings* settings = VAppSettings::applicationSettings();
+    const QString host =
+        settings ? settings->value(QStringLiteral("TravlenHostname")).toString() : QString();
+    const QSettings builtIn(QString::fromLatin1(VAppSettings::kDefaultSettingsResource), QSettings::IniFormat);
+    const QString productionHost = builtIn.value(QStringLiteral("TravlenHostname")).toString();
+    const bool decorated = host != productionHost
+                           || VAppSettings::applicationValue(QStringLiteral("IsTestRun"), false).toBool();
+    if (!decorated)
+        return;
+
+    QString title = QStringLiteral("%1 - %2").arg(mBaseWindowTitle, host);
+    if (VAppSettings::userApplicationSettings())
+        VAppSettings::userApplicationSettings()->sync();
+    if (const VUser* account = user()) {
+        const QString email = account->emailAddress();
+        if (!email.isEmpty())
+            title += QStringLiteral(" (%1)").arg(email);
+    }
+    setWindowTitle(title);
+}
+
+void ApplicationWindow::onGlobalListUpdated(ObjectType_t objectType, ObjectListUpdateType_t updateType)
+{
+    if (objectType != kObjectType_Movie || updateType != kObjectListUpdate_Flag)
+        return;
+    VMovieList* movies = LibraryLists::movies();
+    mUi.actionNew_Event_From_Flagged_Movies->setEnabled(movies && movies->count(QStringLiteral("flagged")) >= 1);
+}
+
+void ApplicationWindow::onMenuFileAboutToShow()
+{
+    const QTreeWidgetItem* item = mMenuWidget ? mMenuWidget->currentItem() : nullptr;
+    VMovieList* movies = LibraryLists::movies();
+    const bool inTrash = item && item->data(0, Qt::UserRole).toString() == QLatin1String("Trash");
+    mUi.actionEmpty_Trash->setEnabled(inTrash && movies && movies->count(QStringLiteral("deleted")) != 0);
+}
+
+void ApplicationWindow::onMenuToolsAboutToShow()
+{
+    mUi.actionSetCameraTime->setEnabled(CameraList::getCameraList()->count() > 0 && !mCurrentCameraPath.isEmpty());
+}
+
+void ApplicationWindow::setSplitterLeftPaneVisible(bool visible)
+{
+    if (mLeftFrame)
+        mLeftFrame->setMaximumSize(visible ? kLeftPaneWidth : 0, kMaximumExtent);
+}
+
+void ApplicationWindow::onShowTitles()
+{
+    const bool show = !showCaptionsPreference();
+    VAppSettings::setUserPreferenceValue(QStringLiteral("showMovieCaptions"), show);
+    mUi.actionShowTitles->setChecked(show);
+    emit showMovieCaptions(show);
+}
+
+void ApplicationWindow::aboutMirrowscape()
+{
+    QMessageBox box(QMessageBox::NoIcon, appTitle(),
+                    tr("<b>%1</b><br><br>Version %2")
+                        .arg(appTitle().toHtmlEscaped(), QCoreApplication::applicationVersion().toHtmlEscaped()),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::RichText);
+    VModalResponder::exec(box);
+}
+
+void ApplicationWindow::showEvent(QShowEvent* event)
+{
+    VApplicationWindow::showEvent(event);
+    emit windowShownSignal();
+}
+
+void ApplicationWindow::hideEvent(QHideEvent* event)
+{
+    VApplicationWindow::hideEvent(event);
+    emit windowHiddenSignal();
+}
+
+void ApplicationWindow::moveEvent(QMoveEvent* event)
+{
+    VApplicationWindow::moveEvent(event);
+    emit windowMovedSignal();
+}
+
+void ApplicationWindow::closeEvent(QCloseEvent* event)
+{
+    if (quitApplication())
+        event->accept();
+    else
+        event->ignore();
 }
 
 bool ApplicationWindow::quitApplication()
 {
-    if (!VApplicationWindow::quitApplication()) {
-        QLOG_INFO() << "ApplicationWindow::quitApplication(): the module manager refused to quit.";
+    // A quit in the event loop's first turn (a session that quits at once)
+    // comes before the start-up steps' timers: they run now, once, so the
+    // updaters start as in any other run.
+    if (mMenuWidget && !mStartupAuthorizationDone) {
+        connect(this, &ApplicationWindow::startupAuthorizationComplete, this,
+                &ApplicationWindow::startupCheckForUpdates, Qt::UniqueConnection);
+        onStartupAuthorization();
+    }
+    saveAppClosingUsageData();
+
+    if (isImporting()) {
+        QMessageBox box(QMessageBox::Information, UiStrings::getUiStrings()->appName,
+                        tr("<b>Movies are being imported to the Travlen library.</b><br><br>Please wait for "
+                           "import to complete."),
+                        QMessageBox::Ok, this);
+        VModalResponder::exec(box);
         return false;
     }
+    if (mImportTaskView && mImportTaskView->isVisible())
+        mImportTaskView->close();
+
+    VModuleManager* manager = app ? app->moduleManager() : nullptr;
+    if (manager && manager->shutdown(false) != 0) {
+        QLOG_WARN() << "ApplicationWindow::quitApplication() was called, but the module manager won't let the app quit.";
+        return false;
+    }
+
+    if (VEventList* events = LibraryLists::events())
+        events->removeDeletedObjects();
+    VUiUtils::saveWindowPosition(this, QString::fromLatin1(kWindowGroup));
+    if (QSettings* settings = VAppSettings::userApplicationSettings())
+        settings->sync();
     if (app)
         app->saveBenchmarkReport();
+    QCoreApplication::quit();
     return true;
 }
 
-void ApplicationWindow::openMainView(MainViewType_t, VObject*, VMainView*) {}
-
-bool ApplicationWindow::handleObjects(QList<VObject*>&, HandleObjectType_t, const QMap<QString, QVariant>*,
-                                      const QString&)
+void ApplicationWindow::saveAppClosingUsageData()
 {
-    return false;
+    VEventTracker* tracker = VEventTracker::instance();
+    VMovieList* movies = LibraryLists::movies();
+    VEventList* events = LibraryLists::events();
+    quint64 sizeMb = 0;
+    int count = 0;
+    int deleted = 0;
+    int withGeo = 0;
+    int flagged = 0;
+    int withClip = 0;
+    if (movies) {
+        for (VObject* object : movies->objects()) {
+            auto* movie = qobject_cast<VMovie*>(object);
+            if (!movie)
+                continue;
+            ++count;
+            const QFileInfo file(movie->path());
+            if (file.exists())
+                sizeMb += quint64(file.size()) / 1048576u;
+            deleted += movie->isDeleted() ? 1 : 0;
+            withGeo += movie->haveValidGeoLocation() ? 1 : 0;
+            flagged += movie->flagged() ? 1 : 0;
+            withClip += movie->hasOffsetSegment() ? 1 : 0;
+        }
+    }
+    // The tracker keeps 32-bit unsigned values.
+    tracker->setValue(QStringLiteral("MoviesSizeMB"), uint(qMin<quint64>(sizeMb, 0xffffffffu)));
+    tracker->setValue(QStringLiteral("NumberOfMovies"), count);
+    tracker->setValue(QStringLiteral("NumOfDeletedMovies"), deleted);
+    tracker->setValue(QStringLiteral("NumOfMoviesWithGeo"), withGeo);
+    tracker->setValue(QStringLiteral("NumOfFlaggedMovies"), flagged);
+    tracker->setValue(QStringLiteral("NumOfMoviesWithVivazov"), withClip);
+    tracker->setValue(QStringLiteral("NumOfEvents"), events ? events->objects().size() : 0);
+    tracker->setValue(QStringLiteral("ForceQuicktime"),
+                      VAppSettings::userPreferenceValue(QStringLiteral("FORCEQUICKTIMEUSE"), false).toBool());
+    bool defaultLibrary = false;
+    if (app) {
+        defaultLibrary = QDir::cleanPath(app->appSpecificPath(ApplicationPathLibraryLocation))
+                         == QDir::cleanPath(app->appSpecificPath(ApplicationPathDefaultLibrary));
+    }
+    tracker->setValue(QStringLiteral("UsesDefaultLibPath"), defaultLibrary);
+    tracker->setValue(QStringLiteral("HasUsername"),
+                      !VAppSettings::userCommonValue(QStringLiteral("username")).toString().isEmpty());
+    tracker->setValue(QStringLiteral("NumOfCameras"), mCamerasUsed.size());
+    for (int i = 0; i < 3 && i < mCamerasUsed.size(); ++i)
+        tracker->setValue(QStringLiteral("CameraUsed%1").arg(i + 1), mCamerasUsed.at(i));
 }
 
-void ApplicationWindow::onObjectSelectionChanged(ObjectType_t, int, int, int) {}
+// --- account, camera and support commands: filled in with the account and
+// camera commands ---
 
-void ApplicationWindow::onOpenedMainView(MainViewType_t) {}
+void ApplicationWindow::onLogin() {}
+void ApplicationWindow::onLogoutFromYouTube() {}
+void ApplicationWindow::onLogoutFromFacebook() {}
+void ApplicationWindow::setLoginOutEnabled() {}
+void ApplicationWindow::showPreferences(QString) {}
+void ApplicationWindow::onShareToYouTubeTriggered() {}
+void ApplicationWindow::onShareToVimeoTriggered() {}
+void ApplicationWindow::onShareMovie(VMovie*, QString, QString) {}
+void ApplicationWindow::onShowUploadWnd() {}
+void ApplicationWindow::onOnlineSupportTriggered() {}
+void ApplicationWindow::onContactSupportTriggered() {}
+void ApplicationWindow::onSendSupportInfo() {}
+void ApplicationWindow::onRegisterCamera() {}
+void ApplicationWindow::onRebootCamera() {}
+void ApplicationWindow::setCameraTime() {}
+void ApplicationWindow::configureCamera() {}
+void ApplicationWindow::sendCameraCuidTest() {}
+void ApplicationWindow::onInsertVideoInsetTest() {}
+void ApplicationWindow::setCameraMenuEnabled(bool) {}
 
-void ApplicationWindow::startupProcesses()
+// The closing statistics need the cameras used; the rest of the camera
+// arrival (updates, camera menu) comes with the camera commands.
+void ApplicationWindow::deviceAdded(QString& inDeviceName, QString&)
 {
-    VUpdaterList::getUpdaterList()->startUpdates();
+    if (!mCamerasUsed.contains(inDeviceName))
+        mCamerasUsed.append(inDeviceName);
+    setCameraMenuEnabled(false);
 }
+
+// A camera that left takes its card view (and the view's scan) with it.
+void ApplicationWindow::deviceRemoved(QString& inDeviceName, QString& inDeviceUri)
+{
+    if (myMainStackedWidget)
+        myMainStackedWidget->removeDeviceMovieView(inDeviceName, inDeviceUri);
+    if (mCurrentCameraPath == inDeviceUri || CameraList::getCameraList()->count() == 0)
+        setCameraMenuEnabled(false);
+}
+
+// --- GPS commands: filled in with the GPS commands ---
+
+void ApplicationWindow::onImportGPS() {}
+void ApplicationWindow::onAlignGPS() {}
+void ApplicationWindow::onDeleteGPS() {}
+void ApplicationWindow::onExportMovieGPS() {}
+void ApplicationWindow::onListMovieTracks() {}

@@ -1,29 +1,218 @@
 #pragma once
 
+#include "Task.h"
+#include "TravlenMainWindowForm.h"
 #include "VApplicationWindow.h"
 
-// The main window. Created without widgets; init() builds them. Stand-in: it
-// has no views yet; it only starts the queued updaters after start-up. Its
-// window operations do nothing yet, so that sub views can register on it.
+#include <UploadModule.h>
+#include <VUser.h>
+
+#include <VLibraryTypes.h>
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class DeviceMovie;
+class ImportTaskView;
+class InfoPaneWidget;
+class LeftMenuWidget;
+class MainStackedWidget;
+class QClipboard;
+class QCloseEvent;
+class QFrame;
+class QMenu;
+class QSplitter;
+class QTreeWidgetItem;
+
+class VMovie;
+
+
+
+// The program's main window: the form's menus and actions, the source list
+// and information pane in the left column, the main view stack on the right.
+// It opens views from the source list, hands the object commands of the
+// menus and views to the library, runs the start-up steps once the event
+// loop turns, and is the one place the program is quit through.
 class ApplicationWindow : public VApplicationWindow
 {
     Q_OBJECT
 
 public:
     explicit ApplicationWindow(QWidget* parent = nullptr);
+    ~ApplicationWindow() override;
 
+    // Builds and wires the window and opens the movie view. Once.
     void init();
 
     void openMainView(MainViewType_t type, VObject* object, VMainView* view) override;
+    VSubView* showSubView(SubViewType_t type, bool show, VObject* object, VMainView* view) override;
     bool handleObjects(QList<VObject*>& objects, HandleObjectType_t operation,
                        const QMap<QString, QVariant>* parameters, const QString& name) override;
+    VSubView* subView(SubViewType_t type, bool create, const QString& page, VObject* object) override;
+    using VApplicationWindow::subView;
+    void setAppWindowTitle() override;
+
+    // The movie files named by the clipboard's URLs, in order.
+    QStringList clipboardMovieFilePaths() const;
+    // The usage values recorded when the program closes.
+    void saveAppClosingUsageData();
+
+    Ui_Travlen_MainWindow& ui() { return mUi; }
+    LeftMenuWidget* menuWidget() const { return mMenuWidget; }
+    MainStackedWidget* mainStackedWidget() const { return myMainStackedWidget; }
+    InfoPaneWidget* infoPaneWidget() const { return mInfoPaneWidget; }
+    ImportTaskView* importTaskView() const { return mImportTaskView; }
+    QFrame* leftFrame() const { return mLeftFrame; }
+    QString currentCameraPath() const { return mCurrentCameraPath; }
+    QStringList camerasUsed() const { return mCamerasUsed; }
+
+    // The signed-in account and the upload module: the application's unless
+    // others were given (tests).
+    VUser* user() const;
+    void setUser(VUser* user) { mUser = user; }
+    UploadModule* uploadModule() const;
+    void setUploadModule(UploadModule* module) { mUploadModule = module; }
+
+signals:
+    void showMovieCaptions(bool show);
+    void startupAuthorizationComplete();
+    void windowHiddenSignal();
+    void windowShownSignal();
+    void windowMovedSignal();
 
 public slots:
+    // Start-up and shell.
+    void startStartupProcesses();
+    void onStartupAuthorization();
+    void startupCheckForUpdates();
+    void checkForUpdates();
+    void restartAppForUpdate();
+    void setSplitterLeftPaneVisible(bool visible);
+    void onGlobalListUpdated(ObjectType_t objectType, ObjectListUpdateType_t updateType);
     bool quitApplication() override;
+    void aboutMirrowscape();
+    void onShowTitles();
+    void onMenuFileAboutToShow();
+    void onMenuToolsAboutToShow();
+
+    // Account, camera and support commands.
+    void onLogin();
+    void onLogoutFromYouTube();
+    void onLogoutFromFacebook();
+    void setLoginOutEnabled();
+    void showPreferences(QString page = QString());
+    void onShareToYouTubeTriggered();
+    void onShareToVimeoTriggered();
+    void onShareMovie(VMovie* inMovie, QString aMovieFilePath, QString movieUploadServiceName);
+    void onShowUploadWnd();
+    void onOnlineSupportTriggered();
+    void onContactSupportTriggered();
+    void onSendSupportInfo();
+    void onRegisterCamera();
+    void onRebootCamera();
+    void setCameraTime();
+    void configureCamera();
+    void sendCameraCuidTest();
+    void onInsertVideoInsetTest();
+    void setCameraMenuEnabled(bool enabled);
+    void deviceAdded(QString& inDeviceName, QString& inDeviceUri);
+    void deviceRemoved(QString& inDeviceName, QString& inDeviceUri);
+
+    // Library commands.
+    void onOpenedMainView(MainViewType_t type) override;
     void onObjectSelectionChanged(ObjectType_t objectType, int selectedCount, int selectedFlaggedCount,
                                   int flaggedCount) override;
-    void onOpenedMainView(MainViewType_t type) override;
+    void onEmptyTrashTriggered();
+    void onPlayTriggered();
+    void pauseMovie();
+    void onInfoTriggered();
+    void onMoveToTrashTiggered();
+    void onSelectAll();
+    void onUnselectAll();
+    void onCreateEventFromSelectedMovies();
+    void onEventFromFlaggedTriggered();
+    void onMergeEventsTriggered();
+    void copyMovie();
+    void cutMovies();
+    void pasteMovies();
+    void updatePasteMenuItem();
+    void onLeftMenuSelectionChanged(QTreeWidgetItem* inSelectedItem);
+    void handleClipPointsChanged(bool clipExists);
+    void onObjectStoreOpened(const QString& path);
+    // Back one view in the stack's history.
+    void openPreviousView();
 
-private slots:
-    void startupProcesses();
+    // Import and export.
+    void importMovies(QStringList inSelectedMoviePaths, bool inMassStorageDevice);
+    void addMovieFilesIntoLibrary();
+    void exportMovie();
+    void onExportVivazov();
+    void onMovieOnCameraFound(DeviceMovie* outImportMovie, QString outDeviceInstance);
+    void onImportMovieFromCameraFinished(DeviceMovie* outImportMovie, QString outDeviceInstance);
+    void onImportFromCameraFinished(QString outDeviceInstance);
+    void duplicateMovie(VMovie* inMovie, bool* importAlreadyExisting, bool* outApplyAllFlag,
+                        bool inMassStorageDevice);
+    void importCompleted(QStringList movieUids, bool inMassStorageDevice, QStringList inImportedPaths,
+                         bool allImported);
+    void exportCompleted();
+    void deleteOriginals(QStringList outDeletedPaths);
+    void updateImportTaskStatus();
+    // True from a queued task's start until its completion has been handled,
+    // and while a clip export runs.
+    bool isImporting() const;
+
+    // GPS commands.
+    void onImportGPS();
+    void onAlignGPS();
+    void onDeleteGPS();
+    void onExportMovieGPS();
+    void onListMovieTracks();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildShell();
+    void connectActions();
+    void applySharingSwitches();
+    void applyTestMenu();
+    bool handleTrashMovies(const QList<VObject*>& objects);
+    bool handleMergeEvents(const QList<VObject*>& objects);
+    bool handleNewEvent(const QList<VObject*>& objects);
+    bool askYesNo(const QString& text);
+
+public:
+    // Queues an export of the movies (an empty path: for sharing, into the
+    // temporary folder).
+    void exportMovies(const QList<VObject*>& movies, const QString& exportPath, const QString& serviceName);
+    // Starts the task queued after the running one; closes the queue window
+    // when none is left.
+    Task* runImportOrExportTask();
+
+private:
+    // The queued task that has started and whose completion has not been
+    // handled yet; the queue starts no other task meanwhile.
+    QPointer<Task> mBusyTask;
+    bool mClipExporting = false;
+
+    Ui_Travlen_MainWindow mUi;
+    QMenu* mCameraMenu = nullptr;
+    LeftMenuWidget* mMenuWidget = nullptr;
+    InfoPaneWidget* mInfoPaneWidget = nullptr;
+    MainStackedWidget* myMainStackedWidget = nullptr;
+    ImportTaskView* mImportTaskView = nullptr;
+    QClipboard* mClipboard = nullptr;
+    QStringList mCamerasUsed;
+    QSplitter* mSplitter = nullptr;
+    QFrame* mLeftFrame = nullptr;
+    bool mStartupAuthorizationDone = false;
+    bool mAuthenticating = false;
+    QString mBaseWindowTitle;
+    QString mCurrentCameraPath;
+    QPointer<VUser> mUser;
+    QPointer<UploadModule> mUploadModule;
 };

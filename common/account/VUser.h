@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class AuthenticationModule;
 class WebConnectModule;
 
-// Stand-in for the signed-in user: nobody is signed in; it only remembers the
-// modules it would sign in and call the web API through.
+// Stand-in for the signed-in user: nobody is signed in unless an e-mail
+// address was set; it remembers the modules it would sign in and call the web
+// API through.
 class VUser : public QObject
 {
     Q_OBJECT
@@ -19,7 +21,13 @@ public:
     void setWebConnectModule(WebConnectModule* module) { mWebConnectModule = module; }
     WebConnectModule* webConnectModule() const { return mWebConnectModule; }
 
+    // The signed-in user's e-mail address; empty while nobody is signed in.
+    QString emailAddress() const { return mEmailAddress; }
+    void setEmailAddress(const QString& address) { mEmailAddress = address; }
+    bool isSignedIn() const { return !mEmailAddress.isEmpty(); }
+
 private:
     AuthenticationModule* mAuthenticationModule = nullptr;
     WebConnectModule* mWebConnectModule = nullptr;
+    QString mEmailAddress;
 };

@@ -2,10 +2,17 @@
 
 #include <VModule.h>
 
+#include <QString>
+#include <QStringList>
+
+class VBackgroundTask;
+class VMovie;
 class VUser;
 
-// Stand-in for the upload module: its upload list is always empty, so it
-// always agrees to quit; it keeps the account it was handed.
+// Stand-in for the upload module: it uploads nothing. Movies handed to it
+// stay listed as pending (so that the window's checks can see them); while
+// none is listed it always agrees to quit. It keeps the account it was
+// handed.
 class UploadModule : public VModule
 {
     Q_OBJECT
@@ -21,6 +28,18 @@ public:
     void setUser(VUser* user) { mUser = user; }
     VUser* user() const { return mUser; }
 
+    // Lists the movie file for an upload to the service; false when the
+    // path is empty or already listed.
+    bool addMovie(VMovie* movie, const QString& path, const QString& serviceName, bool start);
+    bool hasFilePathAsPendingOrUploading(const QString& path) const;
+    QStringList pendingFilePaths() const { return mPendingPaths; }
+
+signals:
+    void taskProgressStatusChanged(VBackgroundTask* task);
+    void taskActiveStatusChanged(VBackgroundTask* task);
+    void taskListChanged();
+
 private:
     VUser* mUser = nullptr;
+    QStringList mPendingPaths;
 };

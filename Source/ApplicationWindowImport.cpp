@@ -1,0 +1,341 @@
+// The main window's import and export queue: the tasks it creates, the one
+// task it runs at a time, their completions in the library, the camera-scan
+// reports it passes to the device views, and the export commands.
+
+#include "ApplicationWindow.h"
+
+#include "DuplicateMovieWindow.h"
+#include "ExportTask.h"
+#include "ImportCompleteWindow.h"
+#include "ImportTask.h"
+#include "ImportTaskView.h"
+#include "LibraryLists.h"
+#include "MainStackedWidget.h"
+#include "VApplication.h"
+#include "VMessageBox.h"
+
+#include <Camera.h>
+#include <CameraList.h>
+#include <QsLog.h>
+#include <UiStrings.h>
+#include <VAppSettings.h>
+#include <VEventTracker.h>
+#include <VFileUtils.h>
+#include <VModalResponder.h>
+#include <VMovie.h>
+#include <VMovieList.h>
+#include <VObjectStoreModule.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+namespace
+{
+const char* const kDefaultDirKey = "DEFAULT_DIR";
+
+void raiseQueueWindow(QWidget* window)
+{
+    if (window->isHidden())
+        window->show();
+    else if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+}
+
+void setMovieSync(bool active)
+{
+    if (VMovieList* movies = LibraryLists::movies())
+        movies->setSyncWithFilesActive(active);
+}
+
+// Whether path lies in folder or is folder, compared by whole components.
+bool isInFolder(const QString& path, const QString& folder)
+{
+    const QString cleanFolder = QDir::cleanPath(folder);
+    const QString cleanPath = QDir::cleanPath(path);
+    if (cleanFolder.isEmpty())
+        return false;
+    if (cleanPath == cleanFolder)
+        return true;
+    const QString prefix = cleanFolder.endsWith(QLatin1Char('/')) ? cleanFolder : cleanFolder + QLatin1Char('/');
+    return cleanPath.startsWith(prefix);
+}
+} // namespace
+
+bool ApplicationWindow::isImporting() const
+{
+    return mBusyTask || mClipExporting;
+}
+
+void ApplicationWindow::addMovieFilesIntoLibrary()
+{
+    VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr;
+    if (!store || !store->isLocationAvailable(QString())) {
+        const QString location = store ? store->defaultObjectStoreLocation() : QString();
+        VMessageBox::showMessageBox(tr("The movie storage location (%1) is no longer available.").arg(location), true,
+                                    false, true);
+        return;
+    }
+    const QString key = QString::fromLatin1(kDefaultDirKey);
+    const QString startPath = VAppSettings::userGroupValue(key, key).toString();
+    const QStringList paths = VModalResponder::getOpenFileNames(
+        this, UiStrings::getUiStrings()->chooseMovieFiles, startPath,
+        VFileUtils::fileDialogFileFilter(VFileUtils::MovieFileFilter));
+    if (paths.isEmpty())
+        return;
+    VAppSettings::setUserGroupValue(key, key, QFileInfo(paths.first()).absoluteFilePath());
+    VEventTracker::instance()->incrementCounter(QStringLiteral("MoviesImported"), 1);
+    importMovies(paths, false);
+}
+
+void ApplicationWindow::importMovies(QStringList inSelectedMoviePaths, bool inMassStorageDevice)
+{
+    if (inSelectedMoviePaths.isEmpty() || !mImportTaskView)
+        return;
+    if (inMassStorageDevice && app)
+        app->startBenchmark(QStringLiteral("ImportMovieFromCamera"));
+    setMovieSync(false);
+    auto* task = new ImportTask(this);
+    task->setMassStorageDevice(inMassStorageDevice);
+    task->startWithFilePaths(inSelectedMoviePaths);
+    mImportTaskView->addTasks(task);
+    raiseQueueWindow(mImportTaskView);
+    if (!mBusyTask)
+        runImportOrExportTask();
+}
+
+void ApplicationWindow::exportMovies(const QList<VObject*>& movies, const QString& exportPath,
+                                     const QString& serviceName)
+{
+    if (movies.isEmpty() || !mImportTaskView)
+        return;
+    auto* task = new ExportTask(this);
+    task->setExportPath(exportPath);
+    task->setUploadServiceName(serviceName);
+    task->startWithMovies(movies);
+    mImportTaskView->addTasks(task);
+    raiseQueueWindow(mImportTaskView);
+    if (!mBusyTask)
+        runImportOrExportTask();
+}
+
+Task* ApplicationWindow::runImportOrExportTask()
+{
+    if (!mImportTaskView || mBusyTask)
+        return nullptr;
+    Task* next = mImportTaskView->takeFirstTask(mImportTaskView->runningTask());
+    if (!next) {
+        if (mImportTaskView->isVisible())
+            mImportTaskView->close();
+        return nullptr;
+    }
+    mImportTaskView->setRunningTask(next);
+    mBusyTask = next;
+    if (auto* import = qobject_cast<ImportTask*>(next)) {
+        connect(import, &ImportTask::importCompleted, this, &ApplicationWindow::importCompleted, Qt::UniqueConnection);
+        connect(import, &ImportTask::duplicateMovie, this, &ApplicationWindow::duplicateMovie,
+                Qt::BlockingQueuedConnection);
+        connect(import, &ImportTask::updateImportProgress, this, &ApplicationWindow::updateImportTaskStatus,
+                Qt::QueuedConnection);
+    } else if (auto* exportTask = qobject_cast<ExportTask*>(next)) {
+        connect(exportTask, &ExportTask::exportShareCompleted, this, &ApplicationWindow::onShareMovie);
+        connect(exportTask, &ExportTask::exportCompleted, this, &ApplicationWindow::exportCompleted);
+        connect(exportTask, &ExportTask::updateImportProgress, this, &ApplicationWindow::updateImportTaskStatus,
+                Qt::QueuedConnection);
+    }
+    connect(next, &QThread::started, this, &ApplicationWindow::updateImportTaskStatus, Qt::QueuedConnection);
+    next->start(QThread::NormalPriority);
+    return next;
+}
+
+void ApplicationWindow::updateImportTaskStatus()
+{
+    if (mImportTaskView)
+        mImportTaskView->updateImportTaskStatus();
+}
+
+void ApplicationWindow::duplicateMovie(VMovie* inMovie, bool* importAlreadyExisting, bool* outApplyAllFlag,
+                                       bool inMassStorageDevice)
+{
+    auto* window = new DuplicateMovieWindow(this);
+    window->setThumbnailImages(inMovie ? inMovie->frame(true) : QImage(), inMassStorageDevice);
+    QPointer<DuplicateMovieWindow> guarded(window);
+    VModalResponder::exec(*window);
+    const bool import = guarded && guarded->status();
+    if (importAlreadyExisting)
+        *importAlreadyExisting = import;
+    if (outApplyAllFlag)
+        *outApplyAllFlag = guarded && guarded->isApplyToAll();
+    if (import && mImportTaskView && mImportTaskView->isMinimized()) {
+        mImportTaskView->showNormal();
+        mImportTaskView->raise();
+    }
+}
+
+void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorageDevice, QStringList inImportedPaths,
+                                        bool allImported)
+{
+    // The queue's task, or an import made beside the queue (the clip of
+    // "Export Vivazov..."), which only adds its movies to the library.
+    Task* from = qobject_cast<Task*>(sender());
+    const bool queued = from && from == mBusyTask;
+
+    QList<VObject*> found;
+    if (VMovieList* movies = LibraryLists::movies()) {
+        for (const QString& uid : movieUids) {
+            if (VObject* movie = movies->objectByUid(uid))
+                found.append(movie);
+        }
+        if (!found.isEmpty())
+            movies->addToImportEvent(found);
+    }
+    if (!found.isEmpty()) {
+        if (inMassStorageDevice && !inImportedPaths.isEmpty()) {
+            if (app)
+                app->stopBenchmark(QStringLiteral("ImportMovieFromCamera"));
+            auto* window = new ImportCompleteWindow(this, inImportedPaths, allImported);
+            connect(window, &ImportCompleteWindow::deleteOriginals, this, &ApplicationWindow::deleteOriginals);
+            VModalResponder::exec(*window);
+        }
+        if (myMainStackedWidget && myMainStackedWidget->currentViewType() != MainViewPlayer)
+            onOpenedMainView(MainViewLatestImport);
+    }
+
+    if (!queued)
+        return;
+    updateImportTaskStatus();
+    if (mImportTaskView)
+        mImportTaskView->appendCurrentTask(from);
+    mBusyTask = nullptr;
+    runImportOrExportTask();
+    setMovieSync(true);
+    if (app)
+        app->finishCurrentAutoSessionTask(QStringLiteral("ImportMovie"));
+}
+
+void ApplicationWindow::exportCompleted()
+{
+    Task* from = qobject_cast<Task*>(sender());
+    if (!from || from != mBusyTask)
+        return;
+    if (mImportTaskView)
+        mImportTaskView->appendCurrentTask(from);
+    mBusyTask = nullptr;
+    runImportOrExportTask();
+}
+
+void ApplicationWindow::deleteOriginals(QStringList outDeletedPaths)
+{
+    if (outDeletedPaths.isEmpty() || !myMainStackedWidget)
+        return;
+    // The camera whose volume holds the files; its root path names its view.
+    QString rootPath;
+    for (const Camera* camera : CameraList::getCameraList()->mCameras) {
+        if (camera && isInFolder(outDeletedPaths.first(), camera->mRootPath)) {
+            rootPath = camera->mRootPath;
+            break;
+        }
+    }
+    if (rootPath.isEmpty()) {
+        QLOG_WARN() << "Deleted originals on no connected camera:" << outDeletedPaths.first();
+        return;
+    }
+    myMainStackedWidget->removeDeviceMovies(rootPath, outDeletedPaths);
+}
+
+void ApplicationWindow::onMovieOnCameraFound(DeviceMovie* outImportMovie, QString outDeviceInstance)
+{
+    if (myMainStackedWidget)
+        myMainStackedWidget->addDeviceMovie(outImportMovie, outDeviceInstance);
+}
+
+void ApplicationWindow::onImportMovieFromCameraFinished(DeviceMovie* outImportMovie, QString outDeviceInstance)
+{
+    if (myMainStackedWidget)
+        myMainStackedWidget->updateDeviceMovie(outImportMovie, outDeviceInstance);
+}
+
+void ApplicationWindow::onImportFromCameraFinished(QString outDeviceInstance)
+{
+    if (app)
+        app->stopBenchmark(QStringLiteral("ShowCameraMovies"));
+    if (myMainStackedWidget)
+        myMainStackedWidget->hideProgressIndicator(outDeviceInstance);
+}
+
+void ApplicationWindow::exportMovie()
+{
+    QList<VObject*> objects;
+    if (myMainStackedWidget)
+        myMainStackedWidget->selectedObjects(objects, kObjectType_Movie);
+    auto* movie = objects.isEmpty() ? nullptr : qobject_cast<VMovie*>(objects.first());
+    if (!movie || movie->path().isEmpty())
+        return;
+    const QFileInfo file(movie->path());
+    const QString filter = tr("Movies (*.%1)").arg(file.completeSuffix());
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString proposal = desktop + QLatin1Char('/') + file.fileName();
+    const QString path = VModalResponder::getSaveFileName(this, tr("Export Movie"), proposal, filter);
+    if (path.isEmpty())
+        return;
+    exportMovies({movie}, path, QString());
+    VEventTracker::instance()->incrementCounter(QStringLiteral("MoviesExported"), 1);
+}
+
+void ApplicationWindow::onExportVivazov()
+{
+    pauseMovie();
+    QList<VObject*> objects;
+    if (myMainStackedWidget)
+        myMainStackedWidget->selectedObjects(objects, kObjectType_Movie);
+    auto* movie = objects.isEmpty() ? nullptr : qobject_cast<VMovie*>(objects.first());
+    if (!movie)
+        return;
+    const QFileInfo file(movie->path());
+    const QString folder = file.absolutePath();
+    const QString proposal = VFileUtils::freeFilePath(folder, file.completeBaseName(), file.suffix());
+    const QString filter = tr("Movies (*.%1)").arg(file.completeSuffix());
+    QString path;
+    for (;;) {
+        path = VModalResponder::getSaveFileName(this, tr("Export Vivazov As"), proposal, filter, nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
+        if (path.isEmpty())
+            return;
+        if (!QFileInfo::exists(path))
+            break;
+        QMessageBox box(QMessageBox::Information, tr("Existing File"),
+                        tr("You can not overwrite an existing file.  Please select a different location or "
+                           "filename."),
+                        QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    mClipExporting = true;
+    {
+        // Waits in a local event loop, so the GUI thread keeps serving the
+        // running tasks' blocking calls.
+        ExportTask exporter(this);
+        exporter.exportMovieSync(movie, path);
+    }
+    if (QFileInfo(path).absolutePath() == QFileInfo(folder).absoluteFilePath() && QFileInfo::exists(path)) {
+        auto* import = new ImportTask(this);
+        import->startWithFilePaths({path});
+        connect(import, &ImportTask::importCompleted, this, &ApplicationWindow::importCompleted);
+        QEventLoop loop;
+        connect(import, &QThread::finished, &loop, &QEventLoop::quit);
+        import->start(QThread::NormalPriority);
+        if (!import->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The completion was posted before the thread ended; handle it now.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        delete import;
+    }
+    mClipExporting = false;
+    QApplication::restoreOverrideCursor();
+}

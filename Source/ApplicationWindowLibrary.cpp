@@ -1,0 +1,411 @@
+// The main window's commands on library objects: the views it opens, the
+// object operations of the menus and views, the source list and the
+// clipboard.
+
+#include "ApplicationWindow.h"
+
+#include "DevicesTask.h"
+#include "LeftMenuWidget.h"
+#include "LibraryLists.h"
+#include "MainStackedWidget.h"
+#include "VApplication.h"
+
+#include <EventInformationDialog.h>
+#include <GPSEditorDialog.h>
+#include <MovieInformationDialog.h>
+#include <UiStrings.h>
+#include <UploadModule.h>
+#include <VAppSettings.h>
+#include <VEvent.h>
+#include <VEventList.h>
+#include <VFileUtils.h>
+#include <VModalResponder.h>
+#include <VModuleManager.h>
+#include <VMovie.h>
+#include <VMovieList.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTreeWidgetItem>
+#include <QUrl>
+
+namespace
+{
+QString displayName()
+{
+    const QString name = app ? app->appDisplayName() : QString();
+    return name.isEmpty() ? UiStrings::getUiStrings()->appName : name;
+}
+
+// An event as the merge question names it: its name, or its creation time.
+QString eventTitle(const VObject* object)
+{
+    const auto* event = qobject_cast<const VEvent*>(object);
+    const QString name = event ? event->name() : QString();
+    if (!name.isEmpty())
+        return name;
+    return object->timeStamp(kTimestampField_Created).toString(Qt::TextDate);
+}
+} // namespace
+
+void ApplicationWindow::openMainView(MainViewType_t type, VObject* object, VMainView* view)
+{
+    if (myMainStackedWidget)
+        myMainStackedWidget->openView(type, object, view);
+}
+
+VSubView* ApplicationWindow::showSubView(SubViewType_t type, bool show, VObject* object, VMainView* view)
+{
+    if (type == SubViewGpsEditor) {
+        if (VSubView* editor = subView(type, true, QString(), object))
+            return handleSubView(editor, show, true);
+        return nullptr;
+    }
+    return VApplicationWindow::showSubView(type, show, object, view);
+}
+
+VSubView* ApplicationWindow::subView(SubViewType_t type, bool create, const QString& page, VObject* object)
+{
+    if (VSubView* registered = VApplicationWindow::subView(type))
+        return registered;
+    if (!create)
+        return nullptr;
+    // The sign-in, preferences and sharing dialogs are made here once they
+    // exist; until then only the GPS editor is.
+    VSubView* made = nullptr;
+    if (type == SubViewGpsEditor)
+        made = new GPSEditorDialog(this);
+    if (made)
+        addSubView(made);
+    Q_UNUSED(page)
+    Q_UNUSED(object)
+    return made;
+}
+
+bool ApplicationWindow::askYesNo(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, displayName(), text, QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::RichText);
+    return VModalResponder::exec(box) == QMessageBox::Yes;
+}
+
+bool ApplicationWindow::handleObjects(QList<VObject*>& objects, HandleObjectType_t operation,
+                                      const QMap<QString, QVariant>*, const QString&)
+{
+    if (!objects.isEmpty()) {
+        const ObjectType_t kind = objects.first()->type();
+        if (kind == kObjectType_Event && operation == HandleObjectInfo) {
+            EventInformationDialog dialog(false, this);
+            dialog.setEvents(objects);
+            dialog.showEventInformation();
+            VModalResponder::exec(dialog);
+            return true;
+        }
+        if (kind == kObjectType_Movie) {
+            switch (operation) {
+            case HandleObjectInfo: {
+                MovieInformationDialog dialog(false, this);
+                dialog.setMovies(objects);
+                return VModalResponder::exec(dialog) == QDialog::Accepted;
+            }
+            case HandleObjectShowFile: {
+                const QString path = objects.first()->path();
+                if (QFileInfo::exists(path))
+                    return VFileUtils::showFileInFolder(path);
+                QMessageBox box(QMessageBox::Information, displayName(), tr("The file was not found."),
+                                QMessageBox::Ok, this);
+                VModalResponder::exec(box);
+                return false;
+            }
+            case HandleObjectTrash:
+                return handleTrashMovies(objects);
+            case HandleObjectRestore:
+                if (VMovieList* movies = LibraryLists::movies()) {
+                    for (VObject* object : objects)
+                        movies->unDelete(object, true);
+                }
+                return true;
+            case HandleObjectEmptyTrash:
+                onEmptyTrashTriggered();
+                return true;
+            case HandleObjectNewEvent:
+                return handleNewEvent(objects);
+            default:
+                break;
+            }
+        } else if (kind == kObjectType_Event) {
+            if (operation == HandleObjectMerge)
+                return handleMergeEvents(objects);
+            if (operation == HandleObjectTrash) {
+                if (VEventList* events = LibraryLists::events()) {
+                    for (VObject* object : objects)
+                        events->markObjectDeleted(object, false, true);
+                }
+                return true;
+            }
+        }
+    }
+    return myMainStackedWidget && myMainStackedWidget->handleObjects(objects, operation);
+}
+
+bool ApplicationWindow::handleTrashMovies(const QList<VObject*>& objects)
+{
+    if (UploadModule* upload = uploadModule()) {
+        for (const VObject* object : objects) {
+            if (upload->hasFilePathAsPendingOrUploading(object->path())) {
+                QMessageBox box(QMessageBox::Information, displayName(),
+                                tr("One or more movies are in the upload queue and cannot be trashed.  Remove "
+                                   "them from the queue or wait for the upload to complete and try again."),
+                                QMessageBox::Ok, this);
+                VModalResponder::exec(box);
+                return false;
+            }
+        }
+    }
+    VMovieList* movies = LibraryLists::movies();
+    if (!movies)
+        return false;
+    for (VObject* object : objects)
+        movies->markObjectDeleted(object, false, true);
+    return true;
+}
+
+bool ApplicationWindow::handleNewEvent(const QList<VObject*>& objects)
+{
+    VEventList* events = LibraryLists::events();
+    if (!events)
+        return false;
+    bool inEvent = false;
+    for (const VObject* object : objects) {
+        if (!events->eventListToMovie(object->uid()).isEmpty()) {
+            inEvent = true;
+            break;
+        }
+    }
+    if (inEvent
+        && !askYesNo(tr("<b>Create a New Event?</b><br><br>A movie can only appear in one Event at a time. The "
+                        "selected movie(s) are already in another Event and will be moved to the new Event. Do "
+                        "you want to continue?")))
+        return false;
+    events->createEventFromMovies(objects, kEventOrigin_User);
+    return true;
+}
+
+bool ApplicationWindow::handleMergeEvents(const QList<VObject*>& objects)
+{
+    VEventList* events = LibraryLists::events();
+    if (!events)
+        return false;
+    // Event names are the user's text: shown as written, never as markup.
+    const QString receiving = eventTitle(objects.first()).toHtmlEscaped();
+    QString text;
+    if (objects.size() == 2) {
+        text = tr("Do you want to merge these events?<br><br>All movies in <b>%1</b> will be merged into <b>%2</b>.")
+                   .arg(eventTitle(objects.at(1)).toHtmlEscaped(), receiving);
+    } else {
+        text = tr("Do you want to merge these events?<br><br>All movies will be merged into <b>%1</b>.").arg(receiving);
+    }
+    if (!askYesNo(text))
+        return false;
+    QStringList uids;
+    for (int i = 1; i < objects.size(); ++i)
+        uids.append(objects.at(i)->uid());
+    events->mergeEvents(objects.first()->uid(), uids);
+    return true;
+}
+
+namespace
+{
+QList<VObject*> selected(MainStackedWidget* stack, ObjectType_t type)
+{
+    QList<VObject*> objects;
+    if (stack)
+        stack->selectedObjects(objects, type);
+    return objects;
+}
+} // namespace
+
+void ApplicationWindow::onPlayTriggered()
+{
+    QList<VObject*> objects = selected(myMainStackedWidget, kObjectType_Movie);
+    handleObjects(objects, HandleObjectOpen, nullptr, QString());
+}
+
+void ApplicationWindow::pauseMovie()
+{
+    QList<VObject*> none;
+    handleObjects(none, HandleObjectPause, nullptr, QString());
+}
+
+void ApplicationWindow::onInfoTriggered()
+{
+    QList<VObject*> objects = selected(myMainStackedWidget, kObjectType_Any);
+    handleObjects(objects, HandleObjectInfo, nullptr, QString());
+}
+
+void ApplicationWindow::onMoveToTrashTiggered()
+{
+    QList<VObject*> objects = selected(myMainStackedWidget, kObjectType_Any);
+    handleObjects(objects, HandleObjectTrash, nullptr, QString());
+}
+
+void ApplicationWindow::onCreateEventFromSelectedMovies()
+{
+    QList<VObject*> objects = selected(myMainStackedWidget, kObjectType_Movie);
+    handleObjects(objects, HandleObjectNewEvent, nullptr, QString());
+}
+
+void ApplicationWindow::onMergeEventsTriggered()
+{
+    QList<VObject*> objects = selected(myMainStackedWidget, kObjectType_Event);
+    handleObjects(objects, HandleObjectMerge, nullptr, QString());
+}
+
+void ApplicationWindow::onEventFromFlaggedTriggered()
+{
+    if (!askYesNo(tr("<b>Create New Event?</b><br><br>A movie can only appear in one Event at a time. The new "
+                     "Event will<br>move the flagged movies from existing Events.")))
+        return;
+    VMovieList* movies = LibraryLists::movies();
+    VEventList* events = LibraryLists::events();
+    if (!movies || !events)
+        return;
+    const QList<VObject*> flagged = movies->filter(QStringLiteral("flagged"), QString());
+    if (!flagged.isEmpty())
+        events->createEventFromMovies(flagged, kEventOrigin_User);
+}
+
+void ApplicationWindow::onEmptyTrashTriggered()
+{
+    VMovieList* movies = LibraryLists::movies();
+    if (!movies)
+        return;
+    const int count = movies->count(QStringLiteral("deleted"), QString());
+    if (VFileUtils::confirmEmptyTrash(this, count) == QMessageBox::Yes)
+        movies->removeDeletedObjects();
+}
+
+void ApplicationWindow::onSelectAll()
+{
+    if (myMainStackedWidget)
+        myMainStackedWidget->selectAll(true);
+}
+
+void ApplicationWindow::onUnselectAll()
+{
+    if (myMainStackedWidget)
+        myMainStackedWidget->selectAll(false);
+}
+
+void ApplicationWindow::copyMovie()
+{
+    if (myMainStackedWidget)
+        myMainStackedWidget->cutCopyMovies(false);
+}
+
+void ApplicationWindow::cutMovies()
+{
+    if (myMainStackedWidget)
+        myMainStackedWidget->cutCopyMovies(true);
+}
+
+QStringList ApplicationWindow::clipboardMovieFilePaths() const
+{
+    QStringList paths;
+    const QMimeData* data = mClipboard ? mClipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!data)
+        return paths;
+    const QStringList suffixes = VFileUtils::movieFileFilter(false);
+    for (const QUrl& url : data->urls()) {
+        const QFileInfo file(url.toLocalFile());
+        if (url.isLocalFile() && file.isFile() && suffixes.contains(file.suffix().toLower()))
+            paths.append(file.filePath());
+    }
+    return paths;
+}
+
+void ApplicationWindow::updatePasteMenuItem()
+{
+    const bool inMovies = myMainStackedWidget && myMainStackedWidget->currentViewType() == MainViewMovies;
+    mUi.actionPaste->setEnabled(inMovies && !clipboardMovieFilePaths().isEmpty());
+}
+
+void ApplicationWindow::pasteMovies()
+{
+    const QStringList paths = clipboardMovieFilePaths();
+    if (!paths.isEmpty())
+        importMovies(paths, false);
+}
+
+void ApplicationWindow::handleClipPointsChanged(bool clipExists)
+{
+    mUi.actionExportVivazov->setEnabled(clipExists);
+}
+
+void ApplicationWindow::onObjectSelectionChanged(ObjectType_t objectType, int selectedCount,
+                                                 int selectedFlaggedCount, int flaggedCount)
+{
+    const MainViewType_t view = myMainStackedWidget ? myMainStackedWidget->currentViewType() : MainViewNone;
+    enableObjectAction(objectType, view, selectedCount, selectedFlaggedCount, flaggedCount);
+}
+
+void ApplicationWindow::onObjectStoreOpened(const QString&)
+{
+    if (mMenuWidget)
+        mMenuWidget->setCurrentItem(QStringLiteral("Movies"));
+}
+
+void ApplicationWindow::openPreviousView()
+{
+    if (myMainStackedWidget)
+        myMainStackedWidget->openPreviousView();
+}
+
+void ApplicationWindow::onOpenedMainView(MainViewType_t type)
+{
+    if (type == MainViewConfigureCamera && !isActiveWindow())
+        activateWindow();
+    if (mUi.actionShowTitles)
+        mUi.actionShowTitles->setChecked(
+            VAppSettings::userPreferenceValue(QStringLiteral("showMovieCaptions"), true).toBool());
+    if (mMenuWidget)
+        mMenuWidget->setCurrentItem(VMainView::widgetName(type));
+    updatePasteMenuItem();
+}
+
+void ApplicationWindow::onLeftMenuSelectionChanged(QTreeWidgetItem* inSelectedItem)
+{
+    if (!inSelectedItem || !myMainStackedWidget || !inSelectedItem->parent())
+        return;
+    if (inSelectedItem->parent()->data(0, Qt::UserRole).toString() == QLatin1String("Devices")) {
+        mCurrentCameraPath = inSelectedItem->statusTip(0);
+        if (!myMainStackedWidget->insertDeviceMovieView(inSelectedItem->text(0), mCurrentCameraPath)) {
+            auto* scan = new DevicesTask(this);
+            connect(scan, &DevicesTask::movieOnCameraFound, this, &ApplicationWindow::onMovieOnCameraFound);
+            connect(scan, &DevicesTask::importMovieFromCameraFinished, this,
+                    &ApplicationWindow::onImportMovieFromCameraFinished);
+            connect(scan, &DevicesTask::importFromCameraFinished, this, &ApplicationWindow::onImportFromCameraFinished);
+            // The scan stops before its camera's view goes.
+            const QString path = mCurrentCameraPath;
+            QPointer<DevicesTask> guarded(scan);
+            connect(myMainStackedWidget, &MainStackedWidget::deviceMovieViewRemoving, scan,
+                    [guarded, path](const QString& viewName) {
+                        if (guarded && viewName == path) {
+                            guarded->stop();
+                            guarded->deleteLater();
+                        }
+                    });
+            scan->startWithDevicePath(mCurrentCameraPath);
+        }
+        setCameraMenuEnabled(true);
+        return;
+    }
+    mCurrentCameraPath.clear();
+    setCameraMenuEnabled(false);
+    const MainViewType_t type = VMainView::typeFromWidgetName(inSelectedItem->data(0, Qt::UserRole).toString());
+    myMainStackedWidget->openView(type, nullptr, nullptr);
+}
