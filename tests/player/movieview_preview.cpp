@@ -5,7 +5,27 @@
 #include <MoviePlayerView.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QTimer>
+
+#include <cstdio>
+
+namespace
+{
+// Counts the paints of the engine's movie view: at most one per picture.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -20,7 +40,15 @@ int main(int argc, char* argv[])
     view.show();
     if (!view.open(QString::fromLocal8Bit(argv[1])))
         return 1;
+    PaintCounter counter;
+    if (QWidget* movieView = view.findChild<QWidget*>(QStringLiteral("ReelvaneMovieView")))
+        movieView->installEventFilter(&counter);
+    QElapsedTimer watch;
+    watch.start();
     view.play();
     QTimer::singleShot(argc > 2 ? atoi(argv[2]) : 6000, &app, &QApplication::quit);
-    return app.exec();
+    const int result = app.exec();
+    std::fprintf(stderr, "movie view painted %d times in %lld ms; position %.3f s\n", counter.paints,
+                 static_cast<long long>(watch.elapsed()), double(view.currentMovieTimeInSeconds()));
+    return result;
 }
