@@ -422,6 +422,19 @@ private slots:
         QVERIFY(view->movieTimeInSeconds() < 2.5f);
     }
 
+    void hostedViewFollowsTheBackEndsSize()
+    {
+        auto view = makeView("seconds.mp4");
+        QVERIFY(view);
+        auto* backEnd = qobject_cast<MoviePlayerQTMac*>(view->currentBackEnd());
+        view->resize(500, 260);
+        QTRY_COMPARE_WITH_TIMEOUT(backEnd->size(), QSize(500, 260), 5000);
+        QCOMPARE(backEnd->viewWidget()->size(), QSize(500, 260));
+        QWidget* engineView = view->findChild<QWidget*>(QStringLiteral("ReelvaneMovieView"));
+        QVERIFY(engineView);
+        QTRY_COMPARE_WITH_TIMEOUT(engineView->size(), QSize(500, 260), 5000);
+    }
+
     void clicksChangeNothing()
     {
         auto view = makeView("seconds.mp4");
