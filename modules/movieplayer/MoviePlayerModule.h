@@ -2,7 +2,7 @@
 
 #include <VModule.h>
 
-// Stand-in for the module of the movie player: it has its type and nothing else yet.
+// The module of the movie player. It gives no style sheet of its own.
 class MoviePlayerModule : public VModule
 {
     Q_OBJECT
@@ -13,4 +13,6 @@ public:
     MoviePlayerModule(VModuleManager* manager, QWidget* parent);
 
     const char* type() const override { return kModuleType; }
+    QString styleSheet() const override { return QString(); }
+    virtual void shutdown() {}
 };
