@@ -184,6 +184,37 @@ void BM_PlacesMapRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_PlacesMapRedraw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// One redraw in which every marker is new (all names changed since the last
+// drawing), then the first paint of the view with them.
+void BM_PlacesMapRedrawAllNew(benchmark::State& state)
+{
+    services();
+    PlacesLibrary library;
+    MapPlacesWidget map(nullptr, &library.movies);
+    map.resize(800, 600);
+    map.show();
+    waitFor([&] { return markerCount(&map) == kMovies; }, 60000);
+    int round = 0;
+    QElapsedTimer clock;
+    qint64 scriptNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (int i = 0; i < kMovies; ++i)
+            qobject_cast<VMovie*>(library.movies.at(i))->setName(QStringLiteral("Movie %1 (%2)").arg(i).arg(round));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        clock.start();
+        QMetaObject::invokeMethod(&map, "googleMapsLoaded");
+        scriptNs += clock.nsecsElapsed();
+        map.repaint();
+    }
+    if (markerCount(&map) != kMovies)
+        state.SkipWithError("markers not drawn");
+    state.SetLabel(QStringLiteral("redraw without paint %1 ms").arg(scriptNs / 1e6 / round, 0, 'f', 1).toStdString());
+}
+BENCHMARK(BM_PlacesMapRedrawAllNew)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The cost of the script calls alone: 5,000 evaluations of a trivial call.
 void BM_PlacesMapScriptCalls(benchmark::State& state)
 {
@@ -209,12 +240,14 @@ void BM_PlacesMapPageParts(benchmark::State& state)
     map.show();
     waitFor([&] { return markerCount(&map) == kMovies; }, 60000);
     QWebFrame* frame = map.page()->mainFrame();
+    int round = 0;
     for (auto _ : state) {
+        // A new title each round: every marker is new.
         const QString parts = frame->evaluateJavaScript(QStringLiteral(
             "(function () { var t0 = Date.now(); removeAllMovies(); var t1 = Date.now();"
-            "for (var i = 0; i < 5000; ++i) addMovies('file:///x.jpg', 20 + (i % 100) * 0.4, -120 + (i / 100) * 0.5, '/m', 'M');"
+            "for (var i = 0; i < 5000; ++i) addMovies('file:///x.jpg', 20 + (i % 100) * 0.4, -120 + (i / 100) * 0.5, '/m', 'M%1');"
             "var t2 = Date.now(); showMarkers(); var t3 = Date.now(); zoomAll(); var t4 = Date.now();"
-            "return [t1 - t0, t2 - t1, t3 - t2, t4 - t3].join(' '); })()")).toString();
+            "return [t1 - t0, t2 - t1, t3 - t2, t4 - t3].join(' '); })()").arg(++round)).toString();
         state.SetLabel(parts.toStdString());
     }
 }

@@ -115,7 +115,7 @@ void MapPlacesWidget::onGlobalListUpdated(ObjectType_t objectType, ObjectListUpd
 
 void MapPlacesWidget::redraw()
 {
-    addJsRequest(QStringLiteral("removeAllMovies()"));
+    QStringList calls{QStringLiteral("removeAllMovies()")};
     const int count = mMovies ? mMovies->count(QString(), QString()) : 0;
     for (int i = 0; i < count; ++i) {
         auto* movie = qobject_cast<VMovie*>(mMovies->at(i));
@@ -123,13 +123,14 @@ void MapPlacesWidget::redraw()
             continue;
         const QString thumbnail =
             QUrl::fromLocalFile(movie->metadataPath(kMetadataType_MovieFrame, QString())).toString(QUrl::FullyEncoded);
-        addJsRequest(QStringLiteral("addMovies(%1, %2, %3, %4, %5)")
+        calls.append(QStringLiteral("addMovies(%1, %2, %3, %4, %5)")
                          .arg(VMapPages::jsString(thumbnail))
                          .arg(movie->latitude())
                          .arg(movie->longitude())
                          .arg(VMapPages::jsString(movie->path()), VMapPages::jsString(movie->name())));
     }
-    addJsRequest(QStringLiteral("zoomAll()"));
+    calls.append(QStringLiteral("zoomAll()"));
+    mScripts->add(calls);
 }
 
 void MapPlacesWidget::onLoadFinished(bool inLoadedState)

@@ -23,6 +23,23 @@ void VScriptQueue::add(const QString& script)
     }
 }
 
+void VScriptQueue::add(const QStringList& scripts)
+{
+    if (!mReady) {
+        for (const QString& script : scripts)
+            add(script);
+        return;
+    }
+    // A call that throws ends only itself, as in an evaluation of its own.
+    QString batch;
+    for (const QString& script : scripts)
+        batch += QStringLiteral("try { ") + script + QStringLiteral(";\n} catch (e) { console.error(String(e)); }\n");
+    if (mPage && mPage->currentFrame())
+        mPage->currentFrame()->evaluateJavaScript(batch);
+    for (const QString& script : scripts)
+        emit evaluated(script);
+}
+
 void VScriptQueue::runQueued()
 {
     while (!mQueue.isEmpty())

@@ -20,6 +20,9 @@ public:
     void setPage(QWebPage* page);
     // Runs script now when ready, else keeps it for later.
     void add(const QString& script);
+    // Runs the calls in order, as add() of each would, but in one evaluation
+    // when ready: thousands of small evaluations cost far more than one.
+    void add(const QStringList& scripts);
     bool isReady() const { return mReady; }
     // Marks the page ready; the waiting calls stay until runQueued().
     void setReady() { mReady = true; }

@@ -130,6 +130,7 @@ private slots:
     void changesThatMoveNoMarkerDoNotRedraw();
     void undeleteRedraws();
     void popupShowsMovieAndOpensIt();
+    void markerLeftOverShowsAndOpensItsNewMovie();
     void unknownPathOpensNothing();
     void mapType_data();
     void mapType();
@@ -257,6 +258,38 @@ void TestMapPlacesWidget::popupShowsMovieAndOpensIt()
     QTRY_COMPARE_WITH_TIMEOUT(map.window.log()->size(), 1, 5000);
     QCOMPARE(map.window.log()->first(), QStringLiteral("handleObjects 0 1"));
     QCOMPARE(map.window.lastObjects.first(), static_cast<VObject*>(library.movie(4)));
+}
+
+void TestMapPlacesWidget::markerLeftOverShowsAndOpensItsNewMovie()
+{
+    Library library;
+    ShownMap map(library);
+    QVERIFY(map.waitForMarkers(2));
+    map.log.clear();
+    js(&map.widget, "markers[0].mwTag = 'first picture'");
+    // One movie goes to the trash, another comes back: the first marker's
+    // picture now stands for the movie that came back.
+    library.movie(0)->setTimeStamp(QDateTime::currentDateTime(), kTimestampField_Deleted);
+    QVERIFY(library.movie(2)->unDelete(true));
+    emit library.movies.updated(kObjectType_Movie, kObjectListUpdate_Deleted);
+    QTRY_VERIFY_WITH_TIMEOUT(map.log.evaluated.contains(QStringLiteral("zoomAll()")), 5000);
+    QVERIFY(map.waitForMarkers(2));
+    QCOMPARE(js(&map.widget, "markers[0].mwTag").toString(), QStringLiteral("first picture"));
+    QCOMPARE(js(&map.widget, "document.querySelectorAll('img.leaflet-marker-icon').length").toInt(), 2);
+    QCOMPARE(js(&map.widget, "[markers[0].getLatLng().lat, markers[0].getLatLng().lng].join(' ')").toString(),
+             QStringLiteral("45 7"));
+    // The picture stands where the movie is.
+    QCOMPARE(js(&map.widget, "(function () { var p = map.latLngToLayerPoint([45, 7]).round();"
+                             "var s = markers[0]._icon._leaflet_pos; return p.x === s.x && p.y === s.y; })()")
+                 .toBool(),
+             true);
+
+    QVERIFY(map.openPopup(0));
+    QCOMPARE(js(&map.widget, "document.querySelector('#travlenMovieMarker .messagediv').textContent").toString(),
+             QStringLiteral("Trashed"));
+    QTest::mouseClick(&map.widget, Qt::LeftButton, Qt::NoModifier, map.centreOf(QStringLiteral("document.getElementById('travlenMovieMarker')")));
+    QTRY_COMPARE_WITH_TIMEOUT(map.window.log()->size(), 1, 5000);
+    QCOMPARE(map.window.lastObjects.first(), static_cast<VObject*>(library.movie(2)));
 }
 
 void TestMapPlacesWidget::unknownPathOpensNothing()

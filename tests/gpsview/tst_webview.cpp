@@ -1,6 +1,7 @@
 #include <MapTestSupport.h>
 
 #include <VApplication.h>
+#include <VScriptQueue.h>
 #include <VWebPage.h>
 
 #include <QNetworkAccessManager>
@@ -34,6 +35,7 @@ private slots:
     void requestsUseThePagesAccessManagerAndCookieJar();
     void publishedObjectSurvivesNewDocuments();
     void inspectorOnlyWhenEnabled();
+    void callsRunTogetherInOrderAndAThrowEndsOnlyItself();
 };
 
 void TestWebView::staticHtmlWithoutBaseShowsItsText()
@@ -147,6 +149,35 @@ void TestWebView::inspectorOnlyWhenEnabled()
     QVERIFY(view.pageSettings()->testAttribute(QWebSettings::DeveloperExtrasEnabled));
     view.setInspectorEnabled(false);
     QVERIFY(!view.pageSettings()->testAttribute(QWebSettings::DeveloperExtrasEnabled));
+}
+
+void TestWebView::callsRunTogetherInOrderAndAThrowEndsOnlyItself()
+{
+    VWebView view;
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    view.showHtml(QStringLiteral("<html><body><script>var seen = [];"
+                                 "function note(t) { seen.push(t); }</script></body></html>"));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
+    VScriptQueue queue;
+    queue.setPage(view.page());
+    QSignalSpy evaluated(&queue, &VScriptQueue::evaluated);
+    QSignalSpy queued(&queue, &VScriptQueue::queued);
+    const QStringList calls{QStringLiteral("note(\"a\")"), QStringLiteral("noSuchFunction()"),
+                            QStringLiteral("note(\"b\")")};
+    // Before the page is ready each call waits on its own.
+    queue.add(calls);
+    QCOMPARE(queued.count(), 3);
+    QCOMPARE(queue.pending(), calls);
+    QCOMPARE(view.evaluateJavaScript(QStringLiteral("seen.join(' ')")).toString(), QString());
+    queue.start();
+    QCOMPARE(view.evaluateJavaScript(QStringLiteral("seen.join(' ')")).toString(), QStringLiteral("a b"));
+    // Once ready, all run at once, in order, each reported.
+    evaluated.clear();
+    queue.add(calls + QStringList{QStringLiteral("note(\"c\")")});
+    QCOMPARE(view.evaluateJavaScript(QStringLiteral("seen.join(' ')")).toString(), QStringLiteral("a b a b c"));
+    QCOMPARE(evaluated.count(), 4);
+    QCOMPARE(evaluated.at(1).at(0).toString(), QStringLiteral("noSuchFunction()"));
+    QCOMPARE(evaluated.at(3).at(0).toString(), QStringLiteral("note(\"c\")"));
 }
 
 int main(int argc, char* argv[])
