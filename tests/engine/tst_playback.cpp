@@ -84,6 +84,7 @@ private slots:
     void playsToTheEndIntoTheHost();
     void seekShowsTheTargetPicture();
     void seekWhilePlayingGoesOnFromThere();
+    void pausedSeekInReorderedMovieStepsOnPictureByPicture();
     void rateSetWhilePausedWaitsForPlay();
     void volumeAndMuteReadBack();
     void stalledClockStopsOnceAfterTheRecheck();
@@ -153,6 +154,11 @@ void TestPlayback::initTestCase()
     QVERIFY(MovieFixtures::makeSecondsMovie(fixture("seconds.mp4"), 10.7));
     // 14 s at 2 pictures a second, a grey level per picture, no sound.
     QVERIFY(MovieFixtures::makeCounterMovie(fixture("counter.mp4"), 14));
+    // The same with B-pictures referring to each other and a key picture
+    // every 4 s: decoding order differs from showing order.
+    QVERIFY(MovieFixtures::makeCounterMovie(fixture("counter-b.mp4"), 14,
+                                            {"-x264-params", "bframes=3:b-pyramid=normal:b-adapt=0:keyint=8:"
+                                                             "min-keyint=8:scenecut=0"}));
     // 6 s with a beep on every second.
     QVERIFY(MovieFixtures::makeBeepMovie(fixture("beeps.mp4"), 6.0));
 }
@@ -255,6 +261,36 @@ void TestPlayback::seekWhilePlayingGoesOnFromThere()
     QVERIFY2(std::fabs(mExactTime(movie) - 7.2f) < 0.1f, qPrintable(QString::number(mExactTime(movie))));
     QCOMPARE(mIsPlaying(movie), 1);
     QCOMPARE(mEvents.count("started"), 1);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+void TestPlayback::pausedSeekInReorderedMovieStepsOnPictureByPicture()
+{
+    // counter-b.mp4: picture n (grey 8 n) shows from n / 2 seconds.
+    const int32_t movie = openInHost("counter-b.mp4", mHost.get(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(levelNear(hostLevel(mHost.get()), 0), 10000);
+    // Targets early, in the middle and late in a key-picture interval, each
+    // followed by steps well past the pictures decoded for the seek.
+    for (const int picture : {13, 5, 19, 10}) {
+        QCOMPARE(mEngine.QTP_SetMediaTime(movie, picture / 2.0f + 0.2f), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(levelNear(hostLevel(mHost.get()), 8 * picture), 10000);
+        for (int next = picture + 1; next <= picture + 7; ++next) {
+            QCOMPARE(mStep(movie, 1), 1);
+            QTRY_VERIFY2_WITH_TIMEOUT(levelNear(hostLevel(mHost.get()), 8 * next),
+                                      qPrintable(QString("seek to %1, step to %2: grey %3")
+                                                     .arg(picture)
+                                                     .arg(next)
+                                                     .arg(hostLevel(mHost.get()))),
+                                      10000);
+        }
+    }
+    // Playing on after a paused seek shows the pictures that follow.
+    QCOMPARE(mEngine.QTP_SetMediaTime(movie, 3.2f), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(levelNear(hostLevel(mHost.get()), 48), 10000);
+    QCOMPARE(mEngine.QTP_PlayMovie(movie), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(clockRuns(movie), 5000);
+    advance(1.5);
+    QTRY_VERIFY_WITH_TIMEOUT(levelNear(hostLevel(mHost.get()), 72), 10000);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
 
