@@ -27,7 +27,11 @@ QImage VObjectCellCache::picture(VObject* object, const QSize& box, const std::f
     if (cached.havePicture && cached.box == box)
         return cached.picture;
     QImage picture = loader();
-    if (!picture.isNull() && (picture.width() > box.width() || picture.height() > box.height()))
+    // No picture yet: the asset loader hands it in later, so the next paint
+    // asks again rather than keeping the placeholder.
+    if (picture.isNull())
+        return picture;
+    if (picture.width() > box.width() || picture.height() > box.height())
         picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     cached.havePicture = true;
     cached.box = box;
@@ -52,7 +56,10 @@ QString VObjectCellCache::caption(VObject* object, const QString& text, const QS
 
 void VObjectCellCache::onObjectUpdated(VObject* object, ObjectListUpdateType_t type)
 {
-    if (type == kObjectListUpdate_Saved)
+    // A picture read by the asset loader arrives as a metadata load; a saved
+    // object may have a new picture as well.
+    if (type == kObjectListUpdate_Saved || type == kObjectListUpdate_MetadataLoaded
+        || type == kObjectListUpdate_MetadataSaved)
         mEntries.remove(object);
 }
 

@@ -15,7 +15,9 @@ class VObject;
 
 // What the cell painters would otherwise work out on every paint: each
 // object's picture scaled to its box and its shortened caption. An entry
-// lives until its object announces that it was saved, or is destroyed.
+// lives until its object announces that it was saved or that metadata (its
+// picture) was loaded or saved, or until it is destroyed. A missing picture
+// is not kept.
 class VObjectCellCache : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <VAppSettings.h>
 #include <VEvent.h>
 #include <VMovie.h>
+#include <VObjectAssets.h>
 #include <VObjectCellCache.h>
 #include <VObjectMetadataImage.h>
 
@@ -249,6 +250,32 @@ private slots:
             QCOMPARE(delegate.cache()->size(), 2);
         }
         QCOMPARE(delegate.cache()->size(), 1);
+    }
+
+    void pictureFromTheAssetLoaderReplacesThePlaceholder()
+    {
+        // The grid paints before the loader has read the thumbnail files;
+        // the picture and the caption show once the loader hands them in.
+        MoviesViewDelegate delegate;
+        VMovie movie;
+        movie.setName(QStringLiteral("Ride"));
+        auto* item = movie.metadata(kMetadataType_MovieFrame, true, true);
+        QVERIFY(item);
+        const QImage before = paintCell(&delegate, &movie, false);
+        QVERIFY(boxOf(before, kThumbnail).isEmpty());
+
+        VFrameAssets frame;
+        frame.kind = VFrameAssets::kMovie;
+        frame.libraryPath = item->path(kMetadataPathType_Resource);
+        frame.source = VFrameAssets::kSourceLibrary;
+        frame.picture = QImage(320, 240, QImage::Format_RGB32);
+        frame.picture.fill(kThumbnail);
+        movie.applyAssetFrame(frame);
+
+        const QImage after = paintCell(&delegate, &movie, false);
+        const QRect drawn = boxOf(after, kThumbnail);
+        QCOMPARE(drawn, QRect(L + 35, T + 10, 156, 117));
+        QVERIFY(!drawnIn(after, drawn.bottom() + 24, drawn.bottom() + 48).isEmpty());
     }
 
     void eventCell()
