@@ -5,6 +5,7 @@
 // pictures are read by. Most cases drive the engine's clock by hand.
 
 #include "EngineLibrary.h"
+#include "HandDrivenClock.h"
 #include "MovieFixtures.h"
 
 #include <MwTestSupport.h>
@@ -22,16 +23,6 @@
 
 namespace
 {
-// The hand-driven clock: seconds, read by the engine's threads.
-std::atomic<double> gNow{1000.0};
-double fakeNow(void*)
-{
-    return gNow.load();
-}
-void moveClock(double seconds)
-{
-    gNow.store(gNow.load() + seconds);
-}
 
 struct Events
 {
@@ -101,13 +92,13 @@ private:
     int32_t openInHost(const QString& name, QWidget* host, bool fakeClock);
     QTKitCall* controllerOf(int32_t movie) { return mFindMovie(movie); }
     // Moves the hand-driven clock on.
-    void advance(double seconds) { moveClock(seconds); }
+    void advance(double seconds) { HandDrivenClock::move(seconds); }
     // Nudges the hand-driven clock until the movie's clock runs (after a
     // play or seek it waits for its first picture).
     bool clockRuns(int32_t movie)
     {
         const float before = mExactTime(movie);
-        moveClock(0.001);
+        HandDrivenClock::move(0.001);
         return mExactTime(movie) > before;
     }
 
@@ -186,7 +177,7 @@ int32_t TestPlayback::openInHost(const QString& name, QWidget* host, bool fakeCl
     const int32_t movie = mEngine.QTP_OpenMovie(host, path.constData(), 0, 0);
     mOpened << movie;
     if (movie && fakeClock)
-        mSetClock(controllerOf(movie), fakeNow, nullptr);
+        mSetClock(controllerOf(movie), HandDrivenClock::now, nullptr);
     mEngine.QTP_SetCallBackMediaTimeChanged(movie, &mEvents, onTime);
     mEngine.QTP_SetCallBackPlaybackStarted(movie, &mEvents, onStarted);
     mEngine.QTP_SetCallBackPlaybackStopped(movie, &mEvents, onStopped);

@@ -3,6 +3,7 @@
 // and frame steps read from the burned-in counters of the fixtures, rate,
 // volume and mute across a reopen, clicks, and moving between windows.
 
+#include <HandDrivenClock.h>
 #include <MovieFixtures.h>
 #include <MovieInterface.h>
 #include <MoviePlayerModule.h>
@@ -29,16 +30,6 @@
 
 namespace
 {
-// The hand-driven clock of the engine: seconds, read by the engine's threads.
-std::atomic<double> gNow{5000.0};
-double fakeNow(void*)
-{
-    return gNow.load();
-}
-void moveClock(double seconds)
-{
-    gNow.store(gNow.load() + seconds);
-}
 
 bool levelNear(int level, int expected)
 {
@@ -102,7 +93,7 @@ class TestMoviePlayerView : public QObject
 
     void useFakeClock(MoviePlayerView& view)
     {
-        mSetClock(mFindMovie(handleOf(view)), fakeNow, nullptr);
+        mSetClock(mFindMovie(handleOf(view)), HandDrivenClock::now, nullptr);
     }
 
     // Nudges the hand-driven clock until the movie's position moves (after
@@ -110,7 +101,7 @@ class TestMoviePlayerView : public QObject
     static bool clockRuns(MoviePlayerView& view)
     {
         const float before = QuickTime::QTP_GetExactMediaTime(handleOf(view));
-        moveClock(0.001);
+        HandDrivenClock::move(0.001);
         return QuickTime::QTP_GetExactMediaTime(handleOf(view)) > before;
     }
 
@@ -373,7 +364,7 @@ private slots:
         useFakeClock(*view);
         QVERIFY(view->setPlaybackRate(0.5f));
         QCOMPARE(view->playbackRate(), 0.5f);
-        moveClock(2.0);
+        HandDrivenClock::move(2.0);
         QVERIFY(!view->isPlaying());
         QCOMPARE(view->currentMovieTimeInSeconds(), 0.0f);
 
@@ -381,7 +372,7 @@ private slots:
         QVERIFY(view->isPlaying());
         QTRY_VERIFY_WITH_TIMEOUT(clockRuns(*view), 5000);
         const float before = QuickTime::QTP_GetExactMediaTime(handleOf(*view));
-        moveClock(3.0);
+        HandDrivenClock::move(3.0);
         const float after = QuickTime::QTP_GetExactMediaTime(handleOf(*view));
         QVERIFY2(std::fabs((after - before) - 1.5f) < 0.02f, qPrintable(QString("%1 %2").arg(before).arg(after)));
         QVERIFY(view->pause());
