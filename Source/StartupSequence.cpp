@@ -3,6 +3,7 @@
 #include "ProgramModules.h"
 #include "Startup.h"
 #include "VUsageTracking.h"
+#include <VUpdaterList.h>
 #include <VEventTracker.h>
 
 #include <AuthenticationModule.h>
@@ -175,6 +176,7 @@ int run(MirrowscapeApplication* application)
 
     const int result = application->exec();
     QLOG_INFO() << "Event loop ended with" << result;
+    VUpdaterList::getUpdaterList()->stop();
 
     // Launches of the maker's other programs, left in the shared user settings.
     const char* const siblingKeys[][2] = {

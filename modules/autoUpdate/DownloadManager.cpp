@@ -80,10 +80,17 @@ QString DownloadManager::saveFileName(const QUrl& url) const
     return path;
 }
 
+void DownloadManager::stopAll()
+{
+    mStopped = true;
+    mDownloadQueue.clear();
+    cancelCurrentDownload();
+}
+
 void DownloadManager::startNextDownload()
 {
     // One download at a time: a URL queued while one runs waits for it.
-    if (mCurrentDownload)
+    if (mCurrentDownload || mStopped)
         return;
     QUrl url;
     while (true) {

@@ -33,6 +33,9 @@ public:
     QString appendIfNotEmpty(const QUrl& url);
     // Aborts the running download, which then ends as failed.
     void cancelCurrentDownload();
+    // For the end of the program: drops the queued downloads, aborts the
+    // running one and starts none from then on.
+    void stopAll();
     // The folder, a separator and the URL's file name ("download" when it
     // has none), with ".0", ".1" ... appended when that file exists.
     QString saveFileName(const QUrl& url) const;
@@ -69,6 +72,7 @@ private:
     int mDownloadedCount = 0;
     int mTotalCount = 0;
     bool mError = false;
+    bool mStopped = false;
     QNetworkReply::NetworkError mErrorCode = QNetworkReply::NoError;
     QString mErrorString;
     bool mWriteFailed = false;

@@ -1,5 +1,6 @@
 #include "VUpdaterList.h"
 
+#include "DownloadManager.h"
 #include "VUpdater.h"
 
 #include <QsLog.h>
@@ -79,6 +80,16 @@ void VUpdaterList::handleUpdateComplete(bool canceled)
     if (!mRunning || mCanceled || !fromRunningUpdater())
         return;
     advance(false);
+}
+
+void VUpdaterList::stop()
+{
+    mCanceled = true;
+    mRunning = false;
+    for (VUpdater* updater : qAsConst(mUpdaters)) {
+        if (DownloadManager* downloads = updater->downloadManager())
+            downloads->stopAll();
+    }
 }
 
 void VUpdaterList::advance(bool canceled)

@@ -23,6 +23,10 @@ public:
     // False while a run is in progress; otherwise starts a run.
     bool startUpdates();
     bool isRunning() const { return mRunning; }
+    // For the end of the program: no further updater starts, and no updater
+    // downloads anything from then on (a request still on its way when the
+    // process ends would be at work on the network thread during its exit).
+    void stop();
     const QList<VUpdater*>& updaters() const { return mUpdaters; }
     // The updater whose turn it is; null when none runs.
     VUpdater* runningUpdater() const;

@@ -20,7 +20,13 @@ private slots:
         const ProgramRun run = ProgramRun::run(QString::fromLocal8Bit(qgetenv("MW_PROGRAM")), account,
                                                {QStringLiteral("-autosession"), account.quittingSession()});
         QVERIFY2(run.finished, run.output.constData());
-        QCOMPARE(run.exitCode, 0);
+        if (run.exitCode != 0) {
+            // The program's own log tells how far it got.
+            QFile log(account.dataFolder() + QStringLiteral("/Mirrowscape_log.txt"));
+            if (log.open(QIODevice::ReadOnly))
+                qWarning("%s", log.readAll().constData());
+        }
+        QVERIFY2(run.exitCode == 0, run.output.constData());
         QVERIFY2(!run.output.contains("Updater added: Remote Settings Updater"), run.output.constData());
         for (const MwTest::RecordedRequest& request : server.requests())
             QVERIFY2(!request.path.startsWith("/conf/"), request.target.constData());
