@@ -7,6 +7,8 @@
 #include <LibraryLists.h>
 #include <MainStackedWidget.h>
 #include <MediaFixtures.h>
+#include <VEvent.h>
+#include <VEventList.h>
 #include <VEventTracker.h>
 #include <VMovieList.h>
 #include <AuthenticationModule.h>
@@ -556,6 +558,9 @@ private slots:
         QTRY_VERIFY(!window->isImporting());
         QTRY_VERIFY(!queue->isVisible());
         QCOMPARE(movies->objects().size(), before + 3);
+        VEvent* imported = LibraryLists::events() ? LibraryLists::events()->todaysImportEvent() : nullptr;
+        QVERIFY(imported);
+        QCOMPARE(imported->moviesCount(true), 3);
         QCOMPARE(window->menuWidget()->currentItem(), latest);
         QCOMPARE(int(window->mainStackedWidget()->currentViewType()), int(MainViewLatestImport));
 
@@ -569,6 +574,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), 2, 60000);
         QTRY_VERIFY(!window->isImporting());
         QCOMPARE(movies->objects().size(), before + 4);
+        QCOMPARE(LibraryLists::events()->todaysImportEvent(), imported);
+        QCOMPARE(imported->moviesCount(true), 4);
         QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("MoviesImported")), 2u);
         QCOMPARE(VAppSettings::userGroupValue(QStringLiteral("DEFAULT_DIR"), QStringLiteral("DEFAULT_DIR")).toString(),
                  files.last());
