@@ -1,6 +1,16 @@
 #include "AppTestMain.h"
 
 #include <ApplicationWindow.h>
+#include <ImportTaskModel.h>
+#include <ImportTaskView.h>
+#include <LeftMenuWidget.h>
+#include <LibraryLists.h>
+#include <MainStackedWidget.h>
+#include <MediaFixtures.h>
+#include <VEvent.h>
+#include <VEventList.h>
+#include <VEventTracker.h>
+#include <VMovieList.h>
 #include <AuthenticationModule.h>
 #include <AutoSessionModule.h>
 #include <AutoUpdateModule.h>
@@ -28,6 +38,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTreeWidgetItem>
+#include <QtTest>
+
+#include <memory>
 
 namespace
 {
@@ -494,6 +508,84 @@ private slots:
         QFETCH(int, kind);
         QVERIFY(!travlenApp->uploadFileToServer(TravlenApplication::DataUploadType_t(kind), QString(), QString(), false));
         QCOMPARE(travlenApp->pendingDataUploadCount(), 0);
+    }
+
+    // "Import Movie..." against the program's own store: one task for the
+    // chosen files, the counter and the remembered folder, the movies in the
+    // library and Latest Import selected; over the player the view stays.
+    void importMovieQueuesOneTaskAndShowsLatestImport()
+    {
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        QTemporaryDir library;
+        QTemporaryDir card;
+        QStringList files;
+        for (const char* name : {"b.mov", "a.mov", "c.mp4", "later.mov"}) {
+            files << card.filePath(QLatin1String(name));
+            QVERIFY(MediaFixtures::makeVideo(files.last(), 10 + files.size()));
+        }
+        BoxRecorder boxes;
+        QVERIFY(app->openObjectStore(library.path()));
+        VMovieList* movies = LibraryLists::movies();
+        QVERIFY(movies);
+        const int before = movies->objects().size();
+
+        QWidget* previous = mainWidget;
+        std::unique_ptr<ApplicationWindow> window(new ApplicationWindow());
+        mainWidget = window.get();
+        window->init();
+        struct Restore
+        {
+            QWidget* previous;
+            ~Restore()
+            {
+                VModalResponder::clearFileResponder();
+                mainWidget = previous;
+            }
+        } restore{previous};
+        QStringList answer = files.mid(0, 3);
+        VModalResponder::setFileResponder([&answer](const VModalResponder::FileRequest&) { return answer; });
+        VEventTracker::instance()->clearForTesting();
+        ImportTaskView* queue = window->importTaskView();
+        QTreeWidgetItem* latest = window->menuWidget()->itemByUserData(QStringLiteral("Latest Import"));
+        QVERIFY(latest);
+
+        window->addMovieFilesIntoLibrary();
+        QCOMPARE(queue->model()->tasks().size(), 1);
+        QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("MoviesImported")), 1u);
+        QCOMPARE(VAppSettings::userGroupValue(QStringLiteral("DEFAULT_DIR"), QStringLiteral("DEFAULT_DIR")).toString(),
+                 files.first());
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), 1, 60000);
+        QTRY_VERIFY(!window->isImporting());
+        QTRY_VERIFY(!queue->isVisible());
+        QCOMPARE(movies->objects().size(), before + 3);
+        VEvent* imported = LibraryLists::events() ? LibraryLists::events()->todaysImportEvent() : nullptr;
+        QVERIFY(imported);
+        QCOMPARE(imported->moviesCount(true), 3);
+        QCOMPARE(window->menuWidget()->currentItem(), latest);
+        QCOMPARE(int(window->mainStackedWidget()->currentViewType()), int(MainViewLatestImport));
+
+        // With the player current, the next import leaves the view alone.
+        window->menuWidget()->setCurrentItem(QStringLiteral("Movies"));
+        window->mainStackedWidget()->openView(MainViewPlayer, movies->objects().last());
+        QCOMPARE(int(window->mainStackedWidget()->currentViewType()), int(MainViewPlayer));
+        QTreeWidgetItem* shownItem = window->menuWidget()->currentItem();
+        answer = files.mid(3);
+        window->addMovieFilesIntoLibrary();
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), 2, 60000);
+        QTRY_VERIFY(!window->isImporting());
+        QCOMPARE(movies->objects().size(), before + 4);
+        QCOMPARE(LibraryLists::events()->todaysImportEvent(), imported);
+        QCOMPARE(imported->moviesCount(true), 4);
+        QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("MoviesImported")), 2u);
+        QCOMPARE(VAppSettings::userGroupValue(QStringLiteral("DEFAULT_DIR"), QStringLiteral("DEFAULT_DIR")).toString(),
+                 files.last());
+        QCOMPARE(int(window->mainStackedWidget()->currentViewType()), int(MainViewPlayer));
+        QCOMPARE(window->menuWidget()->currentItem(), shownItem);
+        QVERIFY(boxes.requests.isEmpty());
+
+        window.reset();
+        app->closeObjectStore(library.path());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void quitAskedOfModules()
