@@ -74,6 +74,39 @@ float GPSEditorDialog::timeForScrubberValue(qint64 value, float movieLength, qin
     return (float(value) / float(totalTime)) * movieLength;
 }
 
+QString GPSEditorDialog::configurationMessage(int result, const QString& filePath, int segmentIndex, int lineIndex)
+{
+    QString cause;
+    switch (result) {
+    case 1:
+        cause = tr("File \"%1\" not found.").arg(filePath);
+        break;
+    case 2:
+        cause = tr("File \"%1\" could not be read.").arg(filePath);
+        break;
+    case 3:
+        cause = tr("Error loading the GPS track from the file \"%1\".").arg(filePath);
+        break;
+    case 4:
+        cause = tr("Invalid file \"%1\".").arg(filePath);
+        break;
+    case 5:
+        cause = tr("Parsing error.");
+        break;
+    default:
+        break;
+    }
+    QString message = tr("Error loading this GPS import configuration.\n\nCause:\n%1").arg(cause);
+    if (segmentIndex >= 0 || lineIndex >= 0) {
+        const QString segment = segmentIndex >= 0 ? tr("segment %1").arg(segmentIndex + 1) : QString();
+        QString line = lineIndex >= 0 ? tr("line %1").arg(lineIndex + 1) : QString();
+        if (!segment.isEmpty() && !line.isEmpty())
+            line.prepend(QStringLiteral(", "));
+        message += tr("\n\nPlease check %1%2.").arg(segment, line);
+    }
+    return message;
+}
+
 void GPSEditorDialog::init(VMovie* movie, const QString& caption, DialogMode mode)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);

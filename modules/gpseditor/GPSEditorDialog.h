@@ -54,6 +54,10 @@ public:
     static qint64 scrubberValueFor(float seconds, float movieLength, qint64 totalTime);
     static float timeForScrubberValue(qint64 value, float movieLength, qint64 totalTime);
 
+    // The warning for a GPS import configuration that failed to load with
+    // this result; the indexes count from 0, negative when unknown.
+    static QString configurationMessage(int result, const QString& filePath, int segmentIndex, int lineIndex);
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -221,6 +221,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
     }
 
+    void configurationMessageNamesCauseAndPlace_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("segment");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("expected");
+        const QString head = QStringLiteral("Error loading this GPS import configuration.\n\nCause:\n");
+        QTest::newRow("1") << 1 << -1 << -1 << head + QStringLiteral("File \"/c/a.txt\" not found.");
+        QTest::newRow("2") << 2 << -1 << -1 << head + QStringLiteral("File \"/c/a.txt\" could not be read.");
+        QTest::newRow("3") << 3 << -1 << -1
+                           << head + QStringLiteral("Error loading the GPS track from the file \"/c/a.txt\".");
+        QTest::newRow("4") << 4 << -1 << -1 << head + QStringLiteral("Invalid file \"/c/a.txt\".");
+        QTest::newRow("segment and line") << 5 << 1 << 2
+                                          << head + QStringLiteral("Parsing error.\n\nPlease check segment 2, line 3.");
+        QTest::newRow("segment only") << 5 << 1 << -1
+                                      << head + QStringLiteral("Parsing error.\n\nPlease check segment 2.");
+        QTest::newRow("line only") << 5 << -1 << 2 << head + QStringLiteral("Parsing error.\n\nPlease check line 3.");
+        QTest::newRow("neither") << 5 << -1 << -1 << head + QStringLiteral("Parsing error.");
+        QTest::newRow("other result") << 9 << -1 << -1 << head;
+    }
+
+    void configurationMessageNamesCauseAndPlace()
+    {
+        QFETCH(int, result);
+        QFETCH(int, segment);
+        QFETCH(int, line);
+        QFETCH(QString, expected);
+        QCOMPARE(GPSEditorDialog::configurationMessage(result, QStringLiteral("/c/a.txt"), segment, line), expected);
+    }
+
     void titleFollowsTheMode_data()
     {
         QTest::addColumn<int>("mode");
