@@ -8,6 +8,9 @@
 #include <VApplication.h>
 #include <VApplicationWindow.h>
 #include <VEventTracker.h>
+#include <VFileUtils.h>
+#include <VGpsTrackImportConfig.h>
+#include <VModalResponder.h>
 #include <VMessageBox.h>
 #include <VMovie.h>
 #include <VStringUtils.h>
@@ -15,6 +18,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QHideEvent>
 #include <QIcon>
 #include <QLabel>
@@ -477,12 +483,57 @@ void GPSEditorDialog::onHelp()
     pauseMovie();
 }
 
-// Importing and saving are not there yet.
+// Saving is not there yet.
 void GPSEditorDialog::onSave() {}
 
 void GPSEditorDialog::onBrowseButton()
 {
     pauseMovie();
+    QString path;
+    if (mAutoSession && app)
+        path = app->autoSessionParameterPath(QStringLiteral("gps-track"), nullptr);
+    if (path.isEmpty())
+        path = VModalResponder::getOpenFileName(this, tr("Open GPS Track File"),
+                                                QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                                                VFileUtils::fileDialogFileFilter(VFileUtils::GpsTrackFileFilter));
+    if (path.isEmpty())
+        return;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    VGpsTrack track;
+    QString message;
+    bool loaded = false;
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(QLatin1String("gpx"), Qt::CaseInsensitive) == 0
+        || suffix.compare(QLatin1String("nmea"), Qt::CaseInsensitive) == 0) {
+        loaded = track.load(path, suffix.toLower());
+        if (!loaded)
+            message = track.latestError();
+    } else if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
+        VGpsTrackImportConfig config;
+        const int result = config.load(path);
+        if (result != 0)
+            message = configurationMessage(result, config.errorWithFilePath(), config.parsingErrorSegmentIndex(),
+                                           config.parsingErrorLine());
+        const bool trackLoaded = track.load(config);
+        if (!trackLoaded)
+            message = track.latestError();
+        loaded = result == 0 && trackLoaded;
+    } else {
+        message = tr("This selected file has an unknown extension and cannot be openend.");
+    }
+    QApplication::restoreOverrideCursor();
+
+    if (!loaded) {
+        QMessageBox box(QMessageBox::Warning, mCaption, message, QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return;
+    }
+    mUi.mGpsEditorGpsTrackCaptionLabel->setText(VStringUtils::ellipseString(
+        mUi.mGpsEditorGpsTrackCaptionLabel, QFileInfo(path).fileName(),
+        QObject::tr("...", "ellipse for truncated string")));
+    mUi.mapStack->setCurrentIndex(1);
+    setTrack(track);
 }
 
 // The map has moved its own marker to the clicked fix.

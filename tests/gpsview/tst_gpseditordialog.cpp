@@ -12,6 +12,7 @@
 #include <VMovie.h>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -249,6 +250,53 @@ private slots:
         QFETCH(int, line);
         QFETCH(QString, expected);
         QCOMPARE(GPSEditorDialog::configurationMessage(result, QStringLiteral("/c/a.txt"), segment, line), expected);
+    }
+
+    void importTakesGpxWhateverTheCaseAndRefusesOtherSuffixes()
+    {
+        QObject owner;
+        VMovie* movie = movieWithoutTrack(&owner);
+        QVERIFY(movie);
+        const QString kml = mDir.filePath(QStringLiteral("track.kml"));
+        const QString gpx = mDir.filePath(QStringLiteral("track.GPX"));
+        for (const QString& path : {kml, gpx}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                       "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n");
+            for (int i = 0; i < 5; ++i)
+                file.write(QStringLiteral("<trkpt lat=\"47.%1\" lon=\"8.0\"><ele>400</ele>"
+                                          "<time>2012-06-01T10:00:0%2Z</time></trkpt>\n")
+                               .arg(i)
+                               .arg(i)
+                               .toLatin1());
+            file.write("</trkseg></trk></gpx>\n");
+        }
+        GPSEditorDialog dialog;
+        dialog.init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::ImportMode);
+        QStringList warnings;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            warnings << request.text;
+            return int(QMessageBox::Ok);
+        });
+        QString chosen = kml;
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest&) { return QStringList{chosen}; });
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onBrowseButton"));
+        QCOMPARE(warnings, QStringList{QStringLiteral("This selected file has an unknown extension and cannot be openend.")});
+        QCOMPARE(dialog.form().mapStack->currentIndex(), 0);
+        QVERIFY(dialog.gpsTrack().isEmpty());
+
+        chosen = gpx;
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onBrowseButton"));
+        VModalResponder::clearResponder();
+        VModalResponder::clearFileResponder();
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(dialog.gpsTrack().count(), 5);
+        QCOMPARE(dialog.form().mapStack->currentIndex(), 1);
+        QCOMPARE(dialog.form().mGpsEditorGpsTrackCaptionLabel->text(), QStringLiteral("track.GPX"));
+        QCOMPARE(dialog.gpsTrack().mediaTimeOffset(), qint64(0));
+        QCOMPARE(dialog.mapScrubber()->currentValue(), qint64(0));
+        QVERIFY(dialog.form().saveButton->isEnabled());
     }
 
     void titleFollowsTheMode_data()
