@@ -536,10 +536,17 @@ void GPSEditorDialog::onBrowseButton()
     setTrack(track);
 }
 
-// The map has moved its own marker to the clicked fix.
+// The map has moved its own marker to the clicked fix, whose time comes in
+// whole seconds. Locked, the movie and both scrubbers follow as for a move of
+// the track scrubber; unlocked, only the track scrubber does.
 void GPSEditorDialog::onMapClicked(int position)
 {
-    Q_UNUSED(position)
+    if (!mMapScrubber)
+        return;
+    const qint64 value = scrubberValueFor(float(position), mMovieLength, mMapScrubber->totalTime());
+    quietly(mMapScrubber, [&](ScrubberWidget* scrubber) { scrubber->setCurrentValue(value); });
+    if (mGpsLocked)
+        handleMapScrubberChanged(value);
 }
 
 void GPSEditorDialog::closeDialog(bool accepted)

@@ -197,6 +197,32 @@ private slots:
         QVERIFY(qAbs(dialog.mapWidget()->mediaTime() - length / 4) < 0.01f);
     }
 
+    void mapClickMovesTheMovieOnlyWhileLocked()
+    {
+        QObject owner;
+        VMovie* movie = movieWithTrack(&owner);
+        QVERIFY(movie);
+        GPSEditorDialog dialog;
+        dialog.init(movie, QString(), GPSEditorDialog::EditMode);
+        const float length = dialog.movieLength();
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onMapClicked", Q_ARG(int, 2)));
+        QVERIFY(qAbs(dialog.moviePlayer()->currentMovieTimeInSeconds() - 2.0f) < 0.15f);
+        QVERIFY(qAbs(dialog.movieScrubber()->currentValue() - 2000) <= 100);
+        // The playing position may settle on the frame next to the fix.
+        QVERIFY(qAbs(dialog.mapScrubber()->currentValue()
+                     - GPSEditorDialog::scrubberValueFor(2.0f, length, dialog.mapScrubber()->totalTime()))
+                <= 700);
+
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onSyncButton"));
+        const float movieBefore = dialog.moviePlayer()->currentMovieTimeInSeconds();
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onMapClicked", Q_ARG(int, 1)));
+        QCOMPARE(dialog.moviePlayer()->currentMovieTimeInSeconds(), movieBefore);
+        // The scrubber keeps its value on its own steps.
+        QVERIFY(qAbs(dialog.mapScrubber()->currentValue()
+                     - GPSEditorDialog::scrubberValueFor(1.0f, length, dialog.mapScrubber()->totalTime()))
+                <= 20);
+    }
+
     void cancelAndCloseBoxDeleteTheEditor_data()
     {
         QTest::addColumn<bool>("closeBox");
