@@ -1,24 +1,584 @@
 #include "GPSEditorDialog.h"
 
+#include "GPSEditorResources.h"
+
+#include <MapGPSWidget.h>
+#include <MoviePlayerView.h>
+#include <ScrubberWidget.h>
+#include <VApplication.h>
+#include <VApplicationWindow.h>
+#include <VEventTracker.h>
+#include <VFileUtils.h>
+#include <VGpsTrackImportConfig.h>
+#include <VModalResponder.h>
+#include <VMessageBox.h>
 #include <VMovie.h>
+#include <VStringUtils.h>
+#include <VUiUtils.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QHideEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QMargins>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+
+const char kImportTaskType[] = "ImportGpsTrack";
+const char kImages[] = ":/module_gpseditordialog/images/";
+
+// Runs one call on an object with its signals blocked.
+template <typename Object, typename Call>
+void quietly(Object* object, Call call)
+{
+    if (!object)
+        return;
+    object->blockSignals(true);
+    call(object);
+    object->blockSignals(false);
+}
+
+} // namespace
 
 GPSEditorDialog::GPSEditorDialog(QWidget* parent) : QDialog(parent), VSubView(SubViewGpsEditor)
 {
-    setWindowTitle(tr("GPS Data Editor"));
+    mwInitGpsEditorResources();
+    setWindowModality(Qt::WindowModal);
+    mUi.setupUi(this);
+    mUi.mProgressBar->hide();
+
+    connect(mUi.helpButton, &QPushButton::clicked, this, &GPSEditorDialog::onHelp);
+    connect(mUi.cancelButton, &QPushButton::clicked, this, &GPSEditorDialog::onCancel);
+    connect(mUi.saveButton, &QPushButton::clicked, this, &GPSEditorDialog::onSave);
+    connect(mUi.resetTrackButton, &QPushButton::clicked, this, &GPSEditorDialog::onResetTrack);
+    connect(mUi.browseButton, &QPushButton::clicked, this, &GPSEditorDialog::onBrowseButton);
+    connect(mUi.browseButton2, &QPushButton::clicked, this, &GPSEditorDialog::onBrowseButton);
+    connect(mUi.syncButton, &QToolButton::clicked, this, &GPSEditorDialog::onSyncButton);
 }
 
-void GPSEditorDialog::init(VMovie* movie, const QString&, DialogMode mode)
+GPSEditorDialog::~GPSEditorDialog() = default;
+
+qint64 GPSEditorDialog::scrubberValueFor(float seconds, float movieLength, qint64 totalTime)
 {
-    mMovie = movie;
-    switch (mode) {
-    case AlignMode:
-        setWindowTitle(tr("Align GPS Data"));
+    if (movieLength <= 0.0f)
+        return 0;
+    return qint64(int((seconds / movieLength) * float(totalTime)));
+}
+
+float GPSEditorDialog::timeForScrubberValue(qint64 value, float movieLength, qint64 totalTime)
+{
+    if (totalTime <= 0)
+        return 0.0f;
+    return (float(value) / float(totalTime)) * movieLength;
+}
+
+QString GPSEditorDialog::configurationMessage(int result, const QString& filePath, int segmentIndex, int lineIndex)
+{
+    QString cause;
+    switch (result) {
+    case 1:
+        cause = tr("File \"%1\" not found.").arg(filePath);
         break;
-    case ImportMode:
-        setWindowTitle(tr("Import GPS Data"));
+    case 2:
+        cause = tr("File \"%1\" could not be read.").arg(filePath);
+        break;
+    case 3:
+        cause = tr("Error loading the GPS track from the file \"%1\".").arg(filePath);
+        break;
+    case 4:
+        cause = tr("Invalid file \"%1\".").arg(filePath);
+        break;
+    case 5:
+        cause = tr("Parsing error.");
         break;
     default:
-        setWindowTitle(tr("GPS Data Editor"));
         break;
     }
+    QString message = tr("Error loading this GPS import configuration.\n\nCause:\n%1").arg(cause);
+    if (segmentIndex >= 0 || lineIndex >= 0) {
+        const QString segment = segmentIndex >= 0 ? tr("segment %1").arg(segmentIndex + 1) : QString();
+        QString line = lineIndex >= 0 ? tr("line %1").arg(lineIndex + 1) : QString();
+        if (!segment.isEmpty() && !line.isEmpty())
+            line.prepend(QStringLiteral(", "));
+        message += tr("\n\nPlease check %1%2.").arg(segment, line);
+    }
+    return message;
+}
+
+void GPSEditorDialog::init(VMovie* movie, const QString& caption, DialogMode mode)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    mAutoSession = app && app->runningAutoSession(QLatin1String(kImportTaskType));
+    mDialogMode = mode;
+    mCaption = caption;
+
+    switch (mode) {
+    case AlignMode:
+        setWindowTitle(QCoreApplication::translate("GPSEditorDialog", "Align GPS Data", "GPS editor dialog title"));
+        break;
+    case ImportMode:
+        setWindowTitle(QCoreApplication::translate("GPSEditorDialog", "Import GPS Data", "GPS editor dialog title"));
+        break;
+    default:
+        setWindowTitle(QCoreApplication::translate("GPSEditorDialog", "GPS Data Editor", "GPS editor dialog title"));
+        break;
+    }
+    mUi.syncButton->installEventFilter(this);
+
+    if (!mMoviePlayer) {
+        mMoviePlayer = new MoviePlayerView();
+        const MoviePlayerView::MoviePlayerViewError result = mMoviePlayer->init(MoviePlayerView::PlayerTypeQTKit);
+        if (result != MoviePlayerView::NoError) {
+            // One player exists on this platform, whatever the result says.
+            const QString text = QObject::tr("Your installed %1 could not be initialized.  Your movie cannot be "
+                                             "shown.  Please reinstall/upgrade your player or change to a "
+                                             "different player in the application preferences.")
+                                     .arg(QStringLiteral("Movie Player"));
+            VMessageBox::showMessageBox(text, true, false, false);
+        } else {
+            mMoviePlayer->setLoop(true);
+            VUiUtils::insertWidget(mUi.moviePlayerFrame, mMoviePlayer, 0);
+        }
+    }
+
+    mMovie = movie;
+    if (movie && movie->lengthInMilliSeconds() <= 0) {
+        const qint64 ms = qint64(mMoviePlayer->movieTimeInSeconds() * 1000.0f);
+        if (ms > 0)
+            movie->setLength(ms, true);
+    }
+    if (movie) {
+        const QString ellipsis = QObject::tr("...", "ellipse for truncated string");
+        mUi.mGpsEditorMovieNameLabel->setText(VStringUtils::ellipseString(mUi.mGpsEditorMovieNameLabel, movie->name(), ellipsis));
+    }
+
+    if (!mMovieScrubber) {
+        mMovieScrubber = new ScrubberWidget();
+        mMovieScrubber->setPlayPauseVisible(true);
+        mMovieScrubber->setClippingEnabled(false);
+        mMovieScrubber->setClippingVisible(false);
+        mMovieScrubber->setPreviousNextStepVisible(true);
+        mMovieScrubber->setVolumeVisible(true);
+        VUiUtils::insertWidget(mUi.gpsEditMovieScrubberFrame, mMovieScrubber, QMargins(0, 0, 0, 0));
+        connect(mMovieScrubber, &ScrubberWidget::playClickedSignal, this, &GPSEditorDialog::onMovieScrubberPlayClicked);
+        connect(mMovieScrubber, &ScrubberWidget::pauseClickedSignal, this,
+                &GPSEditorDialog::onMovieScrubberPauseClicked);
+        connect(mMovieScrubber, &ScrubberWidget::stepBackButtonClickedSignal, this,
+                &GPSEditorDialog::onMovieScrubberStepBackButtonClicked);
+        connect(mMovieScrubber, &ScrubberWidget::stepForwardButtonClickedSignal, this,
+                &GPSEditorDialog::onMovieScrubberStepForwardButtonClicked);
+        connect(mMovieScrubber, &ScrubberWidget::currentPointPressedSignal, this,
+                &GPSEditorDialog::handleMovieScrubBegin);
+        connect(mMovieScrubber, &ScrubberWidget::currentPointReleasedSignal, this,
+                &GPSEditorDialog::handleMovieScrubEnd);
+        connect(mMovieScrubber, &ScrubberWidget::currentPointMovedSignal, this,
+                &GPSEditorDialog::handleMovieScrubberMoved);
+        connect(mMovieScrubber, &ScrubberWidget::currentPointChangedSignal, this,
+                &GPSEditorDialog::handleMovieScrubberChanged);
+        connect(mMovieScrubber, &ScrubberWidget::audioClickedSignal, this, &GPSEditorDialog::handleAudioClicked);
+        connect(mMovieScrubber, &ScrubberWidget::volumeChangedSignal, this, &GPSEditorDialog::handleVolumeChanged);
+    }
+
+    if (!mMapWidget) {
+        mMapWidget = new MapGPSWidget();
+        mMapWidget->setMode(MapGPSWidget::InsetMap);
+        VUiUtils::insertWidget(mUi.mapFrame, mMapWidget, 0);
+        connect(mMapWidget, &MapGPSWidget::mapClicked, this, &GPSEditorDialog::onMapClicked);
+    }
+    mMapWidget->clearTrack();
+
+    if (!mMapScrubber) {
+        mMapScrubber = new ScrubberWidget();
+        mMapScrubber->setClippingEnabled(false);
+        mMapScrubber->setClippingVisible(false);
+        mMapScrubber->setVolumeVisible(false);
+        VUiUtils::insertWidget(mUi.gpsEditMapScrubberFrame, mMapScrubber, 0);
+        connect(mMapScrubber, &ScrubberWidget::currentPointPressedSignal, this, &GPSEditorDialog::handleMapScrubBegin);
+        connect(mMapScrubber, &ScrubberWidget::currentPointMovedSignal, this,
+                &GPSEditorDialog::handleMapScrubberMoved);
+        connect(mMapScrubber, &ScrubberWidget::currentPointChangedSignal, this,
+                &GPSEditorDialog::handleMapScrubberChanged);
+    }
+
+    loadMovieTrack();
+
+    mMovieScrubber->setPaused();
+    updateSyncButton(false);
+    connect(mMoviePlayer, &MoviePlayerView::movieTimeChanged, this, &GPSEditorDialog::handleMovieTimeChanged,
+            Qt::UniqueConnection);
+    if (movie)
+        mMoviePlayer->open(movie->path());
+
+    mMovieScrubber->resetAudioVolume();
+    const float volume = mMovieScrubber->audioVolume();
+    mMoviePlayer->setMute(volume == 0.0f);
+    mMoviePlayer->setVolume(volume);
+
+    mMovieLength = mMoviePlayer->movieTimeInSeconds();
+    mMovieScrubber->setTotalTime(qint64(mMovieLength * 1000.0f));
+    moveAllToStart();
+
+    if (mAutoSession) {
+        onSave();
+        QApplication::restoreOverrideCursor();
+    } else {
+        QApplication::restoreOverrideCursor();
+        onHelp();
+    }
+}
+
+void GPSEditorDialog::loadMovieTrack()
+{
+    VMovie* movie = mMovie;
+    if (movie && !movie->gpsTrack(false))
+        movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+    VGpsTrack* track = movie ? movie->gpsTrack(false) : nullptr;
+    if (track && movie->haveValidGpsData(ForExport)) {
+        mUi.mGpsEditorGpsTrackCaptionLabel->setText(tr("Movie's GPS Data Track"));
+        mUi.mapStack->setCurrentIndex(1);
+        setTrack(*track);
+    } else {
+        mUi.mGpsEditorGpsTrackCaptionLabel->clear();
+        mUi.mapStack->setCurrentIndex(0);
+        VGpsTrack empty;
+        setTrack(empty);
+    }
+}
+
+void GPSEditorDialog::setTrack(VGpsTrack& track)
+{
+    mGpsTrack = track;
+    mMapWidget->setTrack(&mGpsTrack);
+    onResetTrack();
+    const bool have = !mGpsTrack.isEmpty();
+    mMapScrubber->setVisible(have);
+    mUi.browseButton->setVisible(have);
+    mUi.saveButton->setEnabled(have);
+    mUi.resetTrackButton->setEnabled(have);
+    mUi.syncButton->setEnabled(have);
+}
+
+void GPSEditorDialog::pauseMovie()
+{
+    if (mMoviePlayer)
+        mMoviePlayer->pause();
+    if (mMovieScrubber)
+        mMovieScrubber->setPaused();
+}
+
+void GPSEditorDialog::onResetTrack()
+{
+    pauseMovie();
+    mGpsTrack.setMediaTimeOffset(0);
+    if (mMapScrubber)
+        mMapScrubber->setTotalTime(mGpsTrack.isEmpty() ? 0 : qint64(mGpsTrack.maxMediaTime() * 1000.0));
+    if (!mSyncingPositions)
+        moveAllToStart();
+    if (mMapWidget)
+        mMapWidget->centerMapToCurrentMediaTime();
+}
+
+void GPSEditorDialog::moveAllToStart()
+{
+    if (mSyncingPositions)
+        return;
+    mSyncingPositions = true;
+    quietly(mMoviePlayer, [](MoviePlayerView* player) { player->setCurrentMovieTimeInSeconds(0.0f); });
+    quietly(mMovieScrubber, [](ScrubberWidget* scrubber) { scrubber->setCurrentValue(0); });
+    quietly(mMapWidget, [](MapGPSWidget* map) { map->setMediaTime(0.0f); });
+    quietly(mMapScrubber, [](ScrubberWidget* scrubber) { scrubber->setCurrentValue(0); });
+    mSyncingPositions = false;
+}
+
+void GPSEditorDialog::handleMovieTimeChanged(float mediaTime)
+{
+    if (mMovieScrubberChanging || mSyncingPositions)
+        return;
+    mSyncingPositions = true;
+    quietly(mMovieScrubber, [&](ScrubberWidget* scrubber) {
+        scrubber->setCurrentValue(scrubberValueFor(mediaTime, mMovieLength, scrubber->totalTime()));
+    });
+    if (mGpsLocked) {
+        quietly(mMapWidget, [&](MapGPSWidget* map) { map->setMediaTime(mediaTime); });
+        quietly(mMapScrubber, [&](ScrubberWidget* scrubber) {
+            scrubber->setCurrentValue(scrubberValueFor(mediaTime, mMovieLength, scrubber->totalTime()));
+        });
+    }
+    mSyncingPositions = false;
+}
+
+void GPSEditorDialog::handleMovieScrubberChanged(qint64 clickValue)
+{
+    if (mMovieScrubberChanging)
+        return;
+    movieScrubberChanged(clickValue);
+}
+
+void GPSEditorDialog::handleMovieScrubberMoved(qint64 clickValue)
+{
+    movieScrubberChanged(clickValue);
+}
+
+void GPSEditorDialog::movieScrubberChanged(qint64 value)
+{
+    if (!mMovieScrubber)
+        return;
+    const bool wasChanging = mMovieScrubberChanging;
+    mMovieScrubberChanging = true;
+    const float time = timeForScrubberValue(value, mMovieLength, mMovieScrubber->totalTime());
+    if (!mSyncingPositions) {
+        mSyncingPositions = true;
+        quietly(mMoviePlayer, [&](MoviePlayerView* player) { player->setCurrentMovieTimeInSeconds(time); });
+        if (mGpsLocked) {
+            quietly(mMapWidget, [&](MapGPSWidget* map) { map->setMediaTime(time); });
+            quietly(mMapScrubber, [&](ScrubberWidget* scrubber) {
+                scrubber->setCurrentValue(scrubberValueFor(time, mMovieLength, scrubber->totalTime()));
+            });
+        }
+        mSyncingPositions = false;
+    }
+    mMovieScrubberChanging = wasChanging;
+}
+
+void GPSEditorDialog::handleMapScrubberChanged(qint64 clickValue)
+{
+    if (mMapScrubberChanging)
+        return;
+    mapScrubberChanged(clickValue);
+}
+
+void GPSEditorDialog::handleMapScrubberMoved(qint64 clickValue)
+{
+    mapScrubberChanged(clickValue);
+}
+
+void GPSEditorDialog::mapScrubberChanged(qint64 value)
+{
+    if (!mMapScrubber)
+        return;
+    const bool wasChanging = mMapScrubberChanging;
+    mMapScrubberChanging = true;
+    if (!mSyncingPositions) {
+        const float time = timeForScrubberValue(value, mMovieLength, mMapScrubber->totalTime());
+        mSyncingPositions = true;
+        if (mGpsLocked) {
+            quietly(mMoviePlayer, [&](MoviePlayerView* player) { player->setCurrentMovieTimeInSeconds(time); });
+            quietly(mMovieScrubber, [&](ScrubberWidget* scrubber) {
+                scrubber->setCurrentValue(scrubberValueFor(time, mMovieLength, scrubber->totalTime()));
+            });
+        }
+        quietly(mMapWidget, [&](MapGPSWidget* map) { map->setMediaTime(time); });
+        mSyncingPositions = false;
+    }
+    mMapScrubberChanging = wasChanging;
+}
+
+void GPSEditorDialog::handleMovieScrubBegin()
+{
+    pauseMovie();
+}
+
+void GPSEditorDialog::handleMovieScrubEnd() {}
+
+void GPSEditorDialog::handleMapScrubBegin()
+{
+    if (mGpsLocked)
+        pauseMovie();
+}
+
+void GPSEditorDialog::onSyncButton()
+{
+    if (!mMoviePlayer)
+        return;
+    mGpsLocked = !mGpsLocked;
+    updateSyncButton(true);
+    if (mGpsLocked) {
+        const qint64 mapMs = qint64(double(mMapWidget->mediaTime()) * 1000.0);
+        const qint64 movieMs = qint64(double(mMoviePlayer->currentMovieTimeInSeconds()) * 1000.0);
+        mGpsTrack.setMediaTimeOffset(mapMs - movieMs);
+    } else {
+        pauseMovie();
+    }
+    mUi.saveButton->setEnabled(mGpsLocked);
+    mUi.browseButton->setEnabled(mGpsLocked);
+}
+
+void GPSEditorDialog::updateSyncButton(bool hover)
+{
+    const QString images = QLatin1String(kImages);
+    if (mGpsLocked) {
+        mUi.syncStatusBar->setStyleSheet(
+            QStringLiteral("background-image: url(:/module_gpseditordialog/images/sync_statusbar.png)"));
+        mUi.syncButton->setToolTip(tr("Unlock GPS from Movie"));
+        mUi.syncButton->setIcon(QIcon(images + (hover ? "ic_sync_over.png" : "ic_sync_rest.png")));
+    } else {
+        mUi.syncStatusBar->setStyleSheet(
+            QStringLiteral("background-image: url(:/module_gpseditordialog/images/unsync_statusbar.png)"));
+        mUi.syncButton->setToolTip(tr("Lock GPS with Movie"));
+        mUi.syncButton->setIcon(QIcon(images + (hover ? "ic_unsync_over.png" : "ic_unsync_rest.png")));
+    }
+}
+
+bool GPSEditorDialog::eventFilter(QObject* object, QEvent* event)
+{
+    if (object && object->objectName() == QLatin1String("syncButton")
+        && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        updateSyncButton(event->type() == QEvent::Enter);
+        return true;
+    }
+    return false;
+}
+
+void GPSEditorDialog::onMovieScrubberPlayClicked()
+{
+    if (mMoviePlayer)
+        mMoviePlayer->play();
+}
+
+void GPSEditorDialog::onMovieScrubberPauseClicked()
+{
+    if (mMoviePlayer)
+        mMoviePlayer->pause();
+}
+
+// The scrubber moves its own point by one step and reports it as a change,
+// which seeks the movie.
+void GPSEditorDialog::onMovieScrubberStepBackButtonClicked()
+{
+    pauseMovie();
+}
+
+void GPSEditorDialog::onMovieScrubberStepForwardButtonClicked()
+{
+    pauseMovie();
+}
+
+void GPSEditorDialog::handleAudioClicked(bool muted)
+{
+    if (!mMoviePlayer)
+        return;
+    mMoviePlayer->setVolume(mMovieScrubber ? mMovieScrubber->audioVolume() : 0.0f);
+    mMoviePlayer->setMute(muted);
+}
+
+void GPSEditorDialog::handleVolumeChanged(float volume)
+{
+    if (!mMoviePlayer)
+        return;
+    mMoviePlayer->setVolume(volume);
+    mMoviePlayer->setMute(volume == 0.0f);
+}
+
+// The help dialog is not there yet: the movie is only paused for it.
+void GPSEditorDialog::onHelp()
+{
+    pauseMovie();
+}
+
+// Saving is not there yet.
+void GPSEditorDialog::onSave() {}
+
+void GPSEditorDialog::onBrowseButton()
+{
+    pauseMovie();
+    QString path;
+    if (mAutoSession && app)
+        path = app->autoSessionParameterPath(QStringLiteral("gps-track"), nullptr);
+    if (path.isEmpty())
+        path = VModalResponder::getOpenFileName(this, tr("Open GPS Track File"),
+                                                QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                                                VFileUtils::fileDialogFileFilter(VFileUtils::GpsTrackFileFilter));
+    if (path.isEmpty())
+        return;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    VGpsTrack track;
+    QString message;
+    bool loaded = false;
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(QLatin1String("gpx"), Qt::CaseInsensitive) == 0
+        || suffix.compare(QLatin1String("nmea"), Qt::CaseInsensitive) == 0) {
+        loaded = track.load(path, suffix.toLower());
+        if (!loaded)
+            message = track.latestError();
+    } else if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
+        VGpsTrackImportConfig config;
+        const int result = config.load(path);
+        if (result != 0)
+            message = configurationMessage(result, config.errorWithFilePath(), config.parsingErrorSegmentIndex(),
+                                           config.parsingErrorLine());
+        const bool trackLoaded = track.load(config);
+        if (!trackLoaded)
+            message = track.latestError();
+        loaded = result == 0 && trackLoaded;
+    } else {
+        message = tr("This selected file has an unknown extension and cannot be openend.");
+    }
+    QApplication::restoreOverrideCursor();
+
+    if (!loaded) {
+        QMessageBox box(QMessageBox::Warning, mCaption, message, QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return;
+    }
+    mUi.mGpsEditorGpsTrackCaptionLabel->setText(VStringUtils::ellipseString(
+        mUi.mGpsEditorGpsTrackCaptionLabel, QFileInfo(path).fileName(),
+        QObject::tr("...", "ellipse for truncated string")));
+    mUi.mapStack->setCurrentIndex(1);
+    setTrack(track);
+}
+
+// The map has moved its own marker to the clicked fix, whose time comes in
+// whole seconds. Locked, the movie and both scrubbers follow as for a move of
+// the track scrubber; unlocked, only the track scrubber does.
+void GPSEditorDialog::onMapClicked(int position)
+{
+    if (!mMapScrubber)
+        return;
+    const qint64 value = scrubberValueFor(float(position), mMovieLength, mMapScrubber->totalTime());
+    quietly(mMapScrubber, [&](ScrubberWidget* scrubber) { scrubber->setCurrentValue(value); });
+    if (mGpsLocked)
+        handleMapScrubberChanged(value);
+}
+
+void GPSEditorDialog::closeDialog(bool accepted)
+{
+    if (mMoviePlayer)
+        mMoviePlayer->close();
+    if (mAutoSession && app)
+        app->finishCurrentAutoSessionTask(QLatin1String(kImportTaskType));
+    if (accepted)
+        accept();
+    else
+        reject();
+}
+
+void GPSEditorDialog::onCancel()
+{
+    VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportCancel"));
+    closeDialog(false);
+}
+
+void GPSEditorDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    closeDialog(false);
+}
+
+void GPSEditorDialog::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    auto* window = qobject_cast<VApplicationWindow*>(mainWidget);
+    if (window && window->subView(SubViewGpsEditor) == static_cast<VSubView*>(this))
+        window->removeSubView(this, true);
+    else
+        deleteLater();
 }

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "GPSEditorDialogForm.h"
+
+#include <VGpsTrack.h>
 #include <VMovie.h>
 #include <VSubView.h>
 
 #include <QDialog>
 #include <QPointer>
 
+class MapGPSWidget;
+class MoviePlayerView;
+class ScrubberWidget;
 
-
-// Stand-in for the GPS editor: the sub view of kind 1 the main window keeps,
-// holding the movie it was given and the title of its mode; it edits nothing.
+// The window in which the user gives one library movie its GPS track and
+// aligns the track in time with the picture: the movie in a looping player
+// of its own above a scrubber, the track on a map above a second scrubber,
+// and a lock that couples the two sides. Deletes itself once hidden.
 class GPSEditorDialog : public QDialog, public VSubView
 {
     Q_OBJECT
@@ -23,13 +30,85 @@ public:
     };
 
     explicit GPSEditorDialog(QWidget* parent = nullptr);
+    ~GPSEditorDialog() override;
 
     QWidget* widget() override { return this; }
     bool isQDialogExtended() override { return true; }
 
-    void init(VMovie* movie, const QString& displayName, DialogMode mode);
+    void init(VMovie* movie, const QString& caption, DialogMode mode);
+
+    // For tests and the help: the parts and the state the dialog works with.
     VMovie* movie() const { return mMovie; }
+    DialogMode dialogMode() const { return mDialogMode; }
+    bool gpsLocked() const { return mGpsLocked; }
+    float movieLength() const { return mMovieLength; }
+    const VGpsTrack& gpsTrack() const { return mGpsTrack; }
+    MoviePlayerView* moviePlayer() const { return mMoviePlayer; }
+    MapGPSWidget* mapWidget() const { return mMapWidget; }
+    ScrubberWidget* movieScrubber() const { return mMovieScrubber; }
+    ScrubberWidget* mapScrubber() const { return mMapScrubber; }
+    const Ui_GPSEditDialog& form() const { return mUi; }
+
+    // A time in seconds as a value of the scrubber, and back; both scrubbers
+    // stand for the movie's time line.
+    static qint64 scrubberValueFor(float seconds, float movieLength, qint64 totalTime);
+    static float timeForScrubberValue(qint64 value, float movieLength, qint64 totalTime);
+
+    // The warning for a GPS import configuration that failed to load with
+    // this result; the indexes count from 0, negative when unknown.
+    static QString configurationMessage(int result, const QString& filePath, int segmentIndex, int lineIndex);
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+protected slots:
+    void onHelp();
+    void onCancel();
+    void onSave();
+    void onResetTrack();
+    void onBrowseButton();
+    void onMapClicked(int position);
+    void onSyncButton();
+    void handleMovieTimeChanged(float mediaTime);
+    void onMovieScrubberPlayClicked();
+    void onMovieScrubberPauseClicked();
+    void onMovieScrubberStepBackButtonClicked();
+    void onMovieScrubberStepForwardButtonClicked();
+    void handleMovieScrubBegin();
+    void handleMovieScrubEnd();
+    void handleMovieScrubberMoved(qint64 clickValue);
+    void handleMovieScrubberChanged(qint64 clickValue);
+    void handleMapScrubBegin();
+    void handleMapScrubberMoved(qint64 clickValue);
+    void handleMapScrubberChanged(qint64 clickValue);
+    void handleAudioClicked(bool muted);
+    void handleVolumeChanged(float volume);
 
 private:
+    void loadMovieTrack();
+    void setTrack(VGpsTrack& track);
+    void updateSyncButton(bool hover);
+    void moveAllToStart();
+    void movieScrubberChanged(qint64 value);
+    void mapScrubberChanged(qint64 value);
+    void pauseMovie();
+    void closeDialog(bool accepted);
+
+    Ui_GPSEditDialog mUi;
+    QString mCaption;
+    bool mGpsLocked = true;
+    MoviePlayerView* mMoviePlayer = nullptr;
+    MapGPSWidget* mMapWidget = nullptr;
+    ScrubberWidget* mMovieScrubber = nullptr;
+    ScrubberWidget* mMapScrubber = nullptr;
     QPointer<VMovie> mMovie;
+    VGpsTrack mGpsTrack;
+    bool mAutoSession = false;
+    DialogMode mDialogMode = AlignMode;
+    float mMovieLength = 0.0f;
+    bool mMovieScrubberChanging = false;
+    bool mMapScrubberChanging = false;
+    bool mSyncingPositions = false;
 };
