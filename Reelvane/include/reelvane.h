@@ -162,7 +162,7 @@ REELVANE_API int32_t QTP_SaveClipToMovie(const char* sourcePath, const char* des
  * start. 1 when a clip was written, else 0 and nothing is stored. */
 REELVANE_API int32_t QTP_GetSavedClipRange(int32_t movie, float* start, float* end);
 REELVANE_API int32_t QTP_UpdateMovie(int32_t movie);
-/* Playback beyond the designed interface, on the same handles. Commands
+/* Further playback commands, on the same handles. Commands
  * return 1, or 0 for a handle that is not registered. */
 /* One picture forward (direction > 0) or back (direction < 0); pauses. */
 REELVANE_API int32_t QTP_StepMovie(int32_t movie, int32_t direction);

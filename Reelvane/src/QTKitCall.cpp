@@ -482,7 +482,7 @@ reelvane::PlaybackCore* QTKitCall::ensureCore()
     return mCore.get();
 }
 
-// The core stopped at the end of the movie: the designed end notification,
+// The core stopped at the end of the movie: the end notification,
 // which reports the stop unless the position timer already did.
 void QTKitCall::movieDidEndNotification()
 {
@@ -510,7 +510,7 @@ void QTKitCall::refreshMovieTime()
         mMovieTime = movieTimeAt(float(mCore->position()));
 }
 
-// ---- Playback beyond the designed operations ----------------------------------
+// ---- Further playback commands -----------------------------------------------
 
 void QTKitCall::StepMovie(int direction)
 {

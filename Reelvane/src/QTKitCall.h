@@ -78,7 +78,7 @@ public:
     int GetMute() const;
     MovieTime createQTTime(float seconds) const;
 
-    // Playback beyond the designed operations: single picture steps,
+    // Further playback commands: single picture steps,
     // looping, the playing state and positions in the movie's time units
     // (the time scale of createQTTime).
     void StepMovie(int direction);

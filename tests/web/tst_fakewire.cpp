@@ -1,5 +1,5 @@
 // The byte-level checks of the fake maker service: requests written out here
-// by hand in the designed form pass without a violation, and each single
+// by hand in the expected form pass without a violation, and each single
 // departure from it is reported once, under its rule, at its byte.
 //
 // The signatures are HMAC-SHA1 values in Base64 under the key "fake-key-7",
@@ -22,7 +22,7 @@ const QByteArray kUploadBoundary = "---------------------------1700000000";
 // Qt's own transport headers, which the check leaves alone.
 const QByteArray kTransport = "Connection: Keep-Alive\r\nAccept-Encoding: gzip, deflate\r\nAccept-Language: en,*\r\n";
 
-QMap<QByteArray, QByteArray> designedRequests()
+QMap<QByteArray, QByteArray> wellFormedRequests()
 {
     QMap<QByteArray, QByteArray> requests;
     requests.insert("login", "POST /v1/users/7%26co HTTP/1.1\r\n"
@@ -225,8 +225,8 @@ class TestFakeWire : public QObject
 private slots:
     void init();
     void cleanup();
-    void acceptsDesignedRequests_data();
-    void acceptsDesignedRequests();
+    void acceptsWellFormedRequests_data();
+    void acceptsWellFormedRequests();
     void reportsEachDeviationOnce_data();
     void reportsEachDeviationOnce();
     void authorizationFollowsTheSigner_data();
@@ -285,11 +285,11 @@ QList<MwTest::WireViolation> TestFakeWire::send(const QByteArray& raw, int* stat
     return mFake->wireViolations();
 }
 
-void TestFakeWire::acceptsDesignedRequests_data()
+void TestFakeWire::acceptsWellFormedRequests_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("status");
-    const QMap<QByteArray, QByteArray> requests = designedRequests();
+    const QMap<QByteArray, QByteArray> requests = wellFormedRequests();
     const QList<QPair<const char*, int>> rows = {
         {"login", 200},   {"get user", 200}, {"get services", 200}, {"get asset", 200},
         {"update story", 200}, {"set thumbnail", 200}, {"auth token", 200}, {"unlink", 200},
@@ -299,7 +299,7 @@ void TestFakeWire::acceptsDesignedRequests_data()
         QTest::newRow(row.first) << finished(requests.value(row.first)) << row.second;
 }
 
-void TestFakeWire::acceptsDesignedRequests()
+void TestFakeWire::acceptsWellFormedRequests()
 {
     QFETCH(QByteArray, request);
     QFETCH(int, status);
@@ -452,7 +452,7 @@ void TestFakeWire::reportsEachDeviationOnce()
     QFETCH(QByteArray, marker);
     QFETCH(int, shift);
 
-    QByteArray raw = designedRequests().value(request);
+    QByteArray raw = wellFormedRequests().value(request);
     QVERIFY(!raw.isEmpty());
     for (int i = 0; i + 1 < edits.size(); i += 2) {
         QVERIFY2(raw.contains(edits.at(i)), edits.at(i).constData());
@@ -494,16 +494,16 @@ void TestFakeWire::authorizationFollowsTheSigner()
     QFETCH(QByteArray, authorization);
 
     mFake->setSigner(MwTest::WireSigner{key, token, userId});
-    const QByteArray designed = designedRequests().value("get services");
-    const int from = designed.indexOf("Authorization:");
-    QByteArray raw = designed;
-    raw.replace(from, designed.indexOf("\r\n", from) + 2 - from, authorization);
+    const QByteArray wellFormed = wellFormedRequests().value("get services");
+    const int from = wellFormed.indexOf("Authorization:");
+    QByteArray raw = wellFormed;
+    raw.replace(from, wellFormed.indexOf("\r\n", from) + 2 - from, authorization);
     QList<MwTest::WireViolation> violations = send(raw);
     QVERIFY2(violations.isEmpty(), qPrintable(described(violations)));
 
-    // The designed header of the full signer is then one too many or wrong.
-    if (designed != raw) {
-        violations = send(designed);
+    // The well-formed header of the full signer is then one too many or wrong.
+    if (wellFormed != raw) {
+        violations = send(wellFormed);
         QCOMPARE(violations.size(), 1);
         QCOMPARE(violations.first().rule, QByteArray("authorization"));
     }
@@ -513,7 +513,7 @@ void TestFakeWire::checksFaultedRoutesAndUnknownRequests()
 {
     // A scripted fault answers instead, and the request is still checked.
     mFake->setFault(QStringLiteral("/users/42/services.json"), MwTest::HttpRoute::text(503, "down"));
-    QByteArray raw = designedRequests().value("get services");
+    QByteArray raw = wellFormedRequests().value("get services");
     int status = 0;
     QVERIFY(send(raw, &status).isEmpty());
     QCOMPARE(status, 503);
@@ -536,7 +536,7 @@ void TestFakeWire::checksFaultedRoutesAndUnknownRequests()
     QCOMPARE(status, 200);
 }
 
-// What Qt's network access manager puts on the wire around the designed
+// What Qt's network access manager puts on the wire around the well-formed
 // headers: its transport headers pass; a POST made with post() gains a
 // content type of its own, one made as a custom "POST" does not.
 void TestFakeWire::qtClientRequests()
@@ -576,17 +576,17 @@ void TestFakeWire::qtClientRequests()
     }
 }
 
-// Random changes of the designed requests: the check neither crashes nor
+// Random changes of the well-formed requests: the check neither crashes nor
 // points outside the request.
 void TestFakeWire::mutatedRequestsRunClean()
 {
     MwTest::MakerWireCheck check;
     check.setSigner(MwTest::WireSigner{"fake-key-7", QStringLiteral("tok42"), QStringLiteral("42")});
-    const QList<QByteArray> designed = designedRequests().values();
+    const QList<QByteArray> wellFormed = wellFormedRequests().values();
     QRandomGenerator random(20261212);
     int reported = 0;
     for (int round = 0; round < 4000; ++round) {
-        QByteArray raw = finished(designed.at(round % designed.size()));
+        QByteArray raw = finished(wellFormed.at(round % wellFormed.size()));
         const int changes = 1 + int(random.bounded(4));
         for (int i = 0; i < changes && !raw.isEmpty(); ++i) {
             const int at = int(random.bounded(raw.size()));

@@ -1,6 +1,6 @@
 // The program's HTTP request object against the fake maker service's wire
 // checks: the sign-up and reset forms and the look-up GET it sends carry the
-// designed bytes, whatever Qt's URL class does to the escaped e-mail.
+// expected bytes, whatever Qt's URL class does to the escaped e-mail.
 #include <QNetworkReply>
 #include <QtTest>
 

@@ -105,7 +105,7 @@ public:
     void setSigner(const WireSigner& signer);
     // The exact "User-Agent" value requests must carry; empty: any value.
     void setExpectedUserAgent(const QByteArray& userAgent);
-    // The departures from the designed wire form, in arrival order.
+    // The departures from the expected wire form, in arrival order.
     QList<WireViolation> wireViolations() const;
     void clearWireViolations();
 

@@ -733,7 +733,7 @@ private:
     }
 
     // The parts of a multipart body (false when none could be read); a
-    // layout that differs from the designed one is reported.
+    // layout that differs from the expected one is reported.
     bool readForm(FormLayout layout, QList<FormPart>* parts, bool* sound = nullptr)
     {
         const QByteArray boundary = boundaryOf(mRequest.header("Content-Type"));

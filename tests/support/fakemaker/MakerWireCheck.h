@@ -38,7 +38,7 @@
 // with any value; any further header is a violation.
 //
 // Rules: "request-line", "request" (no such request), "path", "query",
-// "lookup-escape", "header-syntax", one per designed header ("content-type",
+// "lookup-escape", "header-syntax", one per expected header ("content-type",
 // "accept", "accepts", "authorization", "user-agent", "content-length"),
 // "unexpected-header", "signature" (not the HMAC of the signed text),
 // "signed-text" (the HMAC of the text with its spaces kept), "login-body",
