@@ -2,7 +2,27 @@
 
 #include <algorithm>
 
+#include <QMutex>
+
 using namespace MovieBoxes;
+
+namespace
+{
+QMutex gTestWriterMutex;
+MovieEditor::WriterFactory gTestWriterFactory;
+
+MovieEditor::WriterFactory testWriterFactory()
+{
+    QMutexLocker lock(&gTestWriterMutex);
+    return gTestWriterFactory;
+}
+} // namespace
+
+void StagedMovie::setWriterFactoryForTests(MovieEditor::WriterFactory factory)
+{
+    QMutexLocker lock(&gTestWriterMutex);
+    gTestWriterFactory = std::move(factory);
+}
 
 StagedMovie::StagedMovie() = default;
 StagedMovie::~StagedMovie() = default;
@@ -12,6 +32,8 @@ bool StagedMovie::open(const QString& path, bool writable)
     close();
     if (writable) {
         auto editor = std::make_unique<MovieEditor>();
+        if (MovieEditor::WriterFactory factory = testWriterFactory())
+            editor->setWriterFactory(std::move(factory));
         if (!editor->open(path)) {
             mError = editor->errorString();
             return false;

@@ -49,6 +49,11 @@ public:
     // The editor of a writable movie, for tests that stand in a writer.
     MovieBoxes::MovieEditor* editor() { return mEditor.get(); }
 
+    // Test hook: the writer factory that the editor of every movie opened for
+    // writing from now on gets; null restores the box layer's own writer.
+    // Lets a test make the writes of a whole code path fail.
+    static void setWriterFactoryForTests(MovieBoxes::MovieEditor::WriterFactory factory);
+
 private:
     struct ViewTrack
     {
