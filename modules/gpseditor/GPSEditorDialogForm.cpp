@@ -1,5 +1,7 @@
 #include "GPSEditorDialogForm.h"
 
+#include "GPSEditorFormParts.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -12,29 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QFrame* panel(QWidget* parent, const char* name)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Raised);
-    return frame;
-}
-
-template <typename Layout>
-Layout* boxOf(QWidget* owner, const char* name, int spacing)
-{
-    auto* layout = new Layout(owner);
-    layout->setObjectName(QLatin1String(name));
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (spacing >= 0)
-        layout->setSpacing(spacing);
-    return layout;
-}
-
-} // namespace
+using GpsEditorForm::boxOf;
+using GpsEditorForm::panel;
 
 void Ui_GPSEditDialog::setupUi(QDialog* dialog)
 {

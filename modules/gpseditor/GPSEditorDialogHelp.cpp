@@ -1,0 +1,34 @@
+#include "GPSEditorDialogHelp.h"
+
+#include <QFrame>
+#include <QLabel>
+
+GPSEditorDialogHelp::GPSEditorDialogHelp(QWidget* parent, GPSEditorDialog::DialogMode mode) : QDialog(parent)
+{
+    setWindowModality(Qt::WindowModal);
+    mUi.setupUi(this);
+
+    switch (mode) {
+    case GPSEditorDialog::AlignMode:
+        setWindowTitle(tr("Help - Align GPS Data", "GPS editor dialog title"));
+        break;
+    case GPSEditorDialog::ImportMode:
+        setWindowTitle(tr("Help - Import GPS Data", "GPS editor dialog title"));
+        break;
+    default:
+        setWindowTitle(tr("Help - GPS Data Editor", "GPS editor dialog title"));
+        break;
+    }
+
+    // Without an import there is no file to open: the step is left out and
+    // the others count from 1.
+    if (mode != GPSEditorDialog::ImportMode) {
+        mUi.mGPSEditorHelpCaption1->hide();
+        mUi.mGPSEditorHelpFrame1->hide();
+        mUi.mGPSEditorHelpCaption2->setText(tr("1", "gps editor help step # label"));
+        mUi.mGPSEditorHelpCaption3->setText(tr("2", "gps editor help step # label"));
+        mUi.mGPSEditorHelpCaption4->setText(tr("3", "gps editor help step # label"));
+    }
+}
+
+GPSEditorDialogHelp::~GPSEditorDialogHelp() = default;
