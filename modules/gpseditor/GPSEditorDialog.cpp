@@ -1,8 +1,11 @@
 #include "GPSEditorDialog.h"
 
+#include "GPSEditorDialogHelp.h"
 #include "GPSEditorResources.h"
 
 #include <MapGPSWidget.h>
+#include <MediaModule.h>
+#include <MovieMedia.h>
 #include <MoviePlayerView.h>
 #include <ScrubberWidget.h>
 #include <VApplication.h>
@@ -15,6 +18,8 @@
 #include <VMovie.h>
 #include <VStringUtils.h>
 #include <VUiUtils.h>
+
+#include <QsLog.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +34,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -227,7 +234,7 @@ void GPSEditorDialog::init(VMovie* movie, const QString& caption, DialogMode mod
     moveAllToStart();
 
     if (mAutoSession) {
-        onSave();
+        saveForAutoSession();
         QApplication::restoreOverrideCursor();
     } else {
         QApplication::restoreOverrideCursor();
@@ -477,14 +484,101 @@ void GPSEditorDialog::handleVolumeChanged(float volume)
     mMoviePlayer->setMute(volume == 0.0f);
 }
 
-// The help dialog is not there yet: the movie is only paused for it.
 void GPSEditorDialog::onHelp()
 {
     pauseMovie();
+    // The help is a child of the editor: should the editor go away while the
+    // help runs, the help goes with it.
+    QPointer<GPSEditorDialogHelp> help = new GPSEditorDialogHelp(this, mDialogMode);
+    VModalResponder::exec(*help);
+    delete help;
 }
 
-// Saving is not there yet.
-void GPSEditorDialog::onSave() {}
+void GPSEditorDialog::onSave()
+{
+    if (!mMoviePlayer)
+        return;
+    pauseMovie();
+    VMovie* movie = mMovie;
+    if (!movie) {
+        QLOG_ERROR() << "GPSEditorDialog::onSave(): the movie is gone.";
+        return;
+    }
+    if (movie->lengthInMilliSeconds() <= 0) {
+        const qint64 ms = qint64(mMoviePlayer->movieTimeInSeconds() * 1000.0f);
+        if (ms > 0) {
+            movie->setLength(ms, true);
+        } else {
+            QLOG_ERROR() << "Movie length not available!";
+        }
+    }
+
+    QPointer<GPSEditorDialog> self(this);
+    if (!mAutoSession && movie->haveValidGpsData(ForExport)) {
+        const int answer = VMessageBox::showYesNoMessageBox(
+            tr("The movie already has GPS data associated with it.  Do you want to overwrite it?"), QString(),
+            QString());
+        if (!self || !mMovie)
+            return;
+        if (answer != QMessageBox::Yes) {
+            VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportCancel"));
+            return;
+        }
+    }
+    if (mAutoSession && app) {
+        const qint64 offset = app->autoSessionParameterValueLong(QStringLiteral("offset-milliseconds"), 0, nullptr);
+        if (offset != 0)
+            mGpsTrack.setMediaTimeOffset(offset);
+    }
+
+    movie->setGpsTrack(mGpsTrack, true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    mMoviePlayer->close();
+    const bool saved = movie->saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+    mUi.mProgressBar->setValue(mUi.mProgressBar->maximum());
+    QApplication::restoreOverrideCursor();
+
+    if (!mAutoSession) {
+        // The movie's track as read back from the file after the write.
+        const VGpsTrack* written = movie->gpsTrack();
+        const int count = written ? written->count() : 0;
+        QString text;
+        if (saved) {
+            text = tr("The GPS track was saved successfully. It contains %1 data points.").arg(count);
+            VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportSave"));
+        } else {
+            text = tr("The GPS track was saved, but there was an error. Please verify the movie and its track. The "
+                      "track contains %1 data points.")
+                       .arg(count);
+            VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportError"));
+        }
+        VMessageBox::showMessageBox(text, true, false, false);
+        if (!self)
+            return;
+    }
+    mUi.mProgressBar->hide();
+    closeDialog(true);
+}
+
+// The session's GPS file stands in for the user's choice; without one the
+// editor's track is saved as it stands. A file that cannot be imported
+// writes nothing.
+void GPSEditorDialog::saveForAutoSession()
+{
+    const QString path = app ? app->autoSessionParameterPath(QStringLiteral("gps-track"), nullptr) : QString();
+    if (!path.isEmpty()) {
+        QPointer<GPSEditorDialog> self(this);
+        const bool imported = importTrackFile(path);
+        if (!self)
+            return;
+        if (!imported) {
+            QLOG_ERROR() << "GPSEditorDialog: the session's GPS track could not be imported:" << path;
+            closeDialog(false);
+            return;
+        }
+    }
+    onSave();
+}
 
 void GPSEditorDialog::onBrowseButton()
 {
@@ -492,20 +586,31 @@ void GPSEditorDialog::onBrowseButton()
     QString path;
     if (mAutoSession && app)
         path = app->autoSessionParameterPath(QStringLiteral("gps-track"), nullptr);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        QPointer<GPSEditorDialog> self(this);
         path = VModalResponder::getOpenFileName(this, tr("Open GPS Track File"),
                                                 QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
                                                 VFileUtils::fileDialogFileFilter(VFileUtils::GpsTrackFileFilter));
+        if (!self)
+            return;
+    }
     if (path.isEmpty())
         return;
 
+    importTrackFile(path);
+}
+
+bool GPSEditorDialog::importTrackFile(const QString& path)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
     VGpsTrack track;
     QString message;
     bool loaded = false;
     const QString suffix = QFileInfo(path).suffix();
-    if (suffix.compare(QLatin1String("gpx"), Qt::CaseInsensitive) == 0
-        || suffix.compare(QLatin1String("nmea"), Qt::CaseInsensitive) == 0) {
+    if (suffix.compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0) {
+        loaded = loadMovieFileTrack(path, &track, &message);
+    } else if (suffix.compare(QLatin1String("gpx"), Qt::CaseInsensitive) == 0
+               || suffix.compare(QLatin1String("nmea"), Qt::CaseInsensitive) == 0) {
         loaded = track.load(path, suffix.toLower());
         if (!loaded)
             message = track.latestError();
@@ -527,13 +632,39 @@ void GPSEditorDialog::onBrowseButton()
     if (!loaded) {
         QMessageBox box(QMessageBox::Warning, mCaption, message, QMessageBox::Ok, this);
         VModalResponder::exec(box);
-        return;
+        return false;
     }
     mUi.mGpsEditorGpsTrackCaptionLabel->setText(VStringUtils::ellipseString(
         mUi.mGpsEditorGpsTrackCaptionLabel, QFileInfo(path).fileName(),
         QObject::tr("...", "ellipse for truncated string")));
     mUi.mapStack->setCurrentIndex(1);
     setTrack(track);
+    return true;
+}
+
+bool GPSEditorDialog::loadMovieFileTrack(const QString& path, VGpsTrack* track, QString* message)
+{
+    const QString name = QFileInfo(path).fileName();
+    std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+    if (!media || !media->open(path, false)) {
+        *message = tr("The movie \"%1\" could not be opened.").arg(name);
+        return false;
+    }
+    bool loaded = false;
+    if (media->containsTextTrack(TextTrackTypeNmea)) {
+        loaded = media->loadGpsTrack(track) && !track->isEmpty();
+        if (!loaded) {
+            QLOG_ERROR() << "GPSEditorDialog: loading the GPS track of" << path << "failed.";
+        }
+    }
+    media->close();
+    if (!loaded) {
+        *message = tr("The movie \"%1\" does not contain a GPS track.").arg(name);
+        return false;
+    }
+    track->setValidDataCounts();
+    track->calculateStats(true);
+    return true;
 }
 
 // The map has moved its own marker to the clicked fix, whose time comes in

@@ -95,6 +95,13 @@ private:
     void mapScrubberChanged(qint64 value);
     void pauseMovie();
     void closeDialog(bool accepted);
+    // Reads a GPS file chosen by its suffix into the editor; a failure is
+    // shown in a warning and changes nothing.
+    bool importTrackFile(const QString& path);
+    // The GPS track embedded in a movie file; false with a message when
+    // there is none or the file cannot be read.
+    bool loadMovieFileTrack(const QString& path, VGpsTrack* track, QString* message);
+    void saveForAutoSession();
 
     Ui_GPSEditDialog mUi;
     QString mCaption;

@@ -1,9 +1,15 @@
-// Shows the GPS editor for a movie given as the first argument; with a second
-// argument (a file name) saves a picture of the window and quits.
+// Shows the GPS editor for a movie given as the first argument; a GPS file
+// given as the third argument is imported once the help is closed. With a
+// second argument (a file name) saves a picture of the help (the name with
+// "-help" before its suffix) and one of the window, and quits.
 #include <GPSEditorDialog.h>
 #include <VApplication.h>
+#include <VModalResponder.h>
 #include <VMovie.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -16,12 +22,30 @@ int main(int argc, char* argv[])
     VMovie movie;
     if (!movie.load(args.at(1)))
         return 1;
+    const QString shot = args.value(2);
+    if (!shot.isEmpty()) {
+        // The help opens modally inside init.
+        QTimer::singleShot(1500, [shot]() {
+            auto* help = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!help)
+                return;
+            const QFileInfo file(shot);
+            help->grab().save(file.dir().filePath(file.completeBaseName() + "-help." + file.suffix()));
+            help->accept();
+        });
+    }
     auto* dialog = new GPSEditorDialog();
     dialog->show();
     dialog->init(&movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::ImportMode);
-    if (args.size() > 2) {
-        QTimer::singleShot(1500, [dialog, &args]() {
-            dialog->grab().save(args.at(2));
+    const QString gpsFile = args.value(3);
+    if (!gpsFile.isEmpty()) {
+        VModalResponder::setFileResponder([gpsFile](const VModalResponder::FileRequest&) { return QStringList{gpsFile}; });
+        QMetaObject::invokeMethod(dialog, "onBrowseButton");
+        VModalResponder::clearFileResponder();
+    }
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(2500, [dialog, shot]() {
+            dialog->grab().save(shot);
             QCoreApplication::quit();
         });
     }

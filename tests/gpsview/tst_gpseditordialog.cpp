@@ -1,11 +1,21 @@
 #include "GpsViewFixtures.h"
 
+#include <AutoSession.h>
+#include <AutoSessionFactory.h>
+#include <AutoSessionModule.h>
+#include <AutoSessionRunner.h>
+#include <AutoSessionTask.h>
+#include <BoxFileWriter.h>
 #include <GPSEditorDialog.h>
+#include <GPSEditorDialogHelp.h>
 #include <MapGPSWidget.h>
 #include <MediaFixtures.h>
+#include <MediaModule.h>
+#include <MovieMedia.h>
 #include <MoviePlayerView.h>
 #include <MwTestSupport.h>
 #include <ScrubberWidget.h>
+#include <StagedMovie.h>
 #include <VApplication.h>
 #include <VEventTracker.h>
 #include <VModalResponder.h>
@@ -20,6 +30,106 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <memory>
+
+namespace
+{
+// Stands for the session task that hands a GPS import to the main window:
+// it runs until the editor reports it finished.
+class WaitingTask : public AutoSessionTask
+{
+public:
+    using AutoSessionTask::AutoSessionTask;
+    bool exec() override { return true; }
+};
+
+class ImportTaskFactory : public AutoSessionFactory
+{
+public:
+    AutoSessionTask* instantantiateAutoSessionTask(const QString& type, AutoSession* session,
+                                                   QObject* parent) const override
+    {
+        if (type == QLatin1String("ImportGpsTrack"))
+            return new WaitingTask(type, session, parent);
+        return AutoSessionFactory::instantantiateAutoSessionTask(type, session, parent);
+    }
+};
+
+// A disk that takes no writes.
+class RefusingWriter : public MovieBoxes::PosixBoxFileWriter
+{
+public:
+    bool writeAt(qint64, const QByteArray&) override
+    {
+        mError = QStringLiteral("disk full");
+        return false;
+    }
+};
+
+const QDateTime kFixStart(QDate(2012, 6, 1), QTime(10, 0), Qt::UTC);
+
+// n fixes a second apart, the latitude rising by 0.001 degrees a fix.
+void writeGpx(const QString& path, int n, double latitude)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+               "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n");
+    for (int i = 0; i < n; ++i)
+        file.write(QStringLiteral("<trkpt lat=\"%1\" lon=\"8.0\"><ele>400</ele><time>%2</time></trkpt>\n")
+                       .arg(latitude + i * 0.001, 0, 'f', 6)
+                       .arg(kFixStart.addSecs(i).toString(Qt::ISODate))
+                       .toLatin1());
+    file.write("</trkseg></trk></gpx>\n");
+}
+
+QVector<MediaFixtures::Sample> rmcSamples(int n, double latitude)
+{
+    QVector<MediaFixtures::Sample> samples;
+    for (int i = 0; i < n; ++i)
+        samples.append({MediaFixtures::rmc(kFixStart.addSecs(i), latitude + i * 0.001, 8.0) + "\n", 1000});
+    return samples;
+}
+
+// The GPS track of a movie file as the movie media read it.
+std::unique_ptr<VGpsTrack> fileTrack(const QString& path)
+{
+    auto track = std::make_unique<VGpsTrack>();
+    std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+    if (!media->open(path, false))
+        return nullptr;
+    if (media->containsTextTrack(TextTrackTypeNmea))
+        media->loadGpsTrack(track.get());
+    media->close();
+    return track;
+}
+
+// What a modal dialog or box was asked; for the help, its shown steps as
+// "number: text".
+struct Asked
+{
+    QString kind;
+    QString title;
+    QString text;
+    QStringList steps;
+};
+
+QStringList shownSteps(const GPSEditorDialogHelp& help)
+{
+    const Ui_GPSEditDialogHelp& ui = help.form();
+    const QList<QPair<QLabel*, QLabel*>> steps = {{ui.mGPSEditorHelpCaption1, ui.mGPSEditorHelpText1},
+                                                 {ui.mGPSEditorHelpCaption2, ui.mGPSEditorHelpText2},
+                                                 {ui.mGPSEditorHelpCaption3, ui.mGPSEditorHelpText3},
+                                                 {ui.mGPSEditorHelpCaption4, ui.mGPSEditorHelpText4}};
+    QStringList shown;
+    for (const auto& step : steps) {
+        if (!step.first->isHidden() && !step.second->parentWidget()->isHidden())
+            shown << step.first->text() + QStringLiteral(": ") + step.second->text();
+    }
+    return shown;
+}
+} // namespace
 
 class TestGpsEditorDialog : public QObject
 {
@@ -55,12 +165,130 @@ private:
         return movie;
     }
 
+    // A copy of the plain movie under a new name, with a GPS text track of
+    // n fixes one second apart when n is positive. Loaded as a library movie.
+    VMovie* movieFile(QObject* owner, const QString& name, int fixes, double latitude = 48.1)
+    {
+        if (!movieWithoutTrack(owner))
+            return nullptr;
+        const QString path = mDir.filePath(name);
+        if (!QFile::copy(mDir.filePath(QStringLiteral("plain.mp4")), path))
+            return nullptr;
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (fixes > 0 && !MediaFixtures::addTextTrack(path, rmcSamples(fixes, latitude), 1000))
+            return nullptr;
+        auto* movie = new VMovie(owner);
+        if (!movie->load(path))
+            return nullptr;
+        return movie;
+    }
+
+    QList<Asked> mAsked;
+    int mFileDialogs = 0;
+    std::unique_ptr<AutoSessionModule> mSessionModule;
+    int mOverwriteAnswer = QMessageBox::No;
+    QStringList mChosenFiles;
+    const QString mOverwriteQuestion =
+        QStringLiteral("The movie already has GPS data associated with it.  Do you want to overwrite it?");
+
+    int helpRuns() const
+    {
+        int runs = 0;
+        for (const Asked& asked : mAsked)
+            runs += asked.kind == QLatin1String("GPSEditorDialogHelp") ? 1 : 0;
+        return runs;
+    }
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const Asked& asked : mAsked) {
+            if (asked.kind == QLatin1String("QMessageBox"))
+                texts << asked.text;
+        }
+        return texts;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(mDir.isValid());
         if (!MediaFixtures::ffmpegAvailable())
             QSKIP("the ffmpeg program makes the fixture movies");
+        mSessionModule = std::make_unique<AutoSessionModule>(nullptr, nullptr);
+        mSessionModule->setFactory(std::make_unique<ImportTaskFactory>());
+    }
+
+    // Every dialog and box is answered and recorded; the overwrite question
+    // gets the answer the test chose, the file dialog its chosen files.
+    void init()
+    {
+        mAsked.clear();
+        mOverwriteAnswer = QMessageBox::No;
+        mChosenFiles.clear();
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            Asked asked{request.kind, request.title, request.text, {}};
+            if (auto* help = qobject_cast<GPSEditorDialogHelp*>(request.dialog))
+                asked.steps = shownSteps(*help);
+            mAsked << asked;
+            if (request.text == mOverwriteQuestion)
+                return mOverwriteAnswer;
+            return request.kind == QLatin1String("QMessageBox") ? int(QMessageBox::Ok) : int(QDialog::Accepted);
+        });
+        mFileDialogs = 0;
+        VModalResponder::setFileResponder([this](const VModalResponder::FileRequest&) {
+            ++mFileDialogs;
+            return mChosenFiles;
+        });
+    }
+
+    void cleanup()
+    {
+        VModalResponder::clearResponder();
+        VModalResponder::clearFileResponder();
+        StagedMovie::setWriterFactoryForTests(nullptr);
+        delete app->autoSession();
+        app->setAutoSession(nullptr);
+    }
+
+    void helpShowsTheStepsOfTheMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("steps");
+        const QString open = QStringLiteral("Open a GPS track file (GPX) on your computer");
+        const QString unlock =
+            QStringLiteral("Play your movie to a recognizable point and click the 'GPS Locked' button to unlock it ");
+        const QString lock = QStringLiteral(
+            "Advance the GPS track to the corresponding point and click the 'GPS Unlocked' button to lock it");
+        const QString save = QStringLiteral("Save it");
+        const QStringList three{"1: " + unlock, "2: " + lock, "3: " + save};
+        QTest::newRow("align") << 0 << QStringLiteral("Help - Align GPS Data") << three;
+        QTest::newRow("import") << 1 << QStringLiteral("Help - Import GPS Data")
+                                << QStringList{"1: " + open, "2: " + unlock, "3: " + lock, "4: " + save};
+        QTest::newRow("edit") << 2 << QStringLiteral("Help - GPS Data Editor") << three;
+        QTest::newRow("other") << 9 << QStringLiteral("Help - GPS Data Editor") << three;
+    }
+
+    void helpShowsTheStepsOfTheMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, title);
+        QFETCH(QStringList, steps);
+        GPSEditorDialogHelp help(nullptr, GPSEditorDialog::DialogMode(mode));
+        QCOMPARE(help.objectName(), QStringLiteral("GPSEditDialogHelp"));
+        QCOMPARE(help.windowTitle(), title);
+        QCOMPARE(help.windowModality(), Qt::WindowModal);
+        QCOMPARE(shownSteps(help), steps);
+        // The pictured buttons only show what the editor's look like.
+        QVERIFY(!help.form().pushButton->isEnabled());
+        QVERIFY(!help.form().pushButton_2->isEnabled());
+        QVERIFY(!help.form().label_9->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(!help.form().label_12->pixmap(Qt::ReturnByValue).isNull());
+        QCOMPARE(help.form().okButton->text(), QStringLiteral("Close"));
+        help.show();
+        help.form().okButton->click();
+        QCOMPARE(help.result(), int(QDialog::Accepted));
+        QVERIFY(help.isHidden());
     }
 
     void formHasItsPartsAndStartsLocked()
@@ -120,6 +348,13 @@ private slots:
         QVERIFY(qAbs(dialog->movieLength() - 3.0f) < 0.2f);
         QCOMPARE(dialog->movieScrubber()->totalTime(), qint64(dialog->movieLength() * 1000.0f));
         QCOMPARE(dialog->form().syncButton->toolTip(), QStringLiteral("Unlock GPS from Movie"));
+
+        // The help ran once, for the import.
+        QCOMPARE(helpRuns(), 1);
+        QCOMPARE(mAsked.first().title, QStringLiteral("Help - Import GPS Data"));
+        QCOMPARE(mAsked.first().steps.size(), 4);
+        dialog->form().helpButton->click();
+        QCOMPARE(helpRuns(), 2);
 
         // The dialog goes away once hidden.
         dialog->hide();
@@ -239,6 +474,7 @@ private slots:
         QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
         dialog->show();
         dialog->init(movie, QString(), GPSEditorDialog::EditMode);
+        const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
         const quint32 before = VEventTracker::instance()->counter(QStringLiteral("GpsImportCancel"));
         if (closeBox)
             dialog->close();
@@ -246,6 +482,8 @@ private slots:
             dialog->form().cancelButton->click();
         QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("GpsImportCancel")), before + (closeBox ? 0u : 1u));
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+        QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+        QVERIFY(boxTexts().isEmpty());
     }
 
     void configurationMessageNamesCauseAndPlace_data()
@@ -323,6 +561,219 @@ private slots:
         QCOMPARE(dialog.gpsTrack().mediaTimeOffset(), qint64(0));
         QCOMPARE(dialog.mapScrubber()->currentValue(), qint64(0));
         QVERIFY(dialog.form().saveButton->isEnabled());
+    }
+
+    void importReadsEachKindOfFile_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<int>("fixes"); // in the file; -1 for a file that is no movie
+        QTest::addColumn<QString>("warning"); // empty when the import succeeds
+        QTest::newRow("nmea") << QStringLiteral("ride.nmea") << 6 << QString();
+        QTest::newRow("movie with a track") << QStringLiteral("with.mov") << 4 << QString();
+        QTest::newRow("movie without a track")
+            << QStringLiteral("without.MOV") << 0
+            << QStringLiteral("The movie \"without.MOV\" does not contain a GPS track.");
+        QTest::newRow("unreadable movie") << QStringLiteral("broken.mov") << -1
+                                          << QStringLiteral("The movie \"broken.mov\" could not be opened.");
+    }
+
+    void importReadsEachKindOfFile()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(int, fixes);
+        QFETCH(QString, warning);
+        const QString path = mDir.filePath(fileName);
+        if (fileName.endsWith(QLatin1String(".nmea"))) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (const MediaFixtures::Sample& sample : rmcSamples(fixes, 48.1))
+                file.write(sample.data.trimmed() + "\r\n");
+        } else if (fixes >= 0) {
+            QVERIFY(MediaFixtures::makeVideo(path, 30));
+            if (fixes > 0)
+                QVERIFY(MediaFixtures::addTextTrack(path, rmcSamples(fixes, 48.1), 1000));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+
+        QObject owner;
+        VMovie* movie = movieWithoutTrack(&owner);
+        QVERIFY(movie);
+        GPSEditorDialog dialog;
+        dialog.init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::ImportMode);
+        mAsked.clear();
+        mChosenFiles = QStringList{path};
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onBrowseButton"));
+        if (warning.isEmpty()) {
+            QVERIFY(mAsked.isEmpty());
+            QCOMPARE(dialog.gpsTrack().count(), fixes);
+            QVERIFY(qAbs(dialog.gpsTrack().at(1).latitude() - 48.101) < 1e-5);
+            QCOMPARE(dialog.form().mGpsEditorGpsTrackCaptionLabel->text(), fileName);
+            QCOMPARE(dialog.form().mapStack->currentIndex(), 1);
+            QCOMPARE(dialog.mapScrubber()->totalTime(), qint64(fixes - 1) * 1000);
+            QVERIFY(dialog.form().saveButton->isEnabled());
+        } else {
+            QCOMPARE(boxTexts(), QStringList{warning});
+            QCOMPARE(mAsked.first().title, QStringLiteral("Mirrowscape"));
+            QVERIFY(dialog.gpsTrack().isEmpty());
+            QCOMPARE(dialog.form().mapStack->currentIndex(), 0);
+            QVERIFY(!dialog.form().saveButton->isEnabled());
+        }
+    }
+
+    void declinedOverwriteWritesNothing()
+    {
+        QObject owner;
+        VMovie* movie = movieFile(&owner, QStringLiteral("declined.mp4"), 3);
+        QVERIFY(movie);
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::EditMode);
+        QCOMPARE(dialog->gpsTrack().count(), 3);
+        const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
+        VEventTracker* tracker = VEventTracker::instance();
+        const quint32 cancels = tracker->counter(QStringLiteral("GpsImportCancel"));
+        const quint32 saves = tracker->counter(QStringLiteral("GpsImportSave"));
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        QCOMPARE(boxTexts(), QStringList{mOverwriteQuestion});
+        QCOMPARE(tracker->counter(QStringLiteral("GpsImportCancel")), cancels + 1);
+        QCOMPARE(tracker->counter(QStringLiteral("GpsImportSave")), saves);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+        dialog->form().cancelButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+        QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+    }
+
+    // An imported track replaces the movie's own, shifted by the offset
+    // taken at the lock and fitted to the movie.
+    void savingWritesTheTrackFittedWithTheOffset()
+    {
+        QObject owner;
+        VMovie* movie = movieFile(&owner, QStringLiteral("saved.mp4"), 3, 48.1);
+        QVERIFY(movie);
+        const QString gpx = mDir.filePath(QStringLiteral("saved.gpx"));
+        writeGpx(gpx, 20, 47.0);
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::EditMode);
+        mChosenFiles = QStringList{gpx};
+        dialog->form().browseButton->click();
+        QCOMPARE(dialog->gpsTrack().count(), 20);
+        dialog->form().syncButton->click();
+        dialog->mapWidget()->setMediaTime(2.0f);
+        QVERIFY(dialog->moviePlayer()->setCurrentMovieTimeInSeconds(1.0f));
+        dialog->form().syncButton->click();
+        QCOMPARE(dialog->gpsTrack().mediaTimeOffset(), qint64(1000));
+
+        const quint32 saves = VEventTracker::instance()->counter(QStringLiteral("GpsImportSave"));
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+
+        // The save has taken the movie's length from the player.
+        QVERIFY(qAbs(movie->lengthInMilliSeconds() - 3000) < 200);
+        VGpsTrack expected;
+        QVERIFY(expected.load(gpx, QStringLiteral("gpx")));
+        QVERIFY(expected.fitToMovie(movie->lengthInMilliSeconds(), 1000));
+
+        const std::unique_ptr<VGpsTrack> written = fileTrack(movie->path());
+        QVERIFY(written);
+        QCOMPARE(written->count(), expected.count());
+        QVERIFY(qAbs(written->at(0).latitude() - 47.001) < 1e-5);
+        QCOMPARE(boxTexts(), (QStringList{mOverwriteQuestion,
+                                          QStringLiteral("The GPS track was saved successfully. It contains %1 data "
+                                                         "points.")
+                                              .arg(written->count())}));
+        QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("GpsImportSave")), saves + 1);
+        QCOMPARE(MediaFixtures::textTrackCount(movie->path()), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    }
+
+    void failedWriteKeepsTheOldTrack()
+    {
+        QObject owner;
+        VMovie* movie = movieFile(&owner, QStringLiteral("refused.mp4"), 3, 48.1);
+        QVERIFY(movie);
+        const QString gpx = mDir.filePath(QStringLiteral("refused.gpx"));
+        writeGpx(gpx, 20, 47.0);
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::EditMode);
+        mChosenFiles = QStringList{gpx};
+        dialog->form().browseButton->click();
+        QCOMPARE(dialog->gpsTrack().count(), 20);
+
+        const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
+        const quint32 errors = VEventTracker::instance()->counter(QStringLiteral("GpsImportError"));
+        StagedMovie::setWriterFactoryForTests([] { return std::make_unique<RefusingWriter>(); });
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        StagedMovie::setWriterFactoryForTests(nullptr);
+
+        QCOMPARE(boxTexts(), (QStringList{mOverwriteQuestion,
+                                          QStringLiteral("The GPS track was saved, but there was an error. Please "
+                                                         "verify the movie and its track. The track contains 3 data "
+                                                         "points.")}));
+        QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("GpsImportError")), errors + 1);
+        QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+        const std::unique_ptr<VGpsTrack> kept = fileTrack(movie->path());
+        QVERIFY(kept);
+        QCOMPARE(kept->count(), 3);
+        QVERIFY(qAbs(kept->at(0).latitude() - 48.1) < 1e-5);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    }
+
+    // The session's GPS file and offset stand in for the user: no help, no
+    // question, no file dialog, no result message.
+    void automatedSessionSavesWithoutAnyDialog()
+    {
+        QObject owner;
+        VMovie* movie = movieFile(&owner, QStringLiteral("session.mp4"), 0);
+        QVERIFY(movie);
+        const QString gpx = mDir.filePath(QStringLiteral("session track.gpx"));
+        writeGpx(gpx, 20, 47.0);
+        const QByteArray xml = "<autosession version=\"1.0\">\n<task type=\"ImportGpsTrack\" caption=\"gps\">"
+                               "<parameters><gps-track>"
+                               + gpx.toHtmlEscaped().toUtf8()
+                               + "</gps-track><offset-milliseconds>2000</offset-milliseconds></parameters>"
+                                 "</task>\n</autosession>\n";
+        const QString sessionPath = mDir.filePath(QStringLiteral("session.xml"));
+        {
+            QFile file(sessionPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(xml);
+        }
+        AutoSession* session = mSessionModule->autoSessionFromFile(sessionPath, nullptr);
+        QVERIFY(session);
+        app->setAutoSession(new AutoSessionRunner(session, app));
+        QVERIFY(app->autoSession()->start());
+        QVERIFY(app->runningAutoSession(QStringLiteral("ImportGpsTrack")));
+        QVERIFY(session->currentTask());
+        QSignalSpy finished(session->currentTask(), &AutoSessionTask::finished);
+        const quint32 saves = VEventTracker::instance()->counter(QStringLiteral("GpsImportSave"));
+
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::ImportMode);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!app->runningAutoSession(QStringLiteral("ImportGpsTrack")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+        QVERIFY(mAsked.isEmpty());
+        QCOMPARE(mFileDialogs, 0);
+        QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("GpsImportSave")), saves);
+
+        VGpsTrack expected;
+        QVERIFY(expected.load(gpx, QStringLiteral("gpx")));
+        QVERIFY(expected.fitToMovie(movie->lengthInMilliSeconds(), 2000));
+        const std::unique_ptr<VGpsTrack> written = fileTrack(movie->path());
+        QVERIFY(written);
+        QCOMPARE(written->count(), expected.count());
+        QVERIFY(qAbs(written->at(0).latitude() - 47.002) < 1e-5);
     }
 
     void titleFollowsTheMode_data()
