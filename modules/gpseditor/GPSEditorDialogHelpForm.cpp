@@ -31,6 +31,53 @@ QSpacerItem* verticalSpacer()
     return new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
 }
 
+// One step below its caption: a frame with the step's text on top.
+struct Step
+{
+    QFrame* frame = nullptr;
+    QVBoxLayout* layout = nullptr;
+    QLabel* text = nullptr;
+};
+
+Step addStep(QGridLayout* grid, int column, const char* frameName, const char* layoutName, const char* textName,
+             bool wordWrap)
+{
+    Step step;
+    step.frame = panel(grid->parentWidget(), frameName);
+    step.layout = boxOf<QVBoxLayout>(step.frame, layoutName, -1);
+    step.text = label(step.frame, textName, Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+    step.text->setWordWrap(wordWrap);
+    step.layout->addWidget(step.text);
+    grid->addWidget(step.frame, 1, column);
+    return step;
+}
+
+// The picture of the control the step names, below the text.
+template <typename Widget>
+Widget* finishStep(const Step& step, Widget* picture)
+{
+    step.layout->addWidget(picture);
+    step.layout->addItem(verticalSpacer());
+    return picture;
+}
+
+// A disabled button: a picture of the editor's button of the same text.
+QPushButton* pictureButton(QWidget* parent, const char* name)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setEnabled(false);
+    return button;
+}
+
+QLabel* picture(QWidget* parent, const char* name, const char* image)
+{
+    QLabel* shown = label(parent, name, Qt::AlignHCenter | Qt::AlignTop);
+    shown->setPixmap(QPixmap(QStringLiteral(":/module_gpseditordialog/images/") + QLatin1String(image)));
+    shown->setScaledContents(false);
+    return shown;
+}
+
 } // namespace
 
 void Ui_GPSEditDialogHelp::setupUi(QDialog* dialog)
@@ -59,55 +106,25 @@ void Ui_GPSEditDialogHelp::setupUi(QDialog* dialog)
     gridLayout->addWidget(mGPSEditorHelpCaption3, 0, 2);
     gridLayout->addWidget(mGPSEditorHelpCaption4, 0, 3);
 
-    const Qt::Alignment textAlignment = Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop;
-    const Qt::Alignment pictureAlignment = Qt::AlignHCenter | Qt::AlignTop;
+    Step step = addStep(gridLayout, 0, "mGPSEditorHelpFrame1", "verticalLayout_3", "mGPSEditorHelpText1", true);
+    mGPSEditorHelpFrame1 = step.frame;
+    mGPSEditorHelpText1 = step.text;
+    pushButton = finishStep(step, pictureButton(step.frame, "pushButton"));
 
-    mGPSEditorHelpFrame1 = panel(frame_2, "mGPSEditorHelpFrame1");
-    auto* verticalLayout_3 = boxOf<QVBoxLayout>(mGPSEditorHelpFrame1, "verticalLayout_3", -1);
-    mGPSEditorHelpText1 = label(mGPSEditorHelpFrame1, "mGPSEditorHelpText1", textAlignment);
-    mGPSEditorHelpText1->setWordWrap(true);
-    verticalLayout_3->addWidget(mGPSEditorHelpText1);
-    pushButton = new QPushButton(mGPSEditorHelpFrame1);
-    pushButton->setObjectName(QStringLiteral("pushButton"));
-    pushButton->setEnabled(false);
-    verticalLayout_3->addWidget(pushButton);
-    verticalLayout_3->addItem(verticalSpacer());
-    gridLayout->addWidget(mGPSEditorHelpFrame1, 1, 0);
+    step = addStep(gridLayout, 1, "mGPSEditorHelpFrame2", "verticalLayout", "mGPSEditorHelpText2", true);
+    mGPSEditorHelpFrame2 = step.frame;
+    mGPSEditorHelpText2 = step.text;
+    label_9 = finishStep(step, picture(step.frame, "label_9", "ic_sync_rest.png"));
 
-    mGPSEditorHelpFrame2 = panel(frame_2, "mGPSEditorHelpFrame2");
-    auto* verticalLayout = boxOf<QVBoxLayout>(mGPSEditorHelpFrame2, "verticalLayout", -1);
-    mGPSEditorHelpText2 = label(mGPSEditorHelpFrame2, "mGPSEditorHelpText2", textAlignment);
-    mGPSEditorHelpText2->setWordWrap(true);
-    verticalLayout->addWidget(mGPSEditorHelpText2);
-    label_9 = label(mGPSEditorHelpFrame2, "label_9", pictureAlignment);
-    label_9->setPixmap(QPixmap(QStringLiteral(":/module_gpseditordialog/images/ic_sync_rest.png")));
-    label_9->setScaledContents(false);
-    verticalLayout->addWidget(label_9);
-    verticalLayout->addItem(verticalSpacer());
-    gridLayout->addWidget(mGPSEditorHelpFrame2, 1, 1);
+    step = addStep(gridLayout, 2, "mGPSEditorHelpFrame3", "verticalLayout_2", "mGPSEditorHelpText3", true);
+    mGPSEditorHelpFrame3 = step.frame;
+    mGPSEditorHelpText3 = step.text;
+    label_12 = finishStep(step, picture(step.frame, "label_12", "ic_unsync_rest.png"));
 
-    mGPSEditorHelpFrame3 = panel(frame_2, "mGPSEditorHelpFrame3");
-    auto* verticalLayout_2 = boxOf<QVBoxLayout>(mGPSEditorHelpFrame3, "verticalLayout_2", -1);
-    mGPSEditorHelpText3 = label(mGPSEditorHelpFrame3, "mGPSEditorHelpText3", textAlignment);
-    mGPSEditorHelpText3->setWordWrap(true);
-    verticalLayout_2->addWidget(mGPSEditorHelpText3);
-    label_12 = label(mGPSEditorHelpFrame3, "label_12", pictureAlignment);
-    label_12->setPixmap(QPixmap(QStringLiteral(":/module_gpseditordialog/images/ic_unsync_rest.png")));
-    verticalLayout_2->addWidget(label_12);
-    verticalLayout_2->addItem(verticalSpacer());
-    gridLayout->addWidget(mGPSEditorHelpFrame3, 1, 2);
-
-    mGPSEditorHelpFrame4 = panel(frame_2, "mGPSEditorHelpFrame4");
-    auto* verticalLayout_4 = boxOf<QVBoxLayout>(mGPSEditorHelpFrame4, "verticalLayout_4", -1);
-    mGPSEditorHelpText4 = label(mGPSEditorHelpFrame4, "mGPSEditorHelpText4", textAlignment);
-    mGPSEditorHelpText4->setWordWrap(false);
-    verticalLayout_4->addWidget(mGPSEditorHelpText4);
-    pushButton_2 = new QPushButton(mGPSEditorHelpFrame4);
-    pushButton_2->setObjectName(QStringLiteral("pushButton_2"));
-    pushButton_2->setEnabled(false);
-    verticalLayout_4->addWidget(pushButton_2);
-    verticalLayout_4->addItem(verticalSpacer());
-    gridLayout->addWidget(mGPSEditorHelpFrame4, 1, 3);
+    step = addStep(gridLayout, 3, "mGPSEditorHelpFrame4", "verticalLayout_4", "mGPSEditorHelpText4", false);
+    mGPSEditorHelpFrame4 = step.frame;
+    mGPSEditorHelpText4 = step.text;
+    pushButton_2 = finishStep(step, pictureButton(step.frame, "pushButton_2"));
 
     gridLayout_2->addWidget(frame_2, 1, 0);
     gridLayout_2->addItem(verticalSpacer(), 2, 0);

@@ -183,6 +183,22 @@ private:
         return movie;
     }
 
+    // A shown editor for the movie into which a GPX file of twenty fixes at
+    // latitude 47 was imported; null when the import did not take.
+    GPSEditorDialog* editorWithImportedTrack(VMovie* movie, const QString& gpx)
+    {
+        writeGpx(gpx, 20, 47.0);
+        auto* dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::EditMode);
+        mChosenFiles = QStringList{gpx};
+        dialog->form().browseButton->click();
+        if (dialog->gpsTrack().count() == 20)
+            return dialog;
+        delete dialog;
+        return nullptr;
+    }
+
     QList<Asked> mAsked;
     int mFileDialogs = 0;
     std::unique_ptr<AutoSessionModule> mSessionModule;
@@ -656,13 +672,8 @@ private slots:
         VMovie* movie = movieFile(&owner, QStringLiteral("saved.mp4"), 3, 48.1);
         QVERIFY(movie);
         const QString gpx = mDir.filePath(QStringLiteral("saved.gpx"));
-        writeGpx(gpx, 20, 47.0);
-        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
-        dialog->show();
-        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::EditMode);
-        mChosenFiles = QStringList{gpx};
-        dialog->form().browseButton->click();
-        QCOMPARE(dialog->gpsTrack().count(), 20);
+        QPointer<GPSEditorDialog> dialog = editorWithImportedTrack(movie, gpx);
+        QVERIFY(dialog);
         dialog->form().syncButton->click();
         dialog->mapWidget()->setMediaTime(2.0f);
         QVERIFY(dialog->moviePlayer()->setCurrentMovieTimeInSeconds(1.0f));
@@ -699,13 +710,8 @@ private slots:
         VMovie* movie = movieFile(&owner, QStringLiteral("refused.mp4"), 3, 48.1);
         QVERIFY(movie);
         const QString gpx = mDir.filePath(QStringLiteral("refused.gpx"));
-        writeGpx(gpx, 20, 47.0);
-        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
-        dialog->show();
-        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::EditMode);
-        mChosenFiles = QStringList{gpx};
-        dialog->form().browseButton->click();
-        QCOMPARE(dialog->gpsTrack().count(), 20);
+        QPointer<GPSEditorDialog> dialog = editorWithImportedTrack(movie, gpx);
+        QVERIFY(dialog);
 
         const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
         const quint32 errors = VEventTracker::instance()->counter(QStringLiteral("GpsImportError"));
@@ -728,15 +734,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
     }
 
+    void automatedSessionSavesWithoutAnyDialog_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("gps file") << true;
+        QTest::newRow("missing gps file") << false;
+    }
+
     // The session's GPS file and offset stand in for the user: no help, no
-    // question, no file dialog, no result message.
+    // question, no file dialog, no result message. A GPS file that cannot be
+    // read is warned about and writes nothing.
     void automatedSessionSavesWithoutAnyDialog()
     {
+        QFETCH(bool, readable);
         QObject owner;
-        VMovie* movie = movieFile(&owner, QStringLiteral("session.mp4"), 0);
+        VMovie* movie = movieFile(&owner, QStringLiteral("session-%1.mp4").arg(QTest::currentDataTag()), 0);
         QVERIFY(movie);
-        const QString gpx = mDir.filePath(QStringLiteral("session track.gpx"));
-        writeGpx(gpx, 20, 47.0);
+        const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
+        const QString gpx = mDir.filePath(QStringLiteral("session track %1.gpx").arg(QTest::currentDataTag()));
+        if (readable)
+            writeGpx(gpx, 20, 47.0);
         const QByteArray xml = "<autosession version=\"1.0\">\n<task type=\"ImportGpsTrack\" caption=\"gps\">"
                                "<parameters><gps-track>"
                                + gpx.toHtmlEscaped().toUtf8()
@@ -763,9 +780,15 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QVERIFY(!app->runningAutoSession(QStringLiteral("ImportGpsTrack")));
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
-        QVERIFY(mAsked.isEmpty());
         QCOMPARE(mFileDialogs, 0);
         QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("GpsImportSave")), saves);
+        if (!readable) {
+            QCOMPARE(mAsked.size(), 1);
+            QCOMPARE(mAsked.first().kind, QStringLiteral("QMessageBox"));
+            QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+            return;
+        }
+        QVERIFY(mAsked.isEmpty());
 
         VGpsTrack expected;
         QVERIFY(expected.load(gpx, QStringLiteral("gpx")));
