@@ -91,6 +91,7 @@ private slots:
     void dropOutsideEveryZoneGoesBack_data();
     void dropOutsideEveryZoneGoesBack();
     void cornerChangesAreReportedOnce();
+    void snapIgnoresWhereOverlayWasPlaced();
     void resizedSourceStaysInItsCorner();
     void snappingBeforeAnyCornerDoesNothing();
     void emptyPicturesKeepOverlayMaskedToOnePixel();
@@ -223,6 +224,29 @@ void TestPlayerInsetWindow::cornerChangesAreReportedOnce()
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.at(0).first().toInt(), 0);
     QCOMPARE(changed.at(1).first().toInt(), 2);
+    QCOMPARE(fixture.windowInArea(), QPoint(0, 221));
+}
+
+void TestPlayerInsetWindow::snapIgnoresWhereOverlayWasPlaced()
+{
+    // Some window systems do not place a tool window where it is asked to
+    // be: the snap must follow the area, not the overlay's own place.
+    InsetPage fixture;
+    fixture.overlay->moveSourceWidgetToCorner(VDropZoneOverlay::TopRight);
+    fixture.overlay->move(fixture.overlay->pos() + QPoint(333, 222));
+    QCOMPARE(fixture.windowInArea(), QPoint(301, 0));
+
+    QWidget* grip = fixture.window->gripper();
+    QPoint global = grip->mapToGlobal(QPoint(3, 3));
+    InsetPage::send(grip, QEvent::MouseButtonPress, QPoint(3, 3), global, Qt::LeftButton, Qt::LeftButton);
+    global += QPoint(-250, 200);
+    InsetPage::send(grip, QEvent::MouseMove, grip->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton);
+    // The drag lays the overlay again; misplace it once more before the drop.
+    fixture.overlay->move(fixture.overlay->pos() - QPoint(17, 29));
+    InsetPage::send(grip, QEvent::MouseButtonRelease, grip->mapFromGlobal(global), global, Qt::LeftButton,
+                    Qt::NoButton);
+
+    QCOMPARE(fixture.overlay->currentCorner(), int(VDropZoneOverlay::BottomLeft));
     QCOMPARE(fixture.windowInArea(), QPoint(0, 221));
 }
 
