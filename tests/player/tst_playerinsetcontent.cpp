@@ -2,6 +2,7 @@
 // media times it passes to the track map and the graphs.
 #include "../gpsview/GpsViewFixtures.h"
 #include <MapTestSupport.h>
+#include <MovieFixtures.h>
 
 #include <GpsGraphStack.h>
 #include <MapGPSWidget.h>
@@ -80,6 +81,7 @@ private slots:
     void currentWidgetIsPutIntoHolder();
     void swapRoundTrip();
     void trackIsCopiedAndHandedOn();
+    void trackIsCompletedToOpenMovie();
     void mediaTimesReachMapAndGraphs();
     void mediaTimesWithoutTrackDoNothing();
     void nmeaTraceFollowsSettingAndLevel_data();
@@ -189,6 +191,44 @@ void TestPlayerInsetContent::trackIsCopiedAndHandedOn()
     QCOMPARE(c.log.queued.filter(QStringLiteral("clearTrack(")).size(), 1);
     QCOMPARE(c.content->track().count(), 20);
     QCOMPARE(c.content->graphStack()->track(), &c.content->track());
+}
+
+void TestPlayerInsetContent::trackIsCompletedToOpenMovie()
+{
+    // Five seconds of fixes at 10 Hz, their positions following their speed.
+    VGpsTrack track;
+    QVector<GpsViewFixtures::Fix> fixes;
+    for (int i = 0; i < 50; ++i)
+        fixes.append({i / 10.0, 10.0, 300.0, 1.0 * i, 1.5});
+    GpsViewFixtures::fillTrack(track, fixes);
+    for (int i = 0; i < track.count(); ++i)
+        track.dataList()[i].setLatitude(47.0 + i / 111000.0);
+    auto lastMs = [](const VGpsTrack& t) { return t.at(t.count() - 1).mediaTime().timeInMilliSeconds(); };
+    QCOMPARE(lastMs(track), qint64(4900));
+
+    // Without a movie the track keeps its own length.
+    Content c;
+    c.content->setTrack(&track);
+    QCOMPARE(lastMs(c.content->track()), qint64(4900));
+
+    QTemporaryDir dir;
+    const QString movie = dir.filePath(QStringLiteral("drive.mp4"));
+    QVERIFY(MovieFixtures::makeSecondsMovie(movie, 6.75));
+    QCOMPARE(c.facade->init(MoviePlayerView::PlayerTypeQTKit), MoviePlayerView::NoError);
+    QVERIFY(c.facade->open(movie));
+    const qint64 lengthMs = qint64(double(c.facade->movieTimeInSeconds()) * 1000.0);
+    QVERIFY2(lengthMs > 6000 && lengthMs < 7500, qPrintable(QString::number(lengthMs)));
+
+    // With one, it is completed at its own rate until its last fix covers
+    // the movie's end.
+    c.content->setTrack(&track);
+    const qint64 last = lastMs(c.content->track());
+    QVERIFY2(last < lengthMs && last + 100 >= lengthMs,
+             qPrintable(QStringLiteral("last fix %1 ms, movie %2 ms").arg(last).arg(lengthMs)));
+    QCOMPARE(c.content->graphStack()->track(), &c.content->track());
+    // The caller's track is left as it was.
+    QCOMPARE(lastMs(track), qint64(4900));
+    c.facade->close();
 }
 
 void TestPlayerInsetContent::mediaTimesReachMapAndGraphs()
