@@ -95,6 +95,7 @@ private slots:
     void resizedSourceStaysInItsCorner();
     void snappingBeforeAnyCornerDoesNothing();
     void emptyPicturesKeepOverlayMaskedToOnePixel();
+    void picturesShowZonesDuringDrag();
     void closeLabelHidesWindowOnce();
     void swapLabelWorksAsItsButton();
     void swapButtonTextRestylesButton();
@@ -302,6 +303,42 @@ void TestPlayerInsetWindow::emptyPicturesKeepOverlayMaskedToOnePixel()
     InsetPage::send(grip, QEvent::MouseButtonRelease, QPoint(3, 3), global - QPoint(40, 0), Qt::LeftButton,
                     Qt::NoButton);
     QCOMPARE(fixture.overlay->currentCorner(), int(VDropZoneOverlay::TopRight));
+}
+
+void TestPlayerInsetWindow::picturesShowZonesDuringDrag()
+{
+    InsetPage fixture;
+    QImage zone(8, 8, QImage::Format_RGB32);
+    zone.fill(Qt::red);
+    QImage highlight(8, 8, QImage::Format_RGB32);
+    highlight.fill(Qt::green);
+    VDropZoneOverlay overlay(fixture.area, fixture.window, zone, highlight);
+    overlay.updatePosition();
+    overlay.show();
+    overlay.moveSourceWidgetToCorner(VDropZoneOverlay::TopRight);
+
+    QWidget* grip = fixture.window->gripper();
+    QPoint global = grip->mapToGlobal(QPoint(3, 3));
+    InsetPage::send(grip, QEvent::MouseButtonPress, QPoint(3, 3), global, Qt::LeftButton, Qt::LeftButton);
+    global += QPoint(0, 200);  // the centre into the lower right zone
+    InsetPage::send(grip, QEvent::MouseMove, grip->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton);
+
+    const QImage shown = overlay.grab().toImage();
+    QCOMPARE(shown.pixelColor(100, 75), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(300, 75), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(100, 225), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(300, 225), QColor(Qt::green));
+    // Only the four zones cover the area: not the middle column or row.
+    QRegion zones;
+    for (int corner = 0; corner < 4; ++corner)
+        zones += overlay.cornerRect(VDropZoneOverlay::CornerPositionType(corner));
+    QCOMPARE(overlay.mask(), zones);
+    QVERIFY(!overlay.mask().contains(QPoint(200, 75)));
+
+    InsetPage::send(grip, QEvent::MouseButtonRelease, grip->mapFromGlobal(global), global, Qt::LeftButton,
+                    Qt::NoButton);
+    QCOMPARE(overlay.currentCorner(), int(VDropZoneOverlay::BottomRight));
+    QCOMPARE(overlay.size(), QSize(0, 0));
 }
 
 void TestPlayerInsetWindow::closeLabelHidesWindowOnce()
