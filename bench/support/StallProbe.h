@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+// The largest gap between two ticks of a 5 ms timer on the GUI thread: how
+// long the event loop was kept from running while the probe ran.
+class StallProbe : public QObject
+{
+public:
+    StallProbe()
+    {
+        mTimer.setTimerType(Qt::PreciseTimer);
+        connect(&mTimer, &QTimer::timeout, this, [this] {
+            const qint64 now = mClock.nsecsElapsed();
+            if (mLast >= 0)
+                mLongest = qMax(mLongest, now - mLast);
+            mLast = now;
+        });
+    }
+    void start()
+    {
+        mLongest = 0;
+        mLast = -1;
+        mClock.start();
+        mTimer.start(5);
+    }
+    // The longest gap in milliseconds.
+    double stop()
+    {
+        mTimer.stop();
+        return mLongest / 1e6;
+    }
+
+private:
+    QTimer mTimer;
+    QElapsedTimer mClock;
+    qint64 mLast = -1;
+    qint64 mLongest = 0;
+};
