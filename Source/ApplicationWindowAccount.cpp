@@ -298,7 +298,7 @@ void ApplicationWindow::onRebootCamera()
     const bool rebooted = cameras->rebootCameraWithWait(camera);
     if (!self)
         return;
-    VMessageBox::showMessageBox(rebooted ? tr("Reboot succeeded.") : tr("Reboot failed."), true, false, false);
+    VMessageBox::showMessageBox(rebooted ? tr("Reboot succeeded.") : tr("Reboot failed."), true, false, true);
 }
 
 void ApplicationWindow::sendCameraCuidTest()

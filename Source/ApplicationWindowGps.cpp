@@ -120,10 +120,10 @@ void ApplicationWindow::onDeleteGPS()
                != QMessageBox::Yes)
         return;
     if (movie->deleteGpsTrack())
-        VMessageBox::showMessageBox(tr("The GPS track was deleted successfully."), true, false, false);
+        VMessageBox::showMessageBox(tr("The GPS track was deleted successfully."), true, false, true);
     else
         VMessageBox::showMessageBox(tr("The GPS track was deleted, but an error was reported. Please check the movie."),
-                                    true, false, false);
+                                    true, false, true);
 }
 
 void ApplicationWindow::onExportMovieGPS()
@@ -186,5 +186,6 @@ void ApplicationWindow::onListMovieTracks()
         QLOG_ERROR() << "ApplicationWindow::onListMovieTracks(): MovieMedia::close() returned false for" << path;
         return;
     }
-    VMessageBox::showMessageBox(text, true, false, false);
+    // The style sheet's dark background carries the box's white text.
+    VMessageBox::showMessageBox(text, true, false, true);
 }

@@ -14,13 +14,18 @@ public:
         mTimer.setTimerType(Qt::PreciseTimer);
         connect(&mTimer, &QTimer::timeout, this, [this] {
             const qint64 now = mClock.nsecsElapsed();
-            if (mLast >= 0)
+            if (mLast >= 0) {
                 mLongest = qMax(mLongest, now - mLast);
+                mTicks += 1;
+                mOver += (now - mLast) > mThresholdNs ? 1 : 0;
+            }
             mLast = now;
         });
     }
     void start()
     {
+        mTicks = 0;
+        mOver = 0;
         mLongest = 0;
         mLast = -1;
         mClock.start();
@@ -33,7 +38,15 @@ public:
         return mLongest / 1e6;
     }
 
+    // Gaps longer than the threshold (default 50 ms), of all gaps measured.
+    void setThreshold(double milliseconds) { mThresholdNs = qint64(milliseconds * 1e6); }
+    int gapsOverThreshold() const { return mOver; }
+    int gaps() const { return mTicks; }
+
 private:
+    qint64 mThresholdNs = 50000000;
+    int mTicks = 0;
+    int mOver = 0;
     QTimer mTimer;
     QElapsedTimer mClock;
     qint64 mLast = -1;

@@ -4,7 +4,10 @@
 // progress report took in the window, and how many checks the service saw.
 // The service says "not signed in", so every check asks it again.
 //
-//   bench/facebook_check_bench [seconds=30] [answer-ms=500]
+//   bench/facebook_check_bench [seconds=30] [answer-ms=500] [baseline]
+//
+// With "baseline" no service address is set: the window answers every check
+// at once, which gives the stalls of the window and the machine alone.
 
 #include "../support/StallProbe.h"
 
@@ -29,7 +32,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -39,6 +44,7 @@ int main(int argc, char* argv[])
                              QStringLiteral("3.6.2.1043"));
     const int seconds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 30;
     const int answerMs = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 500;
+    const bool baseline = argc > 3 && QByteArray(argv[3]) == "baseline";
 
     MwTest::TestServer server;
     if (!server.start(seconds * 1000 + 60000)) {
@@ -57,8 +63,9 @@ int main(int argc, char* argv[])
     QFile ini(dir.filePath(QStringLiteral("app.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
-    ini.write("[General]\nHideSharingFunctionality=0\nCuidExistsUrl=\"\"\nFacebookServiceUrl=\""
-              + server.url(QStringLiteral("/facebook/")).toUtf8() + "\"\n");
+    ini.write("[General]\nHideSharingFunctionality=0\nCuidExistsUrl=\"\"\n");
+    if (!baseline)
+        ini.write("FacebookServiceUrl=\"" + server.url(QStringLiteral("/facebook/")).toUtf8() + "\"\n");
     ini.close();
     VAppSettings::initApplicationSettings(QString(), ini.fileName(), nullptr);
     VModalResponder::setResponder([](const VModalResponder::Request&) { return 0; });
@@ -82,12 +89,14 @@ int main(int argc, char* argv[])
 
     qint64 longestReportNs = 0;
     int reports = 0;
+    std::vector<double> reportMs;
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [&]() {
         QElapsedTimer call;
         call.start();
         emit upload.taskProgressStatusChanged(nullptr);
         longestReportNs = qMax(longestReportNs, call.nsecsElapsed());
+        reportMs.push_back(call.nsecsElapsed() / 1e6);
         ++reports;
     });
     StallProbe probe;
@@ -107,6 +116,11 @@ int main(int argc, char* argv[])
                 "overlap), longest GUI stall %.1f ms, longest report in the window %.3f ms; load %s\n",
                 seconds, reports, answerMs, seen, seconds * 1000 / qMax(1, answerMs) + 1, stallMs,
                 longestReportNs / 1e6, loadText.constData());
+    std::printf("GUI gaps over 50 ms: %d of %d\n", probe.gapsOverThreshold(), probe.gaps());
+    std::sort(reportMs.begin(), reportMs.end());
+    if (!reportMs.empty())
+        std::printf("report in the window: median %.3f ms, 90th %.3f ms, 99th %.3f ms\n", reportMs[reportMs.size() / 2],
+                    reportMs[reportMs.size() * 9 / 10], reportMs[reportMs.size() * 99 / 100]);
     delete window;
     LibraryLists::install(nullptr, nullptr);
     return stallMs < 50.0 ? 0 : 2;
