@@ -25,6 +25,8 @@ class QMenu;
 class QSplitter;
 class QTreeWidgetItem;
 
+class MovieMedia;
+class QtFacebookLogin;
 class VMovie;
 
 
@@ -169,6 +171,13 @@ public slots:
     void onExportMovieGPS();
     void onListMovieTracks();
 
+public:
+    // Whether the movie has a GPS track with a fix valid for export; the
+    // track is first read from the movie file when none is loaded.
+    static bool hasGPSTrack(VMovie* movie);
+    // The listing of the open movie's tracks that onListMovieTracks shows.
+    static QString movieTracksText(MovieMedia& media);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -184,6 +193,11 @@ private:
     bool handleMergeEvents(const QList<VObject*>& objects);
     bool handleNewEvent(const QList<VObject*>& objects);
     bool askYesNo(const QString& text);
+    // The application's display name, the title of the window's boxes.
+    static QString displayTitle();
+    void openGpsEditor(VMovie* movie, int mode, const QString& counter);
+    // Asks whether Facebook is signed in, unless a check is under way.
+    void startFacebookCheck();
 
 public:
     // Queues an export of the movies (an empty path: for sharing, into the
@@ -215,4 +229,8 @@ private:
     QString mCurrentCameraPath;
     QPointer<VUser> mUser;
     QPointer<UploadModule> mUploadModule;
+    // The Facebook check under way, and the count of sign-outs that makes an
+    // older check's answer stale.
+    QPointer<QtFacebookLogin> mFacebookCheck;
+    int mFacebookCheckGeneration = 0;
 };

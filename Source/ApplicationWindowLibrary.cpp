@@ -13,6 +13,7 @@
 #include <EventInformationDialog.h>
 #include <GPSEditorDialog.h>
 #include <MovieInformationDialog.h>
+#include <PreferencesDialog.h>
 #include <UiStrings.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
@@ -78,9 +79,10 @@ VSubView* ApplicationWindow::subView(SubViewType_t type, bool create, const QStr
     VSubView* made = nullptr;
     if (type == SubViewGpsEditor)
         made = new GPSEditorDialog(this);
+    if (type == SubViewPreferences)
+        made = new PreferencesDialog(page, this);
     if (made)
         addSubView(made);
-    Q_UNUSED(page)
     Q_UNUSED(object)
     return made;
 }

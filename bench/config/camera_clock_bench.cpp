@@ -7,6 +7,7 @@
 //   bench/camera_clock_bench [cameras=4] [delay-ms=1000] [timeout-ms=2000]
 
 #include "../../tests/config/CameraCards.h"
+#include "../support/StallProbe.h"
 
 #include <FirmwareIO.h>
 #include <MirrowscapeApplication.h>
@@ -31,40 +32,6 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
-// The largest gap between two ticks of a 5 ms timer on the GUI thread.
-class StallProbe : public QObject
-{
-public:
-    StallProbe()
-    {
-        mTimer.setTimerType(Qt::PreciseTimer);
-        connect(&mTimer, &QTimer::timeout, this, [this] {
-            const qint64 now = mClock.nsecsElapsed();
-            if (mLast >= 0)
-                mLongest = qMax(mLongest, now - mLast);
-            mLast = now;
-        });
-    }
-    void start()
-    {
-        mLongest = 0;
-        mLast = -1;
-        mClock.start();
-        mTimer.start(5);
-    }
-    double stop()
-    {
-        mTimer.stop();
-        return mLongest / 1e6;
-    }
-
-private:
-    QTimer mTimer;
-    QElapsedTimer mClock;
-    qint64 mLast = -1;
-    qint64 mLongest = 0;
-};
 
 struct Run
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class AuthenticationModule;
@@ -26,7 +27,17 @@ public:
     void setEmailAddress(const QString& address) { mEmailAddress = address; }
     bool isSignedIn() const { return !mEmailAddress.isEmpty(); }
 
+    // Linked services ("YouTube", "Vimeo"): whether their credentials are
+    // complete, and forgetting them.
+    bool isSignedIn(const QString& service) const { return mSignedInServices.contains(service); }
+    void setSignedIn(const QString& service) { mSignedInServices.insert(service); }
+    void signOut(const QString& service);
+
+signals:
+    void signedInStatusChanged(bool signedIn);
+
 private:
+    QSet<QString> mSignedInServices;
     AuthenticationModule* mAuthenticationModule = nullptr;
     WebConnectModule* mWebConnectModule = nullptr;
     QString mEmailAddress;

@@ -324,7 +324,7 @@ private slots:
         QVERIFY(editor->widget()->isVisible());
         QCOMPARE(scope.window->subView(SubViewGpsEditor, true, QString(), nullptr), editor);
         // Kinds without a dialog yet give none.
-        QVERIFY(!scope.window->subView(SubViewPreferences, true, QString(), nullptr));
+        QVERIFY(!scope.window->subView(SubViewSignIn, true, QString(), nullptr));
         scope.window->showSubView(SubViewGpsEditor, false, nullptr, nullptr);
         QVERIFY(!scope.window->haveSubView(SubViewGpsEditor));
     }

@@ -1,0 +1,335 @@
+// The main window's commands beside the library: the sign-out actions and
+// the sign-outs, the share commands of the menu and the hand-over of shared
+// exports, the web pages and the support sender, the preferences, the
+// camera commands with the camera submenu, and the Test menu.
+
+#include "ApplicationWindow.h"
+
+#include "ConfigureView.h"
+#include "MainStackedWidget.h"
+#include "QtFacebookLogin.h"
+#include "RegisterCameraDialog.h"
+#include "TravlenApplication.h"
+#include "UpdateCameraTimeDialog.h"
+#include "VApplication.h"
+#include "VMessageBox.h"
+
+#include <Camera.h>
+#include <CameraList.h>
+#include <InsetMovieGenerator.h>
+#include <PreferencesDialog.h>
+#include <QsLog.h>
+#include <SupportInfoDlg.h>
+#include <UiStrings.h>
+#include <UploadModule.h>
+#include <VAppSettings.h>
+#include <VModalResponder.h>
+#include <VMovie.h>
+#include <VUpdaterList.h>
+#include <VUser.h>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTime>
+#include <QUrl>
+
+#include <memory>
+
+namespace
+{
+const char* const kYouTube = "YouTube";
+const char* const kVimeo = "Vimeo";
+
+void openApplicationUrl(const char* key)
+{
+    QDesktopServices::openUrl(QUrl(VAppSettings::applicationValue(QLatin1String(key)).toString()));
+}
+
+QtFacebookLogin* newFacebookLogin(QObject* parent)
+{
+    return new QtFacebookLogin(QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()),
+                               TravlenApplication::facebookHmacSecretKey(),
+                               TravlenApplication::facebookHttpUserAgentString(), nullptr, parent);
+}
+} // namespace
+
+// --- sign-ins and sharing ---
+
+void ApplicationWindow::onLogin() {}
+
+void ApplicationWindow::setLoginOutEnabled()
+{
+    const VUser* account = user();
+    mUi.actionLogoutFromYouTube->setEnabled(account && account->isSignedIn(QLatin1String(kYouTube)));
+    startFacebookCheck();
+}
+
+void ApplicationWindow::startFacebookCheck()
+{
+    // Upload progress asks several times a second and the check may wait for
+    // the network: one check at a time answers every request made meanwhile,
+    // and the window never waits for it.
+    if (mFacebookCheck)
+        return;
+    QtFacebookLogin* login = newFacebookLogin(this);
+    mFacebookCheck = login;
+    const int generation = mFacebookCheckGeneration;
+    connect(login, &QtFacebookLogin::loggedInChecked, this, [this, login, generation](bool loggedIn) {
+        // A sign-out since the check began makes its answer stale.
+        if (generation == mFacebookCheckGeneration)
+            mUi.actionSignOutFromFacebook->setEnabled(loggedIn);
+        if (mFacebookCheck == login)
+            mFacebookCheck = nullptr;
+        login->deleteLater();
+    });
+    login->checkLoggedIn();
+}
+
+void ApplicationWindow::onLogoutFromYouTube()
+{
+    if (VUser* account = user())
+        account->signOut(QLatin1String(kYouTube));
+    setLoginOutEnabled();
+    setAppWindowTitle();
+}
+
+void ApplicationWindow::onLogoutFromFacebook()
+{
+    ++mFacebookCheckGeneration;
+    mFacebookCheck = nullptr;
+    // The sign-out waits for the service's answer in a local event loop:
+    // the window may go meanwhile.
+    QPointer<ApplicationWindow> self(this);
+    {
+        std::unique_ptr<QtFacebookLogin> login(newFacebookLogin(nullptr));
+        login->logoutFromFacebook();
+    }
+    if (!self)
+        return;
+    mUi.actionSignOutFromFacebook->setEnabled(false);
+    setAppWindowTitle();
+}
+
+void ApplicationWindow::onShareToYouTubeTriggered()
+{
+    QList<VObject*> movies;
+    if (myMainStackedWidget)
+        myMainStackedWidget->selectedObjects(movies, kObjectType_Movie);
+    handleObjects(movies, HandleObjectShare, nullptr, QLatin1String(kYouTube));
+}
+
+void ApplicationWindow::onShareToVimeoTriggered()
+{
+    QList<VObject*> movies;
+    if (myMainStackedWidget)
+        myMainStackedWidget->selectedObjects(movies, kObjectType_Movie);
+    handleObjects(movies, HandleObjectShare, nullptr, QLatin1String(kVimeo));
+}
+
+void ApplicationWindow::onShareMovie(VMovie* inMovie, QString aMovieFilePath, QString movieUploadServiceName)
+{
+    if (!inMovie)
+        return;
+    if (aMovieFilePath == inMovie->path()) {
+        QList<VObject*> movies{inMovie};
+        handleObjects(movies, HandleObjectShare, nullptr, QString());
+        return;
+    }
+    if (UploadModule* upload = uploadModule())
+        upload->addMovie(inMovie, aMovieFilePath, movieUploadServiceName, true);
+    onShowUploadWnd();
+    setLoginOutEnabled();
+}
+
+// The upload window belongs to the upload queue, which is not built yet:
+// there is no window to show.
+void ApplicationWindow::onShowUploadWnd() {}
+
+// --- web pages and support ---
+
+void ApplicationWindow::onOnlineSupportTriggered()
+{
+    openApplicationUrl("TravlenSupportUrl");
+}
+
+void ApplicationWindow::onContactSupportTriggered()
+{
+    openApplicationUrl("TravlenContactUrl");
+}
+
+void ApplicationWindow::onRegisterCamera()
+{
+    openApplicationUrl("TravlenRegisterCameraUrl");
+}
+
+void ApplicationWindow::onSendSupportInfo()
+{
+    SupportInfoDlg dialog(VAppSettings::applicationValue(QStringLiteral("SystemInfoServerUrl")).toString(),
+                          app ? app->logFilePath() : QString(),
+                          VAppSettings::applicationValue(QStringLiteral("TravlenPrivacyPolicyUrl")).toString(), this);
+    VModalResponder::exec(dialog);
+}
+
+// --- preferences ---
+
+void ApplicationWindow::showPreferences(QString page)
+{
+    pauseMovie();
+    if (isImporting()) {
+        QMessageBox box(QMessageBox::Information, UiStrings::getUiStrings()->appName,
+                        tr("<b>Movies are being imported to the Travlen library.</b><br><br>Please wait for the "
+                           "import to complete."),
+                        QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return;
+    }
+    if (VSubView* open = VApplicationWindow::subView(SubViewPreferences)) {
+        if (open->widget() && open->widget()->isVisible()) {
+            QLOG_TRACE() << "ApplicationWindow::showPreferences() called when the dialog was already open.";
+            return;
+        }
+    }
+    QPointer<PreferencesDialog> preferences =
+        dynamic_cast<PreferencesDialog*>(subView(SubViewPreferences, true, page, nullptr));
+    if (!preferences)
+        return;
+    preferences->initialize();
+    preferences->exec(page);
+    // A new dialog for the next opening.
+    if (preferences && preferences->destroyAfterClosed())
+        removeSubView(preferences.data(), true);
+
+    QSettings* settings = VAppSettings::userApplicationSettings();
+    if (settings && settings->contains(QStringLiteral("showTestMenu")))
+        mUi.menuTest->menuAction()->setVisible(VAppSettings::userValue(QStringLiteral("showTestMenu"), false).toBool());
+}
+
+// --- cameras ---
+
+void ApplicationWindow::setCameraMenuEnabled(bool cameraSelected)
+{
+    mCameraMenu->clear();
+    mUi.actionSetCameraTime->setEnabled(true);
+    mUi.actionTestRebootCamera->setEnabled(cameraSelected);
+
+    CameraList* cameras = CameraList::getCameraList();
+    QAction* configure = mUi.actionConfigure_Camera;
+    if (cameras->count() == 0) {
+        configure->setEnabled(false);
+        return;
+    }
+    configure->setEnabled(true);
+    if (cameras->count() == 1) {
+        configure->setText(tr("Configure Camera..."));
+        configure->setMenu(nullptr);
+        return;
+    }
+    configure->setText(tr("Configure Camera"));
+    for (Camera* camera : qAsConst(cameras->mCameras)) {
+        QAction* entry = mCameraMenu->addAction(camera->cameraName());
+        entry->setData(camera->mRootPath);
+        connect(entry, &QAction::triggered, this, &ApplicationWindow::configureCamera);
+    }
+    configure->setMenu(mCameraMenu);
+}
+
+void ApplicationWindow::configureCamera()
+{
+    QString path;
+    if (auto* action = qobject_cast<QAction*>(sender())) {
+        path = action->data().toString();
+    } else {
+        path = mCurrentCameraPath;
+        CameraList* cameras = CameraList::getCameraList();
+        Camera* first = cameras->cameraAtIndex(0);
+        if (path.isEmpty() && cameras->hasConfigurableCameras() && first && first->supportsConfiguration())
+            path = first->mRootPath;
+    }
+    ConfigureView::setCurrentCamera(path);
+    openMainView(MainViewConfigureCamera, nullptr, nullptr);
+}
+
+void ApplicationWindow::setCameraTime()
+{
+    if (mCurrentCameraPath.isEmpty())
+        return;
+    UpdateCameraTimeDialog dialog(this);
+    dialog.updateCameraTimes(mCurrentCameraPath);
+}
+
+void ApplicationWindow::deviceAdded(QString& inDeviceName, QString&)
+{
+    if (VAppSettings::userPreferenceValue(QStringLiteral("enableFirmwareUpdates"), true).toBool())
+        VUpdaterList::getUpdaterList()->startUpdates();
+    if (!mCamerasUsed.contains(inDeviceName))
+        mCamerasUsed.append(inDeviceName);
+    setCameraMenuEnabled(false);
+}
+
+// A camera that left takes its card view (and the view's scan) with it.
+void ApplicationWindow::deviceRemoved(QString& inDeviceName, QString& inDeviceUri)
+{
+    if (myMainStackedWidget)
+        myMainStackedWidget->removeDeviceMovieView(inDeviceName, inDeviceUri);
+    if (mCurrentCameraPath == inDeviceUri || CameraList::getCameraList()->count() == 0)
+        setCameraMenuEnabled(false);
+}
+
+// --- Test menu ---
+
+void ApplicationWindow::onRebootCamera()
+{
+    if (mCurrentCameraPath.isEmpty())
+        return;
+    CameraList* cameras = CameraList::getCameraList();
+    Camera* camera = cameras->cameraAtIndex(cameras->findCameraByPath(mCurrentCameraPath));
+    if (!camera)
+        return;
+    // The wait runs the event loop: the window may go meanwhile.
+    QPointer<ApplicationWindow> self(this);
+    const bool rebooted = cameras->rebootCameraWithWait(camera);
+    if (!self)
+        return;
+    VMessageBox::showMessageBox(rebooted ? tr("Reboot succeeded.") : tr("Reboot failed."), true, false, true);
+}
+
+void ApplicationWindow::sendCameraCuidTest()
+{
+    Camera camera;
+    RegisterCameraDialog dialog(this);
+    Ui_RegisterCameraDialog form;
+    form.setupUi(&dialog);
+    VModalResponder::exec(dialog);
+    camera.setCameraIsKnownOnServer(form.mFirstNameEdit->text(), form.mLastNameEdit->text(),
+                                    form.mEmailEdit->text(), QTime::currentTime().toString(QStringLiteral("HHmmsszzz")));
+}
+
+void ApplicationWindow::onInsertVideoInsetTest()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString moviePath = VModalResponder::getOpenFileName(this, tr("Pick a movie (mp4 or mov)"), desktop,
+                                                               tr("Movie files (*.mov *.mp4)"));
+    if (moviePath.isEmpty())
+        return;
+    const bool mp4 =
+        VMessageBox::showYesNoMessageBox(tr("Do you want to save as mp4 (no means save as .mov)")) == QMessageBox::Yes;
+    const QFileInfo movie(moviePath);
+    const QString outputPath =
+        movie.dir().filePath(movie.completeBaseName() + (mp4 ? QStringLiteral("_out.mp4") : QStringLiteral("_out.mov")));
+    if (QFile::exists(outputPath) && !QFile::remove(outputPath)) {
+        QLOG_ERROR() << "ApplicationWindow::onInsertVideoInsetTest(): could not remove" << outputPath;
+        return;
+    }
+    QString input = QDir::toNativeSeparators(moviePath);
+    QString output = QDir::toNativeSeparators(outputPath);
+    const int result = InsetMovieGenerator::test_Extract_Selection(input, output);
+    QLOG_INFO() << "ApplicationWindow::onInsertVideoInsetTest():" << output << "result" << result;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+// The program's main window over a library of the test's own, for the tests
+// of the window's commands: its settings, its answered and recorded boxes
+// and dialogs, and the selection in its Movies view.
+
+#include <ApplicationWindow.h>
+#include <LibraryLists.h>
+#include <MainStackedWidget.h>
+#include <MovieListView.h>
+#include <MovieView.h>
+#include <UploadModule.h>
+#include <VApplication.h>
+#include <VAppSettings.h>
+#include <VEventList.h>
+#include <VModalResponder.h>
+#include <VModuleManager.h>
+#include <VMovie.h>
+#include <VMovieList.h>
+#include <VObjectListModel.h>
+#include <VUser.h>
+
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace WindowTest
+{
+// Application settings of the given lines ("key=value") for the scope's life.
+struct AppSettings
+{
+    explicit AppSettings(const QStringList& lines)
+    {
+        QFile file(dir.filePath(QStringLiteral("app.ini")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("[General]\n" + lines.join(QLatin1Char('\n')).toUtf8() + "\n");
+        file.close();
+        VAppSettings::resetForTesting();
+        VAppSettings::initApplicationSettings(QString(), file.fileName(), nullptr);
+    }
+    ~AppSettings() { VAppSettings::resetForTesting(); }
+    QTemporaryDir dir;
+};
+
+// A box or dialog the window ran: its class, title and text.
+struct Asked
+{
+    QString kind;
+    QString title;
+    QString text;
+};
+
+// The window, initialised over the lists (filled before), as the program's
+// one main window. Every box and dialog is answered with `answer` (or by
+// `respond` when set) and recorded.
+struct Window
+{
+    Window(VMovieList* movies, VEventList* events, const QStringList& settings = QStringList())
+        : appSettings(settings), previous(mainWidget), upload(&manager, nullptr)
+    {
+        LibraryLists::install(movies, events);
+        window = new ApplicationWindow();
+        mainWidget = window;
+        window->setUser(&user);
+        window->setUploadModule(&upload);
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            asked.append({request.kind, request.title, request.text});
+            return respond ? respond(request) : answer;
+        });
+        window->init();
+    }
+    ~Window()
+    {
+        VModalResponder::clearResponder();
+        VModalResponder::clearFileResponder();
+        delete window;
+        LibraryLists::install(nullptr, nullptr);
+        mainWidget = previous;
+    }
+
+    // The kinds asked, in order.
+    QStringList kinds() const
+    {
+        QStringList list;
+        for (const Asked& entry : asked)
+            list.append(entry.kind);
+        return list;
+    }
+
+    // Selects exactly these movies in the Movies view.
+    void selectMovies(const QList<VMovie*>& movies)
+    {
+        window->openMainView(MainViewMovies, nullptr, nullptr);
+        auto* view = qobject_cast<MovieView*>(window->mainStackedWidget()->currentView());
+        QVERIFY(view);
+        VObjectListModel* model = view->grid()->objectModel();
+        QItemSelectionModel* selection = view->grid()->selectionModel();
+        selection->clearSelection();
+        int selected = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (movies.contains(qobject_cast<VMovie*>(model->objectAt(row)))) {
+                selection->select(model->index(row, 0), QItemSelectionModel::Select);
+                ++selected;
+            }
+        }
+        QCOMPARE(selected, movies.size());
+    }
+
+    // The movies the window's commands act on, in the view's order.
+    QList<VObject*> selection() const
+    {
+        QList<VObject*> objects;
+        window->mainStackedWidget()->selectedObjects(objects, kObjectType_Movie);
+        return objects;
+    }
+
+    AppSettings appSettings;
+    QWidget* previous;
+    VModuleManager manager;
+    UploadModule upload;
+    VUser user;
+    ApplicationWindow* window = nullptr;
+    QList<Asked> asked;
+    int answer = QMessageBox::Yes;
+    std::function<int(const VModalResponder::Request&)> respond;
+};
+} // namespace WindowTest

@@ -1,0 +1,686 @@
+// The main window's commands beside the library, over the fake camera
+// volumes and the loopback test server: the camera menu and the camera
+// commands, the sign-outs and the Facebook check, the web pages and the
+// support sender, the preferences and the Test menu.
+
+#include "WindowCommandsFixture.h"
+
+#include <Camera.h>
+#include <CameraList.h>
+#include <ConfigureView.h>
+#include <FakeMassStorageWatcher.h>
+#include <LeftMenuWidget.h>
+#include <MediaFixtures.h>
+#include <MwTestServer.h>
+#include <MwTestSupport.h>
+#include <PreferencesDialog.h>
+#include <QtFacebookLogin.h>
+#include <RegisterCameraDialog.h>
+#include <SupportInfoDlg.h>
+#include <TravlenApplication.h>
+#include <VApplication.h>
+#include <VEventTracker.h>
+#include <VUpdater.h>
+#include <VUpdaterList.h>
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTreeWidgetItem>
+#include <QtTest>
+
+#include <memory>
+
+using WindowTest::Window;
+
+namespace
+{
+const QByteArray kSecret = "facebook-signing-key-for-the-tests-0001";
+
+// An updater that counts how often the queue started it and ends at once.
+class CountingUpdater : public VUpdater
+{
+public:
+    CountingUpdater() : VUpdater(nullptr, nullptr, nullptr, nullptr, nullptr) { mEnabled = true; }
+    QString updateName() const override { return QStringLiteral("counting"); }
+    void startUpdateAvailableCheck(bool) override
+    {
+        ++starts;
+        emit updateCheckComplete(false, true);
+    }
+    void startUpdateDownload() override {}
+    void startUpdateInstall() override {}
+    int starts = 0;
+};
+
+// Catches the pages the window opens.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlCatcher()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(bytes);
+}
+
+QString sha1(const QByteArray& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex());
+}
+} // namespace
+
+class TestWindowAccountCommands : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mVolumes;
+    FakeMassStorageWatcher* mWatcher = nullptr;
+    CountingUpdater* mUpdater = nullptr;
+    MwTest::TestServer mServer;
+
+    // A camera volume of the fake backend, mounted at once.
+    QString mount(const QString& folder, const QString& name)
+    {
+        const QString staging = mVolumes.filePath(QStringLiteral(".staging-") + folder);
+        QDir().mkpath(staging);
+        writeBytes(staging + QStringLiteral("/volume.ini"), "label=VYRA3\nvid=0D64\npid=1900\n");
+        writeBytes(staging + QStringLiteral("/FW_RTC.txt"),
+                   "FW version:1900 V3.00\r\nCAMERA NAME:" + name.toUtf8() + "\r\nCUID:" + folder.toUtf8() + "\r\n");
+        const QString root = mVolumes.filePath(folder);
+        QDir().rename(staging, root);
+        mWatcher->rescan();
+        return QDir(root).absolutePath();
+    }
+    void unmount(const QString& root)
+    {
+        QDir(root).removeRecursively();
+        mWatcher->rescan();
+    }
+    void unmountAll()
+    {
+        for (const QString& name : QDir(mVolumes.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+            QDir(mVolumes.filePath(name)).removeRecursively();
+        mWatcher->rescan();
+    }
+
+    // Picks the camera in the source list, as a click does.
+    static void selectCamera(Window& scope, const QString& root)
+    {
+        QTreeWidgetItem* devices = scope.window->menuWidget()->devicesItem();
+        for (int i = 0; i < devices->childCount(); ++i) {
+            if (devices->child(i)->statusTip(0) == root) {
+                scope.window->onLeftMenuSelectionChanged(devices->child(i));
+                return;
+            }
+        }
+        QFAIL("no source-list item for the camera");
+    }
+
+    QStringList serverSettings() const
+    {
+        return {"CuidExistsUrl=\"\"", "FacebookServiceUrl=\"" + mServer.url(QStringLiteral("/facebook/")) + "\"",
+                "CuidRecordUrl=\"" + mServer.url(QStringLiteral("/register")) + "\"",
+                "RequestSigningSecret=\"" + QString::fromLatin1(kSecret) + "\"", "ServerResponseTimeout=5",
+                "HideSharingFunctionality=0", "TravlenHostname=test.example"};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mVolumes.isValid());
+        QVERIFY(mServer.start(600000));
+        mWatcher = new FakeMassStorageWatcher(mVolumes.path());
+        CameraList::getCameraList()->init(mWatcher);
+        CameraList::getCameraList()->setRebootTimeout(10000);
+        mUpdater = new CountingUpdater;
+        VUpdaterList::getUpdaterList()->addUpdater(mUpdater, nullptr);
+    }
+
+    void cleanup()
+    {
+        unmountAll();
+        QCOMPARE(CameraList::getCameraList()->count(), 0);
+        mServer.clearRoutes();
+        mServer.clearRequests();
+        QtFacebookLogin::clearSession();
+        if (QSettings* user = VAppSettings::userApplicationSettings()) {
+            user->remove(QStringLiteral("showTestMenu"));
+            user->remove(QStringLiteral("PREFERENCES/enableFirmwareUpdates"));
+        }
+        VEventTracker::instance()->clearForTesting();
+    }
+
+    // --- cameras ---
+
+    void cameraMenuFollowsTheCameras_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("one") << QStringList{"Alpha"};
+        QTest::newRow("two") << QStringList{"Alpha", "Beta"};
+    }
+    void cameraMenuFollowsTheCameras()
+    {
+        QFETCH(QStringList, names);
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, serverSettings());
+        QStringList roots;
+        for (int i = 0; i < names.size(); ++i)
+            roots << mount(QStringLiteral("CAM%1").arg(i), names.at(i));
+        QCOMPARE(CameraList::getCameraList()->count(), names.size());
+        QAction* configure = scope.window->ui().actionConfigure_Camera;
+        QCOMPARE(configure->isEnabled(), !names.isEmpty());
+        if (names.isEmpty())
+            return;
+        if (names.size() == 1) {
+            QCOMPARE(configure->text(), QStringLiteral("Configure Camera..."));
+            QVERIFY(!configure->menu());
+            configure->trigger();
+            // An empty path: the settings page edits the one camera.
+            QCOMPARE(ConfigureView::currentCamera(), QString());
+            QCOMPARE(scope.window->mainStackedWidget()->currentViewType(), MainViewConfigureCamera);
+            return;
+        }
+        QCOMPARE(configure->text(), QStringLiteral("Configure Camera"));
+        QVERIFY(configure->menu());
+        const QList<QAction*> entries = configure->menu()->actions();
+        QCOMPARE(entries.size(), 2);
+        for (int i = 0; i < entries.size(); ++i) {
+            QCOMPARE(entries.at(i)->text(), names.at(i));
+            scope.window->openMainView(MainViewMovies, nullptr, nullptr);
+            entries.at(i)->trigger();
+            QCOMPARE(ConfigureView::currentCamera(), roots.at(i));
+            QCOMPARE(scope.window->mainStackedWidget()->currentViewType(), MainViewConfigureCamera);
+        }
+    }
+
+    void cameraTimeNeedsASelectedCamera()
+    {
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, serverSettings());
+        const QString root = mount(QStringLiteral("CAM0"), QStringLiteral("Alpha"));
+        scope.window->setCameraTime();
+        QVERIFY(scope.asked.isEmpty());
+
+        mWatcher->setRebootDelay(50);
+        selectCamera(scope, root);
+        scope.window->setCameraTime();
+        QVERIFY(!scope.asked.isEmpty());
+        QVERIFY2(scope.asked.last().text.startsWith(QStringLiteral("The time has been updated on the camera")),
+                 qPrintable(scope.asked.last().text));
+    }
+
+    void removingTheSelectedCameraDisablesReboot()
+    {
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, serverSettings());
+        const QString alpha = mount(QStringLiteral("CAM0"), QStringLiteral("Alpha"));
+        const QString beta = mount(QStringLiteral("CAM1"), QStringLiteral("Beta"));
+        const QString gamma = mount(QStringLiteral("CAM2"), QStringLiteral("Gamma"));
+        Ui_Travlen_MainWindow& ui = scope.window->ui();
+        selectCamera(scope, alpha);
+        QVERIFY(ui.actionTestRebootCamera->isEnabled());
+
+        // Another camera goes: the entries stay as they were.
+        unmount(gamma);
+        QVERIFY(ui.actionTestRebootCamera->isEnabled());
+        QCOMPARE(ui.actionConfigure_Camera->menu()->actions().size(), 3);
+
+        // The selected one goes: no reboot, the configure entry for the one left.
+        unmount(alpha);
+        QVERIFY(!ui.actionTestRebootCamera->isEnabled());
+        QCOMPARE(ui.actionConfigure_Camera->text(), QStringLiteral("Configure Camera..."));
+        QVERIFY(!ui.actionConfigure_Camera->menu());
+        QVERIFY(ui.actionConfigure_Camera->isEnabled());
+        unmount(beta);
+        QVERIFY(!ui.actionConfigure_Camera->isEnabled());
+    }
+
+    void arrivingCamerasStartTheUpdatersAndAreCounted_data()
+    {
+        QTest::addColumn<QVariant>("preference");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("default") << QVariant() << true;
+        QTest::newRow("on") << QVariant(true) << true;
+        QTest::newRow("off") << QVariant(false) << false;
+    }
+    void arrivingCamerasStartTheUpdatersAndAreCounted()
+    {
+        QFETCH(QVariant, preference);
+        QFETCH(bool, starts);
+        const int initial = mUpdater->starts;
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, serverSettings());
+        // The start-up run first.
+        QTRY_COMPARE(mUpdater->starts, initial + 1);
+        QTRY_VERIFY(!VUpdaterList::getUpdaterList()->isRunning());
+        if (preference.isValid())
+            VAppSettings::setUserPreferenceValue(QStringLiteral("enableFirmwareUpdates"), preference);
+        const int before = mUpdater->starts;
+
+        QStringList roots;
+        for (int i = 0; i < 5; ++i)
+            roots << mount(QStringLiteral("CAM%1").arg(i), QStringLiteral("Cam%1").arg(i));
+        // Plugged again: counted once.
+        unmount(roots.at(1));
+        mount(QStringLiteral("CAM1"), QStringLiteral("Cam1"));
+        QTRY_VERIFY(!VUpdaterList::getUpdaterList()->isRunning());
+        QCOMPARE(mUpdater->starts > before, starts);
+        QCOMPARE(scope.window->camerasUsed().size(), 5);
+
+        // What the quit records (a quit itself would end every later event
+        // loop of this test program).
+        VEventTracker* tracker = VEventTracker::instance();
+        scope.window->saveAppClosingUsageData();
+        QCOMPARE(tracker->value("NumOfCameras").toInt(), 5);
+        QCOMPARE(tracker->value("CameraUsed1").toString(), QStringLiteral("Cam0"));
+        QCOMPARE(tracker->value("CameraUsed3").toString(), QStringLiteral("Cam2"));
+        QVERIFY(!tracker->value("CameraUsed4").isValid());
+    }
+
+    void rebootReportsItsOutcome_data()
+    {
+        QTest::addColumn<bool>("relabelFails");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("comes back") << false << "Reboot succeeded.";
+        QTest::newRow("relabel refused") << true << "Reboot failed.";
+    }
+    void rebootReportsItsOutcome()
+    {
+        QFETCH(bool, relabelFails);
+        QFETCH(QString, message);
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, serverSettings());
+        const QString root = mount(QStringLiteral("CAM0"), QStringLiteral("Alpha"));
+        // Nothing selected: nothing happens.
+        scope.window->onRebootCamera();
+        QVERIFY(scope.asked.isEmpty());
+
+        selectCamera(scope, root);
+        mWatcher->setRebootDelay(50);
+        if (relabelFails) {
+            // A volume file that cannot be rewritten refuses the relabel.
+            QFile::remove(root + QStringLiteral("/volume.ini"));
+            QDir().mkpath(root + QStringLiteral("/volume.ini"));
+        }
+        scope.window->onRebootCamera();
+        QCOMPARE(scope.asked.size(), 1);
+        QCOMPARE(scope.asked.first().text, message);
+    }
+
+    void registerCameraCuidSendsTheForm_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("with e-mail") << "jo@mail.example" << 1;
+        QTest::newRow("without e-mail") << QString() << 0;
+    }
+    void registerCameraCuidSendsTheForm()
+    {
+        QFETCH(QString, email);
+        QFETCH(int, requests);
+        mServer.setRoute("POST", QStringLiteral("/register"),
+                         MwTest::HttpRoute::text(201, "{\"status\":\"created\"}", "application/json"));
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, serverSettings());
+        QString title;
+        scope.respond = [&](const VModalResponder::Request& request) {
+            title = request.title;
+            if (request.dialog) {
+                request.dialog->findChild<QLineEdit*>(QStringLiteral("mEmailEdit"))->setText(email);
+                request.dialog->findChild<QLineEdit*>(QStringLiteral("mFirstNameEdit"))->setText(QStringLiteral("Jo"));
+                request.dialog->findChild<QLineEdit*>(QStringLiteral("mLastNameEdit"))->setText(QStringLiteral("Doe"));
+            }
+            return int(QDialog::Rejected);
+        };
+        scope.window->ui().actionTestRegisterCameraCUID->trigger();
+        QCOMPARE(scope.kinds(), QStringList{"RegisterCameraDialog"});
+        QCOMPARE(title, QStringLiteral("Camera Registration"));
+        QCOMPARE(mServer.requestCount(), requests);
+        if (!requests)
+            return;
+        const QByteArray body = mServer.lastRequest().body;
+        QVERIFY2(body.contains("\"email\":\"jo%40mail%2Eexample\",\"first_name\":\"Jo\",\"last_name\":\"Doe\""),
+                 body.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("\"serial_no\":\"\\d{9}\"")).match(QString::fromUtf8(body)).hasMatch(),
+                 body.constData());
+    }
+
+    void insetTestReplacesTheOldOutput_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("mp4") << int(QMessageBox::Yes) << "trip 1_out.mp4";
+        QTest::newRow("mov") << int(QMessageBox::No) << "trip 1_out.mov";
+    }
+    void insetTestReplacesTheOldOutput()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, output);
+        if (!MediaFixtures::ffmpegAvailable())
+            QSKIP("the ffmpeg program makes the fixture movie");
+        QTemporaryDir dir;
+        const QString movie = dir.filePath(QStringLiteral("trip 1.mp4"));
+        QVERIFY(MediaFixtures::makeVideo(movie, 40));
+        const QByteArray source = MediaFixtures::fileBytes(movie);
+        const QString outputPath = dir.filePath(output);
+        writeBytes(outputPath, "an old output");
+
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, serverSettings());
+        scope.answer = answer;
+        VModalResponder::FileRequest asked;
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest& request) {
+            asked = request;
+            return QStringList{movie};
+        });
+        scope.window->onInsertVideoInsetTest();
+        QCOMPARE(asked.caption, QStringLiteral("Pick a movie (mp4 or mov)"));
+        QCOMPARE(asked.filter, QStringLiteral("Movie files (*.mov *.mp4)"));
+        QCOMPARE(asked.directory, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+        QCOMPARE(scope.asked.size(), 1);
+        QCOMPARE(scope.asked.first().text, QStringLiteral("Do you want to save as mp4 (no means save as .mov)"));
+        // A new movie in place of the old file; the source untouched.
+        QCOMPARE(MediaFixtures::fileBytes(movie), source);
+        QVERIFY(MediaFixtures::fileBytes(outputPath) != "an old output");
+        QVERIFY(!MediaFixtures::probeCodecTags(outputPath).isEmpty());
+    }
+
+    // --- sign-outs, pages and support ---
+
+    void youTubeSignOut()
+    {
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, serverSettings());
+        QAction* logout = scope.window->ui().actionLogoutFromYouTube;
+        scope.user.setSignedIn(QStringLiteral("YouTube"));
+        scope.window->setLoginOutEnabled();
+        QVERIFY(logout->isEnabled());
+        scope.user.setEmailAddress(QStringLiteral("jo@mail.example"));
+        QVERIFY(!scope.window->windowTitle().contains(QStringLiteral("jo@mail.example")));
+        logout->trigger();
+        QVERIFY(!scope.user.isSignedIn(QStringLiteral("YouTube")));
+        QVERIFY(!logout->isEnabled());
+        QCOMPARE(scope.window->windowTitle(), QStringLiteral("Travlen Mirrowscape - test.example (jo@mail.example)"));
+    }
+
+    void facebookSignOutSendsItsSignedRequest()
+    {
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, serverSettings());
+        // The start-up check first, so that no check of its own is under way.
+        QSignalSpy started(scope.window, &ApplicationWindow::startupAuthorizationComplete);
+        QVERIFY(started.wait(5000));
+        const QString id = loginIdFor();
+        mServer.setRoute("GET", QStringLiteral("/facebook/access_token/") + id, okToken());
+        mServer.setRoute("POST", QStringLiteral("/facebook/log_out/") + id,
+                         MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}"));
+        LogCapture log;
+        QAction* signOut = scope.window->ui().actionSignOutFromFacebook;
+        const auto check = [&]() {
+            scope.window->setLoginOutEnabled();
+            return signOut->isEnabled();
+        };
+        QTRY_VERIFY(check());
+        mServer.clearRequests();
+
+        signOut->trigger();
+        QVERIFY(!signOut->isEnabled());
+        QCOMPARE(mServer.requestCount(), 1);
+        const MwTest::RecordedRequest request = mServer.lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, ("/facebook/log_out/" + id).toUtf8());
+        QCOMPARE(request.header("User-Agent"), TravlenApplication::facebookHttpUserAgentString().toUtf8());
+        const QRegularExpressionMatch header =
+            QRegularExpression(QStringLiteral("^consumer=MW36,signature=([0-9a-f]{40}),timestamp=(\\d{14}),"
+                                              "signature-method=HMAC-SHA-1$"))
+                .match(QString::fromLatin1(request.header("X-TNL-Authorization")));
+        QVERIFY2(header.hasMatch(), request.header("X-TNL-Authorization").constData());
+        QCOMPARE(header.captured(1), sha1(kSecret + id.toLatin1() + header.captured(2).toLatin1()));
+        // Neither the key, the signature nor the token reaches the log.
+        for (const QString& line : log.lines) {
+            QVERIFY2(!line.contains(QString::fromLatin1(kSecret)), qPrintable(line));
+            QVERIFY2(!line.contains(header.captured(1)), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("fb-token-1")), qPrintable(line));
+        }
+        // Still signed out at the next check: the service says so.
+        mServer.setRoute("GET", QStringLiteral("/facebook/access_token/") + id,
+                         MwTest::HttpRoute::text(200, "{\"result\":\"NO\"}"));
+        signOut->setEnabled(true);
+        scope.window->setLoginOutEnabled();
+        QTRY_VERIFY(!signOut->isEnabled());
+    }
+
+    void uploadProgressKeepsOneFacebookCheckInFlight()
+    {
+        // Each check answered after 500 ms; "no" keeps every later check
+        // asking the service again.
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, serverSettings());
+        struct Arrivals
+        {
+            QMutex mutex;
+            QList<qint64> times;
+            QElapsedTimer clock;
+            bool signedIn = false;
+        };
+        auto state = std::make_shared<Arrivals>();
+        state->clock.start();
+        mServer.setRoute("GET", QStringLiteral("/facebook/access_token/") + loginIdFor(),
+                         MwTest::HttpRoute::handledBy([state](const MwTest::RecordedRequest&) {
+                             QMutexLocker lock(&state->mutex);
+                             state->times.append(state->clock.elapsed());
+                             MwTest::HttpRoute route = state->signedIn
+                                                           ? okToken()
+                                                           : MwTest::HttpRoute::text(200, "{\"result\":\"NO\"}");
+                             route.delayMs = 500;
+                             return route;
+                         }));
+        QAction* signOut = scope.window->ui().actionSignOutFromFacebook;
+        signOut->setEnabled(true);
+
+        // Ten progress reports a second for 1.6 s.
+        QTimer ticks;
+        int count = 0;
+        connect(&ticks, &QTimer::timeout, this, [&]() {
+            ++count;
+            emit scope.upload.taskProgressStatusChanged(nullptr);
+        });
+        ticks.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(count >= 16, 10000);
+        ticks.stop();
+        QTRY_VERIFY(!signOut->isEnabled());
+        {
+            // One check at a time: each asks only once the one before was
+            // answered, 500 ms after it arrived.
+            QMutexLocker lock(&state->mutex);
+            const QList<qint64>& times = state->times;
+            QVERIFY2(times.size() >= 2, qPrintable(QString::number(times.size())));
+            for (int i = 1; i < times.size(); ++i)
+                QVERIFY2(times.at(i) - times.at(i - 1) >= 480, qPrintable(QString::number(times.at(i) - times.at(i - 1))));
+            state->signedIn = true;
+        }
+        // The answer sets the action.
+        const auto nudge = [&]() {
+            emit scope.upload.taskListChanged();
+            return signOut->isEnabled();
+        };
+        QTRY_VERIFY(nudge());
+    }
+
+    void sharedExportsGoToTheUploadQueue()
+    {
+        VMovieList movies;
+        VEventList events;
+        auto* movie = new VMovie;
+        movie->setPath(QStringLiteral("/library/trip.mp4"), false);
+        movies.append(movie, false);
+        Window scope(&movies, &events, serverSettings());
+        // The movie's own file is shared as the movie, not queued.
+        scope.window->onShareMovie(movie, movie->path(), QStringLiteral("YouTube"));
+        QVERIFY(scope.upload.pendingFilePaths().isEmpty());
+        scope.window->onShareMovie(movie, QStringLiteral("/export/trip.mp4"), QStringLiteral("YouTube"));
+        QCOMPARE(scope.upload.pendingFilePaths(), QStringList{"/export/trip.mp4"});
+    }
+
+    void pagesOpenTheSettingsUrls_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("Online Help") << "actionOnlineSupport" << "https://help.example/online";
+        QTest::newRow("Contact Support") << "actionContact_Support" << "https://help.example/contact";
+        QTest::newRow("Register Camera") << "actionRegisterCamera" << "https://help.example/register";
+    }
+    void pagesOpenTheSettingsUrls()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, url);
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events,
+                     {"TravlenSupportUrl=https://help.example/online", "TravlenContactUrl=https://help.example/contact",
+                      "TravlenRegisterCameraUrl=https://help.example/register"});
+        UrlCatcher catcher;
+        auto* triggered = scope.window->findChild<QAction*>(action);
+        QVERIFY(triggered);
+        triggered->trigger();
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(url)});
+    }
+
+    void supportSenderGetsItsAddresses()
+    {
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events,
+                     {"SystemInfoServerUrl=https://sys.example/up", "TravlenPrivacyPolicyUrl=https://sys.example/privacy"});
+        QStringList given;
+        scope.respond = [&given](const VModalResponder::Request& request) {
+            if (auto* dialog = qobject_cast<SupportInfoDlg*>(request.dialog))
+                given << dialog->uploadUrl() << dialog->logFilePath() << dialog->privacyPolicyUrl();
+            return int(QDialog::Rejected);
+        };
+        scope.window->onSendSupportInfo();
+        QCOMPARE(given, (QStringList{"https://sys.example/up", app->logFilePath(), "https://sys.example/privacy"}));
+    }
+
+    // --- preferences and the Test menu ---
+
+    void preferencesWaitForTheQueue()
+    {
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events);
+        QTemporaryDir dir;
+        writeBytes(dir.filePath(QStringLiteral("a.mp4")), "x");
+        scope.window->importMovies({dir.filePath(QStringLiteral("a.mp4"))}, false);
+        QVERIFY(scope.window->isImporting());
+        scope.window->showPreferences();
+        QCOMPARE(scope.kinds(), QStringList{"QMessageBox"});
+        QCOMPARE(scope.asked.first().text, QStringLiteral("<b>Movies are being imported to the Travlen library.</b>"
+                                                          "<br><br>Please wait for the import to complete."));
+        QCOMPARE(scope.asked.first().title, QStringLiteral("Travlen Mirrowscape"));
+        QVERIFY(!scope.window->haveSubView(SubViewPreferences));
+        QTRY_VERIFY_WITH_TIMEOUT(!scope.window->isImporting(), 30000);
+    }
+
+    void preferencesOpenOnceAndSetTheTestMenu_data()
+    {
+        QTest::addColumn<QVariant>("userValue");
+        QTest::addColumn<bool>("testMenu");
+        QTest::newRow("no user value") << QVariant() << true;
+        QTest::newRow("shown") << QVariant(true) << true;
+        QTest::newRow("hidden") << QVariant(false) << false;
+    }
+    void preferencesOpenOnceAndSetTheTestMenu()
+    {
+        QFETCH(QVariant, userValue);
+        QFETCH(bool, testMenu);
+        VMovieList movies;
+        VEventList events;
+        // The application settings show the Test menu to begin with.
+        Window scope(&movies, &events, {"showTestMenu=true"});
+        if (userValue.isValid())
+            VAppSettings::setUserValue(QStringLiteral("showTestMenu"), userValue);
+        QStringList pages;
+        bool initialized = true;
+        LogCapture log;
+        scope.respond = [&](const VModalResponder::Request& request) {
+            if (auto* dialog = qobject_cast<PreferencesDialog*>(request.dialog)) {
+                pages << dialog->page();
+                initialized = initialized && dialog->initialized();
+                // Asked again while open: ignored.
+                dialog->show();
+                scope.window->showPreferences(QStringLiteral("Other"));
+                dialog->hide();
+            }
+            return int(QDialog::Accepted);
+        };
+        scope.window->showPreferences(QStringLiteral("Debug"));
+        QCOMPARE(pages, QStringList{"Debug"});
+        QVERIFY(initialized);
+        QCOMPARE(log.count("ApplicationWindow::showPreferences() called when the dialog was already open."), 1);
+        QCOMPARE(scope.window->ui().menuTest->menuAction()->isVisible(), testMenu);
+        // Closed, it goes; the next opening makes a new one.
+        QVERIFY(!scope.window->haveSubView(SubViewPreferences));
+        scope.window->ui().actionPreferences->trigger();
+        QCOMPARE(pages, (QStringList{"Debug", ""}));
+    }
+
+private:
+    static QString loginIdFor() { return QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()); }
+    static MwTest::HttpRoute okToken()
+    {
+        return MwTest::HttpRoute::text(200, "{\"result\":\"OK\",\"access_token\":\"fb-token-1\","
+                                            "\"token_expires\":\"2030-01-01T00:00:00\"}",
+                                       "application/json");
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    VApplication application(argc, argv, QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"),
+                             QStringLiteral("3.6.2.1043"));
+    MwTest::setApplicationIdentity();
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWindowAccountCommands tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_windowaccountcommands.moc"

@@ -1,0 +1,56 @@
+// Shows the main window's track listing of the movie given as the first
+// argument, over a library of that one movie; with a second argument (a file
+// name) saves a picture of the screen while the box is up and quits.
+#include <ApplicationWindow.h>
+#include <LibraryLists.h>
+#include <MainStackedWidget.h>
+#include <MovieListView.h>
+#include <MovieView.h>
+#include <VAppSettings.h>
+#include <VApplication.h>
+#include <VEventList.h>
+#include <VMovie.h>
+#include <VMovieList.h>
+#include <VObjectListModel.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    VApplication application(argc, argv, QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"),
+                             QStringLiteral("3.6.2.1043"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2)
+        return 2;
+    VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), nullptr);
+    VMovieList movies;
+    VEventList events;
+    auto* movie = new VMovie;
+    if (!movie->load(args.at(1)))
+        return 1;
+    movie->setUid(QStringLiteral("preview"));
+    movies.append(movie, false);
+    LibraryLists::install(&movies, &events);
+    ApplicationWindow window;
+    mainWidget = &window;
+    window.init();
+    auto* view = qobject_cast<MovieView*>(window.mainStackedWidget()->currentView());
+    if (!view || view->grid()->objectModel()->rowCount() != 1)
+        return 1;
+    view->grid()->selectionModel()->select(view->grid()->objectModel()->index(0, 0), QItemSelectionModel::Select);
+    if (args.size() > 2) {
+        QTimer::singleShot(2000, [&args]() {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(args.at(2));
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+            QCoreApplication::quit();
+        });
+    }
+    QTimer::singleShot(500, &window, &ApplicationWindow::onListMovieTracks);
+    return application.exec();
+}
