@@ -119,6 +119,12 @@ int counter(const char* name)
 }
 } // namespace
 
+static QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 class TestWindowGpsCommands : public QObject
 {
     Q_OBJECT
@@ -232,9 +238,25 @@ private slots:
         const QString sessionPath = library.dir.filePath(QStringLiteral("session.xml"));
         QFile file(sessionPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
+        // The session names a GPS file, so the editor it opens imports and saves at once.
+        const QString gpxPath = library.dir.filePath(QStringLiteral("session-track.gpx"));
+        QFile gpx(gpxPath);
+        QVERIFY(gpx.open(QIODevice::WriteOnly));
+        gpx.write("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                  "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n");
+        for (int i = 0; i < 5; ++i)
+            gpx.write(QStringLiteral("<trkpt lat=\"%1\" lon=\"8.0\"><ele>400</ele><time>2012-06-01T10:00:0%2Z</time></trkpt>\n")
+                          .arg(47.0 + i * 0.001, 0, 'f', 6)
+                          .arg(i)
+                          .toLatin1());
+        gpx.write("</trkseg></trk></gpx>\n");
+        gpx.close();
         file.write("<autosession version=\"1.0\"><task type=\"ImportGpsTrack\" caption=\"gps\"><parameters><movie>"
-                   + moviePath.toHtmlEscaped().toUtf8() + "</movie></parameters></task></autosession>\n");
+                   + moviePath.toHtmlEscaped().toUtf8() + "</movie><gps-track>" + gpxPath.toHtmlEscaped().toUtf8()
+                   + "</gps-track></parameters></task></autosession>\n");
         file.close();
+        const QByteArray selectedBytes = readBytes(selected->path());
+        const QByteArray namedBytes = readBytes(named->path());
         AutoSession* session = module.autoSessionFromFile(sessionPath, nullptr);
         QVERIFY2(session, qPrintable(module.latestErrorText()));
         app->setAutoSession(new AutoSessionRunner(session, app));
@@ -253,13 +275,14 @@ private slots:
         scope.selectMovies({selected});
         LogCapture log;
         scope.window->onImportGPS();
-        auto* editor = dynamic_cast<GPSEditorDialog*>(scope.window->subView(SubViewGpsEditor, false, QString(), nullptr));
         if (listed) {
-            QVERIFY(editor);
-            QCOMPARE(editor->movie(), named);
+            // The session's movie took the session's track; the selected one was left alone.
             QCOMPARE(counter("GpsImportImport"), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!app->runningAutoSession(QStringLiteral("ImportGpsTrack")), 10000);
+            QVERIFY(readBytes(named->path()) != namedBytes);
+            QCOMPARE(readBytes(selected->path()), selectedBytes);
         } else {
-            QVERIFY(!editor);
+            QVERIFY(!scope.window->subView(SubViewGpsEditor, false, QString(), nullptr));
             QVERIFY(log.contains("ApplicationWindow::onImportGPS(): no movie selected or specified."));
             QVERIFY(scope.asked.isEmpty());
             QCOMPARE(counter("GpsImportImport"), 0);
