@@ -109,6 +109,10 @@ Player::Player(QWidget* parent) : QWidget(parent), mUi(new Ui::Player)
     mInsetWindow->setMainWidget(mInsetContent);
     mInsetWindow->adjustSize();
 
+    // The overlay follows the main area itself: the area gets its size from
+    // the nested layouts only after the page's own resize.
+    mUi->mMainViewFrame->installEventFilter(this);
+
     VViewUtilsMac::makeBackingLayer(mUi->mMainViewFrame);
     VViewUtilsMac::makeBackingLayer(mInsetWindow);
     paintWindowBlack(mInsetWindow);
@@ -579,8 +583,10 @@ void Player::handleMovieUpdated(VObject*, ObjectListUpdateType_t) {}
 
 void Player::moveInsetToCorner()
 {
-    if (mOverlay)
-        mOverlay->moveSourceWidgetToCorner(VDropZoneOverlay::CornerPositionType(mInsetCorner));
+    if (!mOverlay)
+        return;
+    mOverlay->updatePosition();
+    mOverlay->moveSourceWidgetToCorner(VDropZoneOverlay::CornerPositionType(mInsetCorner));
 }
 
 void Player::showInsetInCorner()
@@ -619,9 +625,6 @@ void Player::handleAppWindowHidden()
 
 void Player::handleAppWindowMoved()
 {
-    if (!mOverlay)
-        return;
-    mOverlay->updatePosition();
     moveInsetToCorner();
 }
 
@@ -767,6 +770,8 @@ bool Player::eventFilter(QObject* watched, QEvent* event)
         mScrubber->toggleFullScreen();
         return true;
     }
+    if (watched == mUi->mMainViewFrame && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        moveInsetToCorner();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -780,9 +785,6 @@ void Player::paintEvent(QPaintEvent*)
 void Player::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!mOverlay)
-        return;
-    mOverlay->updatePosition();
     moveInsetToCorner();
 }
 

@@ -28,19 +28,17 @@ bool isRightCorner(int corner)
     return corner == 1 || corner == 3;
 }
 
-// A map widget of the page that owns the inset content: the content sits in
-// the page's inset window, and the maps are the page's, inside the content or
-// in the page's main area.
+// A map widget of the page that owns the inset content: the maps are the
+// page's, inside the content (in the inset) or in the page's main area, so the
+// nearest ancestor of the content that holds one is the page.
 template <typename Map>
 Map* findPageMap(PlayerFloatingWidget* content)
 {
-    if (!content)
-        return nullptr;
-    QWidget* window = content->parentWidget();
-    QWidget* page = window ? window->parentWidget() : nullptr;
-    if (Map* map = content->findChild<Map*>())
-        return map;
-    return page ? page->findChild<Map*>() : nullptr;
+    for (QWidget* widget = content; widget; widget = widget->parentWidget()) {
+        if (Map* map = widget->findChild<Map*>())
+            return map;
+    }
+    return nullptr;
 }
 } // namespace
 

@@ -35,14 +35,15 @@ inline QVector<int> fixTimes()
     return times;
 }
 
+// Northwards at about 11 m/s (21.6 knots), as the sentences say.
 inline double fixLatitude(int i)
 {
-    return 47.60 + 0.001 * i;
+    return 47.60 + 0.0001 * i;
 }
 
-inline double fixLongitude(int i)
+inline double fixLongitude(int)
 {
-    return -122.33 + 0.001 * i;
+    return -122.33;
 }
 
 // A main window that records the calls it receives; a trash is answered
@@ -93,7 +94,7 @@ public:
         const QVector<int> times = fixTimes();
         for (int i = 0; i < times.size(); ++i) {
             const int next = i + 1 < times.size() ? times.at(i + 1) : times.at(i) + 1000;
-            const QByteArray text = MediaFixtures::rmc(kStart.addMSecs(times.at(i)), fixLatitude(i), fixLongitude(i)) + "\n";
+            const QByteArray text = MediaFixtures::rmc(kStart.addMSecs(times.at(i)), fixLatitude(i), fixLongitude(i), 21.6) + "\n";
             samples.append({text, quint32(next - times.at(i))});
         }
         return MediaFixtures::addTextTrack(mGps, samples, 1000);

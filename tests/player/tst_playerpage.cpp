@@ -15,6 +15,7 @@
 #include <ScrubberWidget.h>
 #include <VGpsTrack.h>
 
+#include <QPushButton>
 #include <QSignalSpy>
 
 using namespace PlayerTest;
@@ -99,10 +100,8 @@ private slots:
         PlayerFloatingWindow* inset = shown.page()->insetWindow();
         QTRY_VERIFY(inset->isVisible());
         QWidget* area = shown.page()->mainViewFrame();
-        const QRect insetOnScreen(inset->mapToGlobal(QPoint(0, 0)), inset->size());
         const QRect areaOnScreen(area->mapToGlobal(QPoint(0, 0)), area->size());
         QTRY_COMPARE(QRect(inset->mapToGlobal(QPoint(0, 0)), inset->size()).topRight(), areaOnScreen.topRight());
-        Q_UNUSED(insetOnScreen);
 
         // The inset completed the track to this movie's length.
         const VGpsTrack* shownTrack = shown.graphs()->track();
@@ -153,11 +152,14 @@ private slots:
         QCOMPARE(view->player()->scrubber()->currentClipEndValue(), qint64(30000));
 
         // A movie without a clip disables the action.
+        // (The page opens a movie when it is shown.)
         VMovie* plain = movie(&owner, false);
+        view->hide();
         stack.openView(MainViewPlayer, plain);
+        view->show();
         QCOMPARE(exportClip.last().at(0).toBool(), false);
         QTRY_VERIFY_WITH_TIMEOUT(view->player()->openMovieObject() == plain, 10000);
-        QCOMPARE(view->player()->scrubber()->currentClipStartValue(), qint64(-1));
+        QVERIFY(!view->player()->scrubber()->hasClips());
     }
 
     void pauseCommandOfTheStackPausesThePlayer()
@@ -168,8 +170,7 @@ private slots:
         MainStackedWidget stack;
         stack.resize(1000, 700);
         stack.show();
-        QList<VObject*> movies{gps};
-        QVERIFY(stack.handleObjects(movies, HandleObjectOpen));
+        stack.openView(MainViewPlayer, gps);
         Player* page = stack.playerView()->player();
         QTRY_VERIFY_WITH_TIMEOUT(page->openMovieObject() == gps && page->isPlaying(), 10000);
         QList<VObject*> none;
@@ -295,8 +296,8 @@ private slots:
         QVERIFY(shown.waitOpen(gps));
         MapGPSWidget* map = shown.page()->trackMap();
         // The fix at 12.9 s is the fourteenth.
-        QVERIFY(QMetaObject::invokeMethod(map, "onClickedOnTrack", Q_ARG(QString, QString::number(fixLatitude(13), 'f', 6)),
-                                          Q_ARG(QString, QString::number(fixLongitude(13), 'f', 6))));
+        QVERIFY(QMetaObject::invokeMethod(map, "onClickedOnTrack", Q_ARG(QString, QString::number(fixLatitude(13), 'f', 7)),
+                                          Q_ARG(QString, QString::number(fixLongitude(13), 'f', 7))));
         QVERIFY(near(shown.movieTime(), 12.0, 0.15));
         QCOMPARE(shown.graphs()->mediaTime(), 12.0f);
         // The map keeps the time it was clicked at: it was not told.

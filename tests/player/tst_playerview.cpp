@@ -67,6 +67,8 @@ private slots:
         VAppSettings::initApplicationSettings(QString(), settings.fileName(), nullptr);
 
         PlayerView view;
+        view.resize(1000, 700);
+        view.show();
         QCOMPARE(view.objectName(), QStringLiteral("PlayerWidget"));
         QCOMPARE(view.topToolBar()->objectName(), QStringLiteral("PLAYER_TOP_TOOLBAR"));
         QCOMPARE(view.topToolBar()->height(), 45);
@@ -137,7 +139,8 @@ private slots:
 
     void keysActWithOrWithoutModifiers()
     {
-        const auto modifiers = Qt::KeyboardModifiers(QFETCH(int, modifiers));
+        QFETCH(int, modifiers);
+        const auto keyModifiers = Qt::KeyboardModifiers(modifiers);
         WindowScope scope;
         QObject owner;
         VMovie* shown = movie(&owner);
@@ -148,32 +151,33 @@ private slots:
         QTRY_VERIFY(view.hasFocus());
         ScrubberWidget* scrubber = view.player()->scrubber();
 
-        QTest::keyClick(&view, Qt::Key_Space, modifiers);
+        QTest::keyClick(&view, Qt::Key_Space, keyModifiers);
         QVERIFY(!view.player()->isPlaying());
         QVERIFY(!scrubber->isPlaying());
-        QTest::keyClick(&view, Qt::Key_Space, modifiers);
+        QTest::keyClick(&view, Qt::Key_Space, keyModifiers);
         QVERIFY(view.player()->isPlaying());
 
         // Tab moves no focus.
-        QTest::keyClick(&view, Qt::Key_Tab, modifiers);
+        QTest::keyClick(&view, Qt::Key_Tab, keyModifiers);
         QVERIFY(view.hasFocus());
 
+        // (A first start is muted: volume 0.)
         const float volume = scrubber->audioVolume();
-        QTest::keyClick(&view, Qt::Key_Down, modifiers);
-        QVERIFY(scrubber->audioVolume() < volume);
-        QTest::keyClick(&view, Qt::Key_Up, modifiers);
+        QTest::keyClick(&view, Qt::Key_Up, keyModifiers);
+        QVERIFY(scrubber->audioVolume() > volume);
+        QTest::keyClick(&view, Qt::Key_Down, keyModifiers);
         QCOMPARE(scrubber->audioVolume(), volume);
 
         // I opens the information editor on the movie, paused.
         scope.asked.clear();
-        QTest::keyClick(&view, Qt::Key_I, modifiers);
+        QTest::keyClick(&view, Qt::Key_I, keyModifiers);
         QCOMPARE(scope.asked, QStringList{QStringLiteral("MovieInformationDialog")});
         QVERIFY(!view.player()->isPlaying());
 
         // Backspace and Delete trash the movie.
         scope.window.trashAnswer = false;
-        QTest::keyClick(&view, Qt::Key_Backspace, modifiers);
-        QTest::keyClick(&view, Qt::Key_Delete, modifiers);
+        QTest::keyClick(&view, Qt::Key_Backspace, keyModifiers);
+        QTest::keyClick(&view, Qt::Key_Delete, keyModifiers);
         QCOMPARE(scope.window.log.filter(QStringLiteral("handleObjects 7")).size(), 2);
         QVERIFY(view.hasFocus());
     }
