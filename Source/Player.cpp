@@ -93,6 +93,8 @@ Player::Player(QWidget* parent) : QWidget(parent), mUi(new Ui::Player)
     mScrubber->setClippingVisible(true);
     VUiUtils::insertWidget(mUi->mScrubberFrame, mScrubber, 0);
     mUi->mScrubberFrame->setMinimumHeight(mScrubber->sizeHint().height());
+    mUi->mScrubberFrame->raise();
+    mUi->mMainViewFrame->raise();
 
     mTrackMap = new MapGPSWidget(this);
     mTrackMap->setMode(MapGPSWidget::InsetMap);

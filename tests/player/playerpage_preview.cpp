@@ -33,7 +33,7 @@ QString makeMovie(const QString& folder)
     QVector<MediaFixtures::Sample> samples;
     for (int i = 0; i < 40; ++i) {
         const double a = i * 0.15;
-        samples.append({MediaFixtures::rmc(kStart.addSecs(i), 47.60 + 0.002 * i, -122.33 + 0.003 * qSin(a)) + "\n",
+        samples.append({MediaFixtures::rmc(kStart.addSecs(i), 47.60 + 0.0001 * i, -122.33 + 0.0001 * qSin(a), 21.6) + "\n",
                         1000});
     }
     return MediaFixtures::addTextTrack(path, samples, 1000) ? path : QString();
