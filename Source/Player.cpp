@@ -42,16 +42,6 @@ void quietly(Object* object, Call call)
     object->blockSignals(wasBlocked);
 }
 
-bool isLeftCorner(int corner)
-{
-    return corner == 0 || corner == 2;
-}
-
-bool isRightCorner(int corner)
-{
-    return corner == 1 || corner == 3;
-}
-
 void paintWindowBlack(QWidget* widget)
 {
     QPalette palette = widget->palette();
@@ -632,10 +622,7 @@ void Player::handleAppWindowMoved()
 
 void Player::handleSourceWidgetChangedCorner(int newCornerPosition)
 {
-    if (isLeftCorner(newCornerPosition) && !isLeftCorner(mInsetCorner))
-        mTrackMap->setFullMapControlsPosition(MapGPSWidget::ControlsRight);
-    else if (isRightCorner(newCornerPosition) && !isRightCorner(mInsetCorner))
-        mTrackMap->setFullMapControlsPosition(MapGPSWidget::ControlsLeft);
+    PlayerFullScreen::moveMapControlsAway(mTrackMap, mInsetCorner, newCornerPosition);
     mInsetCorner = newCornerPosition;
 }
 
@@ -648,35 +635,7 @@ void Player::handleMapInitialized()
 
 void Player::handleFloatingWindowSwapVideoMap()
 {
-    QFrame* main = mUi->mMainViewFrame;
-    switch (mInsetContent->currentWidget()) {
-    case PlayerFloatingWidget::WidgetMovie:
-        if (mHasLocation) {
-            mInsetContent->setCurrentWidget(PlayerFloatingWidget::WidgetLocationMap, mHasGps);
-        } else if (mHasGps) {
-            mInsetContent->setCurrentWidget(PlayerFloatingWidget::WidgetTrackMap, mHasGps);
-            mTrackMap->setMode(MapGPSWidget::InsetMap);
-        }
-        VUiUtils::insertWidget(main, mFacade, 0);
-        mFacade->show();
-        mInsetWindow->setSwapButtonText(true);
-        break;
-    case PlayerFloatingWidget::WidgetTrackMap:
-    case PlayerFloatingWidget::WidgetLocationMap:
-        mInsetContent->setCurrentWidget(PlayerFloatingWidget::WidgetMovie, mHasGps);
-        if (mHasLocation) {
-            VUiUtils::insertWidget(main, mLocationMap, 0);
-            mLocationMap->show();
-        } else if (mHasGps) {
-            VUiUtils::insertWidget(main, mTrackMap, 0);
-            mTrackMap->show();
-            mTrackMap->setMode(MapGPSWidget::FullMap);
-        }
-        mInsetWindow->setSwapButtonText(false);
-        break;
-    default:
-        break;
-    }
+    PlayerFullScreen::swapVideoAndMap(mInsetContent, mInsetWindow, mUi->mMainViewFrame, mHasLocation, mHasGps);
 }
 
 void Player::createDropZoneOverlay()

@@ -47,8 +47,10 @@ void PlayerFloatingWidget::setTrack(VGpsTrack* track)
 {
     if (!track)
         return;
-    mTrack.clear();
-    mTrack = *track;
+    if (track != &mTrack) {
+        mTrack.clear();
+        mTrack = *track;
+    }
     mTrack.calculateStats(true);
     // The map and the graphs show the track up to the end of the open movie.
     const float lengthSeconds = mMoviePlayer ? mMoviePlayer->movieTimeInSeconds() : 0.0f;

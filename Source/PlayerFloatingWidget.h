@@ -50,6 +50,11 @@ public:
     // The track map's media time; 0 without a track or a track map.
     float mediaTime() const;
 
+    // The widgets handed in at construction, wherever they sit now.
+    MoviePlayerView* facade() const { return mMoviePlayer; }
+    MapGPSWidget* trackMap() const { return mMapGpsWidget; }
+    MapLocationWidget* locationMap() const { return mMapLocationWidget; }
+
     // For the owners and tests.
     const VGpsTrack& track() const { return mTrack; }
     GpsGraphStack* graphStack() const { return mGraphStack; }

@@ -14,9 +14,16 @@ namespace
 const int kAutoHideControlsMs = 500;
 }
 
+// The strip's pictures, which the application style sheet names.
+static void initPlayerInsetResources()
+{
+    Q_INIT_RESOURCE(player_inset_resources);
+}
+
 PlayerFloatingWindow::PlayerFloatingWindow(QWidget* parent)
     : VWidget(parent, Qt::FramelessWindowHint), ui(new Ui::PlayerFloatingWindow)
 {
+    initPlayerInsetResources();
     ui->setupUi(this);
 
     installEventFilter(this);

@@ -28,18 +28,6 @@ bool isRightCorner(int corner)
     return corner == 1 || corner == 3;
 }
 
-// A map widget of the page that owns the inset content: the maps are the
-// page's, inside the content (in the inset) or in the page's main area, so the
-// nearest ancestor of the content that holds one is the page.
-template <typename Map>
-Map* findPageMap(PlayerFloatingWidget* content)
-{
-    for (QWidget* widget = content; widget; widget = widget->parentWidget()) {
-        if (Map* map = widget->findChild<Map*>())
-            return map;
-    }
-    return nullptr;
-}
 } // namespace
 
 PlayerFullScreen::PlayerFullScreen() : QWidget(nullptr) {}
@@ -58,8 +46,8 @@ void PlayerFullScreen::init(MoviePlayerView* facade, ScrubberWidget* scrubber, P
     mHasLocation = hasLocation;
     mHasGps = hasGps;
     mInsetCorner = corner;
-    mTrackMap = findPageMap<MapGPSWidget>(insetContent);
-    mLocationMap = findPageMap<MapLocationWidget>(insetContent);
+    mTrackMap = insetContent->trackMap();
+    mLocationMap = insetContent->locationMap();
 
     mMainArea = new QFrame(this);
     auto* column = new QVBoxLayout(this);
@@ -207,39 +195,57 @@ void PlayerFullScreen::handleFocusChanged(QWidget*, QWidget* now)
     mScrubber->toggleFullScreen();
 }
 
-void PlayerFullScreen::handleFloatingWindowSwapVideoMap()
+void PlayerFullScreen::swapVideoAndMap(PlayerFloatingWidget* content, PlayerFloatingWindow* insetWindow,
+                                       QWidget* mainArea, bool hasLocation, bool hasGps)
 {
-    MapGPSWidget* trackMap = mTrackMap;
-    MapLocationWidget* locationMap = mLocationMap;
-    switch (mInsetContent->currentWidget()) {
+    MoviePlayerView* facade = content->facade();
+    MapGPSWidget* trackMap = content->trackMap();
+    MapLocationWidget* locationMap = content->locationMap();
+    switch (content->currentWidget()) {
     case PlayerFloatingWidget::WidgetMovie:
-        if (mHasLocation) {
-            mInsetContent->setCurrentWidget(PlayerFloatingWidget::WidgetLocationMap, mHasGps);
-        } else if (mHasGps) {
-            mInsetContent->setCurrentWidget(PlayerFloatingWidget::WidgetTrackMap, mHasGps);
+        if (hasLocation) {
+            content->setCurrentWidget(PlayerFloatingWidget::WidgetLocationMap, hasGps);
+        } else if (hasGps) {
+            content->setCurrentWidget(PlayerFloatingWidget::WidgetTrackMap, hasGps);
             if (trackMap)
                 trackMap->setMode(MapGPSWidget::InsetMap);
         }
-        VUiUtils::insertWidget(mMainArea, mFacade, 0);
-        mFacade->show();
-        mInsetWindow->setSwapButtonText(true);
+        VUiUtils::insertWidget(mainArea, facade, 0);
+        facade->show();
+        insetWindow->setSwapButtonText(true);
         break;
     case PlayerFloatingWidget::WidgetTrackMap:
     case PlayerFloatingWidget::WidgetLocationMap:
-        mInsetContent->setCurrentWidget(PlayerFloatingWidget::WidgetMovie, mHasGps);
-        if (mHasLocation && locationMap) {
-            VUiUtils::insertWidget(mMainArea, locationMap, 0);
+        content->setCurrentWidget(PlayerFloatingWidget::WidgetMovie, hasGps);
+        if (hasLocation && locationMap) {
+            VUiUtils::insertWidget(mainArea, locationMap, 0);
             locationMap->show();
-        } else if (mHasGps && trackMap) {
-            VUiUtils::insertWidget(mMainArea, trackMap, 0);
+        } else if (hasGps && trackMap) {
+            VUiUtils::insertWidget(mainArea, trackMap, 0);
             trackMap->show();
             trackMap->setMode(MapGPSWidget::FullMap);
         }
-        mInsetWindow->setSwapButtonText(false);
+        insetWindow->setSwapButtonText(false);
         break;
     default:
         break;
     }
+}
+
+void PlayerFullScreen::moveMapControlsAway(MapGPSWidget* trackMap, int oldCorner, int newCorner)
+{
+    if (!trackMap)
+        return;
+    if (isLeftCorner(newCorner) && !isLeftCorner(oldCorner))
+        trackMap->setFullMapControlsPosition(MapGPSWidget::ControlsRight);
+    else if (isRightCorner(newCorner) && !isRightCorner(oldCorner))
+        trackMap->setFullMapControlsPosition(MapGPSWidget::ControlsLeft);
+}
+
+void PlayerFullScreen::handleFloatingWindowSwapVideoMap()
+{
+    if (mInsetWindow)
+        swapVideoAndMap(mInsetContent, mInsetWindow, mMainArea, mHasLocation, mHasGps);
 }
 
 void PlayerFullScreen::handleToggleShowInset(bool visible)
@@ -259,12 +265,6 @@ void PlayerFullScreen::handleMapWindowHidden()
 
 void PlayerFullScreen::handleSourceWidgetChangedCorner(int newCornerPosition)
 {
-    MapGPSWidget* trackMap = mTrackMap;
-    if (trackMap) {
-        if (isLeftCorner(newCornerPosition) && !isLeftCorner(mInsetCorner))
-            trackMap->setFullMapControlsPosition(MapGPSWidget::ControlsRight);
-        else if (isRightCorner(newCornerPosition) && !isRightCorner(mInsetCorner))
-            trackMap->setFullMapControlsPosition(MapGPSWidget::ControlsLeft);
-    }
+    moveMapControlsAway(mTrackMap, mInsetCorner, newCornerPosition);
     mInsetCorner = VDropZoneOverlay::CornerPositionType(newCornerPosition);
 }

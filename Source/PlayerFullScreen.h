@@ -44,6 +44,15 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Shared with the player page, which does the same in its own window.
+    // Exchanges the movie and the map between the inset content and the
+    // main area, by what the content shows now.
+    static void swapVideoAndMap(PlayerFloatingWidget* content, PlayerFloatingWindow* insetWindow, QWidget* mainArea,
+                                bool hasLocation, bool hasGps);
+    // Keeps the full map's controls on the side away from the inset after
+    // the inset moved from one corner to another.
+    static void moveMapControlsAway(MapGPSWidget* trackMap, int oldCorner, int newCorner);
+
 protected slots:
     void handleFocusChanged(QWidget* old, QWidget* now);
     void handleFloatingWindowSwapVideoMap();

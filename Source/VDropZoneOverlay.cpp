@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QRegion>
+#include <QMoveEvent>
 #include <QResizeEvent>
 
 VDropZoneOverlay::VDropZoneOverlay(QWidget* parent, VWidget* source, QImage& zonePicture,
@@ -16,6 +17,9 @@ VDropZoneOverlay::VDropZoneOverlay(QWidget* parent, VWidget* source, QImage& zon
         connect(mSource, &VWidget::signalUserMovingWidgetDone, this,
                 &VDropZoneOverlay::dropSourceWidgetMovingDone);
         connect(mSource, &VWidget::signalWidgetResized, this, &VDropZoneOverlay::dropSourceWidgetResized);
+        // Installed after the source's own filter, so it sees each move first.
+        mSource->installEventFilter(this);
+        mGeometryBeforeMove = mSource->geometry();
     }
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -139,7 +143,7 @@ void VDropZoneOverlay::parentWidgetResized()
 void VDropZoneOverlay::dropSourceWidgetMoving()
 {
     if (!mMoving && mSource) {
-        mSavedGeometry = mSource->geometry();
+        mSavedGeometry = mGeometryBeforeMove;
         mMoving = true;
     }
     updatePosition();
@@ -157,6 +161,13 @@ void VDropZoneOverlay::dropSourceWidgetMovingDone()
 void VDropZoneOverlay::dropSourceWidgetResized()
 {
     moveSourceWidgetToCorner(static_cast<CornerPositionType>(mCurrentCorner));
+}
+
+bool VDropZoneOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mSource && event->type() == QEvent::Move)
+        mGeometryBeforeMove = QRect(static_cast<QMoveEvent*>(event)->oldPos(), mSource->size());
+    return QWidget::eventFilter(watched, event);
 }
 
 void VDropZoneOverlay::resizeEvent(QResizeEvent* event)

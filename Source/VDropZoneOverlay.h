@@ -63,6 +63,9 @@ protected slots:
     void dropSourceWidgetResized();
 
 protected:
+    // Watches the source's moves, so that a drag is undone to where it began
+    // and not to where its first move took the source.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -83,6 +86,8 @@ private:
     QImage mZoneImage;
     QImage mHighlightImage;
     QRect mSavedGeometry;
+    // The source's geometry before its latest move.
+    QRect mGeometryBeforeMove;
     bool mZonesFixed = false;
     int mZoneWidth = -1;
     int mZoneHeight = -1;
