@@ -160,10 +160,12 @@ Player::Player(QWidget* parent) : QWidget(parent), mUi(new Ui::Player)
 
 Player::~Player()
 {
-    // Full screen ends first, so that the borrowed widgets come home and go
-    // with the page.
-    if (mFullScreen)
-        handleTogglePlayerFullscreen(false);
+    // Still full screen while the page goes: the borrowed widgets go with
+    // the full-screen window, since the page's own tree is being torn down.
+    if (mFullScreen) {
+        mFullScreen->destroy();
+        delete mFullScreen.data();
+    }
     delete mOverlay.data();
     if (auto* window = qobject_cast<VApplicationWindow*>(mainWidget))
         window->removeSubView(this, false);

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -58,6 +60,13 @@ void PlayerFullScreen::init(MoviePlayerView* facade, ScrubberWidget* scrubber, P
     mScrubber->show();
 
     mScrubber->lower();
+    // The screen the movie is on. Where no window manager honours the full
+    // screen state, the window still covers that screen.
+    QScreen* screen = QGuiApplication::screenAt(mFacade->mapToGlobal(mFacade->rect().center()));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        setGeometry(screen->geometry());
     showFullScreen();
     mFacade->setFocus(Qt::OtherFocusReason);
 
@@ -67,6 +76,9 @@ void PlayerFullScreen::init(MoviePlayerView* facade, ScrubberWidget* scrubber, P
         mInsetWindow = new PlayerFloatingWindow(this);
         mInsetWindow->setObjectName(QStringLiteral("mPlayerFloatingWindow"));
         mInsetWindow->setMainWidget(mInsetContent);
+        // The swap control names what a swap would bring into the inset, as
+        // on the page's own inset window.
+        mInsetWindow->setSwapButtonText(mInsetContent->currentWidget() != PlayerFloatingWidget::WidgetMovie);
         mInsetWindow->adjustSize();
         VViewUtilsMac::makeBackingLayer(mInsetWindow);
         QPalette palette = mInsetWindow->palette();

@@ -14,6 +14,8 @@
 #include <ScrubberWidget.h>
 
 #include <QFrame>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -106,6 +108,9 @@ private slots:
         QCOMPARE(inset->window(), static_cast<QWidget*>(full));
         QVERIFY(full->insetWindow());
         QTRY_VERIFY(full->insetWindow()->isVisible());
+        QCOMPARE(qobject_cast<QLabel*>(full->insetWindow()->swapLabel())->text(), QStringLiteral("VIDEO INSET"));
+        // The window covers the screen the movie was on.
+        QTRY_COMPARE(full->geometry(), full->screen()->geometry());
         QVERIFY(!page->insetWindow()->isVisible());
         QVERIFY(page->isPlaying());
         QTRY_VERIFY(full->windowState() & Qt::WindowFullScreen);
@@ -192,6 +197,8 @@ private slots:
         QCOMPARE(page->trackMap()->parentWidget(), playing.full->mainArea());
         QVERIFY(page->insetContent()->isAncestorOf(page->facade()));
         QCOMPARE(page->facade()->window(), static_cast<QWidget*>(playing.full));
+        // The swap control offers the map back.
+        QCOMPARE(qobject_cast<QLabel*>(playing.full->insetWindow()->swapLabel())->text(), QStringLiteral("MAP INSET"));
         QTest::keyClick(playing.full, Qt::Key_Escape);
         QCOMPARE(page->trackMap()->parentWidget(), page->mainViewFrame());
         QVERIFY(page->insetContent()->isAncestorOf(page->facade()));
