@@ -472,8 +472,12 @@ private slots:
         VMovie* gps = movie(&owner, true);
         ShownView shown(gps);
         QVERIFY(shown.waitOpen(gps));
-        QTRY_VERIFY(shown.page()->insetWindow()->isVisible());
-        emit shown.page()->insetWindow()->signalHideButtonClicked();
+        PlayerFloatingWindow* inset = shown.page()->insetWindow();
+        QTRY_VERIFY(inset->isVisible());
+        QSignalSpy hidden(inset, &PlayerFloatingWindow::signalHideButtonClicked);
+        QTest::mouseRelease(inset->closeLabel(), Qt::LeftButton);
+        QCOMPARE(hidden.count(), 1);
+        QVERIFY(!inset->isVisible());
         QVERIFY(!shown.scrubber()->showInsetButtonState());
         // The show-inset button brings it back in its corner.
         shown.page()->insetWindow()->hide();
