@@ -435,6 +435,18 @@ private slots:
         QVERIFY(!page->trackMap()->isVisible());
     }
 
+    void pageIsTheMainWindowsPlayerSubView()
+    {
+        WindowScope scope;
+        {
+            PlayerView view;
+            VSubView* page = view.player();
+            QCOMPARE(scope.window.subView(SubViewPlayerPage), page);
+            QCOMPARE(page->widget(), static_cast<QWidget*>(view.player()));
+        }
+        QVERIFY(!scope.window.haveSubView(SubViewPlayerPage));
+    }
+
     void cornerChangesMoveTheFullMapControlsAway_data()
     {
         QTest::addColumn<QList<int>>("corners");
