@@ -16,6 +16,10 @@ public:
     MovieInformationDialog(bool standalone, QWidget* parent = nullptr);
 
     void setMovies(const QList<VObject*>& movies);
+    // Fills the dialog from the current movie: here its name as the title.
+    void showMovieInformation();
+    // Restores the dialog's position (user settings "PLAYERDLGINFOVIEW", "POS").
+    void readSettings();
     QList<VObject*> movies() const { return mMovies; }
 
 private:

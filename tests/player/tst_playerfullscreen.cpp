@@ -1,0 +1,210 @@
+// The full-screen player: entering and leaving lends the page's movie
+// widget, transport bar and inset and gives them back; its keys and focus.
+// Runs on the offscreen platform and, with a real window system, under
+// xvfb-run.
+
+#include "PlayerFixtures.h"
+
+#include <MapGPSWidget.h>
+#include <Player.h>
+#include <PlayerFloatingWidget.h>
+#include <PlayerFloatingWindow.h>
+#include <PlayerFullScreen.h>
+#include <PlayerView.h>
+#include <ScrubberWidget.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QScreen>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+
+using namespace PlayerTest;
+
+namespace
+{
+// A player view on the recording main window, playing a movie with a track.
+struct Playing
+{
+    explicit Playing(WindowScope& scope) : view(&scope.window)
+    {
+        scope.window.resize(1100, 760);
+        scope.window.setCentralWidget(&view);
+        other = new QLineEdit(&scope.window);
+        other->move(0, 0);
+    }
+    ~Playing() { view.setParent(nullptr); }
+
+    bool start(VMovie* movie, QWidget* window)
+    {
+        view.setMovieFile(movie);
+        window->show();
+        return QTest::qWaitFor([&] { return page()->openMovieObject() == movie && page()->isPlaying(); }, 10000);
+    }
+    Player* page() const { return view.player(); }
+
+    bool enter()
+    {
+        page()->toggleFullScreenPlayer();
+        full = page()->fullScreenPlayer();
+        return full && QTest::qWaitFor([&] { return full->isVisible(); }, 5000);
+    }
+
+    PlayerView view;
+    QLineEdit* other = nullptr;
+    QPointer<PlayerFullScreen> full;
+};
+} // namespace
+
+class TestPlayerFullScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    Library mLibrary;
+    int mNext = 0;
+
+    VMovie* movie(QObject* owner)
+    {
+        return mLibrary.movie(owner, true, QStringLiteral("f%1").arg(++mNext));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!MediaFixtures::ffmpegAvailable())
+            QSKIP("the ffmpeg program makes the fixture movies");
+        QVERIFY(mLibrary.make());
+    }
+
+    void widgetsComeBackIntactAndPlaying_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("Escape") << QStringLiteral("Escape");
+        QTest::newRow("F") << QStringLiteral("F");
+        QTest::newRow("focus to the main window") << QStringLiteral("focus");
+        QTest::newRow("key on the track map") << QStringLiteral("map key");
+    }
+
+    void widgetsComeBackIntactAndPlaying()
+    {
+        QFETCH(QString, leave);
+        WindowScope scope;
+        QObject owner;
+        VMovie* gps = movie(&owner);
+        Playing playing(scope);
+        QVERIFY(playing.start(gps, &scope.window));
+        Player* page = playing.page();
+        MoviePlayerView* facade = page->facade();
+        ScrubberWidget* scrubber = page->scrubber();
+        PlayerFloatingWidget* inset = page->insetContent();
+
+        QVERIFY(playing.enter());
+        PlayerFullScreen* full = playing.full;
+        QVERIFY(page->isFullScreen());
+        QCOMPARE(facade->window(), static_cast<QWidget*>(full));
+        QCOMPARE(scrubber->window(), static_cast<QWidget*>(full));
+        QCOMPARE(inset->window(), static_cast<QWidget*>(full));
+        QVERIFY(full->insetWindow());
+        QTRY_VERIFY(full->insetWindow()->isVisible());
+        QCOMPARE(qobject_cast<QLabel*>(full->insetWindow()->swapLabel())->text(), QStringLiteral("VIDEO INSET"));
+        // The window covers the screen the movie was on.
+        QTRY_COMPARE(full->geometry(), full->screen()->geometry());
+        QVERIFY(!page->insetWindow()->isVisible());
+        QVERIFY(page->isPlaying());
+        QTRY_VERIFY(full->windowState() & Qt::WindowFullScreen);
+
+        if (leave == QLatin1String("Escape")) {
+            QTest::keyClick(full, Qt::Key_Escape);
+        } else if (leave == QLatin1String("F")) {
+            QTest::keyClick(full, Qt::Key_F, Qt::ControlModifier);
+        } else if (leave == QLatin1String("map key")) {
+            QTest::keyClick(page->trackMap(), Qt::Key_A);
+        } else {
+            scope.window.activateWindow();
+            playing.other->setFocus(Qt::MouseFocusReason);
+            if (QApplication::focusWidget() != playing.other)
+                QVERIFY(QMetaObject::invokeMethod(full, "handleFocusChanged", Q_ARG(QWidget*, nullptr),
+                                                  Q_ARG(QWidget*, playing.other)));
+        }
+
+        QVERIFY(!page->isFullScreen());
+        QVERIFY(!page->fullScreenPlayer());
+        QTRY_VERIFY(playing.full.isNull());
+        QCOMPARE(page->facade(), facade);
+        QCOMPARE(facade->parentWidget(), page->mainViewFrame());
+        QCOMPARE(scrubber->window(), page->window());
+        QCOMPARE(inset->parentWidget()->window(), page->window());
+        QVERIFY(page->insetWindow()->isAncestorOf(inset));
+        QVERIFY(page->isPlaying());
+        QVERIFY(page->dropZoneOverlay());
+        QTRY_VERIFY(page->insetWindow()->isVisible());
+        QTRY_VERIFY(facade->isVisible());
+        QVERIFY(!scrubber->isHidden());
+    }
+
+    void focusToNoWidgetKeepsFullScreen()
+    {
+        WindowScope scope;
+        QObject owner;
+        Playing playing(scope);
+        QVERIFY(playing.start(movie(&owner), &scope.window));
+        QVERIFY(playing.enter());
+        QVERIFY(QMetaObject::invokeMethod(playing.full, "handleFocusChanged", Q_ARG(QWidget*, playing.page()->facade()),
+                                          Q_ARG(QWidget*, nullptr)));
+        QVERIFY(playing.page()->isFullScreen());
+        // A click on the transport bar keeps the keys with the window.
+        playing.page()->scrubber()->setFocus(Qt::MouseFocusReason);
+        QVERIFY(playing.page()->isFullScreen());
+        playing.page()->toggleFullScreenPlayer();
+        QVERIFY(!playing.page()->isFullScreen());
+    }
+
+    void informationAndTrashKeysDoNothing()
+    {
+        WindowScope scope;
+        QObject owner;
+        Playing playing(scope);
+        QVERIFY(playing.start(movie(&owner), &scope.window));
+        QVERIFY(playing.enter());
+        scope.asked.clear();
+        scope.window.log.clear();
+        QTest::keyClick(playing.full, Qt::Key_I);
+        QTest::keyClick(playing.full, Qt::Key_Delete);
+        QVERIFY(scope.asked.isEmpty());
+        QVERIFY(scope.window.log.isEmpty());
+        QVERIFY(playing.page()->isFullScreen());
+        // Space pauses and plays there.
+        QTest::keyClick(playing.full, Qt::Key_Space);
+        QVERIFY(!playing.page()->isPlaying());
+        QTest::keyClick(playing.full, Qt::Key_Space);
+        QVERIFY(playing.page()->isPlaying());
+        QTest::keyClick(playing.full, Qt::Key_Escape);
+        QVERIFY(!playing.page()->isFullScreen());
+    }
+
+    void movieInTheInsetPutsTheMapInTheMainArea()
+    {
+        WindowScope scope;
+        QObject owner;
+        Playing playing(scope);
+        QVERIFY(playing.start(movie(&owner), &scope.window));
+        Player* page = playing.page();
+        QVERIFY(QMetaObject::invokeMethod(page, "handleFloatingWindowSwapVideoMap"));
+        QCOMPARE(int(page->insetContent()->currentWidget()), 1);
+        QVERIFY(playing.enter());
+        QCOMPARE(page->trackMap()->parentWidget(), playing.full->mainArea());
+        QVERIFY(page->insetContent()->isAncestorOf(page->facade()));
+        QCOMPARE(page->facade()->window(), static_cast<QWidget*>(playing.full));
+        // The swap control offers the map back.
+        QCOMPARE(qobject_cast<QLabel*>(playing.full->insetWindow()->swapLabel())->text(), QStringLiteral("MAP INSET"));
+        QTest::keyClick(playing.full, Qt::Key_Escape);
+        QCOMPARE(page->trackMap()->parentWidget(), page->mainViewFrame());
+        QVERIFY(page->insetContent()->isAncestorOf(page->facade()));
+        QVERIFY(page->isPlaying());
+    }
+};
+
+MW_TEST_MAIN(TestPlayerFullScreen)
+#include "tst_playerfullscreen.moc"
