@@ -99,6 +99,13 @@ ApplicationWindow::ApplicationWindow(QWidget* parent) : VApplicationWindow(paren
 
 ApplicationWindow::~ApplicationWindow()
 {
+    // The views are deleted after this destructor has run, by the widget base;
+    // what they report then (the player view's last clip state, for one) must
+    // not reach slots of this half-destroyed window.
+    if (myMainStackedWidget)
+        myMainStackedWidget->disconnect(this);
+    if (mMenuWidget)
+        mMenuWidget->disconnect(this);
     // The queue window has no parent.
     delete mImportTaskView;
 }
