@@ -8,6 +8,7 @@
 
 #include <QLayout>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -63,6 +64,14 @@ QMessageBox* VMessageBox::initMessageBox(const QString& text, bool stopIcon, boo
         if (mMessageBoxQss.isEmpty())
             mMessageBoxQss = VStringUtils::readStringFromFile(QString::fromLatin1(kStyleSheetPath));
         box->setStyleSheet(mMessageBoxQss);
+    } else {
+        // The text below is white; without the box's own background picture
+        // the platform's light window colour would make it unreadable.
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Window, QColor(0x33, 0x33, 0x33));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        box->setPalette(palette);
+        box->setAutoFillBackground(true);
     }
     box->setWindowTitle(title());
     if (stopIcon) {

@@ -28,7 +28,23 @@ struct Asked
     QWidget* parent = nullptr;
     int bottomMargin = -1;
     bool hasDefaultButton = false;
+    int meanLightness = -1;
 };
+
+// The mean lightness of a picture, 0 (black) to 255 (white), over every
+// fourth pixel.
+int meanLightness(const QImage& image)
+{
+    qint64 sum = 0;
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            sum += QColor(image.pixel(x, y)).lightness();
+            ++count;
+        }
+    }
+    return count ? int(sum / count) : -1;
+}
 
 class Answering
 {
@@ -51,6 +67,7 @@ public:
                 asked.parent = box->parentWidget();
                 asked.bottomMargin = box->layout() ? box->layout()->contentsMargins().bottom() : -1;
                 asked.hasDefaultButton = box->defaultButton() != nullptr;
+                asked.meanLightness = meanLightness(box->grab().toImage());
             }
             boxes.append(asked);
             return code;
@@ -199,6 +216,23 @@ private slots:
         QCOMPARE(responder.boxes.at(2).styleSheet, QStringLiteral("QMessageBox { color: red; }"));
         QCOMPARE(responder.boxes.at(1).bottomMargin, responder.boxes.at(0).bottomMargin + 4);
         QCOMPARE(responder.boxes.at(1).icon, QSize(50, 50));
+        VMessageBox::mMessageBoxQss.clear();
+    }
+
+    // Box texts are white: every box built here has a dark ground, with or
+    // without the box style sheet.
+    void whiteTextStandsOnADarkGround()
+    {
+        Answering responder(QMessageBox::Yes);
+        VMessageBox::showMessageBox(QStringLiteral("plain"), false, false, false);
+        VMessageBox::showMessageBox(QStringLiteral("styled"), true, false, true);
+        VMessageBox::showYesNoMessageBox(QStringLiteral("question"), QString(), QString());
+        VMessageBox::showAllYesNoMessageBox(QStringLiteral("question for all"), QString(), QString(), QString());
+        QCOMPARE(responder.boxes.size(), 4);
+        for (const Asked& asked : responder.boxes) {
+            QVERIFY2(asked.meanLightness >= 0 && asked.meanLightness < 110,
+                     qPrintable(QStringLiteral("%1: %2").arg(asked.text).arg(asked.meanLightness)));
+        }
         VMessageBox::mMessageBoxQss.clear();
     }
 
