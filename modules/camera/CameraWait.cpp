@@ -33,8 +33,13 @@ bool CameraWait::until(const std::function<bool()>& done, int pollMs)
     mDone = done;
     mLoop = &loop;
     deadline.start(mTimeoutMs);
-    while (!mTimedOut && !done())
-        loop.exec();
+    while (!mTimedOut && !done()) {
+        // Once the application has been told to quit, a local loop returns
+        // at once without handling anything; the wait then goes on event by
+        // event, so the deadline still ends it.
+        if (loop.exec() == -1)
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
     mLoop = nullptr;
     mDone = nullptr;
     return !mTimedOut || done();
