@@ -29,7 +29,12 @@ ShareClipSuggestionDialog::ShareClipSuggestionDialog(QWidget* parent) : QDialog(
     auto* content = new QFrame(this);
     content->setObjectName(QStringLiteral("mContentFrame"));
     auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->addWidget(makeLabel(content, "mShareSuggestionTitleLabel", tr("Hold on a sec, that movie is huge")));
+    QLabel* title = makeLabel(content, "mShareSuggestionTitleLabel", tr("Hold on a sec, that movie is huge"));
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    title->setFont(titleFont);
+    contentLayout->addWidget(title);
     QLabel* body = makeLabel(content, "mShareSuggestionBodyTextLabel",
                              tr("Shorter videos will upload more quickly and likely be easier to watch online.  We "
                                 "recommend clipping your video to 30-60 seconds using the Vivazov button."));

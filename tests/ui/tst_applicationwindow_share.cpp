@@ -8,6 +8,7 @@
 #include <ImportTaskModel.h>
 #include <ImportTaskView.h>
 #include <MainStackedWidget.h>
+#include <DirectSharingService.h>
 #include <MwTestSupport.h>
 #include <OAuthDialog.h>
 #include <ShareClipSuggestionDialog.h>
@@ -167,6 +168,33 @@ private slots:
         // The wizard is gone after its run.
         QVERIFY(!scope.window->haveSubView(SubViewShareWizard));
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void youTubeSizeRule_data()
+    {
+        QTest::addColumn<qint64>("lengthMs");
+        QTest::addColumn<float>("start");
+        QTest::addColumn<float>("stop");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("899,999 ms") << qint64(899999) << 0.0f << 0.0f << true;
+        QTest::newRow("900,000 ms") << qint64(900000) << 0.0f << 0.0f << false;
+        QTest::newRow("long, clip just under") << qint64(1200000) << 10.0f << 909.9995f << true;
+        QTest::newRow("long, clip of 15 minutes") << qint64(1200000) << 10.0f << 910.0f << false;
+        QTest::newRow("short, any clip") << qint64(60000) << 0.0f << 2000.0f << true;
+    }
+    void youTubeSizeRule()
+    {
+        QFETCH(qint64, lengthMs);
+        QFETCH(float, start);
+        QFETCH(float, stop);
+        QFETCH(bool, ok);
+        VMovie movie;
+        movie.setLength(lengthMs, false);
+        movie.setStartTimeOffset(start);
+        movie.setStopTimeOffset(stop);
+        QCOMPARE(DirectSharingService::getYouTubeService(nullptr)->movieSizeIsOk(&movie), ok);
+        QCOMPARE(DirectSharingService::getYouTubeService(nullptr)->serviceName(), QStringLiteral("YouTube"));
+        QVERIFY(!DirectSharingService::getYouTubeService(nullptr)->movieSizeIsOk(nullptr));
     }
 
     void clipVideoOpensThePlayerAndEndsTheRoad()
