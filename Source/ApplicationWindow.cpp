@@ -16,6 +16,7 @@
 #include <CameraList.h>
 #include <QsLog.h>
 #include <UiStrings.h>
+#include <UploadDialog.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
 #include <VEvent.h>
@@ -141,6 +142,8 @@ void ApplicationWindow::init()
     VMessageBox::mParentWidget = this;
 
     mImportTaskView = new ImportTaskView();
+    mUploadDialog = new UploadDialog(UiStrings::getUiStrings()->chooseMovieFiles, false, this, Qt::WindowFlags());
+    mUploadDialog->init(QString(), true);
 
     myMainStackedWidget->openView(MainViewMovies, nullptr, nullptr);
     setAppWindowTitle();
@@ -392,7 +395,7 @@ void ApplicationWindow::setAppWindowTitle()
     if (VAppSettings::userApplicationSettings())
         VAppSettings::userApplicationSettings()->sync();
     if (const VUser* account = user()) {
-        const QString email = account->emailAddress();
+        const QString email = account->email(QString());
         if (!email.isEmpty())
             title += QStringLiteral(" (%1)").arg(email);
     }

@@ -24,6 +24,7 @@ class QFrame;
 class QMenu;
 class QSplitter;
 class QTreeWidgetItem;
+class UploadDialog;
 
 class MovieMedia;
 class QtFacebookLogin;
@@ -68,6 +69,7 @@ public:
     QFrame* leftFrame() const { return mLeftFrame; }
     QString currentCameraPath() const { return mCurrentCameraPath; }
     QStringList camerasUsed() const { return mCamerasUsed; }
+    UploadDialog* uploadDialog() const { return mUploadDialog; }
 
     // The signed-in account and the upload module: the application's unless
     // others were given (tests).
@@ -192,6 +194,10 @@ private:
     bool handleTrashMovies(const QList<VObject*>& objects);
     bool handleMergeEvents(const QList<VObject*>& objects);
     bool handleNewEvent(const QList<VObject*>& objects);
+    // The share road of a movie to a service (empty: YouTube).
+    bool handleShareMovie(const QList<VObject*>& objects, const QString& serviceName);
+    // The warning that the server cannot be reached.
+    void showCannotContactServer();
     bool askYesNo(const QString& text);
     // The application's display name, the title of the window's boxes.
     static QString displayTitle();
@@ -219,6 +225,7 @@ private:
     InfoPaneWidget* mInfoPaneWidget = nullptr;
     MainStackedWidget* myMainStackedWidget = nullptr;
     ImportTaskView* mImportTaskView = nullptr;
+    UploadDialog* mUploadDialog = nullptr;
     QClipboard* mClipboard = nullptr;
     QStringList mCamerasUsed;
     QSplitter* mSplitter = nullptr;

@@ -5,6 +5,8 @@
 
 #include "ApplicationWindow.h"
 
+#include <UploadDialog.h>
+
 #include "ConfigureView.h"
 #include "MainStackedWidget.h"
 #include "QtFacebookLogin.h"
@@ -21,6 +23,7 @@
 #include <QsLog.h>
 #include <SupportInfoDlg.h>
 #include <UiStrings.h>
+#include <UploadDialog.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
 #include <VModalResponder.h>
@@ -40,6 +43,7 @@
 #include <QStandardPaths>
 #include <QTime>
 #include <QUrl>
+#include <UploadDialog.h>
 
 #include <memory>
 
@@ -149,9 +153,11 @@ void ApplicationWindow::onShareMovie(VMovie* inMovie, QString aMovieFilePath, QS
     setLoginOutEnabled();
 }
 
-// The upload window belongs to the upload queue, which is not built yet:
-// there is no window to show.
-void ApplicationWindow::onShowUploadWnd() {}
+void ApplicationWindow::onShowUploadWnd()
+{
+    if (mUploadDialog && !mUploadDialog->isVisible())
+        mUploadDialog->show();
+}
 
 // --- web pages and support ---
 

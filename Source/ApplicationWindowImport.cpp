@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -298,15 +299,23 @@ void ApplicationWindow::onExportVivazov()
         return;
     const QFileInfo file(movie->path());
     const QString folder = file.absolutePath();
+    // The proposal is a free name that is reserved by an empty file: taking
+    // it overwrites only that reservation; any other outcome gives it back.
     const QString proposal = VFileUtils::freeFilePath(folder, file.completeBaseName(), file.suffix());
+    auto releaseProposal = [&proposal]() {
+        if (!proposal.isEmpty() && QFileInfo(proposal).size() == 0)
+            QFile::remove(proposal);
+    };
     const QString filter = tr("Movies (*.%1)").arg(file.completeSuffix());
     QString path;
     for (;;) {
         path = VModalResponder::getSaveFileName(this, tr("Export Vivazov As"), proposal, filter, nullptr,
                                                 QFileDialog::DontConfirmOverwrite);
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            releaseProposal();
             return;
-        if (!QFileInfo::exists(path))
+        }
+        if (!QFileInfo::exists(path) || (path == proposal && QFileInfo(path).size() == 0))
             break;
         QMessageBox box(QMessageBox::Information, tr("Existing File"),
                         tr("You can not overwrite an existing file.  Please select a different location or "
@@ -314,6 +323,9 @@ void ApplicationWindow::onExportVivazov()
                         QMessageBox::Ok, this);
         VModalResponder::exec(box);
     }
+
+    if (path != proposal)
+        releaseProposal();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     mClipExporting = true;

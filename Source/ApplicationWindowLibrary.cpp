@@ -13,7 +13,11 @@
 #include <EventInformationDialog.h>
 #include <GPSEditorDialog.h>
 #include <MovieInformationDialog.h>
+#include <OAuthDialog.h>
 #include <PreferencesDialog.h>
+#include <ShareDialog.h>
+#include <SignInDialog.h>
+#include <SimpleSignInDialog.h>
 #include <UiStrings.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
@@ -74,16 +78,31 @@ VSubView* ApplicationWindow::subView(SubViewType_t type, bool create, const QStr
         return registered;
     if (!create)
         return nullptr;
-    // The sign-in, preferences and sharing dialogs are made here once they
-    // exist; until then only the GPS editor is.
     VSubView* made = nullptr;
-    if (type == SubViewGpsEditor)
+    switch (type) {
+    case SubViewGpsEditor:
         made = new GPSEditorDialog(this);
-    if (type == SubViewPreferences)
+        break;
+    case SubViewOAuthDialog:
+        made = new OAuthDialog(this);
+        break;
+    case SubViewPreferences:
         made = new PreferencesDialog(page, this);
+        break;
+    case SubViewSignIn:
+        made = new SignInDialog(this);
+        break;
+    case SubViewSimpleSignIn:
+        made = new SimpleSignInDialog(this);
+        break;
+    case SubViewShareWizard:
+        made = new ShareDialog(qobject_cast<VMovie*>(object), this);
+        break;
+    default:
+        break;
+    }
     if (made)
         addSubView(made);
-    Q_UNUSED(object)
     return made;
 }
 
@@ -96,10 +115,12 @@ bool ApplicationWindow::askYesNo(const QString& text)
 }
 
 bool ApplicationWindow::handleObjects(QList<VObject*>& objects, HandleObjectType_t operation,
-                                      const QMap<QString, QVariant>*, const QString&)
+                                      const QMap<QString, QVariant>*, const QString& name)
 {
     if (!objects.isEmpty()) {
         const ObjectType_t kind = objects.first()->type();
+        if (kind == kObjectType_Movie && operation == HandleObjectShare)
+            return handleShareMovie(objects, name);
         if (kind == kObjectType_Event && operation == HandleObjectInfo) {
             EventInformationDialog dialog(false, this);
             dialog.setEvents(objects);

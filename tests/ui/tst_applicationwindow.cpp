@@ -1,7 +1,7 @@
 // The concrete main window: its shell, start-up chain, title, state reports,
 // library commands and queue, against the grid fixture's library.
 
-#include "LibraryGridFixture.h"
+#include "ApplicationWindowFixture.h"
 
 #include <ApplicationWindow.h>
 #include <ImportTaskView.h>
@@ -70,66 +70,6 @@ CountingUpdater* countingUpdater()
     return updater;
 }
 
-// Application settings from the given lines for the life of the scope.
-struct SettingsScope
-{
-    explicit SettingsScope(const QStringList& lines)
-    {
-        if (!lines.isEmpty()) {
-            QFile file(dir.filePath(QStringLiteral("app.ini")));
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write("[General]\n");
-                file.write(lines.join(QLatin1Char('\n')).toUtf8());
-                file.write("\n");
-            }
-        }
-        VAppSettings::resetForTesting();
-        VAppSettings::initApplicationSettings(QString(),
-                                              lines.isEmpty() ? dir.filePath(QStringLiteral("none.ini"))
-                                                              : dir.filePath(QStringLiteral("app.ini")),
-                                              nullptr);
-    }
-    ~SettingsScope() { VAppSettings::resetForTesting(); }
-    QTemporaryDir dir;
-};
-
-// The window over the fixture library, initialised, as the program's one
-// main window; answered boxes are recorded.
-struct WindowScope
-{
-    explicit WindowScope(const QStringList& settings = QStringList())
-        : settingsScope(settings), previous(mainWidget), upload(&manager, nullptr)
-    {
-        LibraryLists::install(&library.movies, &library.events);
-        window = new ApplicationWindow();
-        mainWidget = window;
-        window->setUser(&user);
-        window->setUploadModule(&upload);
-        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
-            asked << request.text;
-            return answer;
-        });
-        window->init();
-    }
-    ~WindowScope()
-    {
-        VModalResponder::clearResponder();
-        VModalResponder::clearFileResponder();
-        delete window;
-        LibraryLists::install(nullptr, nullptr);
-        mainWidget = previous;
-    }
-
-    SettingsScope settingsScope;
-    GridTest::Library library;
-    QWidget* previous;
-    VModuleManager manager;
-    UploadModule upload;
-    VUser user;
-    ApplicationWindow* window = nullptr;
-    QStringList asked;
-    int answer = QMessageBox::Yes;
-};
 } // namespace
 
 class TestApplicationWindow : public QObject
@@ -323,8 +263,10 @@ private slots:
         QVERIFY(dynamic_cast<GPSEditorDialog*>(editor));
         QVERIFY(editor->widget()->isVisible());
         QCOMPARE(scope.window->subView(SubViewGpsEditor, true, QString(), nullptr), editor);
-        // Kinds without a dialog yet give none.
-        QVERIFY(!scope.window->subView(SubViewSignIn, true, QString(), nullptr));
+        // Kinds that register themselves (the player page, the information
+        // pane) are never made here.
+        QVERIFY(!scope.window->subView(SubViewPlayerPage, true, QString(), nullptr));
+        QVERIFY(!scope.window->subView(SubViewInformationPane, true, QString(), nullptr));
         scope.window->showSubView(SubViewGpsEditor, false, nullptr, nullptr);
         QVERIFY(!scope.window->haveSubView(SubViewGpsEditor));
     }

@@ -427,7 +427,7 @@ private slots:
         VEventList events;
         Window scope(&movies, &events, serverSettings());
         QAction* logout = scope.window->ui().actionLogoutFromYouTube;
-        scope.user.setSignedIn(QStringLiteral("YouTube"));
+        scope.user.setCredentials(QStringLiteral("YouTube"), QStringLiteral("me@example.org"), QStringLiteral("secret"));
         scope.window->setLoginOutEnabled();
         QVERIFY(logout->isEnabled());
         scope.user.setEmailAddress(QStringLiteral("jo@mail.example"));

@@ -1,0 +1,3 @@
+#include "OAuthDialog.h"
+
+OAuthDialog::OAuthDialog(QWidget* parent) : QDialog(parent), VSubView(SubViewOAuthDialog) {}

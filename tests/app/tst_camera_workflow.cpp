@@ -1,0 +1,283 @@
+// The main window with the program's application object and library store,
+// from a camera on the fake volume backend: the camera's view and its scan,
+// importing from the card and deleting the originals, a clip exported into
+// the movie's folder while the queue imports, quitting while work runs, and
+// the window title with a signed-in user.
+
+#include "AppTestMain.h"
+
+#include <ApplicationWindow.h>
+#include <Camera.h>
+#include <CameraList.h>
+#include <DeviceMovieListView.h>
+#include <DeviceMovieView.h>
+#include <DevicesModel.h>
+#include <DevicesTask.h>
+#include <ImportCompleteWindow.h>
+#include <ImportTaskModel.h>
+#include <ImportTaskView.h>
+#include <LeftMenuWidget.h>
+#include <LibraryLists.h>
+#include <MainStackedWidget.h>
+#include <MediaFixtures.h>
+#include <MovieInterface.h>
+#include <UploadModule.h>
+#include <VAppSettings.h>
+#include <VModalResponder.h>
+#include <VMovie.h>
+#include <VMovieList.h>
+#include <VObjectStoreModule.h>
+#include <VUser.h>
+
+#include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidgetItem>
+#include <QtTest>
+
+namespace
+{
+const char* const kModuleTypes[] = {VObjectStoreModule::kModuleType, UploadModule::kModuleType};
+
+const QString kImportingText = QStringLiteral(
+    "<b>Movies are being imported to the Travlen library.</b><br><br>Please wait for import to complete.");
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Clicks the source-list row as a user would.
+void clickItem(LeftMenuWidget* menu, QTreeWidgetItem* item)
+{
+    menu->scrollToItem(item);
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, Qt::NoModifier, menu->visualItemRect(item).center());
+}
+} // namespace
+
+class TestCameraWorkflow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    QString mCardPath;
+    QStringList mCardMovies;
+    ApplicationWindow* mWindow = nullptr;
+    // Every box asked, as its text; the import-complete window deletes the
+    // originals.
+    QStringList mAsked;
+    int mCompleteWindows = 0;
+
+    QString path(const QString& relative) const { return mDir.filePath(relative); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        // Clips are written by the engine.
+        QVERIFY(QuickTime::MovieInterface::initReelvane());
+        QVERIFY(writeFile(path("app.ini"), "[General]\nTravlenHostname=host.example\n"));
+        VAppSettings::resetForTesting();
+        VAppSettings::initApplicationSettings(QString(), path("app.ini"), qApp);
+
+        // A camera whose mount path lies deeper than three components.
+        const QString volumes = path("media/user");
+        mCardPath = volumes + QStringLiteral("/CAM");
+        QVERIFY(writeFile(mCardPath + "/volume.ini", "label=CAM\nvid=0D64\npid=1900\n"));
+        QVERIFY(writeFile(mCardPath + "/FW_RTC.txt", "FW version:1900 V3.00\r\nCAMERA NAME:Alpha\r\nCUID:1111\r\n"));
+        for (int i = 0; i < 3; ++i) {
+            mCardMovies << mCardPath + QStringLiteral("/DCIM/100MEDIA/MOV%1.MOV").arg(i);
+            QDir().mkpath(QFileInfo(mCardMovies.last()).absolutePath());
+            QVERIFY(MediaFixtures::makeVideo(mCardMovies.last(), 40 + i));
+        }
+        qputenv("MIRROWSCAPE_FAKE_VOLUMES", QFile::encodeName(volumes));
+        CameraList::getCameraList()->init();
+        qunsetenv("MIRROWSCAPE_FAKE_VOLUMES");
+        QCOMPARE(CameraList::getCameraList()->count(), 1);
+        QCOMPARE(QDir::cleanPath(CameraList::getCameraList()->cameraAtIndex(0)->mRootPath), mCardPath);
+
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            if (auto* complete = qobject_cast<ImportCompleteWindow*>(request.dialog)) {
+                ++mCompleteWindows;
+                complete->onDeleteOriginalClicked();
+                return int(QDialog::Accepted);
+            }
+            mAsked << request.text;
+            return int(QMessageBox::Ok);
+        });
+        mWindow = new ApplicationWindow();
+        QVERIFY(mirrowscapeApp->initializeApplication(QStringLiteral("Travlen Mirrowscape"), mWindow,
+                                                      QStringLiteral(":StyleSheets/stylesheet.qss"), kModuleTypes,
+                                                      2));
+        QVERIFY(QDir().mkpath(path("library")));
+        QVERIFY(app->openObjectStore(path("library")));
+        mainWidget = mWindow;
+        mWindow->init();
+        QVERIFY(LibraryLists::movies());
+    }
+
+    void cleanupTestCase()
+    {
+        // The window's tasks end before it goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->isImporting(), 60000);
+        VModalResponder::clearResponder();
+        VModalResponder::clearFileResponder();
+        delete mWindow;
+        mainWidget = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void cameraViewImportAndDeletedOriginals()
+    {
+        LeftMenuWidget* menu = mWindow->menuWidget();
+        MainStackedWidget* stack = mWindow->mainStackedWidget();
+        QCOMPARE(menu->devicesItem()->childCount(), 1);
+        QTreeWidgetItem* cameraItem = menu->devicesItem()->child(0);
+        QCOMPARE(QDir::cleanPath(cameraItem->statusTip(0)), mCardPath);
+
+        // Selecting the camera opens its view, and the scan fills it.
+        clickItem(menu, cameraItem);
+        QCOMPARE(QDir::cleanPath(mWindow->currentCameraPath()), mCardPath);
+        auto* view = qobject_cast<DeviceMovieView*>(stack->view(MainViewDevices, cameraItem->statusTip(0), false));
+        QVERIFY(view);
+        QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(view));
+        auto* model = qobject_cast<DevicesModel*>(view->grid()->model());
+        QVERIFY(model);
+        QTRY_COMPARE_WITH_TIMEOUT(model->deviceMoviesCount(), 3, 30000);
+        const QList<DevicesTask*> scans = mWindow->findChildren<DevicesTask*>();
+        QCOMPARE(scans.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(scans.first()->isFinished(), 30000);
+
+        // Import All imports the card; the completion's "Delete Originals"
+        // removes the files from the card and their cells from the view.
+        VMovieList* movies = LibraryLists::movies();
+        const int before = movies->objects().size();
+        ImportTaskView* queue = mWindow->importTaskView();
+        view->onImportAllClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        QCOMPARE(movies->objects().size(), before + 3);
+        QCOMPARE(mCompleteWindows, 1);
+        for (const QString& file : mCardMovies)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        QCOMPARE(model->deviceMoviesCount(), 0);
+        QVERIFY2(mAsked.isEmpty(), qPrintable(mAsked.join('\n')));
+
+        // Away and back: the same view, no second scan.
+        clickItem(menu, menu->moviesItem());
+        QCOMPARE(int(stack->currentViewType()), int(MainViewMovies));
+        QVERIFY(mWindow->currentCameraPath().isEmpty());
+        clickItem(menu, cameraItem);
+        QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(view));
+        QCOMPARE(stack->view(MainViewDevices, cameraItem->statusTip(0), false), static_cast<VMainView*>(view));
+        QCOMPARE(mWindow->findChildren<DevicesTask*>(), scans);
+    }
+
+    void quitDuringAnImportKeepsTheWindow()
+    {
+        const QString file = path("extra/quit.mov");
+        QDir().mkpath(path("extra"));
+        QVERIFY(MediaFixtures::makeVideo(file, 15));
+        ImportTaskView* queue = mWindow->importTaskView();
+        const int finished = queue->model()->finishedTaskCount();
+        mAsked.clear();
+        mWindow->importMovies({file}, false);
+        QVERIFY(mWindow->isImporting());
+        QVERIFY(!mWindow->close());
+        QVERIFY(mWindow->isVisible());
+        QCOMPARE(mAsked, QStringList{kImportingText});
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+    }
+
+    void clipIntoTheMoviesFolderWhileTheQueueImports()
+    {
+        VMovieList* movies = LibraryLists::movies();
+        MainStackedWidget* stack = mWindow->mainStackedWidget();
+        mWindow->menuWidget()->setCurrentItem(QStringLiteral("Movies"));
+        QCOMPARE(int(stack->currentViewType()), int(MainViewMovies));
+        // Whichever movie comes first has a clip.
+        for (VObject* object : movies->objects()) {
+            auto* movie = qobject_cast<VMovie*>(object);
+            movie->setStartTimeOffset(1.0f);
+            movie->setStopTimeOffset(3.0f);
+        }
+        mWindow->onSelectAll();
+
+        QStringList queued;
+        QDir().mkpath(path("extra"));
+        for (int i = 0; i < 2; ++i) {
+            queued << path(QStringLiteral("extra/queued%1.mov").arg(i));
+            QVERIFY(MediaFixtures::makeVideo(queued.last(), 20 + i));
+        }
+        QString clipPath;
+        int fileDialogs = 0;
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest& request) {
+            // The proposal, a free name in the movie's own folder, taken at
+            // once; a second question is cancelled.
+            if (fileDialogs++ > 0)
+                return QStringList();
+            clipPath = request.directory;
+            return QStringList{request.directory};
+        });
+        ImportTaskView* queue = mWindow->importTaskView();
+        const int finished = queue->model()->finishedTaskCount();
+        const int before = movies->objects().size();
+        mAsked.clear();
+
+        mWindow->importMovies({queued.at(0)}, false);
+        mWindow->importMovies({queued.at(1)}, false);
+        const QList<Task*> tasks = queue->model()->tasks();
+        // A quit asked while the clip is written and imported is refused.
+        bool quitAnswer = true;
+        bool importingThen = false;
+        QTimer::singleShot(0, mWindow, [&]() {
+            importingThen = mWindow->isImporting();
+            quitAnswer = mWindow->close();
+        });
+        mWindow->onExportVivazov();
+        VModalResponder::clearFileResponder();
+
+        QCOMPARE(fileDialogs, 1);
+        QVERIFY(importingThen);
+        QVERIFY(!quitAnswer);
+        QVERIFY(mWindow->isVisible());
+        QCOMPARE(mAsked, QStringList{kImportingText});
+        QVERIFY(!clipPath.isEmpty());
+        QVERIFY2(QFile::exists(clipPath), qPrintable(clipPath));
+
+        // Each queued task is recorded once, the clip beside the queue.
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 2, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        QTRY_VERIFY(!queue->isVisible());
+        for (Task* task : tasks)
+            QVERIFY(task->isFinished());
+        QCOMPARE(movies->objects().size(), before + 3);
+        bool clipListed = false;
+        for (VObject* object : movies->objects())
+            clipListed = clipListed || QFileInfo(object->path()).fileName() == QFileInfo(clipPath).fileName();
+        QVERIFY(clipListed);
+    }
+
+    void titleNamesHostAndSignedInUser()
+    {
+        VUser* user = mirrowscapeApp->user();
+        user->setCredentials(QStringLiteral("Travlen"), QStringLiteral("me@host.example"), QStringLiteral("pw"));
+        mWindow->setAppWindowTitle();
+        const QString title = QStringLiteral("Travlen Mirrowscape - host.example (me@host.example)");
+        QCOMPARE(mWindow->windowTitle(), title);
+        mWindow->setAppWindowTitle();
+        QCOMPARE(mWindow->windowTitle(), title);
+        user->signOut(QString());
+        mWindow->setAppWindowTitle();
+        QCOMPARE(mWindow->windowTitle(), QStringLiteral("Travlen Mirrowscape - host.example"));
+    }
+};
+
+MW_APP_TEST_MAIN(TestCameraWorkflow)
+
+#include "tst_camera_workflow.moc"
