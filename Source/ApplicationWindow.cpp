@@ -427,6 +427,12 @@ void ApplicationWindow::setSplitterLeftPaneVisible(bool visible)
 {
     if (mLeftFrame)
         mLeftFrame->setMaximumSize(visible ? kLeftPaneWidth : 0, kMaximumExtent);
+    // The splitter keeps its children's widths when a limit changes: hand
+    // the freed width to the views (and take it back) explicitly.
+    if (mSplitter && mSplitter->count() == 2) {
+        const int left = visible ? kLeftPaneWidth : 0;
+        mSplitter->setSizes({left, qMax(0, mSplitter->width() - left - mSplitter->handleWidth())});
+    }
 }
 
 void ApplicationWindow::onShowTitles()

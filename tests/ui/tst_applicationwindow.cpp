@@ -105,12 +105,23 @@ private slots:
     {
         WindowScope scope;
         QFrame* left = scope.window->leftFrame();
+        QWidget* views = scope.window->mainStackedWidget();
+        scope.window->resize(1024, 700);
+        scope.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(scope.window));
         QCOMPARE(left->maximumWidth(), 221);
+        QTRY_COMPARE(left->width(), 221);
+        const int viewsWidth = views->width();
         scope.window->setSplitterLeftPaneVisible(false);
         QCOMPARE(left->maximumWidth(), 0);
         QTRY_COMPARE(left->width(), 0);
+        // The views take the freed width.
+        QTRY_VERIFY2(views->width() >= viewsWidth + 221,
+                     qPrintable(QStringLiteral("%1 -> %2").arg(viewsWidth).arg(views->width())));
         scope.window->setSplitterLeftPaneVisible(true);
         QCOMPARE(left->maximumWidth(), 221);
+        QTRY_COMPARE(left->width(), 221);
+        QTRY_COMPARE(views->width(), viewsWidth);
     }
 
     void windowTitle_data()
