@@ -24,6 +24,11 @@ constexpr int kMaxPacketsPastTarget = 256;
 // Key frames this far apart make frame-parallel decoding worth its delay.
 constexpr double kFrameThreadingGop = 48.0;
 
+// Decoder threads of a still picture. Pictures are taken in the background
+// (library thumbnails load while the window runs), so a grab leaves the
+// other cores to the program's threads instead of taking them all.
+constexpr int kStillDecoderThreads = 2;
+
 // Mean distance between key frames over the start of the stream's index; 1
 // when the container keeps no index.
 double framesPerKeyFrame(const AVStream* stream)
@@ -191,7 +196,7 @@ bool MovieFile::openDecoder()
     // pays off only when a picture lies far behind its key frame; near one,
     // its start-up delay costs more than it gains.
     mDecoder->flags2 |= AV_CODEC_FLAG2_FAST;
-    mDecoder->thread_count = 0;
+    mDecoder->thread_count = kStillDecoderThreads;
     mDecoder->thread_type = framesPerKeyFrame(video) > kFrameThreadingGop ? FF_THREAD_FRAME | FF_THREAD_SLICE
                                                                           : FF_THREAD_SLICE;
     if (avcodec_open2(mDecoder, codec, nullptr) < 0) {

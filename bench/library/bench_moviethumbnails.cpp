@@ -2,7 +2,8 @@
 // thumbnail of each movie of a library (read and decoded on its thread,
 // taken and written on the GUI thread) while the GUI thread runs its event
 // loop. Reports the total time and the GUI thread's longest stall (the
-// largest lateness of a 5 ms timer).
+// largest lateness of a 5 ms timer), split into the GUI thread's time on a
+// processor and its time waiting for one.
 //
 // The fixtures are copies (hard links where possible) of one 1080p movie
 // made by the ffmpeg program; MW_BENCH_THUMBNAIL_MOVIES sets their number
@@ -86,6 +87,19 @@ void runInBackground(benchmark::State& state, Start start, Done done)
     }
     const int count = movieCount();
     double longestStallMs = 0.0;
+    // How the longest stall splits, as the kernel counts the GUI thread's
+    // time: on a processor (our work) and runnable without one (the load).
+    double longestStallCpuMs = 0.0;
+    double longestStallWaitedMs = 0.0;
+    QFile schedStat(QStringLiteral("/proc/thread-self/schedstat"));
+    schedStat.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    const auto threadTimesNs = [&schedStat](qint64* cpu, qint64* waited) {
+        // "<on the processor> <waiting for one> <time slices>", in ns.
+        schedStat.seek(0);
+        const QList<QByteArray> fields = schedStat.readAll().simplified().split(' ');
+        *cpu = fields.value(0).toLongLong();
+        *waited = fields.value(1).toLongLong();
+    };
     int lateTicks = 0;
     int made = 0;
     for (auto _ : state) {
@@ -106,14 +120,25 @@ void runInBackground(benchmark::State& state, Start start, Done done)
         ticker.setInterval(5);
         clock.start();
         qint64 lastTick = 0;
+        qint64 lastCpu = 0;
+        qint64 lastWaited = 0;
+        threadTimesNs(&lastCpu, &lastWaited);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
+            qint64 cpu = 0;
+            qint64 waited = 0;
+            threadTimesNs(&cpu, &waited);
             const double lateMs = (now - lastTick) / 1e6 - 5.0;
-            if (lateMs > longestStallMs)
+            if (lateMs > longestStallMs) {
                 longestStallMs = lateMs;
+                longestStallCpuMs = (cpu - lastCpu) / 1e6;
+                longestStallWaitedMs = (waited - lastWaited) / 1e6;
+            }
             if (lateMs > 20.0)
                 ++lateTicks;
             lastTick = now;
+            lastCpu = cpu;
+            lastWaited = waited;
         });
         ticker.start();
         worker->start();
@@ -131,6 +156,8 @@ void runInBackground(benchmark::State& state, Start start, Done done)
     state.counters["done"] = made;
     state.counters["gui_longest_stall_ms"] = longestStallMs;
     state.counters["gui_stalls_over_20ms"] = lateTicks;
+    state.counters["stall_cpu_ms"] = longestStallCpuMs;
+    state.counters["stall_waited_ms"] = longestStallWaitedMs;
 }
 
 // The thumbnails as the metadata loader makes them: the frame at half the

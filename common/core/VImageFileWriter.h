@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
+
 // Writes pictures and copies picture files so that the target is replaced in
 // one step: the new content goes to a temporary file beside the target, which
 // then takes the target's name. A failed write leaves the old file as it was.
@@ -22,4 +24,31 @@ public:
 
 private:
     VImageFileWriter() = delete;
+};
+
+// An encoded picture written and flushed to a temporary file beside its
+// target on one thread, and put in place later, maybe on another thread, by
+// one rename. Staging may run where the slow flush blocks nobody; the target
+// changes only at commit(). A staged file that is never committed is
+// removed with the object.
+class VStagedImageFile
+{
+public:
+    // Null when the data could not be written completely (the folder is
+    // missing, the disk is full); then nothing is left behind.
+    static std::unique_ptr<VStagedImageFile> stage(const QByteArray& data, const QString& targetPath);
+    ~VStagedImageFile();
+    VStagedImageFile(const VStagedImageFile&) = delete;
+    VStagedImageFile& operator=(const VStagedImageFile&) = delete;
+
+    const QString& targetPath() const { return mTargetPath; }
+    // Renames the staged file over the target. On failure the target stays
+    // as it was and the staged file is removed. Once only.
+    bool commit();
+
+private:
+    VStagedImageFile(const QString& stagedPath, const QString& targetPath);
+
+    QString mStagedPath;
+    QString mTargetPath;
 };

@@ -4,6 +4,8 @@
 
 #include <QsLog.h>
 
+#include <sched.h>
+
 #include "VObject.h"
 #include "VObjectList.h"
 
@@ -66,6 +68,10 @@ void VLoadObjectAssetsTask::onObjectListUpdated(ObjectType_t, ObjectListUpdateTy
     QLOG_TRACE() << "VLoadObjectAssetsTask::onObjectListUpdated(): list was cleared; quitting.";
     // The loop looks at this before each object.
     mStopped = true;
+    // Results not taken yet are dropped with what they hold (pictures
+    // staged beside their files).
+    std::lock_guard<std::mutex> lock(mResultMutex);
+    mResults.clear();
 }
 
 void VLoadObjectAssetsTask::deliver(VObjectAssets assets, bool frame)
@@ -93,7 +99,12 @@ void VLoadObjectAssetsTask::applyResults()
         mResults.pop_front();
     }
     // The objects of a cleared list are on their way out.
-    if (mStopped.load() || !result.assets.object)
+    if (mStopped.load()) {
+        std::lock_guard<std::mutex> lock(mResultMutex);
+        mResults.clear();
+        return;
+    }
+    if (!result.assets.object)
         return;
     if (result.frame)
         result.assets.object->applyAssetFrame(result.assets.frame);
@@ -103,6 +114,12 @@ void VLoadObjectAssetsTask::applyResults()
 
 void VLoadObjectAssetsTask::run()
 {
+    // Work in the background: the scheduler lets a waking GUI thread take a
+    // core from this thread and from the decoder threads it starts (they
+    // take its policy), while its share of the processor stays the same.
+    const sched_param background{};
+    if (sched_setscheduler(0, SCHED_BATCH, &background) != 0)
+        QLOG_TRACE() << "VLoadObjectAssetsTask::run(): the thread keeps its scheduling policy.";
     // An abort that came before the thread got going stands.
     if (!isCanceled())
         setActiveStatus(ActiveRunning);

@@ -152,13 +152,13 @@ void VMovie::applyAssetFrame(const VFrameAssets& frame)
             addMetadata(camera, false);
         if (!frame.encoded.isEmpty() && !isOnCamera()) {
             frameItem->setImage(frame.picture);
-            frameItem->writeEncoded(frame.encoded, kMetadataPathType_Resource, QString());
+            frameItem->writeEncoded(frame.encoded, kMetadataPathType_Resource, QString(), frame.staged.get());
         }
         return;
     }
     case VFrameAssets::kSourceMovie:
         frameItem->takePicture(frame.picture, kMetadataLocation_Embedded, kMetadataPathType_Resource);
-        frameItem->writeEncoded(frame.encoded, kMetadataPathType_Resource, QString());
+        frameItem->writeEncoded(frame.encoded, kMetadataPathType_Resource, QString(), frame.staged.get());
         return;
     }
 }

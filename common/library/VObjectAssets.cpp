@@ -1,5 +1,6 @@
 #include "VObjectAssets.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSize>
@@ -116,7 +117,7 @@ void VObjectAssetReader::readFrame(VObjectAssets& assets)
             frame.source = VFrameAssets::kSourceCamera;
             frame.picture = picture;
             if (frame.keepCamera && isKeptCameraThumbnail(picture))
-                frame.encoded = VImageFileWriter::encodeImage(picture, QLatin1String(kThumbnailFormat));
+                encodeFrame(frame);
             return;
         }
     }
@@ -138,5 +139,15 @@ void VObjectAssetReader::readFrame(VObjectAssets& assets)
     }
     frame.source = VFrameAssets::kSourceMovie;
     frame.picture = grab.picture;
-    frame.encoded = VImageFileWriter::encodeImage(grab.picture, QLatin1String(kThumbnailFormat));
+    encodeFrame(frame);
+}
+
+void VObjectAssetReader::encodeFrame(VFrameAssets& frame)
+{
+    frame.encoded = VImageFileWriter::encodeImage(frame.picture, QLatin1String(kThumbnailFormat));
+    // The slow part of the write, its flush, happens here rather than on the
+    // thread that takes the picture; a folder not made yet is left to that
+    // thread, which writes the whole file then.
+    if (!frame.encoded.isEmpty() && QFileInfo(frame.libraryPath).dir().exists())
+        frame.staged = VStagedImageFile::stage(frame.encoded, frame.libraryPath);
 }

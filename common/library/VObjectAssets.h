@@ -10,6 +10,7 @@
 #include "VLibraryTypes.h"
 
 class VGpsTrack;
+class VStagedImageFile;
 class VObject;
 
 // The background metadata loader works in three steps so that no library
@@ -62,6 +63,9 @@ struct VFrameAssets
     Source source = kSourceNone;
     QImage picture;
     QByteArray encoded;        // the JPEG to be written to libraryPath
+    // encoded, already written and flushed beside libraryPath when the
+    // folder was there: taking it is a rename. Null: write encoded.
+    std::shared_ptr<VStagedImageFile> staged;
     bool extractionFailed = false; // the movie is missing, or opened without a frame
 };
 
@@ -95,4 +99,6 @@ public:
 
 private:
     VObjectAssetReader() = delete;
+    // The picture's JPEG, staged beside the library file when it can be.
+    static void encodeFrame(VFrameAssets& frame);
 };

@@ -44,14 +44,15 @@ bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t 
 }
 
 bool VObjectMetadataImage::writeEncoded(const QByteArray& encoded, MetadataPathType_t pathType,
-                                        const QString& dirPath)
+                                        const QString& dirPath, VStagedImageFile* staged)
 {
     const QString file = buildPath(pathType, dirPath, true);
     if (file.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadataImage::save(): unable to determine resource path.";
         return false;
     }
-    const bool written = VImageFileWriter::writeEncoded(encoded, file);
+    const bool written = (staged && staged->targetPath() == file && staged->commit())
+                         || VImageFileWriter::writeEncoded(encoded, file);
     if (written && object()) {
         // A movie file newer than its picture would make the picture look
         // outdated at the next load.

@@ -4,6 +4,8 @@
 
 #include "VObjectMetadata.h"
 
+class VStagedImageFile;
+
 // A picture of a library object kept in a file of its own ("png" in the
 // object's metadata folder). Reads and writes only at the side-car location;
 // the "format" argument names the image format (empty: by the file suffix).
@@ -31,7 +33,10 @@ public:
     void takePicture(const QImage& picture, MetadataLocation_t location, MetadataPathType_t pathType);
     // Writes a picture already encoded (VImageFileWriter::encodeImage) to
     // the item's file, as save() does.
-    bool writeEncoded(const QByteArray& encoded, MetadataPathType_t pathType, const QString& dirPath);
+    // With staged (the same bytes already written beside the item's file)
+    // the file is replaced by a rename; encoded is written when that fails.
+    bool writeEncoded(const QByteArray& encoded, MetadataPathType_t pathType, const QString& dirPath,
+                      VStagedImageFile* staged = nullptr);
 
     const QImage& image() const { return mImage; }
     QImage& image() { return mImage; }

@@ -12,6 +12,7 @@
 #include "VMovieList.h"
 #include "VObject.h"
 #include "VObjectStore.h"
+#include "VThreadCallQueue.h"
 
 const char VObjectStoreModule::kModuleType[] = "ObjectStoreModule";
 
@@ -28,7 +29,7 @@ QString comparablePath(const QString& path)
 } // namespace
 
 VObjectStoreModule::VObjectStoreModule(VModuleManager* manager, QWidget* parent)
-    : VModule(manager, parent), mMovies(nullptr), mEvents(nullptr)
+    : VModule(manager, parent), mMovies(nullptr), mEvents(nullptr), mWorkerCalls(new VThreadCallQueue(this))
 {
 }
 
@@ -269,18 +270,14 @@ bool VObjectStoreModule::addObjectFromWorker(VObject* object, bool clone)
     // handles that case, as before.
     bool persistsItself = false;
     if (object && clone && object->thread() == QThread::currentThread()) {
-        QMetaObject::invokeMethod(
-            this,
-            [&] {
-                VObjectStore* store = storeForObject(object, true);
-                persistsItself = store && object->type() != kObjectType_Any && store->objectControlledPersistence();
-            },
-            Qt::BlockingQueuedConnection);
+        mWorkerCalls->callAndWait([&] {
+            VObjectStore* store = storeForObject(object, true);
+            persistsItself = store && object->type() != kObjectType_Any && store->objectControlledPersistence();
+        });
     }
     if (!persistsItself) {
         if (self)
-            QMetaObject::invokeMethod(
-                this, [&] { result = addObject(object, clone); }, Qt::BlockingQueuedConnection);
+            mWorkerCalls->callAndWait([&] { result = addObject(object, clone); });
         return result;
     }
 
@@ -296,16 +293,13 @@ bool VObjectStoreModule::addObjectFromWorker(VObject* object, bool clone)
         object->frame(true);
     if (!self)
         return false;
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-            // The library may have closed meanwhile: then nothing is listed.
-            if (!storeForObject(object, true))
-                return;
-            listAddedObject(object->clone(nullptr), true);
-            result = saved;
-        },
-        Qt::BlockingQueuedConnection);
+    mWorkerCalls->callAndWait([&] {
+        // The library may have closed meanwhile: then nothing is listed.
+        if (!storeForObject(object, true))
+            return;
+        listAddedObject(object->clone(nullptr), true);
+        result = saved;
+    });
     return result;
 }
 

@@ -12,6 +12,7 @@ class VMovieList;
 class VObject;
 class VObjectList;
 class VObjectStore;
+class VThreadCallQueue;
 
 // The module through which the application reaches the library: it opens
 // and closes library locations (stores), owns the global movie and event
@@ -107,5 +108,7 @@ private:
 
     VMovieList* mMovies;
     VEventList* mEvents;
+    // Runs addObjectFromWorker's steps on the module's thread.
+    VThreadCallQueue* mWorkerCalls;
     QList<VObjectStore*> mStores;
 };

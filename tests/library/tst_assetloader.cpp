@@ -166,6 +166,13 @@ private slots:
         for (VMovie* each : {a, b, c})
             QVERIFY2(allOnThisThread(each), qPrintable(each->fileName()));
         QCOMPARE(a->gpsTrack()->parent(), a->metadata(kMetadataType_Gps));
+        // The pictures written beside their files in the background are in
+        // place, none left under a temporary name.
+        const QDir thumbnails(QFileInfo(framePath(b)).absolutePath());
+        QStringList names;
+        for (VMovie* each : {a, b, c})
+            names << QFileInfo(framePath(each)).fileName();
+        QCOMPARE(thumbnails.entryList(QDir::Files | QDir::Hidden), names);
     }
 
     // The GUI thread changes the movies that the loader works on, and

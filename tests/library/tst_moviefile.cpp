@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include "LibraryTestUtils.h"
 #include "MediaFixtures.h"
 #include "MovieInterface.h"
@@ -506,6 +508,55 @@ private slots:
         QVERIFY(!VImageFileWriter::copyFile(mDir.filePath(QStringLiteral("missing.jpg")), target));
         QCOMPARE(readFile(target), before);
         QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files).size(), 1);
+    }
+
+    // A picture staged on one thread and put in place on another: the file
+    // changes only at the commit, and nothing is left beside it.
+    void stagedPictureReplacesOnlyAtCommit_data()
+    {
+        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true << true;
+        QTest::newRow("dropped") << true << false;
+        QTest::newRow("no folder") << false << false;
+    }
+
+    void stagedPictureReplacesOnlyAtCommit()
+    {
+        QFETCH(bool, folderExists);
+        QFETCH(bool, commit);
+        const QString folder = mDir.filePath(QStringLiteral("staged%1").arg(++mCase));
+        const QString target = folder + QStringLiteral("/old.jpg");
+        QByteArray before;
+        if (folderExists) {
+            QVERIFY(writePicture(target, 10, 10, Qt::red, "JPG"));
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+            before = readFile(target);
+        }
+        QImage picture(20, 20, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        const QByteArray encoded = VImageFileWriter::encodeImage(picture, QStringLiteral("JPG"));
+        QVERIFY(!encoded.isEmpty());
+        {
+            std::unique_ptr<VStagedImageFile> staged = VStagedImageFile::stage(encoded, target);
+            QCOMPARE(bool(staged), folderExists);
+            if (!staged) {
+                QVERIFY(!QFileInfo::exists(folder));
+                return;
+            }
+            QCOMPARE(staged->targetPath(), target);
+            QCOMPARE(readFile(target), before);
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+            if (commit) {
+                QVERIFY(staged->commit());
+                QVERIFY(!staged->commit());
+            }
+        }
+        QCOMPARE(readFile(target), commit ? encoded : before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.jpg")});
+        // The replaced picture keeps its permissions.
+        const QFile::Permissions kept = QFile::permissions(target);
+        QVERIFY(kept.testFlag(QFile::ReadGroup) && !kept.testFlag(QFile::ReadOther) && !kept.testFlag(QFile::WriteGroup));
     }
 
     void copyFromCamera()

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 #include "LibraryTestUtils.h"
@@ -227,6 +228,7 @@ private slots:
         QString sideCar;
         std::unique_ptr<VMovie> movie;
         QThread* testThread = QThread::currentThread();
+        std::atomic<bool> done{false};
         QThread* worker = QThread::create([&] {
             movie.reset(new VMovie());
             movie->setPath(file, false);
@@ -242,9 +244,13 @@ private slots:
             });
             result = mModule->addObjectFromWorker(movie.get(), true);
             movie->moveToThread(testThread);
+            done = true;
         });
         worker->start();
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+        // An atomic of the test's own tells that the worker's writes are
+        // done (QThread's own state is kept under Qt's locks).
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+        QVERIFY(worker->wait(10000));
         QCOMPARE(savedOn, worker);
         delete worker;
 
