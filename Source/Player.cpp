@@ -577,27 +577,17 @@ void Player::handleMovieUpdated(VObject*, ObjectListUpdateType_t) {}
 
 void Player::moveInsetToCorner()
 {
-    if (!mOverlay)
-        return;
-    mOverlay->updatePosition();
-    mOverlay->moveSourceWidgetToCorner(VDropZoneOverlay::CornerPositionType(mInsetCorner));
+    PlayerFullScreen::moveInsetToCorner(mOverlay, VDropZoneOverlay::CornerPositionType(mInsetCorner));
 }
 
 void Player::showInsetInCorner()
 {
-    moveInsetToCorner();
-    mInsetWindow->show();
-    mInsetWindow->raise();
+    handleToggleShowInset(true);
 }
 
 void Player::handleToggleShowInset(bool visible)
 {
-    if (!mInsetWindow)
-        return;
-    if (visible)
-        showInsetInCorner();
-    else
-        mInsetWindow->hide();
+    PlayerFullScreen::showInset(mInsetWindow, mOverlay, VDropZoneOverlay::CornerPositionType(mInsetCorner), visible);
 }
 
 void Player::handleMapWindowHidden()

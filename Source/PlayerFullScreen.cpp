@@ -110,8 +110,8 @@ void PlayerFullScreen::init(MoviePlayerView* facade, ScrubberWidget* scrubber, P
     connect(mScrubber, &ScrubberWidget::showInsetClickedSignal, this, &PlayerFullScreen::handleToggleShowInset);
     installEventFilter(this);
 
-    if (mInsetWindow && mScrubber->showInsetButtonState())
-        showInsetInCorner();
+    if (mScrubber->showInsetButtonState())
+        showInset(mInsetWindow, mOverlay, mInsetCorner, true);
 }
 
 void PlayerFullScreen::destroy()
@@ -156,17 +156,28 @@ void PlayerFullScreen::toggleShowInset()
     handleToggleShowInset(!mScrubber->showInsetButtonState());
 }
 
-void PlayerFullScreen::showInsetInCorner()
+void PlayerFullScreen::moveInsetToCorner(VDropZoneOverlay* overlay, VDropZoneOverlay::CornerPositionType corner)
 {
-    if (!mInsetWindow)
+    if (!overlay)
         return;
-    if (mOverlay) {
-        // The area's geometry is final only once the window is full screen.
-        mOverlay->updatePosition();
-        mOverlay->moveSourceWidgetToCorner(mInsetCorner);
+    // The area's geometry is final only once its window has its size (full
+    // screen here): measured again at every move.
+    overlay->updatePosition();
+    overlay->moveSourceWidgetToCorner(corner);
+}
+
+void PlayerFullScreen::showInset(PlayerFloatingWindow* insetWindow, VDropZoneOverlay* overlay,
+                                 VDropZoneOverlay::CornerPositionType corner, bool visible)
+{
+    if (!insetWindow)
+        return;
+    if (!visible) {
+        insetWindow->hide();
+        return;
     }
-    mInsetWindow->show();
-    mInsetWindow->raise();
+    moveInsetToCorner(overlay, corner);
+    insetWindow->show();
+    insetWindow->raise();
 }
 
 bool PlayerFullScreen::eventFilter(QObject* watched, QEvent* event)
@@ -262,12 +273,7 @@ void PlayerFullScreen::handleFloatingWindowSwapVideoMap()
 
 void PlayerFullScreen::handleToggleShowInset(bool visible)
 {
-    if (!mInsetWindow)
-        return;
-    if (visible)
-        showInsetInCorner();
-    else
-        mInsetWindow->hide();
+    showInset(mInsetWindow, mOverlay, mInsetCorner, visible);
 }
 
 void PlayerFullScreen::handleMapWindowHidden()

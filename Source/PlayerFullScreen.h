@@ -52,6 +52,12 @@ public:
     // Keeps the full map's controls on the side away from the inset after
     // the inset moved from one corner to another.
     static void moveMapControlsAway(MapGPSWidget* trackMap, int oldCorner, int newCorner);
+    // Shows the inset window in its corner of the overlay's area (when there
+    // is an overlay), on top, or hides it. Nothing without an inset window.
+    static void showInset(PlayerFloatingWindow* insetWindow, VDropZoneOverlay* overlay,
+                          VDropZoneOverlay::CornerPositionType corner, bool visible);
+    // Moves the inset to its corner of the overlay's area, as it is now.
+    static void moveInsetToCorner(VDropZoneOverlay* overlay, VDropZoneOverlay::CornerPositionType corner);
 
 protected slots:
     void handleFocusChanged(QWidget* old, QWidget* now);
@@ -61,8 +67,6 @@ protected slots:
     void handleSourceWidgetChangedCorner(int newCornerPosition);
 
 private:
-    void showInsetInCorner();
-
     QPointer<VDropZoneOverlay> mOverlay;
     QFrame* mMainArea = nullptr;
     MoviePlayerView* mFacade = nullptr;

@@ -4,10 +4,11 @@
 // one redraw under 300 ms, and all redraws caused by loading that library
 // under 2 s in total. Tiles come from a loopback server.
 // Run with QT_QPA_PLATFORM=offscreen.
+#include "../support/MapPageServices.h"
+
 #include <MapGPSWidget.h>
 #include <MapPlacesWidget.h>
 #include <MapWindowModule.h>
-#include <MwTestServer.h>
 #include <VAppSettings.h>
 #include <VGpsTrack.h>
 #include <VMovie.h>
@@ -27,37 +28,6 @@ namespace
 {
 constexpr int kFixes = 36000;
 constexpr int kMovies = 5000;
-
-struct Services
-{
-    Services()
-    {
-        server.start(3600000);
-        server.setDefaultRoute(MwTest::HttpRoute::text(200, QByteArray(), "image/png"));
-        QSettings settings(dir.filePath(QStringLiteral("travlenSettings.ini")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("MapTileUrl"), server.url(QStringLiteral("/tiles/{type}/{z}/{x}/{y}.png")));
-        settings.setValue(QStringLiteral("MapGeocoderUrl"), server.url(QStringLiteral("/geo")));
-        settings.sync();
-        VAppSettings::initApplicationSettings(QString(), settings.fileName(), nullptr);
-    }
-    QTemporaryDir dir;
-    MwTest::TestServer server;
-};
-
-Services& services()
-{
-    static Services* s = new Services;
-    return *s;
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // Ten fixes a second along a slow spiral, every one valid for the map.
 const VGpsTrack& longTrack()
@@ -91,7 +61,7 @@ MapGPSWidget* readyTrackMap()
         m->show();
         m->setMode(MapGPSWidget::FullMap);
         auto* queue = m->findChild<VScriptQueue*>();
-        waitFor([&] { return queue->isReady(); });
+        waitFor([&] { return queue->isReady(); }, 20000);
         return m;
     }();
     return map;

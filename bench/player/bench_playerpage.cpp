@@ -8,9 +8,10 @@
 // The movies are made with the ffmpeg program; tiles come from a loopback
 // server. Run with QT_QPA_PLATFORM=offscreen and REELVANE_PATH set:
 //   REELVANE_PATH=build/lib/libreelvane.so QT_QPA_PLATFORM=offscreen build/bench/bench_playerpage
+#include "../support/MapPageServices.h"
+
 #include <MapGPSWidget.h>
 #include <MoviePlayerView.h>
-#include <MwTestServer.h>
 #include <Player.h>
 #include <PlayerView.h>
 #include <ScrubberWidget.h>
@@ -33,37 +34,6 @@
 
 namespace
 {
-struct Services
-{
-    Services()
-    {
-        server.start(3600000);
-        server.setDefaultRoute(MwTest::HttpRoute::text(200, QByteArray(), "image/png"));
-        QSettings settings(dir.filePath(QStringLiteral("travlenSettings.ini")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("MapTileUrl"), server.url(QStringLiteral("/tiles/{type}/{z}/{x}/{y}.png")));
-        settings.setValue(QStringLiteral("MapGeocoderUrl"), server.url(QStringLiteral("/geo")));
-        settings.sync();
-        VAppSettings::initApplicationSettings(QString(), settings.fileName(), nullptr);
-    }
-    QTemporaryDir dir;
-    MwTest::TestServer server;
-};
-
-Services& services()
-{
-    static Services* s = new Services;
-    return *s;
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 // A still movie of the size and length, made once by the ffmpeg program.
 QString stillMovie(const QString& name, const QString& size, int seconds)
 {
@@ -132,7 +102,7 @@ struct ShownView
         view.resize(1280, 800);
         view.show();
         VScriptQueue* queue = view.player()->trackMap()->findChild<VScriptQueue*>();
-        waitFor([&] { return queue && queue->isReady(); });
+        waitFor([&] { return queue && queue->isReady(); }, 30000);
     }
     PlayerView view;
 };
@@ -186,7 +156,7 @@ void BM_PositionSpreadPerTick(benchmark::State& state)
     QMetaObject::invokeMethod(page, "openMovie");
     page->pauseMovie();
     VScriptQueue* queue = page->trackMap()->findChild<VScriptQueue*>();
-    waitFor([&] { return queue->pending().isEmpty(); });
+    waitFor([&] { return queue->pending().isEmpty(); }, 30000);
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
     const long before = residentKiB();

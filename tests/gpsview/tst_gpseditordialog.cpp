@@ -1,7 +1,7 @@
 #include "GpsViewFixtures.h"
+#include "../autosession/WaitingImportFactory.h"
 
 #include <AutoSession.h>
-#include <AutoSessionFactory.h>
 #include <AutoSessionModule.h>
 #include <AutoSessionRunner.h>
 #include <AutoSessionTask.h>
@@ -35,27 +35,6 @@
 
 namespace
 {
-// Stands for the session task that hands a GPS import to the main window:
-// it runs until the editor reports it finished.
-class WaitingTask : public AutoSessionTask
-{
-public:
-    using AutoSessionTask::AutoSessionTask;
-    bool exec() override { return true; }
-};
-
-class ImportTaskFactory : public AutoSessionFactory
-{
-public:
-    AutoSessionTask* instantantiateAutoSessionTask(const QString& type, AutoSession* session,
-                                                   QObject* parent) const override
-    {
-        if (type == QLatin1String("ImportGpsTrack"))
-            return new WaitingTask(type, session, parent);
-        return AutoSessionFactory::instantantiateAutoSessionTask(type, session, parent);
-    }
-};
-
 // A disk that takes no writes.
 class RefusingWriter : public MovieBoxes::PosixBoxFileWriter
 {
@@ -231,7 +210,7 @@ private slots:
         if (!MediaFixtures::ffmpegAvailable())
             QSKIP("the ffmpeg program makes the fixture movies");
         mSessionModule = std::make_unique<AutoSessionModule>(nullptr, nullptr);
-        mSessionModule->setFactory(std::make_unique<ImportTaskFactory>());
+        mSessionModule->setFactory(std::make_unique<SessionTest::WaitingImportFactory>());
     }
 
     // Every dialog and box is answered and recorded; the overwrite question

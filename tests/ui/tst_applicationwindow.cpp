@@ -2,6 +2,7 @@
 // library commands and queue, against the grid fixture's library.
 
 #include "ApplicationWindowFixture.h"
+#include "CountingUpdater.h"
 
 #include <ApplicationWindow.h>
 #include <ImportTaskView.h>
@@ -25,7 +26,6 @@
 #include <VEventTracker.h>
 #include <VModalResponder.h>
 #include <VModuleManager.h>
-#include <VUpdater.h>
 #include <VUpdaterList.h>
 #include <VUser.h>
 
@@ -43,23 +43,6 @@
 
 namespace
 {
-// An updater that only counts how often the queue started it and lets the
-// queue end at once.
-class CountingUpdater : public VUpdater
-{
-public:
-    CountingUpdater() : VUpdater(nullptr, nullptr, nullptr, nullptr, nullptr) { mEnabled = true; }
-    QString updateName() const override { return QStringLiteral("counting"); }
-    void startUpdateAvailableCheck(bool) override
-    {
-        ++starts;
-        emit updateCheckComplete(false, true);
-    }
-    void startUpdateDownload() override {}
-    void startUpdateInstall() override {}
-    int starts = 0;
-};
-
 CountingUpdater* countingUpdater()
 {
     static CountingUpdater* updater = [] {

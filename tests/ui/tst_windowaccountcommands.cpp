@@ -4,6 +4,7 @@
 // support sender, the preferences and the Test menu.
 
 #include "WindowCommandsFixture.h"
+#include "CountingUpdater.h"
 
 #include <Camera.h>
 #include <CameraList.h>
@@ -20,7 +21,6 @@
 #include <TravlenApplication.h>
 #include <VApplication.h>
 #include <VEventTracker.h>
-#include <VUpdater.h>
 #include <VUpdaterList.h>
 
 #include <QCryptographicHash>
@@ -43,22 +43,6 @@ using WindowTest::Window;
 namespace
 {
 const QByteArray kSecret = "facebook-signing-key-for-the-tests-0001";
-
-// An updater that counts how often the queue started it and ends at once.
-class CountingUpdater : public VUpdater
-{
-public:
-    CountingUpdater() : VUpdater(nullptr, nullptr, nullptr, nullptr, nullptr) { mEnabled = true; }
-    QString updateName() const override { return QStringLiteral("counting"); }
-    void startUpdateAvailableCheck(bool) override
-    {
-        ++starts;
-        emit updateCheckComplete(false, true);
-    }
-    void startUpdateDownload() override {}
-    void startUpdateInstall() override {}
-    int starts = 0;
-};
 
 // Catches the pages the window opens.
 class UrlCatcher : public QObject

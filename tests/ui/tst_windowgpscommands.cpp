@@ -3,11 +3,10 @@
 // and messages, the deletion, and the listing of a movie file's tracks.
 
 #include "WindowCommandsFixture.h"
+#include "../autosession/WaitingImportFactory.h"
 
-#include <AutoSessionFactory.h>
 #include <AutoSessionModule.h>
 #include <AutoSessionRunner.h>
-#include <AutoSessionTask.h>
 #include <ExportGpsDialog.h>
 #include <GPSEditorDialog.h>
 #include <MediaFixtures.h>
@@ -40,26 +39,6 @@ QVector<MediaFixtures::Sample> fixes(bool valid)
     }
     return samples;
 }
-
-// Waits for the program to finish it.
-class WaitingTask : public AutoSessionTask
-{
-public:
-    using AutoSessionTask::AutoSessionTask;
-    bool exec() override { return true; }
-};
-
-class GpsSessionFactory : public AutoSessionFactory
-{
-public:
-    AutoSessionTask* instantantiateAutoSessionTask(const QString& type, AutoSession* session,
-                                                   QObject* parent) const override
-    {
-        if (type == QLatin1String("ImportGpsTrack"))
-            return new WaitingTask(type, session, parent);
-        return AutoSessionFactory::instantantiateAutoSessionTask(type, session, parent);
-    }
-};
 
 // Movie media that reports the time and tracks it is given: time scales no
 // movie file of the fixtures carries.
@@ -234,7 +213,7 @@ private slots:
         const QString moviePath = listed ? named->path() : library.dir.filePath(QStringLiteral("elsewhere.mp4"));
 
         AutoSessionModule module(nullptr, nullptr);
-        module.setFactory(std::make_unique<GpsSessionFactory>());
+        module.setFactory(std::make_unique<SessionTest::WaitingImportFactory>());
         const QString sessionPath = library.dir.filePath(QStringLiteral("session.xml"));
         QFile file(sessionPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
