@@ -264,7 +264,9 @@ void TestPlayback::pausedSeekInReorderedMovieStepsOnPictureByPicture()
     // followed by steps well past the pictures decoded for the seek.
     for (const int picture : {13, 5, 19, 10}) {
         QCOMPARE(mEngine.QTP_SetMediaTime(movie, picture / 2.0f + 0.2f), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(levelNear(hostLevel(mHost.get()), 8 * picture), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(levelNear(hostLevel(mHost.get()), 8 * picture),
+                                  qPrintable(QString("seek to %1: grey %2").arg(picture).arg(hostLevel(mHost.get()))),
+                                  10000);
         for (int next = picture + 1; next <= picture + 7; ++next) {
             QCOMPARE(mStep(movie, 1), 1);
             QTRY_VERIFY2_WITH_TIMEOUT(levelNear(hostLevel(mHost.get()), 8 * next),
