@@ -736,14 +736,16 @@ void PlaybackCore::seekLocked(double seconds)
         seconds = mDuration;
     stopRunningLocked();
     const int serial = ++mSerial;
-    // The pictures of the old position go before the reader hears of the
-    // seek: once it has, the first picture at the target can come at any
-    // time, and a later clear would drop it.
+    // The pictures and sound of the old position go before the reader hears
+    // of the seek: once it has, the first picture and samples at the target
+    // can come at any time, and a later clear would drop them.
     {
         std::lock_guard<std::mutex> lock(mFrameLock);
         mFrames.clear();
     }
     mFrameRoom.notify_all();
+    if (mAudio)
+        mAudio->flush();
     {
         std::lock_guard<std::mutex> lock(mReadLock);
         mSeekPending = true;
@@ -751,8 +753,6 @@ void PlaybackCore::seekLocked(double seconds)
         mSeekSerial = serial;
     }
     mReadWake.notify_all();
-    if (mAudio)
-        mAudio->flush();
     mClock.set(seconds);
     mAwaitFirstFrame = mVideoStream >= 0;
     mEnded = false;
