@@ -133,6 +133,7 @@ void AudioOutput::flush()
     mChunks.clear();
     mQueuedValues = 0;
     mHeard = false;
+    mNullBehind = 0;
     mWritten.clear();
     mFramesAtFlush = mFramesWritten;
     mRoom.notify_all();
@@ -140,9 +141,13 @@ void AudioOutput::flush()
 
 void AudioOutput::setRunning(bool running)
 {
+    // The null sink counts from the moment the clock starts, not from its
+    // next tick, so that it starts in step with the pictures.
+    const double now = running ? mTime->now() : -1.0;
     std::lock_guard<std::mutex> lock(mLock);
     mRunning = running;
-    mLastTick = -1.0;
+    mLastTick = now;
+    mNullBehind = 0;
 }
 
 void AudioOutput::setVolume(float volume)
@@ -177,6 +182,9 @@ void AudioOutput::tick()
 }
 
 // The null sink takes the samples the time that passed would have played.
+// Samples that come late (the decoder fell behind) are skipped as far as
+// that time reaches, as the pictures are: the sound stays in step with the
+// clock instead of falling behind for good.
 void AudioOutput::tickNull(double now)
 {
     std::lock_guard<std::mutex> lock(mLock);
@@ -189,9 +197,13 @@ void AudioOutput::tickNull(double now)
         return;
     }
     int64_t frames = int64_t((now - mLastTick) * mSampleRate);
-    if (frames <= 0)
+    if (frames < 0)
         return;
     mLastTick += double(frames) / mSampleRate;
+    frames += mNullBehind;
+    mNullBehind = 0;
+    if (frames == 0)
+        return;
     while (frames > 0 && !mChunks.empty()) {
         Chunk& chunk = mChunks.front();
         const int64_t left = int64_t(chunk.samples.size() - chunk.offset) / mChannels;
@@ -204,6 +216,7 @@ void AudioOutput::tickNull(double now)
         if (chunk.offset >= chunk.samples.size())
             mChunks.pop_front();
     }
+    mNullBehind = frames;
     mRoom.notify_all();
 }
 

@@ -94,6 +94,7 @@ private:
     bool mHeard = false;
     double mHeardMedia = 0.0;
     double mLastTick = -1.0;
+    int64_t mNullBehind = 0; // sample frames the null sink's time passed with none queued
     // Device bookkeeping.
     std::deque<Written> mWritten;
     int64_t mFramesWritten = 0;

@@ -12,10 +12,10 @@
 #include <MwTestSupport.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -416,7 +416,9 @@ private slots:
         UDisksBus udisks;
         QVERIFY2(udisks.start(), qPrintable(udisks.bus.errorText()));
         udisks.host->service().setSilent(QSet<QString>(silent.begin(), silent.end()));
-        auto watcher = makeWatcher(fixtureMountInfo(), udisks.client, 300);
+        // The calls the fake answers must come back within the bound on a
+        // busy machine too; only the silent one runs into it.
+        auto watcher = makeWatcher(fixtureMountInfo(), udisks.client, 2000);
         QCOMPARE(watcher->rebootDevice(QStringLiteral("/media/user/MY CAM")), rebooted);
         QTEST(udisks.host->service().calls(), "udisksCalls");
         QStringList commands;
@@ -425,8 +427,10 @@ private slots:
         QTEST(commands, "commands");
     }
 
-    // A tmpfs mounted and unmounted here is noticed at once; it is ignored
-    // until a fake sysfs puts it below a USB device.
+    // A tmpfs mounted and unmounted here is noticed through the mount
+    // table's notice (the watcher polls nothing, so how soon is left to the
+    // scheduler and not measured); it is ignored until a fake sysfs puts it
+    // below a USB device.
     void realMounts()
     {
         QTemporaryDir dir;
@@ -466,10 +470,8 @@ private slots:
             }
         } unmounter{target};
 
-        QElapsedTimer timer;
-        timer.start();
+        QVERIFY(watcher.findChildren<QTimer*>().isEmpty());
         QVERIFY(changed.count() > 0 || changed.wait(20000));
-        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(added.count(), 0);
 
         // Put the tmpfs below a USB device, then change its mount options.
@@ -479,10 +481,8 @@ private slots:
         addBlockDevice(roots.sysfsRoot, QStringLiteral("pci0000:00/usb1/1-1/1-1:1.0/block/sdz"),
                        QStringLiteral("sdz1"), majMin, QStringLiteral("pci0000:00/usb1/1-1"), "0d64", "1900");
         changed.clear();
-        timer.restart();
         QCOMPARE(::mount("tmpfs", target.constData(), "tmpfs", MS_REMOUNT, "size=128k"), 0);
         QVERIFY(added.count() > 0 || added.wait(20000));
-        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(added.count(), 1);
         const MassStorageDevice device = added.at(0).at(0).value<MassStorageDevice>();
         QCOMPARE(device.mountPath().absoluteFilePath(), mountPoint);
@@ -490,11 +490,9 @@ private slots:
         QCOMPARE(device.usbId(), identity("0D64", "1900"));
         QCOMPARE(describe(watcher.getDeviceList()), describe({device}));
 
-        timer.restart();
         QCOMPARE(::umount2(target.constData(), 0), 0);
         unmounter.mounted = false;
         QVERIFY(removed.count() > 0 || removed.wait(20000));
-        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed.at(0).at(0).value<MassStorageDevice>(), device);
         QVERIFY(watcher.getDeviceList().isEmpty());

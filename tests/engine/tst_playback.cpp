@@ -439,35 +439,60 @@ void TestPlayback::stepsLoopAndTimeIndexes()
 
 void TestPlayback::soundAndPictureStayInStep()
 {
-    // Real time: what the view shows and what the sink plays stay within a
-    // picture's time (0.1 s at 10 pictures a second) of each other.
-    const int32_t movie = openInHost("beeps.mp4", mHost.get(), false);
+    // On the hand-driven clock: each time the clock moves to the middle of
+    // a picture's time (0.1 s at 10 pictures a second), the engine shows
+    // that picture and the sink has played the sound up to the clock, so
+    // the sound heard lies within the picture's time. Also after a seek
+    // while playing. (The real-time figure is the "sync" mode of the
+    // reelvane_playback benchmark.)
+    const int32_t movie = openInHost("beeps.mp4", mHost.get(), true);
     QCOMPARE(mEngine.QTP_PlayMovie(movie), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(mEvents.list.contains("time 1"), 10000);
-    QList<double> offsets; // how far the sound is from the middle of the picture's time
-    double worst = 0.0;
-    QElapsedTimer watch;
-    watch.start();
-    double lastPicture = -1.0;
-    while (watch.elapsed() < 3000) {
-        QTest::qWait(50);
-        double picture = -1.0;
-        double sound = -1.0;
-        if (mPresentedTimes(controllerOf(movie), &picture, &sound) != 1)
-            continue;
-        offsets << std::fabs(sound - picture - 0.05);
-        worst = std::max(worst, offsets.last());
-        QVERIFY(picture >= lastPicture);
-        lastPicture = picture;
-    }
-    QVERIFY(offsets.size() > 20);
-    std::sort(offsets.begin(), offsets.end());
-    const double median = offsets.at(offsets.size() / 2);
-    // A busy machine may show a picture late now and then; the sound never
-    // runs away from the pictures.
-    QVERIFY2(median <= 0.05, qPrintable(QString::number(median)));
-    QVERIFY2(worst <= 0.25, qPrintable(QString::number(worst)));
-    QVERIFY(lastPicture > 2.0);
+    double picture = -1.0;
+    double sound = -1.0;
+    auto presented = [&] { return mPresentedTimes(controllerOf(movie), &picture, &sound) == 1; };
+    // Nudges the clock (a millisecond at a time) until the sink plays sound:
+    // it starts counting with its first tick after the clock runs.
+    auto soundRuns = [&] {
+        HandDrivenClock::move(0.001);
+        return presented();
+    };
+    auto checkSteps = [&](int steps) {
+        const double start = double(mExactTime(movie));
+        double lastPicture = -1.0;
+        for (int step = 1; step <= steps; ++step) {
+            const double due = std::floor(start * 10.0 + 1e-6) / 10.0 + 0.1 * step;
+            advance(due + 0.05 - double(mExactTime(movie)));
+            const double clock = double(mExactTime(movie));
+            // The engine has caught up once the due picture is on show and
+            // the sound has reached its time.
+            QTRY_VERIFY2_WITH_TIMEOUT(presented() && std::fabs(picture - due) < 0.01 && sound >= due,
+                                      qPrintable(QString("due %1, clock %2: picture %3, sound %4")
+                                                     .arg(due)
+                                                     .arg(clock)
+                                                     .arg(picture)
+                                                     .arg(sound)),
+                                      10000);
+            QVERIFY2(sound <= due + 0.1 && sound <= clock + 0.001,
+                     qPrintable(QString("due %1, clock %2: sound %3 ahead").arg(due).arg(clock).arg(sound)));
+            QVERIFY(picture > lastPicture);
+            lastPicture = picture;
+        }
+    };
+
+    QTRY_VERIFY_WITH_TIMEOUT(soundRuns(), 10000);
+    checkSteps(25);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(mIsPlaying(movie), 1);
+
+    QCOMPARE(mEngine.QTP_SetMediaTime(movie, 3.3f), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(soundRuns(), 10000);
+    // The sound starts at the target, not where it was before the seek.
+    QVERIFY2(sound >= 3.3 && sound < 3.4, qPrintable(QString::number(sound)));
+    checkSteps(15);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(mIsPlaying(movie), 1);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
 

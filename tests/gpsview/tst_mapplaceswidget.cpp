@@ -11,6 +11,11 @@ using namespace MapTest;
 
 namespace
 {
+// Bound of every wait on the page: loading Leaflet and running its script
+// under QtWebKit takes seconds on a busy machine. A passing run never waits
+// for the bound.
+constexpr int kPageWaitMs = 30000;
+
 // A recording main window that keeps the objects it was asked to open.
 class OpeningWindow : public RecordingWindow
 {
@@ -91,7 +96,7 @@ struct ShownMap
                 return log.queue->isReady() && log.queue->pending().isEmpty()
                        && js(&widget, "typeof markers !== 'undefined' && markers.length").toInt() == count;
             },
-            10000);
+            kPageWaitMs);
     }
     QPoint centreOf(const QString& expression)
     {
@@ -107,7 +112,7 @@ struct ShownMap
     {
         QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, centreOf(QStringLiteral("markers[%1]._icon").arg(i)));
         return QTest::qWaitFor([&] { return js(&widget, "document.getElementById('travlenMovieMarker') !== null").toBool(); },
-                               5000);
+                               kPageWaitMs);
     }
 
     OpeningWindow window;
@@ -156,13 +161,14 @@ void TestMapPlacesWidget::redrawSendsMoviesWithPlacesInListOrder()
     QVERIFY(map.waitForMarkers(2));
     map.log.clear();
     emit library.movies.updated(kObjectType_Movie, kObjectListUpdate_Contents);
-    QTRY_VERIFY_WITH_TIMEOUT(map.log.evaluated.contains(QStringLiteral("zoomAll()")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(map.log.evaluated.contains(QStringLiteral("zoomAll()")), kPageWaitMs);
     QCOMPARE(map.log.evaluated, QStringList({QStringLiteral("removeAllMovies()"), library.addMoviesScript(0),
                                              library.addMoviesScript(4), QStringLiteral("zoomAll()")}));
     QVERIFY2(map.log.evaluated.at(1).startsWith(QStringLiteral("addMovies(\"file://")), qPrintable(map.log.evaluated.at(1)));
     QCOMPARE(js(&map.widget, "markers.length").toInt(), 2);
     QVERIFY(js(&map.widget, "map.getBounds().contains([48.85, 2.35]) && map.getBounds().contains([47.6, -122.3])").toBool());
-    QVERIFY(mServices->requestsTo("/tiles/terrain/").size() > 0);
+    // The tiles load on their own after the script, as the page asks for them.
+    QTRY_VERIFY_WITH_TIMEOUT(!mServices->requestsTo("/tiles/terrain/").isEmpty(), kPageWaitMs);
     QVERIFY(mServices->requestsTo("/tiles/").first().query.endsWith("language=&hl=en"));
 }
 
@@ -176,7 +182,7 @@ void TestMapPlacesWidget::updatesOfOnePassRedrawOnce()
     library.movie(0)->setLatitude(40.25);
     emit library.movies.updated(kObjectType_Movie, kObjectListUpdate_Position);
     emit library.movies.updated(kObjectType_Movie, kObjectListUpdate_Deleted);
-    QTRY_VERIFY_WITH_TIMEOUT(map.log.evaluated.contains(QStringLiteral("zoomAll()")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(map.log.evaluated.contains(QStringLiteral("zoomAll()")), kPageWaitMs);
     QCoreApplication::processEvents();
     QCOMPARE(map.log.evaluated.filter(QStringLiteral("removeAllMovies()")).size(), 1);
     // The moved movie's marker moved; the other one stayed as it was.
@@ -219,7 +225,7 @@ void TestMapPlacesWidget::undeleteRedraws()
     QVERIFY(map.waitForMarkers(2));
     map.log.clear();
     QVERIFY(library.movie(2)->unDelete(true));
-    QTRY_VERIFY_WITH_TIMEOUT(map.log.evaluated.contains(QStringLiteral("zoomAll()")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(map.log.evaluated.contains(QStringLiteral("zoomAll()")), kPageWaitMs);
     QCOMPARE(map.log.evaluated.filter(QStringLiteral("addMovies(")),
              QStringList({library.addMoviesScript(0), library.addMoviesScript(2), library.addMoviesScript(4)}));
     QCOMPARE(js(&map.widget, "markers.length").toInt(), 3);
@@ -255,7 +261,7 @@ void TestMapPlacesWidget::popupShowsMovieAndOpensIt()
              QStringLiteral("178px"));
 
     QTest::mouseClick(&map.widget, Qt::LeftButton, Qt::NoModifier, map.centreOf(QStringLiteral("document.getElementById('travlenMovieMarker')")));
-    QTRY_COMPARE_WITH_TIMEOUT(map.window.log()->size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(map.window.log()->size(), 1, kPageWaitMs);
     QCOMPARE(map.window.log()->first(), QStringLiteral("handleObjects 0 1"));
     QCOMPARE(map.window.lastObjects.first(), static_cast<VObject*>(library.movie(4)));
 }
@@ -272,7 +278,7 @@ void TestMapPlacesWidget::markerLeftOverShowsAndOpensItsNewMovie()
     library.movie(0)->setTimeStamp(QDateTime::currentDateTime(), kTimestampField_Deleted);
     QVERIFY(library.movie(2)->unDelete(true));
     emit library.movies.updated(kObjectType_Movie, kObjectListUpdate_Deleted);
-    QTRY_VERIFY_WITH_TIMEOUT(map.log.evaluated.contains(QStringLiteral("zoomAll()")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(map.log.evaluated.contains(QStringLiteral("zoomAll()")), kPageWaitMs);
     QVERIFY(map.waitForMarkers(2));
     QCOMPARE(js(&map.widget, "markers[0].mwTag").toString(), QStringLiteral("first picture"));
     QCOMPARE(js(&map.widget, "document.querySelectorAll('img.leaflet-marker-icon').length").toInt(), 2);
@@ -288,7 +294,7 @@ void TestMapPlacesWidget::markerLeftOverShowsAndOpensItsNewMovie()
     QCOMPARE(js(&map.widget, "document.querySelector('#travlenMovieMarker .messagediv').textContent").toString(),
              QStringLiteral("Trashed"));
     QTest::mouseClick(&map.widget, Qt::LeftButton, Qt::NoModifier, map.centreOf(QStringLiteral("document.getElementById('travlenMovieMarker')")));
-    QTRY_COMPARE_WITH_TIMEOUT(map.window.log()->size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(map.window.log()->size(), 1, kPageWaitMs);
     QCOMPARE(map.window.lastObjects.first(), static_cast<VObject*>(library.movie(2)));
 }
 
@@ -355,7 +361,7 @@ void TestMapPlacesWidget::offlineThenOnline()
     mServices->useSettings(QStringLiteral("http://tiles.mirrowscape-test.invalid/{type}/{z}/{x}/{y}.png"), geocoder, 3);
     ShownMap map(library);
     QVERIFY(!map.widget.isPlacesViewLoaded());
-    QTRY_VERIFY_WITH_TIMEOUT(map.widget.pageText().contains(QStringLiteral("Please connect to the Internet")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(map.widget.pageText().contains(QStringLiteral("Please connect to the Internet")), kPageWaitMs);
 
     // The view opens again while online: the map page loads and draws.
     mServices->useSettings(goodTiles, geocoder, 3);
@@ -370,7 +376,7 @@ void TestMapPlacesWidget::offlineThenOnline()
     mServices->useSettings(QStringLiteral("http://tiles.mirrowscape-test.invalid/{type}/{z}/{x}/{y}.png"), geocoder, 3);
     map.widget.reloadPlacesView();
     QVERIFY(!map.widget.isPlacesViewLoaded());
-    QTRY_VERIFY_WITH_TIMEOUT(map.widget.pageText().contains(QStringLiteral("Please connect to the Internet")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(map.widget.pageText().contains(QStringLiteral("Please connect to the Internet")), kPageWaitMs);
 }
 
 int main(int argc, char* argv[])
