@@ -2,8 +2,6 @@
 
 #include "../engine/MovieFixtures.h"
 
-#include <QFile>
-
 namespace ComposeFixtures
 {
 
@@ -81,12 +79,6 @@ QColor pixel(const QByteArray& rgb, int width, int x, int y)
 int upperLevelAt(const QString& path, double seconds)
 {
     return MovieFixtures::upperLevelAt(path, seconds);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace ComposeFixtures

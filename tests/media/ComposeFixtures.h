@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "MediaFixtures.h"
+
 // Movies and probes for the composition tests, made by the ffmpeg and
 // ffprobe programs.
 namespace ComposeFixtures
@@ -27,5 +29,5 @@ QByteArray frameAt(const QString& path, double seconds, int width, int height);
 QColor pixel(const QByteArray& rgb, int width, int x, int y);
 // The grey level of the upper half at a time, or -1.
 int upperLevelAt(const QString& path, double seconds);
-QByteArray fileBytes(const QString& path);
+using MediaFixtures::fileBytes;
 } // namespace ComposeFixtures
