@@ -1,13 +1,16 @@
-#include <MapTestSupport.h>
+#include <MwTestServer.h>
 
 #include <VApplication.h>
 #include <VScriptQueue.h>
 #include <VWebPage.h>
+#include <VWebView.h>
 
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
 
 // A network access manager that counts the requests it is asked for.
 class CountingAccessManager : public QNetworkAccessManager
