@@ -98,12 +98,6 @@ int counter(const char* name)
 }
 } // namespace
 
-static QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class TestWindowGpsCommands : public QObject
 {
     Q_OBJECT
@@ -234,8 +228,8 @@ private slots:
                    + moviePath.toHtmlEscaped().toUtf8() + "</movie><gps-track>" + gpxPath.toHtmlEscaped().toUtf8()
                    + "</gps-track></parameters></task></autosession>\n");
         file.close();
-        const QByteArray selectedBytes = readBytes(selected->path());
-        const QByteArray namedBytes = readBytes(named->path());
+        const QByteArray selectedBytes = MediaFixtures::fileBytes(selected->path());
+        const QByteArray namedBytes = MediaFixtures::fileBytes(named->path());
         AutoSession* session = module.autoSessionFromFile(sessionPath, nullptr);
         QVERIFY2(session, qPrintable(module.latestErrorText()));
         app->setAutoSession(new AutoSessionRunner(session, app));
@@ -258,8 +252,8 @@ private slots:
             // The session's movie took the session's track; the selected one was left alone.
             QCOMPARE(counter("GpsImportImport"), 1);
             QTRY_VERIFY_WITH_TIMEOUT(!app->runningAutoSession(QStringLiteral("ImportGpsTrack")), 10000);
-            QVERIFY(readBytes(named->path()) != namedBytes);
-            QCOMPARE(readBytes(selected->path()), selectedBytes);
+            QVERIFY(MediaFixtures::fileBytes(named->path()) != namedBytes);
+            QCOMPARE(MediaFixtures::fileBytes(selected->path()), selectedBytes);
         } else {
             QVERIFY(!scope.window->subView(SubViewGpsEditor, false, QString(), nullptr));
             QVERIFY(log.contains("ApplicationWindow::onImportGPS(): no movie selected or specified."));
