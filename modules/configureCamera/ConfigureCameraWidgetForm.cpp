@@ -124,6 +124,18 @@ void buildRadioRow(QHBoxLayout* row, QLabel* label, std::initializer_list<QRadio
     row->addItem(horizontalStretch());
 }
 
+// A row of a menu setting: a title over a note, the menu, stretch.
+void buildMenuRow(QHBoxLayout* row, QLabel* title, QLabel* note, QComboBox* menu)
+{
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(0);
+    texts->addWidget(title);
+    texts->addWidget(note);
+    row->addLayout(texts);
+    row->addWidget(menu);
+    row->addItem(horizontalStretch());
+}
+
 // Clears and refills a menu, keeping its current index where it still exists.
 void fillMenu(QComboBox* menu, const QStringList& items)
 {
@@ -216,36 +228,20 @@ void Ui_ConfigureCameraWidget::setupUi(QWidget* widget)
 
     mAutoPowerOffControls = makeFrame(mGlobalCameraWidgetsFrame, "mAutoPowerOffControls");
     autoPowerOffLayout = makeLayout<QHBoxLayout>(mAutoPowerOffControls, "autoPowerOffLayout", 0);
-    {
-        auto* texts = new QVBoxLayout();
-        texts->setSpacing(0);
-        mAutoPowerOffLabel = make<QLabel>(mAutoPowerOffControls, "mAutoPowerOffLabel");
-        mAutoPowerOffExtraText = make<QLabel>(mAutoPowerOffControls, "mAutoPowerOffExtraText");
-        texts->addWidget(mAutoPowerOffLabel);
-        texts->addWidget(mAutoPowerOffExtraText);
-        autoPowerOffLayout->addLayout(texts);
-    }
+    mAutoPowerOffLabel = make<QLabel>(mAutoPowerOffControls, "mAutoPowerOffLabel");
+    mAutoPowerOffExtraText = make<QLabel>(mAutoPowerOffControls, "mAutoPowerOffExtraText");
     mAutomaticPowerOffMenu = make<QComboBox>(mAutoPowerOffControls, "mAutomaticPowerOffMenu");
     bind(mAutomaticPowerOffMenu, "PWR_TIME", "0|60|120|180|300|600|900|1200");
-    autoPowerOffLayout->addWidget(mAutomaticPowerOffMenu);
-    autoPowerOffLayout->addItem(horizontalStretch());
+    buildMenuRow(autoPowerOffLayout, mAutoPowerOffLabel, mAutoPowerOffExtraText, mAutomaticPowerOffMenu);
     globalWidgetsLayout->addWidget(mAutoPowerOffControls);
 
     mBluetoothPowerOffControls = makeFrame(mGlobalCameraWidgetsFrame, "mBluetoothPowerOffControls");
     bluetoothPowerOffLayout = makeLayout<QHBoxLayout>(mBluetoothPowerOffControls, "bluetoothPowerOffLayout", 0);
-    {
-        auto* texts = new QVBoxLayout();
-        texts->setSpacing(0);
-        mBluetoothPowerOffLabel = make<QLabel>(mBluetoothPowerOffControls, "mBluetoothPowerOffLabel");
-        mBluetoothPowerOffMenuLabel = make<QLabel>(mBluetoothPowerOffControls, "mBluetoothPowerOffMenuLabel");
-        texts->addWidget(mBluetoothPowerOffLabel);
-        texts->addWidget(mBluetoothPowerOffMenuLabel);
-        bluetoothPowerOffLayout->addLayout(texts);
-    }
+    mBluetoothPowerOffLabel = make<QLabel>(mBluetoothPowerOffControls, "mBluetoothPowerOffLabel");
+    mBluetoothPowerOffMenuLabel = make<QLabel>(mBluetoothPowerOffControls, "mBluetoothPowerOffMenuLabel");
     mBluetoothPowerOffMenu = make<QComboBox>(mBluetoothPowerOffControls, "mBluetoothPowerOffMenu");
     bind(mBluetoothPowerOffMenu, "BT_TIME", "0|1|3|5|10|15|30|45|60|90");
-    bluetoothPowerOffLayout->addWidget(mBluetoothPowerOffMenu);
-    bluetoothPowerOffLayout->addItem(horizontalStretch());
+    buildMenuRow(bluetoothPowerOffLayout, mBluetoothPowerOffLabel, mBluetoothPowerOffMenuLabel, mBluetoothPowerOffMenu);
     globalWidgetsLayout->addWidget(mBluetoothPowerOffControls);
 
     mAssistNowUpdateFrame = makeFrame(mGlobalCameraWidgetsFrame, "mAssistNowUpdateFrame");
