@@ -41,14 +41,6 @@ void quietly(Object* object, Call call)
     call(object);
     object->blockSignals(wasBlocked);
 }
-
-void paintWindowBlack(QWidget* widget)
-{
-    QPalette palette = widget->palette();
-    palette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
 } // namespace
 
 Player::Player(QWidget* parent) : QWidget(parent), mUi(new Ui::Player)
@@ -106,8 +98,7 @@ Player::Player(QWidget* parent) : QWidget(parent), mUi(new Ui::Player)
     mUi->mMainViewFrame->installEventFilter(this);
 
     VViewUtilsMac::makeBackingLayer(mUi->mMainViewFrame);
-    VViewUtilsMac::makeBackingLayer(mInsetWindow);
-    paintWindowBlack(mInsetWindow);
+    PlayerFullScreen::prepareInsetWindow(mInsetWindow);
 
     connect(mInsetWindow, &PlayerFloatingWindow::signalSwapButtonClicked, this,
             &Player::handleFloatingWindowSwapVideoMap);

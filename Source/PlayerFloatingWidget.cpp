@@ -73,9 +73,10 @@ void PlayerFloatingWidget::setMapMediaTime(float seconds)
         return;
     if (seconds != 0.0f && static_cast<double>(seconds) == static_cast<double>(mMapGpsWidget->mediaTime()))
         return;
-    const bool logNmea = VAppSettings::applicationValue(QStringLiteral("LogNmeaWhilePlaying"), false).toBool();
     const VGpsData fix = mTrack.dataPointByMediaTime(seconds);
-    if (logNmea && QsLogging::Logger::instance().loggingLevel() == QsLogging::TraceLevel)
+    // The setting is looked up only while tracing: this runs on every tick.
+    if (QsLogging::Logger::instance().loggingLevel() == QsLogging::TraceLevel
+        && VAppSettings::applicationValue(QStringLiteral("LogNmeaWhilePlaying"), false).toBool())
         QLOG_TRACE() << fix.toString(QStringLiteral("nmea-raw"), false, false, false);
     if (fix.valid(ForMap))
         mMapGpsWidget->setMediaTime(seconds);

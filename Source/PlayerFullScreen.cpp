@@ -80,11 +80,7 @@ void PlayerFullScreen::init(MoviePlayerView* facade, ScrubberWidget* scrubber, P
         // on the page's own inset window.
         mInsetWindow->setSwapButtonText(mInsetContent->currentWidget() != PlayerFloatingWidget::WidgetMovie);
         mInsetWindow->adjustSize();
-        VViewUtilsMac::makeBackingLayer(mInsetWindow);
-        QPalette palette = mInsetWindow->palette();
-        palette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black));
-        mInsetWindow->setPalette(palette);
-        mInsetWindow->setAutoFillBackground(true);
+        prepareInsetWindow(mInsetWindow);
         connect(mInsetWindow, &PlayerFloatingWindow::signalSwapButtonClicked, this,
                 &PlayerFullScreen::handleFloatingWindowSwapVideoMap);
         connect(mInsetWindow, &PlayerFloatingWindow::signalHideButtonClicked, this,
@@ -154,6 +150,15 @@ void PlayerFullScreen::togglePlaying()
 void PlayerFullScreen::toggleShowInset()
 {
     handleToggleShowInset(!mScrubber->showInsetButtonState());
+}
+
+void PlayerFullScreen::prepareInsetWindow(PlayerFloatingWindow* insetWindow)
+{
+    VViewUtilsMac::makeBackingLayer(insetWindow);
+    QPalette palette = insetWindow->palette();
+    palette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black));
+    insetWindow->setPalette(palette);
+    insetWindow->setAutoFillBackground(true);
 }
 
 void PlayerFullScreen::moveInsetToCorner(VDropZoneOverlay* overlay, VDropZoneOverlay::CornerPositionType corner)

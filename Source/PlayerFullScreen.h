@@ -56,6 +56,8 @@ public:
     // is an overlay), on top, or hides it. Nothing without an inset window.
     static void showInset(PlayerFloatingWindow* insetWindow, VDropZoneOverlay* overlay,
                           VDropZoneOverlay::CornerPositionType corner, bool visible);
+    // Gives a new inset window its backing layer and its black background.
+    static void prepareInsetWindow(PlayerFloatingWindow* insetWindow);
     // Moves the inset to its corner of the overlay's area, as it is now.
     static void moveInsetToCorner(VDropZoneOverlay* overlay, VDropZoneOverlay::CornerPositionType corner);
 
