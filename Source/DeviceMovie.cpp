@@ -8,6 +8,7 @@
 
 #include <VLibraryFileUtils.h>
 #include <VObjectMetadata.h>
+#include <VObjectStore.h>
 
 DeviceMovie::DeviceMovie(const QString& path, QObject* parent)
     : VMovie(parent)
@@ -20,7 +21,7 @@ DeviceMovie::DeviceMovie(const QString& path, QObject* parent)
 
 QString DeviceMovie::dataFolderFor(const QString& moviePath)
 {
-    return QFileInfo(moviePath).absoluteDir().absoluteFilePath(QStringLiteral("Mirrowscape-Data"));
+    return QFileInfo(moviePath).absoluteDir().absoluteFilePath(VObjectStore::dataFolderName());
 }
 
 int DeviceMovie::instantiateMetadata(bool full)

@@ -7,6 +7,7 @@
 #include <QsLog.h>
 
 #include <VFileUtils.h>
+#include <VObjectStore.h>
 
 namespace
 {
@@ -81,7 +82,7 @@ void DevicesTask::findMoviesOnCamera(const QString& folder)
     const QFileInfoList entries =
         dir.entryInfoList(VFileUtils::movieFileFilter(true), QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot,
                           QDir::Name | QDir::IgnoreCase);
-    const QString dataFolder = dir.absoluteFilePath(QStringLiteral("Mirrowscape-Data"));
+    const QString dataFolder = dir.absoluteFilePath(VObjectStore::dataFolderName());
     for (const QFileInfo& entry : entries) {
         if (mStopRequested)
             return;

@@ -44,3 +44,26 @@ function(mw_add_benchmark name)
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# Qt's moc step of a target reruns when one of the files it read changes, but
+# not when a globbed folder gains a header: the new file is only in the
+# target's autogen description, which CMake rewrites when (and only when) the
+# target's sources change. Making each moc step depend on that description
+# runs moc for new Q_OBJECT headers, and leaves a build with nothing changed
+# with nothing to do.
+function(mw_autogen_follows_sources dir)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_target IN LISTS _targets)
+    get_target_property(_automoc ${_target} AUTOMOC)
+    get_target_property(_type ${_target} TYPE)
+    if(_automoc AND NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _type STREQUAL "UTILITY")
+      get_target_property(_bin ${_target} BINARY_DIR)
+      set_property(TARGET ${_target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
+        ${_bin}/CMakeFiles/${_target}_autogen.dir/AutogenInfo.json)
+    endif()
+  endforeach()
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_sub IN LISTS _subdirs)
+    mw_autogen_follows_sources(${_sub})
+  endforeach()
+endfunction()

@@ -9,12 +9,12 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$ROOT/build-tsan}"
 label="${2:-library}"
 export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=1
 export QT_QPA_PLATFORM=offscreen
 flags="-fsanitize=thread -fno-omit-frame-pointer -g"
 cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null || exit 1
-find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null
 targets=$(ctest --test-dir "$build" -N -L "^$label\$" | sed -n 's/^ *Test *#[0-9]*: //p')
 # The library tests start the engine and a helper program at run time.
 cmake --build "$build" -j "${JOBS:-4}" --target reelvane $targets \

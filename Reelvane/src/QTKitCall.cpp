@@ -3,7 +3,7 @@
 #include "ClipWriter.h"
 #include "EngineTrace.h"
 #include "MainThread.h"
-#include "MovieView.h"
+#include "PictureHost.h"
 #include "PlaybackClock.h"
 #include "PlaybackCore.h"
 
@@ -639,22 +639,22 @@ void QTKitCall::createView(void* hostView)
     {
         std::mutex lock;
         bool abandoned = false;
-        std::promise<std::pair<QPointer<reelvane::MovieView>, QPointer<QWidget>>> made;
+        std::promise<std::pair<QPointer<reelvane::PictureHost>, QPointer<QWidget>>> made;
     };
     auto request = std::make_shared<Request>();
     auto make = [host, frame, natural, rotation, slot, request] {
         std::lock_guard<std::mutex> lock(request->lock);
-        QPointer<reelvane::MovieView> view;
+        QPointer<reelvane::PictureHost> view;
         // Only a widget of this application can hold the view; any other
         // pointer is compared, never followed.
         if (!request->abandoned && QApplication::allWidgets().contains(host)) {
-            view = new reelvane::MovieView(host, slot, natural, rotation);
+            view = new reelvane::PictureHost(host, slot, natural, rotation);
             view->setGeometry(frame);
             view->show();
         }
         request->made.set_value({view, view ? QPointer<QWidget>(host) : QPointer<QWidget>()});
     };
-    std::future<std::pair<QPointer<reelvane::MovieView>, QPointer<QWidget>>> made = request->made.get_future();
+    std::future<std::pair<QPointer<reelvane::PictureHost>, QPointer<QWidget>>> made = request->made.get_future();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // A process without a GUI application has no widgets: whatever the
         // host pointer is, the movie plays without a view.
@@ -680,7 +680,7 @@ void QTKitCall::createView(void* hostView)
 // Call with mLock held: the view leaves its host (and full screen).
 void QTKitCall::dropView()
 {
-    QPointer<reelvane::MovieView> view = mView;
+    QPointer<reelvane::PictureHost> view = mView;
     QPointer<QWidget> window = mFullScreenWindow;
     mView.clear();
     mHost.clear();
@@ -701,7 +701,7 @@ void QTKitCall::dropView()
 // or back into its host.
 void QTKitCall::applyFullScreen(bool on)
 {
-    QPointer<reelvane::MovieView> view = mView;
+    QPointer<reelvane::PictureHost> view = mView;
     QPointer<QWidget> host = mHost;
     const QRect frame(mtop, mleft, mright, mbottom);
     const bool haveRect = mright > 0 || mbottom > 0;
@@ -904,7 +904,7 @@ int QTKitCall::SetMovieRect(int top, int left, int right, int bottom)
     mwidth = right - left;
     // The view's frame: origin (top, left), size (right, bottom); the
     // program passes 0, 0, width, height. Not while it is full screen.
-    QPointer<reelvane::MovieView> view = mView;
+    QPointer<reelvane::PictureHost> view = mView;
     if (view && mHasView && misOpen && !mFullScreenWindow) {
         const QRect frame(top, left, right, bottom);
         onGui([view, frame] {

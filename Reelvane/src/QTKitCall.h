@@ -26,7 +26,7 @@ class MovieReader;
 namespace reelvane
 {
 class FrameSlot;
-class MovieView;
+class PictureHost;
 class PlaybackCore;
 class SwitchableTimeSource;
 } // namespace reelvane
@@ -241,7 +241,7 @@ private:
     // The view and its windows are touched on the GUI thread only; other
     // threads hand them copies of these guarded pointers.
     QPointer<QWidget> mHost;
-    QPointer<reelvane::MovieView> mView;
+    QPointer<reelvane::PictureHost> mView;
     QPointer<QWidget> mFullScreenWindow;
     GPSDataRec gpsDataRec{};           // accumulates over every GPS sample read
     TextTrackCache* mTextCache = nullptr;

@@ -46,7 +46,7 @@ GpsGraphStack::GpsGraphStack(QWidget* parent) : QWidget(parent), mUi(new Ui::Gps
     mwInitGpsGraphResources();
     mUi->setupUi(this);
 
-    mOverlay = new GraphStackOverlay(this);
+    mOverlay = new GraphStackOverlay(this, this);
     mOverlay->setObjectName(QStringLiteral("mGraphStackOverlay"));
     mOverlay->setLineMargin(4);
 
@@ -240,6 +240,19 @@ void GpsGraphStack::getGraphMouseOverLabels(const QPoint& point, QString& speed,
         return;
     }
     getFormattedNumbers(fix, speed, elevation, distance, true);
+}
+
+QVector<GraphStackLabels::Label> GpsGraphStack::mouseOverLabels(const QPoint& pos)
+{
+    QString texts[GraphCount];
+    getGraphMouseOverLabels(pos, texts[SpeedGraph], texts[ElevationGraph], texts[DistanceGraph]);
+    QVector<Label> labels;
+    for (int which = 0; which < GraphCount; ++which) {
+        const QWidget* frame = graphFrame(Graph_t(which));
+        if (frame->isVisible())
+            labels.append({texts[which], frame->geometry().bottom()});
+    }
+    return labels;
 }
 
 double GpsGraphStack::mediaTimeOfGraphPoint(const VXyGraph* graph, int dataPointIndex) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GraphStackLabels.h"
+
 #include <VGpsTrack.h>
 
 #include <QPair>
@@ -28,7 +30,7 @@ class GpsGraphStack;
 // draws the current-position line and the values under the mouse. A click or
 // drag in a graph moves to the media time of the fix under the mouse and
 // reports it. Units follow the "metricUnits" preference.
-class GpsGraphStack : public QWidget
+class GpsGraphStack : public QWidget, public GraphStackLabels
 {
     Q_OBJECT
 
@@ -74,6 +76,9 @@ public:
     // The three texts for a point of the overlay: the values of the fix under
     // it, or "No Data" for a filler fix or when no fix is under it.
     void getGraphMouseOverLabels(const QPoint& point, QString& speed, QString& elevation, QString& distance);
+    // The overlay's labels: the values at a point in the graphs shown.
+    bool hasGraphData() const override { return mTrack != nullptr; }
+    QVector<Label> mouseOverLabels(const QPoint& pos) override;
     void updateGraphCheckmark(GpsGraphStack::GraphCheckmarkState state, QObject* object);
     // Connects the first visible graph of speed, elevation and distance to the
     // position line; with none visible the line stays where it is.

@@ -1,10 +1,9 @@
 #include "GraphStackOverlay.h"
 
-#include "GpsGraphStack.h"
+#include "GraphStackLabels.h"
 
 #include <QCursor>
 #include <QFontMetrics>
-#include <QFrame>
 #include <QPainter>
 #include <QPalette>
 
@@ -20,7 +19,7 @@ QPen linePen(const QColor& color)
 }
 } // namespace
 
-GraphStackOverlay::GraphStackOverlay(GpsGraphStack* stack) : QWidget(stack), mStack(stack)
+GraphStackOverlay::GraphStackOverlay(QWidget* parent, GraphStackLabels* labels) : QWidget(parent), mLabels(labels)
 {
     setPalette(QPalette(Qt::transparent));
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -62,26 +61,21 @@ void GraphStackOverlay::drawCurrentMouseOverLine(QPainter& painter)
 void GraphStackOverlay::drawMouseOverAt(QPainter& painter, const QPoint& pos)
 {
     // Without a track the graphs are empty and there is nothing to point at.
-    if (!mStack->track())
+    if (!mLabels->hasGraphData())
         return;
 
     painter.setBrush(Qt::black);
     painter.setPen(linePen(Qt::white));
     painter.drawLine(pos.x(), mLineMargin, pos.x(), height() - mLineMargin);
 
-    QString texts[GpsGraphStack::GraphCount];
-    mStack->getGraphMouseOverLabels(pos, texts[GpsGraphStack::SpeedGraph], texts[GpsGraphStack::ElevationGraph],
-                                    texts[GpsGraphStack::DistanceGraph]);
+    const QVector<GraphStackLabels::Label> labels = mLabels->mouseOverLabels(pos);
 
     painter.setFont(font());
     const bool textsOnTheRight = pos.x() <= width() / 2;
     const QFontMetrics metrics(font());
-    for (int graph = 0; graph < GpsGraphStack::GraphCount; ++graph) {
-        const QWidget* frame = mStack->graphFrame(GpsGraphStack::Graph_t(graph));
-        if (!frame->isVisible())
-            continue;
-        const QString& text = texts[graph];
+    for (const GraphStackLabels::Label& label : labels) {
+        const QString& text = label.text;
         const int x = textsOnTheRight ? pos.x() + kTextGap : pos.x() - kTextGap - metrics.horizontalAdvance(text);
-        painter.drawText(x, frame->geometry().bottom() - kTextGap, text);
+        painter.drawText(x, label.frameBottom - kTextGap, text);
     }
 }

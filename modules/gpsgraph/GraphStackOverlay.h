@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class GpsGraphStack;
+class GraphStackLabels;
 
 // A transparent layer over the stack's graphs: draws the current-position
 // line across them and, while the mouse is over them, a second line with the
@@ -10,7 +10,8 @@ class GpsGraphStack;
 class GraphStackOverlay : public QWidget
 {
 public:
-    explicit GraphStackOverlay(GpsGraphStack* stack);
+    // The labels are asked of `labels`, which must outlive the overlay.
+    GraphStackOverlay(QWidget* parent, GraphStackLabels* labels);
 
     void setPositionLineX(int x);
     int positionLineX() const { return mPositionLineX; }
@@ -34,5 +35,5 @@ private:
     bool mPositionLineReported = false;
     int mLineMargin = 4;
     bool mShowMouseOver = true;
-    GpsGraphStack* mStack;
+    GraphStackLabels* mLabels;
 };

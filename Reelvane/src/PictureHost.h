@@ -10,7 +10,7 @@
 namespace reelvane
 {
 
-class MovieView;
+class PictureHost;
 
 // The picture on show, handed from the playback threads to the view. The
 // view may be gone by the time a picture arrives; the slot outlives both.
@@ -23,13 +23,13 @@ public:
     QImage image() const;
 
 private:
-    friend class MovieView;
-    void attach(MovieView* view);
-    void detach(MovieView* view);
+    friend class PictureHost;
+    void attach(PictureHost* view);
+    void detach(PictureHost* view);
 
     mutable std::mutex mLock;
     QImage mImage;
-    MovieView* mView = nullptr;
+    PictureHost* mView = nullptr;
     std::atomic<bool> mUpdatePending{false};
 };
 
@@ -37,11 +37,11 @@ private:
 // on show scaled to fit with its aspect ratio, on black. It never gets a
 // native window of its own, so the host can move between windows. Clicks
 // do nothing and there is no context menu.
-class MovieView : public QWidget
+class PictureHost : public QWidget
 {
 public:
-    MovieView(QWidget* host, std::shared_ptr<FrameSlot> slot, QSize naturalSize, int rotation);
-    ~MovieView() override;
+    PictureHost(QWidget* host, std::shared_ptr<FrameSlot> slot, QSize naturalSize, int rotation);
+    ~PictureHost() override;
 
     // Repaints pictures that came in; called on the GUI thread.
     void pictureArrived();

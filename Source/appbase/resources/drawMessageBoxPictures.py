@@ -1,7 +1,9 @@
 # Draws the message-box pictures as RGBA PNG files (supersampled shapes):
 #   python3 drawMessageBoxPictures.py uploadmodule/images/ic_stop_upload.png Images/messageBoxBackground.png
-import math, sys
+import math, os, sys
 
+# The supersampling helper is shared with the program's picture scripts.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../resources"))
 from supersampled import png, render
 
 def stop(x, y):

@@ -1,4 +1,4 @@
-#include "MovieView.h"
+#include "PictureHost.h"
 
 #include <QContextMenuEvent>
 #include <QMetaObject>
@@ -16,7 +16,7 @@ void FrameSlot::put(const QImage& image)
     // so a request is only posted to a living view; Qt drops the request
     // when the view is deleted before it runs.
     if (mView && !mUpdatePending.exchange(true)) {
-        MovieView* view = mView;
+        PictureHost* view = mView;
         QMetaObject::invokeMethod(view, [view] { view->pictureArrived(); }, Qt::QueuedConnection);
     }
 }
@@ -27,21 +27,21 @@ QImage FrameSlot::image() const
     return mImage;
 }
 
-void FrameSlot::attach(MovieView* view)
+void FrameSlot::attach(PictureHost* view)
 {
     std::lock_guard<std::mutex> lock(mLock);
     mView = view;
     mUpdatePending = false;
 }
 
-void FrameSlot::detach(MovieView* view)
+void FrameSlot::detach(PictureHost* view)
 {
     std::lock_guard<std::mutex> lock(mLock);
     if (mView == view)
         mView = nullptr;
 }
 
-MovieView::MovieView(QWidget* host, std::shared_ptr<FrameSlot> slot, QSize naturalSize, int rotation)
+PictureHost::PictureHost(QWidget* host, std::shared_ptr<FrameSlot> slot, QSize naturalSize, int rotation)
     : QWidget(host), mSlot(std::move(slot)), mNaturalSize(naturalSize), mRotation(rotation)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -52,18 +52,18 @@ MovieView::MovieView(QWidget* host, std::shared_ptr<FrameSlot> slot, QSize natur
     mSlot->attach(this);
 }
 
-MovieView::~MovieView()
+PictureHost::~PictureHost()
 {
     mSlot->detach(this);
 }
 
-void MovieView::pictureArrived()
+void PictureHost::pictureArrived()
 {
     mSlot->mUpdatePending = false;
     update();
 }
 
-void MovieView::paintEvent(QPaintEvent*)
+void PictureHost::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
@@ -86,22 +86,22 @@ void MovieView::paintEvent(QPaintEvent*)
     painter.drawImage(QRect(QPoint(-drawn.width() / 2, -drawn.height() / 2), drawn), image);
 }
 
-void MovieView::mousePressEvent(QMouseEvent* event)
+void PictureHost::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
 }
 
-void MovieView::mouseReleaseEvent(QMouseEvent* event)
+void PictureHost::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
 }
 
-void MovieView::mouseDoubleClickEvent(QMouseEvent* event)
+void PictureHost::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
 }
 
-void MovieView::contextMenuEvent(QContextMenuEvent* event)
+void PictureHost::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
 }

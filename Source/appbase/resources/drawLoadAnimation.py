@@ -9,7 +9,7 @@ import struct
 
 here = os.path.dirname(os.path.abspath(__file__))
 spec = importlib.util.spec_from_file_location(
-    "make_images", os.path.join(here, "../../common/core/resources/Images/make_images.py"))
+    "make_images", os.path.join(here, "../../../common/core/resources/Images/make_images.py"))
 make_images = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(make_images)
 
