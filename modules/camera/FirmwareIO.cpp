@@ -3,9 +3,12 @@
 
 #include "Camera.h"
 #include "CameraCardFiles.h"
+#include "SettingsFileText.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSaveFile>
 #include <QsLog.h>
 #include <VAppSettings.h>
@@ -38,11 +41,6 @@ QString afterFirstColon(const QString& line)
     return colon < 0 ? QString() : line.mid(colon + 1);
 }
 
-bool isDocumentationStart(const QString& trimmed)
-{
-    return trimmed.startsWith(QLatin1String("Format")) || trimmed.startsWith(QLatin1String("DATA STRUCTURE"));
-}
-
 // A value that would break the file's line structure.
 bool hasControlCharacters(const QString& value)
 {
@@ -52,14 +50,6 @@ bool hasControlCharacters(const QString& value)
         if ((u < 0x20 && u != '\t') || u == 0x7f)
             return true;
     }
-    return false;
-}
-
-bool mapHasControlCharacters(const SettingsMap& map)
-{
-    for (auto it = map.entries().constBegin(); it != map.entries().constEnd(); ++it)
-        if (hasControlCharacters(it.key()) || hasControlCharacters(it.value()))
-            return true;
     return false;
 }
 
@@ -77,86 +67,176 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes)
     return VFileUtils::commitSaveFile(file);
 }
 
-// The first line of the documentation region, or the number of lines when
-// the file has none.
-int documentationStart(const QStringList& lines)
-{
-    for (int i = 0; i < lines.size(); ++i)
-        if (isDocumentationStart(lines.at(i).trimmed()))
-            return i;
-    return lines.size();
-}
-
 // The clock line: the setting whose key (the text before its first colon,
 // blanks trimmed) is the time key, whatever separator follows it. The
-// settings region is searched first, then the documentation region, where an
-// earlier writer may have left the setting. Documentation lines that only
-// mention the key ("RTC - date and time", "Date and Time(DT)") are never
-// taken; -1 when there is no clock line.
-int findClockLine(const QStringList& lines, const QString& timeKey)
+// settings region comes first (its clock line, or -1, is given), then the
+// documentation region, where an earlier writer may have left the setting.
+// Documentation lines that only mention the key ("RTC - date and time",
+// "Date and Time(DT)") are never taken; -1 when there is no clock line.
+int findClockLine(const SettingsFileText& file, const QString& timeKey, int firstSettingsLine)
 {
-    const int documentation = documentationStart(lines);
-    auto isClockSetting = [&timeKey](const QString& line) {
-        const int colon = line.indexOf(QLatin1Char(':'));
-        return colon >= 0 && line.left(colon).trimmed() == timeKey;
-    };
-    for (int i = 0; i < documentation; ++i)
-        if (isClockSetting(lines.at(i)))
-            return i;
-    for (int i = documentation + 1; i < lines.size(); ++i)
-        if (isClockSetting(lines.at(i)))
+    if (firstSettingsLine >= 0)
+        return firstSettingsLine;
+    const QByteArray key = timeKey.toUtf8();
+    for (int i = file.documentationStart() + 1; i < file.lineCount(); ++i)
+        if (file.line(i).contains(key) && SettingsFileText::keyOf(file.text(i)) == timeKey)
             return i;
     return -1;
 }
 
 // Where a missing clock line is added: at the end of the "GLOBAL" group of
 // the settings region, or after its last line that is not blank.
-int clockLineInsertPosition(const QStringList& lines)
+int clockLineInsertPosition(const SettingsFileText& file)
 {
-    const int documentation = documentationStart(lines);
+    const int documentation = file.documentationStart();
     for (int i = 0; i < documentation; ++i)
     {
-        if (lines.at(i).trimmed() != QLatin1String("GLOBAL"))
+        if (!file.line(i).contains("GLOBAL") || file.text(i).trimmed() != QLatin1String("GLOBAL"))
             continue;
         int end = i + 1;
-        while (end < documentation && !lines.at(end).trimmed().isEmpty())
+        while (end < documentation && !file.text(end).trimmed().isEmpty())
             ++end;
         return end;
     }
-    int end = documentation;
-    while (end > 0 && lines.at(end - 1).trimmed().isEmpty())
-        --end;
-    return end;
+    return file.settingsRegionEnd();
+}
+
+// The three maps of a camera's settings, in the order of their slots.
+enum MapSlot_t
+{
+    GlobalSlot = 0,
+    HiSlot = 1,
+    LoSlot = 2
+};
+
+// How the lines of the settings region are taken apart, for one camera.
+struct LineRules
+{
+    bool perSwitch = false;
+    QString hiPrefix;
+    QString loPrefix;
+
+    explicit LineRules(Camera* camera)
+        : perSwitch(camera->supportsExtendedHiLoSettingsConfiguration())
+        , hiPrefix(camera->hiSettingsPrefix())
+        , loPrefix(camera->loSettingsPrefix())
+    {
+    }
+};
+
+// A line of the settings region that holds a setting: the map it belongs
+// to, its key without switch prefix, and its value as the file has it.
+struct SettingLine
+{
+    int slot = GlobalSlot;
+    QString key;
+    QString value;
+};
+
+// The one rule, for the reader and the writer alike, of which lines hold
+// settings and what their keys and values are.
+bool parseSettingLine(const QString& line, const LineRules& rules, SettingLine& setting)
+{
+    static const char* const kSkipped[] = {"Zone:",   "RTC:", "DT:",     "UPDATE:",    "UPDATE_FW:",
+                                           "Format:", "CUID:", "FW name:", "FW version:"};
+    const QString t = line.trimmed();
+    if (t.isEmpty() || !t.contains(QLatin1Char(':')))
+        return false;
+    for (const char* prefix : kSkipped)
+        if (t.startsWith(QLatin1String(prefix)))
+            return false;
+    setting.slot = GlobalSlot;
+    if (rules.perSwitch)
+    {
+        if (!rules.hiPrefix.isEmpty() && t.startsWith(rules.hiPrefix))
+            setting.slot = HiSlot;
+        else if (!rules.loPrefix.isEmpty() && t.startsWith(rules.loPrefix))
+            setting.slot = LoSlot;
+    }
+    setting.key = t.section(QLatin1Char(':'), 0, 0).trimmed();
+    if (!setting.key.isEmpty() && setting.key.at(0) >= QLatin1Char('0') && setting.key.at(0) <= QLatin1Char('9'))
+        setting.key.remove(0, 1);
+    setting.value = isFreeTextKey(setting.key) ? afterFirstColon(t).trimmed() : secondField(t).trimmed();
+    return true;
+}
+
+// Keys that only a settings file of the camera's model holds: the keys of
+// its template, the version line and the clock.
+QSet<QString> knownKeys(Camera* camera)
+{
+    QSet<QString> keys{QStringLiteral("FW version"), QStringLiteral("UPDATE"), QStringLiteral("CAMERA NAME")};
+    if (!camera->firmwareTimeKey().isEmpty())
+        keys.insert(camera->firmwareTimeKey());
+    const QString templatePath = camera->defaultFirmwareFilePath();
+    SettingsFileText model;
+    if (!templatePath.isEmpty() && model.load(templatePath) == SettingsFileText::Loaded)
+    {
+        const int documentation = model.documentationStart();
+        for (int i = 0; i < documentation; ++i)
+        {
+            const QString key = SettingsFileText::keyOf(model.text(i));
+            if (!key.isEmpty())
+                keys.insert(key);
+        }
+    }
+    return keys;
+}
+
+// Whether the text can be the camera's settings file: some line of its
+// settings region holds a key that the camera's files have. A file in
+// another encoding (UTF-16) or binary data has none.
+bool isSettingsText(const SettingsFileText& file, Camera* camera)
+{
+    const QSet<QString> keys = knownKeys(camera);
+    const int documentation = file.documentationStart();
+    for (int i = 0; i < documentation; ++i)
+        if (file.line(i).contains(':') && keys.contains(SettingsFileText::keyOf(file.text(i))))
+            return true;
+    return false;
+}
+
+// Reads a camera's settings file (or template) for the reader and the
+// writer; false, with a log line, when it cannot be read or is no settings
+// file.
+bool loadSettingsFile(SettingsFileText& file, const QString& path, Camera* camera)
+{
+    switch (file.load(path))
+    {
+    case SettingsFileText::CannotOpen:
+        QLOG_ERROR() << "Cannot read the camera settings file" << path;
+        return false;
+    case SettingsFileText::TooLarge:
+        QLOG_ERROR() << "The camera settings file is larger than" << SettingsFileText::kMaximumSize
+                     << "bytes; not used:" << path;
+        return false;
+    case SettingsFileText::Loaded:
+        break;
+    }
+    if (file.lineCount() == 0)
+    {
+        QLOG_ERROR() << "The camera settings file is empty:" << path;
+        return false;
+    }
+    if (!isSettingsText(file, camera))
+    {
+        QLOG_ERROR() << "The file holds no camera settings (not text, or another encoding):" << path;
+        return false;
+    }
+    return true;
 }
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Lines and clock
 
-namespace
-{
-void splitLines(const QByteArray& data, QStringList& lines)
-{
-    if (data.isEmpty())
-        return;
-    QList<QByteArray> pieces = data.split('\n');
-    if (data.endsWith('\n'))
-        pieces.removeLast();
-    for (QByteArray& piece : pieces)
-    {
-        if (piece.endsWith('\r'))
-            piece.chop(1);
-        lines.append(QString::fromUtf8(piece));
-    }
-}
-} // namespace
-
 bool FirmwareIO::readLines(const QString& path, QStringList& lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    SettingsFileText file;
+    if (file.load(path) != SettingsFileText::Loaded)
         return false;
-    splitLines(file.readAll(), lines);
+    lines.reserve(lines.size() + file.lineCount());
+    for (int i = 0; i < file.lineCount(); ++i)
+        lines.append(file.text(i));
     return true;
 }
 
@@ -343,53 +423,27 @@ bool FirmwareIO::readFirmwareSettingsFromCamera(SettingsMap& hi, SettingsMap& lo
     if (!camera)
         return false;
     const QString path = useTemplate ? camera->defaultFirmwareFilePath() : camera->mFwRtcFilePath;
-    QStringList lines;
-    const bool read = !path.isEmpty() && readLines(path, lines);
+    SettingsFileText file;
+    const bool read = !path.isEmpty() && loadSettingsFile(file, path, camera);
 
-    static const char* const kSkipped[] = {"Zone:",   "RTC:",      "DT:",     "UPDATE:",    "UPDATE_FW:",
-                                           "Format:", "CUID:", "FW name:", "FW version:"};
-    const bool perSwitch = camera->supportsExtendedHiLoSettingsConfiguration();
-    const QString hiPrefix = camera->hiSettingsPrefix();
-    const QString loPrefix = camera->loSettingsPrefix();
-    SettingsMap* current = &global;
-    for (const QString& line : qAsConst(lines))
+    const LineRules rules(camera);
+    SettingsMap* const maps[] = {&global, &hi, &lo};
+    const int documentation = read ? file.documentationStart() : 0;
+    for (int i = 0; i < documentation; ++i)
     {
-        const QString t = line.trimmed();
-        if (t.isEmpty())
+        SettingLine setting;
+        if (!parseSettingLine(file.text(i), rules, setting))
             continue;
-        if (isDocumentationStart(t))
-            break;
-        bool skip = false;
-        for (const char* prefix : kSkipped)
-            skip = skip || t.startsWith(QLatin1String(prefix));
-        if (skip || !t.contains(QLatin1Char(':')))
-            continue;
-        if (perSwitch)
-        {
-            if (!hiPrefix.isEmpty() && t.startsWith(hiPrefix))
-                current = &hi;
-            else if (!loPrefix.isEmpty() && t.startsWith(loPrefix))
-                current = &lo;
-            else
-                current = &global;
-        }
-        else
-        {
-            current = &global;
-        }
-
-        QString key = t.section(QLatin1Char(':'), 0, 0).trimmed();
-        if (!key.isEmpty() && key.at(0) >= QLatin1Char('0') && key.at(0) <= QLatin1Char('9'))
-            key.remove(0, 1);
-        QString value = isFreeTextKey(key) ? afterFirstColon(t).trimmed() : secondField(t).trimmed();
-        if (perSwitch && key == QLatin1String("RES") && value.contains(QLatin1Char('P')))
+        SettingsMap* current = maps[setting.slot];
+        QString value = setting.value;
+        if (rules.perSwitch && setting.key == QLatin1String("RES") && value.contains(QLatin1Char('P')))
         {
             const QStringList parts = value.split(QLatin1Char('/'));
             if (parts.size() >= 2)
                 current->insert(kStillSecondsKey, parts.at(1));
             value = parts.at(0);
         }
-        current->insert(key, value);
+        current->insert(setting.key, value);
     }
 
     if (!hi.contains(kStillSecondsKey))
@@ -412,72 +466,106 @@ bool FirmwareIO::readFirmwareSettingsFromCamera(SettingsMap& hi, SettingsMap& lo
     return read;
 }
 
+namespace
+{
+// The changes a write makes to the lines of the settings file: new values
+// for lines that hold a setting, and lines for settings that have none.
+struct SettingsEdits
+{
+    QList<QPair<int, QString>> values;
+    QList<QByteArray> addedLines;
+    bool valid = true;
+};
+
+// The lines of the settings region by map and key, found in one pass, with
+// the update and clock lines.
+struct SettingsLineIndex
+{
+    QHash<QString, QList<QPair<int, QString>>> lines[3];
+    int updateLine = -1;
+    int clockLine = -1;
+
+    SettingsLineIndex(const SettingsFileText& file, const LineRules& rules, const QString& timeKey)
+    {
+        const int documentation = file.documentationStart();
+        for (int i = 0; i < documentation; ++i)
+        {
+            if (!file.line(i).contains(':'))
+                continue;
+            const QString text = file.text(i);
+            const QString key = SettingsFileText::keyOf(text);
+            if (updateLine < 0 && key == QLatin1String("UPDATE"))
+                updateLine = i;
+            if (clockLine < 0 && !timeKey.isEmpty() && key == timeKey)
+                clockLine = i;
+            SettingLine setting;
+            if (parseSettingLine(text, rules, setting))
+                lines[setting.slot][setting.key].append(qMakePair(i, setting.value));
+        }
+    }
+};
+
+// What writing one map into the file changes: every line of a key whose
+// value differs gets the map's value; a key without a line gets one, with
+// the camera's separator, at the end of the settings region.
+void collectEdits(const SettingsMap& map, int slot, const SettingsLineIndex& index, const QString& separator,
+                  const QString& prefix, int minimumStillSeconds, SettingsEdits& edits)
+{
+    const auto& byKey = index.lines[slot];
+    for (auto it = map.entries().constBegin(); it != map.entries().constEnd(); ++it)
+    {
+        const QString value = map.fileValue(it.key(), minimumStillSeconds);
+        if (value.isNull())
+            continue;
+        const auto found = byKey.constFind(it.key());
+        if (found == byKey.constEnd())
+        {
+            if (it.key().isEmpty() || it.key().contains(QLatin1Char(':')) || hasControlCharacters(it.key())
+                || hasControlCharacters(value))
+                edits.valid = false;
+            edits.addedLines.append((prefix + it.key() + separator + value).toUtf8());
+            continue;
+        }
+        for (const auto& line : found.value())
+        {
+            if (line.second == value)
+                continue;
+            if (hasControlCharacters(value))
+                edits.valid = false;
+            edits.values.append(qMakePair(line.first, value));
+        }
+    }
+}
+} // namespace
+
 bool FirmwareIO::writeFirmwareSettingsToCamera(SettingsMap& hi, SettingsMap& lo, SettingsMap& global, Camera* camera,
                                                bool resetToDefaults, bool debugCopy)
 {
     if (!camera)
         return false;
-    if (mapHasControlCharacters(hi) || mapHasControlCharacters(lo) || mapHasControlCharacters(global))
-    {
-        QLOG_ERROR() << "Camera settings with control characters are not written";
-        return false;
-    }
     const QString path = camera->mFwRtcFilePath;
     const QString folder = QFileInfo(path).absolutePath();
 
-    QFile original(path);
-    if (!original.open(QIODevice::ReadOnly))
-    {
-        QLOG_ERROR() << "Cannot read the camera settings file" << path;
+    // The camera's own file is changed line by line; a file that cannot be
+    // read or is no settings file is never replaced.
+    SettingsFileText file;
+    if (!loadSettingsFile(file, path, camera))
         return false;
-    }
-    const QByteArray originalBytes = original.readAll();
-    original.close();
-    QStringList lines;
-    splitLines(originalBytes, lines);
-    if (lines.isEmpty())
-    {
-        QLOG_ERROR() << "The camera settings file is empty or unreadable; not written:" << path;
-        return false;
-    }
-
-    if (VAppSettings::applicationValue(QStringLiteral("CopyFirmwareFileBeforeWriting"), false).toBool())
-    {
-        const QString backup =
-            CameraCardFiles::rootFilePath(folder, QLatin1String(CameraCardFiles::kSettingsBackupFileName));
-        if (!writeFileAtomically(backup, originalBytes))
-        {
-            QLOG_ERROR() << "Cannot write the settings backup" << backup;
-            return false;
-        }
-    }
-    const QString target = debugCopy
-                               ? CameraCardFiles::rootFilePath(folder, QLatin1String(CameraCardFiles::kSettingsDebugFileName))
-                               : path;
 
     const QStringList stillRates = camera->supportedStillFrameRates();
     const int minimumStill = stillRates.isEmpty() ? 0 : stillRates.first().toInt();
-
-    if (camera->supportsUpdateConfiguration())
-    {
-        if (resetToDefaults)
-        {
-            VStringUtils::replaceLineInList(lines, QStringLiteral("UPDATE:N"), QStringLiteral("UPDATE:D"));
-            VStringUtils::replaceLineInList(lines, QStringLiteral("UPDATE:Y"), QStringLiteral("UPDATE:D"));
-        }
-        else
-        {
-            VStringUtils::replaceLineInList(lines, QStringLiteral("UPDATE:N"), QStringLiteral("UPDATE:Y"));
-        }
-    }
-
     const QString separator = camera->firmwareKeyValueSeparator();
-    if (camera->supportsExtendedHiLoSettingsConfiguration())
+    const QString timeKey = camera->firmwareTimeKey();
+    const LineRules rules(camera);
+    const SettingsLineIndex index(file, rules, timeKey);
+    SettingsEdits edits;
+
+    if (rules.perSwitch)
     {
         invertLedSettingsIfNeeded(hi, lo, camera);
         invertLaserSettingsIfNeeded(hi, lo, camera);
-        hi.updateString(lines, separator, camera->hiSettingsPrefix(), minimumStill);
-        lo.updateString(lines, separator, camera->loSettingsPrefix(), minimumStill);
+        collectEdits(hi, HiSlot, index, separator, rules.hiPrefix, minimumStill, edits);
+        collectEdits(lo, LoSlot, index, separator, rules.loPrefix, minimumStill, edits);
         invertLedSettingsIfNeeded(hi, lo, camera);
         invertLaserSettingsIfNeeded(hi, lo, camera);
     }
@@ -491,25 +579,61 @@ bool FirmwareIO::writeFirmwareSettingsToCamera(SettingsMap& hi, SettingsMap& lo,
                           && (fps.toInt() == 25 || fps.toInt() == 30);
     if (scaleFps)
         global.insert(QStringLiteral("FPS"), QString::number(fps.toInt() * multiplier));
-    global.updateString(lines, separator, QString(), 3);
+    collectEdits(global, GlobalSlot, index, separator, QString(), 3, edits);
     if (scaleFps)
         global.insert(QStringLiteral("FPS"), fps);
 
-    const QString timeKey = camera->firmwareTimeKey();
+    if (!edits.valid)
+    {
+        QLOG_ERROR() << "Camera settings with control characters are not written";
+        return false;
+    }
+
+    if (VAppSettings::applicationValue(QStringLiteral("CopyFirmwareFileBeforeWriting"), false).toBool())
+    {
+        const QString backup =
+            CameraCardFiles::rootFilePath(folder, QLatin1String(CameraCardFiles::kSettingsBackupFileName));
+        if (!writeFileAtomically(backup, file.originalBytes()))
+        {
+            QLOG_ERROR() << "Cannot write the settings backup" << backup;
+            return false;
+        }
+    }
+    const QString target = debugCopy
+                               ? CameraCardFiles::rootFilePath(folder, QLatin1String(CameraCardFiles::kSettingsDebugFileName))
+                               : path;
+
+    for (const auto& edit : qAsConst(edits.values))
+        file.setValue(edit.first, edit.second.toUtf8());
+
+    if (camera->supportsUpdateConfiguration() && index.updateLine >= 0)
+    {
+        // Y: take over the settings at the next start; D: reset them. A D
+        // stays as it is.
+        const QString flag = afterFirstColon(file.text(index.updateLine)).trimmed();
+        if (flag == QLatin1String("N") || (resetToDefaults && flag == QLatin1String("Y")))
+            file.setValue(index.updateLine, resetToDefaults ? "D" : "Y");
+    }
+
     if (!timeKey.isEmpty())
     {
         const QDateTime now = currentDateTime();
         const QDateTime stamp = camera->firmwareTimeIsUTC() ? now.toUTC() : now.toLocalTime();
-        const QString clock = timeKey + separator + stamp.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-        const int clockLine = findClockLine(lines, timeKey);
+        const QByteArray clock = (timeKey + separator + stamp.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))).toUtf8();
+        const int clockLine = findClockLine(file, timeKey, index.clockLine);
         if (clockLine >= 0)
-            lines[clockLine] = clock;
-        else
-            lines.insert(clockLineInsertPosition(lines), clock);
+            file.setLine(clockLine, clock);
+        if (!edits.addedLines.isEmpty())
+            file.insertLines(file.settingsRegionEnd(), edits.addedLines);
+        if (clockLine < 0)
+            file.insertLines(clockLineInsertPosition(file), {clock});
+    }
+    else if (!edits.addedLines.isEmpty())
+    {
+        file.insertLines(file.settingsRegionEnd(), edits.addedLines);
     }
 
-    const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    if (!writeFileAtomically(target, bytes))
+    if (!writeFileAtomically(target, file.toBytes()))
     {
         QLOG_ERROR() << "Cannot write the camera settings file" << target;
         return false;
@@ -553,20 +677,22 @@ QString FirmwareIO::utcOffsetAsString(bool biased)
 
 bool FirmwareIO::setFirmwareUpdateFlag(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    SettingsFileText file;
+    if (file.load(path) != SettingsFileText::Loaded)
     {
         QLOG_ERROR() << "Cannot read the camera settings file" << path;
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QString text = QString::fromUtf8(bytes);
-    text.replace(QStringLiteral("UPDATE_FW:N"), QStringLiteral("UPDATE_FW:Y"), Qt::CaseInsensitive);
-    const QByteArray updated = text.toUtf8();
-    if (updated == bytes)
+    // The flag is set in the bytes themselves: everything else stays as it
+    // was, whatever its encoding.
+    static const QByteArray kFlag("UPDATE_FW:N");
+    QByteArray bytes = file.originalBytes();
+    const QByteArray upper = bytes.toUpper();
+    for (int at = upper.indexOf(kFlag); at >= 0; at = upper.indexOf(kFlag, at + kFlag.size()))
+        bytes.replace(at, kFlag.size(), "UPDATE_FW:Y");
+    if (bytes == file.originalBytes())
         return true;
-    if (!writeFileAtomically(path, updated))
+    if (!writeFileAtomically(path, bytes))
     {
         QLOG_ERROR() << "Cannot set the firmware update flag in" << path;
         return false;

@@ -28,13 +28,18 @@ public:
     static QString getCameraPnpIdFromFirmwareFile(const QString& path);
 
     // Fills the three maps from the camera's file (or the model's template);
-    // false when the file could not be read. The maps are clean afterwards.
+    // false when the file could not be read or holds no settings (empty, not
+    // text, another encoding, over 1 MB). The maps are clean afterwards.
     static bool readFirmwareSettingsFromCamera(SettingsMap& hi, SettingsMap& lo, SettingsMap& global, Camera* camera,
                                                bool useTemplate);
     // Writes the maps into the camera's file (or its debug copy), with the
     // update flag (D when resetToDefaults, else Y), the clock and the UTC
-    // offset. The new text replaces the file through a temporary file; a
-    // file that could not be read is never replaced. True on success.
+    // offset. A setting's line is found by its key and only its value is
+    // replaced; a setting without a line gets one at the end of the settings
+    // region; every other line is kept byte for byte (each ending in CR LF).
+    // The new text replaces the file through a temporary file; a file that
+    // could not be read or holds no settings is never replaced. True on
+    // success.
     static bool writeFirmwareSettingsToCamera(SettingsMap& hi, SettingsMap& lo, SettingsMap& global, Camera* camera,
                                               bool resetToDefaults, bool debugCopy);
     static bool updateTimeOnCamera(Camera* camera);
@@ -52,8 +57,8 @@ public:
     // not be read or written.
     static bool setFirmwareUpdateFlag(const QString& path);
 
-    // Reads the lines of a file (UTF-8; LF or CR LF ends removed); false
-    // when it cannot be opened.
+    // Reads the lines of a file (each UTF-8, else Latin-1; LF or CR LF ends
+    // removed); false when it cannot be opened or is over 1 MB.
     static bool readLines(const QString& path, QStringList& lines);
 
     // The clock the writer stamps; the system clock unless a test sets one.

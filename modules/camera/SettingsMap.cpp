@@ -44,26 +44,32 @@ bool SettingsMap::replaceSettingLine(QStringList& lines, const QString& search, 
     return false;
 }
 
+QString SettingsMap::fileValue(const QString& key, int minimumStillSeconds) const
+{
+    static const QString kStillSecondsKey = QStringLiteral("SFPS");
+    if (key == kStillSecondsKey)
+        return QString();
+    const QString value = mEntries.value(key, QStringLiteral(""));
+    if (key != QLatin1String("RES") || value != QLatin1String("P"))
+        return value.isNull() ? QStringLiteral("") : value;
+    QString seconds = mEntries.value(kStillSecondsKey);
+    bool ok = false;
+    int number = seconds.toInt(&ok);
+    if (!ok)
+        number = 0;
+    if (number < minimumStillSeconds)
+        seconds = QString::number(minimumStillSeconds);
+    return QStringLiteral("P/") + seconds;
+}
+
 void SettingsMap::updateString(QStringList& lines, const QString& separator, const QString& prefix,
                                int minimumStillSeconds) const
 {
-    static const QString kStillSecondsKey = QStringLiteral("SFPS");
     for (auto it = mEntries.constBegin(); it != mEntries.constEnd(); ++it)
     {
-        if (it.key() == kStillSecondsKey)
+        const QString value = fileValue(it.key(), minimumStillSeconds);
+        if (value.isNull())
             continue;
-        QString value = it.value();
-        if (it.key() == QLatin1String("RES") && value == QLatin1String("P"))
-        {
-            QString seconds = mEntries.value(kStillSecondsKey);
-            bool ok = false;
-            int number = seconds.toInt(&ok);
-            if (!ok)
-                number = 0;
-            if (number < minimumStillSeconds)
-                seconds = QString::number(minimumStillSeconds);
-            value = QStringLiteral("P/") + seconds;
-        }
         const QString search = prefix + it.key() + separator;
         replaceSettingLine(lines, search, search + value);
     }

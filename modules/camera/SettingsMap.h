@@ -33,6 +33,11 @@ public:
     void updateString(QStringList& lines, const QString& separator, const QString& prefix,
                       int minimumStillSeconds) const;
 
+    // The value of an entry as the file writes it: "RES" = "P" becomes "P/"
+    // and the "SFPS" seconds, raised to minimumStillSeconds; a null text for
+    // "SFPS", which has no line of its own.
+    QString fileValue(const QString& key, int minimumStillSeconds) const;
+
     // Replaces the line of a setting: the first line that begins (after
     // leading blanks) with the search text, else the first that contains it.
     static bool replaceSettingLine(QStringList& lines, const QString& search, const QString& newLine);

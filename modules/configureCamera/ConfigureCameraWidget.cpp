@@ -408,7 +408,10 @@ void ConfigureCameraWidget::updateDialogSettingsForCamera(Camera* camera, bool r
         fps = 30;
     gCurrentFPS = fps;
 
-    mOriginalCameraName = camera->supportsCameraName() ? camera->cameraName() : QString();
+    // The name as the file holds it, the text the name field shows: the
+    // camera object may go by a default name when the file's name is empty.
+    mOriginalCameraName =
+        camera->supportsCameraName() ? mGlobalSettingsMap.find(QStringLiteral("CAMERA NAME")) : QString();
     mHandleSettingChanges = true;
 
     for (SettingsMap* map : {&mHiSettingsMap, &mLoSettingsMap, &mGlobalSettingsMap})
@@ -626,8 +629,9 @@ ConfigureCameraWidget::SaveResult_t ConfigureCameraWidget::saveConfig(const QStr
     mSettingsSaved = true;
     if (camera->supportsCameraName())
     {
+        // An empty name would leave the camera without one in the program.
         const QString name = mGlobalSettingsMap.find(QStringLiteral("CAMERA NAME"));
-        if (name != camera->cameraName())
+        if (!name.isEmpty() && name != camera->cameraName())
             camera->setCameraName(name);
     }
     return Saved;

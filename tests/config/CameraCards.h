@@ -70,9 +70,6 @@ public:
     // returns its camera; null when it did not appear within 5 s.
     Camera* mount(const Model& model, const QString& name = QString())
     {
-        const QString folder = QStringLiteral("CARD%1").arg(++mCount, 2, 10, QLatin1Char('0'));
-        const QString staging = mRoot.filePath(QStringLiteral(".staging-") + folder);
-        const QString mountPath = mRoot.filePath(folder);
         QByteArray settings = readFile(QStringLiteral(":/firmware/") + QLatin1String(model.templateName));
         settings.replace("\r\n", "\n");
         if (!name.isEmpty()) {
@@ -83,6 +80,15 @@ public:
             }
         }
         settings.replace("\n", "\r\n");
+        return mountSettings(model, settings);
+    }
+
+    // Mounts a card of the model holding the given settings file bytes.
+    Camera* mountSettings(const Model& model, const QByteArray& settings)
+    {
+        const QString folder = QStringLiteral("CARD%1").arg(++mCount, 2, 10, QLatin1Char('0'));
+        const QString staging = mRoot.filePath(QStringLiteral(".staging-") + folder);
+        const QString mountPath = mRoot.filePath(folder);
         if (!QDir().mkpath(staging)
             || !writeFile(staging + QStringLiteral("/volume.ini"),
                           QStringLiteral("label=CAM%1\nvid=%2\npid=%3\n")
