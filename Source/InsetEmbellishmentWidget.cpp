@@ -71,7 +71,11 @@ void InsetEmbellishmentWidget::sizeInsetPixmap()
         h = int(height() * 0.3);
         w = int(h * aspect);
     }
-    mInsetPixmap = mInsetSource->scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // The largest size of the source's shape inside the box, rounding down
+    // along the side that does not fill it.
+    const int fitWidth = qMin(w, int(h * aspect));
+    const int fitHeight = qMin(h, int(fitWidth / aspect));
+    mInsetPixmap = mInsetSource->scaled(fitWidth, fitHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void InsetEmbellishmentWidget::updateCornerRects()

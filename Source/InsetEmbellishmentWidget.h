@@ -48,6 +48,8 @@ public:
     InsetLocationType cornerAt(const QPoint& point, bool includeCurrent);
     // Whether the overlay draws and answers the mouse.
     bool isActive() const;
+    // Whether the pointer is over the inset.
+    bool isMouseHovering() const { return mMouseHovering; }
 
 signals:
     void insetLocationChanged(InsetLocationType insetLocation);

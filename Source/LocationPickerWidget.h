@@ -40,7 +40,6 @@ public:
     void mapAddTrack(float latitude, float longitude, const VGpsTrack* track);
 
     MapLocationWidget* mapWidget() const { return mMap; }
-    Ui::LocationPickerWidget* form() const { return ui; }
 
 signals:
     void mapInitialized();

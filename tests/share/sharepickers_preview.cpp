@@ -17,7 +17,6 @@
 #include <VModalResponder.h>
 #include <VMovie.h>
 #include <VStringUtils.h>
-#include <ui_LocationPickerWidget.h>
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -140,7 +139,7 @@ int main(int argc, char* argv[])
 
     // The location picker with its map, and with the location kept private.
     auto* location = new LocationPickerWidget;
-    location->form()->mLocationEdit->setText(QStringLiteral("Seattle"));
+    location->findChild<QLineEdit*>(QStringLiteral("mLocationEdit"))->setText(QStringLiteral("Seattle"));
     QObject::connect(location, &LocationPickerWidget::mapInitialized, location,
                      [location] { location->mapAddMovieMarker(47.6097, -122.3331, true); });
     grid->addWidget(caption(QStringLiteral("Location")), 2, 0);

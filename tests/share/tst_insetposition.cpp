@@ -199,7 +199,7 @@ private slots:
         const QPoint corner = overlay->cornerRect(2).center();
         QMouseEvent move(QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(overlay, &move);
-        QVERIFY(!move.isAccepted());
+        QVERIFY(!overlay->isMouseHovering());
         QMouseEvent press(QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(overlay, &press);
         QVERIFY(!press.isAccepted());
@@ -213,7 +213,9 @@ private slots:
         QMouseEvent moveAgain(QEvent::MouseMove, overlay->cornerRect(2).center(), Qt::NoButton, Qt::NoButton,
                               Qt::NoModifier);
         QApplication::sendEvent(overlay, &moveAgain);
-        QVERIFY(moveAgain.isAccepted());
+        QVERIFY(overlay->isMouseHovering());
+        // Over the inset, the four corners show their markers.
+        QVERIFY(!allTransparent(painted(overlay).copy(overlay->cornerRect(3))));
         // Switched off, it is as empty again.
         preview.setShowInsetImage(false);
         QVERIFY(allTransparent(painted(overlay)));

@@ -9,9 +9,9 @@
 #include <LocationPickerWidget.h>
 #include <MapLocationWidget.h>
 #include <VMapPages.h>
-#include <ui_LocationPickerWidget.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -20,6 +20,13 @@ using namespace MapTest;
 
 namespace
 {
+// A part of the picker's form, by its object name.
+template <typename T>
+T* child(const QWidget* picker, const char* name)
+{
+    return picker->findChild<T*>(QLatin1String(name));
+}
+
 // A shown picker whose map has loaded.
 struct ShownPicker
 {
@@ -34,13 +41,18 @@ struct ShownPicker
         log.reset(new ScriptLog(picker.mapWidget()));
         return QTest::qWaitFor([&] { return initialized.count() > 0 && log->queue && log->queue->isReady(); }, 10000);
     }
-    Ui::LocationPickerWidget* ui() const { return picker.form(); }
+    template <typename T>
+    T* child(const char* name) const
+    {
+        return ::child<T>(&picker, name);
+    }
     QStringList calls(const QString& prefix) const { return log->evaluatedStarting(prefix); }
 
+    // Declared first, so that it outlives the map whose calls it records.
+    std::unique_ptr<ScriptLog> log;
     LocationPickerWidget picker;
     QSignalSpy initialized{&picker, &LocationPickerWidget::mapInitialized};
     QSignalSpy changed{&picker, &LocationPickerWidget::locationChanged};
-    std::unique_ptr<ScriptLog> log;
 };
 
 QString lookUp(const QString& text)
@@ -68,11 +80,11 @@ private slots:
     void beforeInitTheHiddenPageShows()
     {
         LocationPickerWidget picker;
-        QCOMPARE(picker.form()->mMapPrivateStackedWidget->currentWidget(), picker.form()->mHiddenLocationPage);
+        QCOMPARE(child<QStackedWidget>(&picker, "mMapPrivateStackedWidget")->currentWidget(), child<QWidget>(&picker, "mHiddenLocationPage"));
         QVERIFY(!picker.mapWidget());
-        QVERIFY(!picker.form()->mHiddenLocationLabel->pixmap(Qt::ReturnByValue).isNull());
-        QCOMPARE(picker.form()->mLocationEdit->placeholderText(), QStringLiteral("Enter the location..."));
-        QCOMPARE(picker.form()->mIncludeGpsInfoCheckbox->text(), QStringLiteral("Include location"));
+        QVERIFY(!child<QLabel>(&picker, "mHiddenLocationLabel")->pixmap(Qt::ReturnByValue).isNull());
+        QCOMPARE(child<QLineEdit>(&picker, "mLocationEdit")->placeholderText(), QStringLiteral("Enter the location..."));
+        QCOMPARE(child<QCheckBox>(&picker, "mIncludeGpsInfoCheckbox")->text(), QStringLiteral("Include location"));
         // Without a map, the marker calls do nothing.
         picker.mapAddMovieMarker(47.6, -122.3, true);
         picker.onLocationChanged();
@@ -82,10 +94,10 @@ private slots:
     {
         ShownPicker shown;
         QVERIFY(shown.init());
-        QCOMPARE(shown.ui()->mMapPrivateStackedWidget->currentWidget(), shown.ui()->mMapPage);
-        QCOMPARE(shown.picker.mapWidget()->parentWidget(), shown.ui()->mMapFrame);
+        QCOMPARE(shown.child<QStackedWidget>("mMapPrivateStackedWidget")->currentWidget(), shown.child<QWidget>("mMapPage"));
+        QCOMPARE(shown.picker.mapWidget()->parentWidget(), shown.child<QFrame>("mMapFrame"));
         shown.log->clear();
-        QLineEdit* edit = shown.ui()->mLocationEdit;
+        QLineEdit* edit = shown.child<QLineEdit>("mLocationEdit");
         edit->setFocus();
         edit->setText(QStringLiteral("  Rue   de \t Rivoli  "));
         QCOMPARE(shown.picker.location(), QStringLiteral("Rue de Rivoli"));
@@ -102,8 +114,8 @@ private slots:
         ShownPicker shown;
         QVERIFY(shown.init());
         shown.log->clear();
-        shown.ui()->mLocationEdit->setText(QStringLiteral("Seattle"));
-        QTest::mouseClick(shown.ui()->mSearchButton, Qt::LeftButton);
+        shown.child<QLineEdit>("mLocationEdit")->setText(QStringLiteral("Seattle"));
+        QTest::mouseClick(shown.child<QToolButton>("mSearchButton"), Qt::LeftButton);
         QCOMPARE(shown.changed.count(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(shown.calls(QStringLiteral("updateLocation(")).size(), 1, 5000);
         QCOMPARE(shown.calls(QStringLiteral("updateLocation(")).first(), lookUp(QStringLiteral("Seattle")));
@@ -117,8 +129,8 @@ private slots:
         QVERIFY(shown.init());
         shown.log->clear();
         const QString text = QStringLiteral("O'Brien \"Pub\"); clearMarkers(); (\\");
-        shown.ui()->mLocationEdit->setText(text);
-        QTest::mouseClick(shown.ui()->mSearchButton, Qt::LeftButton);
+        shown.child<QLineEdit>("mLocationEdit")->setText(text);
+        QTest::mouseClick(shown.child<QToolButton>("mSearchButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shown.calls(QStringLiteral("updateLocation(")).size(), 1, 5000);
         QCOMPARE(shown.calls(QStringLiteral("updateLocation(")).first(), lookUp(text));
         QVERIFY(shown.calls(QStringLiteral("clearMarkers(")).isEmpty());
@@ -143,7 +155,7 @@ private slots:
         QFETCH(bool, kept);
         ShownPicker shown;
         QVERIFY(shown.init());
-        QLineEdit* edit = shown.ui()->mLocationEdit;
+        QLineEdit* edit = shown.child<QLineEdit>("mLocationEdit");
         edit->setText(typed);
         edit->setCursorPosition(2);
         emit shown.picker.mapWidget()->updated(answer, 48.8566, 2.3522);
@@ -158,8 +170,8 @@ private slots:
         ShownPicker shown;
         QVERIFY(shown.init());
         shown.log->clear();
-        shown.ui()->mLocationEdit->setText(QStringLiteral("   "));
-        QTest::mouseClick(shown.ui()->mSearchButton, Qt::LeftButton);
+        shown.child<QLineEdit>("mLocationEdit")->setText(QStringLiteral("   "));
+        QTest::mouseClick(shown.child<QToolButton>("mSearchButton"), Qt::LeftButton);
         QCOMPARE(shown.changed.count(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(shown.calls(QStringLiteral("zoomAll(")).size(), 1, 5000);
         QCOMPARE(shown.calls(QStringLiteral("clearMarkers(")).size(), 1);
@@ -198,19 +210,19 @@ private slots:
     {
         ShownPicker shown;
         QVERIFY(shown.init());
-        QStackedWidget* stack = shown.ui()->mMapPrivateStackedWidget;
-        QCheckBox* box = shown.ui()->mIncludeGpsInfoCheckbox;
-        QCOMPARE(stack->currentWidget(), shown.ui()->mMapPage);
+        QStackedWidget* stack = shown.child<QStackedWidget>("mMapPrivateStackedWidget");
+        QCheckBox* box = shown.child<QCheckBox>("mIncludeGpsInfoCheckbox");
+        QCOMPARE(stack->currentWidget(), shown.child<QWidget>("mMapPage"));
         QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(shown.picker.locationIncluded());
-        QCOMPARE(stack->currentWidget(), shown.ui()->mHiddenLocationPage);
+        QCOMPARE(stack->currentWidget(), shown.child<QWidget>("mHiddenLocationPage"));
         QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(!shown.picker.locationIncluded());
-        QCOMPARE(stack->currentWidget(), shown.ui()->mMapPage);
+        QCOMPARE(stack->currentWidget(), shown.child<QWidget>("mMapPage"));
         // Set by the host, the box changes no page by itself.
         shown.picker.setIncludeLocation(true);
         QVERIFY(shown.picker.locationIncluded());
-        QCOMPARE(stack->currentWidget(), shown.ui()->mMapPage);
+        QCOMPARE(stack->currentWidget(), shown.child<QWidget>("mMapPage"));
     }
 
     void gpsHidesTheTextField_data()
@@ -226,9 +238,9 @@ private slots:
         LocationPickerWidget picker;
         picker.show();
         picker.setHasGps(hasGps);
-        QCOMPARE(picker.form()->mLocationEdit->isVisible(), !hasGps);
-        QCOMPARE(picker.form()->mSearchButton->isVisible(), !hasGps);
-        QVERIFY(picker.form()->mIncludeGpsInfoCheckbox->isVisible());
+        QCOMPARE(child<QLineEdit>(&picker, "mLocationEdit")->isVisible(), !hasGps);
+        QCOMPARE(child<QToolButton>(&picker, "mSearchButton")->isVisible(), !hasGps);
+        QVERIFY(child<QCheckBox>(&picker, "mIncludeGpsInfoCheckbox")->isVisible());
         QCOMPARE(picker.widget(), &picker);
     }
 };

@@ -320,7 +320,8 @@ private slots:
         QVERIFY(picker->movieLoaded());
         QCOMPARE(picker.selectPage(), picker->mScrubberPage);
         QCOMPARE(picker.previewPage(), picker->mMovieFramePreviewPage);
-        QCOMPARE(picker->mScrubberSliderSmall->currentValue(), qMax(frameTime, qint64(0)));
+        // The scrubber holds the time to its resolution (half a millisecond here).
+        QVERIFY(qAbs(picker->mScrubberSliderSmall->currentValue() - qMax(frameTime, qint64(0))) <= 1);
     }
 
     void playerThatCannotStart()
