@@ -157,7 +157,7 @@ int main(int argc, char* argv[])
     hidden->onIncludeLocationCheckboxClicked();
 
     // The hover states come from synthetic pointer and drag events.
-    QTimer::singleShot(1500, [hovered, dragged] {
+    QTimer::singleShot(3000, [hovered, dragged] {
         InsetEmbellishmentWidget* overlay = hovered->insetOverlay();
         QMouseEvent move(QEvent::MouseMove, overlay->cornerRect(2).center(), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
@@ -172,7 +172,7 @@ int main(int argc, char* argv[])
     });
     if (argc > 1) {
         const QString output = QString::fromLocal8Bit(argv[1]);
-        QTimer::singleShot(6000, [&window, output] {
+        QTimer::singleShot(8000, [&window, output] {
             window.grab().save(output);
             QApplication::quit();
         });
