@@ -1,10 +1,29 @@
 #include "ThumbnailPickerModule.h"
 
-const char ThumbnailPickerModule::kModuleType[] = "ThumbnailPickerModule";
+#include <VApplication.h>
+#include <VStringUtils.h>
 
-ThumbnailPickerModule::ThumbnailPickerModule(VModuleManager* manager, QWidget* parent) : VModule(manager, parent) {}
+const char ThumbnailPickerModule::kModuleType[] = "ThumbnailPickerModule";
+const char ThumbnailPickerModule::kStyleSheetResource[] = ":/module_thumbnailPicker/thumbnailPicker.qss";
+const char ThumbnailPickerModule::kExternalStyleSheetName[] = "ThumbnailPickerModuleStyleSheet.qss";
+
+static void initThumbnailPickerResources()
+{
+    Q_INIT_RESOURCE(thumbnailpicker_resources);
+}
+
+void mwInitThumbnailPickerResources()
+{
+    initThumbnailPickerResources();
+}
+
+ThumbnailPickerModule::ThumbnailPickerModule(VModuleManager* manager, QWidget* parent) : VModule(manager, parent)
+{
+    mwInitThumbnailPickerResources();
+}
 
 QString ThumbnailPickerModule::styleSheet() const
 {
-    return QStringLiteral("/* ThumbnailPickerModule */\n");
+    const QString external = app ? app->findExternalFile(QLatin1String(kExternalStyleSheetName)) : QString();
+    return VStringUtils::readStringFromFile(external.isEmpty() ? QLatin1String(kStyleSheetResource) : external);
 }

@@ -1,0 +1,5 @@
+#include "EmbellisherWidget.h"
+
+EmbellisherWidget::EmbellisherWidget(QWidget* parent) : QWidget(parent) {}
+
+void EmbellisherWidget::setThumbnailPreviewSize(QSize&) {}
