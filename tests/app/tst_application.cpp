@@ -198,8 +198,10 @@ private slots:
         auto* authentication = qobject_cast<AuthenticationModule*>(manager->module(AuthenticationModule::kModuleType));
         QVERIFY(authentication);
         QCOMPARE(authentication->title(), QStringLiteral("Travlen Mirrowscape"));
-        QCOMPARE(user->authenticationModule(), authentication);
-        QCOMPARE(static_cast<VModule*>(user->webConnectModule()), manager->module(WebConnectModule::kModuleType));
+        QCOMPARE(user->authenticationModule(), static_cast<VAccountSignIn*>(authentication));
+        QCOMPARE(user->webConnectModule(),
+                 static_cast<VAccountWebCalls*>(
+                     qobject_cast<WebConnectModule*>(manager->module(WebConnectModule::kModuleType))));
         QCOMPARE(qobject_cast<UploadModule*>(manager->module(UploadModule::kModuleType))->user(), user);
     }
 
