@@ -17,7 +17,7 @@ private slots:
 
     void accountLinksNothingAbove()
     {
-        const QStringList links = QStringLiteral(MW_ACCOUNT_LINKS).split(QLatin1Char(';'));
+        const QStringList links = QStringLiteral(MW_ACCOUNT_LINKS).split(QLatin1Char(','));
         QVERIFY2(links.contains(QStringLiteral("mw_webrecords")), MW_ACCOUNT_LINKS);
         for (const char* above : {"mwappbase", "mwapp", "mw_authentication", "mw_webconnect"})
             QVERIFY2(!links.contains(QLatin1String(above)), MW_ACCOUNT_LINKS);
