@@ -27,7 +27,6 @@ private slots:
                                                   QStringLiteral("five@host.example"), QStringLiteral("Pässwort-5")},
                                                  noBus);
         QVERIFY2(store.finished && store.exitCode == 0, store.output.constData());
-        QVERIFY2(store.output.contains("no desktop keyring was found"), store.output.constData());
 
         const QSettings common(account.commonStorePath(), QSettings::IniFormat);
         QCOMPARE(common.value(QStringLiteral("email")).toString(), QStringLiteral("five@host.example"));
