@@ -169,7 +169,7 @@ JsonConnectResult_t JsonCall::call()
     connect(reply, &QNetworkReply::finished, mEventLoop, &QEventLoop::quit);
     // The call is the timer's context: a call deleted before the time-out
     // is never reached by it.
-    QTimer::singleShot(mConfig.timeoutMs, this, &JsonCall::onRequestTimeout);
+    QTimer::singleShot(mConfig.timeoutMs, Qt::PreciseTimer, this, &JsonCall::onRequestTimeout);
     mTimedOut = false;
     if (!reply->isFinished())
         mEventLoop->exec();
