@@ -394,11 +394,13 @@ void ApplicationWindow::setAppWindowTitle()
     QString title = QStringLiteral("%1 - %2").arg(mBaseWindowTitle, host);
     if (VAppSettings::userApplicationSettings())
         VAppSettings::userApplicationSettings()->sync();
-    if (const VUser* account = user()) {
+    if (VUser* account = user()) {
+        account->loadPreferences(false);
         const QString email = account->email(QString());
         if (!email.isEmpty())
             title += QStringLiteral(" (%1)").arg(email);
     }
+    QLOG_INFO() << QStringLiteral("Main window title: %1").arg(title);
     setWindowTitle(title);
 }
 

@@ -20,6 +20,7 @@
 #include <ThumbnailPickerModule.h>
 #include <UploadModule.h>
 #include <VModuleManager.h>
+#include <VMovie.h>
 #include <WebConnectModule.h>
 #include <WizardDialogModule.h>
 
@@ -71,6 +72,8 @@ void registerWith(MirrowscapeApplication* application)
         if (auto* upload = qobject_cast<UploadModule*>(manager->module(UploadModule::kModuleType)))
             upload->setUser(user);
     });
+    // The library's movies make their web calls for the application's account.
+    VMovie::setWebAccountProvider([]() -> VUser* { return mirrowscapeApp ? mirrowscapeApp->user() : nullptr; });
 
     application->setOlderLibraryStoreFactory([](VModuleManager* manager, QWidget* parent) -> VObjectStoreModule* {
         return new ObjectStoreSqliteModule(manager, parent);

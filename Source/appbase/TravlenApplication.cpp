@@ -46,6 +46,25 @@ TravlenApplication::TravlenApplication(int& argc, char** argv, const QString& or
     : VApplication(argc, argv, organisation, applicationName, version), mUser(this)
 {
     travlenApp = this;
+    installAccountEnvironment();
+}
+
+void TravlenApplication::installAccountEnvironment()
+{
+    // The account reads these through the running application object.
+    VAccountEnvironment environment;
+    environment.signingKey = [] { return travlenApp ? travlenApp->hmacSecret() : QString(); };
+    environment.serverTimestamp = [] { return travlenApp ? travlenApp->serverTimestamp() : QString(); };
+    environment.haveInternet = [] { return VApplication::haveInternet(); };
+    environment.sessionFlag = [](const QString& name, bool defaultValue) {
+        return travlenApp ? travlenApp->autoSessionParameterValueBoolean(name, defaultValue, nullptr) : defaultValue;
+    };
+    environment.logSessionTest = [](const QString& caption) {
+        if (travlenApp)
+            travlenApp->logAutoSessionTest(caption);
+    };
+    environment.isTravlenUrl = [](const QString& url) { return TravlenApplication::isTravlenUrl(url); };
+    VUser::setEnvironment(environment);
 }
 
 TravlenApplication::~TravlenApplication()

@@ -91,6 +91,9 @@ protected:
     VUser mUser;
 
 private:
+    // Hands the account the application's signing key, server timestamp,
+    // Internet flag, session parameters and host rule.
+    static void installAccountEnvironment();
     // Records the request's reply; the entry is found by its request.
     void dataPostFinished(DataUploadType_t kind, QObject* reply);
     bool startDataUpload(DataUploadType_t kind, VHttp* request, QNetworkReply* reply, bool wait, int timeoutMs);

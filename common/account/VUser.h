@@ -1,73 +1,136 @@
 #pragma once
 
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
-class AuthenticationModule;
-class WebConnectModule;
+#include "VAccountServices.h"
+#include "VSharingService.h"
 
-// The page the sign-in dialog opens on.
-enum SignInDialogPage_t
-{
-    SignInDialogPageSignIn = 0
-};
+class JsonObjectUser;
+class QThread;
 
-// Stand-in for the signed-in user until the accounts subsystem lands: it
-// keeps e-mail addresses and passwords per service in memory only (the
-// empty name is the maker's own service), loads and saves nothing, checks
-// nothing with a service and shows no sign-in dialog. It remembers the
-// modules it would sign in and call the web API through.
+// The person who uses the program as the maker's web services know them:
+// the own account's credentials, the credentials of direct video services
+// (keyed by service name; an empty name is the own account), the web API's
+// auth token and the sharing services the web site links to the account.
+// It signs in and out through the sign-in module, fetches its records
+// through the web-API client and keeps itself in the organisation-wide user
+// settings, its passwords in the desktop keyring or, without one, scrambled.
+//
+// Everything runs on the GUI thread. Web calls and dialogs spin nested event
+// loops, so an operation may start again while one is under way; the mutex
+// guards the members against that re-entry. A mutex found busy is always
+// held further up the same thread, so operations give up at once.
 class VUser : public QObject
 {
     Q_OBJECT
 
 public:
+    // The own service's name, the same text as the direct sharing
+    // service's "Travlen".
+    static const char kOwnServiceName[];
+
     explicit VUser(QObject* parent = nullptr);
 
-    void setAuthenticationModule(AuthenticationModule* module) { mAuthenticationModule = module; }
-    AuthenticationModule* authenticationModule() const { return mAuthenticationModule; }
-    void setWebConnectModule(WebConnectModule* module) { mWebConnectModule = module; }
-    WebConnectModule* webConnectModule() const { return mWebConnectModule; }
+    // The application's values for every account (see VAccountEnvironment).
+    static void setEnvironment(const VAccountEnvironment& environment);
+    static const VAccountEnvironment& environment();
 
-    // Nothing is stored yet: reads nothing.
-    void loadPreferences(bool) {}
+    void setAuthenticationModule(VAccountSignIn* module) { mAuthenticationModule = module; }
+    VAccountSignIn* authenticationModule() const { return mAuthenticationModule; }
+    void setWebConnectModule(VAccountWebCalls* module) { mWebConnectModule = module; }
+    VAccountWebCalls* webConnectModule() const { return mWebConnectModule; }
 
-    // The main account's e-mail address; empty while nobody is signed in.
-    QString emailAddress() const { return email(QString()); }
-    // Signs the main account in with that address (empty: signs it out).
-    void setEmailAddress(const QString& address);
-    // The credentials of a service ("Travlen" is the main account).
-    void setCredentials(const QString& service, const QString& email, const QString& password);
+    // --- queries (name: a service, empty for the own account) ---
+    QString id() const { return mId; }
+    bool isSignedIn(const QString& name = QString()) const;
+    bool haveCredentials(const QString& name) const;
+    QString email(const QString& name) const;
+    QString password(const QString& name) const;
+    QString username(const QString& name) const;
+    QString authToken(const QString& name) const;
+    QString givenName() const { return mGivenName; }
+    double latitude() const { return mLatitude; }
+    double longitude() const { return mLongitude; }
+    QString location() const { return mLocation; }
+    QString ranking() const { return mRanking; }
+    bool isLoadedFromWebsite() const { return mLoadedFromWebsite; }
 
-    bool isSignedIn() const { return isSignedIn(QString()); }
-    // The main account: an e-mail address is held; another service: an
-    // e-mail address and a password are.
-    bool isSignedIn(const QString& service) const;
-    QString email(const QString& service) const;
-    QString password(const QString& service) const;
+    bool haveSharingService(const QString& name) const { return mSharingServices.contains(name); }
+    VSharingService sharingService(const QString& name) const;
+    VSharingService& sharingService(const QString& name, bool create);
+    QMap<QString, VSharingService> sharingServices(bool force);
+    bool isAllSharingServicesLoaded() const;
 
-    // Answers 0 when credentials for the service are held; otherwise signs
-    // out of it and answers 1.
-    int signIn(const QString& service, bool showDialog, bool, SignInDialogPage_t page, bool reload,
-               bool returnIfSignedIn);
-    // Forgets the service's credentials and reports the change when it was
-    // signed in.
-    void signOut(const QString& service);
+    // The key that signs web API requests: the application's signing key
+    // with the latest server timestamp appended.
+    QString jsonSignatureSecret() const;
+    bool tryToLockMutex(int ms);
+
+    // --- persistence ---
+    bool savePreferences();
+    bool loadPreferences(bool force);
+
+    // --- changes ---
+    void setCredentials(const QString& id, const QString& userName, const QString& email, const QString& password,
+                        const QString& name);
+    void setAutoShareEnabled(const QString& name, bool on);
+    bool setAutoSharingEnabled(const QString& name, bool on);
+
+    // --- the web site ---
+    bool loadFromWebsite(bool force, bool withServices, bool async);
+    bool loadSharingServices(bool force, bool async);
+    bool loadAllSharingServicesIcons();
+    void loadFromJsonUser(const JsonObjectUser& record, bool fromWebsite);
+    bool loadFromJsonServerResponse(const QString& text);
+    QString loadAuthToken(bool force, bool async);
+    QString travlenAuthToken(bool force);
+    bool removeLinkedAccount(const QString& name);
+    QString authTokenLoginUrl(bool forceToken, const QString& destination, bool encodeDestination,
+                              bool anyDestination);
+
+    // --- signing in and out ---
+    int signIn(const QString& name, bool showDialog, bool wait, SignInDialogPage_t page, bool reload,
+               bool skipIfSignedIn);
+    void signOut(const QString& name);
 
 signals:
-    void signedInStatusChanged(bool signedIn);
+    void signedInStatusChanged(bool isSignedIn);
 
 private:
-    struct Credentials
-    {
-        QString email;
-        QString password;
-    };
-    // The key of a service: the main account's for an empty name and "Travlen".
-    static QString key(const QString& service);
+    class Lock;
+    friend class Lock;
 
-    AuthenticationModule* mAuthenticationModule = nullptr;
-    WebConnectModule* mWebConnectModule = nullptr;
-    QMap<QString, Credentials> mCredentials;
+    static bool isOwnService(const QString& name);
+    void unlockMutex();
+    // The text for a password place of the settings (see VCredentialStore).
+    QString storedPassword(const QString& key, const QString& password);
+    // The password of a place; migrated is set when a scrambled value went
+    // into the keyring and the place is to be blanked.
+    QString readPassword(const QString& key, const QString& stored, bool* migrated);
+    void restrictSettingsFile();
+
+    QString mUserName;
+    QString mPassword;
+    QString mAuthToken;
+    QString mEmail;
+    QString mGivenName;
+    QString mSlug;
+    QString mId;
+    double mLatitude = -9999;
+    double mLongitude = -9999;
+    QString mLocation;
+    QString mRanking;
+    bool mLoadedFromWebsite = false;
+    QMap<QString, VSharingService> mSharingServices;
+    VAccountSignIn* mAuthenticationModule = nullptr;
+    VAccountWebCalls* mWebConnectModule = nullptr;
+    QMutex mMutex;
+    QThread* mMutexHolder = nullptr;
+    QMap<QString, QString> mServiceUserNames;
+    QMap<QString, QString> mServicePasswords;
+    QMap<QString, QString> mServiceAuthTokens;
+    QMap<QString, QString> mServiceEmails;
 };

@@ -23,7 +23,7 @@ namespace
 const QRegularExpression& sensitiveNamePattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("pass(word|wd)?|token|secret|signature|authori[sz]ation|cookie|api[_-]?key|credential|hmac"),
+        QStringLiteral("pass(word|wd)?|token|secret|signature|authori[sz]ation|cookie|api[_-]?key|credential|hmac|salt|activation[_-]?code"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }

@@ -15,9 +15,23 @@
 #include "VObjectMetadataGps.h"
 #include "VObjectMetadataMovieFrame.h"
 #include "VObjectStore.h"
+#include "VUser.h"
 
 namespace
 {
+VMovie::WebAccountProvider gWebAccountProvider;
+
+// Runs one web call for the account and hands its object to read; the call
+// is released afterwards.
+template <typename Read>
+bool runWebCall(VAccountWebCalls* calls, WebConnectOperation_t operation, JsonObjectType_t type, const QString& id,
+                JsonObject* request, Read read)
+{
+    const QUuid call = calls->runCall(operation, type, {id}, request, false);
+    read(calls->callObject(call));
+    calls->releaseCall(call);
+    return true;
+}
 const qint64 kSignatureBytes = 10000000;
 } // namespace
 
@@ -374,10 +388,23 @@ bool VMovie::storyIdReady()
     return execWebConnectTask(kWebConnectOperation_GetObject) && !mStoryId.isEmpty();
 }
 
+void VMovie::setWebAccountProvider(const WebAccountProvider& provider)
+{
+    gWebAccountProvider = provider;
+}
+
 bool VMovie::execWebConnectTask(WebConnectOperation_t operation)
 {
-    // Signing in (the user's stored account and its token) belongs to the
-    // web-connect client; the stand-in call sends unsigned requests.
+    VUser* account = gWebAccountProvider ? gWebAccountProvider() : nullptr;
+    VAccountWebCalls* calls = account ? account->webConnectModule() : nullptr;
+    if (!calls) {
+        QLOG_ERROR() << "VMovie::execWebConnectTask(): no web-connect client is bound.";
+        return false;
+    }
+    // The requests are signed for the account: its stored credentials and
+    // its token first.
+    account->loadPreferences(false);
+    account->travlenAuthToken(false);
     switch (operation) {
     case kWebConnectOperation_GetObject: {
         if (mMovieAssetId.isEmpty()) {
@@ -386,17 +413,19 @@ bool VMovie::execWebConnectTask(WebConnectOperation_t operation)
         }
         delete mJsonObject;
         mJsonObject = nullptr;
-        JsonObject* reply = VWebConnectStandIn::call(kWebConnectOperation_GetObject, kJsonObjectType_Asset,
-                                                     mMovieAssetId, nullptr, false);
-        auto* asset = qobject_cast<JsonObjectAsset*>(reply);
-        if (!asset) {
-            delete reply;
+        runWebCall(calls, kWebConnectOperation_GetObject, kJsonObjectType_Asset, mMovieAssetId, nullptr,
+                   [this](JsonObject* reply) {
+                       // The reply record is the caller's: a copy stays, the reply goes.
+                       if (auto* asset = qobject_cast<JsonObjectAsset*>(reply)) {
+                           mStoryId = asset->story_id;
+                           mJsonObject = new JsonObjectAsset(*asset);
+                       }
+                       delete reply;
+                   });
+        if (!mJsonObject) {
             QLOG_ERROR() << "VMovie::execWebConnectTask(kWebConnectOperation_GetObject): no JSON object was returned.";
             return false;
         }
-        mStoryId = asset->story_id;
-        mJsonObject = new JsonObjectAsset(*asset);
-        delete asset;
         return true;
     }
     case kWebConnectOperation_SetAssetThumbnail: {
@@ -422,9 +451,8 @@ bool VMovie::execWebConnectTask(WebConnectOperation_t operation)
             file.fieldName = QStringLiteral("asset[asset_screenshots_attributes][0][screenshot]");
             mJsonObject->files.append(file);
         }
-        delete VWebConnectStandIn::call(kWebConnectOperation_SetAssetThumbnail, kJsonObjectType_Asset, mMovieAssetId,
-                                        mJsonObject, false);
-        return true;
+        return runWebCall(calls, kWebConnectOperation_SetAssetThumbnail, kJsonObjectType_Asset, mMovieAssetId,
+                          mJsonObject, [](JsonObject*) {});
     }
     case kWebConnectOperation_SetAutoShareFlags:
     case kWebConnectOperation_SetAutoShareFlagsAndHideLocation: {
@@ -444,9 +472,8 @@ bool VMovie::execWebConnectTask(WebConnectOperation_t operation)
         QVariantMap outer;
         outer.insert(QStringLiteral("story"), story);
         mJsonObject->setOriginalVariant(outer);
-        delete VWebConnectStandIn::call(kWebConnectOperation_UpdateStory, kJsonObjectType_Story, mStoryId,
-                                        mJsonObject, false);
-        return true;
+        return runWebCall(calls, kWebConnectOperation_UpdateStory, kJsonObjectType_Story, mStoryId, mJsonObject,
+                          [](JsonObject*) {});
     }
     default:
         return false;

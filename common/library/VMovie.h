@@ -3,13 +3,17 @@
 #include <QList>
 #include <QMap>
 
+#include <functional>
+
 #include "VObject.h"
 #include "VStringUtils.h"
 #include "VUiUtils.h"
-#include "VWebConnectStandIn.h"
+#include "JsonObjectAsset.h"
+#include "VSharingService.h"
 #include "VGpsData.h"
 
 class VGpsTrack;
+class VUser;
 class JsonObjectAsset;
 
 // The inset view and place chosen in the sharing wizard; the wizard names
@@ -52,6 +56,12 @@ public:
     void applyAssetFrame(const VFrameAssets& frame) override;
 
     // 2 for an "mp4" file, 1 for "mov" (any case), 0 otherwise.
+    // The account whose web-API client the movies' web operations use (it
+    // signs for that account); the application installs it, tests their
+    // own. Without one the operations fail.
+    typedef std::function<VUser*()> WebAccountProvider;
+    static void setWebAccountProvider(const WebAccountProvider& provider);
+
     static int movieType(const QString& path);
     // A movie for a file outside the library, with length, GPS track and
     // position read from the file; with save, also its side-car and

@@ -13,6 +13,7 @@
 #include <VMovieList.h>
 #include <AuthenticationModule.h>
 #include <AutoSessionModule.h>
+#include <AutoSessionRunner.h>
 #include <AutoUpdateModule.h>
 #include <ConfigureCameraModule.h>
 #include <ExportGpsModule.h>
@@ -198,9 +199,50 @@ private slots:
         auto* authentication = qobject_cast<AuthenticationModule*>(manager->module(AuthenticationModule::kModuleType));
         QVERIFY(authentication);
         QCOMPARE(authentication->title(), QStringLiteral("Travlen Mirrowscape"));
-        QCOMPARE(user->authenticationModule(), authentication);
-        QCOMPARE(static_cast<VModule*>(user->webConnectModule()), manager->module(WebConnectModule::kModuleType));
+        QCOMPARE(user->authenticationModule(), static_cast<VAccountSignIn*>(authentication));
+        QCOMPARE(user->webConnectModule(),
+                 static_cast<VAccountWebCalls*>(
+                     qobject_cast<WebConnectModule*>(manager->module(WebConnectModule::kModuleType))));
         QCOMPARE(qobject_cast<UploadModule*>(manager->module(UploadModule::kModuleType))->user(), user);
+    }
+
+    // The running session's task turns the account's saving and loading
+    // into failures, through the hook the application installed.
+    void accountMockFailuresFromTheSession()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("creds.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"1.0\"><task type=\"Generic\" caption=\"creds\"><parameters>"
+                   "<mockfail-savecredentials>true</mockfail-savecredentials>"
+                   "<mockfail-loadcredentials>true</mockfail-loadcredentials></parameters></task></autosession>\n");
+        file.close();
+        AutoSessionModule module(nullptr, nullptr);
+        AutoSession* session = module.autoSessionFromFile(path, nullptr);
+        QVERIFY2(session, qPrintable(module.latestErrorText()));
+        app->setAutoSession(new AutoSessionRunner(session, app));
+        struct Drop
+        {
+            ~Drop()
+            {
+                delete app->autoSession();
+                app->setAutoSession(nullptr);
+            }
+        } drop;
+        QVERIFY(app->startAutoSession());
+        QVERIFY(app->runningAutoSession(QStringLiteral("Generic")));
+
+        VAppSettings::setUserCommonValue(QStringLiteral("email"), QStringLiteral("before@x.example"));
+        VUser user;
+        user.setCredentials(QStringLiteral("U3"), QStringLiteral("three"), QStringLiteral("three@x.example"),
+                            QStringLiteral("pw-3"), QString());
+        QVERIFY(user.savePreferences());
+        QCOMPARE(VAppSettings::userCommonValue(QStringLiteral("email")).toString(), QStringLiteral("before@x.example"));
+        VUser reader;
+        QVERIFY(!reader.loadPreferences(false));
+        QVERIFY(reader.email(QString()).isEmpty());
     }
 
     void factoryComparesTypesByIdentity()

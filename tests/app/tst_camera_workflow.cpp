@@ -266,7 +266,8 @@ private slots:
     void titleNamesHostAndSignedInUser()
     {
         VUser* user = mirrowscapeApp->user();
-        user->setCredentials(QStringLiteral("Travlen"), QStringLiteral("me@host.example"), QStringLiteral("pw"));
+        user->setCredentials(QStringLiteral("u1"), QStringLiteral("me"), QStringLiteral("me@host.example"),
+                             QStringLiteral("pw"), QString());
         mWindow->setAppWindowTitle();
         const QString title = QStringLiteral("Travlen Mirrowscape - host.example (me@host.example)");
         QCOMPARE(mWindow->windowTitle(), title);

@@ -6,26 +6,43 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "FakeMakerService.h"
 #include "LibraryTestUtils.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "VAppSettings.h"
 #include "VMovie.h"
 #include "VObjectMetadata.h"
+#include "VUser.h"
+#include "WebConnectModule.h"
 
 using namespace LibraryTest;
 
 Q_DECLARE_METATYPE(QList<int>)
 
 // The movie object: defaults, position rules, copying, form validation,
-// sharing services and the web operations on its uploaded asset (against the
-// loopback test server).
+// sharing services and the web operations on its uploaded asset (signed,
+// against the fake of the maker's web service).
 class TestMovie : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir mDir;
     MwTest::TestServer mServer;
+    MwTest::FakeMakerService mFake{&mServer};
+    VUser mUser;
+    WebConnectModule* mWebConnect = nullptr;
+
+    static QByteArray signingKey() { return QByteArrayLiteral("movie-test-signing-key"); }
+
+    // Every request of the test so far reached the fake in its wire form.
+    void verifyWire()
+    {
+        QStringList violations;
+        for (const MwTest::WireViolation& violation : mFake.wireViolations())
+            violations << violation.toString();
+        QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
+    }
 
     QString moviePath(const QString& name) const { return mDir.filePath(QStringLiteral("lib/") + name); }
 
@@ -47,7 +64,10 @@ class TestMovie : public QObject
         return result;
     }
 
-    static QByteArray assetReply() { return QByteArrayLiteral("{\"asset\":{\"id\":77,\"story_id\":4711,\"title\":\"Ride\"}}"); }
+    static QVariantMap asset()
+    {
+        return {{QStringLiteral("id"), 77}, {QStringLiteral("story_id"), 4711}, {QStringLiteral("title"), QStringLiteral("Ride")}};
+    }
 
 private slots:
     void initTestCase()
@@ -58,18 +78,61 @@ private slots:
         QDir().mkpath(mDir.filePath(QStringLiteral("bin")));
         QVERIFY(writeFile(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")),
                           "[General]\nWebConnectAssetsUrl=" + base + "/assets\nWebConnectStoriesUrl=" + base
-                              + "/stories\nTravlenComResponseTimeout=5\n"));
+                              + "/stories\nWebConnectSessionsUrl=" + base + "/sessions\nWebConnectUsersUrl=" + base
+                              + "/users\nWebConnectServicesUrl=" + base
+                              + "/users/{user_id}/services.json\nTravlenComResponseTimeout=5\n"));
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
         VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+
+        // The movies call for an account of their own that signs with the
+        // test's key; the fake knows the user.
+        VAccountEnvironment environment;
+        environment.signingKey = [] { return QString::fromLatin1(signingKey()); };
+        VUser::setEnvironment(environment);
+        mWebConnect = new WebConnectModule(nullptr, nullptr);
+        mWebConnect->setUser(&mUser);
+        mUser.setWebConnectModule(mWebConnect);
+        mUser.setCredentials(QStringLiteral("U1"), QStringLiteral("rider"), QStringLiteral("rider@example.org"),
+                             QStringLiteral("ride-pw"), QString());
+        VMovie::setWebAccountProvider([this] { return &mUser; });
+        MwTest::FakeUser user;
+        user.id = QStringLiteral("U1");
+        user.email = QStringLiteral("rider@example.org");
+        user.displayName = QStringLiteral("rider");
+        user.password = QStringLiteral("ride-pw");
+        mFake.addUser(user);
+        mFake.setSigner({signingKey(), QString(), QStringLiteral("U1")});
     }
 
-    void cleanupTestCase() { VAppSettings::setProgramDirPathForTesting(QString()); }
+    void cleanupTestCase()
+    {
+        VMovie::setWebAccountProvider(nullptr);
+        VUser::setEnvironment(VAccountEnvironment());
+        delete mWebConnect;
+        VAppSettings::setProgramDirPathForTesting(QString());
+    }
 
     void init()
     {
-        mServer.clearRoutes();
+        mFake.clearFaults();
         mServer.clearRequests();
+    }
+
+    void cleanup() { verifyWire(); }
+
+    // The first web operation signs the account in for a token; later ones
+    // carry it.
+    void firstOperationObtainsTheToken()
+    {
+        VMovie movie;
+        QVERIFY(!movie.execWebConnectTask(kWebConnectOperation_GetObject)); // no asset id
+        QCOMPARE(mServer.requests().size(), 1);
+        QCOMPARE(mServer.lastRequest().path, QByteArray("/sessions/api_auth_token"));
+        QCOMPARE(mFake.issuedTokens().size(), 1);
+        QCOMPARE(mUser.authToken(QString()), mFake.issuedTokens().first());
+        verifyWire();
+        mFake.setSigner({signingKey(), mFake.issuedTokens().first(), QStringLiteral("U1")});
     }
 
     void newMovieDefaults()
@@ -157,7 +220,7 @@ private slots:
 
     void copiesAreIndependent()
     {
-        mServer.setRoute("/assets/A1.json", MwTest::HttpRoute::text(200, assetReply(), "application/json"));
+        mFake.addAsset(QStringLiteral("A1"), asset());
         VMovie* source = loadedMovie(QStringLiteral("Copy.MOV"));
         QVERIFY(source);
         source->setDescriptionWithHashTags(QStringLiteral("A ride #alps"));
@@ -265,7 +328,7 @@ private slots:
         QVERIFY(!movie.execWebConnectTask(kWebConnectOperation_GetObject));
         QCOMPARE(mServer.requests().size(), 0);
 
-        mServer.setRoute("/assets/A%201.json", MwTest::HttpRoute::text(200, assetReply(), "application/json"));
+        mFake.addAsset(QStringLiteral("A 1"), asset());
         movie.setMovieAssetId(QStringLiteral("A 1"));
         QVERIFY(movie.execWebConnectTask(kWebConnectOperation_GetObject));
         QCOMPARE(movie.storyId(), QStringLiteral("4711"));
@@ -273,7 +336,7 @@ private slots:
         QCOMPARE(mServer.lastRequest().path, QByteArray("/assets/A%201.json"));
 
         // A failed request leaves no record.
-        mServer.setRoute("/assets/A%201.json", MwTest::HttpRoute::text(500, "oops"));
+        mFake.setFault(QStringLiteral("/assets/A%201.json"), MwTest::HttpRoute::text(500, "oops"));
         QVERIFY(!movie.execWebConnectTask(kWebConnectOperation_GetObject));
         QVERIFY(!movie.jsonObject());
         QVERIFY(!movie.execWebConnectTask(kWebConnectOperation_UpdateStory));
@@ -281,7 +344,7 @@ private slots:
 
     void setAssetThumbnail()
     {
-        mServer.setRoute("/assets/A2.json", MwTest::HttpRoute::text(200, assetReply(), "application/json"));
+        mFake.addAsset(QStringLiteral("A2"), asset());
         VMovie* movie = loadedMovie(QStringLiteral("Thumb.MOV"));
         QVERIFY(movie);
         movie->instantiateMetadata(false);
@@ -307,7 +370,7 @@ private slots:
 
     void setAssetThumbnailWithoutFrameItem()
     {
-        mServer.setRoute("/assets/A3.json", MwTest::HttpRoute::text(200, assetReply(), "application/json"));
+        mFake.addAsset(QStringLiteral("A3"), asset());
         VMovie movie;
         movie.setMovieAssetId(QStringLiteral("A3"));
         QVERIFY(!movie.execWebConnectTask(kWebConnectOperation_SetAssetThumbnail));
@@ -328,7 +391,7 @@ private slots:
         QFETCH(int, operation);
         QFETCH(bool, shared);
         QFETCH(bool, hidden);
-        mServer.setRoute("/stories/S9.json", MwTest::HttpRoute::text(200, "{}", "application/json"));
+        mFake.addStory(QStringLiteral("S9"), {{QStringLiteral("id"), QStringLiteral("S9")}});
         VMovie movie;
         movie.setStoryId(QStringLiteral("S9"));
         movie.setGpsTrackIsShared(shared);

@@ -11,6 +11,7 @@
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 #include <VModuleManager.h>
+#include <AuthenticationModule.h>
 #include <VUser.h>
 
 #include <QFile>
@@ -48,11 +49,14 @@ struct SettingsScope
 struct WindowScope
 {
     explicit WindowScope(const QStringList& settings = QStringList())
-        : settingsScope(settings), previous(mainWidget), upload(&manager, nullptr)
+        : settingsScope(settings), previous(mainWidget), upload(&manager, nullptr),
+          authentication(&manager, nullptr, QStringLiteral("Travlen Mirrowscape"))
     {
         LibraryLists::install(&library.movies, &library.events);
         window = new ApplicationWindow();
         mainWidget = window;
+        // Sign-ins answer from the credentials the test gives the account.
+        user.setAuthenticationModule(&authentication);
         window->setUser(&user);
         window->setUploadModule(&upload);
         VModalResponder::setResponder([this](const VModalResponder::Request& request) {
@@ -75,6 +79,7 @@ struct WindowScope
     QWidget* previous;
     VModuleManager manager;
     UploadModule upload;
+    AuthenticationModule authentication;
     VUser user;
     ApplicationWindow* window = nullptr;
     QStringList asked;

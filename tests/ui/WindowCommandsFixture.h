@@ -18,6 +18,7 @@
 #include <VMovie.h>
 #include <VMovieList.h>
 #include <VObjectListModel.h>
+#include <AuthenticationModule.h>
 #include <VUser.h>
 
 #include <QItemSelectionModel>
@@ -59,11 +60,14 @@ struct Asked
 struct Window
 {
     Window(VMovieList* movies, VEventList* events, const QStringList& settings = QStringList())
-        : appSettings(settings), previous(mainWidget), upload(&manager, nullptr)
+        : appSettings(settings), previous(mainWidget), upload(&manager, nullptr),
+          authentication(&manager, nullptr, QStringLiteral("Travlen Mirrowscape"))
     {
         LibraryLists::install(movies, events);
         window = new ApplicationWindow();
         mainWidget = window;
+        // Sign-ins answer from the credentials the test gives the account.
+        user.setAuthenticationModule(&authentication);
         window->setUser(&user);
         window->setUploadModule(&upload);
         VModalResponder::setResponder([this](const VModalResponder::Request& request) {
@@ -121,6 +125,7 @@ struct Window
     QWidget* previous;
     VModuleManager manager;
     UploadModule upload;
+    AuthenticationModule authentication;
     VUser user;
     ApplicationWindow* window = nullptr;
     QList<Asked> asked;

@@ -127,7 +127,9 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, title);
         WindowScope scope(settings);
-        scope.user.setEmailAddress(email);
+        if (!email.isEmpty())
+            scope.user.setCredentials(QStringLiteral("u1"), QStringLiteral("user"), email, QStringLiteral("pw"),
+                                      QString());
         scope.window->setAppWindowTitle();
         QCOMPARE(scope.window->windowTitle(), title);
         // A second computation stacks nothing.

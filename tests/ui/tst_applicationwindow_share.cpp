@@ -140,8 +140,12 @@ private slots:
         answers.clipAnswer = clipAnswer;
         answers.finishWizard = finishWizard;
         const QString effective = service.isEmpty() ? QStringLiteral("YouTube") : service;
-        if (signedIn)
-            scope.user.setCredentials(effective, QStringLiteral("a@b.example"), QStringLiteral("secret"));
+        if (signedIn && effective == QLatin1String(VUser::kOwnServiceName))
+            scope.user.setCredentials(QStringLiteral("u1"), QStringLiteral("user"), QStringLiteral("a@b.example"),
+                                      QStringLiteral("secret"), QString());
+        else if (signedIn)
+            scope.user.setCredentials(QString(), QString(), QStringLiteral("a@b.example"), QStringLiteral("secret"),
+                                      effective);
 
         VMovie* movie = scope.library.movie(0);
         movie->setLength(lengthMs, false);
@@ -203,7 +207,8 @@ private slots:
         InternetScope internet(true);
         ShareAnswers answers;
         answers.clipAnswer = QStringLiteral("clip");
-        scope.user.setCredentials(QStringLiteral("YouTube"), QStringLiteral("a@b.example"), QStringLiteral("pw"));
+        scope.user.setCredentials(QString(), QString(), QStringLiteral("a@b.example"), QStringLiteral("pw"),
+                                  QStringLiteral("YouTube"));
         VMovie* movie = scope.library.movie(2);
         movie->setLength(200000, false);
         QList<VObject*> objects{movie};
@@ -218,7 +223,8 @@ private slots:
         WindowScope scope;
         InternetScope internet(true);
         ShareAnswers answers;
-        scope.user.setCredentials(QStringLiteral("YouTube"), QStringLiteral("a@b.example"), QStringLiteral("pw"));
+        scope.user.setCredentials(QString(), QString(), QStringLiteral("a@b.example"), QStringLiteral("pw"),
+                                  QStringLiteral("YouTube"));
         VMovie* movie = scope.library.movie(3);
         movie->setLength(300000, false);
         VSubView* open = scope.window->subView(SubViewShareWizard, true, QString(), scope.library.movie(4));
@@ -252,7 +258,8 @@ private slots:
         WindowScope scope;
         InternetScope internet(true);
         ShareAnswers answers;
-        scope.user.setCredentials(QStringLiteral("YouTube"), QStringLiteral("a@b.example"), QStringLiteral("pw"));
+        scope.user.setCredentials(QString(), QString(), QStringLiteral("a@b.example"), QStringLiteral("pw"),
+                                  QStringLiteral("YouTube"));
         VMovie* movie = scope.library.movie(6);
         movie->setLength(1000, false);
         movie->setStartTimeOffset(0.5f);

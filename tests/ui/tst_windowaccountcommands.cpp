@@ -411,10 +411,12 @@ private slots:
         VEventList events;
         Window scope(&movies, &events, serverSettings());
         QAction* logout = scope.window->ui().actionLogoutFromYouTube;
-        scope.user.setCredentials(QStringLiteral("YouTube"), QStringLiteral("me@example.org"), QStringLiteral("secret"));
+        scope.user.setCredentials(QString(), QString(), QStringLiteral("me@example.org"), QStringLiteral("secret"),
+                                  QStringLiteral("YouTube"));
         scope.window->setLoginOutEnabled();
         QVERIFY(logout->isEnabled());
-        scope.user.setEmailAddress(QStringLiteral("jo@mail.example"));
+        scope.user.setCredentials(QStringLiteral("u1"), QStringLiteral("jo"), QStringLiteral("jo@mail.example"),
+                                  QStringLiteral("pw"), QString());
         QVERIFY(!scope.window->windowTitle().contains(QStringLiteral("jo@mail.example")));
         logout->trigger();
         QVERIFY(!scope.user.isSignedIn(QStringLiteral("YouTube")));

@@ -1,0 +1,49 @@
+// The account across processes: what one process stored with
+// savePreferences (no keyring here: the scrambled form in TRAVLEN.conf) is
+// read back by the program, whose decorated window title then names the
+// account's e-mail.
+#include <QFileInfo>
+#include <QtTest>
+
+#include "ProgramRun.h"
+
+class TestAccountProcess : public QObject
+{
+    Q_OBJECT
+
+    static QString program() { return qEnvironmentVariable("MW_PROGRAM"); }
+    static QString storeProgram() { return qEnvironmentVariable("MW_ACCOUNT_STORE_PROGRAM"); }
+
+private slots:
+    void storedAccountNamesTheTitle()
+    {
+        ProgramAccount account;
+        QVERIFY(account.isValid());
+        QVERIFY(account.writeSharedSettings("TravlenHostname=staging.travlen.example\n"));
+        QProcessEnvironment noBus;
+        noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString());
+        const ProgramRun store = ProgramRun::run(storeProgram(), account,
+                                                 {QStringLiteral("U5"), QStringLiteral("five"),
+                                                  QStringLiteral("five@host.example"), QStringLiteral("Pässwort-5")},
+                                                 noBus);
+        QVERIFY2(store.finished && store.exitCode == 0, store.output.constData());
+
+        const QSettings common(account.commonStorePath(), QSettings::IniFormat);
+        QCOMPARE(common.value(QStringLiteral("email")).toString(), QStringLiteral("five@host.example"));
+        const QString scrambled = common.value(QStringLiteral("password")).toString();
+        QVERIFY(!scrambled.isEmpty() && scrambled != QStringLiteral("Pässwort-5"));
+        QCOMPARE(QFileInfo(account.commonStorePath()).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+        const ProgramRun run =
+            ProgramRun::run(program(), account, {QStringLiteral("-autosession"), account.quittingSession()}, noBus);
+        QVERIFY2(run.finished, run.output.constData());
+        QVERIFY2(run.output.contains(
+                     "Main window title: Travlen Mirrowscape - staging.travlen.example (five@host.example)"),
+                 run.output.constData());
+        QVERIFY(!run.output.contains("Pässwort-5"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccountProcess)
+#include "tst_account_process.moc"
