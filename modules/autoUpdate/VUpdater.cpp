@@ -185,11 +185,22 @@ void VUpdater::updateFilesDownloadComplete(bool error)
     Q_UNUSED(error);
 }
 
+QWidget* VUpdater::dialogParent() const
+{
+    return mParentWidget ? mParentWidget.data() : mainWidget;
+}
+
 void VUpdater::showInformation(const QString& text)
 {
-    QWidget* parent = mParentWidget ? mParentWidget.data() : mainWidget;
-    QMessageBox box(QMessageBox::Information, mTitle, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, mTitle, text, QMessageBox::Ok, dialogParent());
     VModalResponder::exec(box);
+}
+
+bool VUpdater::askYesNo(const QString& text, bool yesIsDefault)
+{
+    QMessageBox box(QMessageBox::Question, mTitle, text, QMessageBox::Yes | QMessageBox::No, dialogParent());
+    box.setDefaultButton(yesIsDefault ? QMessageBox::Yes : QMessageBox::No);
+    return VModalResponder::exec(box) == QMessageBox::Yes;
 }
 
 void VUpdater::notifyUserNoUpdateAvailable()
@@ -223,10 +234,7 @@ bool VUpdater::notifyUserUpdateAvailable()
         QCoreApplication::translate("VUpdater", "An update is available.  Do you want to download and install it?")
         + QCoreApplication::translate("VUpdater",
                                       " You will be prompted again when the download is complete and ready to install.");
-    QWidget* parent = mParentWidget ? mParentWidget.data() : mainWidget;
-    QMessageBox box(QMessageBox::Question, mTitle, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
-    return VModalResponder::exec(box) == QMessageBox::Yes;
+    return askYesNo(text, true);
 }
 
 void VUpdater::notifyUpdateFailed()

@@ -103,6 +103,12 @@ signals:
 protected:
     // Shows an information box (title, OK) through the modal responder.
     void showInformation(const QString& text);
+    // Asks a Yes/No question (title, the default button given) through the
+    // modal responder; true on Yes.
+    bool askYesNo(const QString& text, bool yesIsDefault);
+    // The widget message boxes and dialogs go over: the parent widget, else
+    // the main window.
+    QWidget* dialogParent() const;
     // Records the end of a good download: the update-available key true and
     // the last-update time (seconds since 1970) under timeKey.
     void recordDownload(const char* timeKey);
