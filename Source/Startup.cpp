@@ -13,7 +13,7 @@
 #include <UiStrings.h>
 #include <VAppLocalizer.h>
 #include <VAppSettings.h>
-#include <VApplication.h>
+#include <VUpdater.h>
 #include <VUpdaterList.h>
 
 #include <QLocale>
@@ -24,7 +24,7 @@ namespace Startup
 {
 int applicationVersionNumber(const QString& version)
 {
-    return VApplication::applicationVersionNumber(version);
+    return VUpdater::applicationVersionNumber(version);
 }
 
 bool nextLaunchIsVerbose(int versionNumber, int launches)

@@ -278,18 +278,6 @@ QString VApplication::majorApplicationVersion() const
     return dot < 0 ? version : version.left(dot);
 }
 
-int VApplication::applicationVersionNumber(const QString& version)
-{
-    const QStringList parts = version.split(QLatin1Char('.'));
-    auto part = [&parts](int index, bool pad) {
-        if (index >= parts.size())
-            return QString();
-        const QString text = parts.at(index);
-        return (pad && text.toInt() <= 9) ? QStringLiteral("0") + text : text;
-    };
-    return (part(0, false) + part(1, true) + part(2, true)).toInt();
-}
-
 QString VApplication::httpUserAgentString() const
 {
     return VNetworkUtils::applicationUserAgent();

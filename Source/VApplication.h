@@ -101,9 +101,6 @@ public:
     VQsLogger& logger() { return mLogger; }
 
     QString majorApplicationVersion() const;
-    // The build's version number of a version text: major, minor and patch
-    // run together, minor and patch as two digits ("3.6.2.1043" gives 30602).
-    static int applicationVersionNumber(const QString& version);
     QString httpUserAgentString() const;
     QString getUserTranslationsDirectoryPath() const;
     QString findExternalFile(const QString& name) const;

@@ -3,8 +3,9 @@
 #include "VUpdater.h"
 
 #include <QPointer>
+#include <QProgressDialog>
 
-class QProgressDialog;
+
 
 // Keeps the program itself current: it reads the update description named by
 // the installed "update.ini", offers a newer version, downloads its installer

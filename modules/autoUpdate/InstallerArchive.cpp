@@ -56,8 +56,8 @@ bool extractAll(archive* reader, const QString& folder, QString* error)
 
         const char* rawName = archive_entry_pathname(entry);
         const QString name = rawName ? QString::fromUtf8(rawName) : QString();
-        const QString relative = InstallerArchive::safeMemberName(name);
-        if (relative.isNull())
+        QString relative;
+        if (!InstallerArchive::safeMemberName(name, &relative))
             return fail(error, QStringLiteral("member name leaves the folder: ") + name);
         const mode_t type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
@@ -95,18 +95,20 @@ bool extractAll(archive* reader, const QString& folder, QString* error)
 }
 } // namespace
 
-QString InstallerArchive::safeMemberName(const QString& name)
+bool InstallerArchive::safeMemberName(const QString& name, QString* relative)
 {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
-        return QString();
+        return false;
     QStringList parts;
     for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".."))
-            return QString();
+            return false;
         if (part != QLatin1String("."))
             parts << part;
     }
-    return parts.join(QLatin1Char('/'));
+    if (relative)
+        *relative = parts.join(QLatin1Char('/'));
+    return true;
 }
 
 bool InstallerArchive::unpack(const QString& archivePath, const QString& targetFolder, QString* error)

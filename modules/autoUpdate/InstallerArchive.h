@@ -16,7 +16,8 @@ public:
     // error (when given) says why.
     static bool unpack(const QString& archivePath, const QString& targetFolder, QString* error = nullptr);
 
-    // The member name made relative and plain ("./bin/x" gives "bin/x", "./"
-    // gives ""); a null string when the name is absolute or has a ".." part.
-    static QString safeMemberName(const QString& name);
+    // The member name made relative and plain in relative ("./bin/x" gives
+    // "bin/x", "./" gives ""); false when the name is empty, absolute or has
+    // a ".." part.
+    static bool safeMemberName(const QString& name, QString* relative);
 };

@@ -47,7 +47,7 @@ QmFileUpdater::QmFileUpdater(QSettings* settings, bool descriptionStage, QString
     : VUpdater(settings, title, nullptr, nullptr, parent), mDescriptionStage(descriptionStage)
 {
     mBaseName = QStringLiteral("mirrowscapeQmFilesUpdate_%1")
-                    .arg(VApplication::applicationVersionNumber(QCoreApplication::applicationVersion()));
+                    .arg(applicationVersionNumber(QCoreApplication::applicationVersion()));
     mDefaultUrl = serverFolderUrl() + mBaseName + QStringLiteral(".ini");
     setUpdateSettingsKeys("QmFileUpdateAvailable", "QmFileUpdateCheckEnabled");
     mDirectDownload = true;

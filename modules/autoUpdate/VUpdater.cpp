@@ -16,6 +16,7 @@
 #include <QNetworkProxyFactory>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QUrl>
 
 VUpdater::VUpdater(QSettings* settings, QString* title, QString* urlSuffix, QString* language, QWidget* parent)
@@ -123,6 +124,18 @@ QString VUpdater::updateServerUrl(const QString& path)
 QString VUpdater::majorApplicationVersion()
 {
     return app ? app->majorApplicationVersion() : QString();
+}
+
+int VUpdater::applicationVersionNumber(const QString& version)
+{
+    const QStringList parts = version.split(QLatin1Char('.'));
+    auto part = [&parts](int index, bool pad) {
+        if (index >= parts.size())
+            return QString();
+        const QString text = parts.at(index);
+        return (pad && text.toInt() <= 9) ? QStringLiteral("0") + text : text;
+    };
+    return (part(0, false) + part(1, true) + part(2, true)).toInt();
 }
 
 void VUpdater::startUpdateAvailableCheck(bool automatic)

@@ -86,6 +86,9 @@ public:
     // The running application's version up to its last "." (empty without
     // an application object).
     static QString majorApplicationVersion();
+    // The build's version number of a version text: major, minor and patch
+    // run together, minor and patch as two digits ("3.6.2.1043" gives 30602).
+    static int applicationVersionNumber(const QString& version);
 
     // The queue starts only updaters with this flag set.
     bool mEnabled = false;

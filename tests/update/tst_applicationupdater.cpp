@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -298,7 +299,10 @@ private slots:
         QCOMPARE(mAsked.last(), QString::fromLatin1(kInProgress));
         QCOMPARE(mServer.requestCount(), 2);
 
-        updater->progressDialog()->cancel();
+        QPushButton* cancel = updater->progressDialog()->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        cancel->click();
         QTRY_VERIFY_WITH_TIMEOUT(!queue->isRunning(), 20000);
         QCOMPARE(nextDone.count(), 1);
         QVERIFY(!updater->progressDialog()->isVisible());
@@ -462,9 +466,10 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, safe);
-        const QString result = InstallerArchive::safeMemberName(name);
-        QCOMPARE(result.isNull(), safe.isNull());
-        QCOMPARE(result, safe);
+        QString result;
+        QCOMPARE(InstallerArchive::safeMemberName(name, &result), !safe.isNull());
+        if (!safe.isNull())
+            QCOMPARE(result, safe);
     }
 
     // The test INI replaces the installed one at the next start, and back.
@@ -473,8 +478,8 @@ private slots:
         QTemporaryDir data;
         const QString ini = data.filePath(QStringLiteral("update.ini"));
         QVERIFY(writeFile(ini, "[Update]\nversion_id=306021043\n"));
-        QVERIFY(writeShared("UpdateServerUrl=\"" + mServer.baseUrl().toUtf8() + "\"\ndoTestAppUpdates=true\n"));
         ApplicationUpdater* updater = makeUpdater(newStore());
+        QVERIFY(writeShared("UpdateServerUrl=\"" + mServer.baseUrl().toUtf8() + "\"\ndoTestAppUpdates=true\n"));
         QString folder = data.path();
         updater->setUpdaterApplicationDirectory(&folder);
         QVERIFY(!updater->updateIni());
@@ -538,6 +543,9 @@ private:
         const QString path = QDir(mProgramDir.path()).filePath(QStringLiteral("travlenSettings.ini"));
         if (!writeFile(path, content))
             return false;
+        // A new shared settings file is read afresh.
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mProgramDir.path());
         VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), nullptr);
         return VAppSettings::applicationSettings()->fileName() == path;
     }

@@ -289,6 +289,9 @@ private:
         const QString path = QDir(mProgramDir.path()).filePath(QStringLiteral("travlenSettings.ini"));
         if (!writeFile(path, "UpdateServerUrl=\"" + mServer.baseUrl().toUtf8() + "\"\n" + lines))
             return false;
+        // A new shared settings file is read afresh.
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mProgramDir.path());
         VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), nullptr);
         return VAppSettings::applicationSettings()->fileName() == path;
     }
