@@ -362,8 +362,7 @@ void ApplicationWindow::startupCheckForUpdates()
 
 void ApplicationWindow::checkForUpdates()
 {
-    if (ApplicationUpdater* updater = applicationUpdater())
-        updater->startUpdateAvailableCheck(false);
+    ApplicationUpdater::userCheckForUpdates();
 }
 
 void ApplicationWindow::restartAppForUpdate()

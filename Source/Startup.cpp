@@ -13,6 +13,7 @@
 #include <UiStrings.h>
 #include <VAppLocalizer.h>
 #include <VAppSettings.h>
+#include <VUpdater.h>
 #include <VUpdaterList.h>
 
 #include <QLocale>
@@ -23,14 +24,7 @@ namespace Startup
 {
 int applicationVersionNumber(const QString& version)
 {
-    const QStringList parts = version.split(QLatin1Char('.'));
-    auto part = [&parts](int index, bool pad) {
-        if (index >= parts.size())
-            return QString();
-        const QString text = parts.at(index);
-        return (pad && text.toInt() <= 9) ? QStringLiteral("0") + text : text;
-    };
-    return (part(0, false) + part(1, true) + part(2, true)).toInt();
+    return VUpdater::applicationVersionNumber(version);
 }
 
 bool nextLaunchIsVerbose(int versionNumber, int launches)

@@ -1,18 +1,108 @@
 #include "ApplicationUpdater.h"
 
-#include <QsLog.h>
+#include "DownloadManager.h"
+#include "InstallerArchive.h"
 
+#include <QsLog.h>
+#include <VAppSettings.h>
+#include <VStringUtils.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSettings>
+
+#include <limits>
+
+static void initAutoUpdateResources()
+{
+    Q_INIT_RESOURCE(autoupdate_resources);
+}
+
+namespace
+{
+const char kInstallerPathKey[] = "UpdateInstallerPath";
+const char kInstallerSha256Key[] = "UpdateInstallerSha256";
+const char kCanceledKey[] = "UpdateCanceled";
+const char kUpdateAvailableKey[] = "UpdateAvailable";
+const char kWaiting[] = "waiting...";
+const char kTestIniResource[] = ":/update/testUpdate.ini";
+const int kMinimumInstallerBytes = 1000;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ApplicationUpdater", text);
+}
+
+bool isSha256(const QString& text)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    return hex.match(text).hasMatch();
+}
+
+// True when path, once cleaned (and, for an existing file, with its links
+// resolved), lies strictly inside folder.
+bool liesInside(const QString& folder, const QString& path)
+{
+    if (folder.isEmpty() || path.isEmpty())
+        return false;
+    const QFileInfo folderInfo(folder);
+    const QString base = folderInfo.exists() ? folderInfo.canonicalFilePath() : QDir::cleanPath(folder);
+    const QFileInfo info(path);
+    const QString resolved = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    return !base.isEmpty() && resolved.startsWith(base + QLatin1Char('/'));
+}
+} // namespace
+
+const char* const ApplicationUpdater::kPlatform = "linux-x86_64";
+const char* const ApplicationUpdater::kInstallerProgram = "bin/linux-x86_64";
+const char* const ApplicationUpdater::kInstallerHelper = "bin/installer";
+const char* const ApplicationUpdater::kBreadcrumbFileName = "lastDownloadedTravlenInstaller.txt";
 
 ApplicationUpdater* ApplicationUpdater::sInstance = nullptr;
 
-ApplicationUpdater* ApplicationUpdater::createUpdater(QSettings* settings, QString& appName, QString& countryCode,
+ApplicationUpdater::ApplicationUpdater(QSettings* settings, QString* title, QString* urlSuffix, QWidget* parent)
+    : VUpdater(settings, title, urlSuffix, nullptr, parent)
+{
+    setUpdateSettingsKeys(kUpdateAvailableKey, "StartupUpdateCheckEnabled");
+    QString programDir = QCoreApplication::applicationDirPath();
+    setUpdaterApplicationDirectory(&programDir);
+    mDefaultUrl = updateServerUrl(QStringLiteral("/mirrowscape/updateInfo.xml"));
+}
+
+ApplicationUpdater::~ApplicationUpdater()
+{
+    if (sInstance == this)
+        sInstance = nullptr;
+    delete mProgressDialog.data();
+}
+
+ApplicationUpdater* ApplicationUpdater::createUpdater(QSettings* settings, QString& title, QString& countryCode,
                                                       QWidget* parent)
 {
-    auto* updater = new ApplicationUpdater(settings, &appName, &countryCode, nullptr, parent);
+    auto* updater = new ApplicationUpdater(settings, &title, &countryCode, parent);
     sInstance = updater;
+    QString subPath = QStringLiteral("/Travlen/Update");
+    updater->setDownloadDirectory(subPath);
     return updater;
+}
+
+ApplicationUpdater* ApplicationUpdater::getUpdater()
+{
+    if (!sInstance) {
+        auto* store = new QSettings();
+        QString title;
+        QString suffix;
+        createUpdater(store, title, suffix, nullptr);
+        store->setParent(sInstance);
+    }
+    return sInstance;
 }
 
 QString ApplicationUpdater::updateName() const
@@ -22,34 +112,394 @@ QString ApplicationUpdater::updateName() const
 
 void ApplicationUpdater::setUpdaterApplicationDirectory(QString* path)
 {
-    mApplicationDirectory = path ? *path : QString();
+    setUpdateDataDirectory(path);
+
+    // Test hook: the shared settings' "doTestAppUpdates" swaps the installed
+    // INI for the built-in test INI (true) or back (false), effective at the
+    // next start.
+    QSettings* shared = VAppSettings::applicationSettings();
+    const QString ini = mDataDirectory + QStringLiteral("/update.ini");
+    if (!shared || !shared->contains(QStringLiteral("doTestAppUpdates")) || !QFileInfo::exists(ini))
+        return;
+    delete mUpdateIni;
+    mUpdateIni = nullptr;
+    const QString installed = mDataDirectory + QStringLiteral("/installed");
+    if (VAppSettings::applicationValue(QStringLiteral("doTestAppUpdates")).toBool()) {
+        initAutoUpdateResources();
+        QFile::rename(ini, installed);
+        QFile::copy(QString::fromLatin1(kTestIniResource), ini);
+    } else if (QFileInfo::exists(installed)) {
+        const QString aside = ini + QLatin1Char('0');
+        QFile::rename(ini, aside);
+        QFile::rename(installed, ini);
+        QFile::remove(aside);
+    }
 }
 
 bool ApplicationUpdater::startupCheckForUpdates(bool startCheck)
 {
-    if (!sInstance)
-        return false;
-    if (sInstance->updateAvailableAtStartup())
+    ApplicationUpdater* updater = getUpdater();
+    if (updater->updateAvailableAtStartup())
         return true;
-    if (startCheck && sInstance->mEnabled)
-        sInstance->startUpdateAvailableCheck(true);
+    if (startCheck && updater->mEnabled)
+        updater->startUpdateAvailableCheck(true);
     return false;
+}
+
+void ApplicationUpdater::userCheckForUpdates()
+{
+    ApplicationUpdater* updater = getUpdater();
+    if (updater->mUpdateState != UpdateStateIdle)
+        updater->notifyUpdateInProgress();
+    else
+        updater->startUpdateAvailableCheck(false);
+}
+
+void ApplicationUpdater::updateInformationDownloadComplete(bool error)
+{
+    VUpdater::updateInformationDownloadComplete(error);
+    if (error || !QFileInfo(mDescriptionFilePath).isFile()) {
+        QLOG_WARN() << "Update description not downloaded from" << mCurrentUrl << ":"
+                    << mDownloadManager->lastErrorString();
+        if (mUserRequested)
+            notifyUpdateFailed();
+        emit updateComplete(false);
+        return;
+    }
+
+    mDescription.setContent(VStringUtils::readStringFromFile(mDescriptionFilePath));
+    const qint64 available =
+        mDescription.elementsByTagName(QStringLiteral("versionId")).item(0).toElement().text().toLongLong();
+    const qint64 installed = mUpdateIni ? mUpdateIni->value(QStringLiteral("version_id"), 100).toLongLong() : 100;
+    QLOG_INFO() << updateName() << ": installed version" << installed << ", available" << available;
+    if (installed < available) {
+        notifyUserAndStartUpdateDownload();
+        return;
+    }
+    if (mUserRequested)
+        notifyUserNoUpdateAvailable();
+    emit updateComplete(false);
+}
+
+bool ApplicationUpdater::notifyUserUpdateAvailable()
+{
+    return askYesNo(tr("An update for Mirrowscape is available.  Do you want to download and install it?")
+                        + QStringLiteral("\n\n")
+                        + tr(" You will be prompted again when the download is complete and ready to install."),
+                    true);
+}
+
+void ApplicationUpdater::ensureProgressDialog()
+{
+    if (mProgressDialog)
+        return;
+    auto* dialog = new QProgressDialog(tr("Downloading the Mirrowscape update."), tr("Cancel"), 0, 100, dialogParent());
+    auto* bar = new QProgressBar(dialog);
+    bar->setTextVisible(false);
+    dialog->setBar(bar);
+    dialog->setMinimumDuration(500);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setWindowTitle(mTitle);
+    dialog->setMinimumHeight(120);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->reset();
+    connect(dialog, &QProgressDialog::canceled, this, &ApplicationUpdater::updateDownloadCanceled);
+    mProgressDialog = dialog;
+}
+
+void ApplicationUpdater::startUpdateDownload()
+{
+    ensureProgressDialog();
+    mProgressDialog->reset();
+    mProgressDialog->setRange(0, 100);
+    mProgressDialog->show();
+    connect(mDownloadManager, &DownloadManager::progress, this, &ApplicationUpdater::downloadProgress,
+            Qt::UniqueConnection);
+
+    mCanceled = false;
+    if (mSettings) {
+        // A new download ends an earlier cancellation: only this download's
+        // outcome decides what the next start does.
+        mSettings->setValue(QString::fromLatin1(kCanceledKey), false);
+        mSettings->setValue(QString::fromLatin1(kUpdateAvailableKey), false);
+        mSettings->setValue(QString::fromLatin1(kInstallerPathKey), QString());
+        mSettings->remove(QString::fromLatin1(kInstallerSha256Key));
+    }
+
+    platformEntry(mDescription, &mUpdateFileName, &mUpdateFileSha256);
+    mDescriptionBaseUrl = mDescription.elementsByTagName(QStringLiteral("url")).item(0).toElement().text();
+    mUpdateFileUrl = mDescriptionBaseUrl + mUpdateFileName;
+    mUpdateState = UpdateStateUpdating;
+    if (mUpdateFileName.isEmpty() || !isSha256(mUpdateFileSha256)) {
+        QLOG_WARN() << updateName() << ": the update description has no" << kPlatform
+                    << "entry with a file name and a SHA-256 digest; nothing is downloaded.";
+        mUpdateFilePath.clear();
+        updateFilesDownloadComplete(true);
+        return;
+    }
+    connect(mDownloadManager, &DownloadManager::finished, this, &ApplicationUpdater::updateFilesDownloadComplete,
+            Qt::UniqueConnection);
+    mUpdateFilePath = mDownloadManager->append(QUrl(mUpdateFileUrl));
+    QLOG_INFO() << updateName() << ": downloading" << mUpdateFileUrl << "to" << mUpdateFilePath;
+}
+
+void ApplicationUpdater::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    if (!mProgressDialog || bytesTotal <= 0)
+        return;
+    // The dialog counts in int: large downloads are shown in kilobytes.
+    const int shift = bytesTotal > std::numeric_limits<int>::max() ? 10 : 0;
+    QPointer<QProgressDialog> dialog = mProgressDialog;
+    dialog->setMaximum(static_cast<int>(bytesTotal >> shift));
+    // setValue of a modal dialog processes events: the dialog may be gone after.
+    if (dialog)
+        dialog->setValue(static_cast<int>(qMin(bytesReceived, bytesTotal) >> shift));
+}
+
+void ApplicationUpdater::updateFilesDownloadComplete(bool error)
+{
+    if (mProgressDialog)
+        mProgressDialog->hide();
+    disconnect(mDownloadManager, &DownloadManager::finished, this, &ApplicationUpdater::updateFilesDownloadComplete);
+    disconnect(mDownloadManager, &DownloadManager::progress, this, &ApplicationUpdater::downloadProgress);
+    mUpdateState = UpdateStateIdle;
+
+    const QFileInfo file(mUpdateFilePath);
+    mSuccess = !error && !mUpdateFilePath.isEmpty() && file.isFile() && file.size() >= kMinimumInstallerBytes
+               && isSha256(mUpdateFileSha256) && fileSha256(mUpdateFilePath) == mUpdateFileSha256;
+    if (mSuccess) {
+        leaveFileBreadcrumb();
+        if (mSettings) {
+            mSettings->setValue(QString::fromLatin1(kUpdateAvailableKey), true);
+            mSettings->setValue(QString::fromLatin1(kInstallerPathKey), mUpdateFilePath);
+            mSettings->setValue(QString::fromLatin1(kInstallerSha256Key), mUpdateFileSha256);
+            mSettings->sync();
+        }
+        QLOG_INFO() << updateName() << ": installer downloaded:" << mUpdateFilePath;
+        const QString text =
+            mUserRequested ? tr("The requested update has been downloaded and will be installed the next time %1 is "
+                                "started.  Do you want to restart now?")
+                           : tr("An automatic update has been downloaded and will be installed the next time %1 is "
+                                "started.  Do you want to restart now?");
+        if (askYesNo(text.arg(mTitle), false)) {
+            emit updateComplete(true);
+            emit restartAppForUpdate();
+            return;
+        }
+    } else {
+        QLOG_WARN() << updateName() << ": installer download failed or does not match its digest:" << mUpdateFileUrl
+                    << mDownloadManager->lastErrorString();
+        // An error page or a damaged file is no installer.
+        if (!mUpdateFilePath.isEmpty())
+            QFile::remove(mUpdateFilePath);
+        if (mUserRequested)
+            notifyUpdateFailed();
+    }
+    emit updateComplete(false);
+}
+
+void ApplicationUpdater::updateDownloadCanceled()
+{
+    if (mUpdateState != UpdateStateUpdating)
+        return;
+    QLOG_INFO() << updateName() << ": installer download cancelled.";
+    DownloadManager* old = mDownloadManager;
+    disconnect(old, nullptr, this, nullptr);
+    const QString folder = old->downloadDirectory();
+    // The cancel may come from inside the manager's own progress signal
+    // (a modal progress dialog processes events): delete it later.
+    old->stopAll();
+    old->deleteLater();
+    mDownloadManager = new DownloadManager(folder, this);
+    mCanceled = true;
+    mUpdateState = UpdateStateIdle;
+    if (!mUpdateFilePath.isEmpty())
+        QFile::remove(mUpdateFilePath);
+    if (mSettings)
+        mSettings->setValue(QString::fromLatin1(kCanceledKey), true);
+    if (mProgressDialog)
+        mProgressDialog->hide();
+    emit updateComplete(false);
+}
+
+QString ApplicationUpdater::breadcrumbPath() const
+{
+    return mDownloadDirectory + QLatin1Char('/') + QString::fromLatin1(kBreadcrumbFileName);
+}
+
+void ApplicationUpdater::leaveFileBreadcrumb()
+{
+    if (!VStringUtils::writeStringToFile(breadcrumbPath(), mUpdateFilePath))
+        QLOG_WARN() << updateName() << ": cannot write" << breadcrumbPath();
+}
+
+void ApplicationUpdater::notifyUserAndStartUpdateInstall()
+{
+    showInformation(tr("An update to Travlen Mirrowscape is available.  Mirrowscape will be started when the update "
+                       "has been installed."));
+    installUpdate();
+    if (!mInstallerStarted)
+        notifyUpdateFailed();
+}
+
+void ApplicationUpdater::startUpdateInstall()
+{
+    QString path = mPendingInstallerPath;
+    QString sha256 = mPendingInstallerSha256;
+    mPendingInstallerPath.clear();
+    mPendingInstallerSha256.clear();
+    if (path.isEmpty() && mSettings) {
+        path = mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString();
+        sha256 = mSettings->value(QString::fromLatin1(kInstallerSha256Key)).toString();
+    }
+    mInstallerStarted = runUpdateInstaller(path, sha256);
+}
+
+bool ApplicationUpdater::insideDownloadFolder(const QString& path) const
+{
+    return liesInside(mDownloadDirectory, path);
+}
+
+bool ApplicationUpdater::runUpdateInstaller(const QString& path, const QString& sha256)
+{
+    if (path.isEmpty()) {
+        QLOG_ERROR() << updateName() << ": no installer to run.";
+        return false;
+    }
+    if (!insideDownloadFolder(path)) {
+        QLOG_ERROR() << updateName() << ": refused an installer outside the update folder:" << path;
+        forgetInstaller(false);
+        return false;
+    }
+    if (!isSha256(sha256) || fileSha256(path) != sha256) {
+        QLOG_ERROR() << updateName() << ": refused an installer that does not match its digest:" << path;
+        forgetInstaller(false);
+        return false;
+    }
+
+    QString program = path;
+    if (path.contains(QStringLiteral(".tgz"))) {
+        QString target = path;
+        target.remove(QStringLiteral(".tgz"));
+        if (!insideDownloadFolder(target)) {
+            QLOG_ERROR() << updateName() << ": no folder to unpack the installer into:" << target;
+            return false;
+        }
+        QString why;
+        if (!InstallerArchive::unpack(path, target, &why)) {
+            QLOG_ERROR() << updateName() << ": cannot unpack the installer" << path << ":" << why;
+            return false;
+        }
+        const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                    | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                    | QFileDevice::ExeOther;
+        for (const char* name : {kInstallerProgram, kInstallerHelper})
+            QFile::setPermissions(target + QLatin1Char('/') + QString::fromLatin1(name), executable);
+        program = target + QLatin1Char('/') + QString::fromLatin1(kInstallerProgram);
+    }
+    if (!QFileInfo(program).isFile()) {
+        QLOG_ERROR() << updateName() << ": the installer has no program" << program;
+        return false;
+    }
+    mUpdateState = UpdateStateUpdating;
+    if (!QProcess::startDetached(program, QStringList())) {
+        QLOG_ERROR() << updateName() << ": the installer program cannot be started:" << program;
+        mUpdateState = UpdateStateIdle;
+        return false;
+    }
+    QLOG_INFO() << updateName() << ": installer started:" << program;
+    return true;
+}
+
+void ApplicationUpdater::forgetInstaller(bool breadcrumb)
+{
+    if (mSettings) {
+        mSettings->setValue(QString::fromLatin1(kUpdateAvailableKey), false);
+        mSettings->setValue(QString::fromLatin1(kInstallerPathKey), QString());
+        mSettings->remove(QString::fromLatin1(kInstallerSha256Key));
+        mSettings->sync();
+    }
+    if (breadcrumb)
+        QFile::remove(breadcrumbPath());
 }
 
 bool ApplicationUpdater::updateAvailableAtStartup()
 {
-    if (!mSettings)
+    if (!mUpdateIni || !mSettings)
         return false;
-    const bool available = mSettings->value(QStringLiteral("UpdateAvailable"), false).toBool();
-    const QString path = mSettings->value(QStringLiteral("UpdateInstallerPath")).toString();
-    const bool canceled = mSettings->value(QStringLiteral("UpdateCanceled"), false).toBool();
-    bool install = !canceled && available && !path.isEmpty() && QFileInfo::exists(path);
-    if (install) {
-        mSettings->setValue(QStringLiteral("UpdateAvailable"), false);
-        mSettings->setValue(QStringLiteral("UpdateInstallerPath"), QString());
-        QLOG_INFO() << "Pending application installer:" << path;
+    const bool available = mSettings->value(QString::fromLatin1(kUpdateAvailableKey), false).toBool();
+    const QString path = mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString();
+    const bool canceled = mSettings->value(QString::fromLatin1(kCanceledKey), false).toBool();
+    const QString sha256 = mSettings->value(QString::fromLatin1(kInstallerSha256Key)).toString();
+    if (canceled)
+        return false;
+
+    QString installer;
+    if (available && !path.isEmpty()) {
+        if (!QFileInfo::exists(path))
+            return false;
+        installer = path;
+    } else if (path.isEmpty() && QFileInfo::exists(breadcrumbPath())) {
+        const QString named = VStringUtils::readStringFromFile(breadcrumbPath());
+        if (named != QLatin1String(kWaiting)) {
+            const bool exists = !named.isEmpty() && QFileInfo::exists(named);
+            mSettings->setValue(QString::fromLatin1(kUpdateAvailableKey), exists);
+            mSettings->setValue(QString::fromLatin1(kInstallerPathKey), named);
+            if (exists)
+                installer = named;
+        }
     }
-    if (install)
+    if (installer.isEmpty())
+        return false;
+
+    if (!insideDownloadFolder(installer)) {
+        QLOG_WARN() << updateName() << ": ignored a waiting installer outside the update folder:" << installer;
+        forgetInstaller(true);
+        return false;
+    }
+    if (!isSha256(sha256) || fileSha256(installer) != sha256) {
+        QLOG_WARN() << updateName() << ": ignored a waiting installer that does not match its digest:" << installer;
+        forgetInstaller(true);
+        return false;
+    }
+
+    mPendingInstallerPath = installer;
+    mPendingInstallerSha256 = sha256;
+    forgetInstaller(true);
+    notifyUserAndStartUpdateInstall();
+    if (mSettings)
         mSettings->sync();
-    return install;
+    return mInstallerStarted;
+}
+
+void ApplicationUpdater::platformEntry(const QDomDocument& description, QString* fileName, QString* sha256)
+{
+    QString name;
+    QString digest;
+    const QDomNodeList platforms = description.elementsByTagName(QStringLiteral("platform"));
+    for (int i = 0; i < platforms.count(); ++i) {
+        const QDomElement platform = platforms.item(i).toElement();
+        if (platform.text() != QLatin1String(kPlatform))
+            continue;
+        const QDomElement entry = platform.parentNode().toElement();
+        name = entry.firstChildElement(QStringLiteral("filename")).text();
+        digest = entry.firstChildElement(QStringLiteral("sha256")).text().trimmed().toLower();
+    }
+    if (fileName)
+        *fileName = name;
+    if (sha256)
+        *sha256 = digest;
+}
+
+QString ApplicationUpdater::fileSha256(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
 }

@@ -1,30 +1,102 @@
 #pragma once
 
-#include "StandInUpdater.h"
+#include "VUpdater.h"
 
-// Stand-in for the application updater: it looks for an installer that an
-// earlier run downloaded (the "update" state keys) and reports it as being
-// installed; it downloads and runs nothing.
-class ApplicationUpdater : public StandInUpdater
+#include <QPointer>
+#include <QProgressDialog>
+
+
+
+// Keeps the program itself current: it reads the update description named by
+// the installed "update.ini", offers a newer version, downloads its installer
+// archive with a progress dialog and, once the user agrees to restart,
+// unpacks the archive and starts the installer while the program quits. An
+// installer the user did not install at once waits in the state store and
+// is installed at the next start, before the main loop runs.
+//
+// A downloaded installer runs only when its SHA-256 digest is the one the
+// description announced and it lies in the private update folder.
+class ApplicationUpdater : public VUpdater
 {
     Q_OBJECT
 
 public:
-    static ApplicationUpdater* createUpdater(QSettings* settings, QString& appName, QString& countryCode,
+    // The element text of this system's entry in the update description.
+    static const char* const kPlatform;  // "linux-x86_64"
+    // The program an unpacked installer archive starts, and its helper.
+    static const char* const kInstallerProgram;  // "bin/linux-x86_64"
+    static const char* const kInstallerHelper;   // "bin/installer"
+    static const char* const kBreadcrumbFileName;  // "lastDownloadedTravlenInstaller.txt"
+
+    // State store, title, URL suffix (country code), parent.
+    ApplicationUpdater(QSettings* settings, QString* title, QString* urlSuffix, QWidget* parent);
+    ~ApplicationUpdater() override;
+
+    static ApplicationUpdater* createUpdater(QSettings* settings, QString& title, QString& countryCode,
                                              QWidget* parent);
+    // The process-wide instance (one with the default store is made when
+    // none exists yet).
+    static ApplicationUpdater* getUpdater();
+
+    // True when a waiting installer was found and started: the caller must
+    // end the program. Otherwise false, after starting an automatic check
+    // when startCheck is true.
+    static bool startupCheckForUpdates(bool startCheck);
+    // The menu command: the in-progress message while a check or download
+    // runs, otherwise a check the user asked for.
+    static void userCheckForUpdates();
+
+    // Sets the data folder (which holds "update.ini") and applies the test
+    // hook of the shared settings' "doTestAppUpdates".
+    void setUpdaterApplicationDirectory(QString* path);
 
     QString updateName() const override;
-    void setUpdaterApplicationDirectory(QString* path);
-    QString updaterApplicationDirectory() const { return mApplicationDirectory; }
+    void notifyUserAndStartUpdateInstall() override;
+    void startUpdateDownload() override;
+    void startUpdateInstall() override;
+    bool notifyUserUpdateAvailable() override;
+    // Writes the downloaded installer's path into the breadcrumb file.
+    virtual void leaveFileBreadcrumb();
 
-    // True when a pending installer was found (the program must then end);
-    // with startCheck false no new check starts.
-    static bool startupCheckForUpdates(bool startCheck);
+    // The dialog shown while the installer downloads (null before the first).
+    QProgressDialog* progressDialog() const { return mProgressDialog; }
+    QString breadcrumbPath() const;
+    // True when the last attempt to run an installer started a program.
+    bool installerStarted() const { return mInstallerStarted; }
+
+    // The file name and SHA-256 digest of this system's entry in a parsed
+    // update description (the last entry wins); empty when it has none.
+    static void platformEntry(const QDomDocument& description, QString* fileName, QString* sha256);
+    // The lower-case hexadecimal SHA-256 digest of a file; empty when it
+    // cannot be read.
+    static QString fileSha256(const QString& path);
+
+public slots:
+    void updateInformationDownloadComplete(bool error) override;
+    void updateFilesDownloadComplete(bool error) override;
+
+private slots:
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void updateDownloadCanceled();
 
 private:
-    using StandInUpdater::StandInUpdater;
+    void ensureProgressDialog();
     bool updateAvailableAtStartup();
+    // Clears the waiting installer's keys (and, with breadcrumb, its file).
+    void forgetInstaller(bool breadcrumb);
+    // True when path names a file inside the private download folder.
+    bool insideDownloadFolder(const QString& path) const;
+    // Checks, unpacks and starts the installer at path; true when a
+    // program was started.
+    bool runUpdateInstaller(const QString& path, const QString& sha256);
 
-    QString mApplicationDirectory;
+    QPointer<QProgressDialog> mProgressDialog;
+    QString mUpdateFileSha256;
+    // The installer the next startUpdateInstall runs (the start-up install
+    // takes it before it clears the keys).
+    QString mPendingInstallerPath;
+    QString mPendingInstallerSha256;
+    bool mInstallerStarted = false;
+
     static ApplicationUpdater* sInstance;
 };

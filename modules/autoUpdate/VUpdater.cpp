@@ -16,6 +16,7 @@
 #include <QNetworkProxyFactory>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QUrl>
 
 VUpdater::VUpdater(QSettings* settings, QString* title, QString* urlSuffix, QString* language, QWidget* parent)
@@ -125,6 +126,18 @@ QString VUpdater::majorApplicationVersion()
     return app ? app->majorApplicationVersion() : QString();
 }
 
+int VUpdater::applicationVersionNumber(const QString& version)
+{
+    const QStringList parts = version.split(QLatin1Char('.'));
+    auto part = [&parts](int index, bool pad) {
+        if (index >= parts.size())
+            return QString();
+        const QString text = parts.at(index);
+        return (pad && text.toInt() <= 9) ? QStringLiteral("0") + text : text;
+    };
+    return (part(0, false) + part(1, true) + part(2, true)).toInt();
+}
+
 void VUpdater::startUpdateAvailableCheck(bool automatic)
 {
     mUpdateState = UpdateStateIdle;
@@ -185,11 +198,22 @@ void VUpdater::updateFilesDownloadComplete(bool error)
     Q_UNUSED(error);
 }
 
+QWidget* VUpdater::dialogParent() const
+{
+    return mParentWidget ? mParentWidget.data() : mainWidget;
+}
+
 void VUpdater::showInformation(const QString& text)
 {
-    QWidget* parent = mParentWidget ? mParentWidget.data() : mainWidget;
-    QMessageBox box(QMessageBox::Information, mTitle, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, mTitle, text, QMessageBox::Ok, dialogParent());
     VModalResponder::exec(box);
+}
+
+bool VUpdater::askYesNo(const QString& text, bool yesIsDefault)
+{
+    QMessageBox box(QMessageBox::Question, mTitle, text, QMessageBox::Yes | QMessageBox::No, dialogParent());
+    box.setDefaultButton(yesIsDefault ? QMessageBox::Yes : QMessageBox::No);
+    return VModalResponder::exec(box) == QMessageBox::Yes;
 }
 
 void VUpdater::notifyUserNoUpdateAvailable()
@@ -223,10 +247,7 @@ bool VUpdater::notifyUserUpdateAvailable()
         QCoreApplication::translate("VUpdater", "An update is available.  Do you want to download and install it?")
         + QCoreApplication::translate("VUpdater",
                                       " You will be prompted again when the download is complete and ready to install.");
-    QWidget* parent = mParentWidget ? mParentWidget.data() : mainWidget;
-    QMessageBox box(QMessageBox::Question, mTitle, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
-    return VModalResponder::exec(box) == QMessageBox::Yes;
+    return askYesNo(text, true);
 }
 
 void VUpdater::notifyUpdateFailed()

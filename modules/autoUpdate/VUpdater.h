@@ -86,6 +86,9 @@ public:
     // The running application's version up to its last "." (empty without
     // an application object).
     static QString majorApplicationVersion();
+    // The build's version number of a version text: major, minor and patch
+    // run together, minor and patch as two digits ("3.6.2.1043" gives 30602).
+    static int applicationVersionNumber(const QString& version);
 
     // The queue starts only updaters with this flag set.
     bool mEnabled = false;
@@ -103,6 +106,12 @@ signals:
 protected:
     // Shows an information box (title, OK) through the modal responder.
     void showInformation(const QString& text);
+    // Asks a Yes/No question (title, the default button given) through the
+    // modal responder; true on Yes.
+    bool askYesNo(const QString& text, bool yesIsDefault);
+    // The widget message boxes and dialogs go over: the parent widget, else
+    // the main window.
+    QWidget* dialogParent() const;
     // Records the end of a good download: the update-available key true and
     // the last-update time (seconds since 1970) under timeKey.
     void recordDownload(const char* timeKey);

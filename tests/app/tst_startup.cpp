@@ -2,10 +2,14 @@
 
 #include <ApplicationUpdater.h>
 #include <Startup.h>
+#include <UpdateTemporaryLocation.h>
 #include <VAppSettings.h>
+#include <VModalResponder.h>
 #include <VUpdater.h>
 #include <VUpdaterList.h>
 
+#include <QCryptographicHash>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -102,8 +106,50 @@ private slots:
         QCOMPARE(Startup::updateCountryCode(locale, override, skus), code);
     }
 
+    // A verified installer waiting in the private update folder is started
+    // (after its information box) and ends the start-up before anything is
+    // queued.
     void pendingInstallerEndsStartUp()
     {
+        const QString folder = UpdateTemporaryLocation::subFolder(QStringLiteral("/Travlen/Update"));
+        QVERIFY(!folder.isEmpty());
+        const QString installer = folder + QStringLiteral("/installer-program");
+        const QByteArray program = "#!/bin/sh\necho ran > \"$0.marker\"\n";
+        QFile file(installer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(program);
+        file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+        QSettings state(QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"));
+        state.setValue(QStringLiteral("update/UpdateAvailable"), true);
+        state.setValue(QStringLiteral("update/UpdateInstallerPath"), installer);
+        state.setValue(QStringLiteral("update/UpdateInstallerSha256"),
+                       QString::fromLatin1(QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex()));
+        state.sync();
+
+        QStringList boxes;
+        VModalResponder::setResponder([&boxes](const VModalResponder::Request& request) {
+            boxes << request.text;
+            return int(QMessageBox::Ok);
+        });
+        const bool ended = startupCheckForUpdatesAvailable();
+        VModalResponder::clearResponder();
+        QVERIFY(ended);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first().startsWith(QStringLiteral("An update to Travlen Mirrowscape is available.")));
+        QVERIFY(VUpdaterList::getUpdaterList()->updaters().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(installer + QStringLiteral(".marker")), 20000);
+        state.sync();
+        QCOMPARE(state.value(QStringLiteral("update/UpdateAvailable")).toBool(), false);
+        QCOMPARE(state.value(QStringLiteral("update/UpdateInstallerPath")).toString(), QString());
+    }
+
+    void updatersQueuedInOrder()
+    {
+        VAppSettings::setUserPreferenceValue(QStringLiteral("enableMirrowscapeUpdates"), false);
+        VAppSettings::setUserPreferenceValue(QStringLiteral("enableFirmwareUpdates"), true);
+        // An unverified installer outside the private update folder is
+        // ignored and forgotten; the start-up goes on.
         QTemporaryDir dir;
         const QString installer = dir.filePath(QStringLiteral("installer.tgz"));
         QFile file(installer);
@@ -114,19 +160,10 @@ private slots:
         state.setValue(QStringLiteral("update/UpdateAvailable"), true);
         state.setValue(QStringLiteral("update/UpdateInstallerPath"), installer);
         state.sync();
-
-        QVERIFY(startupCheckForUpdatesAvailable());
-        QVERIFY(VUpdaterList::getUpdaterList()->updaters().isEmpty());
+        QVERIFY(!startupCheckForUpdatesAvailable());
         state.sync();
         QCOMPARE(state.value(QStringLiteral("update/UpdateAvailable")).toBool(), false);
         QCOMPARE(state.value(QStringLiteral("update/UpdateInstallerPath")).toString(), QString());
-    }
-
-    void updatersQueuedInOrder()
-    {
-        VAppSettings::setUserPreferenceValue(QStringLiteral("enableMirrowscapeUpdates"), false);
-        VAppSettings::setUserPreferenceValue(QStringLiteral("enableFirmwareUpdates"), true);
-        QVERIFY(!startupCheckForUpdatesAvailable());
         QStringList names;
         QList<bool> enabled;
         for (VUpdater* updater : VUpdaterList::getUpdaterList()->updaters()) {
@@ -134,7 +171,7 @@ private slots:
             enabled << updater->mEnabled;
         }
         QCOMPARE(names, (QStringList{"Remote Settings Updater", "Travlen Application Updater", "Firmware Updater",
-                                     "Assist Now Updater", "Camera Updater", "Tag List Updater", "QM File Updater"}));
+                                     "Assist Now Updater", "Camera Updater", "Tag List Updater", "QM Files Updater"}));
         QCOMPARE(enabled, (QList<bool>{true, false, true, true, true, true, true}));
         // Every updater is named after the application.
         for (VUpdater* updater : VUpdaterList::getUpdaterList()->updaters())

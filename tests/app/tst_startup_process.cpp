@@ -2,6 +2,7 @@
 
 #include <MwTestSupport.h>
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 // The start-up of the program as a process: its early ends, the window of
@@ -55,29 +56,56 @@ private slots:
         QVERIFY(!run.output.contains("Main window built"));
     }
 
+    // A verified installer in the private update folder is installed at the
+    // start (its box answered) and the program ends before its event loop;
+    // an unverified one outside that folder is ignored and forgotten.
     void pendingInstallerEnds()
     {
         ProgramAccount account;
-        const QString installer = account.path(QStringLiteral("installer.tgz"));
+        const QString folder = account.path(QStringLiteral("cache/TRAVLEN/Mirrowscape/updates/Travlen/Update"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString installer = folder + QStringLiteral("/installer-program");
+        const QByteArray script = "#!/bin/sh\necho ran > \"$0.marker\"\n";
         QFile file(installer);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(1000, 'i'));
+        file.write(script);
         file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
         account.setProgramValue(QStringLiteral("update/UpdateAvailable"), true);
         account.setProgramValue(QStringLiteral("update/UpdateInstallerPath"), installer);
+        account.setProgramValue(QStringLiteral("update/UpdateInstallerSha256"),
+                                QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex()));
 
-        const ProgramRun run = ProgramRun::run(program(), account, {QStringLiteral("-autosession"), account.quittingSession()});
+        const ProgramRun run =
+            ProgramRun::run(answeringProgram(), account, {QStringLiteral("-autosession"), account.quittingSession()});
         QVERIFY2(run.finished, run.output.constData());
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.output.contains("ApplicationUpdater - app update found."), run.output.constData());
+        QVERIFY(run.output.contains("Modal box answered: QMessageBox | Travlen Mirrowscape | An update to Travlen "
+                                    "Mirrowscape is available."));
         QVERIFY(!run.output.contains("Updater added:"));
         QVERIFY(!run.output.contains("sending startup info."));
         QVERIFY(!run.output.contains("Main window built"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(installer + QStringLiteral(".marker")), 20000);
         // Taken over by the installer: the next start finds nothing pending.
         QCOMPARE(account.programValue(QStringLiteral("update/UpdateAvailable")).toBool(), false);
         const ProgramRun next = ProgramRun::run(program(), account, {QStringLiteral("-autosession"), account.quittingSession()});
         QCOMPARE(next.exitCode, 0);
         QVERIFY2(next.output.contains("ApplicationUpdater - no app update found."), next.output.constData());
+
+        // The old form: an unchecked archive beside the account.
+        const QString unchecked = account.path(QStringLiteral("installer.tgz"));
+        QFile old(unchecked);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(1000, 'i'));
+        old.close();
+        account.setProgramValue(QStringLiteral("update/UpdateAvailable"), true);
+        account.setProgramValue(QStringLiteral("update/UpdateInstallerPath"), unchecked);
+        const ProgramRun ignored =
+            ProgramRun::run(program(), account, {QStringLiteral("-autosession"), account.quittingSession()});
+        QCOMPARE(ignored.exitCode, 0);
+        QVERIFY2(ignored.output.contains("ApplicationUpdater - no app update found."), ignored.output.constData());
+        QCOMPARE(account.programValue(QStringLiteral("update/UpdateInstallerPath")).toString(), QString());
     }
 
     void languageDialog_data()
@@ -233,9 +261,9 @@ private slots:
 
         const QStringList all{"Remote Settings Updater", "Travlen Application Updater", "Firmware Updater",
                               "Assist Now Updater",      "Camera Updater",              "Tag List Updater",
-                              "QM File Updater"};
+                              "QM Files Updater"};
         const QStringList withoutRemote = all.mid(1);
-        const QStringList alwaysOn{"Assist Now Updater", "Camera Updater", "Tag List Updater", "QM File Updater"};
+        const QStringList alwaysOn{"Assist Now Updater", "Camera Updater", "Tag List Updater", "QM Files Updater"};
         QTest::newRow("defaults, listed country")
             << "ja_JP.UTF-8" << QByteArray("MirrowscapeCountrySkuList=\"us,jp\"\n") << true << all << all
             << QByteArray("\"jp\"");

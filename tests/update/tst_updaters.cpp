@@ -217,7 +217,10 @@ private slots:
         }
         QVERIFY(queue()->startUpdates());
         QTRY_VERIFY_WITH_TIMEOUT(!queue()->isRunning(), 20000);
-        QCOMPARE(mServer.requestCount(), 2);
+        // Remote settings, tag list and the translation description (the
+        // server has none: 404, nothing more is fetched).
+        QCOMPARE(mServer.requestCount(), 3);
+        QCOMPARE(mServer.lastRequest().path, QByteArray("/mirrowscape/locUpdates/mirrowscapeQmFilesUpdate_20103.ini"));
         QVERIFY(MirrowscapeApplication::tagListFilePath().startsWith(UpdateTemporaryLocation::path() + QLatin1Char('/')));
         QCOMPARE(entries(mTmp), QStringList());
     }

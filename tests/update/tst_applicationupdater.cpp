@@ -1,0 +1,568 @@
+#include "ArchiveFixtures.h"
+#include "UpdateTestMain.h"
+
+#include <ApplicationUpdater.h>
+#include <InstallerArchive.h>
+#include <MwTestServer.h>
+#include <ProgramRun.h>
+#include <StandInUpdater.h>
+#include <UpdateTemporaryLocation.h>
+#include <VAppSettings.h>
+#include <VModalResponder.h>
+#include <VUpdaterList.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace ArchiveFixtures;
+
+namespace
+{
+const char kTitle[] = "Travlen Mirrowscape";
+const char kDescriptionPath[] = "/mirrowscape/updateInfo.xml";
+const char kOffer[] = "An update for Mirrowscape is available.  Do you want to download and install it?\n\n You will "
+                      "be prompted again when the download is complete and ready to install.";
+const char kAutomaticRestart[] = "An automatic update has been downloaded and will be installed the next time "
+                                 "Travlen Mirrowscape is started.  Do you want to restart now?";
+const char kRequestedRestart[] = "The requested update has been downloaded and will be installed the next time "
+                                 "Travlen Mirrowscape is started.  Do you want to restart now?";
+const char kInstalling[] = "An update to Travlen Mirrowscape is available.  Mirrowscape will be started when the "
+                           "update has been installed.";
+const char kFailed[] = "Sorry.  The update check for Travlen Mirrowscape failed.  Please check the application "
+                       "download page for the latest version.";
+const char kLatest[] = "You have the latest version of Travlen Mirrowscape.  No update is available.";
+const char kInProgress[] = "An update check for Travlen Mirrowscape is currently in progress.";
+
+// The installer program of the fixture archives: it leaves a marker beside
+// its own folder.
+const QByteArray kInstallerScript = "#!/bin/sh\necho installed > \"$(dirname \"$0\")/../installed.marker\"\n";
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray description(int version, const QString& baseUrl, const QString& platform, const QString& fileName,
+                       const QString& sha256)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\"?>\n<updateInfo>\n <versionId>%1</versionId>\n <url>%2</url>\n"
+                                 " <package><platform>osx</platform><filename>Mirrowscape-osx.tgz</filename></package>\n")
+                      .arg(version)
+                      .arg(baseUrl);
+    if (!platform.isEmpty()) {
+        xml += QStringLiteral(" <package><platform>%1</platform><filename>%2</filename>").arg(platform, fileName);
+        if (!sha256.isEmpty())
+            xml += QStringLiteral("<sha256>%1</sha256>").arg(sha256);
+        xml += QStringLiteral("</package>\n");
+    }
+    return (xml + QStringLiteral("</updateInfo>\n")).toUtf8();
+}
+
+QString sha256Of(const QByteArray& data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+// A good installer archive: the program, its helper and enough incompressible
+// bytes to pass the size rule.
+QByteArray installerArchive(const QString& scratch)
+{
+    const QString path = scratch + QStringLiteral("/good.tgz");
+    if (!writeTgz(path, {folder(QStringLiteral("bin/")), file(QStringLiteral("bin/linux-x86_64"), kInstallerScript),
+                         file(QStringLiteral("bin/installer"), "#!/bin/sh\nexit 0\n"),
+                         file(QStringLiteral("share/payload.bin"), noise(3000))}))
+        return QByteArray();
+    return readAll(path);
+}
+} // namespace
+
+// The application updater against the loopback server: the offer, the
+// installer download with its checks, the restart and start-up installs,
+// cancelling, and the unpacking of installer archives.
+class TestApplicationUpdater : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mServer.start(600000));
+        QVERIFY(mProgramDir.isValid() && mDataDir.isValid() && mScratch.isValid() && mOutside.isValid());
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mProgramDir.path());
+        QVERIFY(writeShared("UpdateServerUrl=\"" + mServer.baseUrl().toUtf8() + "\"\n"));
+        QVERIFY(writeFile(mDataDir.filePath(QStringLiteral("update.ini")), "[Update]\nversion_id=100\n"));
+        mArchive = installerArchive(mScratch.path());
+        QVERIFY(mArchive.size() >= 1000);
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            mAsked << request.text;
+            mTitles << request.title;
+            if (request.text == QLatin1String(kOffer))
+                return int(mOfferAnswer);
+            if (request.text.endsWith(QLatin1String("Do you want to restart now?")))
+                return int(mRestartAnswer);
+            return int(QMessageBox::Ok);
+        });
+    }
+
+    void cleanupTestCase() { VModalResponder::clearResponder(); }
+
+    void init()
+    {
+        mServer.clearRequests();
+        mServer.clearRoutes();
+        mAsked.clear();
+        mTitles.clear();
+        mOfferAnswer = QMessageBox::Yes;
+        mRestartAnswer = QMessageBox::No;
+        for (VUpdater* updater : VUpdaterList::getUpdaterList()->updaters())
+            updater->mEnabled = false;
+    }
+
+    // Offered, downloaded with progress, recorded; "restart now" ends the
+    // queue run and asks for the restart, whose install runs the program.
+    void downloadAndRestart()
+    {
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive);
+        mRestartAnswer = QMessageBox::Yes;
+        QSignalSpy restart(updater, &VUpdater::restartAppForUpdate);
+        QSignalSpy complete(updater, &VUpdater::updateComplete);
+        updater->startUpdateAvailableCheck(true);
+        QTRY_VERIFY_WITH_TIMEOUT(complete.count() == 1, 20000);
+        QCOMPARE(complete.first().at(0).toBool(), true);
+        QCOMPARE(restart.count(), 1);
+        QCOMPARE(mAsked, (QStringList{kOffer, kAutomaticRestart}));
+        QCOMPARE(mTitles.first(), QString::fromLatin1(kTitle));
+
+        const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
+        QSettings* store = updater->settings();
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), true);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), installer);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerSha256")).toString(), sha256Of(mArchive));
+        QCOMPARE(readAll(updater->breadcrumbPath()), installer.toUtf8());
+        QCOMPARE(updater->updaterDownloadPath(), UpdateTemporaryLocation::subFolder(QStringLiteral("/Travlen/Update")));
+        QVERIFY(updater->progressDialog());
+        QCOMPARE(updater->progressDialog()->maximum(), mArchive.size());
+        QCOMPARE(updater->progressDialog()->value(), mArchive.size());
+        QVERIFY(!updater->progressDialog()->isVisible());
+        QCOMPARE(mServer.requestCount(), 2);
+        QCOMPARE(mServer.requests().at(1).path, QByteArray("/downloads/Mirrowscape-3.7.tgz"));
+
+        // What the main window does once the program may quit.
+        mAsked.clear();
+        updater->notifyUserAndStartUpdateInstall();
+        QCOMPARE(mAsked, QStringList{kInstalling});
+        QVERIFY(updater->installerStarted());
+        const QString target = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target + QStringLiteral("/installed.marker")), 20000);
+        QVERIFY(QFileInfo(target + QStringLiteral("/bin/installer")).isExecutable());
+        // The restart path clears only the flag.
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), installer);
+    }
+
+    // Answering No leaves the installer waiting; the next start of the
+    // program installs it and ends before its event loop.
+    void waitingInstallerRunsAtNextStart()
+    {
+        const QString answering = qEnvironmentVariable("MW_ANSWERING_PROGRAM");
+        QVERIFY2(QFileInfo(answering).isExecutable(), "MW_ANSWERING_PROGRAM is not set");
+        ProgramAccount account;
+        QVERIFY(account.isValid());
+        const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(account.path(QStringLiteral("cache"))));
+        auto* store = new QSettings(account.programStorePath(), QSettings::IniFormat, this);
+        ApplicationUpdater* updater = makeUpdater(store);
+        qputenv("XDG_CACHE_HOME", cache);
+        QVERIFY(updater->updaterDownloadPath().startsWith(account.path(QStringLiteral("cache/"))));
+
+        offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive);
+        QSignalSpy restart(updater, &VUpdater::restartAppForUpdate);
+        runCheck(updater, true);
+        QCOMPARE(restart.count(), 0);
+        QCOMPARE(mAsked, (QStringList{kOffer, kAutomaticRestart}));
+        store->sync();
+
+        const ProgramRun run = ProgramRun::run(answering, account, {QStringLiteral("-autosession"), account.quittingSession()});
+        QVERIFY2(run.finished, run.output.constData());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.output.contains("ApplicationUpdater - app update found."), run.output.constData());
+        QVERIFY(run.output.contains(QByteArray("Modal box answered: QMessageBox | Travlen Mirrowscape | ") + kInstalling));
+        QVERIFY(!run.output.contains("Main window built"));
+        QVERIFY(!run.output.contains("Updater added:"));
+        const QString target = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target + QStringLiteral("/installed.marker")), 20000);
+        QCOMPARE(account.programValue(QStringLiteral("update/UpdateAvailable")).toBool(), false);
+        QCOMPARE(account.programValue(QStringLiteral("update/UpdateInstallerPath")).toString(), QString());
+        QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
+    }
+
+    void checkOutcomes_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("digest");  // "right", "wrong" or "none"
+        QTest::addColumn<bool>("requested");  // the installer was asked for
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QStringList>("asked");
+
+        const QByteArray big = noise(1500, 1);
+        QTest::newRow("same version") << 100 << "linux-x86_64" << big << 200 << "right" << false << false
+                                      << QStringList{kLatest};
+        QTest::newRow("only an osx entry") << 101 << "" << big << 200 << "right" << false << false
+                                           << QStringList{kOffer, kFailed};
+        QTest::newRow("osx as this platform") << 101 << "osx" << big << 200 << "right" << false << false
+                                              << QStringList{kOffer, kFailed};
+        QTest::newRow("no digest") << 101 << "linux-x86_64" << big << 200 << "none" << false << false
+                                   << QStringList{kOffer, kFailed};
+        QTest::newRow("wrong digest") << 101 << "linux-x86_64" << big << 200 << "wrong" << true << false
+                                      << QStringList{kOffer, kFailed};
+        QTest::newRow("999 bytes") << 101 << "linux-x86_64" << noise(999, 2) << 200 << "right" << true << false
+                                   << QStringList{kOffer, kFailed};
+        QTest::newRow("1000 bytes") << 101 << "linux-x86_64" << noise(1000, 3) << 200 << "right" << true << true
+                                    << QStringList{kOffer, kRequestedRestart};
+        QTest::newRow("404 page") << 101 << "linux-x86_64" << big << 404 << "right" << true << false
+                                  << QStringList{kOffer, kFailed};
+    }
+
+    // A check the user asked for, answered No at "restart now".
+    void checkOutcomes()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, platform);
+        QFETCH(QByteArray, payload);
+        QFETCH(int, status);
+        QFETCH(QString, digest);
+        QFETCH(bool, requested);
+        QFETCH(bool, recorded);
+        QFETCH(QStringList, asked);
+
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        const QString sha = digest == QLatin1String("right") ? sha256Of(payload)
+                            : digest == QLatin1String("wrong") ? sha256Of(payload + "x")
+                                                                : QString();
+        mServer.setRoute(QString::fromLatin1(kDescriptionPath),
+                         MwTest::HttpRoute::text(200, description(version, mServer.url(QStringLiteral("/downloads/")),
+                                                                  platform, QStringLiteral("setup.bin"), sha)));
+        mServer.setRoute(QStringLiteral("/downloads/setup.bin"), MwTest::HttpRoute::text(status, payload, "application/octet-stream"));
+        runCheck(updater, false);
+        QCOMPARE(mAsked, asked);
+        QCOMPARE(mServer.requestCount(), requested ? 2 : 1);
+        QCOMPARE(mServer.requests().first().path, QByteArray(kDescriptionPath));
+
+        QSettings* store = updater->settings();
+        const QString downloaded = updater->updaterDownloadPath() + QStringLiteral("/setup.bin");
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), recorded);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), recorded ? downloaded : QString());
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerSha256")).toString(), recorded ? sha : QString());
+        QCOMPARE(QFileInfo::exists(updater->breadcrumbPath()), recorded);
+        QCOMPARE(QFileInfo::exists(downloaded), recorded);
+        QCOMPARE(updater->updateState(), int(VUpdater::UpdateStateIdle));
+    }
+
+    // Cancel during the download: nothing recorded, the queue goes on; a
+    // check from the menu meanwhile only says one is running; the next
+    // download clears the cancellation.
+    void cancelDuringDownload()
+    {
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        QString title = QStringLiteral("Next");
+        auto* next = new StandInUpdater(newStore(), &title, nullptr, nullptr, nullptr);
+        updater->mEnabled = true;
+        next->mEnabled = true;
+        VUpdaterList* queue = VUpdaterList::getUpdaterList();
+        queue->addUpdater(updater, nullptr);
+        queue->addUpdater(next, nullptr);
+        QSignalSpy nextDone(next, &VUpdater::updateComplete);
+
+        MwTest::HttpRoute slow = MwTest::HttpRoute::text(200, mArchive, "application/gzip");
+        slow.delayMs = 5000;
+        offer(QStringLiteral("slow.tgz"), mArchive);
+        mServer.setRoute(QStringLiteral("/downloads/slow.tgz"), slow);
+        QVERIFY(queue->startUpdates());
+        QTRY_VERIFY_WITH_TIMEOUT(updater->progressDialog() && updater->progressDialog()->isVisible(), 20000);
+        QVERIFY(mServer.waitForRequests(2, 20000));
+        QCOMPARE(updater->updateState(), int(VUpdater::UpdateStateUpdating));
+
+        ApplicationUpdater::userCheckForUpdates();
+        QCOMPARE(mAsked.last(), QString::fromLatin1(kInProgress));
+        QCOMPARE(mServer.requestCount(), 2);
+
+        QPushButton* cancel = updater->progressDialog()->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        cancel->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue->isRunning(), 20000);
+        QCOMPARE(nextDone.count(), 1);
+        QVERIFY(!updater->progressDialog()->isVisible());
+        QSettings* store = updater->settings();
+        QCOMPARE(store->value(QStringLiteral("UpdateCanceled")).toBool(), true);
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
+        QVERIFY(!store->contains(QStringLiteral("UpdateInstallerSha256")));
+        QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
+        QVERIFY(!QFileInfo::exists(updater->updaterDownloadPath() + QStringLiteral("/slow.tgz")));
+        updater->mEnabled = false;
+        next->mEnabled = false;
+
+        // The next download clears the cancellation.
+        mServer.setRoute(QStringLiteral("/downloads/slow.tgz"), MwTest::HttpRoute::text(200, mArchive, "application/gzip"));
+        mAsked.clear();
+        runCheck(updater, false);
+        QCOMPARE(mAsked, (QStringList{kOffer, kRequestedRestart}));
+        QCOMPARE(store->value(QStringLiteral("UpdateCanceled")).toBool(), false);
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), true);
+    }
+
+    void startupInstall_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("archive from the keys") << "keys" << true;
+        QTest::newRow("archive from the breadcrumb") << "breadcrumb" << true;
+        QTest::newRow("program without .tgz") << "plain" << true;
+        QTest::newRow("breadcrumb waiting") << "waiting" << false;
+        QTest::newRow("download cancelled") << "canceled" << false;
+        QTest::newRow("no update INI") << "no ini" << false;
+    }
+
+    void startupInstall()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, started);
+        QTemporaryDir emptyData;
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        if (setup == QLatin1String("no ini")) {
+            QString folder = emptyData.path();
+            updater->setUpdaterApplicationDirectory(&folder);
+        }
+        const QString folder = updater->updaterDownloadPath();
+        QString installer = folder + QStringLiteral("/Mirrowscape-3.7.tgz");
+        QByteArray data = mArchive;
+        QString marker = folder + QStringLiteral("/Mirrowscape-3.7/installed.marker");
+        if (setup == QLatin1String("plain")) {
+            installer = folder + QStringLiteral("/installer-program");
+            data = "#!/bin/sh\necho installed > \"$0.marker\"\n" + noise(10).toHex();
+            marker = installer + QStringLiteral(".marker");
+        }
+        QVERIFY(writeFile(installer, data));
+        QVERIFY(QFile::setPermissions(installer, QFile::permissions(installer) | QFileDevice::ExeOwner));
+        QSettings* store = updater->settings();
+        store->setValue(QStringLiteral("UpdateInstallerSha256"), sha256Of(data));
+        if (setup == QLatin1String("breadcrumb") || setup == QLatin1String("waiting")) {
+            QVERIFY(writeFile(updater->breadcrumbPath(),
+                              setup == QLatin1String("waiting") ? QByteArray("waiting...") : installer.toUtf8()));
+        } else {
+            store->setValue(QStringLiteral("UpdateAvailable"), true);
+            store->setValue(QStringLiteral("UpdateInstallerPath"), installer);
+            QVERIFY(writeFile(updater->breadcrumbPath(), installer.toUtf8()));
+        }
+        store->setValue(QStringLiteral("UpdateCanceled"), setup == QLatin1String("canceled"));
+
+        QCOMPARE(ApplicationUpdater::startupCheckForUpdates(false), started);
+        if (started) {
+            QCOMPARE(mAsked, QStringList{kInstalling});
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
+            QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+            QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
+            QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
+        } else {
+            QCOMPARE(mAsked, QStringList());
+            QVERIFY(!QFileInfo::exists(marker));
+        }
+    }
+
+    void startupRefusals_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("unpacked");  // the checks pass and the unpacking refuses the archive
+        QTest::newRow("wrong digest") << "wrong digest" << false;
+        QTest::newRow("no digest") << "no digest" << false;
+        QTest::newRow("installer outside the update folder") << "outside" << false;
+        QTest::newRow("breadcrumb naming a program outside") << "breadcrumb outside" << false;
+        QTest::newRow("member ../evil") << "dotdot" << true;
+        QTest::newRow("absolute member") << "absolute" << true;
+        QTest::newRow("symbolic link as the program") << "symlink" << true;
+        QTest::newRow("link member") << "link" << true;
+    }
+
+    // Nothing runs, nothing is written outside the target folder, and the
+    // start-up goes on.
+    void startupRefusals()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, unpacked);
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        const QString folder = updater->updaterDownloadPath();
+        const QString evil = mOutside.filePath(QStringLiteral("evil"));
+        QFile::remove(evil);
+        QFile::remove(folder + QStringLiteral("/evil"));
+        QString installer = folder + QStringLiteral("/Mirrowscape-3.7.tgz");
+        QList<Member> members{file(QStringLiteral("bin/linux-x86_64"), kInstallerScript),
+                              file(QStringLiteral("share/payload.bin"), noise(3000))};
+        if (setup == QLatin1String("dotdot"))
+            members.insert(1, file(QStringLiteral("../evil"), "evil"));
+        else if (setup == QLatin1String("absolute"))
+            members.insert(1, file(evil, "evil"));
+        else if (setup == QLatin1String("symlink"))
+            members[0] = symlink(QStringLiteral("bin/linux-x86_64"), "/bin/true");
+        else if (setup == QLatin1String("link"))
+            members.insert(1, symlink(QStringLiteral("share/elsewhere"), QFile::encodeName(mOutside.path())));
+        if (setup == QLatin1String("outside") || setup == QLatin1String("breadcrumb outside"))
+            installer = mOutside.filePath(QStringLiteral("Mirrowscape-3.7.tgz"));
+        QVERIFY(writeTgz(installer, members));
+        const QByteArray data = readAll(installer);
+
+        QSettings* store = updater->settings();
+        if (setup != QLatin1String("no digest"))
+            store->setValue(QStringLiteral("UpdateInstallerSha256"),
+                            setup == QLatin1String("wrong digest") ? sha256Of(data + "x") : sha256Of(data));
+        if (setup == QLatin1String("breadcrumb outside")) {
+            QVERIFY(writeFile(updater->breadcrumbPath(), installer.toUtf8()));
+        } else {
+            store->setValue(QStringLiteral("UpdateAvailable"), true);
+            store->setValue(QStringLiteral("UpdateInstallerPath"), installer);
+        }
+
+        QCOMPARE(ApplicationUpdater::startupCheckForUpdates(false), false);
+        QCOMPARE(mAsked, unpacked ? (QStringList{kInstalling, kFailed}) : QStringList());
+        QVERIFY(!updater->installerStarted());
+        QVERIFY(!QFileInfo::exists(evil));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/evil")));
+        QVERIFY(!QFileInfo::exists(installer.chopped(4)));
+        QVERIFY(!QFileInfo::exists(mOutside.filePath(QStringLiteral("installed.marker"))));
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
+        QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
+        QFile::remove(installer);
+    }
+
+    void memberNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");  // null: refused
+        QTest::newRow("plain") << "bin/linux-x86_64" << "bin/linux-x86_64";
+        QTest::newRow("dot prefix") << "./bin/installer" << "bin/installer";
+        QTest::newRow("top folder") << "./" << "";
+        QTest::newRow("folder") << "share/" << "share";
+        QTest::newRow("parent") << "../evil" << QString();
+        QTest::newRow("inner parent") << "bin/../../evil" << QString();
+        QTest::newRow("absolute") << "/etc/evil" << QString();
+        QTest::newRow("empty") << "" << QString();
+    }
+
+    void memberNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QString result;
+        QCOMPARE(InstallerArchive::safeMemberName(name, &result), !safe.isNull());
+        if (!safe.isNull())
+            QCOMPARE(result, safe);
+    }
+
+    // The test INI replaces the installed one at the next start, and back.
+    void testHookSwapsUpdateIni()
+    {
+        QTemporaryDir data;
+        const QString ini = data.filePath(QStringLiteral("update.ini"));
+        QVERIFY(writeFile(ini, "[Update]\nversion_id=306021043\n"));
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        QVERIFY(writeShared("UpdateServerUrl=\"" + mServer.baseUrl().toUtf8() + "\"\ndoTestAppUpdates=true\n"));
+        QString folder = data.path();
+        updater->setUpdaterApplicationDirectory(&folder);
+        QVERIFY(!updater->updateIni());
+        QCOMPARE(readAll(data.filePath(QStringLiteral("installed"))), QByteArray("[Update]\nversion_id=306021043\n"));
+        QSettings test(ini, QSettings::IniFormat);
+        QCOMPARE(test.value(QStringLiteral("Update/version_id")).toInt(), 300000000);
+        QCOMPARE(QUrl(test.value(QStringLiteral("Update/url")).toString()).path(),
+                 QStringLiteral("/mirrowscape/updateInfoTest.xml"));
+        QVERIFY(!VUpdater::isFetchableUrl(test.value(QStringLiteral("Update/url")).toString()));
+
+        QVERIFY(writeShared("UpdateServerUrl=\"" + mServer.baseUrl().toUtf8() + "\"\ndoTestAppUpdates=false\n"));
+        updater->setUpdaterApplicationDirectory(&folder);
+        QCOMPARE(readAll(ini), QByteArray("[Update]\nversion_id=306021043\n"));
+        QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("installed"))));
+        QVERIFY(!QFileInfo::exists(ini + QLatin1Char('0')));
+
+        QVERIFY(writeShared("UpdateServerUrl=\"" + mServer.baseUrl().toUtf8() + "\"\n"));
+        updater->setUpdaterApplicationDirectory(&folder);
+        QVERIFY(updater->updateIni());
+    }
+
+private:
+    QSettings* newStore()
+    {
+        const QString path = mScratch.filePath(QStringLiteral("store-%1.conf").arg(++mStores));
+        return new QSettings(path, QSettings::IniFormat, this);
+    }
+
+    ApplicationUpdater* makeUpdater(QSettings* store)
+    {
+        QString title = QString::fromLatin1(kTitle);
+        QString suffix;
+        ApplicationUpdater* updater = ApplicationUpdater::createUpdater(store, title, suffix, nullptr);
+        QString folder = mDataDir.path();
+        updater->setUpdaterApplicationDirectory(&folder);
+        // Each case starts with an empty update folder.
+        QDir(updater->updaterDownloadPath()).removeRecursively();
+        QDir().mkpath(updater->updaterDownloadPath());
+        return updater;
+    }
+
+    // The description offering fileName with the digest of data, and data.
+    void offer(const QString& fileName, const QByteArray& data)
+    {
+        mServer.setRoute(QString::fromLatin1(kDescriptionPath),
+                         MwTest::HttpRoute::text(200, description(101, mServer.url(QStringLiteral("/downloads/")),
+                                                                  QStringLiteral("linux-x86_64"), fileName, sha256Of(data))));
+        mServer.setRoute(QStringLiteral("/downloads/") + fileName, MwTest::HttpRoute::text(200, data, "application/gzip"));
+    }
+
+    void runCheck(ApplicationUpdater* updater, bool automatic)
+    {
+        QSignalSpy complete(updater, &VUpdater::updateComplete);
+        updater->startUpdateAvailableCheck(automatic);
+        QTRY_VERIFY_WITH_TIMEOUT(complete.count() == 1, 20000);
+        QCOMPARE(complete.first().at(0).toBool(), false);
+    }
+
+    bool writeShared(const QByteArray& content)
+    {
+        const QString path = QDir(mProgramDir.path()).filePath(QStringLiteral("travlenSettings.ini"));
+        if (!writeFile(path, content))
+            return false;
+        // A new shared settings file is read afresh.
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mProgramDir.path());
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), nullptr);
+        return VAppSettings::applicationSettings()->fileName() == path;
+    }
+
+    MwTest::TestServer mServer;
+    QTemporaryDir mProgramDir;
+    QTemporaryDir mDataDir;
+    QTemporaryDir mScratch;
+    QTemporaryDir mOutside;
+    QByteArray mArchive;
+    QStringList mAsked;
+    QStringList mTitles;
+    QMessageBox::StandardButton mOfferAnswer = QMessageBox::Yes;
+    QMessageBox::StandardButton mRestartAnswer = QMessageBox::No;
+    int mStores = 0;
+};
+
+MW_UPDATE_TEST_MAIN(TestApplicationUpdater)
+
+#include "tst_applicationupdater.moc"
