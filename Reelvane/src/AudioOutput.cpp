@@ -347,12 +347,8 @@ double AudioOutput::setRate(double rate)
     const double now = mTime->now();
     std::lock_guard<std::mutex> lock(mLock);
     mRate = rate;
-    if (!mDevice || !mRunning)
-        return 0.0;
     // What the device holds was made at the old rate and is heard first.
-    bool known = false;
-    const double heard = heardFramesLocked(now, &known);
-    return known ? std::max(0.0, double(mFramesWritten) - heard) / mSampleRate : 0.0;
+    return secondsUntilHeardLocked(mFramesWritten, now);
 }
 
 bool AudioOutput::presentedPosition(double* media) const
@@ -388,18 +384,23 @@ double AudioOutput::secondsBeforeFresh() const
 {
     const double now = mTime->now();
     std::lock_guard<std::mutex> lock(mLock);
-    bool known = false;
-    const double heard = mDevice && mRunning ? heardFramesLocked(now, &known) : 0.0;
-    return known ? std::max(0.0, double(mFramesAtFlush) - heard) / mSampleRate : 0.0;
+    return secondsUntilHeardLocked(mFramesAtFlush, now);
 }
 
 double AudioOutput::heldSeconds() const
 {
     const double now = mTime->now();
     std::lock_guard<std::mutex> lock(mLock);
+    return secondsUntilHeardLocked(mFramesWritten, now);
+}
+
+// Seconds until a playing device reaches the given output frame; 0 while
+// that cannot be told.
+double AudioOutput::secondsUntilHeardLocked(int64_t frame, double now) const
+{
     bool known = false;
     const double heard = mDevice && mRunning ? heardFramesLocked(now, &known) : 0.0;
-    return known ? std::max(0.0, double(mFramesWritten) - heard) / mSampleRate : 0.0;
+    return known ? std::max(0.0, double(frame) - heard) / mSampleRate : 0.0;
 }
 
 void AudioOutput::skipQueued(double seconds)
@@ -411,6 +412,7 @@ void AudioOutput::skipQueued(double seconds)
         const double left = double(chunk.frames(mChannels)) - chunk.position;
         if (frames < left) {
             chunk.position += frames;
+            frames = 0.0;
             break;
         }
         frames -= std::max(0.0, left);
@@ -553,6 +555,20 @@ void AudioOutput::tickDevice(double now)
         mReports.clear();
         mTaken = mFramesWritten - std::max<int64_t>(0, device->bufferFrames() - device->framesFree());
     }
+    // The device ran dry when more time passed since the last tick than it
+    // had sound to play then: its sound stood still for the rest, and its
+    // reports from before say nothing of its pace now. (The clock follows
+    // the sound it plays.)
+    if (mLastDeviceTick >= 0.0) {
+        const double dry = now - mLastDeviceTick - mLastBuffered;
+        if (dry > 0.005) {
+            mStarved += dry;
+            mStarvedLog.emplace_back(now, mStarved);
+            if (mStarvedLog.size() > kHistoryBound)
+                mStarvedLog.pop_front();
+            mReports.clear();
+        }
+    }
     int64_t room = device->framesFree();
     std::vector<int16_t> scratch(size_t(std::max<int64_t>(0, room)) * mChannels);
     std::vector<Written> stretches;
@@ -583,20 +599,11 @@ void AudioOutput::tickDevice(double now)
         mReports.push_back(Report{now, mTaken});
         mTaken = taken;
     }
-    // The device ran dry when the time since the last tick was longer than
-    // the sound it held then.
-    const double held = double(mFramesWritten - taken) / mSampleRate;
-    if (mLastDeviceTick >= 0.0) {
-        const double dry = now - mLastDeviceTick - mLastBuffered;
-        if (dry > 0.005) {
-            mStarved += dry;
-            mStarvedLog.emplace_back(now, mStarved);
-            if (mStarvedLog.size() > kHistoryBound)
-                mStarvedLog.pop_front();
-        }
-    }
-    mLastDeviceTick = now;
-    mLastBuffered = held;
+    // What the device still has to play, for the next tick's look.
+    bool heardKnown = false;
+    const double heardNow = heardFramesLocked(now, &heardKnown);
+    mLastDeviceTick = heardKnown ? now : -1.0;
+    mLastBuffered = std::max(0.0, double(mFramesWritten) - heardNow) / mSampleRate;
     while (mReports.size() > 1 && mReports.front().wall < now - kReportWindow)
         mReports.pop_front();
     bool known = false;

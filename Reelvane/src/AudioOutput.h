@@ -136,6 +136,7 @@ private:
     int64_t pullLocked(int64_t frames, int16_t* out, Stretch stretch);
     bool mediaOfFrameLocked(int64_t frame, double* media) const;
     double heardFramesLocked(double now, bool* known) const;
+    double secondsUntilHeardLocked(int64_t frame, double now) const;
 
     std::shared_ptr<TimeSource> mTime;
     SoundSink mSink;
