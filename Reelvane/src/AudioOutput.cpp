@@ -556,9 +556,8 @@ void AudioOutput::tickDevice(double now)
         mTaken = mFramesWritten - std::max<int64_t>(0, device->bufferFrames() - device->framesFree());
     }
     // The device ran dry when more time passed since the last tick than it
-    // had sound to play then: its sound stood still for the rest, and its
-    // reports from before say nothing of its pace now. (The clock follows
-    // the sound it plays.)
+    // had sound to play then: its sound stood still for the rest (kept for
+    // measurements; the clock follows the sound it plays).
     if (mLastDeviceTick >= 0.0) {
         const double dry = now - mLastDeviceTick - mLastBuffered;
         if (dry > 0.005) {
@@ -566,7 +565,6 @@ void AudioOutput::tickDevice(double now)
             mStarvedLog.emplace_back(now, mStarved);
             if (mStarvedLog.size() > kHistoryBound)
                 mStarvedLog.pop_front();
-            mReports.clear();
         }
     }
     int64_t room = device->framesFree();
