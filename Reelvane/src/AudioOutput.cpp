@@ -9,8 +9,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <future>
+#include <random>
 
 namespace reelvane
 {
@@ -18,36 +20,23 @@ namespace reelvane
 namespace
 {
 constexpr int kPumpMs = 10;
-}
+// How long the device's reports are used for the heard position: long
+// enough to see each phase of the pump against the device's periods, short
+// enough to forget a stretch the device ran dry.
+constexpr double kReportWindow = 0.5;
+// How much of what was handed to the simulated device is remembered for
+// measurements.
+constexpr size_t kHistoryBound = 20000;
 
-// Lives on the sink's thread: owns the device output and the pump timer.
-class AudioOutput::Pump : public QObject
+// The system's sound device through Qt Multimedia.
+class QtSoundDevice : public SoundDevice
 {
 public:
-    explicit Pump(AudioOutput* owner) : mOwner(owner) {}
-
-    // Runs on the sink's thread; false means "use the null sink".
-    bool openDevice(int sampleRate, int channels)
-    {
-        const bool opened = !mOwner->mNullSinkOnly && openOutput(sampleRate, channels);
-        mOwner->mNullSink = !opened;
-        mTimer = new QTimer(this);
-        mTimer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(mTimer, &QTimer::timeout, this, [this] { mOwner->tick(); });
-        mTimer->start(kPumpMs);
-        return opened;
-    }
-
-    QTimer* mTimer = nullptr;
-    QAudioOutput* mOutput = nullptr;
-    QIODevice* mDevice = nullptr;
-
-private:
-    bool openOutput(int sampleRate, int channels)
+    static std::unique_ptr<QtSoundDevice> open(int sampleRate, int channels, QObject* parent)
     {
         const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
         if (device.isNull())
-            return false;
+            return nullptr;
         QAudioFormat format;
         format.setSampleRate(sampleRate);
         format.setChannelCount(channels);
@@ -56,24 +45,201 @@ private:
         format.setByteOrder(QAudioFormat::LittleEndian);
         format.setCodec(QStringLiteral("audio/pcm"));
         if (!device.isFormatSupported(format))
-            return false;
-        mOutput = new QAudioOutput(device, format, this);
-        mOutput->setBufferSize(sampleRate * channels * 2 / 10); // 100 ms
-        mDevice = mOutput->start();
-        if (!mDevice || mOutput->error() != QAudio::NoError) {
-            delete mOutput;
-            mOutput = nullptr;
-            mDevice = nullptr;
-            return false;
+            return nullptr;
+        auto* output = new QAudioOutput(device, format, parent);
+        output->setBufferSize(sampleRate * channels * 2 / 10); // 100 ms
+        QIODevice* io = output->start();
+        if (!io || output->error() != QAudio::NoError) {
+            delete output;
+            return nullptr;
         }
-        return true;
+        return std::unique_ptr<QtSoundDevice>(new QtSoundDevice(output, io, 2 * channels));
+    }
+    ~QtSoundDevice() override
+    {
+        mOutput->stop();
+        delete mOutput;
+    }
+    int64_t bufferFrames() override { return mOutput->bufferSize() / mFrameBytes; }
+    int64_t framesFree() override { return mOutput->bytesFree() / mFrameBytes; }
+    int64_t write(const int16_t* samples, int64_t frames) override
+    {
+        const qint64 written = mIo->write(reinterpret_cast<const char*>(samples), frames * mFrameBytes);
+        return written > 0 ? written / mFrameBytes : 0;
+    }
+    void suspend() override { mOutput->suspend(); }
+    void resume() override { mOutput->resume(); }
+    bool isSuspended() override { return mOutput->state() == QAudio::SuspendedState; }
+
+private:
+    QtSoundDevice(QAudioOutput* output, QIODevice* io, int frameBytes)
+        : mOutput(output), mIo(io), mFrameBytes(frameBytes)
+    {
+    }
+    QAudioOutput* mOutput;
+    QIODevice* mIo;
+    int mFrameBytes;
+};
+} // namespace
+
+// A device simulated on the time source, for tests: at the start of each
+// period (20 to 70 ms, drawn anew each time) it takes a period of frames
+// out of its buffer of 100 ms, and they are heard 30 ms later, one after
+// the other. Between periods its buffer does not change, so the sink sees
+// the coarse steps a real device shows. What it truly played, and when it
+// ran dry, is kept for measurements.
+class AudioOutput::CoarseDevice : public SoundDevice
+{
+public:
+    CoarseDevice(std::shared_ptr<TimeSource> time, int sampleRate)
+        : mTime(std::move(time)), mSampleRate(sampleRate), mRandom(20240611)
+    {
+    }
+    int64_t bufferFrames() override { return mSampleRate / 10; }
+    int64_t framesFree() override
+    {
+        advance();
+        return bufferFrames() - mBuffered;
+    }
+    int64_t write(const int16_t*, int64_t frames) override
+    {
+        advance();
+        const int64_t taken = std::min(frames, bufferFrames() - mBuffered);
+        mBuffered += taken;
+        return taken;
+    }
+    void suspend() override
+    {
+        advance();
+        mSuspended = true;
+    }
+    void resume() override
+    {
+        if (!mSuspended)
+            return;
+        mSuspended = false;
+        // The first period starts with the next look at the device.
+        mNextPeriod = -1.0;
+    }
+    bool isSuspended() override { return mSuspended; }
+    double latency() override { return kLatency; }
+
+    double starvedSeconds(double until) const
+    {
+        double starved = 0.0;
+        for (const Period& period : mPeriods) {
+            if (period.heardFrom + double(period.taken) / mSampleRate > until)
+                break;
+            starved += double(period.wanted - period.taken) / mSampleRate;
+        }
+        return starved;
+    }
+    // The output frame heard at the given time; false in a silence.
+    bool frameHeardAt(double wall, int64_t* frame) const
+    {
+        for (auto it = mPeriods.rbegin(); it != mPeriods.rend(); ++it) {
+            if (wall < it->heardFrom)
+                continue;
+            const int64_t offset = int64_t((wall - it->heardFrom) * mSampleRate);
+            if (offset >= it->taken)
+                return false;
+            *frame = it->firstFrame + offset;
+            return true;
+        }
+        return false;
+    }
+private:
+    static constexpr double kLatency = 0.030;
+    struct Period
+    {
+        double heardFrom;
+        int64_t firstFrame;
+        int64_t taken;
+        int64_t wanted;
+    };
+
+    void advance()
+    {
+        if (mSuspended)
+            return;
+        const double now = mTime->now();
+        if (mNextPeriod < 0.0) {
+            // It starts once it has sound to play.
+            if (mBuffered == 0)
+                return;
+            mNextPeriod = now;
+        }
+        std::uniform_real_distribution<double> length(0.020, 0.070);
+        while (now >= mNextPeriod) {
+            const double period = length(mRandom);
+            const int64_t wanted = int64_t(std::llround(period * mSampleRate));
+            const int64_t taken = std::min(wanted, mBuffered);
+            mBuffered -= taken;
+            mPeriods.push_back(Period{mNextPeriod + kLatency, mFramesTaken, taken, wanted});
+            if (mPeriods.size() > 4000)
+                mPeriods.pop_front();
+            mFramesTaken += taken;
+            mNextPeriod += period;
+        }
     }
 
-    AudioOutput* mOwner;
+    std::shared_ptr<TimeSource> mTime;
+    int mSampleRate;
+    std::mt19937 mRandom;
+    bool mSuspended = true;
+    double mNextPeriod = -1.0;
+    int64_t mBuffered = 0;
+    int64_t mFramesTaken = 0;
+    std::deque<Period> mPeriods;
 };
 
-AudioOutput::AudioOutput(std::shared_ptr<TimeSource> time, bool nullSinkOnly)
-    : mTime(std::move(time)), mNullSinkOnly(nullSinkOnly)
+// Lives on the sink's thread: owns the device and the pump timer.
+class AudioOutput::Pump : public QObject
+{
+public:
+    explicit Pump(AudioOutput* owner) : mOwner(owner) {}
+
+    // Runs on the sink's thread; false means "use the null sink".
+    bool openDevice(int sampleRate, int channels)
+    {
+        switch (mOwner->mSink) {
+        case SoundSink::System:
+            mDevice = QtSoundDevice::open(sampleRate, channels, this);
+            break;
+        case SoundSink::CoarseTest:
+            mDevice = std::make_unique<CoarseDevice>(mOwner->mTime, sampleRate);
+            break;
+        case SoundSink::Silent:
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mOwner->mLock);
+            mOwner->mDevice = mDevice.get();
+        }
+        mOwner->mNullSink = !mDevice;
+        mTimer = new QTimer(this);
+        mTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(mTimer, &QTimer::timeout, this, [this] { mOwner->tick(); });
+        mTimer->start(kPumpMs);
+        return mDevice != nullptr;
+    }
+    void closeDevice()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mOwner->mLock);
+            mOwner->mDevice = nullptr;
+        }
+        mDevice.reset();
+    }
+
+    QTimer* mTimer = nullptr;
+
+private:
+    AudioOutput* mOwner;
+    std::unique_ptr<SoundDevice> mDevice;
+};
+
+AudioOutput::AudioOutput(std::shared_ptr<TimeSource> time, SoundSink sink) : mTime(std::move(time)), mSink(sink)
 {
 }
 
@@ -89,6 +255,18 @@ bool AudioOutput::start(int sampleRate, int channels)
         return false;
     mSampleRate = sampleRate;
     mChannels = channels;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mHeard = false;
+        mLastTick = -1.0;
+        mWritten.clear();
+        mHistory.clear();
+        mReports.clear();
+        mFramesWritten = mFramesAtFlush = mTaken = 0;
+        mLastDeviceTick = -1.0;
+        mStarved = 0.0;
+        mStarvedLog.clear();
+    }
     mThread = new QThread();
     mThread->setObjectName(QStringLiteral("reelvane audio"));
     mPump = new Pump(this);
@@ -112,8 +290,7 @@ void AudioOutput::stop()
         return;
     Pump* pump = mPump;
     QMetaObject::invokeMethod(pump, [pump] {
-        if (pump->mOutput)
-            pump->mOutput->stop();
+        pump->closeDevice();
         delete pump;
     }, Qt::BlockingQueuedConnection);
     mPump = nullptr;
@@ -125,6 +302,15 @@ void AudioOutput::stop()
     mChunks.clear();
     mQueuedValues = 0;
     mRoom.notify_all();
+}
+
+void AudioOutput::setSink(SoundSink sink)
+{
+    const int sampleRate = mSampleRate;
+    const int channels = mChannels;
+    stop();
+    mSink = sink;
+    start(sampleRate, channels);
 }
 
 void AudioOutput::flush()
@@ -152,15 +338,33 @@ void AudioOutput::setRunning(bool running)
 
 void AudioOutput::setVolume(float volume)
 {
-    {
-        std::lock_guard<std::mutex> lock(mLock);
-        mVolume = std::max(0.0f, std::min(volume, 1.0f));
-    }
+    std::lock_guard<std::mutex> lock(mLock);
+    mVolume = std::max(0.0f, std::min(volume, 1.0f));
+}
+
+double AudioOutput::setRate(double rate)
+{
+    const double now = mTime->now();
+    std::lock_guard<std::mutex> lock(mLock);
+    mRate = rate;
+    // What the device holds was made at the old rate and is heard first.
+    return secondsUntilHeardLocked(mFramesWritten, now);
 }
 
 bool AudioOutput::presentedPosition(double* media) const
 {
+    const double now = mTime->now();
     std::lock_guard<std::mutex> lock(mLock);
+    if (mDevice && mRunning) {
+        bool known = false;
+        const double heard = heardFramesLocked(now, &known);
+        double at = 0.0;
+        if (!known || !mediaOfFrameLocked(int64_t(std::floor(heard)), &at))
+            return false;
+        // The fraction of a frame counts too: the position moves smoothly.
+        *media = at + (heard - std::floor(heard)) * mRate / mSampleRate;
+        return true;
+    }
     if (!mHeard)
         return false;
     *media = mHeardMedia;
@@ -170,15 +374,130 @@ bool AudioOutput::presentedPosition(double* media) const
 double AudioOutput::queuedSeconds() const
 {
     std::lock_guard<std::mutex> lock(mLock);
-    return mSampleRate > 0 && mChannels > 0 ? double(mQueuedValues) / mChannels / mSampleRate : 0.0;
+    if (mSampleRate <= 0 || mChannels <= 0)
+        return 0.0;
+    const double head = mChunks.empty() ? 0.0 : mChunks.front().position;
+    return std::max(0.0, double(mQueuedValues) / mChannels - head) / mSampleRate;
+}
+
+double AudioOutput::secondsBeforeFresh() const
+{
+    const double now = mTime->now();
+    std::lock_guard<std::mutex> lock(mLock);
+    return secondsUntilHeardLocked(mFramesAtFlush, now);
+}
+
+double AudioOutput::heldSeconds() const
+{
+    const double now = mTime->now();
+    std::lock_guard<std::mutex> lock(mLock);
+    return secondsUntilHeardLocked(mFramesWritten, now);
+}
+
+// Seconds until a playing device reaches the given output frame; 0 while
+// that cannot be told.
+double AudioOutput::secondsUntilHeardLocked(int64_t frame, double now) const
+{
+    bool known = false;
+    const double heard = mDevice && mRunning ? heardFramesLocked(now, &known) : 0.0;
+    return known ? std::max(0.0, double(frame) - heard) / mSampleRate : 0.0;
+}
+
+void AudioOutput::skipQueued(double seconds)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    double frames = seconds * mSampleRate;
+    while (frames > 0.0 && !mChunks.empty()) {
+        Chunk& chunk = mChunks.front();
+        const double left = double(chunk.frames(mChannels)) - chunk.position;
+        if (frames < left) {
+            chunk.position += frames;
+            frames = 0.0;
+            break;
+        }
+        frames -= std::max(0.0, left);
+        mQueuedValues -= chunk.samples.size();
+        mChunks.pop_front();
+    }
+    mRoom.notify_all();
+}
+
+bool AudioOutput::trueHeardAt(double wall, double* media) const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    const auto* device = mSink == SoundSink::CoarseTest ? static_cast<const CoarseDevice*>(mDevice) : nullptr;
+    int64_t frame = 0;
+    if (!device || !device->frameHeardAt(wall, &frame))
+        return false;
+    for (auto it = mHistory.rbegin(); it != mHistory.rend(); ++it) {
+        if (frame >= it->firstFrame && frame < it->firstFrame + it->frames) {
+            *media = it->mediaStart + double(frame - it->firstFrame) * it->rate / mSampleRate;
+            return true;
+        }
+    }
+    return false;
+}
+
+double AudioOutput::starvedSeconds(double until) const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mSink == SoundSink::CoarseTest && mDevice)
+        return static_cast<const CoarseDevice*>(mDevice)->starvedSeconds(until);
+    double starved = 0.0;
+    for (const auto& entry : mStarvedLog) {
+        if (entry.first > until)
+            break;
+        starved = entry.second;
+    }
+    return starved;
 }
 
 void AudioOutput::tick()
 {
+    const double now = mTime->now();
     if (mNullSink)
-        tickNull(mTime->now());
+        tickNull(now);
     else
-        tickDevice();
+        tickDevice(now);
+}
+
+template <typename Stretch>
+int64_t AudioOutput::pullLocked(int64_t frames, int16_t* out, Stretch stretch)
+{
+    int64_t made = 0;
+    const double step = mRate;
+    while (made < frames && !mChunks.empty()) {
+        Chunk& chunk = mChunks.front();
+        const int64_t count = chunk.frames(mChannels);
+        if (chunk.position >= double(count)) {
+            // The read head goes on into the next chunk by what it passed.
+            const double carry = chunk.position - double(count);
+            mQueuedValues -= chunk.samples.size();
+            mChunks.pop_front();
+            if (!mChunks.empty())
+                mChunks.front().position += carry;
+            continue;
+        }
+        // The frame after the last of a chunk is the first of the next.
+        const int16_t* next = mChunks.size() > 1 ? mChunks[1].samples.data() : nullptr;
+        const int64_t first = made;
+        const double mediaStart = chunk.mediaStart + chunk.position / mSampleRate;
+        while (made < frames && chunk.position < double(count)) {
+            if (out) {
+                const int64_t index = int64_t(chunk.position);
+                const double fraction = chunk.position - double(index);
+                const int16_t* a = chunk.samples.data() + index * mChannels;
+                const int16_t* b = index + 1 < count ? a + mChannels : (next ? next : a);
+                int16_t* to = out + made * mChannels;
+                for (int c = 0; c < mChannels; ++c)
+                    to[c] = int16_t(std::lround((a[c] + (b[c] - a[c]) * fraction) * mVolume));
+            }
+            chunk.position += step;
+            ++made;
+        }
+        stretch(first, made - first, mediaStart);
+    }
+    return made;
 }
 
 // The null sink takes the samples the time that passed would have played.
@@ -204,79 +523,135 @@ void AudioOutput::tickNull(double now)
     mNullBehind = 0;
     if (frames == 0)
         return;
-    while (frames > 0 && !mChunks.empty()) {
-        Chunk& chunk = mChunks.front();
-        const int64_t left = int64_t(chunk.samples.size() - chunk.offset) / mChannels;
-        const int64_t take = std::min(left, frames);
-        chunk.offset += size_t(take) * mChannels;
-        mQueuedValues -= size_t(take) * mChannels;
-        frames -= take;
+    double end = mHeardMedia;
+    const int64_t taken = pullLocked(frames, nullptr, [&](int64_t, int64_t stretch, double mediaStart) {
+        end = mediaStart + double(stretch) * mRate / mSampleRate;
+    });
+    if (taken > 0) {
+        // The sound heard reaches the end of what was taken.
         mHeard = true;
-        mHeardMedia = chunk.mediaStart + double(chunk.offset / mChannels) * chunk.rate / mSampleRate;
-        if (chunk.offset >= chunk.samples.size())
-            mChunks.pop_front();
+        mHeardMedia = end;
     }
-    mNullBehind = frames;
+    mNullBehind = frames - taken;
     mRoom.notify_all();
 }
 
-void AudioOutput::tickDevice()
+void AudioOutput::tickDevice(double now)
 {
-    QAudioOutput* output = mPump ? mPump->mOutput : nullptr;
-    QIODevice* device = mPump ? mPump->mDevice : nullptr;
-    if (!output || !device)
+    SoundDevice* device = mDevice;
+    if (!device)
         return;
-    std::unique_lock<std::mutex> lock(mLock);
+    std::lock_guard<std::mutex> lock(mLock);
     if (!mRunning) {
-        if (output->state() == QAudio::ActiveState || output->state() == QAudio::IdleState) {
-            lock.unlock();
-            output->suspend();
-        }
+        if (!device->isSuspended())
+            device->suspend();
+        mLastDeviceTick = -1.0;
         return;
     }
-    if (output->state() == QAudio::SuspendedState) {
-        lock.unlock();
-        output->resume();
-        lock.lock();
+    if (device->isSuspended()) {
+        device->resume();
+        // The device's reports from before the pause say nothing about when
+        // it takes sound again.
+        mReports.clear();
+        mTaken = mFramesWritten - std::max<int64_t>(0, device->bufferFrames() - device->framesFree());
     }
-    const int frameBytes = 2 * mChannels;
-    int64_t room = output->bytesFree() / frameBytes;
-    std::vector<int16_t> scratch;
-    while (room > 0 && !mChunks.empty()) {
-        Chunk& chunk = mChunks.front();
-        const int64_t left = int64_t(chunk.samples.size() - chunk.offset) / mChannels;
-        const int64_t take = std::min(left, room);
-        scratch.assign(chunk.samples.begin() + chunk.offset, chunk.samples.begin() + chunk.offset + take * mChannels);
-        if (mVolume < 1.0f) {
-            for (int16_t& value : scratch)
-                value = int16_t(value * mVolume);
+    // The device ran dry when more time passed since the last tick than it
+    // had sound to play then: its sound stood still for the rest (kept for
+    // measurements; the clock follows the sound it plays).
+    if (mLastDeviceTick >= 0.0) {
+        const double dry = now - mLastDeviceTick - mLastBuffered;
+        if (dry > 0.005) {
+            mStarved += dry;
+            mStarvedLog.emplace_back(now, mStarved);
+            if (mStarvedLog.size() > kHistoryBound)
+                mStarvedLog.pop_front();
         }
-        const qint64 written = device->write(reinterpret_cast<const char*>(scratch.data()), take * frameBytes);
-        const int64_t framesWritten = written > 0 ? written / frameBytes : 0;
-        if (framesWritten <= 0)
-            break;
-        mWritten.push_back(Written{mFramesWritten, framesWritten,
-                                   chunk.mediaStart + double(chunk.offset / mChannels) * chunk.rate / mSampleRate,
-                                   chunk.rate});
-        mFramesWritten += framesWritten;
-        chunk.offset += size_t(framesWritten) * mChannels;
-        mQueuedValues -= size_t(framesWritten) * mChannels;
-        room -= framesWritten;
-        if (chunk.offset >= chunk.samples.size())
-            mChunks.pop_front();
     }
-    // What the device plays now: everything handed over minus what it still
-    // holds in its buffer.
-    const int64_t buffered = (output->bufferSize() - output->bytesFree()) / frameBytes;
-    const int64_t playing = mFramesWritten - std::max<int64_t>(0, buffered);
-    while (mWritten.size() > 1 && mWritten[1].firstFrame <= playing)
+    int64_t room = device->framesFree();
+    std::vector<int16_t> scratch(size_t(std::max<int64_t>(0, room)) * mChannels);
+    std::vector<Written> stretches;
+    const int64_t made = pullLocked(room, scratch.data(), [&](int64_t first, int64_t frames, double mediaStart) {
+        stretches.push_back(Written{mFramesWritten + first, frames, mediaStart, mRate});
+    });
+    if (made > 0) {
+        const int64_t written = device->write(scratch.data(), made);
+        for (Written& w : stretches) {
+            // Sound the device would not take is lost, as a device that
+            // runs late would lose it.
+            w.frames = std::max<int64_t>(0, std::min(w.frames, mFramesWritten + written - w.firstFrame));
+            if (w.frames == 0)
+                continue;
+            mWritten.push_back(w);
+            if (mSink == SoundSink::CoarseTest) {
+                mHistory.push_back(w);
+                if (mHistory.size() > kHistoryBound)
+                    mHistory.pop_front();
+            }
+        }
+        mFramesWritten += written;
+    }
+    // What the device took out of its buffer: a step means the frames it
+    // had taken before are being heard now.
+    const int64_t taken = mFramesWritten - std::max<int64_t>(0, device->bufferFrames() - device->framesFree());
+    if (taken > mTaken) {
+        mReports.push_back(Report{now, mTaken});
+        mTaken = taken;
+    }
+    // What the device still has to play, for the next tick's look.
+    bool heardKnown = false;
+    const double heardNow = heardFramesLocked(now, &heardKnown);
+    mLastDeviceTick = heardKnown ? now : -1.0;
+    mLastBuffered = std::max(0.0, double(mFramesWritten) - heardNow) / mSampleRate;
+    while (mReports.size() > 1 && mReports.front().wall < now - kReportWindow)
+        mReports.pop_front();
+    bool known = false;
+    const double heard = heardFramesLocked(now, &known);
+    while (mWritten.size() > 1 && mWritten[1].firstFrame <= int64_t(heard))
         mWritten.pop_front();
-    if (!mWritten.empty() && playing >= mWritten.front().firstFrame && playing >= mFramesAtFlush) {
-        const Written& w = mWritten.front();
+    double media = 0.0;
+    if (known && mediaOfFrameLocked(int64_t(heard), &media)) {
         mHeard = true;
-        mHeardMedia = w.mediaStart + double(std::min(playing - w.firstFrame, w.frames)) * w.rate / mSampleRate;
+        mHeardMedia = media;
     }
     mRoom.notify_all();
+}
+
+// The frames heard at the given time. Each report of the device pins the
+// frames heard when it came (they come late by up to a pump period, so
+// each one is a bound from below); between reports the sound runs on with
+// the time source. The best of the recent bounds is taken, never beyond
+// what the device has taken.
+double AudioOutput::heardFramesLocked(double now, bool* known) const
+{
+    *known = !mReports.empty();
+    if (!*known)
+        return 0.0;
+    double best = -1e300;
+    for (const Report& report : mReports)
+        best = std::max(best, double(report.taken) + (now - report.wall) * mSampleRate);
+    const double latency = mDevice ? mDevice->latency() * mSampleRate : 0.0;
+    // Never beyond what the device was given. (Not capped at what it
+    // reported taking: a device that reports late would stop the clock.)
+    return std::max(0.0, std::min(best, double(mFramesWritten)) - latency);
+}
+
+bool AudioOutput::mediaOfFrameLocked(int64_t frame, double* media) const
+{
+    if (frame < mFramesAtFlush)
+        return false;
+    for (const Written& w : mWritten) {
+        if (frame >= w.firstFrame && frame < w.firstFrame + w.frames) {
+            *media = w.mediaStart + double(frame - w.firstFrame) * w.rate / mSampleRate;
+            return true;
+        }
+    }
+    // Past the last frame handed over: the device plays its end (or runs dry).
+    if (!mWritten.empty() && frame >= mWritten.back().firstFrame + mWritten.back().frames) {
+        const Written& w = mWritten.back();
+        *media = w.mediaStart + double(w.frames) * w.rate / mSampleRate;
+        return true;
+    }
+    return false;
 }
 
 } // namespace reelvane

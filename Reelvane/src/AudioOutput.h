@@ -15,15 +15,40 @@ class QThread;
 namespace reelvane
 {
 
-// The sound of a playing movie: decoded 16-bit samples queue here and a
-// sink on a thread of its own presents them, either the system's sound
-// device through Qt Multimedia or, without one, a null sink that takes the
-// samples at the pace of the time source. Either way the media time of the
-// sound being heard can be asked for.
+// Where the sound of a playing movie goes.
+enum class SoundSink
+{
+    System,     // the system's sound device, the silent sink without one
+    Silent,     // no device: samples are taken at the pace of the time source
+    CoarseTest, // a simulated device that takes samples in coarse periods (tests)
+};
+
+// A sound device as the sink's pump sees it: a buffer it writes into, which
+// the device empties at its own pace, one period at a time.
+class SoundDevice
+{
+public:
+    virtual ~SoundDevice() = default;
+    virtual int64_t bufferFrames() = 0;
+    virtual int64_t framesFree() = 0;
+    virtual int64_t write(const int16_t* samples, int64_t frames) = 0;
+    virtual void suspend() = 0;
+    virtual void resume() = 0;
+    virtual bool isSuspended() = 0;
+    // Seconds from a frame leaving the buffer until it is heard, as far as
+    // the device tells.
+    virtual double latency() { return 0.0; }
+};
+
+// The sound of a playing movie: decoded 16-bit samples (at the movie's own
+// pace) queue here and a sink on a thread of its own presents them at the
+// playback rate, either to a sound device or, without one, to a silent sink
+// that takes the samples at the pace of the time source. Either way the
+// media time of the sound being heard can be asked for.
 class AudioOutput
 {
 public:
-    AudioOutput(std::shared_ptr<TimeSource> time, bool nullSinkOnly);
+    AudioOutput(std::shared_ptr<TimeSource> time, SoundSink sink);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -32,34 +57,54 @@ public:
     // could be made.
     bool start(int sampleRate, int channels);
     void stop();
+    // Starts again with another sink; what was queued is dropped.
+    void setSink(SoundSink sink);
     bool isNullSink() const { return mNullSink.load(); }
     int sampleRate() const { return mSampleRate; }
     int channels() const { return mChannels; }
 
-    // Queues samples that begin at mediaStart and play at the given rate
-    // (one sample frame stands for rate / sampleRate seconds of the movie).
-    // Waits while more than the bound is queued; gives up (false) when
-    // stillWanted turns false.
+    // Queues samples that begin at mediaStart (one sample frame is one
+    // sample period of the movie). Waits while more than the bound is
+    // queued; gives up (false) when stillWanted turns false.
     template <typename StillWanted>
-    bool push(std::vector<int16_t>&& samples, double mediaStart, double rate, StillWanted stillWanted);
+    bool push(std::vector<int16_t>&& samples, double mediaStart, StillWanted stillWanted);
     // Drops every queued and buffered sample.
     void flush();
     // Starts or stops taking samples.
     void setRunning(bool running);
     void setVolume(float volume);
+    // Sound not yet handed to the device plays at the new rate from now on
+    // (played faster it sounds higher, as a tape does). Answers the seconds
+    // until the new rate is heard: the sound the device already holds.
+    double setRate(double rate);
     // The media time of the sound heard now; false when none was heard since
-    // the last flush.
+    // the last flush (or the last start of a device).
     bool presentedPosition(double* media) const;
-    // Seconds of sound queued and not yet presented.
+    // Seconds of sound queued and not yet handed on, at the movie's pace.
     double queuedSeconds() const;
+    // Seconds the device still plays sound from before the last flush.
+    double secondsBeforeFresh() const;
+    // Seconds of sound the device holds, heard before anything queued now.
+    double heldSeconds() const;
+    // Passes over the given seconds (of the movie) of the queued sound.
+    void skipQueued(double seconds);
+
+    // For measuring the simulated device: the media time it truly played at
+    // the given time of the time source (false in its silences and for
+    // other sinks).
+    bool trueHeardAt(double wall, double* media) const;
+    // For measurements: the seconds a device ran dry while playing, up to
+    // the given time (exact for the simulated device, else as far as the
+    // pump could tell from the sound the device still held).
+    double starvedSeconds(double until) const;
 
 private:
     struct Chunk
     {
         std::vector<int16_t> samples;
-        size_t offset = 0; // sample values already taken
+        double position = 0.0; // read head, in sample frames
         double mediaStart = 0.0;
-        double rate = 1.0;
+        int64_t frames(int channels) const { return int64_t(samples.size()) / channels; }
     };
     // A stretch of sound handed to the device: output frames from
     // firstFrame on stand for media times from mediaStart on.
@@ -70,15 +115,31 @@ private:
         double mediaStart;
         double rate;
     };
+    // The device reported that it took more sound: the frames it had taken
+    // before were being heard at that time.
+    struct Report
+    {
+        double wall;
+        int64_t taken;
+    };
     class Pump;
     friend class Pump;
+    class CoarseDevice;
 
     void tick();
     void tickNull(double now);
-    void tickDevice();
+    void tickDevice(double now);
+    // Takes up to `frames` output frames at the current rate from the queue,
+    // into `out` when given; each stretch of one chunk is passed to
+    // `stretch(frames taken so far, frames, media start)`.
+    template <typename Stretch>
+    int64_t pullLocked(int64_t frames, int16_t* out, Stretch stretch);
+    bool mediaOfFrameLocked(int64_t frame, double* media) const;
+    double heardFramesLocked(double now, bool* known) const;
+    double secondsUntilHeardLocked(int64_t frame, double now) const;
 
     std::shared_ptr<TimeSource> mTime;
-    bool mNullSinkOnly;
+    SoundSink mSink;
     std::atomic<bool> mNullSink{true}; // set on the sink's thread before its first tick
     int mSampleRate = 0;
     int mChannels = 0;
@@ -91,18 +152,27 @@ private:
     size_t mQueuedValues = 0;
     bool mRunning = false;
     float mVolume = 1.0f;
+    double mRate = 1.0;
     bool mHeard = false;
     double mHeardMedia = 0.0;
     double mLastTick = -1.0;
     int64_t mNullBehind = 0; // sample frames the null sink's time passed with none queued
     // Device bookkeeping.
+    SoundDevice* mDevice = nullptr; // owned by the pump
     std::deque<Written> mWritten;
     int64_t mFramesWritten = 0;
     int64_t mFramesAtFlush = 0;
+    int64_t mTaken = 0; // frames the device has taken out of its buffer
+    std::deque<Report> mReports;
+    std::deque<Written> mHistory; // kept longer for the simulated device's measurements
+    double mLastDeviceTick = -1.0;
+    double mLastBuffered = 0.0;   // seconds the device held at that tick
+    double mStarved = 0.0;
+    std::deque<std::pair<double, double>> mStarvedLog; // time, seconds ran dry so far
 };
 
 template <typename StillWanted>
-bool AudioOutput::push(std::vector<int16_t>&& samples, double mediaStart, double rate, StillWanted stillWanted)
+bool AudioOutput::push(std::vector<int16_t>&& samples, double mediaStart, StillWanted stillWanted)
 {
     std::unique_lock<std::mutex> lock(mLock);
     // About half a second of sound is kept ahead of the sink.
@@ -115,7 +185,10 @@ bool AudioOutput::push(std::vector<int16_t>&& samples, double mediaStart, double
     if (!stillWanted())
         return false;
     mQueuedValues += samples.size();
-    mChunks.push_back(Chunk{std::move(samples), 0, mediaStart, rate});
+    Chunk chunk;
+    chunk.samples = std::move(samples);
+    chunk.mediaStart = mediaStart;
+    mChunks.push_back(std::move(chunk));
     return true;
 }
 

@@ -51,7 +51,9 @@ private:
 };
 
 // The media clock: a movie position that runs at the playback rate from an
-// anchor while running and stands still otherwise.
+// anchor while running and stands still otherwise. A rate change may be put
+// off to a later time (until the sound of the old rate has been heard), and
+// the clock may be steered by small steps toward another clock.
 class MediaClock
 {
 public:
@@ -60,46 +62,80 @@ public:
     double position() const
     {
         std::lock_guard<std::mutex> lock(mLock);
-        return positionLocked();
+        return positionLocked(mTime->now());
     }
     bool isRunning() const
     {
         std::lock_guard<std::mutex> lock(mLock);
         return mRunning;
     }
+    // The rate asked for last, also while the change is still put off.
     double rate() const
     {
         std::lock_guard<std::mutex> lock(mLock);
-        return mRate;
+        return mPending ? mPendingRate : mRate;
     }
     void set(double media)
     {
         std::lock_guard<std::mutex> lock(mLock);
+        const double now = mTime->now();
+        settleLocked(now, false);
         mAnchorMedia = media;
-        mAnchorWall = mTime->now();
+        mAnchorWall = now;
     }
     void setRunning(bool running)
     {
         std::lock_guard<std::mutex> lock(mLock);
         if (running == mRunning)
             return;
-        mAnchorMedia = positionLocked();
-        mAnchorWall = mTime->now();
+        const double now = mTime->now();
+        mAnchorMedia = positionLocked(now);
+        mAnchorWall = now;
+        settleLocked(now, true);
         mRunning = running;
     }
-    void setRate(double rate)
+    // The new rate holds from `delay` seconds of the time source on.
+    void setRate(double rate, double delay = 0.0)
     {
         std::lock_guard<std::mutex> lock(mLock);
-        mAnchorMedia = positionLocked();
-        mAnchorWall = mTime->now();
-        mRate = rate;
+        const double now = mTime->now();
+        mAnchorMedia = positionLocked(now);
+        mAnchorWall = now;
+        settleLocked(now, false);
+        if (delay > 0.0 && mRunning) {
+            mPending = true;
+            mPendingRate = rate;
+            mPendingWall = now + delay;
+        } else {
+            mPending = false;
+            mRate = rate;
+        }
+    }
+    // Moves the position by a small step, the rate unchanged.
+    void nudge(double seconds)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mAnchorMedia += seconds;
     }
     double wallNow() const { return mTime->now(); }
 
 private:
-    double positionLocked() const
+    double positionLocked(double now) const
     {
-        return mRunning ? mAnchorMedia + (mTime->now() - mAnchorWall) * mRate : mAnchorMedia;
+        if (!mRunning)
+            return mAnchorMedia;
+        if (mPending && now >= mPendingWall)
+            return mAnchorMedia + (mPendingWall - mAnchorWall) * mRate + (now - mPendingWall) * mPendingRate;
+        return mAnchorMedia + (now - mAnchorWall) * mRate;
+    }
+    // A put-off rate change whose time has come (or every one, with `all`)
+    // takes effect; the anchor is then at the time source's present.
+    void settleLocked(double now, bool all)
+    {
+        if (!mPending || (!all && now < mPendingWall))
+            return;
+        mPending = false;
+        mRate = mPendingRate;
     }
 
     std::shared_ptr<TimeSource> mTime;
@@ -108,6 +144,9 @@ private:
     double mAnchorWall = 0.0;
     double mRate = 1.0;
     bool mRunning = false;
+    bool mPending = false;
+    double mPendingRate = 1.0;
+    double mPendingWall = 0.0;
 };
 
 } // namespace reelvane

@@ -1,6 +1,5 @@
 #include "PlaybackCore.h"
 
-#include "AudioOutput.h"
 #include "FrameConverter.h"
 #include "MovieInput.h"
 
@@ -31,8 +30,21 @@ constexpr size_t kFramesAhead = 6;
 // The presenter looks at the clock at least this often.
 constexpr auto kPresentPeriod = std::chrono::milliseconds(4);
 constexpr auto kIdlePeriod = std::chrono::milliseconds(100);
-// A sound device whose clock strays further than this sets the media clock.
-constexpr double kAudioMasterTolerance = 0.015;
+// Steering the media clock toward the sound a device plays: the share of
+// the distance made up per second, at most this share of the rate, in steps
+// of at most this many seconds of the time source. Only a distance beyond
+// the last bound (a device that stalled) is closed at once.
+constexpr double kSteerGain = 3.0;
+constexpr double kSteerShare = 0.1;
+constexpr double kSteerLongestStep = 0.05;
+constexpr double kSteerResync = 0.5;
+// A device that started late and lags further than this skips its sound
+// ahead to the clock.
+constexpr double kSteerLate = 0.04;
+// A start waits for the device to take the first sound (the start of its
+// first period), at most this long: a device that does not start at all
+// does not hold the pictures.
+constexpr double kSoundStartWait = 0.25;
 // Sound is resampled to this layout.
 constexpr int kOutputChannels = 2;
 
@@ -156,7 +168,7 @@ bool PlaybackCore::open(const std::string& path)
         mDuration = double(mFormat->duration) / AV_TIME_BASE;
 
     if (mAudioStream >= 0) {
-        mAudio = std::make_unique<AudioOutput>(mTime, mOptions.nullAudioOnly);
+        mAudio = std::make_unique<AudioOutput>(mTime, mSilentSound ? SoundSink::Silent : mOptions.sound);
         if (!mAudio->start(mAudioDecoder->sample_rate, kOutputChannels))
             mAudio.reset();
     }
@@ -187,7 +199,6 @@ void PlaybackCore::close()
     mScalerSource = QSize();
     mScalerFormat = -1;
     swr_free(&mResampler);
-    mResamplerRate = 0.0;
     if (mFormat)
         avformat_close_input(&mFormat);
     mFormat = nullptr;
@@ -440,6 +451,7 @@ bool PlaybackCore::emitVideo(AVFrame* decoded, int serial)
     Frame out;
     out.pts = decoded->pts == AV_NOPTS_VALUE ? 0.0 : ptsSeconds(decoded->pts, mVideoStream);
     out.serial = serial;
+    out.decoded = mTime->now();
     out.image = std::move(image);
     std::unique_lock<std::mutex> lock(mFrameLock);
     mFrameRoom.wait(lock, [&] { return mFrames.size() < kFramesAhead || mQuit || serial != mSerial.load(); });
@@ -504,25 +516,21 @@ bool PlaybackCore::emitAudio(AVFrame* decoded, int serial, double target)
     const int64_t ts = decoded->best_effort_timestamp != AV_NOPTS_VALUE ? decoded->best_effort_timestamp
                                                                         : decoded->pts;
     const double pts = ts == AV_NOPTS_VALUE ? target : ptsSeconds(ts, mAudioStream);
-    const double rate = mAudioRate.load();
     const int outRate = mAudio->sampleRate();
     const double frameEnd = pts + double(decoded->nb_samples) / decoded->sample_rate;
     if (frameEnd <= target)
         return true; // before the seek target: not heard
-    // The sound follows the rate by resampling: played slower, it sounds
-    // lower, as a tape does.
-    if (!mResampler || mResamplerRate != rate) {
-        swr_free(&mResampler);
+    // Converted to the sink's layout at the movie's own pace; the sink plays
+    // it at the playback rate.
+    if (!mResampler) {
         AVChannelLayout outLayout;
         av_channel_layout_default(&outLayout, kOutputChannels);
-        const int inRate = std::max(1, int(std::lround(decoded->sample_rate * rate)));
         if (swr_alloc_set_opts2(&mResampler, &outLayout, AV_SAMPLE_FMT_S16, outRate, &decoded->ch_layout,
-                                AVSampleFormat(decoded->format), inRate, 0, nullptr) < 0
+                                AVSampleFormat(decoded->format), decoded->sample_rate, 0, nullptr) < 0
             || swr_init(mResampler) < 0) {
             swr_free(&mResampler);
             return false;
         }
-        mResamplerRate = rate;
     }
     const int capacity = swr_get_out_samples(mResampler, decoded->nb_samples) + 32;
     std::vector<int16_t> samples(size_t(capacity) * kOutputChannels);
@@ -535,13 +543,13 @@ bool PlaybackCore::emitAudio(AVFrame* decoded, int serial, double target)
     double start = pts;
     if (pts < target) {
         // Sample-exact start at the target.
-        const size_t skip = size_t((target - pts) / rate * outRate) * kOutputChannels;
+        const size_t skip = size_t((target - pts) * outRate) * kOutputChannels;
         if (skip >= samples.size())
             return true;
         samples.erase(samples.begin(), samples.begin() + skip);
         start = target;
     }
-    return mAudio->push(std::move(samples), start, rate,
+    return mAudio->push(std::move(samples), start,
                         [this, serial] { return !mQuit.load() && serial == mSerial.load(); });
 }
 
@@ -554,7 +562,8 @@ void PlaybackCore::presentLoop()
             // While nothing moves (paused, nothing to show) only a command
             // or a decoded picture wakes the presenter early.
             std::unique_lock<std::mutex> lock(mStateLock);
-            const bool idle = !mClock.isRunning() && !mAwaitFirstFrame && mStepPending == 0 && !mFreeRun;
+            const bool idle = !mClock.isRunning() && !mAwaitFirstFrame && !mAwaitSound && mStepPending == 0
+                              && !mFreeRun;
             mStateWake.wait_for(lock, idle ? kIdlePeriod : kPresentPeriod, [this] { return mWake || mQuit.load(); });
             mWake = false;
         }
@@ -614,6 +623,11 @@ bool PlaybackCore::present(std::function<void()>* notify)
     if (mAwaitFirstFrame) {
         Frame frame;
         if (takeFrame(&frame, anything)) {
+            // A step back lands on the picture before: the clock shows its
+            // time, as a step forward does.
+            if (mStepBack)
+                mClock.set(frame.pts);
+            mStepBack = false;
             showLocked(std::move(frame));
             mAwaitFirstFrame = false;
             if (mPlaying)
@@ -641,17 +655,32 @@ bool PlaybackCore::present(std::function<void()>* notify)
             mStepPending = 0;
         return false;
     }
+    if (mAwaitSound) {
+        // The device takes its first sound at the start of its next period
+        // (after what it still holds from before a seek): the clock starts
+        // with the sound it hears, or without it once the bound has passed.
+        double heard = 0.0;
+        if (mAudio && mAudio->presentedPosition(&heard)) {
+            mClock.set(heard);
+        } else if (mTime->now() - mSoundWaitFrom < kSoundStartWait + (mAudio ? mAudio->secondsBeforeFresh() : 0.0)) {
+            return false;
+        } else {
+            mSoundLate = true;
+        }
+        mAwaitSound = false;
+        mClock.setRunning(true);
+        mLastSteer = -1.0;
+        mLastPass = -1.0;
+    }
     if (!mClock.isRunning())
         return false;
 
     double position = mClock.position();
-    if (mAudioMaster && mAudio && !mAudio->isNullSink()) {
-        double heard = 0.0;
-        if (mAudio->presentedPosition(&heard) && std::fabs(heard - position) > kAudioMasterTolerance) {
-            mClock.set(heard);
-            position = heard;
-        }
-    }
+    steerLocked(&position);
+    const double now = mTime->now();
+    mPassGap = mLastPass < 0.0 ? 0.0 : now - mLastPass;
+    const double previousPass = mLastPass;
+    mLastPass = now;
 
     if (!mRanges.empty() && mRangeIndex < mRanges.size() && position >= mRanges[mRangeIndex].second) {
         if (mRangeIndex + 1 < mRanges.size()) {
@@ -664,16 +693,24 @@ bool PlaybackCore::present(std::function<void()>* notify)
     }
 
     bool shown = false;
+    int skipped = 0;
+    int skippedWaiting = 0;
     Frame due;
     Frame frame;
     while (takeFrame(&frame, position)) {
-        if (shown)
+        if (shown) {
             ++mStats.framesDropped;
+            ++skipped;
+            if (due.decoded <= previousPass)
+                ++skippedWaiting;
+        }
         due = std::move(frame);
         shown = true;
     }
-    if (shown)
-        showLocked(std::move(due));
+    if (shown) {
+        const double dueAt = now - (position - due.pts) / std::max(1e-6, mClock.rate());
+        showLocked(std::move(due), skipped, skippedWaiting, std::max(0.0, due.decoded - dueAt));
+    }
 
     const bool audioDone = !mAudio || mAudioStream < 0
                            || (mAudioEofSerial.load() == serial && mAudio->queuedSeconds() <= 0.0);
@@ -685,7 +722,7 @@ bool PlaybackCore::present(std::function<void()>* notify)
     return shown;
 }
 
-void PlaybackCore::showLocked(Frame&& frame)
+void PlaybackCore::showLocked(Frame&& frame, int skipped, int skippedWaiting, double arrivedLate)
 {
     mShown = std::move(frame);
     mHaveShown = true;
@@ -695,8 +732,45 @@ void PlaybackCore::showLocked(Frame&& frame)
         double heard = -1.0;
         if (mAudio && !mAudio->presentedPosition(&heard))
             heard = -1.0;
-        mLog.push_back(Presented{mTime->now(), mShown.pts, heard});
+        const double now = mTime->now();
+        mLog.push_back(Presented{now, mShown.pts, heard, mClock.position(), mPassGap, skipped, skippedWaiting,
+                                 arrivedLate});
     }
+}
+
+// A sound device plays at its own pace: the clock follows the sound it
+// plays by small steps, so that no picture is passed over for a jump.
+void PlaybackCore::steerLocked(double* position)
+{
+    double heard = 0.0;
+    if (!mAudio || mAudio->isNullSink() || !mAudio->presentedPosition(&heard))
+        return;
+    const double now = mTime->now();
+    const double elapsed = mLastSteer < 0.0 ? 0.0 : std::min(now - mLastSteer, kSteerLongestStep);
+    mLastSteer = now;
+    const double distance = heard - *position;
+    if (mSoundLate) {
+        // The device started after the pictures: its sound catches up with
+        // them, rather than the pictures waiting for it. What it holds is
+        // heard first, then the sound at the clock's time.
+        mSoundLate = false;
+        if (distance < -kSteerLate) {
+            mAudio->skipQueued(-distance);
+            mSteerFrom = now + mAudio->heldSeconds();
+            return;
+        }
+    }
+    if (now < mSteerFrom)
+        return;
+    if (std::fabs(distance) > kSteerResync) {
+        mClock.set(heard);
+        *position = heard;
+        return;
+    }
+    const double bound = kSteerShare * mClock.rate() * elapsed;
+    const double step = std::max(-bound, std::min(distance * kSteerGain * elapsed, bound));
+    mClock.nudge(step);
+    *position += step;
 }
 
 void PlaybackCore::endLocked(double at, std::function<void()>* notify)
@@ -716,6 +790,19 @@ void PlaybackCore::endLocked(double at, std::function<void()>* notify)
 
 void PlaybackCore::startRunningLocked()
 {
+    mLastSteer = -1.0;
+    mLastPass = -1.0;
+    mSoundLate = false;
+    mSteerFrom = 0.0;
+    if (mAudio && !mAudio->isNullSink()) {
+        // The clock starts once the device plays.
+        mAudio->setRunning(true);
+        mAwaitSound = true;
+        mSoundWaitFrom = mTime->now();
+        mWake = true;
+        mStateWake.notify_all();
+        return;
+    }
     mClock.setRunning(true);
     if (mAudio)
         mAudio->setRunning(true);
@@ -723,6 +810,7 @@ void PlaybackCore::startRunningLocked()
 
 void PlaybackCore::stopRunningLocked()
 {
+    mAwaitSound = false;
     mClock.setRunning(false);
     if (mAudio)
         mAudio->setRunning(false);
@@ -757,6 +845,7 @@ void PlaybackCore::seekLocked(double seconds)
     mAwaitFirstFrame = mVideoStream >= 0;
     mEnded = false;
     mStepPending = 0;
+    mStepBack = false;
     if (!mAwaitFirstFrame && mPlaying)
         startRunningLocked();
 }
@@ -819,13 +908,11 @@ bool PlaybackCore::setRate(double rate)
         std::lock_guard<std::mutex> lock(mStateLock);
         if (rate == mClock.rate())
             return true;
-        const double at = mClock.position();
-        mClock.setRate(rate);
-        mAudioRate = rate;
-        // Sound already queued was made for the old rate: it is made again
-        // from the current position.
-        if (mFormat && mAudio)
-            seekLocked(at);
+        // The pictures flow on; the sound not yet handed to the device plays
+        // at the new rate, and the clock changes its rate when that sound is
+        // heard.
+        const double delay = mAudio ? mAudio->setRate(rate) : 0.0;
+        mClock.setRate(rate, delay);
     }
     wake();
     return true;
@@ -871,6 +958,7 @@ void PlaybackCore::step(int direction)
             // before it.
             const double shown = mHaveShown ? mShown.pts : mClock.position();
             seekLocked(std::max(0.0, shown - 1e-6));
+            mStepBack = true;
         }
     }
     wake();
@@ -962,10 +1050,32 @@ std::vector<PlaybackCore::Presented> PlaybackCore::presentationLog() const
     return mLog;
 }
 
-void PlaybackCore::setAudioMaster(bool on)
+void PlaybackCore::setSilentSound(bool on)
 {
-    std::lock_guard<std::mutex> lock(mStateLock);
-    mAudioMaster = on;
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        if (on == mSilentSound)
+            return;
+        mSilentSound = on;
+        if (!mAudio || mOptions.sound == SoundSink::Silent || (on && mAudio->isNullSink()))
+            return;
+        // Another sink: the sound is made again from the current position.
+        const double at = mClock.position();
+        stopRunningLocked();
+        mAudio->setSink(on ? SoundSink::Silent : mOptions.sound);
+        seekLocked(at);
+    }
+    wake();
+}
+
+bool PlaybackCore::trueHeardAt(double wall, double* media) const
+{
+    return mAudio && mAudio->trueHeardAt(wall, media);
+}
+
+double PlaybackCore::soundStarvedSeconds(double until) const
+{
+    return mAudio ? mAudio->starvedSeconds(until) : 0.0;
 }
 
 void PlaybackCore::rebaseClock(double position)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioOutput.h"
 #include "PlaybackClock.h"
 
 #include <QImage>
@@ -25,16 +26,15 @@ struct SwsContext;
 namespace reelvane
 {
 
-class AudioOutput;
-
 // The playback of one movie: a reader thread demuxes into bounded packet
 // queues, a video and a sound thread decode them (pictures converted to RGB,
 // sound resampled at the playback rate into the sound output), and a
 // presenter thread shows each picture when the media clock reaches it.
 //
 // The sound output is the master while a sound device plays: the media
-// clock follows the sound heard. Without a device (or without sound) the
-// clock runs from the time source alone. Seeks are frame-accurate: decoding
+// clock runs from the time source and is steered gently toward the sound
+// heard, never by a jump. Without a device (or without sound) the clock runs
+// from the time source alone and the silent sink follows it. Seeks are frame-accurate: decoding
 // starts at the key frame before the target and the picture shown at the
 // target is presented, playing or paused.
 //
@@ -46,7 +46,7 @@ public:
     struct Options
     {
         std::shared_ptr<TimeSource> time;  // null: the steady clock
-        bool nullAudioOnly = false;        // never use a sound device
+        SoundSink sound = SoundSink::System; // where the sound goes
         bool withAudio = true;             // decode and present the sound
     };
     struct Stats
@@ -60,6 +60,11 @@ public:
         double wall;
         double media;
         double audioHeard; // media time of the sound heard then, -1 without one
+        double clock;      // the media clock then
+        double passGap;    // time source seconds since the presenter's previous look
+        int skipped;       // pictures passed over for this one
+        int skippedWaiting; // of these, the ones already decoded at the previous look
+        double arrivedLate; // seconds the picture came from the decoder after its time
     };
 
     explicit PlaybackCore(Options options);
@@ -113,9 +118,13 @@ public:
     bool audioIsNullSink() const;
     // The media time of the sound being heard; false without one.
     bool heardPosition(double* media) const;
-    // Whether a sound device, when one plays, sets the media clock (on by
-    // default; off while a test drives the time source).
-    void setAudioMaster(bool on);
+    // The sound goes to the silent sink (which follows the clock) instead of
+    // the sink chosen at opening, or back; for a time source driven by hand.
+    void setSilentSound(bool on);
+    // For measuring the simulated sound device: the media time it truly
+    // played at the given time, and the seconds it ran dry.
+    bool trueHeardAt(double wall, double* media) const;
+    double soundStarvedSeconds(double until = 1e300) const;
     // The time source changed: the clock goes on from the given position.
     void rebaseClock(double position);
 
@@ -144,6 +153,7 @@ private:
     {
         double pts = 0.0;
         int serial = 0;
+        double decoded = 0.0; // time source seconds when it was ready
         QImage image;
     };
 
@@ -157,7 +167,8 @@ private:
     void seekLocked(double seconds);
     void startRunningLocked();
     void stopRunningLocked();
-    void showLocked(Frame&& frame);
+    void showLocked(Frame&& frame, int skipped = 0, int skippedWaiting = 0, double arrivedLate = 0.0);
+    void steerLocked(double* position);
     void endLocked(double at, std::function<void()>* notify);
     bool openDecoder(int stream, AVCodecContext** decoder, bool frameThreads);
     bool emitVideo(AVFrame* frame, int serial);
@@ -178,7 +189,6 @@ private:
     QSize mScalerSource;
     int mScalerFormat = -1;
     SwrContext* mResampler = nullptr;
-    double mResamplerRate = 0.0;
     int mVideoStream = -1;
     int mAudioStream = -1;
     double mStart = 0.0;    // media time 0 in stream seconds
@@ -194,7 +204,6 @@ private:
     std::atomic<int> mSerial{0};
     std::atomic<int> mVideoEofSerial{-1};
     std::atomic<int> mAudioEofSerial{-1};
-    std::atomic<double> mAudioRate{1.0};
 
     PacketQueue mVideoPackets;
     PacketQueue mAudioPackets;
@@ -219,7 +228,15 @@ private:
     bool mLoop = false;
     bool mFreeRun = false;
     bool mKeepLog = false;
-    bool mAudioMaster = true;
+    bool mSilentSound = false;
+    bool mAwaitSound = false;   // the clock waits for the device's first period
+    bool mSoundLate = false;    // the clock started without the device's sound
+    double mSteerFrom = 0.0;    // no steering before this time (sound skipped ahead)
+    double mSoundWaitFrom = 0.0;
+    double mLastSteer = -1.0;
+    double mLastPass = -1.0;    // the presenter's previous look at the running clock
+    double mPassGap = 0.0;      // and the time between its last two looks
+    bool mStepBack = false;     // the seek in flight is a step back
     int mStepPending = 0;
     std::vector<std::pair<double, double>> mRanges;
     size_t mRangeIndex = 0;

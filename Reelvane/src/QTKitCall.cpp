@@ -448,7 +448,7 @@ reelvane::PlaybackCore* QTKitCall::ensureCore()
     reelvane::PlaybackCore::Options options;
     options.time = mTimeSource;
     auto core = std::make_unique<reelvane::PlaybackCore>(options);
-    core->setAudioMaster(!mTestClock);
+    core->setSilentSound(mTestClock);
     // The listeners run on the core's presenter thread and take no lock of
     // the controller: a close holds mLock while it waits for that thread.
     reelvane::PlaybackCore* raw = core.get();
@@ -489,6 +489,8 @@ void QTKitCall::movieDidEndNotification()
     if (mCallbacksClosed.load())
         return;
     bool stopped = false;
+    bool positionChanged = false;
+    float position = 0.0f;
     {
         std::lock_guard<std::mutex> lock(mLock);
         if (!misOpen)
@@ -497,8 +499,19 @@ void QTKitCall::movieDidEndNotification()
         if (isplaying) {
             isplaying = 0;
             stopped = true;
+            // The move to the end is reported here, with the stop: the
+            // position timer's next tick must not take it for a start.
+            if (mHasView) {
+                currqttime = prevqttime = mMovieTime;
+                currentmediatime = wholeSeconds(mMovieTime);
+                positionChanged = currentmediatime != prevmediatime;
+                position = currentmediatime;
+                prevmediatime = currentmediatime;
+            }
         }
     }
+    if (positionChanged)
+        fireMediaTimeChanged(position);
     if (stopped)
         fireStoppedPlaying();
 }
@@ -604,7 +617,7 @@ void QTKitCall::SetClock(double (*now)(void* context), void* context)
     mTimeSource->set(now, context);
     mTestClock = now != nullptr;
     if (mCore) {
-        mCore->setAudioMaster(!mTestClock);
+        mCore->setSilentSound(mTestClock);
         mCore->rebaseClock(position);
     }
 }

@@ -5,10 +5,14 @@
 #  - seeking: paused seeks to <count> random pictures of a 1080p movie with a
 #    key frame every 2 s, each timed until its picture is on show, against
 #    "ffmpeg -ss T -i X -frames:v 1 -f null -" per target;
-#  - real time: 60 s (or <seconds>) at rate 1.0 and 0.5: dropped pictures and
-#    the reported position against clock x rate;
-#  - sound and picture: <seconds> of a movie with a beep on every burned-in
-#    second, the media times of the sound heard and the picture shown.
+#  - real time: 60 s (or <seconds>) at rate 1.0 and 0.5 of a 720p30 and a
+#    1080p30 movie with sound: dropped pictures, the reported position against
+#    clock x rate, and the sound heard against the picture shown;
+#  - sound and picture: <seconds> of each movie (a beep on every burned-in
+#    second), the media times of the sound heard and the picture shown.
+# The sound plays into a PulseAudio null sink, started in a private runtime
+# folder (PLAYBACK_SOUND=none leaves the sound to the silent sink). Each
+# figure comes with the machine's load.
 #
 #   bench/engine/playback_side_by_side.sh <build dir> [seek count] [seconds]
 set -euo pipefail
@@ -19,20 +23,54 @@ seconds="${3:-60}"
 tool="$build/bench/reelvane_playback"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/reelvane-playback.XXXXXXXX")"
-trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+
+pulse_pid=""
+awake_pid=""
+stop_pulse() {
+  if [ -n "$awake_pid" ]; then kill "$awake_pid" 2>/dev/null || true; wait "$awake_pid" 2>/dev/null || true; fi
+  if [ -n "$pulse_pid" ]; then kill "$pulse_pid" 2>/dev/null || true; wait "$pulse_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap stop_pulse EXIT
+if [ "${PLAYBACK_SOUND:-null-sink}" != none ]; then
+  if command -v pulseaudio >/dev/null; then
+    export XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no -F /dev/null \
+      -L "module-null-sink sink_name=bench" -L module-native-protocol-unix >"$work/pulse.log" 2>&1 &
+    pulse_pid=$!
+    for _ in $(seq 1 100); do [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && break; sleep 0.1; done
+    if [ -S "$XDG_RUNTIME_DIR/pulse/native" ]; then
+      # An idle null sink sleeps in blocks of up to two seconds and takes a
+      # new stream's first sound only when it wakes; a stream of silence
+      # keeps it awake, playing in periods of 60 ms, as a device would.
+      pacat --playback --raw --format=s16le --rate=48000 --channels=2 --latency-msec=60 /dev/zero &
+      awake_pid=$!
+      for _ in $(seq 1 100); do pactl list short sinks | grep -q RUNNING && break; sleep 0.1; done
+      echo "sound: PulseAudio null sink"
+    else
+      echo "sound: PulseAudio did not start (see below); the silent sink plays"; cat "$work/pulse.log"
+    fi
+  else
+    echo "sound: no pulseaudio here; the silent sink plays"
+  fi
+fi
+load() { echo "   (load: $(cut -d' ' -f1-3 /proc/loadavg))"; }
 
 echo "making the movies ..."
 ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=s=1920x1080:r=30:d=60" \
   -c:v libx264 -preset veryfast -b:v 12M -g 30 -pix_fmt yuv420p "$work/decode.mp4"
 ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=s=1920x1080:r=30:d=60" \
   -c:v libx264 -preset veryfast -b:v 12M -g 60 -keyint_min 60 -sc_threshold 0 -pix_fmt yuv420p "$work/seek.mp4"
-ffmpeg -nostdin -v error -y \
-  -f lavfi -i "nullsrc=s=1280x720:r=30:d=$seconds,format=gray,geq=lum='if(lt(Y\,H/2)\,mod(trunc(T)*8\,256)\,255-mod(trunc(T)*8\,256))'" \
-  -f lavfi -i "aevalsrc='if(lt(mod(t\,1)\,0.05)\,0.8*sin(2*PI*1000*t)\,0)':s=48000:d=$seconds" \
-  -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -c:a aac -shortest "$work/beeps.mp4"
+for size in 1280x720 1920x1080; do
+  ffmpeg -nostdin -v error -y \
+    -f lavfi -i "nullsrc=s=$size:r=30:d=$seconds,format=gray,geq=lum='if(lt(Y\,H/2)\,mod(trunc(T)*8\,256)\,255-mod(trunc(T)*8\,256))'" \
+    -f lavfi -i "aevalsrc='if(lt(mod(t\,1)\,0.05)\,0.8*sin(2*PI*1000*t)\,0)':s=48000:d=$seconds" \
+    -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -c:a aac -shortest "$work/beeps-$size.mp4"
+done
 
 now() { date +%s%N; }
 
@@ -57,9 +95,16 @@ em=$(awk '/^seek:/ {for (i = 1; i <= NF; ++i) if ($i == "median") print $(i+1)}'
 awk -v e="$em" -v p="$pm" 'BEGIN {
   printf "ffmpeg per seek: median %.1f ms; ratio core/ffmpeg %.2f (goals: <= 1.0, median < 100 ms)\n", p / 1000, e / (p / 1000) }'
 
-echo "== real time"
-"$tool" realtime "$work/beeps.mp4" 1.0 "$seconds"
-"$tool" realtime "$work/beeps.mp4" 0.5 "$seconds"
+echo "== real time (goals: 0 dropped on a quiet machine, position within 10 ms, sound and picture median within 15 ms, worst 40 ms)"
+for size in 1280x720 1920x1080; do
+  for rate in 1.0 0.5; do
+    echo "-- $size at $rate"
+    "$tool" realtime "$work/beeps-$size.mp4" "$rate" "$seconds"; load
+  done
+done
 
-echo "== sound and picture (goal: within 40 ms)"
-"$tool" sync "$work/beeps.mp4" "$seconds"
+echo "== sound and picture (goal: median within 15 ms, worst 40 ms)"
+for size in 1280x720 1920x1080; do
+  echo "-- $size"
+  "$tool" sync "$work/beeps-$size.mp4" "$seconds"; load
+done

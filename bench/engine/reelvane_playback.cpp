@@ -7,8 +7,8 @@
 //                                  timed until its picture is on show: median and worst ms;
 //                                  the targets go to stdout as "target <seconds>" lines
 //   realtime <movie> <rate> <secs> playing for <secs> at <rate>: pictures shown and
-//                                  dropped, and the worst distance of the reported
-//                                  position from clock x rate
+//                                  dropped, the worst distance of the reported
+//                                  position from clock x rate, and sound against picture
 //   sync <movie> <secs>            playing for <secs>: the worst distance between the
 //                                  media time of the sound heard and that of the picture
 //                                  put on show, at each picture's presentation
@@ -98,6 +98,36 @@ int seek(const char* movie, int count, unsigned seed)
     return 0;
 }
 
+// Sound and picture at each picture's presentation: the media times of the
+// sound heard and of the picture put on show.
+void printSync(const char* mode, const PlaybackCore& core)
+{
+    const std::vector<PlaybackCore::Presented> log = core.presentationLog();
+    double worst = 0.0;
+    double worstAt = 0.0;
+    std::vector<double> gaps;
+    int beyond = 0;
+    const bool dump = std::getenv("REELVANE_PLAYBACK_DUMP") != nullptr;
+    for (const PlaybackCore::Presented& p : log) {
+        if (dump)
+            std::printf("  %.4f picture %.4f sound %.4f clock %.4f look %.1f ms skipped %d late %.1f ms\n", p.wall,
+                        p.media, p.audioHeard, p.clock, p.passGap * 1000.0, p.skipped, p.arrivedLate * 1000.0);
+        if (p.audioHeard < 0.0)
+            continue;
+        gaps.push_back(std::fabs(p.audioHeard - p.media));
+        if (gaps.back() > 0.040)
+            ++beyond;
+        if (gaps.back() > worst) {
+            worst = gaps.back();
+            worstAt = p.media;
+        }
+    }
+    std::printf("%s: %d pictures with sound, median %.1f ms, worst %.1f ms apart (at %.2f s), %d beyond 40 ms, "
+                "sound %s\n",
+                mode, int(gaps.size()), median(gaps) * 1000.0, worst * 1000.0, worstAt, beyond,
+                core.audioIsNullSink() ? "null sink" : "device");
+}
+
 int realtime(const char* movie, double rate, double seconds)
 {
     PlaybackCore core(PlaybackCore::Options{});
@@ -105,8 +135,9 @@ int realtime(const char* movie, double rate, double seconds)
         return 1;
     while (core.shownSerial() == 0)
         pause(1);
+    core.setKeepPresentationLog(true);
     core.play();
-    // The clock starts with the first picture after the rate's re-read.
+    // The clock starts with the first sound the device plays.
     const double start = core.position();
     while (core.position() == start)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -125,6 +156,7 @@ int realtime(const char* movie, double rate, double seconds)
                 rate, watch.elapsed() / 1000.0, static_cast<long long>(stats.framesShown),
                 static_cast<long long>(stats.framesDropped), worst * 1000.0,
                 core.audioIsNullSink() ? "null sink" : "device");
+    printSync("realtime sync", core);
     return 0;
 }
 
@@ -141,28 +173,10 @@ int sync(const char* movie, double seconds)
     watch.start();
     while (watch.elapsed() < seconds * 1000.0 && core.isPlaying())
         pause(20);
-    const std::vector<PlaybackCore::Presented> log = core.presentationLog();
-    double worst = 0.0;
-    double worstAt = 0.0;
-    std::vector<double> gaps;
-    int measured = 0;
-    int beyond = 0;
-    for (const PlaybackCore::Presented& p : log) {
-        if (p.audioHeard < 0.0)
-            continue;
-        ++measured;
-        gaps.push_back(std::fabs(p.audioHeard - p.media));
-        if (gaps.back() > 0.040)
-            ++beyond;
-        if (gaps.back() > worst) {
-            worst = gaps.back();
-            worstAt = p.media;
-        }
-    }
-    std::printf("sync: %d pictures with sound, median %.1f ms, worst %.1f ms apart (at %.2f s), %d beyond 40 ms, "
-                "sound %s\n",
-                measured, median(gaps) * 1000.0, worst * 1000.0, worstAt, beyond,
-                core.audioIsNullSink() ? "null sink" : "device");
+    printSync("sync", core);
+    const PlaybackCore::Stats stats = core.stats();
+    std::printf("sync: %lld pictures shown, %lld dropped\n", static_cast<long long>(stats.framesShown),
+                static_cast<long long>(stats.framesDropped));
     return 0;
 }
 } // namespace

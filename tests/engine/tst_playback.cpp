@@ -73,6 +73,7 @@ private slots:
     void init();
     void cleanup();
     void playsToTheEndIntoTheHost();
+    void endSoonAfterTheLastSecondStopsOnce();
     void seekShowsTheTargetPicture();
     void seekWhilePlayingGoesOnFromThere();
     void pausedSeekInReorderedMovieStepsOnPictureByPicture();
@@ -150,6 +151,8 @@ void TestPlayback::initTestCase()
     QVERIFY(MovieFixtures::makeCounterMovie(fixture("counter-b.mp4"), 14,
                                             {"-x264-params", "bframes=3:b-pyramid=normal:b-adapt=0:keyint=8:"
                                                              "min-keyint=8:scenecut=0"}));
+    // 10.2 s: the last whole second begins just before the end.
+    QVERIFY(MovieFixtures::makeSecondsMovie(fixture("short-end.mp4"), 10.2));
     // 6 s with a beep on every second.
     QVERIFY(MovieFixtures::makeBeepMovie(fixture("beeps.mp4"), 6.0));
 }
@@ -218,6 +221,28 @@ void TestPlayback::playsToTheEndIntoTheHost()
     // The last picture stays on show.
     const int last = hostLevel(mHost.get());
     QVERIFY2(std::abs(last - 80) <= 2, qPrintable(QString::number(last)));
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+void TestPlayback::endSoonAfterTheLastSecondStopsOnce()
+{
+    // The position ticks come every half second: the end of the movie comes
+    // between the tick that sees 9 and the one that would see 10.
+    const int32_t movie = openInHost("short-end.mp4", mHost.get(), true);
+    QCOMPARE(mEngine.QTP_SetMediaTime(movie, 8.0f), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(levelNear(hostLevel(mHost.get()), 64), 10000);
+    QCOMPARE(mEngine.QTP_PlayMovie(movie), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(clockRuns(movie), 5000);
+    advance(1.85);
+    QTRY_VERIFY_WITH_TIMEOUT(mEvents.list.contains("time 9"), 5000);
+    const int before = mEvents.list.size();
+    advance(0.5);
+    QTRY_VERIFY_WITH_TIMEOUT(mEvents.list.contains("stopped"), 5000);
+    // The ticks that follow see the movie standing at its end.
+    QTest::qWait(1500);
+    const QStringList after = mEvents.list.mid(before);
+    QCOMPARE(after, QStringList({"time 10", "stopped"}));
+    QCOMPARE(mIsPlaying(movie), 0);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
 
@@ -409,6 +434,10 @@ void TestPlayback::stepsLoopAndTimeIndexes()
     QCOMPARE(mTimeIndex(movie), scale);
     QCOMPARE(mStep(movie, -1), 1);
     QTRY_VERIFY_WITH_TIMEOUT(levelNear(hostLevel(mHost.get()), 8), 10000);
+    // A step back reports the time of the picture it shows, as a step
+    // forward does.
+    QTRY_COMPARE_WITH_TIMEOUT(mExactTime(movie), 0.5f, 5000);
+    QCOMPARE(mTimeIndex(movie), scale / 2);
 
     // A position in time units: picture 7 shows from 3.5 s.
     QCOMPARE(mSetTimeIndex(movie, scale * 7 / 2), 1);
