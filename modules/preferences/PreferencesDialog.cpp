@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -341,6 +342,8 @@ void PreferencesDialog::onLoadDefaultIniButtonClicked()
 
 bool PreferencesDialog::writeSettingsFile(const QString& path, const QString& text)
 {
+    // In a fresh account the folder above the data folder may not exist yet.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -346,8 +346,9 @@ void SupportInfoDlg::postFinished()
         const QString expected = VFileUtils::createMD5Signature(zipFilePath(), true, -1);
         mSuccess = !expected.isEmpty() && digest.size() == kDigestCompareLength
                    && digest.compare(expected, Qt::CaseInsensitive) == 0;
-        if (!mSuccess)
+        if (!mSuccess) {
             QLOG_WARN() << "SupportInfoDlg: the service's digest of the archive differs from ours.";
+        }
     } else {
         QLOG_WARN() << "SupportInfoDlg: the support service gave no usable answer.";
     }

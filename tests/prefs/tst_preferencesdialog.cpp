@@ -456,7 +456,11 @@ private slots:
             child<QPushButton>(dialog, "mBrowseLibraryLocationButton")->click();
             return false;
         });
-        QCOMPARE(user->allKeys(), keysBefore);
+        // The organisation-wide language key shows through this program's
+        // store; it is the one key opening writes.
+        QStringList keysAfter = user->allKeys();
+        keysAfter.removeOne(QStringLiteral("PREFERENCES/UserSelectedLocale"));
+        QCOMPARE(keysAfter, keysBefore);
         QCOMPARE(VAppLocalizer::userLanguageKeyPreference(), QStringLiteral("en"));
         QCOMPARE(VAppLocalizer::appLocalizer()->currentLanguageKey(), QStringLiteral("en"));
         QVERIFY(app->objectStoreModule()->isObjectStoreOpen(defaultLibraryPath()));
