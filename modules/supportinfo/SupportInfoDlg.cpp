@@ -115,6 +115,8 @@ bool SupportInfoDlg::createSystemInfoFile(bool quiet)
     const QString path = systemInfoFilePath();
     if (mSystemInfoReady && QFileInfo::exists(path))
         return true;
+    // A new account may have no documents folder yet.
+    QDir().mkpath(QFileInfo(path).absolutePath());
 
     QPointer<SupportInfoDlg> self(this);
     std::unique_ptr<SupportInfoWaitDlg> wait(new SupportInfoWaitDlg(this));
@@ -235,6 +237,7 @@ bool SupportInfoDlg::createZipFile()
 {
     const QString path = zipFilePath();
     QFile::remove(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdCreate)) {
         showMessage(true, tr("A problem was encountered while collecting the files to send to Travlen Support. (1)"));

@@ -234,7 +234,8 @@ private slots:
         QVERIFY(mDir.isValid());
         QVERIFY(mServer.start());
         mLogPath = mDir.filePath(QStringLiteral("mirrowscape_log.txt"));
-        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        // No documents folder yet: the sender makes it.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).removeRecursively();
     }
 
     void init()
