@@ -2,7 +2,10 @@
 // time-out ends the wait. Measures the wall time and the process's CPU time
 // of the wait, and its share of one core (goal under 2 %).
 //
-//   bench/support_upload_wait_bench [timeout-seconds=5]
+//   bench/support_upload_wait_bench [timeout-seconds=5] [keep]
+//
+// With "keep" the report and the archive stay in the documents folder (for a
+// look with unzip) and their paths are printed.
 
 #include <MwTestServer.h>
 #include <SupportInfoDlg.h>
@@ -34,6 +37,7 @@ int main(int argc, char* argv[])
     VApplication application(argc, argv, QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"),
                              QStringLiteral("3.6.2.1043"));
     const int timeoutSeconds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 5;
+    const bool keep = argc > 2 && QByteArray(argv[2]) == "keep";
 
     MwTest::TestServer server;
     if (!server.start(timeoutSeconds * 1000 + 60000)) {
@@ -76,6 +80,11 @@ int main(int argc, char* argv[])
                 "core (goal under 2 %%); load %s\n",
                 timeoutSeconds, sent ? "confirmed (unexpected)" : "failed as expected", wallSeconds, cpuSeconds,
                 100.0 * cpuSeconds / qMax(0.001, wallSeconds), loadText.constData());
+    if (keep) {
+        std::printf("kept %s and %s\n", qPrintable(SupportInfoDlg::systemInfoFilePath()),
+                    qPrintable(SupportInfoDlg::zipFilePath()));
+        return 0;
+    }
     QFile::remove(SupportInfoDlg::systemInfoFilePath());
     QFile::remove(SupportInfoDlg::zipFilePath());
     return 0;
