@@ -22,6 +22,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegExpValidator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -29,7 +30,6 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
-#include <memory>
 
 namespace
 {
@@ -119,7 +119,9 @@ bool SupportInfoDlg::createSystemInfoFile(bool quiet)
     QDir().mkpath(QFileInfo(path).absolutePath());
 
     QPointer<SupportInfoDlg> self(this);
-    std::unique_ptr<SupportInfoWaitDlg> wait(new SupportInfoWaitDlg(this));
+    // A child of the dialog: gone with it should a nested loop delete it.
+    QPointer<SupportInfoWaitDlg> wait = new SupportInfoWaitDlg(this);
+    const auto dropWait = qScopeGuard([&wait]() { delete wait.data(); });
     wait->setText(tr("Collecting system information..."));
     if (!quiet)
         wait->show();
@@ -190,7 +192,8 @@ void SupportInfoDlg::onSendInfo()
 
     // Nested event loops run below; the dialog may be gone when they return.
     QPointer<SupportInfoDlg> self(this);
-    std::unique_ptr<SupportInfoWaitDlg> wait(new SupportInfoWaitDlg(this));
+    QPointer<SupportInfoWaitDlg> wait = new SupportInfoWaitDlg(this);
+    const auto dropWait = qScopeGuard([&wait]() { delete wait.data(); });
     wait->setWindowTitle(tr("Send Information"));
     enableDialogButtons(false);
     wait->setText(tr("Collecting information..."));
