@@ -21,6 +21,9 @@ const qint64 kSignatureBlockSize = 8192;
 const qint64 kCopyBlockSize = 1024 * 1024;
 const int kFreeFileNameCandidates = 99999;
 
+// Folders that isDirectoryWritable refuses in tests (GUI thread only).
+QStringList gUnwritableDirectoriesForTesting;
+
 // True when path is folder itself or lies below it, comparing whole components.
 bool isPathInside(const QString& path, const QString& folder)
 {
@@ -398,8 +401,17 @@ QStringList VFileUtils::metadataFileFilter(const QString& baseName, const QStrin
     return patterns;
 }
 
+void VFileUtils::setUnwritableDirectoriesForTesting(const QStringList& paths)
+{
+    gUnwritableDirectoriesForTesting.clear();
+    for (const QString& path : paths)
+        gUnwritableDirectoriesForTesting << cleanPath(path);
+}
+
 bool VFileUtils::isDirectoryWritable(const QString& path)
 {
+    if (!gUnwritableDirectoriesForTesting.isEmpty() && gUnwritableDirectoriesForTesting.contains(cleanPath(path)))
+        return false;
     const QFileInfo info(path);
     if (!info.isDir() || !info.isWritable())
         return false;

@@ -91,6 +91,10 @@ public:
 
     // Folders, dialogs and the file browser.
     static bool isDirectoryWritable(const QString& path);
+    // Tests: folders that isDirectoryWritable refuses as if they were on a
+    // read-only volume (an empty list clears it). Tests run as root, where
+    // file modes refuse nothing.
+    static void setUnwritableDirectoriesForTesting(const QStringList& paths);
     static bool directoryIsEmpty(const QString& path);
     // Deletes the folder's visible contents and keeps the folder. Symbolic
     // links are removed as links; what they point at is never touched.

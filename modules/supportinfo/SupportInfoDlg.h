@@ -1,11 +1,19 @@
 #pragma once
 
+#include "ui_SupportInfoDlg.h"
+
 #include <QDialog>
 #include <QString>
 
-// Stand-in for the support-information dialog: it keeps the upload address,
-// the log file path and the privacy-policy address it was given and shows
-// them; it collects and sends nothing.
+class QRegExpValidator;
+class VHttp;
+
+// Collects a system report and the program's log, packs both into a zip
+// archive and posts it with the user's description and contact details to
+// the support service, which answers with a support ticket id. The user can
+// look at both files first. Both files live in the documents folder: the
+// report is written at most once per dialog and deleted by Close; the
+// archive is rebuilt for every send and left in place.
 class SupportInfoDlg : public QDialog
 {
     Q_OBJECT
@@ -13,13 +21,44 @@ class SupportInfoDlg : public QDialog
 public:
     SupportInfoDlg(const QString& uploadUrl, const QString& logFilePath, const QString& privacyPolicyUrl,
                    QWidget* parent = nullptr);
+    ~SupportInfoDlg() override;
 
     QString uploadUrl() const { return mUploadUrl; }
     QString logFilePath() const { return mLogFilePath; }
     QString privacyPolicyUrl() const { return mPrivacyPolicyUrl; }
+    QString ticketId() const { return mTicketId; }
+
+    // Makes sure the system report exists; quiet shows no wait window.
+    bool createSystemInfoFile(bool quiet);
+    bool createZipFile();
+    // Posts the archive and waits for the answer (at most the request's
+    // time-out); true when the service confirmed the archive it received.
+    bool uploadToServer();
+    static QString systemInfoFilePath();
+    static QString zipFilePath();
+    bool emailIsValid(const QString& email) const;
+    void enableDialogButtons(bool enable);
+
+protected slots:
+    void onViewSystemInfo();
+    void onViewLogInfo();
+    void onViewPrivacyPolicy();
+    void onSendInfo();
+    void onClose();
+    void postFinished();
 
 private:
+    static QString documentsFilePath(const QString& name);
+    void showMessage(bool warning, const QString& text);
+
+    Ui_SupportInfoDlg mUi;
     QString mUploadUrl;
-    QString mLogFilePath;
+    bool mSystemInfoReady = false;
     QString mPrivacyPolicyUrl;
+    QString mLogFilePath;
+    VHttp* mHttp = nullptr;
+    QString mTicketId;
+    bool mSuccess = false;
+    bool mDone = false;
+    QRegExpValidator* mEmailValidator = nullptr;
 };

@@ -264,6 +264,7 @@ private slots:
         QVERIFY(!builtIn.isEmpty());
         const QString expected = builtIn + MapWindowModule(nullptr, nullptr).styleSheet()
             + GpsGraphModule(nullptr, nullptr).styleSheet() + InfoPaneModule(nullptr, nullptr).styleSheet()
+            + SupportInfoModule(nullptr, nullptr).styleSheet()
             + GPSEditorDialogModule(nullptr, nullptr).styleSheet() + ScrubberModule(nullptr, nullptr).styleSheet()
             + ThumbnailPickerModule(nullptr, nullptr).styleSheet() + ConfigureCameraModule(nullptr, nullptr).styleSheet()
             + WizardDialogModule(nullptr, nullptr).styleSheet();

@@ -80,7 +80,7 @@ private slots:
                 missing << key;
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
         for (const char* secret : {"RequestSigningSecret", "CredentialStoreKey", "CredentialStoreSalt",
-                                   "EventTrackerFormToken"})
+                                   "EventTrackerFormToken", "SupportInfoFormToken"})
         {
             const QString key = QString::fromLatin1(secret);
             QVERIFY2(!builtIn.value(key).toString().isEmpty(), secret);

@@ -27,11 +27,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMutex>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTreeWidgetItem>
 #include <QtTest>
@@ -623,13 +626,21 @@ private slots:
         Window scope(&movies, &events, {"showTestMenu=true"});
         if (userValue.isValid())
             VAppSettings::setUserValue(QStringLiteral("showTestMenu"), userValue);
+        // The page each opening shows, and whether initialize() loaded the
+        // values before it (one unit chosen, the library folder shown).
         QStringList pages;
         bool initialized = true;
         LogCapture log;
         scope.respond = [&](const VModalResponder::Request& request) {
             if (auto* dialog = qobject_cast<PreferencesDialog*>(request.dialog)) {
-                pages << dialog->page();
-                initialized = initialized && dialog->initialized();
+                pages << dialog->findChild<QStackedWidget*>(QStringLiteral("mPrefsStackedWidget"))
+                             ->currentWidget()
+                             ->objectName();
+                const bool unitShown = dialog->findChild<QRadioButton*>(QStringLiteral("mUseFeetButton"))->isChecked()
+                                       || dialog->findChild<QRadioButton*>(QStringLiteral("mUseMetersButton"))->isChecked();
+                const QString library =
+                    dialog->findChild<QLabel*>(QStringLiteral("mActiveLibraryLocationLabel"))->text();
+                initialized = initialized && unitShown && library == app->appSpecificPath(ApplicationPathLibraryLocation);
                 // Asked again while open: ignored.
                 dialog->show();
                 scope.window->showPreferences(QStringLiteral("Other"));
@@ -637,15 +648,15 @@ private slots:
             }
             return int(QDialog::Accepted);
         };
-        scope.window->showPreferences(QStringLiteral("Debug"));
-        QCOMPARE(pages, QStringList{"Debug"});
+        scope.window->showPreferences(QStringLiteral("Privacy"));
+        QCOMPARE(pages, QStringList{"mPrivacyPage"});
         QVERIFY(initialized);
         QCOMPARE(log.count("ApplicationWindow::showPreferences() called when the dialog was already open."), 1);
         QCOMPARE(scope.window->ui().menuTest->menuAction()->isVisible(), testMenu);
         // Closed, it goes; the next opening makes a new one.
         QVERIFY(!scope.window->haveSubView(SubViewPreferences));
         scope.window->ui().actionPreferences->trigger();
-        QCOMPARE(pages, (QStringList{"Debug", ""}));
+        QCOMPARE(pages, (QStringList{"mPrivacyPage", "mGeneralPage"}));
     }
 
 private:

@@ -1,0 +1,10 @@
+#include "CreateSysInfoThread.h"
+
+#include <VSystemInfo.h>
+
+CreateSysInfoThread::CreateSysInfoThread(const QString& path, QObject* parent) : QThread(parent), mPath(path) {}
+
+void CreateSysInfoThread::run()
+{
+    mResult = VSystemInfo::createSystemInfoFile(mPath, false);
+}
