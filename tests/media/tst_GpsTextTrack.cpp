@@ -149,11 +149,11 @@ private slots:
             QVERIFY(media->close());
             QVERIFY(!media->isDirty());
         }
-        // The samples as written: NMEA text from $GPRMC to $GPEMT, nothing else.
+        // The samples as written: NMEA text from $GPGGA to $GPEMT, nothing else.
         const QVector<QByteArray> samples = textTrackSamples(file, 0);
         QCOMPARE(samples.size(), 5);
         for (const QByteArray& s : samples) {
-            QVERIFY(s.startsWith("$GPRMC,"));
+            QVERIFY(s.startsWith("$GPGGA,"));
             QVERIFY(s.contains("\n$GPEMT,"));
             QVERIFY(s.endsWith("\n"));
             QVERIFY(!s.contains('\0'));
@@ -190,7 +190,7 @@ private slots:
             QCOMPARE(p.mediaTime().timeValue(), qint64(i) * kScale);
             QCOMPARE(p.mediaTime().duration(), qint64(kScale));
             QCOMPARE(p.mediaTime().timeScale(), qint64(kScale));
-            QVERIFY(p.rawData().startsWith("$GPRMC,"));
+            QVERIFY(p.rawData().startsWith("$GPGGA,"));
         }
     }
 
