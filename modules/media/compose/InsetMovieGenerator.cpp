@@ -23,7 +23,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <QThread>
+
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <zlib.h>
@@ -222,7 +226,6 @@ void InsetMovieGenerator::generateInsetGraphics()
 
     const bool metric = VAppSettings::userPreferenceValue(QStringLiteral("metricUnits"), false).toBool();
     const double scale = getMovieBounds().height() / 1080.0;
-    const QString name = mMovie ? mMovie->baseName() : QString();
     const bool speed = mMovie ? mMovie->showSpeed : true;
     const bool elevation = mMovie ? mMovie->showElevation : true;
     const bool distance = mMovie ? mMovie->showDistance : true;
@@ -231,15 +234,35 @@ void InsetMovieGenerator::generateInsetGraphics()
     // one per fix.
     QVector<int> indexes;
     if (mPackageType == InsetMov) {
-        for (const InsetShowing& run : insetSchedule(mGpsTrack, mMovieLength)) {
-            if (!indexes.contains(run.index))
-                indexes.append(run.index);
-        }
+        for (const InsetShowing& run : insetSchedule(mGpsTrack, mMovieLength))
+            indexes.append(run.index);
         std::sort(indexes.begin(), indexes.end());
+        indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    } else {
+        for (int i = 0; i < mGpsTrack.count(); ++i)
+            indexes.append(i);
     }
-    if ((mPackageType == InsetMov && indexes.isEmpty())
-        || !mGpsTrack.saveInsetPictures(mMapImageFolder, indexes, metric, scale, speed, elevation, distance,
-                                        withInset, kPictureFormat))
+    // Drawing is the slow part before the movie: the pictures are shared out
+    // among threads, each with a renderer of its own, while this thread lets
+    // the program's events run.
+    const int workers = qMin(qBound(1, QThread::idealThreadCount(), 8), indexes.size());
+    std::vector<std::future<bool>> jobs;
+    for (int w = 0; w < workers; ++w) {
+        QVector<int> share;
+        for (int k = w; k < indexes.size(); k += workers)
+            share.append(indexes.at(k));
+        jobs.push_back(std::async(std::launch::async, [=] {
+            return mGpsTrack.saveInsetPictures(mMapImageFolder, share, metric, scale, speed, elevation, distance,
+                                               withInset, kPictureFormat);
+        }));
+    }
+    bool drawn = !jobs.empty();
+    for (auto& job : jobs) {
+        while (job.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        drawn = job.get() && drawn;
+    }
+    if (!drawn)
         QLOG_WARN() << "InsetMovieGenerator: no inset pictures were made for" << mMoviePath;
     readInsetBounds();
 }
