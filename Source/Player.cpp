@@ -467,9 +467,9 @@ void Player::handleMapDiagramDragEnd()
     handleScrubEnd();
 }
 
-void Player::handleMapClicked(int position)
+void Player::handleMapClicked(qint64 milliseconds)
 {
-    moviePositionChanged(UpdateSourceTrackMap, float(position));
+    moviePositionChanged(UpdateSourceTrackMap, float(double(milliseconds) / 1000.0));
 }
 
 void Player::handleMapDiagramClicked(qreal mediaTime)

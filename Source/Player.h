@@ -111,7 +111,7 @@ protected slots:
     void handleClipScrubberEnd();
     void handleClipScrubberMoved(qint64);
     void handleCurrentClipPointsChanged();
-    void handleMapClicked(int position);
+    void handleMapClicked(qint64 milliseconds);
     void handleMapDiagramClicked(qreal mediaTime);
     void handleMapDiagramDragBegin();
     void handleMapDiagramDragEnd();

@@ -129,9 +129,9 @@ float PlayerFloatingWidget::mediaTime() const
     return mMapGpsWidget->mediaTime();
 }
 
-void PlayerFloatingWidget::onMapClicked(int position)
+void PlayerFloatingWidget::onMapClicked(qint64 milliseconds)
 {
-    emit mapClicked(position);
+    emit mapClicked(milliseconds);
 }
 
 void PlayerFloatingWidget::onContentsChanged()

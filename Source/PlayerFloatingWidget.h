@@ -61,7 +61,7 @@ public:
     QFrame* holderFrame() const { return mHolderFrame; }
 
 signals:
-    void mapClicked(int position);
+    void mapClicked(qint64 milliseconds);
     void diagramClicked(qreal mediaTime);
     void diagramDragBegin();
     void diagramDragMove(qreal mediaTime);
@@ -69,7 +69,7 @@ signals:
     void signalContentsChanged();
 
 protected slots:
-    void onMapClicked(int position);
+    void onMapClicked(qint64 milliseconds);
     void onContentsChanged();
 
 private:

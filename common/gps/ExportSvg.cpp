@@ -567,7 +567,8 @@ QString ExportSvg::renderSvgTrackAsImage(int index, bool speed, bool elevation, 
 }
 
 QString ExportSvg::renderTrackAsImages(const QString& folder, bool speed, bool elevation, bool distance, bool path,
-                                       double scale, const QString& extension, const QString& prefix)
+                                       double scale, const QString& extension, const QString& prefix,
+                                       const QVector<int>& indexes)
 {
     QString directory;
     bool created = false;
@@ -589,7 +590,15 @@ QString ExportSvg::renderTrackAsImages(const QString& folder, bool speed, bool e
     if (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
     QStringList written;
-    for (int i = 0; i < mTrack.count(); ++i) {
+    QVector<int> wanted = indexes;
+    if (indexes.isEmpty()) {
+        wanted.reserve(mTrack.count());
+        for (int i = 0; i < mTrack.count(); ++i)
+            wanted.append(i);
+    }
+    for (const int i : qAsConst(wanted)) {
+        if (!indexInTrack(i))
+            continue;
         const QString baseName = sequenceName(prefix, i);
         const QString picture = renderSvgTrackAsImage(i, speed, elevation, distance, path, scale, baseName,
                                                       directory, extension);

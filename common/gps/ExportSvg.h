@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVector>
 
 // Draws a GPS track as map inset pictures: an SVG document filled in from
 // text templates (the track seen from above with start, end and current-point
@@ -28,11 +29,14 @@ public:
                                   const QString& baseName, const QString& folder, const QString& extension);
 
     // Writes one numbered SVG and picture per fix ("<prefix>000000.svg" ...)
-    // into the folder, made with its parents. Returns the folder used (ending
-    // with a separator), or an empty text when the folder cannot be made or a
-    // picture fails; the files of a failed call are removed.
+    // into the folder, made with its parents: for every fix, or for the
+    // fixes at the given indexes only (numbered by their index). Returns the
+    // folder used (ending with a separator), or an empty text when the folder
+    // cannot be made or a picture fails; the files of a failed call are
+    // removed.
     QString renderTrackAsImages(const QString& folder, bool speed, bool elevation, bool distance, bool path,
-                                double scale, const QString& extension, const QString& prefix);
+                                double scale, const QString& extension, const QString& prefix,
+                                const QVector<int>& indexes = QVector<int>());
 
     // The path template with every track placeholder filled, read-outs not yet inserted.
     QString trackAsSvg(int index, bool speed, bool elevation, bool distance, bool path);

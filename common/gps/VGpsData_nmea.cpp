@@ -214,8 +214,11 @@ bool VGpsData::parseNmeaRmc(const QByteArray& sentence)
             return false;
         }
     }
-    mSpeed = VGeoUtils::convert(VNmeaNumber::lenientDouble(f.field(7)), UnitKnots, UnitMetersPerSecond);
-    mCourse = VNmeaNumber::lenientDouble(f.field(8));
+    // An empty speed or course is unset, not 0: a fix written again keeps
+    // its empty fields.
+    mSpeed = f.isEmpty(7) ? kUnset
+                          : VGeoUtils::convert(VNmeaNumber::lenientDouble(f.field(7)), UnitKnots, UnitMetersPerSecond);
+    mCourse = f.isEmpty(8) ? kUnset : VNmeaNumber::lenientDouble(f.field(8));
 
     // NMEA 2.3 mode indicator; older logs have 10 to 12 fields and none.
     if (f.count >= 13 && !f.isEmpty(12)) {
@@ -310,7 +313,7 @@ bool VGpsData::parseNmeaVtg(const QByteArray& sentence)
         } else {
             double course = 0;
             if (!VNmeaNumber::toDouble(f.field(1), course)
-                || !VGeoUtils::validateGpsValue(GpsFieldNmeaCourse, course, false)) {
+                || !VGeoUtils::validateGpsValue(GpsFieldNmeaCourse, course, true)) {
                 warn("Error parsing the true magnetic course in NMEA sentence", sentence);
                 mCourse = kUnset;
             } else {
@@ -323,7 +326,7 @@ bool VGpsData::parseNmeaVtg(const QByteArray& sentence)
             warn("Expected to find a 'N' at position 6 in NMEA sentence", sentence);
         } else {
             double knots = 0;
-            if (VNmeaNumber::toDouble(f.field(5), knots) && VGeoUtils::validateGpsValue(GpsFieldSpeed, knots, false))
+            if (VNmeaNumber::toDouble(f.field(5), knots) && VGeoUtils::validateGpsValue(GpsFieldSpeed, knots, true))
                 mSpeed = VGeoUtils::convert(knots, UnitKnots, UnitMetersPerSecond);
             else
                 warn("Error parsing the ground speed in NMEA sentence", sentence);

@@ -185,14 +185,17 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
         }
     }
     const QString mediaTime = (raw || nmea) ? QString() : mediaTimeText(mMediaTime.timeInSeconds());
-    const QString courseText = checked(GpsFieldNmeaCourse, mCourse, false, 2);
+    // A course of 0 is due north and a speed of 0 standing still: both are
+    // written, only unset values stay empty.
+    const QString courseText = checked(GpsFieldNmeaCourse, mCourse, true, 2);
     const QString status = mStatusValid ? QStringLiteral("A") : QStringLiteral("V");
     const QString statusDigit = mStatusValid ? QStringLiteral("1") : QStringLiteral("0");
     const QString altitudeText = checked(GpsFieldAltitude, mAltitude, true, 1);
-    const bool speedOk = VGeoUtils::validateGpsValue(GpsFieldSpeed, mSpeed, false);
+    const bool speedOk = VGeoUtils::validateGpsValue(GpsFieldSpeed, mSpeed, true);
     auto dop = [](double value) { return checked(GpsFieldHorizontalDilution, value, false, 5); };
     QString satellitesText;
-    appendPadded(satellitesText, mSatellitesTrackedCount, 2);
+    if (VGeoUtils::validateGpsValue(GpsFieldSatellitesTracked, mSatellitesTrackedCount, true))
+        appendPadded(satellitesText, mSatellitesTrackedCount, 2);
     const QString fixTypeName = mFixType == 0 ? QString() : VGeoUtils::gpsFixTypeToString(mFixType);
 
     if (gpx) {
@@ -212,7 +215,7 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
         out += QStringLiteral("</speed>\n        <course>") + courseText;
         out += QStringLiteral("</course>\n        <magvar>") + checked(GpsFieldVariation, mVariation, false, 2);
         out += QStringLiteral("</magvar>\n        <fix>") + fixTypeName;
-        out += QStringLiteral("</fix>\n        <sat>") + (mSatellitesTrackedCount < 0 ? QString() : satellitesText);
+        out += QStringLiteral("</fix>\n        <sat>") + satellitesText;
         out += QStringLiteral("</sat>\n        <hdop>") + dop(mHorizontalDilution);
         out += QStringLiteral("</hdop>\n        <vdop>") + dop(mVerticalDilution);
         out += QStringLiteral("</vdop>\n        <pdop>") + dop(mPositionDilution);
@@ -243,23 +246,33 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
                               "%8 ft\nSpeed: %9 mph\nHeading: %10\n";
         const QString templ = metricUnits ? VStringUtils::translated(metric, "String Context: English units TEXT export template")
                                           : VStringUtils::translated(english, "String context: Metric units TEXT export template");
-        const QString north = (mLatitude < 0 && mLatitude != kUnset) ? VStringUtils::translated("S", "south")
-                                                                      : VStringUtils::translated("N", "north");
-        const QString east = (mLongitude < 0 && mLongitude != kUnset) ? VStringUtils::translated("W", "west")
-                                                                       : VStringUtils::translated("E", "east");
-        const double altitude = metricUnits ? mAltitude : VGeoUtils::convert(mAltitude, UnitMeters, UnitFeet);
-        const double speed = VGeoUtils::convert(mSpeed, UnitMetersPerSecond,
-                                                metricUnits ? UnitKilometersPerHour : UnitMilesPerHour);
+        // Unset values (and their hemisphere letters) stay empty.
+        const bool latitudeOk = VGeoUtils::validateGpsValue(GpsFieldLatitude, mLatitude, true);
+        const bool longitudeOk = VGeoUtils::validateGpsValue(GpsFieldLongitude, mLongitude, true);
+        const QString north = !latitudeOk       ? QString()
+                              : mLatitude < 0 ? VStringUtils::translated("S", "south")
+                                              : VStringUtils::translated("N", "north");
+        const QString east = !longitudeOk       ? QString()
+                             : mLongitude < 0 ? VStringUtils::translated("W", "west")
+                                              : VStringUtils::translated("E", "east");
+        const QString altitude = altitudeText.isEmpty() ? QString()
+                                 : metricUnits        ? fixed(mAltitude, 1)
+                                                      : fixed(VGeoUtils::convert(mAltitude, UnitMeters, UnitFeet), 1);
+        const QString speed =
+            speedOk ? fixed(VGeoUtils::convert(mSpeed, UnitMetersPerSecond,
+                                               metricUnits ? UnitKilometersPerHour : UnitMilesPerHour),
+                            1)
+                    : QString();
         // Filled in one pass, so no value is read as a place marker.
         const QString values[10] = {mediaTime,
                                     mDateTime.isNull() ? QString() : textDate(mDateTime.date()),
                                     mDateTime.isNull() ? QString() : mDateTime.time().toString(QStringLiteral("hh:mm:ss")),
-                                    fixed(qAbs(mLatitude), 6),
+                                    latitudeOk ? fixed(qAbs(mLatitude), 6) : QString(),
                                     north,
-                                    fixed(qAbs(mLongitude), 6),
+                                    longitudeOk ? fixed(qAbs(mLongitude), 6) : QString(),
                                     east,
-                                    fixed(altitude, 1),
-                                    fixed(speed, 1),
+                                    altitude,
+                                    speed,
                                     courseText};
         return fillTemplate(templ, values, 10) + QStringLiteral("--------------------------------------\n");
     }
@@ -304,8 +317,23 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
     const QString kmh =
         speedOk ? fixed(VGeoUtils::convert(mSpeed, UnitMetersPerSecond, UnitKilometersPerHour), 3) : QString();
     const QString mode = mFixMode.isLetter() ? QString(mFixMode) : QString();
+    // Readers take a GGA sentence as a fix only with a fix quality: a valid
+    // position from a source that gives none (a GPX track) is a plain fix.
+    QString quality = VGeoUtils::gpsFixQualityToString(mFixQuality);
+    if (quality.isEmpty() && mStatusValid && VGeoUtils::isValidPosition(mLatitude, mLongitude))
+        quality = QStringLiteral("1");
     const QChar c(QLatin1Char(','));
     out.reserve(512);
+    const QString gga = QStringLiteral("$GPGGA,") % nmeaTime % c % position % c % quality % c % satellitesText % c
+        % dop(mHorizontalDilution) % c % altitudeText % QStringLiteral(",M,")
+        % checked(GpsFieldHeightOfGeoid, mHeightOfGeoid, false, 5) % QStringLiteral(",M,,*");
+    // GGA leads the sentences of a fix with a time: readers such as gpsbabel
+    // join a GGA with the RMC after it, and would give an RMC-first fix the
+    // position and height of the fix before. A GGA without a time cannot be
+    // told from the fix before it: it follows its fix's RMC.
+    const bool ggaFirst = !nmeaTime.isEmpty();
+    if (ggaFirst)
+        appendSentence(out, gga);
     int at = out.size();
     out += QStringLiteral("$GPRMC,") % nmeaTime % c % status % c % position % c % knots % c % courseText % c % nmeaDate
         % QStringLiteral(",,,") % mode % QLatin1Char('*');
@@ -314,11 +342,8 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
     out += QStringLiteral("$GPVTG,") % courseText % QStringLiteral(",T,,M,") % knots % QStringLiteral(",N,") % kmh
         % QStringLiteral(",K,") % mode % QLatin1Char('*');
     finishSentence(out, at);
-    at = out.size();
-    out += QStringLiteral("$GPGGA,") % nmeaTime % c % position % c % VGeoUtils::gpsFixQualityToString(mFixQuality) % c
-        % satellitesText % c % dop(mHorizontalDilution) % c % altitudeText % QStringLiteral(",M,")
-        % checked(GpsFieldHeightOfGeoid, mHeightOfGeoid, false, 5) % QStringLiteral(",M,,*");
-    finishSentence(out, at);
+    if (!ggaFirst)
+        appendSentence(out, gga);
     at = out.size();
     out += QStringLiteral("$GPGSA,A,") % (mFixType == 0 ? QString() : QString::number(mFixType)) % c
         % satellitePrns(12) % c % dop(mPositionDilution) % c % dop(mHorizontalDilution) % c

@@ -232,21 +232,33 @@ int VGpsTrack::nearestIndexByMediaTime(qint64 target) const
 
 VGpsData VGpsTrack::dataPointByMediaTime(double seconds, qint64* maxDeltaMs) const
 {
+    const int index = indexByMediaTime(seconds, maxDeltaMs);
+    return index < 0 ? VGpsData() : mData.at(index);
+}
+
+int VGpsTrack::indexByMediaTime(double seconds, qint64* maxDeltaMs) const
+{
     const qint64 target = qint64(seconds * 1000.0) + mMediaTimeOffset;
     const int index = nearestIndexByMediaTime(target);
     if (index < 0)
-        return VGpsData();
+        return -1;
     const VGpsData& nearest = mData.at(index);
     if (!nearest.valid(ForMap))
-        return firstValidDataPointByMediaTime(seconds, maxDeltaMs);
+        return firstValidIndexByMediaTime(seconds);
     if (maxDeltaMs && absDiff(nearest.mediaTime().timeInMilliSeconds(), target) > *maxDeltaMs)
-        return VGpsData();
-    return nearest;
+        return -1;
+    return index;
 }
 
 VGpsData VGpsTrack::firstValidDataPointByMediaTime(double seconds, qint64* maxDeltaMs) const
 {
     Q_UNUSED(maxDeltaMs);
+    const int index = firstValidIndexByMediaTime(seconds);
+    return index < 0 ? VGpsData() : mData.at(index);
+}
+
+int VGpsTrack::firstValidIndexByMediaTime(double seconds) const
+{
     const qint64 target = qint64(seconds * 1000.0) + mMediaTimeOffset;
     qint64 best = std::numeric_limits<qint64>::max();
     bool passed = false;
@@ -259,13 +271,13 @@ VGpsData VGpsTrack::firstValidDataPointByMediaTime(double seconds, qint64* maxDe
         const qint64 d = absDiff(fix.mediaTime().timeInMilliSeconds(), target);
         if (d < best || passed) {
             if (valid)
-                return fix;
+                return i;
             best = d;
         } else {
             passed = true;
         }
     }
-    return lastValid >= 0 ? mData.at(lastValid) : VGpsData();
+    return lastValid;
 }
 
 VGpsData VGpsTrack::nearestPoint(double latitude, double longitude, int* index) const

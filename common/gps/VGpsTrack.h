@@ -68,6 +68,9 @@ public:
 
     VGpsData dataPointByMediaTime(double seconds, qint64* maxDeltaMs = nullptr) const;
     VGpsData firstValidDataPointByMediaTime(double seconds, qint64* maxDeltaMs = nullptr) const;
+    // The index of the fix that dataPointByMediaTime() gives, -1 for none.
+    int indexByMediaTime(double seconds, qint64* maxDeltaMs = nullptr) const;
+    int firstValidIndexByMediaTime(double seconds) const;
     VGpsData nearestPoint(double latitude, double longitude, int* index) const;
     double valueRange(GpsField_t field, double* minimum, double* maximum) const;
     VGpsData nextValidDataPoint(int* index, GpsValidType_t type) const;
@@ -93,6 +96,10 @@ public:
     bool save(const QString& path, const QString& movieName, const QString& format, bool includeMediaTime,
               bool onlyValid, bool metricUnits, double svgScale, bool reserved, bool insetOption1,
               bool insetOption2, bool insetOption3, bool insetOption4, const QString& imageFormat) const;
+    // The map inset pictures ("insetImage000000.png" ...) of the fixes at the
+    // indexes (all fixes when empty) into a folder, as save() does for "svg".
+    bool saveInsetPictures(const QString& folder, const QVector<int>& indexes, bool metricUnits, double scale,
+                           bool speed, bool elevation, bool distance, bool path, const QString& imageFormat) const;
     bool saveDebugReport(const QString& path, const QString& title) const;
 
     const QString& latestError() const { return mLatestError; }

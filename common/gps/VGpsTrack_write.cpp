@@ -78,17 +78,9 @@ bool VGpsTrack::save(const QString& path, const QString& movieName, const QStrin
                      bool onlyValid, bool metricUnits, double svgScale, bool reserved, bool insetOption1,
                      bool insetOption2, bool insetOption3, bool insetOption4, const QString& imageFormat) const
 {
-    if (format == QLatin1String("svg")) {
-        ExportSvg renderer(this, metricUnits, 418, 260, 430, 272);
-        QString folder = path;
-        if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-            folder += QLatin1Char('/');
-        const QString written = renderer.renderTrackAsImages(folder, insetOption1, insetOption2, insetOption3,
-                                                             insetOption4, svgScale, imageFormat,
-                                                             QStringLiteral("insetImage"));
-        // Nothing drawn (no folder, a failed picture, no fix) is a failure.
-        return !written.isEmpty() && !mData.isEmpty();
-    }
+    if (format == QLatin1String("svg"))
+        return saveInsetPictures(path, QVector<int>(), metricUnits, svgScale, insetOption1, insetOption2,
+                                 insetOption3, insetOption4, imageFormat);
 
     TrackFileWriter writer(path);
     if (format == QLatin1String("txt")) {
@@ -116,6 +108,20 @@ bool VGpsTrack::save(const QString& path, const QString& movieName, const QStrin
         QLOG_ERROR() << "VGpsTrack::save(): could not write" << path;
     }
     return ok;
+}
+
+bool VGpsTrack::saveInsetPictures(const QString& folder, const QVector<int>& indexes, bool metricUnits,
+                                  double scale, bool speed, bool elevation, bool distance, bool path,
+                                  const QString& imageFormat) const
+{
+    ExportSvg renderer(this, metricUnits, 418, 260, 430, 272);
+    QString directory = folder;
+    if (!directory.endsWith(QLatin1Char('/')) && !directory.endsWith(QLatin1Char('\\')))
+        directory += QLatin1Char('/');
+    const QString written = renderer.renderTrackAsImages(directory, speed, elevation, distance, path, scale,
+                                                         imageFormat, QStringLiteral("insetImage"), indexes);
+    // Nothing drawn (no folder, a failed picture, no fix) is a failure.
+    return !written.isEmpty() && !mData.isEmpty();
 }
 
 bool VGpsTrack::saveDebugReport(const QString& path, const QString& title) const

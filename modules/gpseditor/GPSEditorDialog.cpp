@@ -408,9 +408,20 @@ void GPSEditorDialog::onSyncButton()
     mGpsLocked = !mGpsLocked;
     updateSyncButton(true);
     if (mGpsLocked) {
-        const qint64 mapMs = qint64(double(mMapWidget->mediaTime()) * 1000.0);
-        const qint64 movieMs = qint64(double(mMoviePlayer->currentMovieTimeInSeconds()) * 1000.0);
-        mGpsTrack.setMediaTimeOffset(mapMs - movieMs);
+        // Unlocked, the map shows the fix at its own time plus the offset in
+        // force: that fix is the one lined up with the movie's picture, and
+        // the new offset shows it at the movie's time.
+        const qint64 mapMs = qRound64(double(mMapWidget->mediaTime()) * 1000.0);
+        const qint64 movieMs = qRound64(double(mMoviePlayer->currentMovieTimeInSeconds()) * 1000.0);
+        mGpsTrack.setMediaTimeOffset(mapMs + mGpsTrack.mediaTimeOffset() - movieMs);
+        // From now on the map runs on the movie's time.
+        const float movieTime = float(double(movieMs) / 1000.0);
+        mSyncingPositions = true;
+        quietly(mMapWidget, [&](MapGPSWidget* map) { map->setMediaTime(movieTime); });
+        quietly(mMapScrubber, [&](ScrubberWidget* scrubber) {
+            scrubber->setCurrentValue(scrubberValueFor(movieTime, mMovieLength, scrubber->totalTime()));
+        });
+        mSyncingPositions = false;
     } else {
         pauseMovie();
     }
@@ -552,7 +563,15 @@ void GPSEditorDialog::onSave()
                        .arg(count);
             VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportError"));
         }
-        VMessageBox::showMessageBox(text, true, false, false);
+        if (saved) {
+            // A success is told with the information picture, not the stop sign.
+            std::unique_ptr<QMessageBox> box(VMessageBox::initMessageBox(text, false, false));
+            box->setIcon(QMessageBox::Information);
+            box->addButton(tr("OK"), QMessageBox::AcceptRole);
+            VModalResponder::exec(*box);
+        } else {
+            VMessageBox::showMessageBox(text, true, false, false);
+        }
         if (!self)
             return;
     }
@@ -667,17 +686,27 @@ bool GPSEditorDialog::loadMovieFileTrack(const QString& path, VGpsTrack* track, 
     return true;
 }
 
-// The map has moved its own marker to the clicked fix, whose time comes in
-// whole seconds. Locked, the movie and both scrubbers follow as for a move of
-// the track scrubber; unlocked, only the track scrubber does.
-void GPSEditorDialog::onMapClicked(int position)
+// The map has moved its own marker to the clicked fix and gives the movie
+// time at which that fix shows. Locked, the movie seeks there and both
+// scrubbers follow; unlocked, only the track scrubber does. The map keeps its
+// marker: the scrubbers' coarser steps never move it off the clicked fix.
+void GPSEditorDialog::onMapClicked(qint64 milliseconds)
 {
     if (!mMapScrubber)
         return;
-    const qint64 value = scrubberValueFor(float(position), mMovieLength, mMapScrubber->totalTime());
-    quietly(mMapScrubber, [&](ScrubberWidget* scrubber) { scrubber->setCurrentValue(value); });
-    if (mGpsLocked)
-        handleMapScrubberChanged(value);
+    const float time = float(double(milliseconds) / 1000.0);
+    mSyncingPositions = true;
+    quietly(mMapScrubber, [&](ScrubberWidget* scrubber) {
+        scrubber->setCurrentValue(scrubberValueFor(time, mMovieLength, scrubber->totalTime()));
+    });
+    if (mGpsLocked) {
+        pauseMovie();
+        quietly(mMoviePlayer, [&](MoviePlayerView* player) { player->setCurrentMovieTimeInSeconds(time); });
+        quietly(mMovieScrubber, [&](ScrubberWidget* scrubber) {
+            scrubber->setCurrentValue(scrubberValueFor(time, mMovieLength, scrubber->totalTime()));
+        });
+    }
+    mSyncingPositions = false;
 }
 
 void GPSEditorDialog::closeDialog(bool accepted)

@@ -69,7 +69,7 @@ protected slots:
     void onSave();
     void onResetTrack();
     void onBrowseButton();
-    void onMapClicked(int position);
+    void onMapClicked(qint64 milliseconds);
     void onSyncButton();
     void handleMovieTimeChanged(float mediaTime);
     void onMovieScrubberPlayClicked();

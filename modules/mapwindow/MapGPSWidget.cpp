@@ -167,9 +167,11 @@ void MapGPSWidget::onClickedOnTrack(QString latitude, QString longitude)
     const VGpsData fix = mTrack->nearestPoint(lat, lng, &index);
     if (fix.isEmpty() || !fix.haveMediaTime())
         return;
-    const double seconds = fix.mediaTime().timeInSeconds();
+    // The fix shows at its own time less the track's offset: the marker
+    // stays on the clicked fix and the movie goes to that time.
+    const qint64 milliseconds = fix.mediaTime().timeInMilliSeconds() - mTrack->mediaTimeOffset();
     QPointer<MapGPSWidget> self(this);
-    setMediaTime(float(seconds));
+    setMediaTime(float(double(milliseconds) / 1000.0));
     if (self)
-        emit mapClicked(int(seconds));
+        emit mapClicked(milliseconds);
 }

@@ -53,8 +53,9 @@ public:
     void getLatLongFromTrackPosition(float seconds, QString& latitude, QString& longitude);
 
 signals:
-    // The user clicked the track near the fix at position (whole seconds).
-    void mapClicked(int position);
+    // The user clicked the track near a fix: the marker is on that fix, shown
+    // at this movie time (the fix's own time less the track's offset).
+    void mapClicked(qint64 milliseconds);
 
 public slots:
     void centerMapToCurrentMediaTime();

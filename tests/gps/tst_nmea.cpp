@@ -97,7 +97,12 @@ private slots:
     void rmcFieldForms()
     {
         VGpsData fix;
+        // Empty speed and course fields are unset, no longer 0: standing
+        // still and due north are values of their own, written back as 0.
         QVERIFY(fix.parseNmea(withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,,,230311,003.1,W,A")));
+        QCOMPARE(fix.speed(), VGpsData::kUnset);
+        QCOMPARE(fix.course(), VGpsData::kUnset);
+        QVERIFY(fix.parseNmea(withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,0.0,0.0,230311,003.1,W,A")));
         QCOMPARE(fix.speed(), 0.0);
         QCOMPARE(fix.course(), 0.0);
         // Unknown mode letter: logged and kept, still read.
@@ -163,9 +168,14 @@ private slots:
         QVERIFY(!fix.parseNmea(withChecksum("GPGSV,2,1,101,01,40,083,46")));
 
         fix.setSpeed(3);
+        // A course of 0 is due north and a speed of 0 standing still (they
+        // used to be refused).
         QVERIFY(fix.parseNmea(withChecksum("GPVTG,0.0,T,,M,0.0,N,0.0,K,A")));
+        QCOMPARE(fix.course(), 0.0);
+        QCOMPARE(fix.speed(), 0.0);
+        QVERIFY(fix.parseNmea(withChecksum("GPVTG,360.5,T,,M,-1.0,N,0.0,K,A")));
         QCOMPARE(fix.course(), -9999.0);
-        QCOMPARE(fix.speed(), 3.0);
+        QCOMPARE(fix.speed(), 0.0);
         QVERIFY(fix.parseNmea(withChecksum("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K,A")));
         QCOMPARE(fix.course(), 54.7);
         QVERIFY(qAbs(fix.speed() - 5.5 * 0.51444444444) < 1e-9);
@@ -492,12 +502,12 @@ private slots:
                                 + withChecksum("GPRMC,120002,A,4722.6680,N,00832.502,E,,,010610,,") + "\n"
                                 + withChecksum("GPRMC,120004,A,,,,,,,010610,,") + "\n"));
         QCOMPARE(track.count(), 3);
-        QCOMPARE(track.at(0).speed(), 0.0);
+        QCOMPARE(track.at(0).speed(), VGpsData::kUnset); // an empty field, no neighbour before it
         const double d = VGeoUtils::trigonometricGeoDistance(track.at(0).latitude(), track.at(0).longitude(),
                                                              track.at(1).latitude(), track.at(1).longitude(),
                                                              UnitMeters);
         QVERIFY(qAbs(track.at(1).speed() - d / 2) < 1e-6);
-        QCOMPARE(track.at(2).speed(), 0.0); // no position: no estimate
+        QCOMPARE(track.at(2).speed(), VGpsData::kUnset); // no position: no estimate
     }
 
     void emulateMissingData()

@@ -88,6 +88,10 @@ private slots:
         QTest::newRow("txt english") << "txt" << false << "three-english.txt";
         QTest::newRow("debug report") << "debug-report" << true << "three-report.html";
     }
+    // The golden files hold no unset value any more ("-9999" satellites,
+    // "9999.000000" positions, "-35996.4 km/h"): unset values are empty
+    // fields; a speed of 0 is written as 0; a fix with a time starts with its
+    // GGA sentence.
     void goldenFiles()
     {
         QFETCH(QString, format);
@@ -117,9 +121,11 @@ private slots:
         VGpsData fix;
         fix.setMediaTime(VMediaTime(59999, 0, 1000));
         QVERIFY(fix.toString("csv", true, false, false).startsWith("00:00:60.00,"));
+        // An unset satellite count is an empty field (it was written as
+        // "-9999", which other readers take for a count).
         fix.setSatellitesTrackedCount(-9999);
-        QVERIFY(fix.toString("nmea", true, false, false).contains("$GPGGA,,,,,,,-9999,,,M,,M,,*"));
-        QVERIFY(fix.toString("csv", true, false, false).contains(",-9999,0\n"));
+        QVERIFY(fix.toString("nmea", true, false, false).contains("$GPGGA,,,,,,,,,,M,,M,,*"));
+        QVERIFY(fix.toString("csv", true, false, false).contains(",,0\n"));
         fix.setDateTime(QDateTime(QDate(2011, 3, 23), QTime(12, 35, 19), Qt::UTC));
         QVERIFY(fix.toString("gpx", true, false, false).isEmpty()); // no position
         fix.setLatitude(0);
@@ -129,6 +135,147 @@ private slots:
         QVERIFY(fix.toString("kml", true, false, false).isEmpty());
         fix.setRawData(QString("$GPRMC,1*00\n"));
         QCOMPARE(fix.toString("nmea-raw", true, false, false), QString("$GPRMC,1*00\n"));
+    }
+
+    // No unset value reaches a written field, in any format.
+    void noSentinelInAnyFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("metric");
+        for (const char* format : {"nmea", "gpx", "csv", "txt", "debug-report"})
+            QTest::newRow(format) << format << true;
+        QTest::newRow("txt english") << "txt" << false;
+    }
+    void noSentinelInAnyFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, metric);
+        VGpsData bare; // nothing set at all
+        VGpsData gpx; // a point of a GPX file: time, position and elevation
+        QVERIFY(gpx.parseNmea(QByteArray())); // nothing read
+        gpx.setDateTime(QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC));
+        gpx.setLatitude(47.37);
+        gpx.setLongitude(8.54);
+        gpx.setAltitude(400);
+        gpx.setStatusValid(true);
+        for (const VGpsData& fix : {bare, gpx}) {
+            const QString text = fix.toString(format, metric, true, false);
+            // -9999 itself, its absolute value, and it in km/h, mph and feet.
+            for (const char* sentinel : {"9999", "35996", "22367", "32805"})
+                QVERIFY2(!text.contains(QLatin1String(sentinel)), qPrintable(text));
+        }
+    }
+
+    // Standing still due north: 0 is a value, written as 0 and read back as 0;
+    // an empty field stays empty through a read and a write.
+    void zeroSpeedAndCourse()
+    {
+        VGpsData fix;
+        fix.setDateTime(QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC));
+        fix.setLatitude(47.37);
+        fix.setLongitude(8.54);
+        fix.setStatusValid(true);
+        fix.setSpeed(0);
+        fix.setCourse(0);
+        const QString text = fix.toString("nmea", true, false, false);
+        QVERIFY2(text.contains(",0.000,0.00,010526,"), qPrintable(text));
+        QVERIFY2(text.startsWith("$GPGGA,100000.00,4722.20000,N,00832.40000,E,1,"), qPrintable(text));
+        QVERIFY2(text.contains("$GPVTG,0.00,T,,M,0.000,N,0.000,K,"), qPrintable(text));
+        VGpsData back;
+        QVERIFY(back.parseNmea(text));
+        QCOMPARE(back.speed(), 0.0);
+        QCOMPARE(back.course(), 0.0);
+        QCOMPARE(back.toString("nmea", true, false, false).section('\n', 1, 2), text.section('\n', 1, 2));
+
+        fix.setSpeed(VGpsData::kUnset);
+        fix.setCourse(VGpsData::kUnset);
+        const QString empty = fix.toString("nmea", true, false, false);
+        QVERIFY2(empty.contains("E,,,010526,"), qPrintable(empty));
+        VGpsData again;
+        QVERIFY(again.parseNmea(empty));
+        QCOMPARE(again.toString("nmea", true, false, false).section('\n', 1, 2), empty.section('\n', 1, 2));
+    }
+
+    // A GPX track of times, positions and heights, written as NMEA (as it is
+    // saved into a movie): other programs read every fix from it, at its place
+    // and time, and so does the program.
+    void gpxTrackAsNmeaForOtherReaders()
+    {
+        QTemporaryDir dir;
+        const QString gpxPath = dir.filePath("walk.gpx");
+        const QDateTime start(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
+        {
+            QString text = QStringLiteral("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                                          "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n");
+            for (int i = 0; i < 20; ++i)
+                text += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>%3</ele><time>%4</time></trkpt>\n")
+                            .arg(47.37 + i * 0.0001, 0, 'f', 6)
+                            .arg(8.54 + i * 0.0002, 0, 'f', 6)
+                            .arg(400 + i)
+                            .arg(start.addSecs(i).toString(Qt::ISODate));
+            text += QStringLiteral("</trkseg></trk></gpx>\n");
+            QFile file(gpxPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
+        }
+        VGpsTrack track;
+        QVERIFY(track.load(gpxPath, "gpx"));
+        QCOMPARE(track.count(), 20);
+        const QString nmeaPath = dir.filePath("walk.nmea");
+        QVERIFY(saveAs(track, nmeaPath, "nmea"));
+        const QByteArray written = readAll(nmeaPath);
+        QVERIFY2(!written.contains("-9999"), written.constData());
+        // Every GGA sentence says it is a fix.
+        for (const QByteArray& line : written.split('\n')) {
+            if (line.startsWith("$GPGGA"))
+                QCOMPARE(line.split(',').value(6), QByteArray("1"));
+        }
+
+        VGpsTrack back;
+        QVERIFY(back.load(nmeaPath));
+        QCOMPARE(back.count(), 20);
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(back.at(i).dateTime(), start.addSecs(i));
+            QVERIFY(qAbs(back.at(i).latitude() - track.at(i).latitude()) < 1e-6);
+            QVERIFY(qAbs(back.at(i).longitude() - track.at(i).longitude()) < 1e-6);
+            QCOMPARE(back.at(i).altitude(), 400.0 + i);
+        }
+
+        const QString gpsbabel = QStandardPaths::findExecutable("gpsbabel");
+        if (gpsbabel.isEmpty())
+            QSKIP("gpsbabel is not installed");
+        const QString converted = dir.filePath("converted.gpx");
+        QProcess process;
+        process.start(gpsbabel, {"-i", "nmea", "-f", nmeaPath, "-o", "gpx", "-F", converted});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        VGpsTrack other;
+        QVERIFY(other.load(converted, "gpx"));
+        QCOMPARE(other.count(), 20);
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(other.at(i).dateTime(), start.addSecs(i));
+            QVERIFY(qAbs(other.at(i).latitude() - track.at(i).latitude()) < 1e-6);
+            QVERIFY(qAbs(other.at(i).longitude() - track.at(i).longitude()) < 1e-6);
+            QCOMPARE(other.at(i).altitude(), 400.0 + i);
+        }
+    }
+
+    // A camera's track read and written again: the program's NMEA of it
+    // reads back into the very same bytes.
+    void cameraTrackWrittenAgainIsUnchanged()
+    {
+        VGpsTrack camera;
+        QVERIFY(camera.load(MwTest::fixturePath("gps/camera.nmea"), "nmea"));
+        QVERIFY(camera.count() > 1);
+        QTemporaryDir dir;
+        const QString first = dir.filePath("first.nmea");
+        QVERIFY(saveAs(camera, first, "nmea"));
+        VGpsTrack back;
+        QVERIFY(back.load(first, "nmea"));
+        QCOMPARE(back.count(), camera.count());
+        const QString second = dir.filePath("second.nmea");
+        QVERIFY(saveAs(back, second, "nmea"));
+        QCOMPARE(readAll(second), readAll(first));
     }
 
     void emptyTrackAndOddFormats()

@@ -46,6 +46,9 @@ public:
     }
 };
 
+// Lock/unlock cycles: the movie's time in milliseconds and the fix lined up with it.
+using Cycles = QList<QPair<int, int>>;
+
 const QDateTime kFixStart(QDate(2012, 6, 1), QTime(10, 0), Qt::UTC);
 
 // n fixes a second apart, the latitude rising by 0.001 degrees a fix.
@@ -92,6 +95,7 @@ struct Asked
     QString title;
     QString text;
     QStringList steps;
+    int icon = -1; // a message box's QMessageBox::Icon
 };
 
 QStringList shownSteps(const GPSEditorDialogHelp& help)
@@ -129,15 +133,16 @@ private:
         return movie;
     }
 
-    // The same movie with a track of twenty fixes a second apart.
-    VMovie* movieWithTrack(QObject* owner)
+    // The same movie with a track of twenty fixes a second apart (or n
+    // fixes at the given rate).
+    VMovie* movieWithTrack(QObject* owner, int n = 20, int hertz = 1)
     {
         VMovie* movie = movieWithoutTrack(owner);
         if (!movie)
             return nullptr;
         QVector<GpsViewFixtures::Fix> fixes;
-        for (int i = 0; i < 20; ++i)
-            fixes.append({double(i), 5.0, 300.0, 5.0 * i, 1.0});
+        for (int i = 0; i < n; ++i)
+            fixes.append({double(i) / hertz, 5.0, 300.0, 5.0 * i, 1.0});
         VGpsTrack* track = movie->gpsTrack(true);
         GpsViewFixtures::fillTrack(*track, fixes);
         track->setValidDataCounts();
@@ -224,6 +229,8 @@ private slots:
             Asked asked{request.kind, request.title, request.text, {}};
             if (auto* help = qobject_cast<GPSEditorDialogHelp*>(request.dialog))
                 asked.steps = shownSteps(*help);
+            if (auto* box = qobject_cast<QMessageBox*>(request.dialog))
+                asked.icon = int(box->icon());
             mAsked << asked;
             if (request.text == mOverwriteQuestion)
                 return mOverwriteAnswer;
@@ -435,7 +442,7 @@ private slots:
         GPSEditorDialog dialog;
         dialog.init(movie, QString(), GPSEditorDialog::EditMode);
         const float length = dialog.movieLength();
-        QVERIFY(QMetaObject::invokeMethod(&dialog, "onMapClicked", Q_ARG(int, 2)));
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onMapClicked", Q_ARG(qint64, 2000)));
         QVERIFY(qAbs(dialog.moviePlayer()->currentMovieTimeInSeconds() - 2.0f) < 0.15f);
         QVERIFY(qAbs(dialog.movieScrubber()->currentValue() - 2000) <= 100);
         // The playing position may settle on the frame next to the fix.
@@ -445,12 +452,98 @@ private slots:
 
         QVERIFY(QMetaObject::invokeMethod(&dialog, "onSyncButton"));
         const float movieBefore = dialog.moviePlayer()->currentMovieTimeInSeconds();
-        QVERIFY(QMetaObject::invokeMethod(&dialog, "onMapClicked", Q_ARG(int, 1)));
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onMapClicked", Q_ARG(qint64, 1000)));
         QCOMPARE(dialog.moviePlayer()->currentMovieTimeInSeconds(), movieBefore);
         // The scrubber keeps its value on its own steps.
         QVERIFY(qAbs(dialog.mapScrubber()->currentValue()
                      - GPSEditorDialog::scrubberValueFor(1.0f, length, dialog.mapScrubber()->totalTime()))
                 <= 20);
+    }
+
+    // Unlocked: the movie at a time, a click on a fix of the map; then the
+    // lock. Returns the movie's time in milliseconds.
+    static qint64 lineUp(GPSEditorDialog& dialog, qint64 movieMs, int fixIndex)
+    {
+        if (dialog.gpsLocked())
+            QMetaObject::invokeMethod(&dialog, "onSyncButton");
+        dialog.moviePlayer()->setCurrentMovieTimeInSeconds(float(movieMs / 1000.0));
+        const VGpsData fix = dialog.gpsTrack().at(fixIndex);
+        QMetaObject::invokeMethod(dialog.mapWidget(), "onClickedOnTrack",
+                                  Q_ARG(QString, QString::number(fix.latitude(), 'f', 8)),
+                                  Q_ARG(QString, QString::number(fix.longitude(), 'f', 8)));
+        QMetaObject::invokeMethod(&dialog, "onSyncButton");
+        return qRound64(double(dialog.moviePlayer()->currentMovieTimeInSeconds()) * 1000.0);
+    }
+
+    static qint64 fixMs(const VGpsData& fix) { return fix.mediaTime().timeInMilliSeconds(); }
+
+    // Each lock makes the fix lined up show at the movie time it was lined
+    // up with, however many lock/unlock cycles came before (a second lock
+    // used to throw the first offset away).
+    void lockCyclesKeepTheLinedUpFix_data()
+    {
+        QTest::addColumn<int>("hertz");
+        QTest::addColumn<Cycles>("cycles"); // movie ms, fix index
+        QTest::newRow("1 Hz, two cycles") << 1 << Cycles{{1000, 3}, {2000, 7}};
+        QTest::newRow("1 Hz, three cycles") << 1 << Cycles{{1000, 3}, {2000, 7}, {500, 12}};
+        QTest::newRow("10 Hz, three cycles") << 10 << Cycles{{1230, 57}, {2500, 31}, {700, 140}};
+        QTest::newRow("back to no offset") << 10 << Cycles{{2000, 45}, {1500, 15}};
+    }
+    void lockCyclesKeepTheLinedUpFix()
+    {
+        QFETCH(int, hertz);
+        QFETCH(Cycles, cycles);
+        QObject owner;
+        VMovie* movie = movieWithTrack(&owner, 20 * hertz, hertz);
+        QVERIFY(movie);
+        GPSEditorDialog dialog;
+        dialog.init(movie, QString(), GPSEditorDialog::EditMode);
+        QVERIFY(dialog.gpsLocked());
+        for (const auto& cycle : cycles) {
+            const qint64 movieMs = lineUp(dialog, cycle.first, cycle.second);
+            QVERIFY(dialog.gpsLocked());
+            QVERIFY(qAbs(movieMs - cycle.first) <= 1);
+            const VGpsData& wanted = dialog.gpsTrack().at(cycle.second);
+            QCOMPARE(dialog.gpsTrack().mediaTimeOffset(), fixMs(wanted) - movieMs);
+            QCOMPARE(fixMs(dialog.gpsTrack().dataPointByMediaTime(movieMs / 1000.0)), fixMs(wanted));
+            // The map shows that fix at the movie's time.
+            QVERIFY(qAbs(dialog.mapWidget()->mediaTime() * 1000.0 - movieMs) <= 1);
+            QCOMPARE(fixMs(dialog.gpsTrack().dataPointByMediaTime(dialog.mapWidget()->mediaTime())), fixMs(wanted));
+        }
+    }
+
+    // A click on a fix of a track with an offset: the marker stays on that
+    // fix and the movie goes to the fix's time less the offset, to the
+    // millisecond (a click used to add the offset twice and cut to seconds).
+    void clickOnAFixOfAnOffsetTrack_data()
+    {
+        QTest::addColumn<int>("hertz");
+        QTest::addColumn<int>("clicked");
+        QTest::newRow("1 Hz") << 1 << 4;
+        QTest::newRow("10 Hz") << 10 << 37;
+    }
+    void clickOnAFixOfAnOffsetTrack()
+    {
+        QFETCH(int, hertz);
+        QFETCH(int, clicked);
+        QObject owner;
+        VMovie* movie = movieWithTrack(&owner, 20 * hertz, hertz);
+        QVERIFY(movie);
+        GPSEditorDialog dialog;
+        dialog.init(movie, QString(), GPSEditorDialog::EditMode);
+        // An offset of about 2 s: fix 2 s (1 Hz: fix 2; 10 Hz: fix 20) at the movie's start.
+        lineUp(dialog, 0, 2 * hertz);
+        const qint64 offset = dialog.gpsTrack().mediaTimeOffset();
+        QVERIFY(qAbs(offset - 2000) <= 1);
+        const VGpsData fix = dialog.gpsTrack().at(clicked);
+        QVERIFY(QMetaObject::invokeMethod(dialog.mapWidget(), "onClickedOnTrack",
+                                          Q_ARG(QString, QString::number(fix.latitude(), 'f', 8)),
+                                          Q_ARG(QString, QString::number(fix.longitude(), 'f', 8))));
+        const qint64 expected = fixMs(fix) - offset;
+        const qint64 movieMs = qRound64(double(dialog.moviePlayer()->currentMovieTimeInSeconds()) * 1000.0);
+        QVERIFY2(qAbs(movieMs - expected) <= 1, qPrintable(QString("%1 instead of %2").arg(movieMs).arg(expected)));
+        QCOMPARE(fixMs(dialog.gpsTrack().dataPointByMediaTime(dialog.mapWidget()->mediaTime())), fixMs(fix));
+        QCOMPARE(fixMs(dialog.gpsTrack().dataPointByMediaTime(movieMs / 1000.0)), fixMs(fix));
     }
 
     void cancelAndCloseBoxDeleteTheEditor_data()
@@ -678,6 +771,8 @@ private slots:
                                           QStringLiteral("The GPS track was saved successfully. It contains %1 data "
                                                          "points.")
                                               .arg(written->count())}));
+        // A success shows the information icon, not the stop sign.
+        QCOMPARE(mAsked.last().icon, int(QMessageBox::Information));
         QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("GpsImportSave")), saves + 1);
         QCOMPARE(MediaFixtures::textTrackCount(movie->path()), 1);
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
@@ -704,6 +799,7 @@ private slots:
                                           QStringLiteral("The GPS track was saved, but there was an error. Please "
                                                          "verify the movie and its track. The track contains 3 data "
                                                          "points.")}));
+        QCOMPARE(mAsked.last().icon, int(QMessageBox::NoIcon)); // the stop picture
         QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("GpsImportError")), errors + 1);
         QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
         const std::unique_ptr<VGpsTrack> kept = fileTrack(movie->path());

@@ -82,6 +82,7 @@ private slots:
     // The track map.
     void mediaTimeWithoutTrack();
     void threeFixTrackScriptAndDrawing();
+    void clickOnTrackSeeksToNearestFix_data();
     void clickOnTrackSeeksToNearestFix();
     void eachModeChangeCentresAfterTwoSeconds();
     void controlsPosition_data();
@@ -349,10 +350,24 @@ void TestMapGpsWidget::threeFixTrackScriptAndDrawing()
     QCOMPARE(map.log.evaluated, QStringList{"setTrack([]);"});
 }
 
+// The marker stays on the clicked fix and the movie time given is the fix's
+// own less the track's offset, to the millisecond (it was cut to whole
+// seconds and given without the offset, which the marker then added again).
+void TestMapGpsWidget::clickOnTrackSeeksToNearestFix_data()
+{
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<qint64>("movieMs");
+    QTest::newRow("no offset") << qint64(0) << qint64(12900);
+    QTest::newRow("offset 2 s") << qint64(2000) << qint64(10900);
+}
+
 void TestMapGpsWidget::clickOnTrackSeeksToNearestFix()
 {
+    QFETCH(qint64, offset);
+    QFETCH(qint64, movieMs);
     VGpsTrack track;
     fillTrack(track, {10.0, 11.5, 12.9, 14.0, 15.2});
+    track.setMediaTimeOffset(offset);
     ShownMap map;
     QVERIFY(map.waitReady());
     map.widget.setTrack(&track);
@@ -373,8 +388,8 @@ void TestMapGpsWidget::clickOnTrackSeeksToNearestFix()
     // A little beside the fix, still on the wide line.
     QTest::mouseClick(map.widget.findChild<QWebView*>(), Qt::LeftButton, Qt::NoModifier, point + QPoint(3, 2));
     QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, 5000);
-    QCOMPARE(clicked.first().first().toInt(), 12);
-    QCOMPARE(map.widget.mediaTime(), 12.9f);
+    QCOMPARE(clicked.first().first().toLongLong(), movieMs);
+    QCOMPARE(map.widget.mediaTime(), float(movieMs / 1000.0));
     QCOMPARE(map.log.evaluatedStarting("setMarker"), QStringList{QStringLiteral("setMarker(47.602, -122.328)")});
     QCOMPARE(js(&map.widget, "positionMarker.getLatLng().lat").toDouble(), 47.602);
 }

@@ -8,6 +8,8 @@
 #include <VGpsTrack.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -149,11 +151,11 @@ private slots:
             QVERIFY(media->close());
             QVERIFY(!media->isDirty());
         }
-        // The samples as written: NMEA text from $GPRMC to $GPEMT, nothing else.
+        // The samples as written: NMEA text from $GPGGA to $GPEMT, nothing else.
         const QVector<QByteArray> samples = textTrackSamples(file, 0);
         QCOMPARE(samples.size(), 5);
         for (const QByteArray& s : samples) {
-            QVERIFY(s.startsWith("$GPRMC,"));
+            QVERIFY(s.startsWith("$GPGGA,"));
             QVERIFY(s.contains("\n$GPEMT,"));
             QVERIFY(s.endsWith("\n"));
             QVERIFY(!s.contains('\0'));
@@ -190,7 +192,7 @@ private slots:
             QCOMPARE(p.mediaTime().timeValue(), qint64(i) * kScale);
             QCOMPARE(p.mediaTime().duration(), qint64(kScale));
             QCOMPARE(p.mediaTime().timeScale(), qint64(kScale));
-            QVERIFY(p.rawData().startsWith("$GPRMC,"));
+            QVERIFY(p.rawData().startsWith("$GPGGA,"));
         }
     }
 
@@ -216,6 +218,81 @@ private slots:
         VGpsTrack loaded;
         QVERIFY(media->loadGpsTrack(&loaded));
         QCOMPARE(loaded.count(), 3);
+    }
+
+    // A track of a GPX file (times, positions and heights only) saved into a
+    // movie: its samples hold no unset value, other readers (gpsbabel) take
+    // every fix from them at its place and time, and the program reads the
+    // same track back.
+    void gpxTrackForOtherReaders_data() { addFamilies(); }
+    void gpxTrackForOtherReaders()
+    {
+        QFETCH(QString, suffix);
+        const QString gpx = mDir.filePath("walk.gpx");
+        {
+            QFile out(gpx);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                      "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n");
+            for (int i = 0; i < 5; ++i)
+                out.write(QStringLiteral("<trkpt lat=\"%1\" lon=\"8.54\"><ele>%2</ele><time>%3</time></trkpt>\n")
+                              .arg(47.37 + i * 0.0001, 0, 'f', 6)
+                              .arg(400 + i)
+                              .arg(kStart.addSecs(i).toString(Qt::ISODate))
+                              .toLatin1());
+            out.write("</trkseg></trk></gpx>\n");
+        }
+        VGpsTrack track;
+        QVERIFY(track.load(gpx, "gpx"));
+        QCOMPARE(track.count(), 5);
+        const QString file = copyOf("v50", suffix);
+        {
+            auto media = mediaFor(file);
+            QVERIFY(media->open(file, true));
+            QVERIFY(media->saveGpsTrack(&track));
+            QVERIFY(media->close());
+        }
+        QByteArray nmea;
+        for (const QByteArray& sample : textTrackSamples(file, 0))
+            nmea += sample;
+        QVERIFY2(!nmea.contains("-9999"), nmea.constData());
+
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, false));
+        VGpsTrack loaded;
+        QVERIFY(media->loadGpsTrack(&loaded));
+        QVERIFY(media->close());
+        QCOMPARE(loaded.count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(loaded.at(i).dateTime(), track.at(i).dateTime());
+            QVERIFY(qAbs(loaded.at(i).latitude() - track.at(i).latitude()) < 1e-6);
+            QCOMPARE(loaded.at(i).altitude(), track.at(i).altitude());
+            QVERIFY(loaded.at(i).statusValid());
+        }
+
+        const QString gpsbabel = QStandardPaths::findExecutable("gpsbabel");
+        if (gpsbabel.isEmpty())
+            QSKIP("gpsbabel is not installed");
+        const QString extracted = mDir.filePath("extracted.nmea");
+        const QString converted = mDir.filePath("converted.gpx");
+        {
+            QFile out(extracted);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(nmea);
+        }
+        QProcess process;
+        process.start(gpsbabel, {"-i", "nmea", "-f", extracted, "-o", "gpx", "-F", converted});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        VGpsTrack other;
+        QVERIFY(other.load(converted, "gpx"));
+        QCOMPARE(other.count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(other.at(i).dateTime(), track.at(i).dateTime());
+            QVERIFY(qAbs(other.at(i).latitude() - track.at(i).latitude()) < 1e-6);
+            QVERIFY(qAbs(other.at(i).longitude() - 8.54) < 1e-6);
+            QCOMPARE(other.at(i).altitude(), track.at(i).altitude());
+        }
     }
 
     void sampleDurations_data()

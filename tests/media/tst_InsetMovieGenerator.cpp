@@ -2,7 +2,10 @@
 // with pasted pictures (decoded by ffmpeg), the picture rate and the package.
 #include "ComposeFixtures.h"
 
+#include <ExportSvg.h>
 #include <InsetMovieGenerator.h>
+#include <MediaModule.h>
+#include <MovieMedia.h>
 #include <QCompose.h>
 #include <VAppSettings.h>
 #include <VMovie.h>
@@ -16,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace ComposeFixtures;
 
@@ -39,17 +44,6 @@ void fillTrack(VGpsTrack& track, int count, double hertz)
         track.append(fix);
     }
     track.setValidDataCounts();
-}
-
-// Pastes seen on the debug output: the path, start and end of each.
-QStringList gPastes;
-QtMessageHandler gPrevious = nullptr;
-void notePastes(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtDebugMsg && text.contains("insetImage"))
-        gPastes.append(text);
-    if (gPrevious)
-        gPrevious(type, context, text);
 }
 
 const QColor kBackground(128, 128, 128);
@@ -80,6 +74,36 @@ QColor blend(const QColor& over, const QColor& under, double alpha)
                   int(over.green() * alpha + under.green() * (1 - alpha) + 0.5),
                   int(over.blue() * alpha + under.blue() * (1 - alpha) + 0.5));
 }
+// The GPS track of a movie file as the program reads it.
+bool fileTrack(const QString& path, VGpsTrack* track)
+{
+    std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+    if (!media || !media->open(path, false))
+        return false;
+    const bool loaded = media->containsTextTrack(TextTrackTypeNmea) && media->loadGpsTrack(track);
+    media->close();
+    return loaded;
+}
+
+// The sum of squared differences between the frame's pixels under the
+// inset and the inset picture blended over the grey background.
+double insetDistance(const QByteArray& frame, int frameWidth, const QPoint& at, const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor shown = pixel(frame, frameWidth, at.x() + x, at.y() + y);
+            const QColor over = QColor::fromRgba(argb.pixel(x, y));
+            const QColor expected = blend(over, kBackground, over.alphaF() * 204 / 255.0);
+            const int dr = shown.red() - expected.red();
+            const int dg = shown.green() - expected.green();
+            const int db = shown.blue() - expected.blue();
+            sum += dr * dr + dg * dg + db * db;
+        }
+    }
+    return sum;
+}
 } // namespace
 
 class TestInsetMovieGenerator : public QObject
@@ -91,6 +115,7 @@ private:
     QString mCounter; // 10 s, 4 frames a second, grey level 6 n
     QString mWide;    // 3 s, 1920 x 1080, grey
     QString mWideShort; // 2.5 s
+    QString mMinute;    // 60 s, 480 x 270, grey, with a GPS text track
 
     // Fresh map picture folder with the pictures of the given indexes.
     void writePictures(const QList<int>& indexes)
@@ -118,10 +143,16 @@ private slots:
         QVERIFY(makeCounterMovie(mCounter, 10, 4, 6, 8, true));
         QVERIFY(makeColourMovie(mWide, "1920x1080", 3, 10, "0x808080"));
         QVERIFY(makeColourMovie(mWideShort, "1920x1080", 2.5, 10, "0x808080"));
-        gPrevious = qInstallMessageHandler(notePastes);
+        // A minute with a GPS track of 61 fixes a second apart.
+        mMinute = mDir.filePath("minute.mov");
+        QVERIFY(makeColourMovie(mMinute, "480x270", 60, 10, "0x808080"));
+        VGpsTrack track;
+        fillTrack(track, 61, 1.0);
+        std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(mMinute));
+        QVERIFY(media && media->open(mMinute, true));
+        QVERIFY(media->saveGpsTrack(&track));
+        QVERIFY(media->close());
     }
-
-    void cleanupTestCase() { qInstallMessageHandler(gPrevious); }
 
     void extractsTheTestSelection_data()
     {
@@ -183,12 +214,12 @@ private slots:
         QCOMPARE(QPoint(generator.insetLeft(), generator.insetTop()), at);
     }
 
-    void pastesEachSecondsPicture_data()
+    void pastesEachFixForItsStretch_data()
     {
         QTest::addColumn<int>("corner");
         QTest::addColumn<QString>("movie");
         QTest::addColumn<QList<int>>("pictures");
-        QTest::addColumn<QList<int>>("shown"); // picture expected in seconds 0, 1, 2; -1 none
+        QTest::addColumn<QList<int>>("shown"); // picture expected at 0.25, 1.25, 2.25 s; -1 none
         QTest::addColumn<int>("result");
         QTest::newRow("top left") << 1 << "wide" << QList<int>{0, 1, 2} << QList<int>{0, 1, 2} << 0;
         QTest::newRow("bottom right") << 4 << "wide" << QList<int>{0, 1, 2} << QList<int>{0, 1, 2} << 0;
@@ -197,10 +228,13 @@ private slots:
         QTest::newRow("picture 0 missing") << 1 << "wide" << QList<int>{1, 2} << QList<int>{-1, -1, -1} << 2;
     }
 
-    // Decoded frames show each second's picture at its corner, blended at
+    // A track of three fixes a second apart: decoded frames show each fix's
+    // picture while the track gives that fix, at its corner, blended at
     // 204/255 where the picture is opaque and not at all where it is
-    // transparent.
-    void pastesEachSecondsPicture()
+    // transparent. (The pictures used to be pasted one a second by their
+    // number, whatever the track's rate and times; the rule now follows the
+    // track's fix for each moment.)
+    void pastesEachFixForItsStretch()
     {
         QFETCH(int, corner);
         QFETCH(QString, movie);
@@ -213,20 +247,17 @@ private slots:
         VMovie libraryMovie;
         libraryMovie.setInsetPosition(corner);
         InsetMovieGenerator generator(path, length, &libraryMovie);
+        VGpsTrack track;
+        fillTrack(track, 3, 1.0);
+        generator.setGpsTrack(track);
         generator.readInsetBounds();
-        gPastes.clear();
         QString made;
         QCOMPARE(generator.createInsetMov(made), result);
         QCOMPARE(made, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/movieWithInset.mov");
         QVERIFY(qAbs(probeDuration(made) - length / 1000.0) <= 0.15);
-        if (result == 0) {
-            QCOMPARE(gPastes.size(), 3);
-            QVERIFY(gPastes.last().endsWith(movie == "short" ? " 2 2.5" : " 2 3"));
-            QVERIFY(gPastes.first().endsWith(" 0 1"));
-        }
         const QPoint at(generator.insetLeft(), generator.insetTop());
         for (int second = 0; second < 3; ++second) {
-            const double time = second + (second == 2 && movie == "short" ? 0.2 : 0.5);
+            const double time = second + 0.25;
             const QByteArray frame = frameAt(made, time, 1920, 1080);
             QVERIFY(!frame.isEmpty());
             const QColor inside = pixel(frame, 1920, at.x() + 100, at.y() + 100);
@@ -240,6 +271,174 @@ private slots:
             QVERIFY(near(clear, kBackground, 8));
             QVERIFY(near(outside, kBackground, 8));
         }
+    }
+
+    // The stretches of the movie and their fixes: together they cover the
+    // movie, and each shows, at its first and last millisecond, the fix
+    // nearest to the movie time plus the offset.
+    void schedulesTheFixOfEachMoment_data()
+    {
+        QTest::addColumn<double>("hertz");
+        QTest::addColumn<int>("fixes");
+        QTest::addColumn<qint64>("firstMs");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("length");
+        QTest::newRow("1 Hz") << 1.0 << 61 << qint64(0) << qint64(0) << qint64(60000);
+        QTest::newRow("4 Hz") << 4.0 << 241 << qint64(0) << qint64(0) << qint64(60000);
+        QTest::newRow("10 Hz") << 10.0 << 601 << qint64(0) << qint64(0) << qint64(60000);
+        QTest::newRow("first fix at 3 s") << 1.0 << 57 << qint64(3000) << qint64(0) << qint64(60000);
+        QTest::newRow("offset 5 s") << 1.0 << 66 << qint64(0) << qint64(5000) << qint64(60000);
+        QTest::newRow("offset -2.5 s") << 4.0 << 241 << qint64(0) << qint64(-2500) << qint64(60000);
+        QTest::newRow("track ends early") << 1.0 << 10 << qint64(0) << qint64(0) << qint64(60000);
+        QTest::newRow("odd times") << 3.0 << 50 << qint64(333) << qint64(17) << qint64(12345);
+    }
+    void schedulesTheFixOfEachMoment()
+    {
+        QFETCH(double, hertz);
+        QFETCH(int, fixes);
+        QFETCH(qint64, firstMs);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, length);
+        VGpsTrack track;
+        fillTrack(track, fixes, hertz);
+        for (VGpsData& fix : track.dataList())
+            fix.mediaTime().setTimeInMilliSeconds(fix.mediaTime().timeInMilliSeconds() + firstMs);
+        track.setMediaTimeOffset(offset);
+        // The fix nearest to a movie millisecond, the earlier one on a tie.
+        auto nearest = [&](qint64 movieMs) {
+            int best = 0;
+            for (int i = 1; i < track.count(); ++i) {
+                if (qAbs(track.at(i).mediaTime().timeInMilliSeconds() - (movieMs + offset))
+                    < qAbs(track.at(best).mediaTime().timeInMilliSeconds() - (movieMs + offset)))
+                    best = i;
+            }
+            return best;
+        };
+        const auto runs = InsetMovieGenerator::insetSchedule(track, length);
+        QVERIFY(!runs.isEmpty());
+        QCOMPARE(runs.first().startMs, qint64(0));
+        QCOMPARE(runs.last().endMs, length);
+        for (int r = 0; r < runs.size(); ++r) {
+            const auto& run = runs.at(r);
+            QVERIFY(run.endMs > run.startMs);
+            if (r > 0) {
+                QCOMPARE(run.startMs, runs.at(r - 1).endMs);
+                QVERIFY(run.index != runs.at(r - 1).index);
+            }
+            QCOMPARE(run.index, nearest(run.startMs));
+            QCOMPARE(run.index, nearest(run.endMs - 1));
+        }
+        // Only the pictures shown are needed.
+        QSet<int> used;
+        for (const auto& run : runs)
+            used.insert(run.index);
+        QCOMPARE(used.size(), runs.size());
+        QVERIFY(runs.size() <= fixes);
+        QVERIFY(InsetMovieGenerator::insetSchedule(track, 0).isEmpty());
+        QVERIFY(InsetMovieGenerator::insetSchedule(VGpsTrack(), length).isEmpty());
+    }
+
+    // A minute's inset movie: decoded frames show the inset picture of the
+    // fix that the track gives for their time, as ExportSvg draws it, for
+    // tracks of several rates, starts and offsets (it used to show picture
+    // number n at second n, a quarter of the movie's speed at 4 pictures a
+    // second). The movie's GPS track comes along.
+    void insetShowsTheFixOfEachMoment_data()
+    {
+        QTest::addColumn<double>("hertz");
+        QTest::addColumn<int>("fixes");
+        QTest::addColumn<qint64>("firstMs");
+        QTest::addColumn<qint64>("offset");
+        QTest::newRow("1 Hz, 4 pictures a second") << 1.0 << 61 << qint64(0) << qint64(0);
+        QTest::newRow("10 Hz") << 10.0 << 601 << qint64(0) << qint64(0);
+        QTest::newRow("first fix at 3 s") << 1.0 << 58 << qint64(3000) << qint64(0);
+        QTest::newRow("offset 5 s") << 1.0 << 66 << qint64(0) << qint64(5000);
+    }
+    void insetShowsTheFixOfEachMoment()
+    {
+        QFETCH(double, hertz);
+        QFETCH(int, fixes);
+        QFETCH(qint64, firstMs);
+        QFETCH(qint64, offset);
+        QString path = mDir.filePath("minute copy.mov");
+        QFile::remove(path);
+        QVERIFY(QFile::copy(mMinute, path));
+        VMovie movie;
+        VGpsTrack track;
+        fillTrack(track, fixes, hertz);
+        for (int i = 0; i < track.count(); ++i) {
+            VGpsData& fix = track.dataList()[i];
+            fix.mediaTime().setTimeInMilliSeconds(fix.mediaTime().timeInMilliSeconds() + firstMs);
+            // Read-outs that change from fix to fix.
+            fix.setSpeed(5 + i / hertz);
+            fix.setAltitude(300 + 7 * i / hertz);
+        }
+        track.setMediaTimeOffset(offset);
+        movie.setGpsTrack(track, false);
+        InsetMovieGenerator generator(path, 60000, &movie);
+        QString result;
+        QCOMPARE(generator.createInsetMovie(InsetMovieGenerator::InsetMov, result), 0);
+        const VGpsTrack& shown = generator.gpsTrack();
+        QCOMPARE(shown.mediaTimeOffset(), offset);
+        // Only the pictures shown were drawn: one per fix in the minute.
+        const int drawn = QDir(InsetMovieGenerator::mapImageDirectoryPath()).entryList({"insetImage*.png"}).size();
+        QCOMPARE(drawn, InsetMovieGenerator::insetSchedule(shown, 60000).size());
+
+        auto nearest = [&](double seconds) {
+            const qint64 target = qint64(std::llround(seconds * 1000)) + offset;
+            int best = 0;
+            for (int i = 1; i < shown.count(); ++i) {
+                if (qAbs(shown.at(i).mediaTime().timeInMilliSeconds() - target)
+                    < qAbs(shown.at(best).mediaTime().timeInMilliSeconds() - target))
+                    best = i;
+            }
+            return best;
+        };
+        QTemporaryDir pictures;
+        ExportSvg svg(&shown, false, 418, 260, 430, 272);
+        auto picture = [&](int index) {
+            const QString name = QStringLiteral("fix%1").arg(index);
+            return QImage(svg.renderSvgTrackAsImage(index, movie.showSpeed, movie.showElevation, movie.showDistance,
+                                                    movie.videoWithInset, 270 / 1080.0, name,
+                                                    pictures.path() + "/", "png"));
+        };
+        const QPoint at(generator.insetLeft(), generator.insetTop());
+        for (double time : {0.5, 10.5, 30.5, 59.5}) {
+            const QByteArray frame = frameAt(result, time, 480, 270);
+            QVERIFY(!frame.isEmpty());
+            const int index = nearest(time);
+            const double right = insetDistance(frame, 480, at, picture(index));
+            // The fix of a second before or after, and the picture the movie
+            // used to show (picture number n at second n).
+            for (int other : {nearest(time - 1), nearest(time + 1), int(time)}) {
+                if (other == index || other >= shown.count())
+                    continue;
+                const double wrong = insetDistance(frame, 480, at, picture(other));
+                QVERIFY2(right * 2 < wrong, qPrintable(QStringLiteral("at %1 s: fix %2 %3, fix %4 %5")
+                                                           .arg(time)
+                                                           .arg(index)
+                                                           .arg(right)
+                                                           .arg(other)
+                                                           .arg(wrong)));
+            }
+        }
+
+        // The movie's GPS track, with its samples and times.
+        VGpsTrack before;
+        VGpsTrack after;
+        QVERIFY(fileTrack(mMinute, &before));
+        QVERIFY(fileTrack(result, &after));
+        QCOMPARE(after.count(), before.count());
+        for (int i = 0; i < before.count(); ++i) {
+            QCOMPARE(after.at(i).dateTime(), before.at(i).dateTime());
+            QCOMPARE(after.at(i).latitude(), before.at(i).latitude());
+            QCOMPARE(after.at(i).longitude(), before.at(i).longitude());
+            QCOMPARE(after.at(i).mediaTime().timeInMilliSeconds(), before.at(i).mediaTime().timeInMilliSeconds());
+            QCOMPARE(after.at(i).rawData(), before.at(i).rawData());
+        }
+        QVERIFY(MediaFixtures::probeCodecTags(result).contains("text"));
+        const QByteArray errors = MediaFixtures::peerErrors(result);
+        QVERIFY2(errors.isEmpty(), errors.constData());
     }
 
     void findsThePictureRate_data()

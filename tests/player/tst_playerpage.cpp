@@ -287,7 +287,10 @@ private slots:
         QCOMPARE(graphMoved.count(), 0);
     }
 
-    void trackClickMovesMovieAndGraphsToTheWholeSecond()
+    // The movie and the graphs go to the clicked fix's time to the
+    // millisecond (they were sent to the whole second before it, which put
+    // the marker back on an earlier fix on a track faster than 1 Hz).
+    void trackClickMovesMovieAndGraphsToTheFix()
     {
         WindowScope scope;
         QObject owner;
@@ -298,11 +301,10 @@ private slots:
         // The fix at 12.9 s is the fourteenth.
         QVERIFY(QMetaObject::invokeMethod(map, "onClickedOnTrack", Q_ARG(QString, QString::number(fixLatitude(13), 'f', 7)),
                                           Q_ARG(QString, QString::number(fixLongitude(13), 'f', 7))));
-        QVERIFY(near(shown.movieTime(), 12.0, 0.15));
-        QCOMPARE(shown.graphs()->mediaTime(), 12.0f);
-        // The map keeps the time it was clicked at: it was not told.
+        QVERIFY(near(shown.movieTime(), 12.9, 0.15));
+        QVERIFY(near(shown.graphs()->mediaTime(), 12.9, 0.001));
         QCOMPARE(map->mediaTime(), 12.9f);
-        QVERIFY(near(shown.scrubber()->currentValue(), 12000.0 * shown.scrubber()->totalTime() / (shown.page()->movieLength() * 1000.0), 50));
+        QVERIFY(near(shown.scrubber()->currentValue(), 12900.0 * shown.scrubber()->totalTime() / (shown.page()->movieLength() * 1000.0), 50));
         QVERIFY(shown.page()->isPlaying());
     }
 

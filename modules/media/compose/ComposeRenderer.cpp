@@ -396,8 +396,12 @@ int Renderer::encode(const Movie& movie, const QString& destination)
                         return kQComposeMemoryError;
                     const int w = right - left;
                     const int h = bottom - top;
-                    if (canvas.width() != w || canvas.height() != h)
-                        canvas = QImage(w, h, QImage::Format_RGB32);
+                    // The scaler works in blocks of pixels and may write past
+                    // the last one of a row: the canvas has room to spare at
+                    // the end of each row and below its last row.
+                    const int canvasWidth = (w + 63) & ~63;
+                    if (canvas.width() != canvasWidth || canvas.height() != h + 2)
+                        canvas = QImage(canvasWidth, h + 2, QImage::Format_RGB32);
                     toCanvas.reset(sws_getCachedContext(toCanvas.release(), w, h, AV_PIX_FMT_YUV420P, w, h,
                                                         AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
                     toFrame.reset(sws_getCachedContext(toFrame.release(), w, h, AV_PIX_FMT_BGRA, w, h,

@@ -1,6 +1,8 @@
 #include "InsetMovieGenerator.h"
 
+#include "ComposeMovie.h"
 #include "ComposeSource.h"
+#include "ComposeTextTracks.h"
 #include "QCompose.h"
 
 #include <QsLog.h>
@@ -21,6 +23,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <zlib.h>
@@ -58,7 +65,60 @@ QString pictureName(const QString& pattern, int index)
 {
     return pattern.arg(index, 6, 10, QLatin1Char('0'));
 }
+
+// The first unit of the pictures' time scale at or after a millisecond.
+qint64 pictureUnits(qint64 ms)
+{
+    return (ms * Compose::kPictureTimeScale + 999) / 1000;
+}
+
+qint64 floorHalf(qint64 value)
+{
+    return value >= 0 ? value / 2 : -((-value + 1) / 2);
+}
 } // namespace
+
+QVector<InsetMovieGenerator::InsetShowing> InsetMovieGenerator::insetSchedule(const VGpsTrack& track,
+                                                                               qint64 lengthMs)
+{
+    QVector<InsetShowing> runs;
+    if (lengthMs <= 0 || track.isEmpty())
+        return runs;
+    // The fix given for a time changes only where the time passes the middle
+    // between two neighbouring fixes: the first millisecond after it, less
+    // the offset, is a movie time where a new stretch may begin.
+    QVector<qint64> cuts{0};
+    const qint64 offset = track.mediaTimeOffset();
+    for (int k = 0; k + 1 < track.count(); ++k) {
+        const qint64 sum = track.at(k).mediaTime().timeInMilliSeconds()
+            + track.at(k + 1).mediaTime().timeInMilliSeconds();
+        const qint64 at = floorHalf(sum) + 1 - offset;
+        if (at > 0 && at < lengthMs)
+            cuts.append(at);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (int c = 0; c < cuts.size(); ++c) {
+        const qint64 start = cuts.at(c);
+        const qint64 end = c + 1 < cuts.size() ? cuts.at(c + 1) : lengthMs;
+        // Half a millisecond in, so that the look-up's cut to whole
+        // milliseconds lands on this one.
+        const int index = track.indexByMediaTime((double(start) + 0.5) / 1000.0);
+        if (index < 0)
+            continue;
+        if (!runs.isEmpty() && runs.last().index == index) {
+            runs.last().endMs = end;
+        } else {
+            // A stretch without a fix goes to the fix before it.
+            if (!runs.isEmpty())
+                runs.last().endMs = start;
+            runs.append({index, runs.isEmpty() ? 0 : start, end});
+        }
+    }
+    if (!runs.isEmpty())
+        runs.last().endMs = lengthMs;
+    return runs;
+}
 
 InsetMovieGenerator::InsetMovieGenerator(QString& moviePath, qint64 lengthMs, VMovie* movie)
     : mMoviePath(moviePath)
@@ -166,13 +226,43 @@ void InsetMovieGenerator::generateInsetGraphics()
 
     const bool metric = VAppSettings::userPreferenceValue(QStringLiteral("metricUnits"), false).toBool();
     const double scale = getMovieBounds().height() / 1080.0;
-    const QString name = mMovie ? mMovie->baseName() : QString();
     const bool speed = mMovie ? mMovie->showSpeed : true;
     const bool elevation = mMovie ? mMovie->showElevation : true;
     const bool distance = mMovie ? mMovie->showDistance : true;
     const bool withInset = mMovie ? mMovie->videoWithInset : true;
-    if (!mGpsTrack.save(mMapImageFolder, name, QStringLiteral("svg"), true, false, metric, scale, false, speed,
-                        elevation, distance, withInset, kPictureFormat))
+    // The movie needs the pictures of the fixes it shows; the package gives
+    // one per fix.
+    QVector<int> indexes;
+    if (mPackageType == InsetMov) {
+        for (const InsetShowing& run : insetSchedule(mGpsTrack, mMovieLength))
+            indexes.append(run.index);
+        std::sort(indexes.begin(), indexes.end());
+        indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    } else {
+        for (int i = 0; i < mGpsTrack.count(); ++i)
+            indexes.append(i);
+    }
+    // Drawing is the slow part before the movie: the pictures are shared out
+    // among threads, each with a renderer of its own, while this thread lets
+    // the program's events run.
+    const int workers = qMin(qBound(1, QThread::idealThreadCount(), 8), indexes.size());
+    std::vector<std::future<bool>> jobs;
+    for (int w = 0; w < workers; ++w) {
+        QVector<int> share;
+        for (int k = w; k < indexes.size(); k += workers)
+            share.append(indexes.at(k));
+        jobs.push_back(std::async(std::launch::async, [=] {
+            return mGpsTrack.saveInsetPictures(mMapImageFolder, share, metric, scale, speed, elevation, distance,
+                                               withInset, kPictureFormat);
+        }));
+    }
+    bool drawn = !jobs.empty();
+    for (auto& job : jobs) {
+        while (job.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        drawn = job.get() && drawn;
+    }
+    if (!drawn)
         QLOG_WARN() << "InsetMovieGenerator: no inset pictures were made for" << mMoviePath;
     readInsetBounds();
 }
@@ -181,13 +271,13 @@ void InsetMovieGenerator::readInsetBounds()
 {
     if (mMapImageFolder.isEmpty())
         mMapImageFolder = mapImageDirectoryPath();
-    QString first = mMapImageFolder;
-    if (!first.endsWith(QLatin1Char('/')) && !first.endsWith(QLatin1Char('\\')))
-        first += QLatin1Char('/');
-    first += kPictureBaseName + QStringLiteral("000000.") + kPictureFormat;
-    if (!QFile::exists(first))
+    // The pictures all have one size: the first in the folder tells it.
+    const QStringList pictures =
+        QDir(mMapImageFolder)
+            .entryList(QStringList{kPictureBaseName + QStringLiteral("*.") + kPictureFormat}, QDir::Files, QDir::Name);
+    if (pictures.isEmpty())
         return;
-    const QImage picture(first);
+    const QImage picture(QDir(mMapImageFolder).filePath(pictures.first()));
     if (!picture.isNull())
         mInsetBounds = QRect(0, 0, picture.width(), picture.height());
 }
@@ -235,27 +325,48 @@ int InsetMovieGenerator::createInsetMov(QString& resultPath)
     if (rc != 0)
         return rc;
 
+    // Each fix's picture for as long as the track gives that fix, on the
+    // pictures' time scale; a missing picture is stood in for by the one
+    // before it.
     mPictureTrack = nullptr;
-    int lastExisting = -1;
-    qint64 remaining = mMovieLength;
-    for (int i = 0; rc == 0 && remaining > 0; ++i, remaining -= 1000) {
-        QString file = pictureName(pattern, i);
+    const QVector<InsetShowing> runs = insetSchedule(mGpsTrack, mMovieLength);
+    QString lastExisting;
+    for (int r = 0; rc == 0 && r < runs.size(); ++r) {
+        const InsetShowing& run = runs.at(r);
+        const qint64 from = pictureUnits(run.startMs);
+        const qint64 units = pictureUnits(run.endMs) - from;
+        const bool last = r + 1 == runs.size();
+        if (units <= 0 && !last)
+            continue;
+        QString file = pictureName(pattern, run.index);
         if (QFile::exists(file))
-            lastExisting = i;
-        else
-            file = lastExisting >= 0 ? pictureName(pattern, lastExisting) : file;
-        const bool last = remaining <= 1000;
-        const qint64 duration = last ? remaining : 1000;
-        rc = addInsetPictureFileToMovie(file, i, i + duration / 1000.0, last);
+            lastExisting = file;
+        else if (!lastExisting.isEmpty())
+            file = lastExisting;
+        // Half a unit over: the paste cuts its length to whole units.
+        const double start = double(from) / Compose::kPictureTimeScale;
+        const double end = start + (double(qMax<qint64>(units, 1)) + 0.5) / Compose::kPictureTimeScale;
+        rc = addInsetPictureFileToMovie(file, start, end, last);
         QCoreApplication::processEvents();
     }
-    const int saved = closeMovie(QString(), reinterpret_cast<void*>(~quintptr(0)));
-    return rc != 0 ? rc : saved;
+    if (rc == 0 && runs.isEmpty())
+        rc = 2;
+    const int saved = rc == 0 ? closeMovie(QString(), reinterpret_cast<void*>(~quintptr(0))) : rc;
+    if (rc != 0)
+        return rc;
+    if (saved != 0)
+        return saved;
+    // The encoded movie holds a picture and a sound; the source's text
+    // tracks (its GPS track) come over as they are.
+    if (!Compose::copyTextTracks(mMoviePath, mInsetMoviePath)) {
+        QLOG_ERROR() << "InsetMovieGenerator: the text tracks of" << mMoviePath << "were not copied.";
+        return kQComposeIoError;
+    }
+    return 0;
 }
 
 int InsetMovieGenerator::addInsetPictureFileToMovie(QString& path, double start, double end, bool last)
 {
-    qDebug() << path << start << end;
     std::unique_ptr<QImage> picture(getCGImageRefFromFile(path.toStdWString().c_str()));
     if (!picture)
         return 2;
@@ -277,7 +388,6 @@ int InsetMovieGenerator::addInsetPictureFileToMovie(QString& path, double start,
 int InsetMovieGenerator::openMovie(QString& path, void** movie)
 {
     const QString native = QDir::toNativeSeparators(path);
-    qDebug() << native;
     PathRecord open(native);
     const int rc = iOpenMovieForEdit(&open.record, nullptr);
     if (rc != 0)

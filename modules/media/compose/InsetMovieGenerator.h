@@ -4,15 +4,17 @@
 
 #include <QRect>
 #include <QString>
+#include <QVector>
 
 class VMovie;
 typedef int InsetLocationType;
 
-// Makes, for one library movie with a GPS track, an inset picture per GPS fix
+// Makes, for one library movie with a GPS track, inset pictures of GPS fixes
 // (map and graphs) and then either a copy of the movie with the pictures
-// pasted into a corner of its picture, one a second, or a zip package of the
-// movie, the pictures and a manifest for another program to compose.
-// GUI thread; pending events run between the long steps.
+// pasted into a corner of its picture, each while the track gives its fix for
+// the movie's time, with the movie's text tracks (its GPS track among them),
+// or a zip package of the movie, a picture per fix and a manifest for another
+// program to compose. GUI thread; pending events run between the long steps.
 class InsetMovieGenerator
 {
 public:
@@ -21,6 +23,23 @@ public:
         InsetZip = 0,
         InsetMov = 1,
     };
+
+    // A stretch [startMs, endMs) of the movie's time line and the index of the
+    // fix the track gives for every moment of it.
+    struct InsetShowing
+    {
+        int index = -1;
+        qint64 startMs = 0;
+        qint64 endMs = 0;
+        bool operator==(const InsetShowing& other) const
+        {
+            return index == other.index && startMs == other.startMs && endMs == other.endMs;
+        }
+    };
+    // The stretches that cover [0, lengthMs), in order, neighbours showing
+    // different fixes: the fix at movie time t is the track's
+    // dataPointByMediaTime(t), its offset included. Empty without a fix to show.
+    static QVector<InsetShowing> insetSchedule(const VGpsTrack& track, qint64 lengthMs);
 
     InsetMovieGenerator(QString& moviePath, qint64 lengthMs, VMovie* movie);
     ~InsetMovieGenerator();
@@ -62,6 +81,9 @@ public:
     QRect insetBounds() const { return mInsetBounds; }
     int frequency() const { return mFrequency; }
     const VGpsTrack& gpsTrack() const { return mGpsTrack; }
+    // The track whose pictures are pasted (set by createInsetMovie(); tests
+    // and benchmarks set it themselves).
+    void setGpsTrack(const VGpsTrack& track) { mGpsTrack = track; }
     QString mapImageFolder() const { return mMapImageFolder; }
     int opacity() const { return mOpacity; }
 

@@ -1,0 +1,69 @@
+#include "ComposeTextTracks.h"
+
+#include <MovieEditor.h>
+#include <MovieReader.h>
+
+#include <QsLog.h>
+
+namespace Compose
+{
+bool copyTextTracks(const QString& source, const QString& target)
+{
+    using namespace MovieBoxes;
+    MovieReader reader;
+    if (!reader.open(source)) {
+        QLOG_ERROR() << "copyTextTracks(): cannot read" << source;
+        return false;
+    }
+    QVector<int> texts;
+    for (int i = 0; i < reader.trackCount(); ++i) {
+        if (reader.track(i).handlerType == fourcc("text"))
+            texts.append(i);
+    }
+    if (texts.isEmpty())
+        return true;
+
+    MovieEditor editor;
+    if (!editor.open(target)) {
+        QLOG_ERROR() << "copyTextTracks(): cannot edit" << target << editor.errorString();
+        return false;
+    }
+    for (const int index : qAsConst(texts)) {
+        const TrackInfo info = reader.track(index);
+        TextTrackSpec spec;
+        spec.timeScale = info.timeScale;
+        spec.enabled = info.enabled;
+        // A track with a size lies below the picture, its text box as large
+        // as the track, as the program writes its GPS tracks.
+        spec.width = int(info.displayWidth);
+        spec.height = spec.width > 0 ? int(info.displayHeight) : 0;
+        spec.offsetY = spec.height;
+        spec.boxBottom = qint16(spec.height);
+        spec.boxRight = qint16(spec.width);
+        if (info.language != 0)
+            spec.language = info.language;
+        const quint32 id = editor.addTextTrack(spec);
+        if (id == 0) {
+            QLOG_ERROR() << "copyTextTracks(): cannot add a text track to" << target;
+            return false;
+        }
+        SampleInfo sample;
+        for (quint32 s = 0; s < info.sampleCount; ++s) {
+            if (!reader.sampleInfo(index, s, &sample)) {
+                QLOG_ERROR() << "copyTextTracks(): sample" << s << "of" << source << "cannot be read";
+                return false;
+            }
+            // Samples without a length play for one unit.
+            if (!editor.appendSample(id, reader.readSample(index, s), qMax<quint32>(sample.duration, 1))) {
+                QLOG_ERROR() << "copyTextTracks(): cannot copy sample" << s << editor.errorString();
+                return false;
+            }
+        }
+    }
+    if (!editor.commit()) {
+        QLOG_ERROR() << "copyTextTracks(): cannot write" << target << editor.errorString();
+        return false;
+    }
+    return true;
+}
+} // namespace Compose
