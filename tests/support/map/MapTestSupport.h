@@ -105,8 +105,10 @@ public:
     explicit ScriptLog(QObject* widget) : queue(widget->findChild<VScriptQueue*>())
     {
         if (queue) {
-            QObject::connect(queue, &VScriptQueue::evaluated, [this](const QString& s) { evaluated << s; });
-            QObject::connect(queue, &VScriptQueue::queued, [this](const QString& s) { queued << s; });
+            // The log's own context object ends both connections with the log,
+            // so a widget that outlives it never writes into a freed log.
+            QObject::connect(queue, &VScriptQueue::evaluated, &context, [this](const QString& s) { evaluated << s; });
+            QObject::connect(queue, &VScriptQueue::queued, &context, [this](const QString& s) { queued << s; });
         }
     }
     // The evaluated calls whose text starts with prefix.
@@ -124,6 +126,7 @@ public:
         queued.clear();
     }
 
+    QObject context;
     VScriptQueue* queue;
     QStringList evaluated;
     QStringList queued;
