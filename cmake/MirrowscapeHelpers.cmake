@@ -47,10 +47,11 @@ endfunction()
 
 # Qt's moc step of a target reruns when one of the files it read changes, but
 # not when a globbed folder gains a header: the new file is only in the
-# target's autogen description, which CMake rewrites when (and only when) the
-# target's sources change. Making each moc step depend on that description
-# runs moc for new Q_OBJECT headers, and leaves a build with nothing changed
-# with nothing to do.
+# target's source list. Each such target gets one more header, generated
+# beside its build files, that names its sources; it is rewritten only when
+# that list changes, and as a header of the target it is among the files the
+# moc step reads. So a new Q_OBJECT header is moc'd, and a build with nothing
+# changed has nothing to do.
 function(mw_autogen_follows_sources dir)
   get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(_target IN LISTS _targets)
@@ -58,8 +59,12 @@ function(mw_autogen_follows_sources dir)
     get_target_property(_type ${_target} TYPE)
     if(_automoc AND NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _type STREQUAL "UTILITY")
       get_target_property(_bin ${_target} BINARY_DIR)
-      set_property(TARGET ${_target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
-        ${_bin}/CMakeFiles/${_target}_autogen.dir/AutogenInfo.json)
+      get_target_property(_sources ${_target} SOURCES)
+      set(_list ${_bin}/CMakeFiles/${_target}_sources.h)
+      string(REPLACE ";" "\n// " _text "// ${_sources}")
+      file(CONFIGURE OUTPUT ${_list} CONTENT "// The sources of ${_target}, for its moc step.\n${_text}\n")
+      target_sources(${_target} PRIVATE ${_list})
+      set_source_files_properties(${_list} TARGET_DIRECTORY ${_target} PROPERTIES HEADER_FILE_ONLY TRUE)
     endif()
   endforeach()
   get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
