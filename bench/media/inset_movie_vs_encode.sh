@@ -16,14 +16,8 @@ tool="$build/bench/inset_bench"
 preset=veryfast  # Compose::Renderer::kPreset
 quality=20       # Compose::Renderer::kQuality
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/inset-encode.XXXXXXXX")"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+. "$(dirname "${BASH_SOURCE[0]}")/side_by_side_common.sh" inset-encode
 export QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-
-now() { date +%s%N; }
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
 echo "movie: 60 s of 720p30 ..."
 ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=s=1280x720:r=30:d=60" -f lavfi -i "sine=frequency=440:duration=60" \

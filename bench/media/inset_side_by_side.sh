@@ -18,16 +18,10 @@ tool="$build/bench/inset_bench"
 preset=veryfast  # Compose::Renderer::kPreset
 quality=20       # Compose::Renderer::kQuality
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/inset-bench.XXXXXXXX")"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+. "$(dirname "${BASH_SOURCE[0]}")/side_by_side_common.sh" inset-bench
 data="$XDG_DATA_HOME/mirrowscape-bench"
 pictures="$data/MapImages"
 mkdir -p "$pictures"
-
-now() { date +%s%N; }
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 report() { # label ours theirs
   awk -v l="$1" -v e="$2" -v f="$3" 'BEGIN { printf "%s: generator median %d ms; peer %d ms (ratio %.2f)\n", l, e, f, e / f }'
 }
