@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRegExp>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+
+class QTextDocument;
+
+// Colours every match of a pattern (the hashtag pattern of HashTextEdit)
+// in the brand green, paragraph by paragraph: a match never spans two
+// paragraphs. The document owns the highlighter.
+class HashHighlighterEx : public QSyntaxHighlighter
+{
+    Q_OBJECT
+
+public:
+    // The colour of a tag: RGB 198, 219, 0.
+    static const QColor kTagColor;
+
+    HashHighlighterEx(const QString& pattern, QTextDocument* document);
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    QRegExp mPattern;
+    QTextCharFormat mTagFormat;
+};
