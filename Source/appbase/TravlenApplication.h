@@ -66,6 +66,9 @@ public:
     static QString facebookHttpUserAgentString();
     static QString facebookHmacSecretKey();
     static bool isTravlenHost(const QString& host);
+    // Tests: "localhost" counts as one of the maker's hosts too, so that
+    // pages of the loopback server stand in for the maker's site.
+    static void setLocalHostIsTravlenForTesting(bool on);
     static bool isTravlenUrl(const QString& url);
 
     bool pingServer(const QString& urlKey, const QList<QPair<QString, QString>>& pairs);
