@@ -1,6 +1,7 @@
 #include "GraphAPI.h"
 
 #include "QFacebookReply.h"
+#include "TravlenApplication.h"
 
 #include <VAppSettings.h>
 
@@ -26,8 +27,7 @@ QFacebookReply* GraphAPI::request(HttpMethod method, const QString& path, const 
     QNetworkRequest request(QUrl(base + QLatin1Char('/') + path));
     // The form type a POST goes with anyway, named so that no default applies.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    const int seconds = VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), 150).toInt();
-    request.setTransferTimeout(qMax(1, seconds) * 1000);
+    request.setTransferTimeout(TravlenApplication::travlenComResponseTimeoutMs());
     const QByteArray form = body + "&access_token=" + QUrl::toPercentEncoding(mToken);
     QNetworkReply* reply = nullptr;
     switch (method) {

@@ -1,7 +1,8 @@
 #include "OAuthFacebookSigninDialog.h"
 
+#include "TravlenApplication.h"
+
 #include <QsLog.h>
-#include <VAppSettings.h>
 #include <VHttp.h>
 #include <VUser.h>
 
@@ -41,8 +42,8 @@ bool OAuthFacebookSigninDialog::getJsonResponse(QString redirectUrl)
     if (mRequest)
         return false;
     auto* request = new VHttp();
-    const int seconds = VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), 150).toInt();
-    request->setTimeout(qMax(1, seconds) * 1000);
+    const int timeoutMs = TravlenApplication::travlenComResponseTimeoutMs();
+    request->setTimeout(timeoutMs);
     mRequest = request;
     mJsonDone = false;
     mJsonSuccess = false;
@@ -60,7 +61,7 @@ bool OAuthFacebookSigninDialog::getJsonResponse(QString redirectUrl)
     QTimer bound;
     bound.setSingleShot(true);
     connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bound.start(qMax(1, seconds) * 1000 + 5000);
+    bound.start(timeoutMs + 5000);
     if (!mJsonDone)
         loop.exec();
     if (guard)

@@ -29,8 +29,7 @@ OAuthWebDialog::OAuthWebDialog(const char* name, QWidget* parent)
     mManager = new QNetworkAccessManager(this);
     mView->setNetworkAccessManager(mManager);
 
-    mPageTimeoutMs =
-        qMax(1, VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), 150).toInt()) * 1000;
+    mPageTimeoutMs = TravlenApplication::travlenComResponseTimeoutMs();
     mPageTimer = new QTimer(this);
     mPageTimer->setSingleShot(true);
     connect(mPageTimer, &QTimer::timeout, this, &OAuthWebDialog::onTimeout);

@@ -2,6 +2,7 @@
 
 #include "FBConnectDialog.h"
 #include "FbUserInfo.h"
+#include "TravlenApplication.h"
 #include "VSecretMask.h"
 
 #include <QsLog.h>
@@ -24,12 +25,6 @@ namespace
 {
 const char kLoginIdKey[] = "FaceBookUserUuid";
 const qint64 kFreshSeconds = 29;
-
-int requestTimeoutMs()
-{
-    const int seconds = VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), 150).toInt();
-    return qMax(1, seconds) * 1000;
-}
 } // namespace
 
 QtFacebookLogin::QtFacebookLogin(const QString& loginId, const QString& signingKey, const QString& userAgent,
@@ -101,7 +96,7 @@ bool QtFacebookLogin::sendSigned(const QString& path, bool get)
         mRequest->deleteLater();
     auto* request = new VHttp();
     request->setParent(this);
-    request->setTimeout(requestTimeoutMs());
+    request->setTimeout(TravlenApplication::travlenComResponseTimeoutMs());
     mRequest = request;
     QString base = serviceUrl();
     if (!base.endsWith(QLatin1Char('/')))
@@ -255,7 +250,7 @@ bool QtFacebookLogin::waitWhile(const bool* flag, bool bounded)
             // against a reply that never reports its end.
             bound.setSingleShot(true);
             connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-            bound.start(requestTimeoutMs() + 5000);
+            bound.start(TravlenApplication::travlenComResponseTimeoutMs() + 5000);
         }
         loop.exec();
         if (bounded && self && *flag && !bound.isActive()) {

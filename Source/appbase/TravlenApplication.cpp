@@ -273,6 +273,11 @@ bool TravlenApplication::isTravlenHost(const QString& host)
     return false;
 }
 
+int TravlenApplication::travlenComResponseTimeoutMs()
+{
+    return qMax(1, VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), 150).toInt()) * 1000;
+}
+
 bool TravlenApplication::isTravlenUrl(const QString& url)
 {
     return isTravlenHost(QUrl(url).host());
