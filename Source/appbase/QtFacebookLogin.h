@@ -97,7 +97,6 @@ private:
     QString mLoginId;
     QString mSigningKey;
     QString mUserAgent;
-    const QString mConsumer = QStringLiteral("MW36");
     QPointer<FBConnectDialog> mDialog;
     QPointer<VHttp> mRequest;
     bool mWaitingForSignIn = false;
