@@ -34,6 +34,8 @@ const char kOlderLibraryFileName[] = "travlen.db";
 const char* const kTravlenHosts[] = {"travlen.example", "api.travlen.example", "travlen-staging.cloudapp.example",
                                      "travlen-api-staging.cloudapp.example"};
 
+bool gLocalHostIsTravlen = false;
+
 int showBox(QMessageBox::Icon icon, const QString& text)
 {
     QMessageBox box(icon, QObject::tr("Travlen"), text, QMessageBox::Ok);
@@ -255,13 +257,25 @@ void TravlenApplication::onStorageLocationUnavailable(QString path)
     showStopMessage(tr("The movie storage location (%1) is no longer available.").arg(path));
 }
 
+void TravlenApplication::setLocalHostIsTravlenForTesting(bool on)
+{
+    gLocalHostIsTravlen = on;
+}
+
 bool TravlenApplication::isTravlenHost(const QString& host)
 {
+    if (gLocalHostIsTravlen && host == QLatin1String("localhost"))
+        return true;
     for (const char* known : kTravlenHosts) {
         if (host == QLatin1String(known))
             return true;
     }
     return false;
+}
+
+int TravlenApplication::travlenComResponseTimeoutMs()
+{
+    return qMax(1, VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), 150).toInt()) * 1000;
 }
 
 bool TravlenApplication::isTravlenUrl(const QString& url)

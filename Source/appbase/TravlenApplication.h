@@ -66,7 +66,13 @@ public:
     static QString facebookHttpUserAgentString();
     static QString facebookHmacSecretKey();
     static bool isTravlenHost(const QString& host);
+    // Tests: "localhost" counts as one of the maker's hosts too, so that
+    // pages of the loopback server stand in for the maker's site.
+    static void setLocalHostIsTravlenForTesting(bool on);
     static bool isTravlenUrl(const QString& url);
+    // The longest wait for an answer of the maker's service or of Facebook,
+    // in milliseconds: "TravlenComResponseTimeout" seconds (150 by default).
+    static int travlenComResponseTimeoutMs();
 
     bool pingServer(const QString& urlKey, const QList<QPair<QString, QString>>& pairs);
     // With wait set, returns only when the reply has arrived (or the request

@@ -1,5 +1,6 @@
 #include "FakeMakerService.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -20,6 +21,11 @@ struct FakeMakerService::State
     QStringList resets;
     QList<UnlinkRequest> unlinks;
     int nextUserId = 1000;
+    QMap<QString, QPair<QString, QString>> facebookTokens; // login id -> token, expiry
+    QStringList facebookLogouts;
+    bool facebookRefuses = false;
+    QString facebookSigninUser;
+    int facebookCodes = 0;
     MakerWireCheck wireCheck;
     QList<WireViolation> violations;
 
@@ -73,6 +79,17 @@ QVariantMap userRecord(const FakeUser& user)
     QVariantMap root;
     root.insert(QStringLiteral("user"), record);
     return root;
+}
+
+HttpRoute page(const QByteArray& body)
+{
+    return HttpRoute::text(200, "<html><head><title>Travlen</title></head><body>" + body + "</body></html>",
+                           QByteArrayLiteral("text/html; charset=utf-8"));
+}
+
+QString defaultFacebookExpiry()
+{
+    return QDateTime::currentDateTimeUtc().addSecs(7200).toString(Qt::ISODate);
 }
 
 QString decoded(const QString& segment)
@@ -170,6 +187,66 @@ FakeMakerService::FakeMakerService(TestServer* server, QObject* parent)
             state->tokens.append(token);
             state->tokenEmails.insert(token, user->email);
             return HttpRoute::text(200, token.toUtf8());
+        }
+
+        // Facebook token exchange and log-out.
+        if (segments.size() == 3 && segments.at(0) == QLatin1String("facebook")) {
+            const QString loginId = segments.at(2);
+            if (segments.at(1) == QLatin1String("access_token") && method == "GET") {
+                QVariantMap answer;
+                if (!state->facebookTokens.contains(loginId)) {
+                    answer.insert(QStringLiteral("result"), QStringLiteral("NO"));
+                    return json(200, answer);
+                }
+                answer.insert(QStringLiteral("result"), QStringLiteral("OK"));
+                answer.insert(QStringLiteral("access_token"), state->facebookTokens.value(loginId).first);
+                answer.insert(QStringLiteral("token_expires"), state->facebookTokens.value(loginId).second);
+                return json(200, answer);
+            }
+            if (segments.at(1) == QLatin1String("log_out") && method == "POST") {
+                state->facebookLogouts.append(loginId);
+                state->facebookTokens.remove(loginId);
+                QVariantMap answer;
+                answer.insert(QStringLiteral("result"), QStringLiteral("OK"));
+                return json(200, answer);
+            }
+        }
+        if (path == QLatin1String("/facebook_callback") && (method == "GET" || method == "POST")) {
+            const QUrlQuery query(QString::fromLatin1(method == "GET" ? request.query : request.body));
+            const QString loginId = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+            const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+            if (loginId.isEmpty() || code.isEmpty())
+                return rejected(422, "no state or code");
+            const QString token = QStringLiteral("fb-token-for-%1").arg(code);
+            state->facebookTokens.insert(loginId, qMakePair(token, defaultFacebookExpiry()));
+            return HttpRoute::redirect(302, "/");
+        }
+
+        // The pages of the sign-in flows.
+        if (method == "GET" && path == QLatin1String("/"))
+            return page("<h1>Travlen</h1><p>Welcome back.</p>");
+        if (method == "GET" && path == QLatin1String("/oauth/failure"))
+            return page("<h1>Sign-in failure</h1><p>The account was not linked.</p>");
+        if (method == "GET" && path == QLatin1String("/dialog/oauth")) {
+            if (state->facebookRefuses)
+                return HttpRoute::redirect(302, "/oauth/failure");
+            const QUrlQuery query(QString::fromLatin1(request.query));
+            const QString redirect = query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+            const QString loginId = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+            if (redirect.isEmpty())
+                return rejected(422, "no redirect_uri");
+            QUrl target(redirect);
+            QUrlQuery answer;
+            answer.addQueryItem(QStringLiteral("code"), QStringLiteral("fb-code-%1").arg(++state->facebookCodes));
+            answer.addQueryItem(QStringLiteral("state"),
+                                QString::fromLatin1(QUrl::toPercentEncoding(loginId)));
+            target.setQuery(answer);
+            return HttpRoute::redirect(302, target.toEncoded());
+        }
+        if (method == "GET" && path == QLatin1String("/facebook/signin.json")) {
+            if (!state->users.contains(state->facebookSigninUser))
+                return rejected(404, "no such user");
+            return json(200, userRecord(state->users.value(state->facebookSigninUser)));
         }
 
         // Auto-login: GET /sessions/auth_token_login?email=&auth_token=&destination=
@@ -349,6 +426,42 @@ QList<UnlinkRequest> FakeMakerService::unlinkRequests() const
 {
     QMutexLocker lock(&mState->mutex);
     return mState->unlinks;
+}
+
+void FakeMakerService::setFacebookToken(const QString& loginId, const QString& token, const QString& expires)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->facebookTokens.insert(loginId, qMakePair(token, expires.isEmpty() ? defaultFacebookExpiry() : expires));
+}
+
+QString FakeMakerService::facebookToken(const QString& loginId) const
+{
+    QMutexLocker lock(&mState->mutex);
+    return mState->facebookTokens.value(loginId).first;
+}
+
+void FakeMakerService::clearFacebookTokens()
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->facebookTokens.clear();
+}
+
+QStringList FakeMakerService::facebookLogouts() const
+{
+    QMutexLocker lock(&mState->mutex);
+    return mState->facebookLogouts;
+}
+
+void FakeMakerService::setFacebookDialogRefuses(bool refuse)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->facebookRefuses = refuse;
+}
+
+void FakeMakerService::setFacebookSigninUser(const QString& id)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->facebookSigninUser = id;
 }
 
 void FakeMakerService::setFault(const QString& path, const HttpRoute& route)

@@ -16,6 +16,22 @@
 //   POST   /users.json                           sign-up (multipart form)
 //   POST   /sessions/api_reset_password/<id>.json password reset
 //   GET    /sessions/auth_token_login?email=&auth_token=&destination=  auto-login
+//   GET    /facebook/access_token/<login id>     Facebook token exchange
+//   POST   /facebook/log_out/<login id>          Facebook log-out
+//   GET|POST /facebook_callback?code=&state=     takes Facebook's OAuth answer
+//                                                for the login id in state,
+//                                                then on to the home page "/"
+//
+// and the pages a web view passes through in the sign-in flows:
+//
+//   GET    /                                     the site's home page
+//   GET    /dialog/oauth?...&redirect_uri=&state= Facebook's OAuth dialog:
+//                                                on to redirect_uri with a code
+//                                                and the state, or (refusing)
+//                                                to /oauth/failure
+//   GET    /oauth/failure                        a page saying "failure"
+//   GET    /facebook/signin.json                 the account of the Facebook
+//                                                sign-in, under "user"
 //
 // Rejected requests get 401 (bad credentials), 404 (unknown object) or 422
 // (a form that cannot be taken). A scripted fault for one path replaces the
@@ -88,6 +104,18 @@ public:
     void addToken(const QString& email, const QString& token);
     QStringList resetRequests() const;
     QList<UnlinkRequest> unlinkRequests() const;
+
+    // Facebook: the token the exchange hands out for a login id (none: the
+    // exchange answers "result":"NO"); expires is the "token_expires" text.
+    void setFacebookToken(const QString& loginId, const QString& token, const QString& expires = QString());
+    QString facebookToken(const QString& loginId) const;
+    void clearFacebookTokens();
+    // The login ids of the log-outs, in order.
+    QStringList facebookLogouts() const;
+    // The OAuth dialog's stand-in sends the browser to the failure page.
+    void setFacebookDialogRefuses(bool refuse);
+    // The user whose record /facebook/signin.json returns.
+    void setFacebookSigninUser(const QString& id);
 
     // Answers every request for the path with route instead (until cleared).
     void setFault(const QString& path, const HttpRoute& route);

@@ -375,6 +375,8 @@ public:
         case MakerWireCheck::SignUp:
         case MakerWireCheck::ResetPassword: checkForm(); break;
         case MakerWireCheck::AutoLogin: checkAutoLogin(); break;
+        case MakerWireCheck::FacebookToken: checkFacebookToken(); break;
+        case MakerWireCheck::BrowserPage: break;
         }
         return mViolations;
     }
@@ -866,6 +868,45 @@ private:
         }
     }
 
+    // The login id in the last segment; the SHA-1 digest (not an HMAC) of
+    // key, login id and timestamp.
+    void checkFacebookToken()
+    {
+        checkSegment(2);
+        const QString loginId = segmentValue(2);
+        const QByteArray key = mSigner.facebookKey;
+        const QDateTime time = mSigner.facebookTime;
+        HeaderRule authorization{
+            "X-TNL-Authorization", "facebook-authorization", QByteArray(),
+            [key, time, loginId](const QByteArray& value) {
+                static const QRegularExpression form(QStringLiteral(
+                    "^consumer=MW36,signature=([0-9a-f]{40}),timestamp=(\\d{14}),signature-method=HMAC-SHA-1$"));
+                const QRegularExpressionMatch match = form.match(QString::fromLatin1(value));
+                if (!match.hasMatch())
+                    return Problem{"facebook-authorization", 0,
+                                   QStringLiteral("not \"consumer=MW36,signature=<40 hex>,timestamp=<14 digits>,"
+                                                  "signature-method=HMAC-SHA-1\"")};
+                const QString timestamp = match.captured(2);
+                if (time.isValid() && timestamp != time.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")))
+                    return Problem{"facebook-authorization", match.capturedStart(2),
+                                   QStringLiteral("not the time of the clock")};
+                const QByteArray digest =
+                    QCryptographicHash::hash(key + loginId.toLatin1() + timestamp.toLatin1(),
+                                             QCryptographicHash::Sha1)
+                        .toHex();
+                if (match.captured(1).toLatin1() != digest)
+                    return Problem{"facebook-authorization", match.capturedStart(1),
+                                   QStringLiteral("not the SHA-1 of key, login id and timestamp")};
+                return Problem();
+            }};
+        QList<HeaderRule> rules{exact("Content-Type", "application/json"), exact("Accept", "*/*"),
+                                exact("Accepts", "application/json"), userAgentRule(), authorization};
+        if (mRequest.method == "POST" && !mRequest.header("Content-Length").isNull())
+            rules.append(exact("Content-Length", "0"));
+        checkHeaders(rules);
+        checkNoBody();
+    }
+
     const RecordedRequest& mRequest;
     const WireSigner mSigner;
     const QByteArray mUserAgent;
@@ -887,6 +928,11 @@ MakerWireCheck::Kind MakerWireCheck::kindOf(const RecordedRequest& request)
     if (!request.path.startsWith('/'))
         return UnknownRequest;
     const QByteArray first = segments.value(0);
+    // The pages a web view opens: the Facebook dialog's stand-in, the
+    // callback, the site's pages.
+    if (request.path == "/" || request.path == "/facebook_callback" || request.path.startsWith("/dialog/")
+        || request.path.startsWith("/oauth/") || request.path == "/facebook/signin.json")
+        return BrowserPage;
     const auto jsonSegment = [&segments](int index) {
         return segments.value(index).endsWith(".json") && segments.value(index).size() > 5;
     };
@@ -910,6 +956,9 @@ MakerWireCheck::Kind MakerWireCheck::kindOf(const RecordedRequest& request)
     case 3:
         if (first == "v1" && segments.at(1) == "users" && method == "POST")
             return Login;
+        if (first == "facebook" && ((method == "GET" && segments.at(1) == "access_token")
+                                    || (method == "POST" && segments.at(1) == "log_out")))
+            return FacebookToken;
         if (first == "sessions" && segments.at(1) == "api_reset_password" && method == "POST" && jsonSegment(2))
             return ResetPassword;
         if (first == "users" && segments.at(1) == "api_find_by_email" && method == "GET" && jsonSegment(2))

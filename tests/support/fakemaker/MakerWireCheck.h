@@ -30,6 +30,15 @@
 //                       fields in their order, UTF-8 values
 //   auto-login          GET /sessions/auth_token_login: the query keys email,
 //                       auth_token, destination in order, values encoded
+//   Facebook token      GET /facebook/access_token/<login id>, POST
+//                       /facebook/log_out/<login id> without body: the JSON
+//                       headers and "X-TNL-Authorization: consumer=MW36,
+//                       signature=<SHA-1 hex of key, login id and time>,
+//                       timestamp=<yyyyMMddHHmmss>,signature-method=HMAC-SHA-1"
+//                       for the Facebook key and the clock of the signer
+//   browser pages       the OAuth pages, the Facebook callback and the site's
+//                       pages, which a web view opens with headers of its
+//                       own: not checked
 //
 // Ids and service names travel as percent-encoded path segments; a
 // percent-encoded unreserved character counts as the plain one. Every other
@@ -41,11 +50,13 @@
 // "lookup-escape", "header-syntax", one per expected header ("content-type",
 // "accept", "accepts", "authorization", "user-agent", "content-length"),
 // "unexpected-header", "signature" (not the HMAC of the signed text),
-// "signed-text" (the HMAC of the text with its spaces kept), "login-body",
+// "signed-text" (the HMAC of the text with its spaces kept), "facebook-
+// authorization" (the X-TNL-Authorization value), "login-body",
 // "json-body", "multipart", "form-fields", "body". Each body rule reports
 // its first departure only, so one fault gives one violation.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -71,6 +82,10 @@ struct WireSigner
     QByteArray key; // Latin-1 bytes of the signing key
     QString authToken;
     QString userId;
+    // The Facebook requests' key, and the time (UTC) their signature is
+    // made at; an invalid time: any time within the timestamp's form.
+    QByteArray facebookKey;
+    QDateTime facebookTime;
 };
 
 class MakerWireCheck
@@ -88,7 +103,9 @@ public:
         LookUp,
         SignUp,
         ResetPassword,
-        AutoLogin
+        AutoLogin,
+        FacebookToken,  // the exchange and the log-out
+        BrowserPage     // not checked
     };
 
     void setSigner(const WireSigner& signer) { mSigner = signer; }

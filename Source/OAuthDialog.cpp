@@ -1,3 +1,0 @@
-#include "OAuthDialog.h"
-
-OAuthDialog::OAuthDialog(QWidget* parent) : QDialog(parent), VSubView(SubViewOAuthDialog) {}

@@ -1,0 +1,67 @@
+#include "FBConnectDialog.h"
+
+#include "CookieJar.h"
+#include "FbUserInfo.h"
+#include "FbWebView.h"
+#include "VSecretMask.h"
+
+#include <QsLog.h>
+#include <VAppSettings.h>
+
+#include <QUrlQuery>
+#include <QVBoxLayout>
+#include <QWebFrame>
+
+namespace
+{
+QString setting(const char* key)
+{
+    return VAppSettings::applicationValue(QLatin1String(key)).toString();
+}
+
+QString encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+} // namespace
+
+FBConnectDialog::FBConnectDialog(QString& state, QWidget* parent)
+    : QDialog(parent),
+      mState(state),
+      mRedirectAddress(setting("FacebookCallbackUrl")),
+      mSuccessAddress(setting("FacebookSuccessUrl"))
+{
+    setMinimumSize(1024, 600);
+    mView = new FbWebView(mSuccessAddress, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mView);
+    mView->networkAccessManager()->setCookieJar(new UTIL::CookieJar());
+    mView->page()->mainFrame()->setScrollBarPolicy(Qt::Vertical, Qt::ScrollBarAlwaysOff);
+
+    // Each value is percent-encoded: the redirect address and the state
+    // arrive whole whatever they hold.
+    mDialogUrl = QUrl(setting("FacebookDialogUrl") + QStringLiteral("?client_id=")
+                      + encoded(FbUserInfo::getInstance()->getApiKey()) + QStringLiteral("&redirect_uri=")
+                      + encoded(mRedirectAddress) + QStringLiteral("&state=") + encoded(mState)
+                      + QStringLiteral("&response_type=code%20granted_scopes&scope=publish_actions"),
+                      QUrl::StrictMode);
+    connect(mView, &FbWebView::authReceived, this, &FBConnectDialog::gotAuth);
+    connect(mView, &FbWebView::authFailed, this, &FBConnectDialog::gotFailed);
+    QLOG_DEBUG() << "FBConnectDialog: opening" << VSecretMask::maskedUrl(mDialogUrl.toString());
+    mView->load(mDialogUrl);
+}
+
+void FBConnectDialog::gotAuth()
+{
+    emit userHasAuthenticated();
+    disconnect(mView, &FbWebView::authReceived, this, &FBConnectDialog::gotAuth);
+    disconnect(mView, &FbWebView::authFailed, this, &FBConnectDialog::gotFailed);
+    close();
+}
+
+void FBConnectDialog::gotFailed()
+{
+    // Closing a shown dialog rejects it.
+    close();
+}

@@ -1,0 +1,49 @@
+#include "PutObject.h"
+
+#include "QFacebook.h"
+#include "QFacebookReply.h"
+
+#include <QsLog.h>
+
+#include <QUrl>
+
+PutObject::PutObject(QObject* parent) : QObject(parent) {}
+
+void PutObject::setToken(const QString& token)
+{
+    if (token == mToken)
+        return;
+    if (mClient)
+        mClient->deleteLater();
+    mClient = new QFacebook(token, this);
+    mToken = token;
+}
+
+int PutObject::push(const QString& message)
+{
+    if (!mClient || message.isEmpty())
+        return 1;
+    // Form-encoded UTF-8: "&", "=", "+", line breaks and any script arrive
+    // whole, and no text of the message can add a parameter.
+    const QByteArray body = "message=" + QUrl::toPercentEncoding(message);
+    QFacebookReply* reply = mClient->putObject(QStringLiteral("me"), QStringLiteral("feed"), body);
+    mReply = reply;
+    connect(reply, &QFacebookReply::finished, this, &PutObject::onDataReady);
+    return 0;
+}
+
+void PutObject::onDataReady()
+{
+    auto* reply = qobject_cast<QFacebookReply*>(sender());
+    if (!reply)
+        return;
+    if (reply->error() != QNetworkReply::NoError) {
+        QLOG_DEBUG() << "Simple get fail!";
+        reply->deleteLater();
+        if (mReply == reply)
+            mReply = nullptr;
+    } else {
+        QLOG_DEBUG() << "######### Parsed data:" << reply->data();
+    }
+    emit finished();
+}

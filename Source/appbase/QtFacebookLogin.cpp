@@ -1,0 +1,325 @@
+#include "QtFacebookLogin.h"
+
+#include "FBConnectDialog.h"
+#include "FbUserInfo.h"
+#include "TravlenApplication.h"
+#include "VSecretMask.h"
+
+#include <QsLog.h>
+#include <VAppSettings.h>
+#include <VHttp.h>
+#include <VStringUtils.h>
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QSslError>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+namespace
+{
+const char kLoginIdKey[] = "FaceBookUserUuid";
+const qint64 kFreshSeconds = 29;
+} // namespace
+
+QtFacebookLogin::QtFacebookLogin(const QString& loginId, const QString& signingKey, const QString& userAgent,
+                                 QObject* parent)
+    : QObject(parent), mLoginId(loginId), mSigningKey(signingKey), mUserAgent(userAgent)
+{
+}
+
+QtFacebookLogin::QtFacebookLogin(const QString& loginId, const QString& signingKey, const QString& userAgent,
+                                 QSettings*, QObject* parent)
+    : QtFacebookLogin(loginId, signingKey, userAgent, parent)
+{
+}
+
+QtFacebookLogin::~QtFacebookLogin()
+{
+    delete mRequest.data();
+}
+
+QString QtFacebookLogin::getFacebookLoginUuid(QSettings* settings)
+{
+    // The id is the user's own: the application store may be read-only
+    // beside an installed program, or shared by every user of the machine.
+    const QString key = QLatin1String(kLoginIdKey);
+    QString id = VAppSettings::userValue(key).toString();
+    if (!id.isEmpty())
+        return id;
+    if (settings && settings != VAppSettings::userApplicationSettings())
+        id = settings->value(key).toString();
+    if (!id.isEmpty()) {
+        QLOG_INFO() << "QtFacebookLogin: the Facebook login id moves into the user's settings.";
+    } else {
+        id = VStringUtils::stripBracketsFromUuid(QUuid::createUuid().toString());
+    }
+    VAppSettings::setUserValue(key, id);
+    VAppSettings::userApplicationSettings()->sync();
+    return id;
+}
+
+QString QtFacebookLogin::authorization(const QString& signingKey, const QString& loginId, const QDateTime& utc)
+{
+    const QString timestamp = utc.toUTC().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString signedText = signingKey + loginId + timestamp;
+    // The signed text begins with the key: neither it nor the signature is shown.
+    QLOG_DEBUG() << "HMAC_MESSAGE\n" << ("\"" + QLatin1String(VSecretMask::kHidden) + "\"");
+    // The header names HMAC-SHA-1; the service checks the plain digest.
+    const QByteArray signature = QCryptographicHash::hash(signedText.toLatin1(), QCryptographicHash::Sha1).toHex();
+    QLOG_DEBUG() << "HMAC_SIGNATURE\n" << ("\"" + QLatin1String(VSecretMask::kHidden) + "\"");
+    return QStringLiteral("consumer=MW36,signature=%1,timestamp=%2,signature-method=HMAC-SHA-1")
+        .arg(QString::fromLatin1(signature), timestamp);
+}
+
+void QtFacebookLogin::clearSession()
+{
+    FbUserInfo::getInstance()->clear();
+}
+
+QString QtFacebookLogin::serviceUrl()
+{
+    return VAppSettings::applicationValue(QStringLiteral("FacebookServiceUrl")).toString();
+}
+
+bool QtFacebookLogin::sendSigned(const QString& path, bool get)
+{
+    if (mLoginId.isEmpty() || serviceUrl().isEmpty())
+        return false;
+    // The request of the previous exchange or log-out, read by now.
+    if (mRequest)
+        mRequest->deleteLater();
+    auto* request = new VHttp();
+    request->setParent(this);
+    request->setTimeout(TravlenApplication::travlenComResponseTimeoutMs());
+    mRequest = request;
+    QString base = serviceUrl();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QString url = base + path + QString::fromLatin1(QUrl::toPercentEncoding(mLoginId));
+    QNetworkReply* reply = request->sendSinglePartJsonPost(
+        url, false, get, mUserAgent, QStringLiteral("X-TNL-Authorization"),
+        authorization(mSigningKey, mLoginId, FbUserInfo::currentDateTimeUtc()));
+    // Certificate errors fail the request; they are only reported here.
+    connect(reply, &QNetworkReply::sslErrors, this, [](const QList<QSslError>& errors) {
+        QLOG_ERROR() << "QtFacebookLogin: refusing the server's certificate:";
+        for (const QSslError& error : errors)
+            QLOG_ERROR() << "ssl error: " << error.errorString();
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            get ? &QtFacebookLogin::uidForTokenExchangeResponseReceived
+                : &QtFacebookLogin::logoutFromFacebookResponseReceived);
+    return true;
+}
+
+int QtFacebookLogin::freshness() const
+{
+    if (mLoginId.isEmpty() || serviceUrl().isEmpty())
+        return 0;
+    FbUserInfo* session = FbUserInfo::getInstance();
+    if (!session->getSessionTimeoutAsDateTime().isValid())
+        return -1;
+    const QDateTime last = session->getTimeOfSessionTimeoutAsDateTime();
+    if (!last.isValid())
+        return -1;
+    // A clock set back counts as fresh.
+    const qint64 seconds = last.toUTC().secsTo(FbUserInfo::currentDateTimeUtc());
+    return seconds <= kFreshSeconds ? 1 : -1;
+}
+
+bool QtFacebookLogin::startExchange()
+{
+    if (mWaitingForExchange)
+        return true; // the one under way answers
+    mExchangeResult = false;
+    mWaitingForExchange = sendSigned(QStringLiteral("access_token/"), true);
+    return mWaitingForExchange;
+}
+
+bool QtFacebookLogin::exchangeUidForToken()
+{
+    if (!startExchange())
+        return false;
+    QPointer<QtFacebookLogin> self(this);
+    if (!waitWhile(&mWaitingForExchange, true) || !self)
+        return false;
+    return mExchangeResult;
+}
+
+bool QtFacebookLogin::isLoggedIn()
+{
+    const int fresh = freshness();
+    if (fresh >= 0)
+        return fresh == 1;
+    return exchangeUidForToken();
+}
+
+bool QtFacebookLogin::canShareToFaceBook()
+{
+    return isLoggedIn();
+}
+
+void QtFacebookLogin::checkLoggedIn()
+{
+    const int fresh = freshness();
+    if (fresh >= 0 || !startExchange()) {
+        // Answered after the caller has connected, as a network answer is.
+        QTimer::singleShot(0, this, [this, fresh]() { emit loggedInChecked(fresh == 1); });
+        return;
+    }
+    mCheckPending = true;
+}
+
+void QtFacebookLogin::uidForTokenExchangeResponseReceived()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply)
+        reply->disconnect(this);
+    const QByteArray body = mRequest ? mRequest->responseData() : QByteArray();
+    QLOG_DEBUG() << "QtFacebookLogin: token exchange reply:" << VSecretMask::maskedReply(body);
+    mWaitingForExchange = false;
+    mExchangeResult = false;
+    const QJsonObject answer = QJsonDocument::fromJson(body).object();
+    QLOG_DEBUG() << "QtFacebookLogin: the reply holds" << answer.size() << "keys.";
+    mExchangeResult = answer.value(QStringLiteral("result")).toVariant().toString() == QLatin1String("OK");
+    FbUserInfo* session = FbUserInfo::getInstance();
+    if (mExchangeResult) {
+        session->setSessionKey(answer.value(QStringLiteral("access_token")).toVariant().toString());
+        session->setSessionTimeout(answer.value(QStringLiteral("token_expires")).toVariant().toString());
+        QLOG_DEBUG() << "QtFacebookLogin: token expires"
+                     << ("\"" + session->getSessionTimeoutAsDateTime().toString(Qt::TextDate) + "\"");
+        session->resetTimeOfSessionTimeout();
+    } else {
+        session->setSessionKey(QString());
+        session->setSessionTimeout(QString());
+    }
+    emit waitEnded();
+    if (mCheckPending) {
+        mCheckPending = false;
+        emit loggedInChecked(mExchangeResult);
+    }
+}
+
+void QtFacebookLogin::logoutFromFacebook()
+{
+    if (mLoginId.isEmpty())
+        return;
+    mExchangeResult = false;
+    mWaitingForLogout = sendSigned(QStringLiteral("log_out/"), false);
+    if (!mWaitingForLogout) {
+        // No service to tell: the token is forgotten here all the same.
+        logoutFromFacebookResponseReceived();
+        return;
+    }
+    waitWhile(&mWaitingForLogout, true);
+}
+
+void QtFacebookLogin::logoutFromFacebookResponseReceived()
+{
+    if (auto* reply = qobject_cast<QNetworkReply*>(sender()))
+        reply->disconnect(this);
+    mExchangeResult = false;
+    mWaitingForLogout = false;
+    if (mRequest) {
+        QLOG_DEBUG() << "QtFacebookLogin: log-out reply:" << VSecretMask::maskedReply(mRequest->responseData());
+    }
+    // Whatever the service said, the session ends here.
+    FbUserInfo* session = FbUserInfo::getInstance();
+    session->setSessionKey(QString());
+    session->setSessionTimeout(QString());
+    session->resetTimeOfSessionTimeout();
+    emit waitEnded();
+    emit loggedOut();
+}
+
+bool QtFacebookLogin::waitWhile(const bool* flag, bool bounded)
+{
+    QPointer<QtFacebookLogin> self(this);
+    while (self && *flag) {
+        QEventLoop loop;
+        connect(this, &QtFacebookLogin::waitEnded, &loop, &QEventLoop::quit);
+        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        QTimer bound;
+        if (bounded) {
+            // The request's own time-out ends it first; this only guards
+            // against a reply that never reports its end.
+            bound.setSingleShot(true);
+            connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+            bound.start(TravlenApplication::travlenComResponseTimeoutMs() + 5000);
+        }
+        loop.exec();
+        if (bounded && self && *flag && !bound.isActive()) {
+            QLOG_WARN() << "QtFacebookLogin: no answer from the service in time.";
+            if (mRequest) {
+                mRequest->disconnect(this);
+                for (QNetworkReply* reply : mRequest->findChildren<QNetworkReply*>())
+                    reply->disconnect(this);
+                mRequest->deleteLater();
+                mRequest = nullptr;
+            }
+            // Ends as a request without answer does.
+            if (flag == &mWaitingForExchange)
+                uidForTokenExchangeResponseReceived();
+            else
+                logoutFromFacebookResponseReceived();
+        }
+    }
+    return self;
+}
+
+bool QtFacebookLogin::getAuthenticationToken(QWidget* parent)
+{
+    FbUserInfo::getInstance()->setApiKey(VAppSettings::applicationValue(QStringLiteral("FacebookAppId")).toString());
+    if (canShareToFaceBook())
+        return true;
+    QString state = mLoginId;
+    auto* dialog = new FBConnectDialog(state, parent);
+    mDialog = dialog;
+    connect(dialog, &FBConnectDialog::userHasAuthenticated, this, &QtFacebookLogin::saveUserInfo);
+    connect(dialog, &QDialog::accepted, this, &QtFacebookLogin::facebookLoginComplete);
+    connect(dialog, &QDialog::rejected, this, &QtFacebookLogin::facebookLoginCanceled);
+    // A dialog deleted with its parent ends the sign-in too.
+    connect(dialog, &QObject::destroyed, this, &QtFacebookLogin::endSignIn);
+    mWaitingForSignIn = true;
+    dialog->show();
+    return false;
+}
+
+FBConnectDialog* QtFacebookLogin::connectDialog() const
+{
+    return mDialog;
+}
+
+void QtFacebookLogin::waitForAuthentication()
+{
+    // The user takes the time the pages need: no bound.
+    waitWhile(&mWaitingForSignIn, false);
+}
+
+void QtFacebookLogin::endSignIn()
+{
+    mWaitingForSignIn = false;
+    if (mDialog)
+        mDialog->hide();
+    emit waitEnded();
+}
+
+void QtFacebookLogin::facebookLoginComplete()
+{
+    endSignIn();
+}
+
+void QtFacebookLogin::facebookLoginCanceled()
+{
+    endSignIn();
+}
+
+void QtFacebookLogin::saveUserInfo()
+{
+    endSignIn();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class FBConnectDialog;
+class QSettings;
+class QWidget;
+class VHttp;
+
+// The Facebook sign-in of one operation. The installation's login id names
+// the user to the maker's service, which receives the OAuth result of
+// Facebook's dialog (shown in an FBConnectDialog with the login id as its
+// state) and hands out the access token for a signed request naming the
+// login id (the token exchange). The token goes into the process's session
+// (FbUserInfo) and counts as fresh for 29 seconds after it was fetched; every
+// later test asks the service again. The log-out asks the service to drop the
+// token and empties the session whatever it answers.
+//
+// The service's address is the application value "FacebookServiceUrl", the
+// base of "access_token/<id>" and "log_out/<id>"; while it is empty nobody is
+// signed in and nothing is sent. Each request waits at most
+// "TravlenComResponseTimeout" seconds; certificate errors fail it. Neither
+// the signing key, the signature nor the token reaches the log.
+//
+// The blocking operations spin a local event loop: the object may be
+// deleted meanwhile (its parent widget closed), and they then return false.
+class QtFacebookLogin : public QObject
+{
+    Q_OBJECT
+
+public:
+    QtFacebookLogin(const QString& loginId, const QString& signingKey, const QString& userAgent,
+                    QObject* parent = nullptr);
+    // The settings store is not used.
+    QtFacebookLogin(const QString& loginId, const QString& signingKey, const QString& userAgent, QSettings* settings,
+                    QObject* parent);
+    ~QtFacebookLogin() override;
+
+    // The installation's login id, kept in the user's own settings under
+    // "FaceBookUserUuid": an id found there, else one found in the given
+    // store (taken over), else a new one. Every store gives the same id.
+    static QString getFacebookLoginUuid(QSettings* settings);
+
+    // Whether a fresh token is at hand; performs one exchange when not.
+    bool isLoggedIn();
+    bool canShareToFaceBook();
+    // The same test without waiting: loggedInChecked follows once (checks
+    // made while one is under way share its answer).
+    void checkLoggedIn();
+    // The blocking token exchange; true when the service answered "OK".
+    bool exchangeUidForToken();
+    // The blocking log-out; loggedOut follows.
+    void logoutFromFacebook();
+
+    // Starts a sign-in: true when a fresh token is at hand (no dialog),
+    // false when the sign-in dialog was shown; waitForAuthentication then
+    // waits until the user is done with it.
+    bool getAuthenticationToken(QWidget* parent);
+    void waitForAuthentication();
+    // The dialog of the last sign-in (null before one, or once deleted).
+    FBConnectDialog* connectDialog() const;
+
+    // The value of the "X-TNL-Authorization" header for the login id, signed
+    // with the key at that time.
+    static QString authorization(const QString& signingKey, const QString& loginId, const QDateTime& utc);
+    // Empties the process's session (tests).
+    static void clearSession();
+
+signals:
+    void loggedInChecked(bool loggedIn);
+    void loggedOut();
+    // A request or the sign-in has ended (ends the local waits).
+    void waitEnded();
+
+private slots:
+    void facebookLoginComplete();
+    void facebookLoginCanceled();
+    void saveUserInfo();
+    void uidForTokenExchangeResponseReceived();
+    void logoutFromFacebookResponseReceived();
+
+private:
+    static QString serviceUrl();
+    // The freshness test without a request: 1 fresh, 0 not signed in at
+    // all (no id or no service), -1 an exchange decides.
+    int freshness() const;
+    bool startExchange();
+    bool sendSigned(const QString& path, bool get);
+    // Spins a local event loop while *flag is set, at most the request
+    // time-out when bounded; false when this object went meanwhile.
+    bool waitWhile(const bool* flag, bool bounded);
+    void endSignIn();
+
+    QString mLoginId;
+    QString mSigningKey;
+    QString mUserAgent;
+    QPointer<FBConnectDialog> mDialog;
+    QPointer<VHttp> mRequest;
+    bool mWaitingForSignIn = false;
+    bool mWaitingForExchange = false;
+    bool mWaitingForLogout = false;
+    bool mExchangeResult = false;
+    bool mCheckPending = false;
+};

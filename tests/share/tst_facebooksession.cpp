@@ -1,0 +1,514 @@
+// The Facebook session and the wall post against the fakes of the maker's
+// service and of the Graph API: the signed token exchange and its answers,
+// the 29-second freshness, the log-out, the installation's login id, the
+// Graph client's post, certificate refusal and the secrets kept out of the
+// log and standard error.
+
+#include "FacebookTestFixture.h"
+
+#include <GraphAPI.h>
+#include <PutObject.h>
+#include <QFacebook.h>
+#include <QFacebookReply.h>
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QSettings>
+
+using namespace FacebookTest;
+
+Q_DECLARE_METATYPE(MwTest::HttpRoute)
+
+namespace
+{
+const QString kAccessTokenPath = QStringLiteral("/facebook/access_token/");
+
+// Runs the events that are due, deletions included.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A server that listened once and no longer does.
+QString deadServerUrl()
+{
+    MwTest::TestServer server;
+    if (!server.start())
+        return QString();
+    const QString url = server.baseUrl();
+    server.stop();
+    return url;
+}
+} // namespace
+
+class TestFacebookSession : public QObject
+{
+    Q_OBJECT
+
+private:
+    Fixture f;
+
+    int exchanges() const { return f.requestsFor(kAccessTokenPath + Fixture::loginId()).size(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(f.start());
+        QVERIFY(!Fixture::loginId().isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        const QStringList leaked = f.leakedSecrets({QStringLiteral("fb-token-1"), QStringLiteral("fb-token-2"), QStringLiteral("fb-token-3"),
+                                                  QStringLiteral("fb-token-5"), QStringLiteral("fb-token-6"),
+                                                  QStringLiteral("graph-token-9"), QStringLiteral("graph-token-10")});
+        f.stop();
+        QVERIFY2(leaked.isEmpty(), qPrintable(leaked.join(QLatin1Char('\n'))));
+    }
+
+    void init()
+    {
+        QtFacebookLogin::clearSession();
+        f.now = fixedTime();
+        f.fake.clearFaults();
+        f.graph.install();
+        f.graph.clearAnswer();
+        f.graph.clearPosts();
+        f.fake.clearWireViolations();
+        f.mServer.clearRequests();
+        Fixture::setValue("FacebookServiceUrl", f.url(QStringLiteral("/facebook/")));
+        Fixture::setValue("FacebookGraphUrl", f.mServer.baseUrl());
+        f.fake.setFacebookToken(Fixture::loginId(), QStringLiteral("fb-token-1"));
+    }
+
+    // --- the exchange ---
+
+    void exchangeSendsTheSignedRequest()
+    {
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->exchangeUidForToken());
+        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), QStringLiteral("fb-token-1"));
+        QVERIFY(FbUserInfo::getInstance()->getSessionTimeoutAsDateTime().isValid());
+
+        QCOMPARE(f.mServer.requestCount(), 1);
+        const MwTest::RecordedRequest request = f.mServer.lastRequest();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.path, (kAccessTokenPath + Fixture::loginId()).toUtf8());
+        // Worked out here as well as by the fake: the plain SHA-1 of key,
+        // login id and the clock's time.
+        const QByteArray timestamp = "20261213073000";
+        const QByteArray signature = QCryptographicHash::hash(kSigningKey + Fixture::loginId().toLatin1() + timestamp,
+                                                              QCryptographicHash::Sha1)
+                                         .toHex();
+        QCOMPARE(request.header("X-TNL-Authorization"),
+                 "consumer=MW36,signature=" + signature + ",timestamp=" + timestamp + ",signature-method=HMAC-SHA-1");
+        QCOMPARE(request.header("User-Agent"), QByteArray(kUserAgent));
+        QCOMPARE(request.header("Accepts"), QByteArray("application/json"));
+        QVERIFY2(f.facebookViolations().isEmpty(), qPrintable(f.facebookViolations().join(QLatin1Char('\n'))));
+    }
+
+    void exchangeAnswers_data()
+    {
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("token");
+        const auto json = [](const QByteArray& body) { return MwTest::HttpRoute::text(200, body, "application/json"); };
+        QTest::newRow("OK") << json(R"({"result":"OK","access_token":"fb-token-2","token_expires":"2026-12-13T09:00:00Z"})")
+                            << true << "fb-token-2";
+        QTest::newRow("OK without token") << json(R"({"result":"OK"})") << true << "";
+        QTest::newRow("small letters") << json(R"({"result":"ok","access_token":"fb-token-3"})") << false << "";
+        QTest::newRow("not JSON") << MwTest::FakeMakerService::notJson() << false << "";
+        QTest::newRow("server error") << MwTest::HttpRoute::text(500, R"({"result":"OK","access_token":"fb-token-4"})")
+                                      << false << "";
+        QTest::newRow("silence") << MwTest::HttpRoute::silent() << false << "";
+    }
+
+    void exchangeAnswers()
+    {
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(bool, result);
+        QFETCH(QString, token);
+        FbUserInfo::getInstance()->setSessionKey(QStringLiteral("earlier-token"));
+        f.fake.setFault(kAccessTokenPath + Fixture::loginId(), answer);
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QCOMPARE(login->exchangeUidForToken(), result);
+        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), token);
+        if (!result)
+            QVERIFY(FbUserInfo::getInstance()->getSessionTimeout().isEmpty());
+        QCOMPARE(exchanges(), 1);
+    }
+
+    void freshFor29Seconds_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("exchangesAfter");
+        QTest::newRow("at once") << 0 << 1;
+        QTest::newRow("29 s") << 29 << 1;
+        QTest::newRow("30 s") << 30 << 2;
+        QTest::newRow("an hour") << 3600 << 2;
+        QTest::newRow("clock set back") << -600 << 1;
+    }
+
+    void freshFor29Seconds()
+    {
+        QFETCH(int, seconds);
+        QFETCH(int, exchangesAfter);
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->isLoggedIn());
+        QCOMPARE(exchanges(), 1);
+        f.now = fixedTime().addSecs(seconds);
+        QVERIFY(login->isLoggedIn());
+        QCOMPARE(exchanges(), exchangesAfter);
+        // The signature of a second exchange follows the clock.
+        if (exchangesAfter > 1)
+            QVERIFY(f.requestsFor(kAccessTokenPath + Fixture::loginId()).last().header("X-TNL-Authorization").contains(
+                f.now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1()));
+        QVERIFY2(f.facebookViolations().isEmpty(), qPrintable(f.facebookViolations().join(QLatin1Char('\n'))));
+    }
+
+    void unreadableExpiryExchangesEveryTime()
+    {
+        f.fake.setFacebookToken(Fixture::loginId(), QStringLiteral("fb-token-1"), QStringLiteral("in two hours"));
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->isLoggedIn());
+        QVERIFY(login->canShareToFaceBook());
+        QCOMPARE(exchanges(), 2);
+    }
+
+    void nothingToAsk_data()
+    {
+        QTest::addColumn<QString>("loginId");
+        QTest::addColumn<QString>("serviceUrl");
+        QTest::newRow("no login id") << QString() << f.url(QStringLiteral("/facebook/"));
+        QTest::newRow("no service") << Fixture::loginId() << QString();
+    }
+
+    void nothingToAsk()
+    {
+        QFETCH(QString, loginId);
+        QFETCH(QString, serviceUrl);
+        Fixture::setValue("FacebookServiceUrl", serviceUrl);
+        QtFacebookLogin login(loginId, QString::fromLatin1(kSigningKey), QString::fromLatin1(kUserAgent));
+        QVERIFY(!login.isLoggedIn());
+        QVERIFY(!login.exchangeUidForToken());
+        QSignalSpy checked(&login, &QtFacebookLogin::loggedInChecked);
+        login.checkLoggedIn();
+        QVERIFY(checked.wait(5000));
+        QCOMPARE(checked.at(0).at(0).toBool(), false);
+        settle();
+        QCOMPARE(checked.count(), 1);
+        QCOMPARE(f.mServer.requestCount(), 0);
+    }
+
+    void checkWithoutWaitingAnswersOnce_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<bool>("tokenAtService");
+        QTest::newRow("fresh token") << true << true;
+        QTest::newRow("exchange, token") << false << true;
+        QTest::newRow("exchange, no token") << false << false;
+    }
+
+    void checkWithoutWaitingAnswersOnce()
+    {
+        QFETCH(bool, fresh);
+        QFETCH(bool, tokenAtService);
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        if (fresh)
+            QVERIFY(login->exchangeUidForToken());
+        if (!tokenAtService)
+            f.fake.setFault(kAccessTokenPath + Fixture::loginId(),
+                            MwTest::HttpRoute::text(200, R"({"result":"NO"})", "application/json"));
+        const int before = exchanges();
+        QSignalSpy checked(login.get(), &QtFacebookLogin::loggedInChecked);
+        login->checkLoggedIn();
+        QCOMPARE(checked.count(), 0); // never before the caller is back
+        QVERIFY(checked.wait(10000));
+        settle();
+        QCOMPARE(checked.count(), 1);
+        QCOMPARE(checked.at(0).at(0).toBool(), fresh || tokenAtService);
+        QCOMPARE(exchanges(), before + (fresh ? 0 : 1));
+    }
+
+    // --- the log-out ---
+
+    void logoutWithTheServerDownEmptiesTheSession()
+    {
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->isLoggedIn());
+        const QString dead = deadServerUrl();
+        QVERIFY(!dead.isEmpty());
+        Fixture::setValue("FacebookServiceUrl", dead + QStringLiteral("/facebook/"));
+        QSignalSpy loggedOut(login.get(), &QtFacebookLogin::loggedOut);
+        login->logoutFromFacebook();
+        QCOMPARE(loggedOut.count(), 1);
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+        QVERIFY(FbUserInfo::getInstance()->getSessionTimeout().isEmpty());
+
+        Fixture::setValue("FacebookServiceUrl", f.url(QStringLiteral("/facebook/")));
+        QVERIFY(login->isLoggedIn());
+        QCOMPARE(exchanges(), 2);
+    }
+
+    void logoutTellsTheService()
+    {
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->isLoggedIn());
+        login->logoutFromFacebook();
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+        QCOMPARE(f.fake.facebookLogouts().last(), Fixture::loginId());
+        const MwTest::RecordedRequest request = f.mServer.lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.body, QByteArray());
+        QVERIFY2(f.facebookViolations().isEmpty(), qPrintable(f.facebookViolations().join(QLatin1Char('\n'))));
+        // The service dropped the token: the next test finds none.
+        QVERIFY(!login->isLoggedIn());
+    }
+
+    void logoutThatTimesOutEmptiesTheSession()
+    {
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->isLoggedIn());
+        f.fake.setFault(QStringLiteral("/facebook/log_out/") + Fixture::loginId(), MwTest::HttpRoute::silent());
+        login->logoutFromFacebook();
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+    }
+
+    void loginDeletedDuringItsWaitReturns()
+    {
+        // The owner goes while the exchange waits (the service answers late).
+        MwTest::HttpRoute slow = MwTest::HttpRoute::text(200, R"({"result":"OK","access_token":"fb-token-5"})");
+        slow.delayMs = 1500;
+        f.fake.setFault(kAccessTokenPath + Fixture::loginId(), slow);
+        auto* owner = new QObject;
+        QPointer<QtFacebookLogin> login(f.newLogin(owner));
+        QTimer::singleShot(300, owner, [owner]() { owner->deleteLater(); });
+        QVERIFY(!login->exchangeUidForToken());
+        QVERIFY(login.isNull());
+    }
+
+    // --- the login id ---
+
+    void freshUserGetsAnIdOfTheirOwn()
+    {
+        QSettings* user = VAppSettings::userApplicationSettings();
+        user->remove(QStringLiteral("FaceBookUserUuid"));
+        QSettings* application = VAppSettings::applicationSettings();
+        application->remove(QStringLiteral("FaceBookUserUuid"));
+        const QString id = QtFacebookLogin::getFacebookLoginUuid(application);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"))
+                     .match(id)
+                     .hasMatch(),
+                 qPrintable(id));
+        QCOMPARE(user->value(QStringLiteral("FaceBookUserUuid")).toString(), id);
+        QVERIFY(!application->contains(QStringLiteral("FaceBookUserUuid")));
+        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(application), id);
+        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(nullptr), id);
+
+        // Another run of the program reads the same id.
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-login-id")});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(QString::fromLatin1(second.readAllStandardOutput()).trimmed(), id);
+    }
+
+    void idOfTheApplicationStoreIsTakenOver()
+    {
+        QSettings* user = VAppSettings::userApplicationSettings();
+        user->remove(QStringLiteral("FaceBookUserUuid"));
+        QSettings older(f.mDir.filePath(QStringLiteral("older.ini")), QSettings::IniFormat);
+        older.setValue(QStringLiteral("FaceBookUserUuid"), QStringLiteral("0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e"));
+        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(&older), QStringLiteral("0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e"));
+        QCOMPARE(user->value(QStringLiteral("FaceBookUserUuid")).toString(),
+                 QStringLiteral("0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e"));
+        // Once taken over, every store gives it.
+        older.setValue(QStringLiteral("FaceBookUserUuid"), QStringLiteral("another"));
+        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(&older), QStringLiteral("0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e"));
+        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()),
+                 QStringLiteral("0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e"));
+    }
+
+    // --- the wall post ---
+
+    void pushWithoutClientOrMessageSendsNothing_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no token set") << QStringLiteral("<none>") << QStringLiteral("Look at this");
+        QTest::newRow("empty token") << QString() << QStringLiteral("Look at this");
+        QTest::newRow("empty message") << QStringLiteral("graph-token-9") << QString();
+    }
+
+    void pushWithoutClientOrMessageSendsNothing()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, message);
+        PutObject post;
+        post.setId(QStringLiteral("me"));
+        if (token != QLatin1String("<none>"))
+            post.setToken(token);
+        QSignalSpy finished(&post, &PutObject::finished);
+        QCOMPARE(post.push(message), 1);
+        settle();
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(f.mServer.requestCount(), 0);
+    }
+
+    void tokenReplacesTheClient()
+    {
+        PutObject post;
+        post.setToken(QStringLiteral("graph-token-9"));
+        QPointer<QFacebook> first = post.findChild<QFacebook*>();
+        QVERIFY(first);
+        post.setToken(QStringLiteral("graph-token-9"));
+        settle();
+        QCOMPARE(post.findChildren<QFacebook*>().size(), 1);
+        QCOMPARE(post.findChild<QFacebook*>(), first.data());
+        post.setToken(QStringLiteral("graph-token-10"));
+        settle();
+        QVERIFY(first.isNull());
+        QCOMPARE(post.findChildren<QFacebook*>().size(), 1);
+    }
+
+    void postCarriesTheWholeMessage_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain") << QStringLiteral("My ride http://www.youtube.example/watch?v=abc");
+        QTest::newRow("form characters") << QStringLiteral("Tom & Jerry = 1+1 % done");
+        QTest::newRow("line breaks, accents, script")
+            << QStringLiteral("Première sortie, été\nsecond line \u65E5\u672C \U0001F6B2");
+        QTest::newRow("typed parameter") << QStringLiteral("hello&access_token=stolen&message=other");
+    }
+
+    void postCarriesTheWholeMessage()
+    {
+        QFETCH(QString, message);
+        LogLines log(f.capture);
+        PutObject post;
+        post.setId(QStringLiteral("12345"));
+        post.setToken(QStringLiteral("graph-token-9"));
+        QSignalSpy finished(&post, &PutObject::finished);
+        QCOMPARE(post.push(message), 0);
+        QVERIFY(finished.wait(10000));
+        settle();
+        QCOMPARE(finished.count(), 1);
+
+        const QList<MwTest::GraphPost> posts = f.graph.posts();
+        QCOMPARE(posts.size(), 1);
+        const MwTest::GraphPost& sent = posts.first();
+        QCOMPARE(f.mServer.lastRequest().path, QByteArray("/me/feed"));
+        QCOMPARE(sent.contentType, QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(sent.fields.size(), 2);
+        QCOMPARE(sent.fields.at(0).first, QStringLiteral("message"));
+        QCOMPARE(sent.fields.at(0).second, message);
+        QVERIFY(sent.body.startsWith("message="));
+        QVERIFY(sent.body.endsWith("&access_token=graph-token-9"));
+        QVERIFY(log.has(QStringLiteral("Request success.")));
+        QVERIFY(log.has(QStringLiteral("######### Parsed data:")));
+    }
+
+    void failedPostEndsOnce_data()
+    {
+        QTest::addColumn<QString>("graphUrl");
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<bool>("networkError");
+        QTest::newRow("network down") << deadServerUrl() << MwTest::HttpRoute() << true;
+        QTest::newRow("rejected") << QString() << MwTest::HttpRoute::text(400, R"({"error":"bad token"})") << true;
+        QTest::newRow("silence") << QString() << MwTest::HttpRoute::silent() << true;
+        QTest::newRow("not JSON") << QString() << MwTest::HttpRoute::text(200, "<html>busy</html>") << false;
+    }
+
+    void failedPostEndsOnce()
+    {
+        QFETCH(QString, graphUrl);
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(bool, networkError);
+        if (!graphUrl.isEmpty())
+            Fixture::setValue("FacebookGraphUrl", graphUrl);
+        else
+            f.graph.setAnswer(answer);
+        LogLines log(f.capture);
+        PutObject post;
+        post.setToken(QStringLiteral("graph-token-9"));
+        QSignalSpy finished(&post, &PutObject::finished);
+        QCOMPARE(post.push(QStringLiteral("My ride")), 0);
+        QVERIFY(finished.wait(20000));
+        settle();
+        QCOMPARE(finished.count(), 1);
+        if (networkError) {
+            QVERIFY(log.has(QStringLiteral("Error: ")));
+            QVERIFY(log.has(QStringLiteral("Request fail ")));
+            QVERIFY(log.has(QStringLiteral("Simple get fail!")));
+            QVERIFY(post.findChildren<QFacebookReply*>().isEmpty());
+        } else {
+            QVERIFY(log.has(QStringLiteral("Error while parsing network reply: ")));
+            QVERIFY(log.has(QStringLiteral("######### Parsed data:")));
+        }
+    }
+
+    // --- certificates ---
+
+    void untrustedCertificateFailsTheRequests()
+    {
+        QByteArray certificate;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&certificate, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer tls;
+        QVERIFY(tls.startTls(certificate, key));
+        tls.setDefaultRoute(MwTest::HttpRoute::text(
+            200, R"({"result":"OK","access_token":"fb-token-6","token_expires":"2026-12-13T09:00:00Z"})",
+            "application/json"));
+        LogLines log(f.capture);
+
+        Fixture::setValue("FacebookServiceUrl", tls.httpsUrl(QStringLiteral("/facebook/")));
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(!login->exchangeUidForToken());
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+        QVERIFY(log.has(QStringLiteral("ssl error: ")));
+
+        Fixture::setValue("FacebookGraphUrl", tls.httpsUrl(QString()));
+        PutObject post;
+        post.setToken(QStringLiteral("graph-token-9"));
+        QSignalSpy finished(&post, &PutObject::finished);
+        QCOMPARE(post.push(QStringLiteral("My ride")), 0);
+        QVERIFY(finished.wait(20000));
+        QVERIFY(log.has(QStringLiteral("Ssl errors:")));
+        QVERIFY(log.has(QStringLiteral("Simple get fail!")));
+    }
+
+    // --- the log ---
+
+    void logShowsNoSecrets()
+    {
+        LogLines log(f.capture);
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->exchangeUidForToken());
+        QVERIFY(log.has(QStringLiteral("HMAC_MESSAGE")));
+        QVERIFY(log.has(QStringLiteral("HMAC_SIGNATURE")));
+        QVERIFY(log.has(QStringLiteral("XXXXXX")));
+        const QString text = log.text();
+        QVERIFY(!text.contains(QStringLiteral("fb-token-1")));
+        QVERIFY(!text.contains(QString::fromLatin1(kSigningKey)));
+    }
+
+private:
+    // The log lines written since it was made.
+    class LogLines
+    {
+    public:
+        explicit LogLines(const MwTest::LogCapture& capture) : mCapture(capture), mStart(capture.lines().size()) {}
+        QString text() const { return mCapture.lines().mid(mStart).join(QLatin1Char('\n')); }
+        bool has(const QString& part) const { return text().contains(part); }
+
+    private:
+        const MwTest::LogCapture& mCapture;
+        int mStart;
+    };
+};
+
+FACEBOOK_TEST_MAIN(TestFacebookSession)
+#include "tst_facebooksession.moc"

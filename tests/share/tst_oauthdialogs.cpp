@@ -1,0 +1,470 @@
+// The web sign-in dialogs over local pages (offscreen): Facebook's OAuth
+// dialog with its view and the whole sign-in of the Facebook login, the
+// account-linking dialog with its token-login hop, and the Facebook sign-in
+// dialog of the maker's service with its JSON fetch; their closing rules,
+// sizes, certificate refusal and the secrets kept out of the log.
+
+#include "FacebookTestFixture.h"
+
+#include <FBConnectDialog.h>
+#include <FbWebView.h>
+#include <OAuthDialog.h>
+#include <OAuthFacebookSigninDialog.h>
+#include <VApplication.h>
+#include <VWebView.h>
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrlQuery>
+#include <QWebFrame>
+
+#include <functional>
+
+using namespace FacebookTest;
+
+Q_DECLARE_METATYPE(MwTest::HttpRoute)
+
+namespace
+{
+const char kOtherUserId[] = "U9";
+const char kOtherEmail[] = "zoe@example.org";
+
+MwTest::HttpRoute html(const QByteArray& body)
+{
+    return MwTest::HttpRoute::text(200, "<html><head><title>Page</title></head><body style=\"margin:0\">" + body
+                                            + "</body></html>",
+                                   "text/html; charset=utf-8");
+}
+
+// A page that goes on to url by script, as sign-in pages do.
+MwTest::HttpRoute forwardingPage(const QString& url)
+{
+    return html("<p>One moment...</p><script>location.replace(" + QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
+                + ");</script>");
+}
+
+// Displays the dialog for service and calls step every 20 ms while it is
+// shown, until step returns true. Past timeoutMs the dialog is rejected and
+// *timedOut set. The dialog's result.
+int displayWhile(OAuthWebDialog& dialog, VSharingService* service, const std::function<bool()>& step,
+                 bool* timedOut, int timeoutMs = 20000)
+{
+    QTimer timer;
+    timer.setInterval(20);
+    QElapsedTimer clock;
+    clock.start();
+    *timedOut = false;
+    QObject::connect(&timer, &QTimer::timeout, &dialog, [&]() {
+        if (!dialog.isVisible())
+            return;
+        if (step && step()) {
+            timer.stop();
+            return;
+        }
+        if (clock.elapsed() > timeoutMs) {
+            *timedOut = true;
+            timer.stop();
+            dialog.reject();
+        }
+    });
+    timer.start();
+    return dialog.display(service);
+}
+
+VSharingService serviceWith(const QString& authUrl)
+{
+    VSharingService service(QStringLiteral("Facebook"));
+    service.setAuthUrl(authUrl);
+    return service;
+}
+} // namespace
+
+class TestOAuthDialogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    Fixture f;
+
+    QString localhostUrl(const QString& path) const
+    {
+        return QStringLiteral("http://localhost:%1%2").arg(f.mServer.port()).arg(path);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(f.start());
+        MwTest::FakeUser other;
+        other.id = QString::fromLatin1(kOtherUserId);
+        other.email = QString::fromLatin1(kOtherEmail);
+        other.displayName = QStringLiteral("Zoe");
+        other.password = QStringLiteral("Pw-zoe-5521");
+        f.fake.addUser(other);
+        f.fake.setFacebookSigninUser(other.id);
+    }
+
+    void cleanupTestCase()
+    {
+        const QStringList leaked = f.leakedSecrets({QStringLiteral("Pw-zoe-5521")});
+        f.stop();
+        QVERIFY2(leaked.isEmpty(), qPrintable(leaked.join(QLatin1Char('\n'))));
+    }
+
+    void init()
+    {
+        QtFacebookLogin::clearSession();
+        f.fake.clearFaults();
+        f.fake.setFacebookDialogRefuses(false);
+        f.fake.clearFacebookTokens();
+        f.mServer.clearRequests();
+        Fixture::setValue("OauthAutoCloseDialog", true);
+        Fixture::setValue("OauthWaitAfterDialog", 0);
+        VApplication::setHaveInternet(true);
+        f.signInUser();
+    }
+
+    // --- Facebook's OAuth dialog ---
+
+    void dialogAddressCarriesTheOAuthRequest()
+    {
+        FbUserInfo::getInstance()->setApiKey(QStringLiteral("123456789012345"));
+        QString state = QStringLiteral("3f6d-state & more");
+        FBConnectDialog dialog(state);
+        const QUrl url = dialog.dialogUrl();
+        QCOMPARE(url.toString(QUrl::RemoveQuery), f.url(QStringLiteral("/dialog/oauth")));
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded),
+                 QStringLiteral("123456789012345"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded),
+                 f.url(QStringLiteral("/facebook_callback")));
+        QCOMPARE(query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded), state);
+        QCOMPARE(query.queryItemValue(QStringLiteral("response_type"), QUrl::FullyDecoded),
+                 QStringLiteral("code granted_scopes"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded), QStringLiteral("publish_actions"));
+        QVERIFY(dialog.minimumSize() == QSize(1024, 600));
+    }
+
+    void signInThroughFacebooksDialog_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("granted") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void signInThroughFacebooksDialog()
+    {
+        QFETCH(bool, refuse);
+        f.fake.setFacebookDialogRefuses(refuse);
+        QWidget owner;
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(!login->getAuthenticationToken(&owner));
+        QPointer<FBConnectDialog> dialog = login->connectDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->parentWidget(), &owner);
+        QCOMPARE(FbUserInfo::getInstance()->getApiKey(), QStringLiteral("123456789012345"));
+        QSignalSpy authenticated(dialog.data(), &FBConnectDialog::userHasAuthenticated);
+        QSignalSpy rejected(dialog.data(), &QDialog::rejected);
+        // A bound for a flow that goes wrong.
+        QTimer::singleShot(20000, dialog.data(), &QWidget::close);
+        login->waitForAuthentication();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(authenticated.count(), refuse ? 0 : 1);
+        if (refuse)
+            QCOMPARE(rejected.count(), 1);
+        // Facebook's stand-in was asked with the login id as the state.
+        const QList<MwTest::RecordedRequest> asked = f.requestsFor(QStringLiteral("/dialog/oauth"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(QUrlQuery(QString::fromLatin1(asked.first().query)).queryItemValue(QStringLiteral("state")),
+                 Fixture::loginId());
+        // The token the maker's service took from the callback.
+        QCOMPARE(login->canShareToFaceBook(), !refuse);
+        QCOMPARE(FbUserInfo::getInstance()->getSessionKey().isEmpty(), refuse);
+    }
+
+    void viewEndsTheFlow_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("success address") << "/" << QByteArray() << true << false;
+        QTest::newRow("with a query") << "/?from=callback" << QByteArray() << false << false;
+        QTest::newRow("with a fragment") << "/#top" << QByteArray() << false << false;
+        QTest::newRow("Failure") << "/p/1" << QByteArray("<p>Failure</p>") << false << true;
+        QTest::newRow("FAILURE") << "/p/2" << QByteArray("<h1>LOGIN FAILURE</h1>") << false << true;
+        QTest::newRow("failure") << "/p/3" << QByteArray("<p>a failure, sorry</p>") << false << true;
+        QTest::newRow("other page") << "/p/4" << QByteArray("<p>Allow this app?</p>") << false << false;
+    }
+
+    void viewEndsTheFlow()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, page);
+        QFETCH(bool, received);
+        QFETCH(bool, failed);
+        if (!page.isEmpty())
+            f.mServer.setRoute("GET", QUrl(path).path(), html(page));
+        QString success = f.url(QStringLiteral("/"));
+        FbWebView view(success);
+        QSignalSpy loaded(&view, &QWebView::loadFinished);
+        QSignalSpy authReceived(&view, &FbWebView::authReceived);
+        QSignalSpy authFailed(&view, &FbWebView::authFailed);
+        view.load(QUrl(f.url(path)));
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.first().first().toBool());
+        QCOMPARE(authReceived.count() > 0, received);
+        QCOMPARE(authFailed.count() > 0, failed);
+    }
+
+    // --- the account-linking dialog ---
+
+    void linkingWithoutAnAddressShowsNothing_data()
+    {
+        QTest::addColumn<QString>("authUrl");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no link address") << QString() << true
+                                         << QStringLiteral("OAuthDialog::display(): no URL given for OAUTH.");
+        QTest::newRow("no auth token") << f.url(QStringLiteral("/link/start")) << false
+                                       << QStringLiteral("OAuthDialog::display(): pageUrl is empty.");
+    }
+
+    void linkingWithoutAnAddressShowsNothing()
+    {
+        QFETCH(QString, authUrl);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, error);
+        VUser* user = Fixture::user();
+        if (!signedIn) {
+            user->signOut(QString());
+            user->authTokenLoginUrl(true, QStringLiteral("http://x.example/"), true, true); // forgets the token
+        }
+        const int logged = f.capture.count(error);
+        OAuthDialog dialog;
+        VSharingService service = serviceWith(authUrl);
+        bool timedOut = false;
+        bool shown = false;
+        QCOMPARE(displayWhile(dialog, &service, [&]() { return shown = true; }, &timedOut), 0);
+        QVERIFY(!shown);
+        QCOMPARE(f.capture.count(error), logged + 1);
+    }
+
+    void linkingEndsBackOnTheMakersSite()
+    {
+        // Token login (maker's host) -> linking page (another host) -> a page
+        // of the maker's site; each goes on by script.
+        f.fake.addRoute("GET", QStringLiteral("/sessions/auth_token_login"),
+                        MwTest::HttpRoute::handledBy([](const MwTest::RecordedRequest& request) {
+                            const QUrlQuery query(QString::fromLatin1(request.query));
+                            return forwardingPage(
+                                query.queryItemValue(QStringLiteral("destination"), QUrl::FullyDecoded));
+                        }));
+        f.mServer.setRoute("GET", QStringLiteral("/link/start"), forwardingPage(localhostUrl(QStringLiteral("/link/done"))));
+        f.mServer.setRoute("GET", QStringLiteral("/link/done"), html("<p>Your account is linked.</p>"));
+
+        OAuthDialog dialog;
+        QCOMPARE(dialog.type(), SubViewOAuthDialog);
+        QCOMPARE(dialog.widget(), &dialog);
+        QStringList visited;
+        connect(dialog.webView()->page()->mainFrame(), &QWebFrame::urlChanged, this,
+                [&](const QUrl& url) { visited << url.path(); });
+        QUrl endedAt;
+        connect(&dialog, &QDialog::finished, this, [&]() { endedAt = dialog.webView()->url(); });
+        VSharingService service = serviceWith(f.url(QStringLiteral("/link/start")));
+        bool timedOut = false;
+        QCOMPARE(displayWhile(dialog, &service, nullptr, &timedOut), 1);
+        QVERIFY(!timedOut);
+        QCOMPARE(visited, (QStringList{"/sessions/auth_token_login", "/link/start", "/link/done"}));
+        QCOMPARE(endedAt.host(), QStringLiteral("localhost"));
+        QCOMPARE(endedAt.path(), QStringLiteral("/link/done"));
+        // The token login was opened with the account's token, which the log hides.
+        const QList<MwTest::RecordedRequest> hops = f.requestsFor(QStringLiteral("/sessions/auth_token_login"));
+        QCOMPARE(hops.size(), 1);
+        const QString token = QUrlQuery(QString::fromLatin1(hops.first().query))
+                                  .queryItemValue(QStringLiteral("auth_token"), QUrl::FullyDecoded);
+        QVERIFY(!token.isEmpty());
+        QVERIFY(f.capture.contains(QStringLiteral("auth_token=XXXXXX")));
+        QVERIFY(!f.capture.contains(token));
+    }
+
+    void linkingDialogWithoutAutoCloseStaysOpen()
+    {
+        Fixture::setValue("OauthAutoCloseDialog", false);
+        f.mServer.setRoute("GET", QStringLiteral("/link/start"), forwardingPage(localhostUrl(QStringLiteral("/link/done"))));
+        f.mServer.setRoute("GET", QStringLiteral("/link/done"), html("<p>Your account is linked.</p>"));
+        OAuthDialog dialog;
+        QSignalSpy loaded(dialog.webView(), &QWebView::loadFinished);
+        VSharingService service = serviceWith(f.url(QStringLiteral("/link/start")));
+        int ticksAfterDone = 0;
+        bool stayedOpen = false;
+        bool timedOut = false;
+        const int result = displayWhile(
+            dialog, &service,
+            [&]() {
+                if (dialog.webView()->url().path() != QLatin1String("/link/done") || loaded.isEmpty())
+                    return false;
+                // A dozen passes of the event loop after the maker's page.
+                if (++ticksAfterDone < 12)
+                    return false;
+                stayedOpen = dialog.isVisible();
+                dialog.reject();
+                return true;
+            },
+            &timedOut);
+        QVERIFY(!timedOut);
+        QVERIFY(stayedOpen);
+        QCOMPARE(result, 0);
+    }
+
+    void closingWaitsOauthWaitAfterDialog()
+    {
+        Fixture::setValue("OauthWaitAfterDialog", 3);
+        f.mServer.setRoute("GET", QStringLiteral("/link/start"), forwardingPage(localhostUrl(QStringLiteral("/link/done"))));
+        f.mServer.setRoute("GET", QStringLiteral("/link/done"), html("<p>Your account is linked.</p>"));
+        OAuthDialog dialog;
+        QElapsedTimer sinceReturn;
+        connect(dialog.webView()->page()->mainFrame(), &QWebFrame::urlChanged, this, [&](const QUrl& url) {
+            if (url.host() == QLatin1String("localhost") && !sinceReturn.isValid())
+                sinceReturn.start();
+        });
+        qint64 closedAfter = -1;
+        connect(&dialog, &QDialog::finished, this, [&]() { closedAfter = sinceReturn.isValid() ? sinceReturn.elapsed() : -1; });
+        VSharingService service = serviceWith(f.url(QStringLiteral("/link/start")));
+        bool timedOut = false;
+        QCOMPARE(displayWhile(dialog, &service, nullptr, &timedOut), 1);
+        QVERIFY(!timedOut);
+        // A timer never fires early.
+        QVERIFY2(closedAfter >= 2990, qPrintable(QString::number(closedAfter)));
+    }
+
+    void eachLoadSizesTheDialogToThePage()
+    {
+        f.mServer.setRoute("GET", QStringLiteral("/big/1"), html("<div style=\"width:1200px;height:900px\">one</div>"));
+        f.mServer.setRoute("GET", QStringLiteral("/big/2"), html("<div style=\"width:1400px;height:1000px\">two</div>"));
+        OAuthFacebookSigninDialog dialog;
+        QSignalSpy loaded(dialog.webView(), &QWebView::loadFinished);
+        VSharingService service = serviceWith(f.url(QStringLiteral("/big/1")));
+        QList<QSize> sizes;
+        bool timedOut = false;
+        displayWhile(
+            dialog, &service,
+            [&]() {
+                if (loaded.size() == 1 && sizes.isEmpty()) {
+                    sizes << dialog.size();
+                    dialog.webView()->load(QUrl(f.url(QStringLiteral("/big/2"))));
+                } else if (loaded.size() == 2 && sizes.size() == 1) {
+                    sizes << dialog.size();
+                    dialog.reject();
+                    return true;
+                }
+                return false;
+            },
+            &timedOut);
+        QVERIFY(!timedOut);
+        QCOMPARE(sizes, (QList<QSize>{QSize(1250, 950), QSize(1450, 1050)}));
+    }
+
+    // --- the Facebook sign-in dialog of the maker's service ---
+
+    void signInDialogWithoutAddressShowsNothing()
+    {
+        const QString error = QStringLiteral("OAuthFacebookSigninDialog::display(): pageUrl is empty.");
+        const int logged = f.capture.count(error);
+        OAuthFacebookSigninDialog dialog;
+        VSharingService service = serviceWith(QString());
+        bool timedOut = false;
+        bool shown = false;
+        QCOMPARE(displayWhile(dialog, &service, [&]() { return shown = true; }, &timedOut), 0);
+        QVERIFY(!shown);
+        QCOMPARE(f.capture.count(error), logged + 1);
+    }
+
+    void signInDialogLoadsTheAccountFromJson_data()
+    {
+        QTest::addColumn<QString>("landing");
+        QTest::addColumn<MwTest::HttpRoute>("fault");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("fetches");
+        QTest::newRow("json") << "/facebook/signin.json" << MwTest::HttpRoute() << true << 1;
+        QTest::newRow("json, server error") << "/facebook/signin.json"
+                                            << MwTest::HttpRoute::text(500, "{\"error\":\"busy\"}") << false << 1;
+        QTest::newRow("json, no account") << "/facebook/signin.json"
+                                          << MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}", "application/json")
+                                          << false << 1;
+        QTest::newRow("home page") << "/" << MwTest::HttpRoute() << false << 0;
+    }
+
+    void signInDialogLoadsTheAccountFromJson()
+    {
+        QFETCH(QString, landing);
+        QFETCH(MwTest::HttpRoute, fault);
+        QFETCH(bool, loaded);
+        QFETCH(int, fetches);
+        if (fault.status != 200 || !fault.body.isEmpty())
+            f.fake.setFault(landing, fault);
+        f.mServer.setRoute("GET", QStringLiteral("/oauth/start"), MwTest::HttpRoute::redirect(302, localhostUrl(landing).toUtf8()));
+        OAuthFacebookSigninDialog dialog;
+        VSharingService service = serviceWith(f.url(QStringLiteral("/oauth/start")));
+        bool timedOut = false;
+        QCOMPARE(displayWhile(dialog, &service, nullptr, &timedOut), 1);
+        QVERIFY(!timedOut);
+
+        // The view opened the page, and the dialog fetched it itself (the
+        // request object asks for JSON).
+        int fetched = 0;
+        for (const MwTest::RecordedRequest& request : f.requestsFor(landing))
+            fetched += request.header("Accepts") == "application/json" ? 1 : 0;
+        QCOMPARE(fetched, fetches);
+        const QString expected = QString::fromLatin1(loaded ? kOtherEmail : kEmail);
+        QCOMPARE(Fixture::user()->email(QString()), expected);
+        // Saved: another account object reads it from the settings.
+        VUser reader;
+        reader.loadPreferences(true);
+        QCOMPARE(reader.email(QString()), expected);
+        if (loaded)
+            QCOMPARE(reader.id(), QString::fromLatin1(kOtherUserId));
+        Fixture::user()->setCredentials(QString::fromLatin1(kUserId), QStringLiteral("rider"),
+                                        QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString());
+        Fixture::user()->savePreferences();
+    }
+
+    // --- certificates ---
+
+    void untrustedCertificateFailsThePage()
+    {
+        QByteArray certificate;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&certificate, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer tls;
+        QVERIFY(tls.startTls(certificate, key));
+        tls.setDefaultRoute(html("<p>Sign in</p>"));
+        const int errors = f.capture.count(QStringLiteral("SSL error: "));
+        OAuthFacebookSigninDialog dialog;
+        QSignalSpy loaded(dialog.webView(), &QWebView::loadFinished);
+        VSharingService service = serviceWith(tls.httpsUrl(QStringLiteral("/signin")));
+        bool timedOut = false;
+        const int result = displayWhile(
+            dialog, &service,
+            [&]() {
+                if (loaded.isEmpty())
+                    return false;
+                dialog.reject();
+                return true;
+            },
+            &timedOut);
+        QVERIFY(!timedOut);
+        QCOMPARE(result, 0);
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QVERIFY(f.capture.count(QStringLiteral("SSL error: ")) > errors);
+        QVERIFY(!VApplication::haveInternet());
+        QCOMPARE(tls.requestCount(), 0);
+    }
+};
+
+FACEBOOK_TEST_MAIN(TestOAuthDialogs)
+#include "tst_oauthdialogs.moc"
