@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileFixtures.h"
 #include "SessionTestSupport.h"
 
 #include <GenericAutoSession.h>
@@ -51,6 +52,8 @@ inline TaskOutcome runTask(const QString& dataDir, const QByteArray& task,
     LogCapture capture;
     outcome.result = session->task(0)->exec();
     outcome.log = capture.lines;
+    if (qEnvironmentVariableIsSet("MW_DUMP_TASK_LOG"))
+        qDebug().noquote() << outcome.log.join(QLatin1Char('\n'));
     return outcome;
 }
 
@@ -66,12 +69,6 @@ inline QStringList runSession(const QString& dataDir, const QByteArray& tasks)
     LogCapture capture;
     session->start();
     return capture.lines;
-}
-
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The XML text of a value.

@@ -23,13 +23,6 @@ struct MainWindowScope
     ~MainWindowScope() { mainWidget = previous; }
 };
 
-bool writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
-
 // An executable shell script.
 QString script(const QTemporaryDir& dir, const QString& name, const QByteArray& body)
 {

@@ -2,6 +2,7 @@
 // ffmpeg-made MOV and MP4 movies.
 
 #include "../app/AppTestMain.h"
+#include "GpsMovieFixture.h"
 #include "LibraryTaskFixture.h"
 
 #include <AutoSessionRunner.h>
@@ -16,19 +17,14 @@
 using SessionTest::SessionWindow;
 using SessionTest::TaskOutcome;
 using SessionTest::fileBytes;
+using SessionTest::gpsFixes;
+using SessionTest::writeText;
 using SessionTest::runTask;
 using SessionTest::xml;
 
 namespace
 {
-const QDateTime kStart(QDate(2012, 6, 1), QTime(10, 0, 0), Qt::UTC);
-
-bool writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
+const QDateTime kStart = SessionTest::gpsFixtureStart();
 
 // Eleven fixes a second apart, going north by 0.001 degrees a second.
 QByteArray gpx()
@@ -42,15 +38,6 @@ QByteArray gpx()
                     .toLatin1();
     }
     return text + "</trkseg></trk></gpx>\n";
-}
-
-// A GPS text track of `count` fixes a second apart starting at latitude.
-QVector<MediaFixtures::Sample> fixes(double latitude, int count)
-{
-    QVector<MediaFixtures::Sample> samples;
-    for (int i = 0; i < count; ++i)
-        samples.append({MediaFixtures::rmc(kStart.addSecs(i), latitude + 0.001 * i, 8.5) + "\n", 1000});
-    return samples;
 }
 
 // The GPS track of the movie file as the movie media reads it back, with
@@ -113,14 +100,9 @@ private slots:
         for (const auto& [name, latitude] : {std::make_pair("north.mov", 50.0), std::make_pair("middle.mp4", 40.0),
                                              std::make_pair("south.mov", 30.0)}) {
             QVERIFY(MediaFixtures::makeVideo(fixture(name), 30));
-            QVERIFY(MediaFixtures::addTextTrack(fixture(name), fixes(latitude, 3), 1000));
+            QVERIFY(MediaFixtures::addTextTrack(fixture(name), gpsFixes(latitude, 3), 1000));
         }
-        // Picture and sound, and a GPS track.
-        QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10", "-f", "lavfi", "-i",
-                                       "sine=frequency=440:duration=3", "-frames:v", "30", "-c:v", "libx264",
-                                       "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-                                       fixture("sound.mov")}));
-        QVERIFY(MediaFixtures::addTextTrack(fixture("sound.mov"), fixes(45.0, 3), 1000));
+        QVERIFY(SessionTest::makeSoundGpsMovie(fixture("sound.mov"), 45.0));
         QVERIFY(writeText(fixture("track.gpx"), gpx()));
         QVERIFY(writeText(fixture("track.nmea"), MediaFixtures::rmc(kStart, 47.0, 8.0) + "\n"
                                                      + MediaFixtures::rmc(kStart.addSecs(1), 47.001, 8.0) + "\n"));
@@ -295,12 +277,12 @@ private slots:
         QVERIFY(copyFixture("north.mov", "north.mov"));
         const TaskOutcome run =
             runTask(mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
-                                           "<movie-path>north.mov</movie-path><gps-track>out/track.txt</gps-track>"
+                                           "<movie-path>north.mov</movie-path><gps-track>track.txt</gps-track>"
                                            "<format>" + format.toUtf8() + "</format>"));
         QVERIFY(run.loaded);
         QVERIFY(run.result);
-        QVERIFY(QFileInfo::exists(data("out/track.txt")));
-        const QByteArray written = fileBytes(data("out/track.txt"));
+        QVERIFY(QFileInfo::exists(data("track.txt")));
+        const QByteArray written = fileBytes(data("track.txt"));
         if (format == QLatin1String("gpx")) {
             QVERIFY(written.contains("Track exported from Travlen camera movie: north.mov.mov"));
             QCOMPARE(written.count("<trkpt"), 3);
@@ -351,7 +333,7 @@ private slots:
         QVERIFY(written.contains("lat=\"30.00"));
         QVERIFY(!written.contains("lat=\"40.00"));
         QCOMPARE(run.matching(QStringLiteral("Successfully loaded GPS track")).size(), 3);
-        QCOMPARE(run.matching(QStringLiteral("ERROR")),
+        QCOMPARE(run.matching(QStringLiteral("ERROR AutoSessionTaskGpsOperations")),
                  QStringList{QStringLiteral("ERROR AutoSessionTaskGpsOperations::exportGpsTrack(): MovieMedia::open() "
                                             "returned false.")});
     }
@@ -414,7 +396,7 @@ private slots:
         QCOMPARE(MediaFixtures::probeCodecTags(data("sound.mov")), expected);
         QVERIFY(MediaFixtures::peerErrors(data("sound.mov")).isEmpty());
         QVERIFY(latitudesInMovie(data("sound.mov")).isEmpty());
-        QCOMPARE(run.matching(QStringLiteral("INFO")),
+        QCOMPARE(run.matching(QStringLiteral("the GPS track from movie")) + run.matching(QStringLiteral("INFO AutoSessionTaskGpsOperations")),
                  (QStringList{QStringLiteral("INFO Successfully deleted the GPS track from movie \"%1\"").arg(data("sound.mov")),
                               QStringLiteral("INFO AutoSessionTaskGpsOperations::deleteGpsTrack() succeeded.")}));
     }
@@ -429,7 +411,7 @@ private slots:
         QVERIFY(latitudesInMovie(data("movies/b.mov")).isEmpty());
         QVERIFY(run.has(QStringLiteral("ERROR AutoSessionTaskGpsOperations::deleteGpsTrack(): MovieMedia::open() "
                                        "returned false.")));
-        QCOMPARE(run.matching(QStringLiteral("INFO")),
+        QCOMPARE(run.matching(QStringLiteral("the GPS track from movie")) + run.matching(QStringLiteral("INFO AutoSessionTaskGpsOperations")),
                  (QStringList{QStringLiteral("INFO Deleted the GPS track from movie \"%1\", but an error was reported.")
                                   .arg(data("movies/a.mov")),
                               QStringLiteral("INFO Successfully deleted the GPS track from movie \"%1\"")

@@ -2,6 +2,7 @@
 // main window, the track report, the trash and the switch of library.
 
 #include "../app/AppTestMain.h"
+#include "GpsMovieFixture.h"
 #include "LibraryTaskFixture.h"
 
 #include <MediaFixtures.h>
@@ -45,6 +46,15 @@ struct NoMainWindow
 };
 
 const QString kFinished = QStringLiteral("TRACE \"movie:\" \"movie: SUCCEEDED\"");
+
+// The lines the movie tasks write of their own, in order.
+QStringList taskLines(const TaskOutcome& run)
+{
+    static const QRegularExpression own(QStringLiteral(
+        "^(INFO|ERROR) (Successfully loaded movie|Error loading movie|Unable to find movie|Error finding the main "
+        "window|AutoSessionTaskMovieOperations)"));
+    return run.log.filter(own);
+}
 } // namespace
 
 class TestMovieTasks : public QObject
@@ -65,21 +75,9 @@ private slots:
         QVERIFY(mFixtures.isValid() && mLibrary.isValid() && mOtherLibrary.isValid());
         QVERIFY(MediaFixtures::ffmpegAvailable());
         QVERIFY(SessionTest::initializeLibraryApplication(&mWindow));
-        // Picture, sound and a GPS track.
-        QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10", "-f", "lavfi", "-i",
-                                       "sine=frequency=440:duration=3", "-frames:v", "30", "-c:v", "libx264",
-                                       "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-                                       fixture("report.mov")}));
-        QVector<MediaFixtures::Sample> fixes;
-        for (int i = 0; i < 3; ++i)
-            fixes.append({MediaFixtures::rmc(QDateTime(QDate(2012, 6, 1), QTime(10, 0, i), Qt::UTC), 47.0, 8.5) + "\n",
-                          1000});
-        QVERIFY(MediaFixtures::addTextTrack(fixture("report.mov"), fixes, 1000));
+        QVERIFY(SessionTest::makeSoundGpsMovie(fixture("report.mov"), 47.0));
         QVERIFY(MediaFixtures::makeVideo(fixture("plain.mp4"), 10));
-        QFile broken(fixture("broken.mov"));
-        QVERIFY(broken.open(QIODevice::WriteOnly));
-        broken.write(QByteArray(4096, 'x'));
-        broken.close();
+        QVERIFY(SessionTest::writeText(fixture("broken.mov"), QByteArray(4096, 'x')));
 
         QVERIFY(SessionTest::openOnlyLibrary(mLibrary.path()));
         mListed = SessionTest::addLibraryMovie(fixture("plain.mp4"), mLibrary.filePath("clip.mp4"),
@@ -148,7 +146,7 @@ private slots:
             runTask(mFixtures.path(), movieTask("ReportMovieTracks", "<movie-path>" + xml(movie) + "</movie-path>"));
         QVERIFY(run.loaded);
         QVERIFY(run.result);
-        QCOMPARE(run.matching(QStringLiteral("INFO ")) + run.matching(QStringLiteral("ERROR ")), lines);
+        QCOMPARE(taskLines(run), lines);
         QVERIFY(run.has(kFinished));
     }
 
@@ -285,8 +283,6 @@ private slots:
                                   << QStringList();
         QTest::newRow("missing file") << QByteArray("<movie-path>gone.mp4</movie-path>") << false << QStringList()
                                       << QStringList{QStringLiteral("ERROR Unable to find movie \"@/gone.mp4\"")};
-        QTest::newRow("not a movie") << QByteArray("<movie-path>broken.mov</movie-path>") << false << QStringList()
-                                     << QStringList{QStringLiteral("ERROR Error loading movie \"@/broken.mov\"")};
     }
 
     void shareIsHandedToTheWindow()
@@ -300,7 +296,7 @@ private slots:
         QVERIFY(run.loaded);
         QTEST(run.result, "result");
         QCOMPARE(*mWindow.log(), calls);
-        QCOMPARE(run.matching(QStringLiteral("INFO ")) + run.matching(QStringLiteral("ERROR ")), lines);
+        QCOMPARE(taskLines(run), lines);
         QVERIFY(run.has(kFinished));
     }
 

@@ -53,8 +53,13 @@ VMovie* AutoSessionTaskGpsOperations::movieForFile(const QString& path, bool* ow
             return movie;
         }
     }
+    // Bound to the file as the library binds its movies: the side-car folder
+    // beside the file, and a side-car already there read first, so saving
+    // the track keeps what it holds. A file that is not there only gets
+    // its path.
     auto* movie = new VMovie();
-    movie->setPath(path, false);
+    if (!movie->load(path))
+        movie->setPath(path, false);
     *owned = true;
     return movie;
 }

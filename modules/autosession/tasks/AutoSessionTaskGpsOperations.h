@@ -27,6 +27,7 @@ private:
 
     // The library's own object of the movie file when the open library lists
     // it, so its side-car keeps what the library knows; otherwise a fresh
-    // object, which the caller deletes (owned set).
+    // object loaded from the file and its side-car, which the caller deletes
+    // (owned set).
     static VMovie* movieForFile(const QString& path, bool* owned);
 };
