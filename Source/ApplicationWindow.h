@@ -148,7 +148,7 @@ public slots:
     void openPreviousView();
 
     // Import and export.
-    void importMovies(QStringList inSelectedMoviePaths, bool inMassStorageDevice);
+    void importMovies(QStringList inSelectedMoviePaths, bool inMassStorageDevice) override;
     void addMovieFilesIntoLibrary();
     void exportMovie();
     void onExportVivazov();
@@ -167,7 +167,7 @@ public slots:
     bool isImporting() const;
 
     // GPS commands.
-    void onImportGPS();
+    void onImportGPS() override;
     void onAlignGPS();
     void onDeleteGPS();
     void onExportMovieGPS();

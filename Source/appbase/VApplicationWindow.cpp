@@ -201,6 +201,10 @@ void VApplicationWindow::onObjectSelected(VObject* object)
     emit objectSelected(object);
 }
 
+void VApplicationWindow::importMovies(QStringList, bool) {}
+
+void VApplicationWindow::onImportGPS() {}
+
 bool VApplicationWindow::quitApplication()
 {
     VModuleManager* manager = app ? app->moduleManager() : nullptr;

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QAction;
@@ -119,6 +120,12 @@ public slots:
     virtual void onOpenedMainView(MainViewType_t type) = 0;
     // One object became the selected one; emits objectSelected.
     virtual void onObjectSelected(VObject* object);
+    // Queues one import of the movie files (from a camera card with
+    // fromCamera) and returns at once; here nothing.
+    virtual void importMovies(QStringList paths, bool fromCamera);
+    // Opens the GPS editor to import a track into the running session's
+    // movie, or into the selected one; here nothing.
+    virtual void onImportGPS();
 
 signals:
     void stateChanged(MainWindowStateChange_t change);

@@ -1,6 +1,10 @@
 #include "AutoSessionFactory.h"
 
+#include "AutoSessionTaskFileOperations.h"
 #include "AutoSessionTaskGeneric.h"
+#include "AutoSessionTaskGpsOperations.h"
+#include "AutoSessionTaskMovieOperations.h"
+#include "AutoSessionTaskShellCommand.h"
 #include "GenericAutoSession.h"
 
 namespace
@@ -20,6 +24,17 @@ struct TaskType
 // The task types, by name.
 const TaskType kTaskTypes[] = {
     {"Generic", &makeTask<AutoSessionTaskGeneric>},
+    {"FileCopy", &makeTask<AutoSessionTaskFileOperations>},
+    {"ShellCommand", &makeTask<AutoSessionTaskShellCommand>},
+    {"ImportGpsTrack", &makeTask<AutoSessionTaskGpsOperations>},
+    {"ExportGpsTrack", &makeTask<AutoSessionTaskGpsOperations>},
+    {"DeleteGpsTrack", &makeTask<AutoSessionTaskGpsOperations>},
+    {"ImportMovie", &makeTask<AutoSessionTaskMovieOperations>},
+    {"UploadMovie", &makeTask<AutoSessionTaskMovieOperations>},
+    {"ReportMovieTracks", &makeTask<AutoSessionTaskMovieOperations>},
+    {"DeleteMovie", &makeTask<AutoSessionTaskMovieOperations>},
+    {"UndeleteMovie", &makeTask<AutoSessionTaskMovieOperations>},
+    {"SwitchToStorageLocation", &makeTask<AutoSessionTaskMovieOperations>},
 };
 } // namespace
 

@@ -52,6 +52,8 @@ public:
     // The first parameter of that name (names compare with case), or an
     // empty one. The found flag of each query may be null.
     AutoSessionTaskParameter parameter(const QString& name) const;
+    // Every parameter of the task, in the order of the file.
+    const QList<AutoSessionTaskParameter>& parameters() const { return mParameters; }
     QString parameterValue(const QString& name, bool* found) const;
     QString parameterPath(const QString& name, bool* found) const;
     bool parameterValueBoolean(const QString& name, bool defaultValue, bool* found) const;

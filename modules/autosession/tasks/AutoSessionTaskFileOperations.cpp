@@ -1,0 +1,42 @@
+#include "AutoSessionTaskFileOperations.h"
+
+#include <QsLog.h>
+#include <VApplication.h>
+#include <VFileUtils.h>
+
+#include <QFileInfo>
+
+bool AutoSessionTaskFileOperations::exec()
+{
+    bool ok = true;
+    if (!mainWidget) {
+        QLOG_ERROR() << "Error finding the main window";
+        ok = false;
+    }
+    if (type().compare(QLatin1String("FileCopy"), Qt::CaseInsensitive) == 0) {
+        const QString src = parameterValue(QStringLiteral("src"), nullptr);
+        const QString dest = parameterValue(QStringLiteral("dest"), nullptr);
+        if (src.isEmpty()) {
+            QLOG_ERROR() << "AutoSessionTaskFileOperations: no src file specified.";
+            ok = false;
+        }
+        if (dest.isEmpty()) {
+            QLOG_ERROR() << "AutoSessionTaskFileOperations: no dest file specified.";
+            ok = false;
+        }
+        if (ok) {
+            const QString source = absolutePath(src);
+            const QString target = absolutePath(dest);
+            if (!QFileInfo::exists(source)) {
+                QLOG_ERROR() << qPrintable(
+                    QStringLiteral("AutoSessionTaskFileOperations: the file to copy \"%1\" was not found.").arg(source));
+                ok = false;
+            } else if (!VFileUtils::copyFile(source, target)) {
+                QLOG_ERROR() << "AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.";
+                ok = false;
+            }
+        }
+    }
+    finish();
+    return ok;
+}

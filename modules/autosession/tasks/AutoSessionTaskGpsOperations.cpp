@@ -1,0 +1,210 @@
+#include "AutoSessionTaskGpsOperations.h"
+
+#include <MediaModule.h>
+#include <MovieMedia.h>
+#include <QsLog.h>
+#include <VApplication.h>
+#include <VFileUtils.h>
+#include <VGpsTrack.h>
+#include <VMovie.h>
+#include <VMovieList.h>
+#include <VObjectStoreModule.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace
+{
+const QStringList kExportFormats = {QStringLiteral("gpx"), QStringLiteral("nmea"), QStringLiteral("nmea-raw"),
+                                    QStringLiteral("csv"), QStringLiteral("txt")};
+
+void logError(const QString& text)
+{
+    QLOG_ERROR() << qPrintable(text);
+}
+
+void logInfo(const QString& text)
+{
+    QLOG_INFO() << qPrintable(text);
+}
+} // namespace
+
+bool AutoSessionTaskGpsOperations::exec()
+{
+    if (type().compare(QLatin1String("ImportGpsTrack"), Qt::CaseInsensitive) == 0)
+        return importGpsTrack();
+    if (type().compare(QLatin1String("ExportGpsTrack"), Qt::CaseInsensitive) == 0)
+        return exportGpsTrack();
+    if (type().compare(QLatin1String("DeleteGpsTrack"), Qt::CaseInsensitive) == 0)
+        return deleteGpsTrack();
+    finish();
+    return false;
+}
+
+VMovie* AutoSessionTaskGpsOperations::movieForFile(const QString& path, bool* owned)
+{
+    VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr;
+    VMovieList* movies = store ? store->movies() : nullptr;
+    if (movies) {
+        if (auto* movie = qobject_cast<VMovie*>(movies->objectByPath(path))) {
+            *owned = false;
+            return movie;
+        }
+    }
+    // Bound to the file as the library binds its movies: the side-car folder
+    // beside the file, and a side-car already there read first, so saving
+    // the track keeps what it holds. A file that is not there only gets
+    // its path.
+    auto* movie = new VMovie();
+    if (!movie->load(path))
+        movie->setPath(path, false);
+    *owned = true;
+    return movie;
+}
+
+bool AutoSessionTaskGpsOperations::importGpsTrack()
+{
+    if (showGui()) {
+        // The main window opens its GPS editor for the task's "movie"; the
+        // task is over once the editor is open.
+        if (auto* window = qobject_cast<VApplicationWindow*>(mainWidget))
+            window->onImportGPS();
+        finish();
+        return true;
+    }
+
+    const QList<QFileInfo> movies =
+        parameterFileInfoList(QStringLiteral("movie-path"), VFileUtils::movieFileFilter(true), nullptr);
+    const QString gpsPath = parameterPath(QStringLiteral("gps-track"), nullptr);
+    const qint64 offsetMs = parameterValueLong(QStringLiteral("offset-milliseconds"), 0, nullptr);
+
+    VGpsTrack track;
+    setCaption(QStringLiteral("Loading GPS track %1").arg(gpsPath));
+    // The file is always read as GPX.
+    const bool loaded = track.load(gpsPath, QStringLiteral("gpx")) && track.count() > 0;
+    setSubTaskOk(loaded, QStringLiteral("VGpsTrack::load()"));
+
+    if (loaded) {
+        for (const QFileInfo& file : movies) {
+            setSubTaskOk(true, QString());
+            setCaption(QStringLiteral("Import GPS into movie %1").arg(file.fileName()));
+            const QString path = file.absoluteFilePath();
+            bool owned = false;
+            VMovie* movie = movieForFile(path, &owned);
+
+            bool ok = false;
+            {
+                std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+                ok = media->open(path, false);
+                setSubTaskOk(ok, QStringLiteral("MovieMedia::open()"));
+                if (ok) {
+                    movie->setLength(media->length(), true);
+                    ok = media->close();
+                    setSubTaskOk(ok, QStringLiteral("MovieMedia::close()"));
+                }
+            }
+            if (ok) {
+                track.setMediaTimeOffset(offsetMs);
+                movie->setGpsTrack(track, true);
+                setSubTaskOk(movie->saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()),
+                             QStringLiteral("VMovie::saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded)"));
+            }
+            logFinishedSubTask();
+            if (owned)
+                delete movie;
+        }
+    }
+    finish();
+    return true;
+}
+
+bool AutoSessionTaskGpsOperations::exportGpsTrack()
+{
+    const QString moviePath = parameterPath(QStringLiteral("movie-path"), nullptr);
+    const QString outPath = parameterPath(QStringLiteral("gps-track"), nullptr);
+    const QString format = parameterValue(QStringLiteral("format"), nullptr);
+
+    const QFileInfo movieInfo(moviePath);
+    const QList<QFileInfo> movies = movieInfo.isDir()
+        ? QDir(moviePath).entryInfoList(VFileUtils::movieFileFilter(true), QDir::Files, QDir::Name)
+        : QList<QFileInfo>{movieInfo};
+
+    if (!kExportFormats.contains(format)) {
+        // Not a track file format; the writer is asked all the same ("svg"
+        // renders inset pictures).
+        logError(QStringLiteral("AutoSessionTaskGpsOperations: invalid export format: \"%1\"").arg(format));
+    }
+
+    VGpsTrack track;
+    for (const QFileInfo& file : movies) {
+        const QString path = file.absoluteFilePath();
+        {
+            std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+            if (!media->open(path, false)) {
+                logError(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): MovieMedia::open() returned false."));
+                continue;
+            }
+            if (!media->loadGpsTrack(&track)) {
+                logError(QStringLiteral(
+                    "AutoSessionTaskGpsOperations::exportGpsTrack(): MovieMedia::loadGpsTrack() returned false."));
+                media->close();
+                continue;
+            }
+            if (!media->close()) {
+                logError(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): MovieMedia::close() returned false."));
+                continue;
+            }
+        }
+        logInfo(QStringLiteral("Successfully loaded GPS track from movie \"%1\"").arg(path));
+        if (!track.save(outPath, file.fileName(), format, false, false, true, 1.0, false, true, true, true, true,
+                        QStringLiteral("png"))) {
+            logError(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): VGpsTrack::save() returned false.)"));
+            finish();
+            return false;
+        }
+    }
+    logInfo(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack() succeeded."));
+    finish();
+    return true;
+}
+
+bool AutoSessionTaskGpsOperations::deleteGpsTrack()
+{
+    const QList<QFileInfo> movies =
+        parameterFileInfoList(QStringLiteral("movie-path"), VFileUtils::movieFileFilter(true), nullptr);
+    bool allOk = true;
+    for (const QFileInfo& file : movies) {
+        const QString path = file.absoluteFilePath();
+        bool ok = true;
+        {
+            std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+            if (!media->open(path, true)) {
+                logError(QStringLiteral("AutoSessionTaskGpsOperations::deleteGpsTrack(): MovieMedia::open() returned false."));
+                ok = false;
+            } else {
+                if (!media->deleteTextTrack(TextTrackTypeNmea, 100)) {
+                    logError(QStringLiteral("AutoSessionTaskGpsOperations::deleteGpsTrack(): removing the GPS text "
+                                            "track failed."));
+                    ok = false;
+                }
+                if (!media->close()) {
+                    logError(QStringLiteral(
+                        "AutoSessionTaskGpsOperations::deleteGpsTrack(): MovieMedia::close() returned false."));
+                    ok = false;
+                }
+            }
+        }
+        if (ok) {
+            logInfo(QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path));
+        } else {
+            logInfo(QStringLiteral("Deleted the GPS track from movie \"%1\", but an error was reported.").arg(path));
+            allOk = false;
+        }
+    }
+    logInfo(allOk ? QStringLiteral("AutoSessionTaskGpsOperations::deleteGpsTrack() succeeded.")
+                  : QStringLiteral("AutoSessionTaskGpsOperations::deleteGpsTrack() finished with error(s)."));
+    finish();
+    return true;
+}

@@ -1,0 +1,178 @@
+#include "AutoSessionTaskMovieOperations.h"
+
+#include <MediaModule.h>
+#include <MovieMedia.h>
+#include <MovieTrack.h>
+#include <QsLog.h>
+#include <VAppSettings.h>
+#include <VApplication.h>
+#include <VMessageBox.h>
+#include <VMovie.h>
+#include <VMovieList.h>
+#include <VObjectStoreModule.h>
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace
+{
+const char kRuleLine[] = "========================================================================";
+const char kTrackSeparator[] = ". . . . . . . . . . . . . . . . . . . .";
+
+VApplicationWindow* mainWindow()
+{
+    auto* window = qobject_cast<VApplicationWindow*>(mainWidget);
+    if (!window) {
+        QLOG_ERROR() << "Error finding the main window";
+    }
+    return window;
+}
+
+void logMissingMovie(const QString& path)
+{
+    QLOG_ERROR() << qPrintable(QStringLiteral("Unable to find movie \"%1\"").arg(path));
+}
+} // namespace
+
+bool AutoSessionTaskMovieOperations::exec()
+{
+    const auto is = [this](const char* name) { return type().compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    bool result = false;
+    if (is("ImportMovie"))
+        result = importMovie();
+    else if (is("UploadMovie"))
+        result = uploadMovie();
+    else if (is("ReportMovieTracks"))
+        result = reportMovieTracks();
+    else if (is("DeleteMovie"))
+        result = deleteMovie();
+    else if (is("UndeleteMovie"))
+        result = undeleteMovie();
+    else if (is("SwitchToStorageLocation"))
+        result = switchToStoreLocation();
+    finish();
+    return result;
+}
+
+bool AutoSessionTaskMovieOperations::importMovie()
+{
+    const bool fromCamera = parameterValueBoolean(QStringLiteral("from-camera"), false, nullptr);
+    const QString path = absolutePath(parameterValue(QStringLiteral("movie-path"), nullptr));
+    VApplicationWindow* window = mainWindow();
+    if (!window)
+        return false;
+    bool ok = true;
+    if (!QFileInfo::exists(path)) {
+        logMissingMovie(path);
+        ok = false;
+    }
+    // Queued in either case; the import runs later on the window's queue.
+    window->importMovies(QStringList{path}, fromCamera);
+    return ok;
+}
+
+bool AutoSessionTaskMovieOperations::uploadMovie()
+{
+    const QString path = absolutePath(parameterValue(QStringLiteral("movie-path"), nullptr));
+    if (path.isEmpty())
+        return true;
+    const QString name = parameterValue(QStringLiteral("movie-name"), nullptr);
+    const bool clipOnly = parameterValueBoolean(QStringLiteral("upload-clip"), false, nullptr);
+    const QString tags = parameterValue(QStringLiteral("tags"), nullptr);
+    const QString location = parameterValue(QStringLiteral("location"), nullptr);
+    const QString story = parameterValue(QStringLiteral("story"), nullptr);
+
+    VApplicationWindow* window = mainWindow();
+    if (!window)
+        return false;
+    if (!QFileInfo::exists(path)) {
+        logMissingMovie(path);
+        return false;
+    }
+    VMovie* movie = VMovie::fromFilePath(path, false);
+    if (!movie) {
+        QLOG_ERROR() << qPrintable(QStringLiteral("Error loading movie \"%1\"").arg(path));
+        return false;
+    }
+    QLOG_INFO() << qPrintable(QStringLiteral("Successfully loaded movie \"%1\"").arg(path));
+    movie->setName(name);
+    movie->setUploadSegmentOnly(clipOnly);
+    movie->setTags(tags);
+    movie->setLocation(location);
+    movie->setDescription(story);
+    // The share road and the upload queue keep using the movie after this.
+    QList<VObject*> objects{movie};
+    window->handleObjects(objects, HandleObjectShare, nullptr, QString());
+    return true;
+}
+
+bool AutoSessionTaskMovieOperations::reportMovieTracks()
+{
+    const QString path = parameterPath(QStringLiteral("movie-path"), nullptr);
+    if (VAppSettings::applicationValue(QStringLiteral("UseIntegratedQTEditing"), true).toBool()) {
+        std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+        if (!media->open(path, true)) {
+            QLOG_ERROR() << "AutoSessionTaskMovieOperations::reportMovieTracks(): MovieMedia::open() returned false.";
+            return true;
+        }
+        QLOG_INFO() << kRuleLine;
+        QLOG_INFO() << qPrintable(QStringLiteral("Reporting tracks for movie \"%1\"").arg(path));
+        const QList<MovieTrack> tracks = media->tracks();
+        for (int i = 0; i < tracks.size(); ++i) {
+            const MovieTrack& track = tracks.at(i);
+            QString line = QStringLiteral("Track #%1: type=%2").arg(i).arg(MovieTrack::trackTypeToString(track.type()));
+            if (track.type() == TrackTypeText)
+                line += QStringLiteral(", text track content=%1").arg(MovieTrack::textTrackTypeToString(track.textTrackType()));
+            QLOG_INFO() << kTrackSeparator;
+            QLOG_INFO() << qPrintable(line);
+        }
+        QLOG_INFO() << kRuleLine;
+        if (!media->close()) {
+            QLOG_ERROR() << "AutoSessionTaskMovieOperations::reportMovieTracks(): MovieMedia::close() returned false.";
+        }
+        return true;
+    }
+
+    std::unique_ptr<VMovie> movie(VMovie::fromFilePath(path, false));
+    if (!movie) {
+        QLOG_ERROR() << qPrintable(QStringLiteral("Error loading movie \"%1\"").arg(path));
+        return true;
+    }
+    QLOG_INFO() << qPrintable(QStringLiteral("Successfully loaded movie \"%1\"").arg(path));
+    if (!movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString())) {
+        QLOG_ERROR() << qPrintable(
+            QStringLiteral("AutoSessionTaskMovieOperations::reportMovieTracks(): loading the GPS track of movie \"%1\" "
+                           "failed.")
+                .arg(path));
+    }
+    return true;
+}
+
+VObject* AutoSessionTaskMovieOperations::namedLibraryMovie()
+{
+    const QString name = parameterValue(QStringLiteral("movie-name"), nullptr);
+    VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr;
+    VMovieList* movies = store ? store->movies() : nullptr;
+    VObject* movie = movies ? movies->objectByFileName(name) : nullptr;
+    if (!movie)
+        VMessageBox::showMessageBox(tr("Movie \"%1\" not found.").arg(name), true, false, false);
+    return movie;
+}
+
+bool AutoSessionTaskMovieOperations::deleteMovie()
+{
+    VObject* movie = namedLibraryMovie();
+    return movie && movie->markDeleted(false, true);
+}
+
+bool AutoSessionTaskMovieOperations::undeleteMovie()
+{
+    VObject* movie = namedLibraryMovie();
+    return movie && movie->unDelete(true);
+}
+
+bool AutoSessionTaskMovieOperations::switchToStoreLocation()
+{
+    return app && app->openObjectStore(parameterValue(QStringLiteral("dir"), nullptr));
+}

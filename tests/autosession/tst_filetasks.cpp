@@ -1,0 +1,277 @@
+// The tasks "FileCopy" and "ShellCommand": copies below the data folder and
+// programs started with argument lists, without a shell.
+
+#include "../ui/RecordingWindow.h"
+#include "TaskTestSupport.h"
+
+#include <MwTestSupport.h>
+#include <VApplication.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace SessionTest;
+
+namespace
+{
+// Makes the window the process-wide main window while it lives (none for null).
+struct MainWindowScope
+{
+    QWidget* previous;
+    explicit MainWindowScope(QWidget* window) : previous(mainWidget) { mainWidget = window; }
+    ~MainWindowScope() { mainWidget = previous; }
+};
+
+// An executable shell script.
+QString script(const QTemporaryDir& dir, const QString& name, const QByteArray& body)
+{
+    const QString path = dir.filePath(name);
+    if (!writeText(path, "#!/bin/sh\n" + body + "\n"))
+        return QString();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+QByteArray shellTask(const QString& program, const QByteArray& parameters)
+{
+    return "<task type=\"ShellCommand\" caption=\"shell\"><parameters><executable>" + xml(program)
+        + "</executable>" + parameters + "</parameters></task>";
+}
+
+// The largest resident size the process has had so far, in bytes.
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+} // namespace
+
+class TestFileTasks : public QObject
+{
+    Q_OBJECT
+
+    RecordingWindow mWindow;
+    std::unique_ptr<MainWindowScope> mScope;
+    std::unique_ptr<QTemporaryDir> mData;
+
+    QString data(const QString& name) const { return mData->filePath(name); }
+
+    QByteArray copyTask(const QString& src, const QString& dest) const
+    {
+        return "<task type=\"FileCopy\"><parameters><src>" + xml(src) + "</src><dest>" + xml(dest)
+            + "</dest></parameters></task>";
+    }
+
+private slots:
+    void init()
+    {
+        mScope = std::make_unique<MainWindowScope>(&mWindow);
+        mData = std::make_unique<QTemporaryDir>();
+        QVERIFY(mData->isValid());
+        // The programs run in the data folder: what they make lands there.
+        QVERIFY(QDir::setCurrent(mData->path()));
+    }
+
+    void cleanup()
+    {
+        mScope.reset();
+        mData.reset();
+    }
+
+    void copyReplacesTarget_data()
+    {
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<QString>("dest");
+        QTest::newRow("absolute") << QStringLiteral("@/in/movie.mov") << QStringLiteral("@/out/copy.mov");
+        QTest::newRow("relative to the data folder") << QStringLiteral("in/movie.mov") << QStringLiteral("out/copy.mov");
+    }
+
+    void copyReplacesTarget()
+    {
+        QFETCH(QString, src);
+        QFETCH(QString, dest);
+        src.replace(QLatin1Char('@'), mData->path());
+        dest.replace(QLatin1Char('@'), mData->path());
+        QVERIFY(writeText(data("in/movie.mov"), "new movie bytes"));
+        QVERIFY(writeText(data("out/copy.mov"), "the old target"));
+
+        const TaskOutcome run = runTask(mData->path(), copyTask(src, dest));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QCOMPARE(fileBytes(data("out/copy.mov")), QByteArray("new movie bytes"));
+        QCOMPARE(QDir(data("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copy.mov")});
+        QVERIFY(run.has(QStringLiteral("TRACE \":\" \"Auto Session Task of type=FileCopy: SUCCEEDED\"")));
+        QVERIFY(run.matching(QStringLiteral("ERROR")).isEmpty());
+    }
+
+    void copyFailures_data()
+    {
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<bool>("withWindow");
+        QTest::addColumn<QStringList>("errors");
+
+        const QString noSrc = QStringLiteral("ERROR AutoSessionTaskFileOperations: no src file specified.");
+        const QString noDest = QStringLiteral("ERROR AutoSessionTaskFileOperations: no dest file specified.");
+        QTest::newRow("missing source") << QStringLiteral("in/gone.mov") << QStringLiteral("out/copy.mov") << true
+                                        << QStringList{QStringLiteral(
+                                               "ERROR AutoSessionTaskFileOperations: the file to copy \"@/in/gone.mov\" "
+                                               "was not found.")};
+        QTest::newRow("no main window") << QStringLiteral("in/movie.mov") << QStringLiteral("out/copy.mov") << false
+                                        << QStringList{QStringLiteral("ERROR Error finding the main window")};
+        QTest::newRow("no src") << QString() << QStringLiteral("out/copy.mov") << true << QStringList{noSrc};
+        QTest::newRow("neither") << QString() << QString() << true << QStringList{noSrc, noDest};
+        QTest::newRow("target below a file")
+            << QStringLiteral("in/movie.mov") << QStringLiteral("out/copy.mov/inside.mov") << true
+            << QStringList{QStringLiteral("ERROR AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.")};
+    }
+
+    void copyFailures()
+    {
+        QFETCH(QString, src);
+        QFETCH(QString, dest);
+        QFETCH(bool, withWindow);
+        QFETCH(QStringList, errors);
+        errors.replaceInStrings(QStringLiteral("@"), mData->path());
+        QVERIFY(writeText(data("in/movie.mov"), "new movie bytes"));
+        QVERIFY(writeText(data("out/copy.mov"), "the old target"));
+        MainWindowScope window(withWindow ? &mWindow : nullptr);
+
+        const TaskOutcome run = runTask(mData->path(), copyTask(src, dest));
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QCOMPARE(run.matching(QStringLiteral("ERROR AutoSessionTaskFileOperations"))
+                     + run.matching(QStringLiteral("ERROR Error finding the main window")),
+                 errors);
+        // The target stays as it was, and the failure is not a failed task.
+        QCOMPARE(fileBytes(data("out/copy.mov")), QByteArray("the old target"));
+        QCOMPARE(QDir(data("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copy.mov")});
+        QVERIFY(run.has(QStringLiteral("TRACE \":\" \"Auto Session Task of type=FileCopy: SUCCEEDED\"")));
+    }
+
+    void argumentsArriveAsGiven()
+    {
+        const QString record = data("arguments.txt");
+        qputenv("MW_ARGUMENTS_FILE", record.toUtf8());
+        const QString program =
+            script(*mData, QStringLiteral("record.sh"), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MW_ARGUMENTS_FILE\"");
+        const TaskOutcome run = runTask(
+            mData->path(),
+            shellTask(program, "<param>first</param><timeout>20000</timeout><PARAM>two words; $(touch made-by-shell)</PARAM>"
+                               "<other>ignored</other><param enabled=\"no\">skipped</param>"
+                               "<param is-path=\"yes\">clips/a.mov</param><Param>`touch made-by-backquote`</Param>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QCOMPARE(QString::fromUtf8(fileBytes(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("first"), QStringLiteral("two words; $(touch made-by-shell)"),
+                              data("clips/a.mov"), QStringLiteral("`touch made-by-backquote`")}));
+        QVERIFY(!QFileInfo::exists(data("made-by-shell")));
+        QVERIFY(!QFileInfo::exists(data("made-by-backquote")));
+        QVERIFY(run.has(QStringLiteral("TRACE \"shell:\" \"shell: SUCCEEDED\"")));
+    }
+
+    void endsWithinTimeOut_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("timeout");
+        QTest::addColumn<bool>("result");
+
+        QTest::newRow("exit code 3") << QByteArray("exit 3") << QByteArray("<timeout>20000</timeout>") << true;
+        // Without a number the default of a minute applies, not none at all.
+        QTest::newRow("timeout not a number") << QByteArray("sleep 1") << QByteArray("<timeout>soon</timeout>") << true;
+        // Input at its end: cat ends instead of waiting for the time-out.
+        QTest::newRow("reads its input") << QByteArray("exec cat") << QByteArray("<timeout>20000</timeout>") << true;
+        QTest::newRow("no limit") << QByteArray("exit 0") << QByteArray("<timeout>-1</timeout>") << true;
+    }
+
+    void endsWithinTimeOut()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, timeout);
+        const QString program = script(*mData, QStringLiteral("program.sh"), body);
+        const TaskOutcome run = runTask(mData->path(), shellTask(program, timeout));
+        QVERIFY(run.loaded);
+        QTEST(run.result, "result");
+        QVERIFY(run.has(QStringLiteral("TRACE \"shell:\" \"shell: SUCCEEDED\"")));
+    }
+
+    void programPastTimeOutIsKilled()
+    {
+        const QString pidFile = data("pid");
+        const QString program =
+            script(*mData, QStringLiteral("sleeper.sh"), "echo $$ > \"" + pidFile.toUtf8() + "\"\nexec sleep 10");
+        QElapsedTimer timer;
+        timer.start();
+        const TaskOutcome run = runTask(mData->path(), shellTask(program, "<timeout>1000</timeout>"));
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QVERIFY2(elapsed >= 1000 && elapsed < 9000, qPrintable(QString::number(elapsed)));
+        const QByteArray pid = fileBytes(pidFile).trimmed();
+        QVERIFY(!pid.isEmpty());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)));
+        QVERIFY(run.has(QStringLiteral("TRACE \"shell:\" \"shell: SUCCEEDED\"")));
+    }
+
+    void outputIsNotKept()
+    {
+        const qint64 before = peakResidentBytes();
+        QVERIFY(before > 0);
+        const TaskOutcome run = runTask(
+            mData->path(), shellTask(QStringLiteral("head"), "<param>-c</param><param>209715200</param>"
+                                                             "<param>/dev/zero</param><timeout>120000</timeout>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        const qint64 growth = peakResidentBytes() - before;
+        QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QString::number(growth)));
+    }
+
+    void shellFailures_data()
+    {
+        QTest::addColumn<QByteArray>("task");
+        QTest::addColumn<bool>("withWindow");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("no executable") << QByteArray("<task type=\"ShellCommand\" caption=\"shell\"/>") << true
+                                       << QStringLiteral("ERROR AutoSessionTaskShellCommand: no executable specified.");
+        QTest::newRow("no main window") << shellTask(QStringLiteral("true"), QByteArray()) << false
+                                        << QStringLiteral("ERROR AutoSessionTaskShellCommand: Error finding the main window");
+        QTest::newRow("cannot start") << shellTask(QStringLiteral("/nonexistent/program"), QByteArray()) << true
+                                      << QString();
+    }
+
+    void shellFailures()
+    {
+        QFETCH(QByteArray, task);
+        QFETCH(bool, withWindow);
+        QFETCH(QString, error);
+        MainWindowScope window(withWindow ? &mWindow : nullptr);
+        const TaskOutcome run = runTask(mData->path(), task);
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QCOMPARE(run.matching(QStringLiteral("ERROR")), error.isEmpty() ? QStringList() : QStringList{error});
+        QVERIFY(run.has(QStringLiteral("TRACE \"shell:\" \"shell: SUCCEEDED\"")));
+    }
+
+    void sessionGoesOnAfterAFailedCommand()
+    {
+        QVERIFY(writeText(data("a.txt"), "a"));
+        const QStringList log = runSession(
+            mData->path(), "<task type=\"ShellCommand\" caption=\"shell\"/>"
+                           "<task type=\"filecopy\" caption=\"copy\"><parameters><src>a.txt</src><dest>b.txt</dest>"
+                           "</parameters></task>");
+        QVERIFY(log.contains(QStringLiteral("ERROR AutoSessionTaskShellCommand: no executable specified.")));
+        QVERIFY(log.contains(QStringLiteral("TRACE \"copy:\" \"copy: SUCCEEDED\"")));
+        QCOMPARE(fileBytes(data("b.txt")), QByteArray("a"));
+    }
+};
+
+MW_TEST_MAIN(TestFileTasks)
+#include "tst_filetasks.moc"

@@ -1,0 +1,426 @@
+// The tasks "ImportGpsTrack", "ExportGpsTrack" and "DeleteGpsTrack" on
+// ffmpeg-made MOV and MP4 movies.
+
+#include "../app/AppTestMain.h"
+#include "GpsMovieFixture.h"
+#include "LibraryTaskFixture.h"
+
+#include <AutoSessionRunner.h>
+#include <ExportSvg.h>
+#include <MediaFixtures.h>
+#include <MediaModule.h>
+#include <MovieMedia.h>
+#include <VGpsTrack.h>
+
+#include <memory>
+
+using SessionTest::SessionWindow;
+using SessionTest::TaskOutcome;
+using SessionTest::fileBytes;
+using SessionTest::gpsFixes;
+using SessionTest::writeText;
+using SessionTest::runTask;
+using SessionTest::xml;
+
+namespace
+{
+const QDateTime kStart = SessionTest::gpsFixtureStart();
+
+// Eleven fixes a second apart, going north by 0.001 degrees a second.
+QByteArray gpx()
+{
+    QByteArray text = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                      "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+    for (int i = 0; i <= 10; ++i) {
+        text += QStringLiteral("<trkpt lat=\"%1\" lon=\"8.000000\"><ele>400</ele><time>%2</time></trkpt>\n")
+                    .arg(47.0 + 0.001 * i, 0, 'f', 6)
+                    .arg(kStart.addSecs(i).toString(Qt::ISODate))
+                    .toLatin1();
+    }
+    return text + "</trkseg></trk></gpx>\n";
+}
+
+// The GPS track of the movie file as the movie media reads it back, with
+// the movie's length; an empty track when none is there.
+QVector<double> latitudesInMovie(const QString& path, qint64* lengthMs = nullptr)
+{
+    std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+    VGpsTrack track;
+    QVector<double> latitudes;
+    if (!media->open(path, false))
+        return latitudes;
+    if (lengthMs)
+        *lengthMs = media->length();
+    if (media->loadGpsTrack(&track)) {
+        for (int i = 0; i < track.count(); ++i)
+            latitudes.append(std::round(track.at(i).latitude() * 1e5) / 1e5);
+    }
+    media->close();
+    return latitudes;
+}
+
+QByteArray gpsTask(const char* type, const QByteArray& attributes, const QByteArray& parameters)
+{
+    return QByteArray("<task type=\"") + type + "\" caption=\"gps\" " + attributes + "><parameters>" + parameters
+        + "</parameters></task>";
+}
+
+bool failingWrite(const QString&)
+{
+    return false;
+}
+} // namespace
+
+class TestGpsTasks : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mFixtures;
+    SessionWindow mWindow;
+    std::unique_ptr<QTemporaryDir> mData;
+
+    QString fixture(const QString& name) const { return mFixtures.filePath(name); }
+    QString data(const QString& name) const { return mData->filePath(name); }
+    bool copyFixture(const QString& name, const QString& target) const
+    {
+        QDir().mkpath(QFileInfo(data(target)).absolutePath());
+        return QFile::copy(fixture(name), data(target));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mFixtures.isValid());
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        QVERIFY(SessionTest::initializeLibraryApplication(&mWindow));
+        // Four and six seconds of picture.
+        QVERIFY(MediaFixtures::makeVideo(fixture("four.mov"), 40));
+        QVERIFY(MediaFixtures::makeVideo(fixture("six.mp4"), 60));
+        // Movies with a GPS track each, told apart by their latitudes.
+        for (const auto& [name, latitude] : {std::make_pair("north.mov", 50.0), std::make_pair("middle.mp4", 40.0),
+                                             std::make_pair("south.mov", 30.0)}) {
+            QVERIFY(MediaFixtures::makeVideo(fixture(name), 30));
+            QVERIFY(MediaFixtures::addTextTrack(fixture(name), gpsFixes(latitude, 3), 1000));
+        }
+        QVERIFY(SessionTest::makeSoundGpsMovie(fixture("sound.mov"), 45.0));
+        QVERIFY(writeText(fixture("track.gpx"), gpx()));
+        QVERIFY(writeText(fixture("track.nmea"), MediaFixtures::rmc(kStart, 47.0, 8.0) + "\n"
+                                                     + MediaFixtures::rmc(kStart.addSecs(1), 47.001, 8.0) + "\n"));
+        QVERIFY(writeText(fixture("broken.mov"), QByteArray(4096, 'x')));
+    }
+
+    void init()
+    {
+        mData = std::make_unique<QTemporaryDir>();
+        QVERIFY(mData->isValid());
+        mWindow.log()->clear();
+    }
+
+    void importShiftsAndFitsTheTrack()
+    {
+        QVERIFY(copyFixture("four.mov", "movies/a.mov"));
+        QVERIFY(copyFixture("six.mp4", "movies/b.MP4"));
+        QVERIFY(writeText(data("movies/notes.txt"), "not a movie"));
+        QVERIFY(copyFixture("track.gpx", "track.gpx"));
+
+        const TaskOutcome run = runTask(
+            mData->path(), gpsTask("ImportGpsTrack", "showGui=\"0\"",
+                                   "<movie-path>movies</movie-path><gps-track>track.gpx</gps-track>"
+                                   "<offset-milliseconds>-2000</offset-milliseconds>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        // Two seconds before the track's first fix are filled with that fix;
+        // each movie gets as much of the track as its own length holds.
+        qint64 length = 0;
+        QCOMPARE(latitudesInMovie(data("movies/a.mov"), &length), (QVector<double>{47.0, 47.0, 47.0, 47.001}));
+        QVERIFY2(length >= 4000 && length < 5000, qPrintable(QString::number(length)));
+        QCOMPARE(latitudesInMovie(data("movies/b.MP4"), &length),
+                 (QVector<double>{47.0, 47.0, 47.0, 47.001, 47.002, 47.003}));
+        QVERIFY2(length >= 6000 && length < 7000, qPrintable(QString::number(length)));
+        QVERIFY(MediaFixtures::peerErrors(data("movies/a.mov")).isEmpty());
+        QVERIFY(MediaFixtures::peerErrors(data("movies/b.MP4")).isEmpty());
+
+        const QString load = QStringLiteral("Loading GPS track %1").arg(data("track.gpx"));
+        QCOMPARE(run.matching(QStringLiteral("SUCCE")),
+                 (QStringList{QStringLiteral("TRACE \"%1:\" \"%1: VGpsTrack::load() SUCCEEDED\"").arg(load),
+                              QStringLiteral("TRACE \"Import GPS into movie a.mov:\" \"Import GPS into movie a.mov: "
+                                             "MovieMedia::open() SUCCEEDED\""),
+                              QStringLiteral("TRACE \"Import GPS into movie a.mov:\" \"Import GPS into movie a.mov: "
+                                             "MovieMedia::close() SUCCEEDED\""),
+                              QStringLiteral("TRACE \"Import GPS into movie a.mov:\" \"Import GPS into movie a.mov: "
+                                             "VMovie::saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded) "
+                                             "SUCCEEDED\""),
+                              QStringLiteral("TRACE \"Import GPS into movie a.mov:\" \"Import GPS into movie a.mov "
+                                             "finished: SUCCESS\""),
+                              QStringLiteral("TRACE \"Import GPS into movie b.MP4:\" \"Import GPS into movie b.MP4: "
+                                             "MovieMedia::open() SUCCEEDED\""),
+                              QStringLiteral("TRACE \"Import GPS into movie b.MP4:\" \"Import GPS into movie b.MP4: "
+                                             "MovieMedia::close() SUCCEEDED\""),
+                              QStringLiteral("TRACE \"Import GPS into movie b.MP4:\" \"Import GPS into movie b.MP4: "
+                                             "VMovie::saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded) "
+                                             "SUCCEEDED\""),
+                              QStringLiteral("TRACE \"Import GPS into movie b.MP4:\" \"Import GPS into movie b.MP4 "
+                                             "finished: SUCCESS\""),
+                              QStringLiteral("TRACE \"Import GPS into movie b.MP4:\" \"Import GPS into movie b.MP4: "
+                                             "SUCCEEDED\"")}));
+        QVERIFY(run.matching(QStringLiteral("FAILED")).isEmpty());
+    }
+
+    void nmeaFileFailsTheLoad()
+    {
+        QVERIFY(copyFixture("four.mov", "movies/a.mov"));
+        QVERIFY(copyFixture("north.mov", "movies/b.mov"));
+        QVERIFY(copyFixture("track.nmea", "track.nmea"));
+        const QByteArray before = fileBytes(data("movies/a.mov"));
+        const QByteArray beforeTrack = fileBytes(data("movies/b.mov"));
+
+        const TaskOutcome run = runTask(mData->path(), gpsTask("ImportGpsTrack", "showGui=\"0\"",
+                                                               "<movie-path>movies</movie-path>"
+                                                               "<gps-track>track.nmea</gps-track>"));
+        QVERIFY(run.loaded);
+        QCOMPARE(fileBytes(data("movies/a.mov")), before);
+        QCOMPARE(fileBytes(data("movies/b.mov")), beforeTrack);
+        const QString load = QStringLiteral("Loading GPS track %1").arg(data("track.nmea"));
+        QCOMPARE(run.matching(QStringLiteral("FAILED")),
+                 (QStringList{QStringLiteral("WARN \"%1:\" \"%1: VGpsTrack::load() FAILED\"").arg(load),
+                              QStringLiteral("WARN \"%1:\" \"%1: FAILED\"").arg(load)}));
+        QVERIFY(run.matching(QStringLiteral("Import GPS into movie")).isEmpty());
+    }
+
+    void movieThatDoesNotOpenIsSkipped()
+    {
+        QVERIFY(copyFixture("broken.mov", "movies/a.mov"));
+        QVERIFY(copyFixture("six.mp4", "movies/b.mp4"));
+        QVERIFY(copyFixture("track.gpx", "track.gpx"));
+        const TaskOutcome run = runTask(mData->path(), gpsTask("importgpstrack", "showGui=\"0\"",
+                                                               "<movie-path>movies</movie-path>"
+                                                               "<gps-track>track.gpx</gps-track>"));
+        QVERIFY(run.loaded);
+        QCOMPARE(run.matching(QStringLiteral("FAILED")),
+                 (QStringList{QStringLiteral("WARN \"Import GPS into movie a.mov:\" \"Import GPS into movie a.mov: "
+                                             "MovieMedia::open() FAILED\""),
+                              QStringLiteral("WARN \"Import GPS into movie a.mov:\" \"Import GPS into movie a.mov "
+                                             "finished: FAILED\""),
+                              QStringLiteral("WARN \"Import GPS into movie b.mp4:\" \"Import GPS into movie b.mp4: "
+                                             "FAILED\"")}));
+        QVERIFY(run.has(QStringLiteral("TRACE \"Import GPS into movie b.mp4:\" \"Import GPS into movie b.mp4 "
+                                       "finished: SUCCESS\"")));
+        // Without an offset the track begins with its first fix.
+        QCOMPARE(latitudesInMovie(data("movies/b.mp4")).mid(0, 3), (QVector<double>{47.0, 47.001, 47.002}));
+    }
+
+    void importIntoLibraryMovieKeepsItsInformation()
+    {
+        QVERIFY(SessionTest::openOnlyLibrary(mData->path()));
+        VMovie* listed = SessionTest::addLibraryMovie(fixture("four.mov"), data("listed.mov"), QStringLiteral("Named"),
+                                                      QStringLiteral("Described"));
+        QVERIFY(listed);
+        QVERIFY(copyFixture("track.gpx", "track.gpx"));
+        const TaskOutcome run =
+            runTask(mData->path(), gpsTask("ImportGpsTrack", "showGui=\"0\"",
+                                           "<movie-path>listed.mov</movie-path><gps-track>track.gpx</gps-track>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.matching(QStringLiteral("FAILED")).isEmpty());
+        QCOMPARE(latitudesInMovie(data("listed.mov")), (QVector<double>{47.0, 47.001, 47.002, 47.003}));
+        // The library's own object took the track; its side-car still holds
+        // what the library knows of the movie.
+        QVERIFY(listed->gpsTrack());
+        QCOMPARE(listed->gpsTrack()->count(), 4);
+        VMovie reread;
+        QVERIFY(reread.load(data("listed.mov")));
+        QCOMPARE(reread.name(), QStringLiteral("Named"));
+        QCOMPARE(reread.description(), QStringLiteral("Described"));
+        QCOMPARE(reread.uid(), listed->uid());
+        VObjectStoreModule* store = app->objectStoreModule();
+        for (VObjectStore* open : store->objectStores())
+            store->closeObjectStore(open);
+    }
+
+    void importWithUserInterfaceGoesToTheWindow()
+    {
+        QVERIFY(copyFixture("four.mov", "movies/a.mov"));
+        const QByteArray before = fileBytes(data("movies/a.mov"));
+        QVERIFY(copyFixture("track.gpx", "track.gpx"));
+        AutoSessionModule module(nullptr, nullptr);
+        const QString path = data("session.xml");
+        QVERIFY(writeText(path, SessionTest::sessionXml(
+                                    mData->path(), gpsTask("ImportGpsTrack", QByteArray(),
+                                                           "<movie>movies/a.mov</movie><movie-path>movies</movie-path>"
+                                                           "<gps-track>track.gpx</gps-track>"))));
+        AutoSession* session = module.autoSessionFromFile(path, nullptr);
+        QVERIFY(session);
+        app->setAutoSession(new AutoSessionRunner(session, app));
+        SessionTest::LogCapture log;
+        QVERIFY(app->startAutoSession());
+        QCOMPARE(*mWindow.log(), QStringList{QStringLiteral("onImportGPS %1 1").arg(data("movies/a.mov"))});
+        QVERIFY(!app->autoSession()->hasCurrentTask());
+        QVERIFY(log.has(QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")));
+        QCOMPARE(fileBytes(data("movies/a.mov")), before);
+        delete app->autoSession();
+        app->setAutoSession(nullptr);
+    }
+
+    void exportWritesTheFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("invalidLine");
+        QTest::newRow("gpx") << QStringLiteral("gpx") << false;
+        QTest::newRow("csv") << QStringLiteral("csv") << false;
+        // Not one of the track formats: said so, and the writer is asked all the same.
+        QTest::newRow("GPX") << QStringLiteral("GPX") << true;
+    }
+
+    void exportWritesTheFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, invalidLine);
+        QVERIFY(copyFixture("north.mov", "north.mov"));
+        const TaskOutcome run =
+            runTask(mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
+                                           "<movie-path>north.mov</movie-path><gps-track>track.txt</gps-track>"
+                                           "<format>" + format.toUtf8() + "</format>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QVERIFY(QFileInfo::exists(data("track.txt")));
+        const QByteArray written = fileBytes(data("track.txt"));
+        if (format == QLatin1String("gpx")) {
+            QVERIFY(written.contains("Track exported from Travlen camera movie: north.mov.mov"));
+            QCOMPARE(written.count("<trkpt"), 3);
+            QVERIFY(written.contains("lat=\"50.002"));
+        } else if (format == QLatin1String("csv")) {
+            QCOMPARE(written.count('\n'), 4);
+        }
+        QCOMPARE(run.matching(QStringLiteral("invalid export format")),
+                 invalidLine ? QStringList{QStringLiteral("ERROR AutoSessionTaskGpsOperations: invalid export format: "
+                                                          "\"%1\"").arg(format)}
+                             : QStringList());
+        QVERIFY(run.has(QStringLiteral("INFO Successfully loaded GPS track from movie \"%1\"").arg(data("north.mov"))));
+        QVERIFY(run.has(QStringLiteral("INFO AutoSessionTaskGpsOperations::exportGpsTrack() succeeded.")));
+        QVERIFY(run.has(QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")));
+    }
+
+    void exportRendersInsetPictures()
+    {
+        QVERIFY(copyFixture("north.mov", "north.mov"));
+        const TaskOutcome run =
+            runTask(mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
+                                           "<movie-path>north.mov</movie-path><gps-track>insets</gps-track>"
+                                           "<format>svg</format>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QVERIFY(run.has(QStringLiteral("ERROR AutoSessionTaskGpsOperations: invalid export format: \"svg\"")));
+        const QStringList pictures = QDir(data("insets")).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        QCOMPARE(pictures.size(), 3);
+        QCOMPARE(pictures.first(), QStringLiteral("insetImage000000.png"));
+        QImage picture(data("insets/insetImage000000.png"));
+        QVERIFY(!picture.isNull());
+    }
+
+    void exportOfAFolderLeavesTheLastMovie()
+    {
+        QVERIFY(copyFixture("north.mov", "movies/a.mov"));
+        QVERIFY(copyFixture("broken.mov", "movies/b.mov"));
+        QVERIFY(copyFixture("middle.mp4", "movies/c.mp4"));
+        QVERIFY(copyFixture("south.mov", "movies/d.mov"));
+        const TaskOutcome run =
+            runTask(mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
+                                           "<movie-path>movies</movie-path><gps-track>track.gpx</gps-track>"
+                                           "<format>gpx</format>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        const QByteArray written = fileBytes(data("track.gpx"));
+        QVERIFY(written.contains("movie: d.mov.mov"));
+        QVERIFY(written.contains("lat=\"30.00"));
+        QVERIFY(!written.contains("lat=\"40.00"));
+        QCOMPARE(run.matching(QStringLiteral("Successfully loaded GPS track")).size(), 3);
+        QCOMPARE(run.matching(QStringLiteral("ERROR AutoSessionTaskGpsOperations")),
+                 QStringList{QStringLiteral("ERROR AutoSessionTaskGpsOperations::exportGpsTrack(): MovieMedia::open() "
+                                            "returned false.")});
+    }
+
+    void exportThatCannotWriteStops_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("gate");
+        QTest::newRow("below a file") << QStringLiteral("file.txt/track.gpx") << QStringLiteral("gpx") << false;
+        QTest::newRow("pictures not written") << QStringLiteral("insets") << QStringLiteral("svg") << true;
+    }
+
+    void exportThatCannotWriteStops()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, format);
+        QFETCH(bool, gate);
+        QVERIFY(writeText(data("file.txt"), "a file"));
+        QVERIFY(copyFixture("north.mov", "movies/a.mov"));
+        QVERIFY(copyFixture("south.mov", "movies/b.mov"));
+        if (gate)
+            ExportSvg::setWriteGateForTests(&failingWrite);
+        const TaskOutcome run =
+            runTask(mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
+                                           "<movie-path>movies</movie-path><gps-track>" + xml(output) + "</gps-track>"
+                                           "<format>" + format.toUtf8() + "</format>"));
+        ExportSvg::setWriteGateForTests(nullptr);
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QCOMPARE(run.matching(QStringLiteral("Successfully loaded GPS track")),
+                 QStringList{QStringLiteral("INFO Successfully loaded GPS track from movie \"%1\"").arg(data("movies/a.mov"))});
+        QVERIFY(run.has(QStringLiteral("ERROR AutoSessionTaskGpsOperations::exportGpsTrack(): VGpsTrack::save() "
+                                       "returned false.)")));
+        QVERIFY(!run.has(QStringLiteral("INFO AutoSessionTaskGpsOperations::exportGpsTrack() succeeded.")));
+        QVERIFY(run.has(QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")));
+    }
+
+    void deleteRemovesTheGpsTrack_data()
+    {
+        QTest::addColumn<QByteArray>("parameters");
+        QTest::newRow("one movie") << QByteArray("<movie-path>sound.mov</movie-path>");
+        // Without "movie-path": the movies of the data folder.
+        QTest::newRow("data folder") << QByteArray();
+    }
+
+    void deleteRemovesTheGpsTrack()
+    {
+        QFETCH(QByteArray, parameters);
+        QVERIFY(copyFixture("sound.mov", "sound.mov"));
+        const QStringList before = MediaFixtures::probeCodecTags(data("sound.mov"));
+        QCOMPARE(before.size(), 3);
+        QVERIFY(before.contains(QStringLiteral("text")));
+
+        const TaskOutcome run = runTask(mData->path(), gpsTask("DeleteGpsTrack", QByteArray(), parameters));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QStringList expected = before;
+        expected.removeAll(QStringLiteral("text"));
+        QCOMPARE(MediaFixtures::probeCodecTags(data("sound.mov")), expected);
+        QVERIFY(MediaFixtures::peerErrors(data("sound.mov")).isEmpty());
+        QVERIFY(latitudesInMovie(data("sound.mov")).isEmpty());
+        QCOMPARE(run.matching(QStringLiteral("the GPS track from movie")) + run.matching(QStringLiteral("INFO AutoSessionTaskGpsOperations")),
+                 (QStringList{QStringLiteral("INFO Successfully deleted the GPS track from movie \"%1\"").arg(data("sound.mov")),
+                              QStringLiteral("INFO AutoSessionTaskGpsOperations::deleteGpsTrack() succeeded.")}));
+    }
+
+    void deleteGoesOnAfterAFailure()
+    {
+        QVERIFY(copyFixture("broken.mov", "movies/a.mov"));
+        QVERIFY(copyFixture("north.mov", "movies/b.mov"));
+        const TaskOutcome run = runTask(mData->path(), gpsTask("DeleteGpsTrack", QByteArray(),
+                                                               "<movie-path>movies</movie-path>"));
+        QVERIFY(run.loaded);
+        QVERIFY(latitudesInMovie(data("movies/b.mov")).isEmpty());
+        QVERIFY(run.has(QStringLiteral("ERROR AutoSessionTaskGpsOperations::deleteGpsTrack(): MovieMedia::open() "
+                                       "returned false.")));
+        QCOMPARE(run.matching(QStringLiteral("the GPS track from movie")) + run.matching(QStringLiteral("INFO AutoSessionTaskGpsOperations")),
+                 (QStringList{QStringLiteral("INFO Deleted the GPS track from movie \"%1\", but an error was reported.")
+                                  .arg(data("movies/a.mov")),
+                              QStringLiteral("INFO Successfully deleted the GPS track from movie \"%1\"")
+                                  .arg(data("movies/b.mov")),
+                              QStringLiteral("INFO AutoSessionTaskGpsOperations::deleteGpsTrack() finished with "
+                                             "error(s).")}));
+        QVERIFY(run.has(QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")));
+    }
+};
+
+MW_APP_TEST_MAIN(TestGpsTasks)
+#include "tst_gpstasks.moc"

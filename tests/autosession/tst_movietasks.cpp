@@ -1,0 +1,324 @@
+// The movie tasks on a fixture library: imports and shares handed to the
+// main window, the track report, the trash and the switch of library.
+
+#include "../app/AppTestMain.h"
+#include "GpsMovieFixture.h"
+#include "LibraryTaskFixture.h"
+
+#include <MediaFixtures.h>
+#include <VModalResponder.h>
+
+#include <QMessageBox>
+
+using SessionTest::SessionWindow;
+using SessionTest::TaskOutcome;
+using SessionTest::fileBytes;
+using SessionTest::runTask;
+using SessionTest::xml;
+
+namespace
+{
+QByteArray movieTask(const char* type, const QByteArray& parameters)
+{
+    return QByteArray("<task type=\"") + type + "\" caption=\"movie\"><parameters>" + parameters
+        + "</parameters></task>";
+}
+
+// Answers every box with OK and keeps the texts asked.
+struct BoxRecorder
+{
+    BoxRecorder()
+    {
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            texts.append(request.text);
+            return int(QMessageBox::Ok);
+        });
+    }
+    ~BoxRecorder() { VModalResponder::clearResponder(); }
+    QStringList texts;
+};
+
+struct NoMainWindow
+{
+    QWidget* previous = mainWidget;
+    NoMainWindow() { mainWidget = nullptr; }
+    ~NoMainWindow() { mainWidget = previous; }
+};
+
+const QString kFinished = QStringLiteral("TRACE \"movie:\" \"movie: SUCCEEDED\"");
+
+// The lines the movie tasks write of their own, in order.
+QStringList taskLines(const TaskOutcome& run)
+{
+    static const QRegularExpression own(QStringLiteral(
+        "^(INFO|ERROR) (Successfully loaded movie|Error loading movie|Unable to find movie|Error finding the main "
+        "window|AutoSessionTaskMovieOperations)"));
+    return run.log.filter(own);
+}
+} // namespace
+
+class TestMovieTasks : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mFixtures;
+    QTemporaryDir mLibrary;
+    QTemporaryDir mOtherLibrary;
+    SessionWindow mWindow;
+    VMovie* mListed = nullptr;
+
+    QString fixture(const QString& name) const { return mFixtures.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mFixtures.isValid() && mLibrary.isValid() && mOtherLibrary.isValid());
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        QVERIFY(SessionTest::initializeLibraryApplication(&mWindow));
+        QVERIFY(SessionTest::makeSoundGpsMovie(fixture("report.mov"), 47.0));
+        QVERIFY(MediaFixtures::makeVideo(fixture("plain.mp4"), 10));
+        QVERIFY(SessionTest::writeText(fixture("broken.mov"), QByteArray(4096, 'x')));
+
+        QVERIFY(SessionTest::openOnlyLibrary(mLibrary.path()));
+        mListed = SessionTest::addLibraryMovie(fixture("plain.mp4"), mLibrary.filePath("clip.mp4"),
+                                               QStringLiteral("Clip"), QStringLiteral("A clip"));
+        QVERIFY(mListed);
+    }
+
+    void init() { mWindow.log()->clear(); }
+
+    void reportListsTheTracks_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("ReportMovieTracks") << QByteArray("ReportMovieTracks");
+        QTest::newRow("small letters") << QByteArray("reportmovietracks");
+    }
+
+    void reportListsTheTracks()
+    {
+        QFETCH(QByteArray, type);
+        const QByteArray before = fileBytes(fixture("report.mov"));
+        const TaskOutcome run =
+            runTask(mFixtures.path(), movieTask(type.constData(), "<movie-path>report.mov</movie-path>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        const QString rule(72, QLatin1Char('='));
+        const QString dots = QStringLiteral(". . . . . . . . . . . . . . . . . . . .");
+        QCOMPARE(run.matching(QStringLiteral("INFO ")),
+                 (QStringList{QStringLiteral("INFO ") + rule,
+                              QStringLiteral("INFO Reporting tracks for movie \"%1\"").arg(fixture("report.mov")),
+                              QStringLiteral("INFO ") + dots, QStringLiteral("INFO Track #0: type=video"),
+                              QStringLiteral("INFO ") + dots, QStringLiteral("INFO Track #1: type=audio"),
+                              QStringLiteral("INFO ") + dots,
+                              QStringLiteral("INFO Track #2: type=text, text track content=NMEA"),
+                              QStringLiteral("INFO ") + rule}));
+        QVERIFY(run.matching(QStringLiteral("ERROR")).isEmpty());
+        QVERIFY(run.has(kFinished));
+        QCOMPARE(fileBytes(fixture("report.mov")), before);
+    }
+
+    void reportFailures_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("movie");
+        QTest::addColumn<QStringList>("lines");
+
+        const QString openError = QStringLiteral(
+            "ERROR AutoSessionTaskMovieOperations::reportMovieTracks(): MovieMedia::open() returned false.");
+        QTest::newRow("cannot open") << QByteArray() << QStringLiteral("broken.mov") << QStringList{openError};
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("gone.mov") << QStringList{openError};
+        // Without the integrated editing the movie is loaded, not listed.
+        QTest::newRow("not integrated") << QByteArray("UseIntegratedQTEditing=false") << QStringLiteral("report.mov")
+                                        << QStringList{QStringLiteral("INFO Successfully loaded movie \"@/report.mov\"")};
+        QTest::newRow("not integrated, missing") << QByteArray("UseIntegratedQTEditing=false")
+                                                 << QStringLiteral("gone.mov")
+                                                 << QStringList{QStringLiteral("ERROR Error loading movie \"@/gone.mov\"")};
+    }
+
+    void reportFailures()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, movie);
+        QFETCH(QStringList, lines);
+        lines.replaceInStrings(QStringLiteral("@"), mFixtures.path());
+        SessionTest::ApplicationSettingsScope scope(settings);
+        const TaskOutcome run =
+            runTask(mFixtures.path(), movieTask("ReportMovieTracks", "<movie-path>" + xml(movie) + "</movie-path>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QCOMPARE(taskLines(run), lines);
+        QVERIFY(run.has(kFinished));
+    }
+
+    void trashByPathAndByName()
+    {
+        const QString path = mListed->path();
+        const TaskOutcome trashed =
+            runTask(QString(), movieTask("DeleteMovie", "<movie-name>" + xml(path) + "</movie-name>"));
+        QVERIFY(trashed.result);
+        QVERIFY(mListed->destroyedOn().isValid());
+        QVERIFY(QFileInfo::exists(path));
+        // The library keeps the trash in the side-car.
+        QVERIFY(mListed->save());
+
+        const TaskOutcome restored =
+            runTask(QString(), movieTask("UndeleteMovie", "<movie-name>clip.mp4</movie-name>"));
+        QVERIFY(restored.result);
+        QVERIFY(!mListed->destroyedOn().isValid());
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        QCOMPARE(reread.name(), QStringLiteral("Clip"));
+        QVERIFY(!reread.destroyedOn().isValid());
+
+        const TaskOutcome byName = runTask(QString(), movieTask("DeleteMovie", "<movie-name>clip.mp4</movie-name>"));
+        QVERIFY(byName.result);
+        QVERIFY(mListed->destroyedOn().isValid());
+        QVERIFY(byName.has(kFinished));
+        QVERIFY(runTask(QString(), movieTask("UndeleteMovie", "<movie-name>" + xml(path) + "</movie-name>")).result);
+        QVERIFY(!mListed->destroyedOn().isValid());
+    }
+
+    void unknownMovieShowsTheBox_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("other letter case") << QByteArray("DeleteMovie") << QStringLiteral("CLIP.mp4");
+        QTest::newRow("undelete elsewhere") << QByteArray("UndeleteMovie") << QStringLiteral("/elsewhere/clip.mp4");
+        QTest::newRow("no name") << QByteArray("DeleteMovie") << QString();
+    }
+
+    void unknownMovieShowsTheBox()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QString, name);
+        BoxRecorder boxes;
+        const TaskOutcome run =
+            runTask(QString(), movieTask(type.constData(), "<movie-name>" + xml(name) + "</movie-name>"));
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Movie \"%1\" not found.").arg(name)});
+        QVERIFY(!mListed->destroyedOn().isValid());
+        QVERIFY(run.has(kFinished));
+    }
+
+    void switchToAnotherLibraryAndBack()
+    {
+        VObjectStoreModule* store = app->objectStoreModule();
+        const TaskOutcome other = runTask(
+            QString(), movieTask("SwitchToStorageLocation", "<dir>" + xml(mOtherLibrary.path()) + "</dir>"));
+        QVERIFY(other.result);
+        QVERIFY(store->isObjectStoreOpen(mOtherLibrary.path()));
+
+        // An empty folder: the library the user preference names.
+        for (VObjectStore* open : store->objectStores())
+            store->closeObjectStore(open);
+        mListed = nullptr;
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), mLibrary.path());
+        const TaskOutcome back = runTask(QString(), movieTask("SwitchToStorageLocation", "<dir></dir>"));
+        QVERIFY(back.result);
+        QVERIFY(store->isObjectStoreOpen(mLibrary.path()));
+        QVERIFY(!store->isObjectStoreOpen(mOtherLibrary.path()));
+        QVERIFY(QTest::qWaitFor([store] { return !store->movies()->isLoadingMetadata(); }, 30000));
+        mListed = qobject_cast<VMovie*>(store->movies()->objectByFileName(QStringLiteral("clip.mp4")));
+        QVERIFY(mListed);
+        QCOMPARE(mListed->name(), QStringLiteral("Clip"));
+        QVERIFY(back.has(kFinished));
+    }
+
+    void importIsQueued_data()
+    {
+        QTest::addColumn<QByteArray>("parameters");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("errors");
+
+        QTest::newRow("from a camera") << QByteArray("<movie-path>plain.mp4</movie-path><from-camera>1</from-camera>")
+                                       << true << QStringList{QStringLiteral("importMovies @/plain.mp4 1")}
+                                       << QStringList();
+        QTest::newRow("from files") << QByteArray("<from-camera>on</from-camera><movie-path>plain.mp4</movie-path>")
+                                    << true << QStringList{QStringLiteral("importMovies @/plain.mp4 0")}
+                                    << QStringList();
+        // A missing file is still handed to the queue.
+        QTest::newRow("missing file") << QByteArray("<movie-path>gone.mp4</movie-path>") << false
+                                      << QStringList{QStringLiteral("importMovies @/gone.mp4 0")}
+                                      << QStringList{QStringLiteral("ERROR Unable to find movie \"@/gone.mp4\"")};
+    }
+
+    void importIsQueued()
+    {
+        QFETCH(QByteArray, parameters);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, errors);
+        calls.replaceInStrings(QStringLiteral("@"), mFixtures.path());
+        errors.replaceInStrings(QStringLiteral("@"), mFixtures.path());
+        const TaskOutcome run = runTask(mFixtures.path(), movieTask("ImportMovie", parameters));
+        QVERIFY(run.loaded);
+        QTEST(run.result, "result");
+        QCOMPARE(*mWindow.log(), calls);
+        QCOMPARE(run.matching(QStringLiteral("ERROR")), errors);
+        QVERIFY(run.has(kFinished));
+    }
+
+    void shareIsHandedToTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("parameters");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("lines");
+
+        QTest::newRow("everything") << QByteArray("<movie-path>plain.mp4</movie-path><movie-name>Given</movie-name>"
+                                                  "<upload-clip>yes</upload-clip><tags>a,b</tags>"
+                                                  "<location>Bern</location><story>Told</story>")
+                                    << true
+                                    << QStringList{QStringLiteral(
+                                           "handleObjects 4 options=0 service=\"\" path=@/plain.mp4 name=\"Given\" "
+                                           "clip=0 tags=\"a,b\" location=\"Bern\" story=\"Told\"")}
+                                    << QStringList{QStringLiteral("INFO Successfully loaded movie \"@/plain.mp4\"")};
+        QTest::newRow("empty name") << QByteArray("<movie-path>plain.mp4</movie-path><movie-name/>") << true
+                                    << QStringList{QStringLiteral(
+                                           "handleObjects 4 options=0 service=\"\" path=@/plain.mp4 name=\"\" clip=0 "
+                                           "tags=\"\" location=\"\" story=\"\"")}
+                                    << QStringList{QStringLiteral("INFO Successfully loaded movie \"@/plain.mp4\"")};
+        QTest::newRow("no movie") << QByteArray("<movie-name>Given</movie-name>") << true << QStringList()
+                                  << QStringList();
+        QTest::newRow("missing file") << QByteArray("<movie-path>gone.mp4</movie-path>") << false << QStringList()
+                                      << QStringList{QStringLiteral("ERROR Unable to find movie \"@/gone.mp4\"")};
+    }
+
+    void shareIsHandedToTheWindow()
+    {
+        QFETCH(QByteArray, parameters);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, lines);
+        calls.replaceInStrings(QStringLiteral("@"), mFixtures.path());
+        lines.replaceInStrings(QStringLiteral("@"), mFixtures.path());
+        const TaskOutcome run = runTask(mFixtures.path(), movieTask("UploadMovie", parameters));
+        QVERIFY(run.loaded);
+        QTEST(run.result, "result");
+        QCOMPARE(*mWindow.log(), calls);
+        QCOMPARE(taskLines(run), lines);
+        QVERIFY(run.has(kFinished));
+    }
+
+    void withoutMainWindow_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("ImportMovie") << QByteArray("ImportMovie");
+        QTest::newRow("UploadMovie") << QByteArray("UploadMovie");
+    }
+
+    void withoutMainWindow()
+    {
+        QFETCH(QByteArray, type);
+        NoMainWindow none;
+        const TaskOutcome run =
+            runTask(mFixtures.path(), movieTask(type.constData(), "<movie-path>plain.mp4</movie-path>"));
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QVERIFY(mWindow.log()->isEmpty());
+        QCOMPARE(run.matching(QStringLiteral("ERROR")), QStringList{QStringLiteral("ERROR Error finding the main window")});
+    }
+};
+
+MW_APP_TEST_MAIN(TestMovieTasks)
+#include "tst_movietasks.moc"
