@@ -13,6 +13,7 @@
 #include <FirmwareUpdateDialog.h>
 #include <FirmwareUpdater.h>
 #include <MwTestServer.h>
+#include <MwUrlCatcher.h>
 #include <UpdateTemporaryLocation.h>
 #include <VAppLocalizer.h>
 #include <VModalResponder.h>
@@ -49,28 +50,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
-
-// Records the addresses the desktop would open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    UrlCatcher()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 // A camera on a card folder of its own, not in the camera list.
 struct LooseCard
@@ -529,7 +508,7 @@ private slots:
         ridi->mUpdateInfo.mInstallName = installName;
         CameraList* list = CameraList::getCameraList();
         QSignalSpy removed(list->watcher(), &MassStorageWatcher::deviceRemoved);
-        UrlCatcher catcher;
+        MwTest::UrlCatcher catcher;
 
         FirmwareUpdateDialog dialog(ridi, nullptr, QStringLiteral("fr_ca"));
         dialog.show();
@@ -671,7 +650,7 @@ private slots:
         LooseCard card(CameraCards::kGps, settings(CameraCards::kGps, "GPS V1.00"));
         card.camera->mUpdateInfo.mAvailableVersion = 10200;
         card.camera->mUpdateInfo.mInstructionsUrl = recordUrl;
-        UrlCatcher catcher;
+        MwTest::UrlCatcher catcher;
         FirmwareUpdateDialog dialog(card.camera.get(), nullptr, language);
         // Before the final page the button does nothing.
         child<QPushButton>(&dialog, "mOpenInstructionsPushButton")->click();
