@@ -312,33 +312,40 @@ private slots:
     {
         const QString qm = qEnvironmentVariable("MW_TEST_QM_DIR") + QStringLiteral("/mirrowscape.de.qm");
         QVERIFY2(QFileInfo::exists(qm), "MW_TEST_QM_DIR is not set");
+        // Dutch has a translation here but no documents.
         QTemporaryDir appFolder, userFolder;
         QVERIFY(QFile::copy(qm, appFolder.filePath(QStringLiteral("mirrowscape.de.qm"))));
+        QVERIFY(QFile::copy(qm, appFolder.filePath(QStringLiteral("mirrowscape.nl.qm"))));
         QVERIFY(writeFile(userFolder.filePath(QStringLiteral("placeholder.txt")), "x"));
         VAppLocalizer* localizer = VAppLocalizer::appLocalizer();
         QVERIFY(localizer->init(qApp, QStringLiteral("mirrowscape"), userFolder.path(), appFolder.path()));
-        QVERIFY(localizer->loadTranslator(QStringLiteral("de")));
-        QCOMPARE(localizer->currentLanguageKey(), QStringLiteral("de"));
 
         LooseCard card(CameraCards::kVyra3, settings(CameraCards::kVyra3, "1900 V3.00"));
         card.camera->mUpdateInfo.mAvailableVersion = 30100;
-        {
+        card.camera->mUpdateInfo.mReleaseDate = QStringLiteral("2014-02-03");
+        auto notice = [&card]() {
             FirmwareUpdateDialog dialog(card.camera.get(), nullptr, QString());
-            QTest::qWait(50);
-            QCOMPARE(pageText(&dialog, "mFirmwareChangesWebView"), QString());
-            QCOMPARE(FirmwareUpdateDialog::localizedDocument(QStringLiteral("firmwareDownloadFailedContents.%1.txt")),
-                     QString());
-        }
+            QTest::qWaitFor([&dialog]() { return !pageText(&dialog, "mFirmwareChangesWebView").isEmpty(); }, 2000);
+            return pageText(&dialog, "mFirmwareChangesWebView");
+        };
+        QVERIFY(localizer->loadTranslator(QStringLiteral("de")));
+        QCOMPARE(localizer->currentLanguageKey(), QStringLiteral("de"));
+        QVERIFY(notice().contains(QLatin1String("Firmware aktualisiert am: 2014-02-03")));
+
         QVERIFY(writeFile(userFolder.filePath(QStringLiteral("firmwareUpdateContents.de.txt")),
                           "<html><body><p>Neu: %1 %2</p></body></html>"));
-        {
-            FirmwareUpdateDialog dialog(card.camera.get(), nullptr, QString());
-            QTRY_COMPARE(pageText(&dialog, "mFirmwareChangesWebView"), QStringLiteral("Neu: Travlen VYRA3 3.01"));
-        }
+        QCOMPARE(notice(), QStringLiteral("Neu: Travlen VYRA3 3.01"));
+
+        QVERIFY(localizer->loadTranslator(QStringLiteral("nl")));
+        QCOMPARE(localizer->currentLanguageKey(), QStringLiteral("nl"));
+        QCOMPARE(notice(), QString());
+        QCOMPARE(FirmwareUpdateDialog::localizedDocument(QStringLiteral("firmwareDownloadFailedContents.%1.txt")),
+                 QString());
+
         QVERIFY(localizer->init(qApp, QStringLiteral("mirrowscape"), QString(), appFolder.path()));
         QVERIFY(localizer->loadTranslator(QStringLiteral("en")));
         QCOMPARE(localizer->currentLanguageKey(), QStringLiteral("en"));
-        QVERIFY(!FirmwareUpdateDialog::localizedDocument(QStringLiteral("firmwareUpdateContents.%1.txt")).isEmpty());
+        QVERIFY(notice().contains(QLatin1String("Firmware updated on: 2014-02-03")));
     }
 
     // The download ends before Update: Update installs at once, and the
