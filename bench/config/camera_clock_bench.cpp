@@ -6,7 +6,7 @@
 //
 //   bench/camera_clock_bench [cameras=4] [delay-ms=1000] [timeout-ms=2000]
 
-#include "../../tests/config/CameraCards.h"
+#include "../../tests/support/CameraCards.h"
 #include "../support/StallProbe.h"
 
 #include <FirmwareIO.h>

@@ -1,5 +1,6 @@
 #include "ApplicationUpdater.h"
 
+#include "AutoUpdateResources.h"
 #include "DownloadManager.h"
 #include "InstallerArchive.h"
 
@@ -19,11 +20,6 @@
 #include <QSettings>
 
 #include <limits>
-
-static void initAutoUpdateResources()
-{
-    Q_INIT_RESOURCE(autoupdate_resources);
-}
 
 namespace
 {
@@ -125,7 +121,7 @@ void ApplicationUpdater::setUpdaterApplicationDirectory(QString* path)
     mUpdateIni = nullptr;
     const QString installed = mDataDirectory + QStringLiteral("/installed");
     if (VAppSettings::applicationValue(QStringLiteral("doTestAppUpdates")).toBool()) {
-        initAutoUpdateResources();
+        mwInitAutoUpdateResources();
         QFile::rename(ini, installed);
         QFile::copy(QString::fromLatin1(kTestIniResource), ini);
     } else if (QFileInfo::exists(installed)) {

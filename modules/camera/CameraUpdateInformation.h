@@ -17,6 +17,10 @@ class QSettings;
 class CameraUpdateInformation
 {
 public:
+    // The install state once the image is on the card: the firmware updater
+    // offers no further dialog for the record.
+    static const int kInstallDone = 2;
+
     int mAvailableVersion = 0;
     int mVariantIndex = 0;
     QString mFileName;
@@ -31,6 +35,9 @@ public:
     bool mDownloadComplete = false;
     bool mUpdateAvailable = false;
     bool mDownloadFailed = false;
+    // How far the firmware dialog has come with this record: 0 until an
+    // install has put the verified image on the card, then kInstallDone.
+    int mInstallState = 0;
     QString mGpsAssistanceFilePath;
     bool mGpsAssistancePending = false;
     QString mModelKey;

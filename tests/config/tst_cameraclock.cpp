@@ -3,7 +3,7 @@
 // the closing message, and the failures it has to report.
 
 #include "../app/AppTestMain.h"
-#include "CameraCards.h"
+#include <CameraCards.h>
 
 #include <FirmwareIO.h>
 #include <UpdateCameraTimeDialog.h>

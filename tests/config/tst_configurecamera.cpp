@@ -16,7 +16,7 @@
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 
-#include "CameraCards.h"
+#include <CameraCards.h>
 #include "ConfigLogCapture.h"
 
 #include <MwTestSupport.h>

@@ -3,7 +3,7 @@
 // going back, and the module's style sheet.
 
 #include "../app/AppTestMain.h"
-#include "CameraCards.h"
+#include <CameraCards.h>
 
 #include <ConfigureCameraModule.h>
 #include <ConfigureCameraResources.h>

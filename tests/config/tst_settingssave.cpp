@@ -11,7 +11,7 @@
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 
-#include "CameraCards.h"
+#include <CameraCards.h>
 
 #include <MwTestSupport.h>
 

@@ -14,6 +14,7 @@
 #include <MediaFixtures.h>
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
+#include <MwUrlCatcher.h>
 #include <PreferencesDialog.h>
 #include <QtFacebookLogin.h>
 #include <RegisterCameraDialog.h>
@@ -46,28 +47,6 @@ using WindowTest::Window;
 namespace
 {
 const QByteArray kSecret = "facebook-signing-key-for-the-tests-0001";
-
-// Catches the pages the window opens.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    UrlCatcher()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -565,7 +544,7 @@ private slots:
         Window scope(&movies, &events,
                      {"TravlenSupportUrl=https://help.example/online", "TravlenContactUrl=https://help.example/contact",
                       "TravlenRegisterCameraUrl=https://help.example/register"});
-        UrlCatcher catcher;
+        MwTest::UrlCatcher catcher;
         auto* triggered = scope.window->findChild<QAction*>(action);
         QVERIFY(triggered);
         triggered->trigger();

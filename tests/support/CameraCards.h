@@ -1,8 +1,8 @@
 #pragma once
 
-// Camera cards on fake volumes for the configure view and the camera clock:
-// a folder per card under a private root, mounted and unmounted through the
-// camera list's fake volume watcher.
+// Camera cards on fake volumes for the tests of the configure view, the
+// camera clock and the firmware updates: a folder per card under a private
+// root, mounted and unmounted through the camera list's fake volume watcher.
 
 #include <Camera.h>
 #include <CameraList.h>
@@ -70,17 +70,38 @@ public:
     // returns its camera; null when it did not appear within 5 s.
     Camera* mount(const Model& model, const QString& name = QString())
     {
+        QByteArray settings = templateSettings(model);
+        if (!name.isEmpty())
+            settings = withLine(settings, "CAMERA NAME:", name.toUtf8());
+        return mountSettings(model, settings);
+    }
+
+    // The model's settings template with CR LF lines, as a camera writes it.
+    static QByteArray templateSettings(const Model& model)
+    {
         QByteArray settings = readFile(QStringLiteral(":/firmware/") + QLatin1String(model.templateName));
         settings.replace("\r\n", "\n");
-        if (!name.isEmpty()) {
-            const int at = settings.indexOf("CAMERA NAME:");
-            if (at >= 0) {
-                const int end = settings.indexOf('\n', at);
-                settings.replace(at, end - at, "CAMERA NAME:" + name.toUtf8());
-            }
-        }
         settings.replace("\n", "\r\n");
-        return mountSettings(model, settings);
+        return settings;
+    }
+
+    // The settings with the value of the first line that begins with key
+    // replaced (as "FW version:" or "CAMERA NAME:"); unchanged without one.
+    static QByteArray withLine(QByteArray settings, const char* key, const QByteArray& value)
+    {
+        const QByteArray prefix(key);
+        int at = settings.startsWith(prefix) ? 0 : settings.indexOf("\n" + prefix);
+        if (at < 0)
+            return settings;
+        if (settings.at(at) == '\n')
+            ++at;
+        int end = settings.indexOf('\n', at);
+        if (end < 0)
+            end = settings.size();
+        if (end > at && settings.at(end - 1) == '\r')
+            --end;
+        settings.replace(at, end - at, prefix + value);
+        return settings;
     }
 
     // Mounts a card of the model holding the given settings file bytes.
