@@ -202,7 +202,7 @@ void YouTubeUploader::uploadFinished()
         return;
     mReply = nullptr;
     mInactivity->stop();
-    QByteArray answer = reply->readAll();
+    QByteArray answer = reply->isOpen() ? reply->readAll() : QByteArray();
     const int zero = answer.indexOf('\0');
     if (zero >= 0)
         answer.truncate(zero);
