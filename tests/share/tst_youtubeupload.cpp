@@ -221,11 +221,10 @@ private slots:
         QCOMPARE(request.header("X-GData-Key"), "key=" + QByteArray(kDeveloperKey));
         QCOMPARE(request.header("Slug"), mMoviePath.toUtf8());
         QCOMPARE(request.header("Connection").toLower(), QByteArray("close"));
-        // The headers in their order. Content-Length is the network layer's
-        // own header: it writes it after the ones the client sets.
+        // The headers in their order.
         int last = -1;
         for (const char* name : {"Authorization", "GData-Version", "X-GData-Key", "Slug", "Content-Type",
-                                 "Connection"}) {
+                                 "Content-Length", "Connection"}) {
             int at = -1;
             for (int i = 0; i < request.headers.size(); ++i) {
                 if (request.headers.at(i).first.compare(name, Qt::CaseInsensitive) == 0) {
