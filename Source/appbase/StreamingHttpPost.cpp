@@ -6,9 +6,12 @@
 
 namespace
 {
-// Body bytes read at once, and the most queued on the socket.
-const qint64 kPieceBytes = 256 * 1024;
-const qint64 kQueuedBytes = 2 * 1024 * 1024;
+// Body bytes read at once, and the most queued on the socket: few large
+// writes keep the cost per byte low.
+const qint64 kPieceBytes = 1024 * 1024;
+const qint64 kQueuedBytes = 4 * 1024 * 1024;
+// Progress is reported at most this often while the body goes out.
+const qint64 kProgressIntervalMs = 50;
 } // namespace
 
 StreamingHttpPost::StreamingHttpPost(QObject* parent) : QObject(parent) {}
@@ -104,16 +107,18 @@ void StreamingHttpPost::onConnected()
 
 void StreamingHttpPost::sendBody()
 {
+    if (mPiece.size() != kPieceBytes)
+        mPiece.resize(kPieceBytes);
     while (mState == State::Running && mBodyQueued < mBodySize && mSocket->bytesToWrite() < kQueuedBytes) {
-        const QByteArray piece = mBody->read(qMin(kPieceBytes, mBodySize - mBodyQueued));
-        if (piece.isEmpty()) {
+        const qint64 read = mBody->read(mPiece.data(), qMin(kPieceBytes, mBodySize - mBodyQueued));
+        if (read <= 0) {
             // The body ended early or failed to read: never send less than
             // announced.
             fail(QNetworkReply::UnknownNetworkError);
             return;
         }
-        mBodyQueued += piece.size();
-        mSocket->write(piece);
+        mBodyQueued += read;
+        mSocket->write(mPiece.constData(), read);
     }
 }
 
@@ -123,8 +128,10 @@ void StreamingHttpPost::onBytesWritten(qint64 bytes)
         return;
     mWritten += bytes;
     const qint64 sent = qBound<qint64>(0, mWritten - mHeadBytes, mBodySize);
-    if (sent != mReportedSent) {
+    if (sent != mReportedSent
+        && (sent == mBodySize || !mProgressClock.isValid() || mProgressClock.elapsed() >= kProgressIntervalMs)) {
         mReportedSent = sent;
+        mProgressClock.start();
         emit uploadProgress(sent, mBodySize);
     }
     sendBody();

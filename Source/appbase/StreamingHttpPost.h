@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -20,7 +21,8 @@ class QTcpSocket;
 // the connection carries. Here the body goes straight from the device to the
 // socket in large pieces, with at most a few MiB queued.
 //
-// It reports like a network reply: uploadProgress() as the body goes out,
+// It reports like a network reply: uploadProgress() as the body goes out
+// (at most every 50 ms, and at its end),
 // errorOccurred() with the code the network layer would give (connection,
 // TLS and proxy failures; HTTP error statuses), then finished() once. TLS
 // certificate errors are reported by sslErrors() and never ignored: the
@@ -83,6 +85,8 @@ private:
     qint64 mBodyQueued = 0;      // body bytes handed to the socket
     qint64 mWritten = 0;         // request bytes the socket has sent
     qint64 mReportedSent = -1;
+    QElapsedTimer mProgressClock; // since the last progress report
+    QByteArray mPiece;           // the body piece being handed over
     QByteArray mAnswer;          // as received
     int mAnswerHeadEnd = -1;     // end of the answer's head, -1 until known
     int mStatus = 0;
