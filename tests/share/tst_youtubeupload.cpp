@@ -4,10 +4,12 @@
 #include "YouTubeTestFixture.h"
 
 #include "MwTestSupport.h"
+#include "StreamingHttpPost.h"
 #include "UploaderIODevice.h"
 #include "YouTubeFeedParser.h"
 #include "YouTubeService.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -41,6 +43,14 @@ private:
     YouTubeService* mService;
     QString mPath;
     AbstractVideoData mData;
+};
+
+// A body that announces more bytes than it has.
+class ShortBody : public QBuffer
+{
+public:
+    using QBuffer::QBuffer;
+    qint64 size() const override { return QBuffer::size() + 100; }
 };
 
 struct UploadOutcome
@@ -320,6 +330,68 @@ private slots:
         QCOMPARE(outcome.overs, QStringList{id.isEmpty() ? QString() : mFixture.site.watchUrl() + "?v=" + id});
     }
 
+    // Answers the network layer would take apart: the request's own
+    // connection must read them the same way.
+    void answerTransport_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QString>("id");
+
+        QTest::newRow("chunked answer") << QByteArray("chunked") << QStringList() << "chunky";
+        QTest::newRow("interim answer first") << QByteArray("interim") << QStringList() << "later";
+        QTest::newRow("closed without an answer") << QByteArray("closed") << QStringList{"Network Connection Error"}
+                                                  << "";
+        QTest::newRow("answer cut short") << QByteArray("cut") << QStringList{"Network Connection Error"} << "";
+        QTest::newRow("nobody listening") << QByteArray("refused") << QStringList{"Network Connection Error"} << "";
+    }
+
+    void answerTransport()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(QStringList, errors);
+        QFETCH(QString, id);
+
+        const QString path = QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath);
+        MwTest::HttpRoute route;
+        if (kind == "chunked") {
+            const QByteArray entry = MwTest::FakeVideoSite::uploadEntry(QStringLiteral("chunky"));
+            route.status = 201;
+            route.headers = {{"Transfer-Encoding", "chunked"}};
+            route.body = QByteArray::number(20, 16) + "\r\n" + entry.left(20) + "\r\n"
+                         + QByteArray::number(entry.size() - 20, 16) + ";x=y\r\n" + entry.mid(20) + "\r\n0\r\n\r\n";
+            // The server always announces a length; the chunks win.
+            route.headers.append({"Content-Length", QByteArray::number(route.body.size())});
+        } else if (kind == "interim") {
+            // "100 Continue" whose body is the real answer.
+            const QByteArray entry = MwTest::FakeVideoSite::uploadEntry(QStringLiteral("later"));
+            route.status = 100;
+            route.body = "HTTP/1.1 201 Created\r\nContent-Length: " + QByteArray::number(entry.size()) + "\r\n\r\n" + entry;
+        } else if (kind == "closed") {
+            route = MwTest::HttpRoute::closeEarly(0);
+        } else if (kind == "cut") {
+            route = MwTest::HttpRoute::closeEarly(60);
+        }
+        mFixture.server.setRoute("POST", path, route);
+        if (kind == "refused") {
+            quint16 closedPort = 0;
+            {
+                MwTest::TestServer gone;
+                QVERIFY(gone.start());
+                closedPort = gone.port();
+            }
+            QVERIFY(mFixture.useSettings(mFixture.site.settingsLines().replace(
+                mFixture.site.uploadUrl().toUtf8(),
+                "http://127.0.0.1:" + QByteArray::number(closedPort) + path.toUtf8())));
+        }
+        const UploadOutcome outcome = upload(mMoviePath, videoData(), true);
+        QVERIFY(mFixture.useSettings(mFixture.site.settingsLines()));
+        mFixture.site.setUploadAnswerByDefault();
+        QVERIFY(outcome.started);
+        QCOMPARE(outcome.errors, errors);
+        QCOMPARE(outcome.overs, QStringList{id.isEmpty() ? QString() : mFixture.site.watchUrl() + "?v=" + id});
+    }
+
     void feedParser_data()
     {
         QTest::addColumn<QString>("text");
@@ -418,6 +490,24 @@ private slots:
             total += n;
         QCOMPARE(n, qint64(-1));
         QVERIFY(total < 100008);
+    }
+
+    void bodyThatRunsShortFailsTheRequest()
+    {
+        mFixture.server.clearRequests();
+        QByteArray bytes(300000, 'b');
+        ShortBody body(&bytes);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        QSignalSpy errors(&post, &StreamingHttpPost::errorOccurred);
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        post.start(QUrl(mFixture.site.uploadUrl()), {{"Content-Length", QByteArray::number(body.size())}}, &body);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::UnknownNetworkError);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!post.isRunning());
+        QCOMPARE(post.readAll(), QByteArray());
     }
 
     void uploadsFromTwoThreads()
