@@ -83,6 +83,21 @@ public:
 
     QString filePath(const QString& name) const { return mDir.filePath(name); }
 
+    // A loopback port nobody listens on.
+    static quint16 closedPort()
+    {
+        MwTest::TestServer gone;
+        return gone.start() ? gone.port() : 0;
+    }
+
+    // Starts the server over TLS with a certificate nobody vouches for.
+    static bool startUntrusted(MwTest::TestServer& server)
+    {
+        QByteArray certificate;
+        QByteArray key;
+        return MwTest::makeSelfSignedCertificate(&certificate, &key) && server.startTls(certificate, key);
+    }
+
     // The secrets of the run found in the log or among Qt's messages.
     QStringList leakedSecrets() const
     {

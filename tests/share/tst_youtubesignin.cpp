@@ -161,13 +161,8 @@ private slots:
 
     void networkFailures()
     {
-        // A port nobody listens on.
-        quint16 closedPort = 0;
-        {
-            MwTest::TestServer gone;
-            QVERIFY(gone.start());
-            closedPort = gone.port();
-        }
+        const quint16 closedPort = Fixture::closedPort();
+        QVERIFY(closedPort != 0);
         QVERIFY(mFixture.useSettings("YouTubeClientLoginUrl=http://127.0.0.1:" + QByteArray::number(closedPort)
                                      + "/youtube/accounts/ClientLogin\n"));
         YouTubeService service(QString::fromLatin1(kDeveloperKey), QString::fromLatin1(kEmail),
@@ -178,11 +173,8 @@ private slots:
         QVERIFY(!service.isAuthenticated());
 
         // A certificate nobody vouches for: refused, never ignored.
-        QByteArray certificate;
-        QByteArray key;
-        QVERIFY(MwTest::makeSelfSignedCertificate(&certificate, &key));
         MwTest::TestServer tls;
-        QVERIFY(tls.startTls(certificate, key));
+        QVERIFY(Fixture::startUntrusted(tls));
         MwTest::FakeVideoSite tlsSite(tls);
         tlsSite.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString::fromLatin1(kToken));
         QVERIFY(mFixture.useSettings("YouTubeClientLoginUrl="

@@ -374,12 +374,8 @@ private slots:
         }
         mFixture.server.setRoute("POST", path, route);
         if (kind == "refused") {
-            quint16 closedPort = 0;
-            {
-                MwTest::TestServer gone;
-                QVERIFY(gone.start());
-                closedPort = gone.port();
-            }
+            const quint16 closedPort = Fixture::closedPort();
+            QVERIFY(closedPort != 0);
             QVERIFY(mFixture.useSettings(mFixture.site.settingsLines().replace(
                 mFixture.site.uploadUrl().toUtf8(),
                 "http://127.0.0.1:" + QByteArray::number(closedPort) + path.toUtf8())));
@@ -566,11 +562,8 @@ private slots:
 
     void untrustedCertificateFailsTheUpload()
     {
-        QByteArray certificate;
-        QByteArray key;
-        QVERIFY(MwTest::makeSelfSignedCertificate(&certificate, &key));
         MwTest::TestServer tls;
-        QVERIFY(tls.startTls(certificate, key));
+        QVERIFY(Fixture::startUntrusted(tls));
         MwTest::FakeVideoSite tlsSite(tls);
         QVERIFY(mFixture.useSettings(mFixture.site.settingsLines().replace(
             mFixture.site.uploadUrl().toUtf8(),
