@@ -1,0 +1,39 @@
+#pragma once
+
+#include "AbstractVideoData.h"
+
+#include <QObject>
+#include <QString>
+
+// A client that signs in to a video site and uploads one movie at a time.
+//
+// Sign-in: authenticate(), then authOver() once the answer was handled,
+// signed in or not; error() comes before it when the site refused the
+// account or the network failed.
+// Upload: setVideoParameters(), then upload(); after true, uploadProgress()
+// follows the request body and uploadOver() comes once, with the page URL
+// of the new video or an empty text; error() comes before it on a network
+// failure. cancelUpload() ends the upload with no further signal.
+// Credentials, key and parameters take effect at the next authenticate() or
+// upload().
+class AbstractSharingService : public QObject
+{
+    Q_OBJECT
+
+public:
+    AbstractSharingService() : QObject(nullptr) {}
+
+    virtual void authenticate() = 0;
+    virtual bool upload() = 0;
+    virtual void cancelUpload() = 0;
+    virtual AbstractVideoData* getVideoData() = 0;
+    virtual void setCredentials(const QString& user, const QString& password) = 0;
+    virtual void setDeveloperKey(const QString& key) = 0;
+    virtual void setVideoParameters(const QString& videoFilePath, const AbstractVideoData& data) = 0;
+
+signals:
+    void authOver();
+    void uploadOver(QString url);
+    void uploadProgress(qint64 bytesSent, qint64 bytesTotal);
+    void error(QString message);
+};

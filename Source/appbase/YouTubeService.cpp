@@ -1,0 +1,273 @@
+#include "YouTubeService.h"
+
+#include "DirectSharingService.h"
+#include "YouTubeAuthenticator.h"
+#include "YouTubeUploader.h"
+
+#include <VAppSettings.h>
+
+#include <QMutexLocker>
+#include <QStringList>
+#include <QsLog.h>
+
+namespace
+{
+const int kDefaultInactivityTimeoutSeconds = 120;
+}
+
+YouTubeService::YouTubeService(const QString& developerKey, const QString& user, const QString& password)
+    : mDeveloperKey(developerKey), mUser(user), mPassword(password)
+{
+}
+
+YouTubeService::~YouTubeService()
+{
+    delete mAuthenticator;
+    QMutexLocker lock(&mMutex);
+    mLiveSerial = 0;
+    if (mUploader) {
+        mUploader->deleteLater();
+        mUploader = nullptr;
+    }
+}
+
+void YouTubeService::setCredentials(const QString& user, const QString& password)
+{
+    QMutexLocker lock(&mMutex);
+    mUser = user;
+    mPassword = password;
+}
+
+void YouTubeService::setDeveloperKey(const QString& key)
+{
+    QMutexLocker lock(&mMutex);
+    mDeveloperKey = key;
+}
+
+void YouTubeService::setVideoParameters(const QString& videoFilePath, const AbstractVideoData& data)
+{
+    QMutexLocker lock(&mMutex);
+    mVideoFilePath = videoFilePath;
+    mVideoData.title = data.title;
+    mVideoData.category = data.category;
+    mVideoData.description = data.description;
+    mVideoData.keywords = data.keywords;
+    mVideoData.isPrivate = data.isPrivate;
+}
+
+QString YouTubeService::getDeveloperKey() const
+{
+    QMutexLocker lock(&mMutex);
+    return mDeveloperKey;
+}
+
+QString YouTubeService::getAuthString() const
+{
+    QMutexLocker lock(&mMutex);
+    return mToken;
+}
+
+bool YouTubeService::isAuthenticated() const
+{
+    QMutexLocker lock(&mMutex);
+    return mSignedIn;
+}
+
+void YouTubeService::setAuthTimeout(int ms)
+{
+    QMutexLocker lock(&mMutex);
+    mAuthTimeoutMs = qMax(0, ms);
+}
+
+void YouTubeService::setSignIn(bool signedIn, const QString& token)
+{
+    QMutexLocker lock(&mMutex);
+    mSignedIn = signedIn;
+    mToken = token;
+}
+
+AbstractVideoData* YouTubeService::getVideoData()
+{
+    return &mUploadedVideoData;
+}
+
+void YouTubeService::authenticate()
+{
+    QString user;
+    QString password;
+    int timeoutMs = 0;
+    {
+        QMutexLocker lock(&mMutex);
+        user = mUser;
+        password = mPassword;
+        timeoutMs = mAuthTimeoutMs;
+    }
+    if (!mAuthenticator) {
+        mAuthenticator = new YouTubeAuthenticator(this, user, password, timeoutMs);
+        connect(mAuthenticator, &YouTubeAuthenticator::authOver, this, &YouTubeService::authOver);
+        connect(mAuthenticator, &YouTubeAuthenticator::authError, this, &YouTubeService::authError);
+    } else {
+        mAuthenticator->setCredentials(user, password);
+        mAuthenticator->setTimeout(timeoutMs);
+    }
+    mAuthenticator->authenticate();
+}
+
+bool YouTubeService::upload()
+{
+    QString path;
+    AbstractVideoData data;
+    quint64 serial = 0;
+    YouTubeUploader* previous = nullptr;
+    {
+        QMutexLocker lock(&mMutex);
+        if (!mSignedIn)
+            return false;
+        path = mVideoFilePath;
+        data = mVideoData;
+        previous = mUploader;
+        mUploader = nullptr;
+        serial = ++mUploadSerial;
+        mLiveSerial = serial;
+        mUploadedVideoData = data;
+        // The uploader left from an earlier upload is released by its own
+        // thread; none of its signals passes any more.
+        if (previous)
+            previous->deleteLater();
+    }
+
+    // Made here, on the uploading thread, with everything it owns.
+    auto* uploader = new YouTubeUploader(this, path);
+    uploader->setVideoData(data);
+    const int inactivitySeconds =
+        VAppSettings::applicationValue(QString::fromLatin1(YouTubeSharingService::kUploadInactivityTimeoutKey),
+                                       kDefaultInactivityTimeoutSeconds)
+            .toInt();
+    uploader->setInactivityTimeout(qMax(0, inactivitySeconds) * 1000);
+
+    // Queued to this object's thread; a cancelled or replaced upload's
+    // signals are dropped there.
+    connect(uploader, &YouTubeUploader::uploadOver, this, [this, serial](const QString& url) {
+        if (isLiveUpload(serial))
+            emit uploadOver(url);
+    });
+    connect(uploader, &YouTubeUploader::uploadProgress, this, [this, serial](qint64 sent, qint64 total) {
+        if (isLiveUpload(serial))
+            emit uploadProgress(sent, total);
+    });
+    connect(uploader, &YouTubeUploader::networkError, this, [this, serial](QNetworkReply::NetworkError code) {
+        if (isLiveUpload(serial))
+            reportNetworkError(code);
+    });
+
+    if (!uploader->upload()) {
+        delete uploader;
+        QMutexLocker lock(&mMutex);
+        if (mLiveSerial == serial)
+            mLiveSerial = 0;
+        return false;
+    }
+    QMutexLocker lock(&mMutex);
+    if (mLiveSerial == serial)
+        mUploader = uploader;
+    else
+        uploader->deleteLater(); // cancelled meanwhile
+    return true;
+}
+
+void YouTubeService::cancelUpload()
+{
+    QMutexLocker lock(&mMutex);
+    mLiveSerial = 0;
+    if (mUploader) {
+        // Deleted by its own thread; the request ends with it.
+        mUploader->deleteLater();
+        mUploader = nullptr;
+    }
+}
+
+void YouTubeService::uploaderFinished(YouTubeUploader* uploader)
+{
+    QMutexLocker lock(&mMutex);
+    if (mUploader == uploader)
+        mUploader = nullptr;
+}
+
+bool YouTubeService::isLiveUpload(quint64 serial) const
+{
+    QMutexLocker lock(&mMutex);
+    return serial != 0 && serial == mLiveSerial;
+}
+
+QString YouTubeService::networkErrorMessage(QNetworkReply::NetworkError code)
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("Network Connection Error");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("Operation Aborted");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("SSL Error");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return QStringLiteral("Proxy Connection Error");
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("Proxy Authentication Error");
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+        return QStringLiteral("Remote Content Error");
+    default:
+        return QStringLiteral("Unknown Error");
+    }
+}
+
+bool YouTubeService::reportNetworkError(QNetworkReply::NetworkError code)
+{
+    const QString message = networkErrorMessage(code);
+    QLOG_WARN() << "[NETWORK ERROR]: " << static_cast<int>(code) << ": " << message;
+    emit error(message);
+    switch (code) {
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+        return false; // the reply ends by itself
+    default:
+        return true;
+    }
+}
+
+void YouTubeService::networkError(QNetworkReply::NetworkError code)
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reportNetworkError(code) && reply) {
+        // Its end still reaches the authenticator, which ends the sign-in.
+        reply->close();
+        reply->deleteLater();
+    }
+}
+
+void YouTubeService::authError(QString text)
+{
+    QLOG_WARN() << "[YT SERVICE]: AUTH ERROR " << text;
+    emit error(text);
+}
+
+void YouTubeService::logSslErrors(const QList<QSslError>& errors)
+{
+    QStringList texts;
+    for (const QSslError& sslError : errors)
+        texts << sslError.errorString();
+    QLOG_WARN() << "[YT SERVICE]: certificate errors, request refused: " << texts.join(QStringLiteral(", "));
+}
+
+void YouTubeService::sslErrors(QNetworkReply*, const QList<QSslError>& errors)
+{
+    logSslErrors(errors);
+}

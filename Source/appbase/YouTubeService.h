@@ -1,0 +1,87 @@
+#pragma once
+
+#include "AbstractSharingService.h"
+
+#include <QList>
+#include <QMutex>
+#include <QNetworkReply>
+#include <QSslError>
+
+class YouTubeAuthenticator;
+class YouTubeUploader;
+
+// The YouTube client: ClientLogin sign-in and direct upload.
+//
+// It lives on the GUI thread, where sign-in runs. upload() runs on the
+// calling (upload task) thread: each upload gets a new uploader made there,
+// whose signals reach this object queued and are re-emitted here.
+// cancelUpload() may come from the GUI thread during a transfer; it only
+// schedules the uploader's deletion, which the uploader's own thread carries
+// out, and no signal of that upload follows.
+class YouTubeService : public AbstractSharingService
+{
+    Q_OBJECT
+
+public:
+    static const int kAuthTimeoutMs = 10000;
+
+    YouTubeService(const QString& developerKey, const QString& user, const QString& password);
+    ~YouTubeService() override;
+
+    void authenticate() override;
+    bool upload() override;
+    void cancelUpload() override;
+    // The video data of the last upload started; empty before any.
+    AbstractVideoData* getVideoData() override;
+    void setCredentials(const QString& user, const QString& password) override;
+    void setDeveloperKey(const QString& key) override;
+    void setVideoParameters(const QString& videoFilePath, const AbstractVideoData& data) override;
+
+    QString getDeveloperKey() const;
+    // The token of the last successful sign-in; empty when none.
+    QString getAuthString() const;
+    bool isAuthenticated() const;
+
+    // The wait for a sign-in answer (10 s unless changed; 0: no bound).
+    void setAuthTimeout(int ms);
+
+    // The message for a network error code.
+    static QString networkErrorMessage(QNetworkReply::NetworkError code);
+    // Writes certificate errors to the log; they are never ignored, so the
+    // request fails with "SSL Error".
+    static void logSslErrors(const QList<QSslError>& errors);
+
+private slots:
+    void networkError(QNetworkReply::NetworkError code);
+    void authError(QString text);
+    void sslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
+
+private:
+    friend class YouTubeAuthenticator;
+    friend class YouTubeUploader;
+
+    // Logs the failure and emits error(); true when the reply should be
+    // closed at once.
+    bool reportNetworkError(QNetworkReply::NetworkError code);
+    // Called by the authenticator when a sign-in starts and when it ends.
+    void setSignIn(bool signedIn, const QString& token);
+    // Called by an uploader on its thread when its upload has ended.
+    void uploaderFinished(YouTubeUploader* uploader);
+    bool isLiveUpload(quint64 serial) const;
+
+    mutable QMutex mMutex; // guards the fields below against the task thread
+    QString mDeveloperKey;
+    QString mUser;
+    QString mPassword;
+    QString mVideoFilePath;
+    AbstractVideoData mVideoData;
+    AbstractVideoData mUploadedVideoData;
+    int mAuthTimeoutMs = kAuthTimeoutMs;
+    bool mSignedIn = false;
+    QString mToken;
+
+    YouTubeAuthenticator* mAuthenticator = nullptr;
+    YouTubeUploader* mUploader = nullptr;
+    quint64 mUploadSerial = 0;
+    quint64 mLiveSerial = 0; // the upload whose signals still pass; 0: none
+};
