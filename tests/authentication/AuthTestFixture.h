@@ -7,6 +7,8 @@
 // sign-in dialogs as its sub-views and counts its title refreshes, a video
 // client scripted by the test, and every modal run answered by the test.
 
+#include "AuthTestMain.h"
+
 #include <AbstractSharingService.h>
 #include <AuthenticationModule.h>
 #include <FakeMakerService.h>
@@ -284,15 +286,3 @@ public:
     std::function<int(const VModalResponder::Request&)> respond;
 };
 } // namespace AuthTest
-
-// The program's application object in place of a plain QApplication.
-#define AUTH_TEST_MAIN(TestObject)                                                                         \
-    int main(int argc, char* argv[])                                                                       \
-    {                                                                                                      \
-        MirrowscapeApplication application(argc, argv, QStringLiteral("TRAVLEN"),                          \
-                                           QStringLiteral("Mirrowscape"), QStringLiteral("3.6.2.1043"));  \
-        application.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        TestObject tc;                                                                                     \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                         \
-        return QTest::qExec(&tc, argc, argv);                                                              \
-    }
