@@ -352,44 +352,15 @@ void AuthenticationModule::waitForDialog(QDialog* dialog, const char* name)
     QLOG_INFO() << qUtf8Printable(QStringLiteral("AuthenticationModule: %1 event loop finished.").arg(QLatin1String(name)));
 }
 
-void AuthenticationModule::retireCreatedDialog(QDialog* dialog) const
-{
-    // The dialog as the timer's context: one deleted earlier ends the timer.
-    QTimer::singleShot(mCreatedDialogLifetimeMs, dialog, &QObject::deleteLater);
-}
-
 int AuthenticationModule::showTravlenSignInDialog(VUser* user, SignInDialogPage_t page, bool wait)
 {
     QLOG_INFO() << "AuthenticationModule::showSignInDialog() called";
     QApplication::restoreOverrideCursor();
     int result = 1;
-    if (page == SignInDialogPageSignIn || page == SignInDialogPageSignUp) {
-        QPointer<VUser> account(user);
-        QPointer<SignInDialog> dialog;
-        bool created = false;
-        VApplicationWindow* window = applicationWindow();
-        if (window && VAppSettings::applicationValue(QStringLiteral("ReuseSignInDialog"), true).toBool())
-            dialog = dynamic_cast<SignInDialog*>(window->subView(SubViewSignIn, true, QString(), nullptr));
-        if (!dialog) {
-            dialog = new SignInDialog(mainWidget);
-            created = true;
-        }
-        dialog->setWindowTitle(mWindowTitle);
-        dialog->setPage(page);
-        if (wait)
-            waitForDialog(dialog, "SignInDialog");
-        if (dialog && dialog->result() == 0 && account) {
-            QLOG_INFO() << "AuthenticationModule: SignInDialog succeeded.";
-            account->setCredentials(dialog->userId(), dialog->username(), dialog->email(), dialog->password(),
-                                    QString());
-            account->savePreferences();
-            if (VApplicationWindow* current = applicationWindow())
-                current->setAppWindowTitle();
-            result = 0;
-        }
-        if (created && dialog)
-            retireCreatedDialog(dialog);
-    }
+    // Pages 2 and 3 are never shown.
+    if (page == SignInDialogPageSignIn || page == SignInDialogPageSignUp)
+        result = runSignInDialog<SignInDialog>(user, SubViewSignIn, "SignInDialog", QString(), wait,
+                                               [page](SignInDialog* dialog) { dialog->setPage(page); });
     QLOG_INFO() << "AuthenticationModule::showSignInDialog() exiting";
     return result;
 }
@@ -398,34 +369,46 @@ int AuthenticationModule::showSignInDialog(VUser* user, const QString& service, 
 {
     QLOG_INFO() << "AuthenticationModule::showSignInDialog() for service called";
     QApplication::restoreOverrideCursor();
-    int result = 1;
-    QPointer<VUser> account(user);
-    QPointer<SimpleSignInDialog> dialog;
-    bool created = false;
-    VApplicationWindow* window = applicationWindow();
-    if (window && VAppSettings::applicationValue(QStringLiteral("ReuseSignInDialog"), true).toBool())
-        dialog = dynamic_cast<SimpleSignInDialog*>(window->subView(SubViewSimpleSignIn, true, QString(), nullptr));
-    if (!dialog) {
-        dialog = new SimpleSignInDialog(mainWidget);
-        created = true;
-    }
-    dialog->setWindowTitle(mWindowTitle);
     // The dialog always signs in to YouTube; the credentials go to the
     // service asked for.
-    dialog->setService(DirectSharingService::kYouTubeUploadService);
-    dialog->setPage(SimpleSignInDialog::kSignInPage);
+    const int result = runSignInDialog<SimpleSignInDialog>(user, SubViewSimpleSignIn, "SimpleSignInDialog", service,
+                                                           wait, [](SimpleSignInDialog* dialog) {
+                                                               dialog->setService(
+                                                                   DirectSharingService::kYouTubeUploadService);
+                                                               dialog->setPage(SimpleSignInDialog::kSignInPage);
+                                                           });
+    QLOG_INFO() << "AuthenticationModule::showSignInDialog() for service exiting";
+    return result;
+}
+
+template <class Dialog, class Open>
+int AuthenticationModule::runSignInDialog(VUser* user, SubViewType_t type, const char* name, const QString& service,
+                                          bool wait, Open open)
+{
+    QPointer<VUser> account(user);
+    QPointer<Dialog> dialog;
+    VApplicationWindow* window = applicationWindow();
+    if (window && VAppSettings::applicationValue(QStringLiteral("ReuseSignInDialog"), true).toBool())
+        dialog = dynamic_cast<Dialog*>(window->subView(type, true, QString(), nullptr));
+    const bool created = !dialog;
+    if (created)
+        dialog = new Dialog(mainWidget);
+    dialog->setWindowTitle(mWindowTitle);
+    open(dialog.data());
     if (wait)
-        waitForDialog(dialog, "SimpleSignInDialog");
+        waitForDialog(dialog, name);
+    int result = 1;
     if (dialog && dialog->result() == 0 && account) {
-        QLOG_INFO() << "AuthenticationModule: SimpleSignInDialog succeeded.";
+        QLOG_INFO() << qUtf8Printable(QStringLiteral("AuthenticationModule: %1 succeeded.").arg(QLatin1String(name)));
         account->setCredentials(dialog->userId(), dialog->username(), dialog->email(), dialog->password(), service);
         account->savePreferences();
         if (VApplicationWindow* current = applicationWindow())
             current->setAppWindowTitle();
         result = 0;
     }
+    // A dialog made here goes after its lifetime; the dialog as the timer's
+    // context: one deleted earlier ends the timer.
     if (created && dialog)
-        retireCreatedDialog(dialog);
-    QLOG_INFO() << "AuthenticationModule::showSignInDialog() for service exiting";
+        QTimer::singleShot(mCreatedDialogLifetimeMs, dialog.data(), &QObject::deleteLater);
     return result;
 }

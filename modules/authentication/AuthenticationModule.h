@@ -3,6 +3,7 @@
 #include <AbstractSharingService.h>
 #include <VAccountServices.h>
 #include <VModule.h>
+#include <VSubView.h>
 
 #include <QPointer>
 #include <QString>
@@ -80,8 +81,12 @@ private:
     static VApplicationWindow* applicationWindow();
     // Waits until the dialog is no longer shown, when it still is.
     static void waitForDialog(QDialog* dialog, const char* name);
-    // Deletes a dialog the module made after its lifetime.
-    void retireCreatedDialog(QDialog* dialog) const;
+    // Shows the window's kept dialog of the type, or a new one the module
+    // retires after its lifetime, opened by open(dialog); 0 when it ended
+    // with a sign-in, whose values go to the account under service.
+    template <class Dialog, class Open>
+    int runSignInDialog(VUser* user, SubViewType_t type, const char* name, const QString& service, bool wait,
+                        Open open);
     // The login wait, ms.
     static int responseTimeoutMs();
 

@@ -5,13 +5,15 @@
 // maker's web service on a loopback server with the login address and a
 // 2 s wait in the shared settings, a small main window that makes the two
 // sign-in dialogs as its sub-views and counts its title refreshes, a video
-// client scripted by the test, and every modal run answered by the test.
+// client scripted by the test (or the real one against the fake video site
+// on the same server), and every modal run answered by the test.
 
 #include "AuthTestMain.h"
 
 #include <AbstractSharingService.h>
 #include <AuthenticationModule.h>
 #include <FakeMakerService.h>
+#include <FakeVideoSite.h>
 #include <MirrowscapeApplication.h>
 #include <MwLogCapture.h>
 #include <MwTestServer.h>
@@ -207,7 +209,8 @@ public:
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write("[General]\nTravlenUsersUrl=" + mServer.baseUrl().toUtf8()
-                   + "/v1/users/\nTravlenComResponseTimeout=2\n" + extraSettings.join('\n') + "\n");
+                   + "/v1/users/\nTravlenComResponseTimeout=2\n" + site.settingsLines() + extraSettings.join('\n')
+                   + "\n");
         file.close();
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(binPath());
@@ -242,6 +245,7 @@ public:
         client.code.clear();
         client.asked = 0;
         fake.clearFaults();
+        site.setClientLoginByAccount();
         fake.clearWireViolations();
         mServer.clearRequests();
         window->titleRefreshes = 0;
@@ -278,6 +282,7 @@ public:
     QTemporaryDir mDir;
     MwTest::TestServer mServer;
     MwTest::FakeMakerService fake{&mServer};
+    MwTest::FakeVideoSite site{mServer};
     VMemoryCredentialStore mKeyring;
     Window* window = nullptr;
     AuthenticationModule* module = nullptr;

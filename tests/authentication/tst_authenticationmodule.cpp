@@ -208,6 +208,40 @@ private slots:
         QCOMPARE(mAuth.user()->haveCredentials(QStringLiteral("YouTube")), result == 0);
     }
 
+    // The program's own video client against the fake site's sign-in.
+    void realClientAgainstTheVideoSite_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("result");
+        QTest::newRow("known account") << QByteArray() << 0 << 0;
+        QTest::newRow("no channel") << QByteArray("Error=NoLinkedYouTubeAccount\n") << 403 << 5;
+        QTest::newRow("refused") << QByteArray("Error=BadAuthentication\n") << 403 << 4;
+        QTest::newRow("silent") << QByteArray() << -1 << 4;
+    }
+    void realClientAgainstTheVideoSite()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, status);
+        QFETCH(int, result);
+        mAuth.site.addAccount(QStringLiteral("yt@example.org"), QStringLiteral("yt-Secret-77"), QStringLiteral("tok-1"));
+        if (status < 0)
+            mAuth.site.setClientLoginSilent();
+        else if (!reply.isEmpty())
+            mAuth.site.setClientLoginReply(reply, status);
+        mAuth.user()->setCredentials(QString(), QString(), QStringLiteral("yt@example.org"),
+                                     QStringLiteral("yt-Secret-77"), QStringLiteral("YouTube"));
+        mAuth.module->setServiceClient(nullptr);
+        const int answer = mAuth.module->signInToService(mAuth.user(), QStringLiteral("YouTube"), false, false, false);
+        mAuth.module->setServiceClient(&mAuth.client);
+        QCOMPARE(answer, result);
+        const QList<MwTest::RecordedRequest> logins = mAuth.site.clientLoginRequests();
+        QCOMPARE(logins.size(), 1);
+        QCOMPARE(MwTest::FakeVideoSite::formValue(logins.first().body, QStringLiteral("Email")),
+                 QStringLiteral("yt@example.org"));
+        QVERIFY(mAuth.asked.isEmpty());
+    }
+
     void videoServiceWithoutLogin_data()
     {
         QTest::addColumn<QString>("service");
