@@ -1,13 +1,13 @@
 #include "YouTubeUploader.h"
 
 #include "DirectSharingService.h"
+#include "StreamingHttpPost.h"
 #include "UploaderIODevice.h"
 #include "YouTubeFeedParser.h"
 #include "YouTubeService.h"
 
 #include <VAppSettings.h>
 
-#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
@@ -39,12 +39,8 @@ QString escaped(const QString& text)
 } // namespace
 
 YouTubeUploader::YouTubeUploader(YouTubeService* service, const QString& videoFilePath)
-    : mVideoFilePath(videoFilePath), mService(service), mNetwork(new QNetworkAccessManager(this)),
-      mInactivity(new QTimer(this))
+    : mVideoFilePath(videoFilePath), mService(service), mInactivity(new QTimer(this))
 {
-    // Certificate errors are logged and never ignored: the request fails.
-    connect(mNetwork, &QNetworkAccessManager::sslErrors, this,
-            [](QNetworkReply*, const QList<QSslError>& errors) { YouTubeService::logSslErrors(errors); });
     mInactivity->setSingleShot(true);
     connect(mInactivity, &QTimer::timeout, this, &YouTubeUploader::inactivityTimeout);
     uploadInit();
@@ -52,12 +48,10 @@ YouTubeUploader::YouTubeUploader(YouTubeService* service, const QString& videoFi
 
 YouTubeUploader::~YouTubeUploader()
 {
-    if (mReply) {
-        disconnect(mReply, nullptr, this, nullptr);
-        mReply->abort();
-    }
-    delete mNetwork; // its replies first, then the device they read
-    mNetwork = nullptr;
+    // The request first, then the device it reads.
+    if (mPost)
+        disconnect(mPost, nullptr, this, nullptr);
+    delete mPost;
     delete mDevice;
     mService->uploaderFinished(this);
 }
@@ -164,13 +158,18 @@ bool YouTubeUploader::upload()
         return false;
     }
     const QNetworkRequest request = getNetworkRequest();
-    mReply = mNetwork->post(request, mDevice);
-    connect(mReply, &QNetworkReply::finished, this, &YouTubeUploader::uploadFinished);
-    connect(mReply, &QNetworkReply::uploadProgress, this, &YouTubeUploader::uploadProgress);
-    connect(mReply, &QNetworkReply::uploadProgress, this, &YouTubeUploader::transferActivity);
-    connect(mReply, &QNetworkReply::downloadProgress, this, &YouTubeUploader::transferActivity);
-    connect(mReply, &QNetworkReply::errorOccurred, this,
-            &YouTubeUploader::replyError);
+    StreamingHttpPost::HeaderList headers;
+    for (const QByteArray& name : request.rawHeaderList())
+        headers.append(qMakePair(name, request.rawHeader(name)));
+    mPost = new StreamingHttpPost(this);
+    connect(mPost, &StreamingHttpPost::finished, this, &YouTubeUploader::uploadFinished);
+    connect(mPost, &StreamingHttpPost::uploadProgress, this, &YouTubeUploader::uploadProgress);
+    connect(mPost, &StreamingHttpPost::uploadProgress, this, &YouTubeUploader::transferActivity);
+    connect(mPost, &StreamingHttpPost::downloadProgress, this, &YouTubeUploader::transferActivity);
+    connect(mPost, &StreamingHttpPost::errorOccurred, this, &YouTubeUploader::replyError);
+    // Certificate errors are logged and never ignored: the request fails.
+    connect(mPost, &StreamingHttpPost::sslErrors, this, &YouTubeService::logSslErrors);
+    mPost->start(request.url(), headers, mDevice);
     transferActivity();
     return true;
 }
@@ -183,11 +182,11 @@ void YouTubeUploader::transferActivity()
 
 void YouTubeUploader::inactivityTimeout()
 {
-    if (!mReply || !mReply->isRunning())
+    if (!mPost || !mPost->isRunning())
         return;
     QLOG_WARN() << "[YT UPLOADER]: nothing sent or received for" << mInactivityTimeoutMs / 1000
                 << "s, the upload is aborted.";
-    mReply->abort(); // reports an aborted operation, then finishes
+    mPost->abort(); // reports an aborted operation, then finishes
 }
 
 void YouTubeUploader::replyError(QNetworkReply::NetworkError code)
@@ -197,12 +196,12 @@ void YouTubeUploader::replyError(QNetworkReply::NetworkError code)
 
 void YouTubeUploader::uploadFinished()
 {
-    QNetworkReply* reply = mReply;
-    if (!reply)
+    StreamingHttpPost* post = mPost;
+    if (!post)
         return;
-    mReply = nullptr;
+    mPost = nullptr;
     mInactivity->stop();
-    QByteArray answer = reply->readAll();
+    QByteArray answer = post->readAll();
     const int zero = answer.indexOf('\0');
     if (zero >= 0)
         answer.truncate(zero);
@@ -215,11 +214,10 @@ void YouTubeUploader::uploadFinished()
     }
     QLOG_INFO() << "[SHARE ON INTERNET]: UPLOAD FINISHED" << url;
 
-    disconnect(reply, nullptr, this, nullptr);
-    reply->close();
-    reply->deleteLater();
+    disconnect(post, nullptr, this, nullptr);
+    post->deleteLater();
     if (mDevice) {
-        mDevice->deleteLater(); // after the reply that reads it
+        mDevice->deleteLater(); // after the request that reads it
         mDevice = nullptr;
     }
     emit uploadOver(url);

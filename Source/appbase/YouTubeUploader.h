@@ -8,15 +8,17 @@
 #include <QObject>
 #include <QString>
 
-class QNetworkAccessManager;
 class QTimer;
+class StreamingHttpPost;
 class UploaderIODevice;
 class YouTubeService;
 
 // Sends one movie as a multipart/related POST of an Atom entry and the file,
 // streamed from disk, and reads the page URL of the new video from the
 // answer. Made on the thread that uploads; everything it makes lives there.
-// The transfer is aborted when no byte moves for the inactivity bound.
+// The request goes through a StreamingHttpPost, which carries a streamed
+// body at the connection's speed. The transfer is aborted when no byte moves
+// for the inactivity bound.
 class YouTubeUploader : public QObject
 {
     Q_OBJECT
@@ -67,8 +69,7 @@ private:
     AbstractVideoData mVideoData;
     YouTubeService* mService;
     UploaderIODevice* mDevice = nullptr;
-    QNetworkAccessManager* mNetwork;
-    QNetworkReply* mReply = nullptr;
+    StreamingHttpPost* mPost = nullptr;
     QTimer* mInactivity;
     int mInactivityTimeoutMs = 0;
 };

@@ -81,20 +81,16 @@ QByteArray responseBytes(const HttpRoute& route, bool headRequest)
     return out;
 }
 
-// Parses one complete request at the start of buffer. Returns the number of
-// bytes it takes, 0 when more bytes are needed, -1 when the request is bad.
-qint64 parseRequest(const QByteArray& buffer, RecordedRequest* request)
+// Parses the request line and headers (head: up to and including the empty
+// line); false when they are bad.
+bool parseHead(const QByteArray& head, RecordedRequest* request)
 {
-    const int headEnd = buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0)
-        return buffer.size() > 1024 * 1024 ? -1 : 0;
-    const QByteArray head = buffer.left(headEnd + 4);
-    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> lines = head.left(head.size() - 4).split('\n');
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
     if (requestLine.size() < 3)
-        return -1;
+        return false;
 
-    RecordedRequest r;
+    RecordedRequest& r = *request;
     r.head = head;
     r.method = requestLine.at(0);
     r.target = requestLine.at(1);
@@ -107,9 +103,35 @@ qint64 parseRequest(const QByteArray& buffer, RecordedRequest* request)
             line.chop(1);
         const int colon = line.indexOf(':');
         if (colon <= 0)
-            return -1;
+            return false;
         r.headers.append(qMakePair(line.left(colon), line.mid(colon + 1).trimmed()));
     }
+    return true;
+}
+
+// The announced body length of a request that is not chunked; -1 when
+// chunked or unreadable.
+qint64 announcedLength(const RecordedRequest& r)
+{
+    if (r.header("Transfer-Encoding").toLower().contains("chunked"))
+        return -1;
+    const QByteArray lengthText = r.header("Content-Length");
+    bool ok = true;
+    const qint64 length = lengthText.isEmpty() ? 0 : lengthText.trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
+// Parses one complete request at the start of buffer. Returns the number of
+// bytes it takes, 0 when more bytes are needed, -1 when the request is bad.
+qint64 parseRequest(const QByteArray& buffer, RecordedRequest* request)
+{
+    const int headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return buffer.size() > 1024 * 1024 ? -1 : 0;
+    const QByteArray head = buffer.left(headEnd + 4);
+    RecordedRequest r;
+    if (!parseHead(head, &r))
+        return -1;
 
     qint64 pos = head.size();
     if (r.header("Transfer-Encoding").toLower().contains("chunked")) {
@@ -146,6 +168,7 @@ qint64 parseRequest(const QByteArray& buffer, RecordedRequest* request)
         pos += length;
     }
     r.raw = buffer.left(pos);
+    r.bodySize = r.body.size();
     *request = r;
     return pos;
 }
@@ -214,6 +237,21 @@ HttpRoute HttpRoute::handledBy(RequestHandler handler)
 {
     HttpRoute route;
     route.handler = std::move(handler);
+    return route;
+}
+
+HttpRoute HttpRoute::discardingBody(HttpRoute answer)
+{
+    answer.bodyMode = BodyMode::Discard;
+    return answer;
+}
+
+HttpRoute HttpRoute::stopReadingAfterBytes(qint64 bytes)
+{
+    HttpRoute route;
+    route.bodyMode = BodyMode::StopReading;
+    route.stopReadingAfter = qMax<qint64>(0, bytes);
+    route.neverAnswer = true;
     return route;
 }
 
@@ -308,7 +346,7 @@ public:
             }
         }
         mSockets.clear();
-        mBuffers.clear();
+        mConnections.clear();
         delete mServer;
         mServer = nullptr;
         bool wasListening = false;
@@ -331,10 +369,10 @@ private slots:
     {
         while (QTcpSocket* socket = mServer->nextPendingConnection()) {
             mSockets.append(socket);
-            mBuffers.insert(socket, QByteArray());
+            mConnections.insert(socket, Connection());
             connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
-                mBuffers.remove(socket);
+                mConnections.remove(socket);
                 mSockets.removeAll(socket);
                 socket->deleteLater();
             });
@@ -342,12 +380,32 @@ private slots:
     }
 
 private:
+    // What is known of the request on one connection.
+    struct Connection
+    {
+        QByteArray buffer;
+        bool headSeen = false;
+        bool streaming = false; // the body goes by the route's body mode
+        bool stoppedReading = false;
+        RecordedRequest request;
+        HttpRoute route;
+        qint64 expected = 0; // announced body length
+    };
+
     void onReadyRead(QTcpSocket* socket)
     {
-        if (!mBuffers.contains(socket))
+        auto it = mConnections.find(socket);
+        if (it == mConnections.end())
             return;
-        QByteArray& buffer = mBuffers[socket];
+        Connection& connection = it.value();
+        if (connection.streaming) {
+            consumeBody(socket, connection);
+            return;
+        }
+        QByteArray& buffer = connection.buffer;
         buffer += socket->readAll();
+        if (!connection.headSeen && startStreaming(socket, connection))
+            return;
         if (buffer.size() > TestServer::kMaxRequestBytes + 1024 * 1024) {
             refuse(socket);
             return;
@@ -361,7 +419,94 @@ private:
         if (used == 0)
             return;
         // One request per connection: the answer closes it.
-        mBuffers.remove(socket);
+        mConnections.remove(socket);
+        record(request);
+        answer(socket, request, HttpRoute(), false);
+    }
+
+    // Once the head is in: a route with a body mode other than Buffer takes
+    // the body from here on. True when it does.
+    bool startStreaming(QTcpSocket* socket, Connection& connection)
+    {
+        const int headEnd = connection.buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return false;
+        connection.headSeen = true;
+        RecordedRequest head;
+        if (!parseHead(connection.buffer.left(headEnd + 4), &head))
+            return false;
+        HttpRoute route;
+        mState->findRoute(head.method, head.path, &route);
+        const qint64 length = announcedLength(head);
+        if (route.bodyMode == HttpRoute::BodyMode::Buffer || length < 0)
+            return false;
+        connection.streaming = true;
+        connection.request = head;
+        connection.route = route;
+        connection.expected = length;
+        const QByteArray early = connection.buffer.mid(headEnd + 4);
+        connection.buffer.clear();
+        takeBody(socket, connection, early);
+        return true;
+    }
+
+    void consumeBody(QTcpSocket* socket, Connection& connection)
+    {
+        if (connection.stoppedReading)
+            return; // the socket's own buffer fills, then the sender stalls
+        if (connection.route.bodyMode == HttpRoute::BodyMode::Discard) {
+            // Straight into a scratch buffer: any size, little memory.
+            static thread_local char scratch[256 * 1024];
+            qint64 left = connection.expected - connection.request.bodySize;
+            while (left > 0) {
+                const qint64 n = socket->read(scratch, qMin<qint64>(left, sizeof scratch));
+                if (n <= 0)
+                    break;
+                connection.request.bodySize += n;
+                left -= n;
+            }
+            takeBody(socket, connection, QByteArray());
+            return;
+        }
+        const qint64 wanted = qMin(connection.route.stopReadingAfter - connection.request.bodySize,
+                                   socket->bytesAvailable());
+        takeBody(socket, connection, socket->read(qMax<qint64>(0, wanted)));
+    }
+
+    void takeBody(QTcpSocket* socket, Connection& connection, QByteArray bytes)
+    {
+        RecordedRequest& request = connection.request;
+        const qint64 room = connection.expected - request.bodySize;
+        if (bytes.size() > room)
+            bytes.truncate(static_cast<int>(room));
+        if (connection.route.bodyMode == HttpRoute::BodyMode::StopReading) {
+            const qint64 left = connection.route.stopReadingAfter - request.bodySize;
+            if (bytes.size() > left)
+                bytes.truncate(static_cast<int>(left));
+            request.body += bytes;
+            request.bodySize += bytes.size();
+            if (request.bodySize >= connection.route.stopReadingAfter && !connection.stoppedReading) {
+                connection.stoppedReading = true;
+                socket->setReadBufferSize(4096);
+                request.raw = request.head + request.body;
+                record(request);
+            }
+            return;
+        }
+        request.bodySize += bytes.size();
+        if (request.bodySize < connection.expected)
+            return;
+        const RecordedRequest done = request;
+        const HttpRoute route = connection.route;
+        mConnections.remove(socket);
+        RecordedRequest recorded = done;
+        recorded.raw = recorded.head;
+        record(recorded);
+        answer(socket, recorded, route, true);
+    }
+
+    void record(const RecordedRequest& request)
+    {
         int count = 0;
         {
             QMutexLocker lock(&mState->mutex);
@@ -369,9 +514,13 @@ private:
             count = mState->requests.size();
         }
         emit recorded(count);
+    }
 
-        HttpRoute route;
-        mState->findRoute(request.method, request.path, &route);
+    // Answers by the route of the request (or the given one).
+    void answer(QTcpSocket* socket, const RecordedRequest& request, HttpRoute route, bool haveRoute)
+    {
+        if (!haveRoute)
+            mState->findRoute(request.method, request.path, &route);
         if (route.handler) {
             // Called without the lock, so the handler may use the server.
             const RequestHandler handler = route.handler;
@@ -401,7 +550,7 @@ private:
 
     void refuse(QTcpSocket* socket)
     {
-        mBuffers.remove(socket);
+        mConnections.remove(socket);
         socket->write(responseBytes(HttpRoute::text(413, "request refused"), false));
         socket->disconnectFromHost();
     }
@@ -410,7 +559,7 @@ private:
     QTcpServer* mServer = nullptr;
     QTimer* mLifetime = nullptr;
     QList<QPointer<QTcpSocket>> mSockets;
-    QHash<QTcpSocket*, QByteArray> mBuffers;
+    QHash<QTcpSocket*, Connection> mConnections;
 };
 
 TestServer::TestServer(QObject* parent) : QObject(parent), mState(std::make_shared<State>())

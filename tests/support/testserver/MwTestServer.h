@@ -49,6 +49,16 @@ struct HttpRoute
     int delayMs = 0;     // wait this long before answering
     bool neverAnswer = false; // read the request, keep the connection open, say nothing
     int closeAfterBytes = -1; // >= 0: send only this many bytes of the answer, then close
+    // What happens to a request body of known length (Content-Length; a
+    // chunked body is always buffered). Buffer: kept whole, up to
+    // kMaxRequestBytes. Discard: read and dropped as it arrives, of any size;
+    // the recorded request holds the head and the body's size only.
+    // StopReading: after stopReadingAfter body bytes the server reads no more
+    // (the client's sending stalls), records the request with those bytes
+    // and never answers.
+    enum class BodyMode { Buffer, Discard, StopReading };
+    BodyMode bodyMode = BodyMode::Buffer;
+    qint64 stopReadingAfter = 0;
     // When set, the route it returns for the request answers instead of
     // this one (a handler of that returned route is not called).
     RequestHandler handler;
@@ -64,6 +74,10 @@ struct HttpRoute
     static HttpRoute closeEarly(int bytes = 0);
     // Answers each request with what handler returns for it.
     static HttpRoute handledBy(RequestHandler handler);
+    // This route with the body discarded as it arrives.
+    static HttpRoute discardingBody(HttpRoute answer);
+    // Reads bytes of the body, then stops reading and never answers.
+    static HttpRoute stopReadingAfterBytes(qint64 bytes);
 };
 
 // One request as it arrived.
@@ -76,7 +90,8 @@ struct RecordedRequest
     QByteArray query;   // after "?", still encoded
     HeaderList headers; // in arrival order, names as sent
     QByteArray head;    // request line and headers, up to and including the empty line
-    QByteArray body;    // the body (chunked transfer decoded)
+    QByteArray body;    // the body (chunked transfer decoded); see HttpRoute::BodyMode
+    qint64 bodySize = 0; // body bytes received, also when they were discarded
 
     // The first header of that name (letter case ignored); empty when none.
     QByteArray header(const QByteArray& name) const;

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPair>
+#include <QSslError>
+#include <QUrl>
+
+class QIODevice;
+class QTcpSocket;
+
+// One HTTP/1.1 POST whose body streams from a random-access device, over
+// its own TCP or TLS connection, on the thread that owns it.
+//
+// It exists for large uploads: the network access manager hands an upload
+// body from the owning thread to its HTTP thread 16 KiB at a time, two
+// thread hand-overs per piece, which caps a streamed upload far below what
+// the connection carries. Here the body goes straight from the device to the
+// socket in large pieces, with at most a few MiB queued.
+//
+// It reports like a network reply: uploadProgress() as the body goes out
+// (at most every 50 ms, and at its end),
+// errorOccurred() with the code the network layer would give (connection,
+// TLS and proxy failures; HTTP error statuses), then finished() once. TLS
+// certificate errors are reported by sslErrors() and never ignored: the
+// request then fails with SslHandshakeFailedError. The application proxy
+// applies as to any socket.
+class StreamingHttpPost : public QObject
+{
+    Q_OBJECT
+
+public:
+    using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+    explicit StreamingHttpPost(QObject* parent = nullptr);
+    ~StreamingHttpPost() override;
+
+    // Starts the request: "POST", the URL's path and query, "Host", then the
+    // headers in their order, then the body's size() bytes read from body
+    // (open, positioned at 0; not owned; it must outlive the request).
+    void start(const QUrl& url, const HeaderList& headers, QIODevice* body);
+    // Ends a running request with OperationCanceledError, then finished().
+    void abort();
+
+    bool isRunning() const { return mState == State::Running; }
+    int statusCode() const { return mStatus; }
+    QNetworkReply::NetworkError error() const { return mError; }
+    // The answer's body, once finished.
+    QByteArray readAll();
+
+    // The error code the network layer gives an HTTP status (NoError below 400).
+    static QNetworkReply::NetworkError statusError(int status);
+
+signals:
+    void uploadProgress(qint64 bytesSent, qint64 bytesTotal);
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void sslErrors(const QList<QSslError>& errors);
+    void errorOccurred(QNetworkReply::NetworkError code);
+    void finished();
+
+private:
+    enum class State { Idle, Running, Finished };
+
+    void onConnected();
+    void onBytesWritten(qint64 bytes);
+    void onReadyRead();
+    void onSocketError();
+    void onDisconnected();
+    void sendBody();
+    // Parses what has arrived; true once the answer is complete.
+    bool answerComplete(bool connectionClosed);
+    void fail(QNetworkReply::NetworkError code);
+    void finish();
+
+    State mState = State::Idle;
+    QUrl mUrl;
+    HeaderList mHeaders;
+    QIODevice* mBody = nullptr;
+    QTcpSocket* mSocket = nullptr;
+    qint64 mBodySize = 0;
+    qint64 mHeadBytes = 0;       // bytes of the request head
+    qint64 mBodyQueued = 0;      // body bytes handed to the socket
+    qint64 mWritten = 0;         // request bytes the socket has sent
+    qint64 mReportedSent = -1;
+    QElapsedTimer mProgressClock; // since the last progress report
+    QByteArray mPiece;           // the body piece being handed over
+    QByteArray mAnswer;          // as received
+    int mAnswerHeadEnd = -1;     // end of the answer's head, -1 until known
+    int mStatus = 0;
+    qint64 mContentLength = -1;
+    bool mChunked = false;
+    QByteArray mAnswerBody;
+    QNetworkReply::NetworkError mError = QNetworkReply::NoError;
+};

@@ -1,0 +1,272 @@
+// The YouTube client's sign-in against the fake video site, the direct
+// sharing services around it, and the secrets of the run.
+
+#include "YouTubeTestFixture.h"
+
+#include "DirectSharingService.h"
+#include "MwTestSupport.h"
+#include "VUser.h"
+#include "YouTubeAuthenticator.h"
+#include "YouTubeService.h"
+
+using namespace YouTubeTest;
+
+class TestYouTubeSignIn : public QObject
+{
+    Q_OBJECT
+
+    // Signs in and waits for the end of the attempt; the events queued
+    // behind it are handled too, so a signal too many would be counted.
+    static SignInOutcome signIn(YouTubeService& service)
+    {
+        SignInOutcome outcome;
+        QSignalSpy over(&service, &AbstractSharingService::authOver);
+        QSignalSpy errors(&service, &AbstractSharingService::error);
+        service.authenticate();
+        if (over.isEmpty())
+            over.wait(20000);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        outcome.authOvers = over.size();
+        for (const QList<QVariant>& args : qAsConst(errors))
+            outcome.errors << args.at(0).toString();
+        return outcome;
+    }
+
+    Fixture mFixture;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mFixture.start());
+    }
+
+    void cleanupTestCase()
+    {
+        QCOMPARE(mFixture.leakedSecrets(), QStringList());
+        VAppSettings::setProgramDirPathForTesting(QString());
+    }
+
+    void replyBodies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("token");
+
+        QTest::newRow("token") << 200 << QByteArray("Auth=c\nYouTubeUser=rider\n") << QStringList() << true << "c";
+        QTest::newRow("refused") << 403 << QByteArray("Error=BadAuthentication\nUrl=http://x.example/\n")
+                                 << QStringList{"Remote Content Error", "BadAuthentication"} << false << "";
+        QTest::newRow("refused with status 200") << 200 << QByteArray("Error=BadAuthentication\nInfo=more\n")
+                                                 << QStringList{"BadAuthentication"} << false << "";
+        QTest::newRow("token and error") << 200 << QByteArray("Auth=tok\nError=ServiceUnavailable\n")
+                                         << QStringList{"ServiceUnavailable"} << false << "";
+        QTest::newRow("value holding =") << 200 << QByteArray("SID=s\nAuth=a=b\n") << QStringList() << true << "a";
+        QTest::newRow("empty body") << 200 << QByteArray() << QStringList() << false << "";
+        QTest::newRow("keys are case-sensitive") << 200 << QByteArray("auth=x\nERROR=y\n") << QStringList() << false
+                                                 << "";
+        QTest::newRow("line without =") << 200 << QByteArray("Auth\nError\n") << QStringList{QString()} << false << "";
+        QTest::newRow("text after a zero byte") << 200 << QByteArray("Auth=z1\n\0Error=late\n", 20) << QStringList()
+                                                << true << "z1";
+    }
+
+    void replyBodies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, errors);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, token);
+
+        mFixture.site.setClientLoginReply(body, status);
+        YouTubeService service(QString::fromLatin1(kDeveloperKey), QString::fromLatin1(kEmail),
+                               QString::fromLatin1(kPassword));
+        const SignInOutcome outcome = signIn(service);
+        mFixture.site.setClientLoginByAccount();
+
+        QCOMPARE(outcome.errors, errors);
+        QCOMPARE(outcome.authOvers, 1);
+        QCOMPARE(service.isAuthenticated(), signedIn);
+        QCOMPARE(service.getAuthString(), token);
+    }
+
+    void requestCarriesEncodedCredentials()
+    {
+        mFixture.server.clearRequests();
+        YouTubeService service(QString::fromLatin1(kDeveloperKey), QString::fromLatin1(kEmail),
+                               QString::fromLatin1(kPassword));
+        const SignInOutcome outcome = signIn(service);
+        QCOMPARE(outcome.errors, QStringList());
+        QVERIFY(service.isAuthenticated());
+        QCOMPARE(service.getAuthString(), QString::fromLatin1(kToken));
+
+        const QList<MwTest::RecordedRequest> requests = mFixture.site.clientLoginRequests();
+        QCOMPARE(requests.size(), 1);
+        const MwTest::RecordedRequest& request = requests.first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(request.body, QByteArray("accountType=HOSTED_OR_GOOGLE&Email=rider%40example.org"
+                                          "&Passwd=Pw%26%3D%2B%209137-rider&service=youtube&source=TravlenMirrowscape"));
+        QCOMPARE(MwTest::FakeVideoSite::formValue(request.body, QStringLiteral("Passwd")),
+                 QString::fromLatin1(kPassword));
+    }
+
+    void secondSignInUsesNewCredentials()
+    {
+        mFixture.site.addAccount(QStringLiteral("second@example.org"), QStringLiteral("ünï cödé"),
+                                 QStringLiteral("token-two"));
+        mFixture.server.clearRequests();
+        YouTubeService service(QString::fromLatin1(kDeveloperKey), QStringLiteral("nobody@example.org"),
+                               QStringLiteral("wrong"));
+        SignInOutcome outcome = signIn(service);
+        QCOMPARE(outcome.errors, (QStringList{"Remote Content Error", "BadAuthentication"}));
+        QCOMPARE(outcome.authOvers, 1);
+        QVERIFY(!service.isAuthenticated());
+
+        service.setCredentials(QStringLiteral("second@example.org"), QStringLiteral("ünï cödé"));
+        outcome = signIn(service);
+        QCOMPARE(outcome.errors, QStringList());
+        QCOMPARE(outcome.authOvers, 1);
+        QVERIFY(service.isAuthenticated());
+        QCOMPARE(service.getAuthString(), QStringLiteral("token-two"));
+        const QList<MwTest::RecordedRequest> requests = mFixture.site.clientLoginRequests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(MwTest::FakeVideoSite::formValue(requests.at(1).body, QStringLiteral("Email")),
+                 QStringLiteral("second@example.org"));
+        QCOMPARE(MwTest::FakeVideoSite::formValue(requests.at(1).body, QStringLiteral("Passwd")),
+                 QStringLiteral("ünï cödé"));
+
+        // A failed sign-in after a good one forgets the token.
+        service.setCredentials(QStringLiteral("second@example.org"), QStringLiteral("changed"));
+        outcome = signIn(service);
+        QVERIFY(!service.isAuthenticated());
+        QCOMPARE(service.getAuthString(), QString());
+    }
+
+    void silenceIsAborted()
+    {
+        mFixture.site.setClientLoginSilent();
+        YouTubeService service(QString::fromLatin1(kDeveloperKey), QString::fromLatin1(kEmail),
+                               QString::fromLatin1(kPassword));
+        QCOMPARE(int(YouTubeService::kAuthTimeoutMs), 10000);
+        service.setAuthTimeout(300);
+        const SignInOutcome outcome = signIn(service);
+        mFixture.site.setClientLoginByAccount();
+        QCOMPARE(outcome.errors, QStringList{"Operation Aborted"});
+        QCOMPARE(outcome.authOvers, 1);
+        QVERIFY(!service.isAuthenticated());
+    }
+
+    void networkFailures()
+    {
+        const quint16 closedPort = Fixture::closedPort();
+        QVERIFY(closedPort != 0);
+        QVERIFY(mFixture.useSettings("YouTubeClientLoginUrl=http://127.0.0.1:" + QByteArray::number(closedPort)
+                                     + "/youtube/accounts/ClientLogin\n"));
+        YouTubeService service(QString::fromLatin1(kDeveloperKey), QString::fromLatin1(kEmail),
+                               QString::fromLatin1(kPassword));
+        SignInOutcome outcome = signIn(service);
+        QCOMPARE(outcome.errors, QStringList{"Network Connection Error"});
+        QCOMPARE(outcome.authOvers, 1);
+        QVERIFY(!service.isAuthenticated());
+
+        // A certificate nobody vouches for: refused, never ignored.
+        MwTest::TestServer tls;
+        QVERIFY(Fixture::startUntrusted(tls));
+        MwTest::FakeVideoSite tlsSite(tls);
+        tlsSite.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString::fromLatin1(kToken));
+        QVERIFY(mFixture.useSettings("YouTubeClientLoginUrl="
+                                     + tls.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath)).toUtf8()
+                                     + "\n"));
+        mFixture.capture.clear();
+        outcome = signIn(service);
+        QCOMPARE(outcome.errors, QStringList{"SSL Error"});
+        QCOMPARE(outcome.authOvers, 1);
+        QVERIFY(!service.isAuthenticated());
+        QCOMPARE(tlsSite.clientLoginRequests().size(), 0);
+        QVERIFY(mFixture.capture.contains(QStringLiteral("certificate errors")));
+
+        QVERIFY(mFixture.useSettings(mFixture.site.settingsLines()));
+    }
+
+    void wrappers()
+    {
+        // Before any other call: made with empty credentials.
+        YouTubeSharingService* youTube = DirectSharingService::getYouTubeService(nullptr);
+        QVERIFY(youTube);
+        QCOMPARE(youTube->parent(), QCoreApplication::instance());
+        QCOMPARE(youTube->serviceName(), QStringLiteral("YouTube"));
+        auto* client = qobject_cast<YouTubeService*>(youTube->mService);
+        QVERIFY(client);
+        QCOMPARE(client->getDeveloperKey(), QString::fromLatin1(kDeveloperKey));
+        QCOMPARE(signIn(*client).errors, (QStringList{"Remote Content Error", "BadAuthentication"}));
+
+        // A user fills the credentials in, on every call.
+        VUser user;
+        user.setCredentials(QString(), QString(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword),
+                            DirectSharingService::kYouTubeUploadService);
+        QCOMPARE(DirectSharingService::getYouTubeService(&user), youTube);
+        QCOMPARE(signIn(*client).errors, QStringList());
+        QVERIFY(client->isAuthenticated());
+
+        // A null user changes nothing.
+        youTube->setUser(nullptr);
+        QCOMPARE(DirectSharingService::getYouTubeService(nullptr), youTube);
+        QCOMPARE(signIn(*client).errors, QStringList());
+        QVERIFY(client->isAuthenticated());
+
+        // Nor does a wrapper without a client; the base answers nothing.
+        DirectSharingService base;
+        base.mServiceName = DirectSharingService::kVimeoUploadService;
+        base.setUser(&user);
+        QVERIFY(!base.mService);
+        QCOMPARE(base.registerUserLink(), QString());
+        QCOMPARE(base.forgotPasswordLink(), QString());
+        QVERIFY(!base.movieSizeIsOk(nullptr));
+
+        QCOMPARE(DirectSharingService::kVimeoUploadService, QStringLiteral("Vimeo"));
+        QCOMPARE(DirectSharingService::kTravlenUploadService, QStringLiteral("Travlen"));
+    }
+
+    void links()
+    {
+        YouTubeSharingService* youTube = DirectSharingService::getYouTubeService(nullptr);
+        QCOMPARE(youTube->registerUserLink(),
+                 mFixture.server.url(QStringLiteral("/ServiceLogin")) + QStringLiteral("?sacu=1"));
+        QCOMPARE(youTube->forgotPasswordLink(), mFixture.server.url(QStringLiteral("/account_recovery")));
+
+        // The built-in settings: HTTPS sign-up, plain-HTTP recovery, and
+        // https for the sign-in and the upload.
+        QSettings builtIn(QString::fromLatin1(VAppSettings::kDefaultSettingsResource), QSettings::IniFormat);
+        QSettings staging(QString::fromLatin1(VAppSettings::kDebugSettingsResource), QSettings::IniFormat);
+        for (QSettings* settings : {&builtIn, &staging}) {
+            const QUrl signUp(settings->value(QStringLiteral("YouTubeRegisterUserUrl")).toString());
+            QCOMPARE(signUp.scheme(), QStringLiteral("https"));
+            QCOMPARE(signUp.path(), QStringLiteral("/ServiceLogin"));
+            QCOMPARE(signUp.query(), QStringLiteral("sacu=1"));
+            const QUrl recovery(settings->value(QStringLiteral("YouTubeForgotPasswordUrl")).toString());
+            QCOMPARE(recovery.scheme(), QStringLiteral("http"));
+            QCOMPARE(recovery.path(), QStringLiteral("/account_recovery"));
+            const QUrl login(settings->value(QStringLiteral("YouTubeClientLoginUrl")).toString());
+            QCOMPARE(login.scheme(), QStringLiteral("https"));
+            QCOMPARE(login.path(), QStringLiteral("/youtube/accounts/ClientLogin"));
+            const QUrl feed(settings->value(QStringLiteral("YouTubeUploadUrl")).toString());
+            QCOMPARE(feed.scheme(), QStringLiteral("https"));
+            QCOMPARE(feed.path(), QStringLiteral("/feeds/api/users/default/uploads"));
+            const QUrl watch(settings->value(QStringLiteral("YouTubeWatchUrl")).toString());
+            QCOMPARE(watch.scheme(), QStringLiteral("http"));
+            QCOMPARE(watch.path(), QStringLiteral("/watch"));
+            for (const QUrl& url : {signUp, recovery, login, feed, watch})
+                QVERIFY2(url.host().endsWith(QLatin1String(".example")), qPrintable(url.toString()));
+            const QString key = settings->value(QStringLiteral("YouTubeDeveloperKey")).toString();
+            QCOMPARE(key.size(), 98);
+            QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{98}$")).match(key).hasMatch());
+            QVERIFY(settings->value(QStringLiteral("YouTubeUploadInactivityTimeout")).toInt() > 0);
+        }
+    }
+};
+
+MW_TEST_MAIN(TestYouTubeSignIn)
+#include "tst_youtubesignin.moc"
