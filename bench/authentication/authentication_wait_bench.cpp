@@ -18,7 +18,7 @@
 #include <VCredentialStore.h>
 #include <VUser.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -55,7 +55,7 @@ bool measure(const char* name, int expected, const std::function<int()>& wait)
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     const int seconds = qMax(1, application.arguments().value(1, QStringLiteral("5")).toInt());
 
     MwTest::TestServer server;
