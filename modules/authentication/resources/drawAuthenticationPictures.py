@@ -22,50 +22,35 @@ def rounded(w, h, radius, inset=0.0):
     return inside
 
 
-def button(path, top, bottom, rim):
-    # A plain rounded button face, 120 x 28, lighter at the top.
-    w, h = 120, 28
-    inside = rounded(w, h, 5)
+def face(path, w, h, radius, rim, rim_width, fill):
+    """A rounded rectangle with a rim; fill(y) gives the inside colour."""
+    inside = rounded(w, h, radius)
 
     def shade(x, y):
         d = inside(x, y)
         if d < 0:
             return None
-        if d < 1.2:
+        if d < rim_width:
             return rim + (255,)
-        t = y / h
-        return tuple(int(top[i] + (bottom[i] - top[i]) * t) for i in range(3)) + (255,)
+        return fill(y) + (255,)
     _ss.png(path, w, h, _ss.render(w, h, shade))
+
+
+def button(path, top, bottom, rim):
+    # A plain rounded button face, 120 x 28, lighter at the top.
+    h = 28
+    face(path, 120, h, 5, rim, 1.2,
+         lambda y: tuple(int(top[i] + (bottom[i] - top[i]) * y / h) for i in range(3)))
 
 
 def frame(path):
     # A dark panel with a thin light rim, 24 x 24, stretched by its 3-pixel border.
-    w = h = 24
-    inside = rounded(w, h, 3)
-
-    def shade(x, y):
-        d = inside(x, y)
-        if d < 0:
-            return None
-        if d < 1.0:
-            return (96, 96, 96, 255)
-        return (58, 58, 58, 255)
-    _ss.png(path, w, h, _ss.render(w, h, shade))
+    face(path, 24, 24, 3, (96, 96, 96), 1.0, lambda y: (58, 58, 58))
 
 
 def text_field(path, rim):
     # The field behind a line edit: near black with a rim, 40 x 24.
-    w, h = 40, 24
-    inside = rounded(w, h, 3)
-
-    def shade(x, y):
-        d = inside(x, y)
-        if d < 0:
-            return None
-        if d < 1.2:
-            return rim + (255,)
-        return (30, 30, 30, 255)
-    _ss.png(path, w, h, _ss.render(w, h, shade))
+    face(path, 40, 24, 3, rim, 1.2, lambda y: (30, 30, 30))
 
 
 def video_service(path):
