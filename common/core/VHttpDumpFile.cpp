@@ -101,6 +101,15 @@ QByteArray VHttpDumpFile::redactBody(const QByteArray& body)
     return text.toUtf8();
 }
 
+QString VHttpDumpFile::bodyForLog(const QByteArray& body)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError && (document.isObject() || document.isArray()))
+        return QString::fromUtf8(redactBody(body));
+    return QStringLiteral("<%1 bytes>").arg(body.size());
+}
+
 bool VHttpDumpFile::writeRequest(const QString& path, const QString& url, const QByteArray& body,
                                  const HeaderList& headers)
 {

@@ -29,6 +29,9 @@ public:
     // JSON bodies are redacted member by member; other bodies by their
     // "name=value" pairs and quoted "name": "value" pairs.
     static QByteArray redactBody(const QByteArray& body);
+    // A reply body as the log may show it: a JSON object or array redacted,
+    // anything else only by its length ("<n bytes>").
+    static QString bodyForLog(const QByteArray& body);
 
 private:
     static bool writeBytes(const QString& path, const QByteArray& bytes, bool append);

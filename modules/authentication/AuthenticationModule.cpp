@@ -1,30 +1,414 @@
 #include "AuthenticationModule.h"
 
-#include "VUser.h"
+#include "AuthenticationResources.h"
+#include "SignInDialog.h"
+#include "SimpleSignInDialog.h"
+
+#include <AbstractSharingService.h>
+#include <DirectSharingService.h>
+#include <QsLog.h>
+#include <VAppSettings.h>
+#include <VApplication.h>
+#include <VApplicationWindow.h>
+#include <VHttpDumpFile.h>
+#include <VStringUtils.h>
+#include <VUser.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
 
 const char AuthenticationModule::kModuleType[] = "AuthenticationModule";
 
 namespace
 {
-int answer(const VUser* user, const QString& service, bool showDialog)
+const char kNoLinkedYouTubeAccount[] = "NoLinkedYouTubeAccount";
+const int kEngineTickMs = 250;
+
+// Text as XML character data or attribute value.
+QString xmlEscaped(const QString& text)
 {
-    if (user && user->haveCredentials(service))
-        return 0;
-    return showDialog ? 3 : 4;
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': escaped += QLatin1String("&amp;"); break;
+        case '<': escaped += QLatin1String("&lt;"); break;
+        case '>': escaped += QLatin1String("&gt;"); break;
+        case '"': escaped += QLatin1String("&quot;"); break;
+        case '\'': escaped += QLatin1String("&apos;"); break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
 }
+
+bool isOwnService(const QString& service)
+{
+    return service.isEmpty() || service == DirectSharingService::kTravlenUploadService;
+}
+
+// Ends a wait when the watched dialog is hidden or goes.
+class DialogWatch : public QObject
+{
+public:
+    DialogWatch(QDialog* dialog, QEventLoop* loop) : mLoop(loop)
+    {
+        dialog->installEventFilter(this);
+        connect(dialog, &QDialog::finished, loop, &QEventLoop::quit);
+        connect(dialog, &QObject::destroyed, loop, &QEventLoop::quit);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            mLoop->quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop* mLoop;
+};
 } // namespace
 
-AuthenticationModule::AuthenticationModule(VModuleManager* manager, QWidget* parent, const QString& title)
-    : VModule(manager, parent), mTitle(title)
+// The state of one own-service login; a login that starts while another
+// waits (events run during the wait) has its own.
+struct AuthenticationModule::EngineLogin
 {
+    QEventLoop loop;
+    int elapsed = 0;
+    int limit = 0;
+    bool timedOut = false;
+    bool inTick = false;
+};
+
+// The state of one direct-service login.
+struct AuthenticationModule::ServiceLogin
+{
+    QEventLoop loop;
+    QString error;
+    bool waiting = false;
+    // 0 accepted, 1 rejected, 2 no channel on the video service, 3 no answer yet.
+    int result = 3;
+};
+
+AuthenticationModule::AuthenticationModule(VModuleManager* manager, QWidget* parent, const QString& windowTitle)
+    : VModule(manager, parent), mWindowTitle(windowTitle)
+{
+    AuthenticationResources::init();
 }
 
-int AuthenticationModule::signIn(VUser* user, bool showDialog, bool, SignInDialogPage_t, bool)
+AuthenticationModule::~AuthenticationModule() = default;
+
+QString AuthenticationModule::styleSheet() const
 {
-    return answer(user, QString(), showDialog);
+    const QString external = app ? app->findExternalFile(QLatin1String(AuthenticationResources::kExternalStyleSheet))
+                                 : QString();
+    return VStringUtils::readStringFromFile(external.isEmpty() ? QLatin1String(AuthenticationResources::kStyleSheet)
+                                                               : external);
 }
 
-int AuthenticationModule::signInToService(VUser* user, const QString& service, bool showDialog, bool, bool)
+int AuthenticationModule::responseTimeoutMs()
 {
-    return answer(user, service, showDialog);
+    bool ok = false;
+    int seconds = VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), kDefaultResponseTimeout)
+                      .toInt(&ok);
+    if (!ok || seconds <= 0)
+        seconds = kDefaultResponseTimeout;
+    return seconds * 1000;
+}
+
+VApplicationWindow* AuthenticationModule::applicationWindow()
+{
+    return qobject_cast<VApplicationWindow*>(mainWidget);
+}
+
+// --- signing in ---
+
+int AuthenticationModule::signIn(VUser* user, bool showDialog, bool wait, SignInDialogPage_t page, bool reload)
+{
+    QLOG_TRACE() << "AuthenticationModule::signIn() called";
+    if (!user)
+        return 4;
+    if (mAnswerFromStoredCredentials)
+        return user->haveCredentials(QString()) ? 0 : (showDialog ? 3 : 4);
+    if (page != SignInDialogPageUnused2 && page != SignInDialogPageUnused3) {
+        if (reload)
+            user->loadPreferences(true);
+        if (user->haveCredentials(QString())) {
+            if (doEngineAuthentication(user) == 0)
+                return 0;
+            if (!VApplication::haveInternet())
+                return 4;
+        }
+    }
+    if (!showDialog)
+        return 4;
+    return showTravlenSignInDialog(user, page, wait) != 0 ? 3 : 0;
+}
+
+int AuthenticationModule::signInToService(VUser* user, const QString& service, bool showDialog, bool wait,
+                                          bool reload)
+{
+    QLOG_TRACE() << "AuthenticationModule::signInToService() called";
+    if (isOwnService(service))
+        return signIn(user, showDialog, wait, SignInDialogPageSignIn, reload);
+    if (!user)
+        return 4;
+    if (mAnswerFromStoredCredentials)
+        return user->haveCredentials(service) ? 0 : (showDialog ? 3 : 4);
+    if (reload)
+        user->loadPreferences(true);
+    int answer = 3;
+    if (user->haveCredentials(service)) {
+        answer = doServiceAuthentication(user, service);
+        if (answer == 0)
+            return 0;
+        if (!VApplication::haveInternet())
+            return 4;
+    }
+    if (!showDialog)
+        return answer == 2 ? 5 : 4;
+    return showSignInDialog(user, service, wait) != 0 ? 3 : 0;
+}
+
+// --- the own service ---
+
+int AuthenticationModule::doEngineAuthentication(VUser* user)
+{
+    if (!user)
+        return 1;
+    if (!user->haveCredentials(QString())) {
+        user->loadPreferences(true);
+        if (!user->haveCredentials(QString()))
+            return 1;
+    }
+    const QString id = user->id();
+    const QByteArray body = "<User><id>" + xmlEscaped(id).toUtf8() + "</id><password>"
+                            + xmlEscaped(user->password(QString())).toUtf8() + "</password></User>";
+    const QString base = VAppSettings::applicationValue(QStringLiteral("TravlenUsersUrl"), QString()).toString();
+    const QUrl url(base + QString::fromLatin1(QUrl::toPercentEncoding(id)), QUrl::TolerantMode);
+
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", (app ? app->httpUserAgentString() : QString()).toUtf8());
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    // Qt gives a plain post() a content type of its own; the login sends none.
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    QNetworkReply* reply = manager->sendCustomRequest(request, "POST", body);
+
+    EngineLogin login;
+    login.limit = responseTimeoutMs();
+    connect(reply, &QNetworkReply::finished, &login.loop, &QEventLoop::quit);
+    QTimer ticks;
+    ticks.setInterval(kEngineTickMs);
+    connect(&ticks, &QTimer::timeout, this, [this, &login] { onEngineAuthenticationTimeout(&login); });
+    ticks.start();
+    QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): request started.";
+    if (!reply->isFinished())
+        login.loop.exec();
+    QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): request finished.";
+    ticks.stop();
+    disconnect(&ticks, nullptr, this, nullptr);
+    VApplication::setHaveInternet(!login.timedOut);
+
+    int result = 1;
+    if (login.timedOut) {
+        QLOG_WARN() << "AuthenticationModule::doEngineAuthentication(): server response timeout.";
+    } else {
+        bool statusRead = false;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&statusRead);
+        if (statusRead && status == 200) {
+            if (app && app->autoSessionParameterValueBoolean(QStringLiteral("mockfail-engineauthentication"), false,
+                                                             nullptr)) {
+                QLOG_WARN() << qUtf8Printable(QStringLiteral("Mock error authenticating against the engine. Response: ")
+                                              + VHttpDumpFile::bodyForLog(reply->readAll()));
+                user->signOut(DirectSharingService::kTravlenUploadService);
+            } else {
+                QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): login was successful.";
+                result = 0;
+            }
+        } else {
+            QLOG_WARN() << qUtf8Printable(
+                QStringLiteral("AuthenticationModule::doEngineAuthentication: Error authenticating against the "
+                               "engine. Response: ")
+                + VHttpDumpFile::bodyForLog(reply->readAll()));
+            user->signOut(DirectSharingService::kTravlenUploadService);
+        }
+    }
+    // A request still running is abandoned with its access manager.
+    delete reply;
+    return result;
+}
+
+void AuthenticationModule::onEngineAuthenticationTimeout(EngineLogin* login)
+{
+    if (login->inTick)
+        return;
+    login->inTick = true;
+    QCoreApplication::processEvents();
+    login->elapsed += kEngineTickMs;
+    if (login->elapsed >= login->limit && !login->timedOut) {
+        QLOG_WARN() << "AuthenticationModule::onEngineTimeout(): engine authentication timed out.";
+        login->timedOut = true;
+        login->loop.exit(1);
+    }
+    login->inTick = false;
+}
+
+// --- direct video services ---
+
+int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& service)
+{
+    if (!user)
+        return 1;
+    if (!user->haveCredentials(service)) {
+        user->loadPreferences(true);
+        if (!user->haveCredentials(service))
+            return 1;
+    }
+    ServiceLogin login;
+    if (service != DirectSharingService::kYouTubeUploadService)
+        return login.result;
+
+    YouTubeSharingService* youTube = DirectSharingService::getYouTubeService(user);
+    AbstractSharingService* client = mServiceClient ? mServiceClient.data() : youTube->mService;
+    if (!client)
+        return login.result;
+    if (mServiceClient)
+        client->setCredentials(user->email(service), user->password(service));
+
+    login.waiting = true;
+    // Connected before asking, so that an answer given at once is not lost.
+    const QMetaObject::Connection over =
+        connect(client, &AbstractSharingService::authOver, this, [this, &login] { directServiceAuthFinished(&login); });
+    const QMetaObject::Connection failed = connect(
+        client, &AbstractSharingService::error, this, [this, &login](QString text) { directServiceError(&login, text); });
+    QPointer<AbstractSharingService> guard(client);
+    client->authenticate();
+
+    bool timedOut = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, &login.loop, [&login, &timedOut] {
+        timedOut = true;
+        login.loop.quit();
+    });
+    // A client that goes ends the wait.
+    connect(client, &QObject::destroyed, &login.loop, &QEventLoop::quit);
+    if (login.waiting) {
+        bound.start(responseTimeoutMs());
+        login.loop.exec();
+    }
+    disconnect(over);
+    disconnect(failed);
+    if (guard)
+        disconnect(guard.data(), &QObject::destroyed, &login.loop, nullptr);
+    if (timedOut) {
+        QLOG_WARN() << "AuthenticationModule::doServiceAuthentication(): the video service did not answer in time.";
+    }
+    if (login.result == 3)
+        login.result = 1;
+    return login.result;
+}
+
+void AuthenticationModule::directServiceAuthFinished(ServiceLogin* login)
+{
+    qCritical("[SHARE ON INTERNET]: AUTH FINISHED");
+    login->waiting = false;
+    if (login->error.isEmpty())
+        login->result = 0;
+    else if (login->error == QLatin1String(kNoLinkedYouTubeAccount))
+        login->result = 2;
+    else
+        login->result = 1;
+    login->loop.quit();
+}
+
+void AuthenticationModule::directServiceError(ServiceLogin* login, const QString& theError)
+{
+    login->waiting = false;
+    login->error = theError;
+    qCritical("[SHARE ON INTERNET]: error- \"%s\"", qUtf8Printable(theError));
+    login->loop.quit();
+}
+
+// --- the dialogs ---
+
+void AuthenticationModule::waitForDialog(QDialog* dialog, const char* name)
+{
+    if (!dialog || !dialog->isVisible())
+        return;
+    QEventLoop loop;
+    DialogWatch watch(dialog, &loop);
+    QLOG_INFO() << qUtf8Printable(QStringLiteral("AuthenticationModule: %1 event loop started.").arg(QLatin1String(name)));
+    loop.exec();
+    QLOG_INFO() << qUtf8Printable(QStringLiteral("AuthenticationModule: %1 event loop finished.").arg(QLatin1String(name)));
+}
+
+int AuthenticationModule::showTravlenSignInDialog(VUser* user, SignInDialogPage_t page, bool wait)
+{
+    QLOG_INFO() << "AuthenticationModule::showSignInDialog() called";
+    QApplication::restoreOverrideCursor();
+    int result = 1;
+    // Pages 2 and 3 are never shown.
+    if (page == SignInDialogPageSignIn || page == SignInDialogPageSignUp)
+        result = runSignInDialog<SignInDialog>(user, SubViewSignIn, "SignInDialog", QString(), wait,
+                                               [page](SignInDialog* dialog) { dialog->setPage(page); });
+    QLOG_INFO() << "AuthenticationModule::showSignInDialog() exiting";
+    return result;
+}
+
+int AuthenticationModule::showSignInDialog(VUser* user, const QString& service, bool wait)
+{
+    QLOG_INFO() << "AuthenticationModule::showSignInDialog() for service called";
+    QApplication::restoreOverrideCursor();
+    // The dialog always signs in to YouTube; the credentials go to the
+    // service asked for.
+    const int result = runSignInDialog<SimpleSignInDialog>(user, SubViewSimpleSignIn, "SimpleSignInDialog", service,
+                                                           wait, [](SimpleSignInDialog* dialog) {
+                                                               dialog->setService(
+                                                                   DirectSharingService::kYouTubeUploadService);
+                                                               dialog->setPage(SimpleSignInDialog::kSignInPage);
+                                                           });
+    QLOG_INFO() << "AuthenticationModule::showSignInDialog() for service exiting";
+    return result;
+}
+
+template <class Dialog, class Open>
+int AuthenticationModule::runSignInDialog(VUser* user, SubViewType_t type, const char* name, const QString& service,
+                                          bool wait, Open open)
+{
+    QPointer<VUser> account(user);
+    QPointer<Dialog> dialog;
+    VApplicationWindow* window = applicationWindow();
+    if (window && VAppSettings::applicationValue(QStringLiteral("ReuseSignInDialog"), true).toBool())
+        dialog = dynamic_cast<Dialog*>(window->subView(type, true, QString(), nullptr));
+    const bool created = !dialog;
+    if (created)
+        dialog = new Dialog(mainWidget);
+    dialog->setWindowTitle(mWindowTitle);
+    open(dialog.data());
+    if (wait)
+        waitForDialog(dialog, name);
+    int result = 1;
+    if (dialog && dialog->result() == 0 && account) {
+        QLOG_INFO() << qUtf8Printable(QStringLiteral("AuthenticationModule: %1 succeeded.").arg(QLatin1String(name)));
+        account->setCredentials(dialog->userId(), dialog->username(), dialog->email(), dialog->password(), service);
+        account->savePreferences();
+        if (VApplicationWindow* current = applicationWindow())
+            current->setAppWindowTitle();
+        result = 0;
+    }
+    // A dialog made here goes after its lifetime; the dialog as the timer's
+    // context: one deleted earlier ends the timer.
+    if (created && dialog)
+        QTimer::singleShot(mCreatedDialogLifetimeMs, dialog.data(), &QObject::deleteLater);
+    return result;
 }

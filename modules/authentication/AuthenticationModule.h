@@ -1,30 +1,97 @@
 #pragma once
 
+#include <AbstractSharingService.h>
+#include <VAccountServices.h>
 #include <VModule.h>
+#include <VSubView.h>
 
+#include <QPointer>
 #include <QString>
 
-#include "VAccountServices.h"
+class QDialog;
+class VApplicationWindow;
 
-// Stand-in for the sign-in module: it keeps the title of its sign-in dialog
-// and answers the account's sign-ins from the credentials the account
-// holds, without asking any service: 0 when the account has credentials
-// for the service, otherwise 3 when a dialog was allowed and 4 when not.
+// Signs the user in. For the maker's own service it sends the login request
+// with the account's stored id and password; for a direct video service it
+// asks that service's client to log in with the stored credentials. When
+// credentials are missing or rejected and the caller allows it, it shows the
+// own-service sign-in dialog or the video-service sign-in dialog and hands
+// what the user entered there to the account. It keeps no credentials of
+// its own: every operation works on the account passed to it.
+//
+// Results of signIn and signInToService: 0 signed in; 3 the dialog was shown
+// and did not succeed; 4 no dialog allowed, or rejected without an Internet
+// connection; 5 the video service rejected the account for want of a
+// channel (no dialog allowed).
+//
+// Everything runs on the GUI thread; the logins wait in nested event loops
+// bounded by the application value "TravlenComResponseTimeout" (seconds).
 class AuthenticationModule : public VModule, public VAccountSignIn
 {
     Q_OBJECT
 
 public:
     static const char kModuleType[];
+    // The wait of the logins when the application value is missing, seconds.
+    static const int kDefaultResponseTimeout = 150;
+    // How long a dialog the module made itself outlives its use.
+    static const int kCreatedDialogLifetimeMs = 600000;
 
-    AuthenticationModule(VModuleManager* manager, QWidget* parent, const QString& title);
+    AuthenticationModule(VModuleManager* manager, QWidget* parent, const QString& windowTitle);
+    ~AuthenticationModule() override;
 
     const char* type() const override { return kModuleType; }
-    QString title() const { return mTitle; }
+    QString styleSheet() const override;
+    // The title of every sign-in dialog the module shows.
+    QString title() const { return mWindowTitle; }
 
     int signIn(VUser* user, bool showDialog, bool wait, SignInDialogPage_t page, bool reload) override;
     int signInToService(VUser* user, const QString& service, bool showDialog, bool wait, bool reload) override;
 
+    // The own-service login: 0 accepted, 1 otherwise.
+    int doEngineAuthentication(VUser* user);
+    // The direct-service login: 0 accepted, 1 rejected or unanswered, 2 no
+    // channel on the video service, 3 a service other than YouTube.
+    int doServiceAuthentication(VUser* user, const QString& service);
+    // 0 when the user signed in (or up) in the dialog, 1 otherwise.
+    int showTravlenSignInDialog(VUser* user, SignInDialogPage_t page, bool wait);
+    int showSignInDialog(VUser* user, const QString& service, bool wait);
+
+    // --- test seams ---
+    // Answers every sign-in from the credentials the account holds, asking
+    // no service and showing no dialog: 0 with credentials, otherwise 3 when
+    // a dialog is allowed and 4 when not. For tests of the window's commands.
+    void setAnswerFromStoredCredentials(bool on) { mAnswerFromStoredCredentials = on; }
+    // The client the direct-service login asks in place of the YouTube
+    // service's own (null: the service's own).
+    void setServiceClient(AbstractSharingService* client) { mServiceClient = client; }
+    // How long a dialog the module made itself lives after its use.
+    void setCreatedDialogLifetime(int ms) { mCreatedDialogLifetimeMs = ms; }
+
 private:
-    QString mTitle;
+    struct EngineLogin;
+    struct ServiceLogin;
+
+    // One 250 ms tick of the running own-service login.
+    void onEngineAuthenticationTimeout(EngineLogin* login);
+    void directServiceAuthFinished(ServiceLogin* login);
+    void directServiceError(ServiceLogin* login, const QString& theError);
+
+    // The main window, when it is one.
+    static VApplicationWindow* applicationWindow();
+    // Waits until the dialog is no longer shown, when it still is.
+    static void waitForDialog(QDialog* dialog, const char* name);
+    // Shows the window's kept dialog of the type, or a new one the module
+    // retires after its lifetime, opened by open(dialog); 0 when it ended
+    // with a sign-in, whose values go to the account under service.
+    template <class Dialog, class Open>
+    int runSignInDialog(VUser* user, SubViewType_t type, const char* name, const QString& service, bool wait,
+                        Open open);
+    // The login wait, ms.
+    static int responseTimeoutMs();
+
+    QString mWindowTitle;
+    bool mAnswerFromStoredCredentials = false;
+    QPointer<AbstractSharingService> mServiceClient;
+    int mCreatedDialogLifetimeMs = kCreatedDialogLifetimeMs;
 };

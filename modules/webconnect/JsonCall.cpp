@@ -342,10 +342,8 @@ void JsonCall::processServerResponse(QNetworkReply* reply)
         QString content;
         if (mOperation == kWebConnectOperation_RequestAuthToken)
             content = QStringLiteral("<%1 bytes, not shown>").arg(body.size());
-        else if (VJson::read(body).ok())
-            content = QString::fromUtf8(VHttpDumpFile::redactBody(body));
         else
-            content = QStringLiteral("<%1 bytes>").arg(body.size());
+            content = VHttpDumpFile::bodyForLog(body);
         QLOG_WARN() << "JsonCall::connect(): REST JSON API response content:" << content;
         mResult = kJsonConnectResult_HttpError;
         return;

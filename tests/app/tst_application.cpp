@@ -262,7 +262,9 @@ private slots:
     {
         const QString builtIn = VStringUtils::readStringFromFile(QStringLiteral(":StyleSheets/stylesheet.qss"));
         QVERIFY(!builtIn.isEmpty());
-        const QString expected = builtIn + MapWindowModule(nullptr, nullptr).styleSheet()
+        // The sign-in module, second in the list, brings the sign-in dialogs' sheet.
+        const QString expected = builtIn + AuthenticationModule(nullptr, nullptr, QString()).styleSheet()
+            + MapWindowModule(nullptr, nullptr).styleSheet()
             + GpsGraphModule(nullptr, nullptr).styleSheet() + InfoPaneModule(nullptr, nullptr).styleSheet()
             + SupportInfoModule(nullptr, nullptr).styleSheet()
             + GPSEditorDialogModule(nullptr, nullptr).styleSheet() + ScrubberModule(nullptr, nullptr).styleSheet()

@@ -56,6 +56,7 @@ struct WindowScope
         window = new ApplicationWindow();
         mainWidget = window;
         // Sign-ins answer from the credentials the test gives the account.
+        authentication.setAnswerFromStoredCredentials(true);
         user.setAuthenticationModule(&authentication);
         window->setUser(&user);
         window->setUploadModule(&upload);

@@ -67,6 +67,7 @@ struct Window
         window = new ApplicationWindow();
         mainWidget = window;
         // Sign-ins answer from the credentials the test gives the account.
+        authentication.setAnswerFromStoredCredentials(true);
         user.setAuthenticationModule(&authentication);
         window->setUser(&user);
         window->setUploadModule(&upload);

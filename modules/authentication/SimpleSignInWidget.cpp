@@ -1,0 +1,291 @@
+#include "SimpleSignInWidget.h"
+
+#include "AuthenticationModule.h"
+#include "AuthenticationResources.h"
+
+#include <DirectSharingService.h>
+#include <MirrowscapeApplication.h>
+#include <QsLog.h>
+#include <VModalResponder.h>
+#include <VModuleManager.h>
+#include <VStringUtils.h>
+#include <VUser.h>
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
+
+const QString SimpleSignInWidget::kSimpleSignInPageName = QStringLiteral("SignInPage");
+
+namespace
+{
+const char kEmailPattern[] = "\\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,20}\\b";
+
+bool marksEmail(SimpleSignInWidget::SimpleSignInWidgetError_t error)
+{
+    switch (error) {
+    case SimpleSignInWidget::kErrorEmailInvalid:
+    case SimpleSignInWidget::kErrorEmailInUse:
+    case SimpleSignInWidget::kErrorEmailEmpty:
+    case SimpleSignInWidget::kErrorNotRecognized:
+    case SimpleSignInWidget::kErrorNotLinked:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool marksPassword(SimpleSignInWidget::SimpleSignInWidgetError_t error)
+{
+    return error == SimpleSignInWidget::kErrorPasswordTooShort || error == SimpleSignInWidget::kErrorPasswordEmpty
+        || error == SimpleSignInWidget::kErrorNotRecognized;
+}
+} // namespace
+
+SimpleSignInWidget::SimpleSignInWidget(QWidget* parent) : QWidget(parent)
+{
+    AuthenticationResources::init();
+    QLOG_TRACE() << "SimpleSignInWidget::SimpleSignInWidget() called";
+    setupUi(this);
+    mSignInRegisterStackedWidget->setCurrentWidget(mSignInPage);
+
+    mInvalidFieldStyle = VStringUtils::readStringFromFile(QLatin1String(AuthenticationResources::kInvalidFieldStyle));
+    mNormalFieldStyle = VStringUtils::readStringFromFile(QLatin1String(AuthenticationResources::kNormalFieldStyle));
+
+    mSignInSpinnerWidget->init(QStringLiteral(":/Images/spinner_14.gif"), QSize(14, 14));
+    mSignInErrorLabel->hide();
+
+    mEmailValidator.setRegExp(QRegExp(QLatin1String(kEmailPattern), Qt::CaseSensitive, QRegExp::RegExp));
+
+    mSignInEmailEdit->installEventFilter(this);
+    mSignInPasswordEdit->installEventFilter(this);
+
+    setPage(kSimpleSignInPageName, true);
+
+    connect(mTravlenSignInButton, &QPushButton::clicked, this, &SimpleSignInWidget::handleSignIn);
+    connect(mForgotPasswordLabel, &QLabel::linkActivated, this, &SimpleSignInWidget::handleLinkClicked);
+    connect(mGotoRegisterLabel, &QLabel::linkActivated, this, &SimpleSignInWidget::handleLinkClicked);
+    connect(mSignInRegisterStackedWidget, &QStackedWidget::currentChanged, this,
+            &SimpleSignInWidget::currentWidgetIndexChanged);
+}
+
+void SimpleSignInWidget::setPage(const QString& pageName, bool clearValues)
+{
+    mSignInSpinnerWidget->stop();
+    if (pageName != kSimpleSignInPageName)
+        return;
+    mSignInRegisterStackedWidget->setCurrentWidget(mSignInPage);
+    mSignInPasswordEdit->clear();
+    if (clearValues) {
+        mEmail.clear();
+        mPassword.clear();
+        mUserId.clear();
+        mUsername.clear();
+    }
+}
+
+void SimpleSignInWidget::setService(const QString& name)
+{
+    mService = name;
+    if (name == DirectSharingService::kYouTubeUploadService)
+        mSigninInstructionsLabel->setText(tr("Sign in with your Google account email and password:"));
+}
+
+void SimpleSignInWidget::currentWidgetIndexChanged(int index)
+{
+    if (mSignInRegisterStackedWidget->widget(index) != mSignInPage)
+        return;
+    mSignInEmailEdit->clear();
+    mSignInPasswordEdit->clear();
+    emit pageChanged(kSimpleSignInPageName);
+}
+
+void SimpleSignInWidget::handleLinkClicked(QString link)
+{
+    if (mService != DirectSharingService::kYouTubeUploadService)
+        return;
+    YouTubeSharingService* service = DirectSharingService::getYouTubeService(nullptr);
+    QString address;
+    if (link == QLatin1String("#goToRegister"))
+        address = service->registerUserLink();
+    else if (link == QLatin1String("#forgotPassword"))
+        address = service->forgotPasswordLink();
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(address));
+}
+
+// The user name checks belong to the own service's sign-up; this widget
+// always passes false and has no name to check.
+bool SimpleSignInWidget::userInfoIsValid(SimpleSignInWidgetError_t& error, bool, const QString& email,
+                                         const QString& password, const QString&)
+{
+    error = kErrorNone;
+    if (email.isEmpty()) {
+        error = kErrorEmailEmpty;
+    } else {
+        QString candidate = email;
+        int position = 0;
+        if (mEmailValidator.validate(candidate, position) != QValidator::Acceptable)
+            error = kErrorEmailInvalid;
+    }
+    if (error == kErrorNone) {
+        if (password.isEmpty())
+            error = kErrorPasswordEmpty;
+        else if (password.size() < 6)
+            error = kErrorPasswordTooShort;
+    }
+    return error == kErrorNone;
+}
+
+void SimpleSignInWidget::handleSignIn()
+{
+    mSignInErrorLabel->hide();
+    mSignInSpinnerWidget->start();
+
+    const QString email = mSignInEmailEdit->text();
+    const QString password = mSignInPasswordEdit->text();
+    SimpleSignInWidgetError_t error = kErrorNone;
+    // Events run while the service answers: the widget may go meanwhile.
+    QPointer<SimpleSignInWidget> self(this);
+    if (userInfoIsValid(error, false, email, password, QString())) {
+        mTravlenSignInButton->setEnabled(false);
+        mEmail = email;
+        mPassword = password;
+        VUser* user = mirrowscapeApp ? mirrowscapeApp->user() : nullptr;
+        int signedIn = 4;
+        if (user) {
+            user->setCredentials(mUserId, mUsername, mEmail, mPassword, mService);
+            VModuleManager* manager = app ? app->moduleManager() : nullptr;
+            auto* module = manager ? qobject_cast<AuthenticationModule*>(manager->module(AuthenticationModule::kModuleType))
+                                   : nullptr;
+            if (module)
+                user->setAuthenticationModule(module);
+            signedIn = user->signIn(mService, false, false, SignInDialogPageSignIn, false, false);
+        }
+        if (!self)
+            return;
+        switch (signedIn) {
+        case 0:
+            if (user)
+                user->savePreferences();
+            mResult = 0;
+            break;
+        case 2:
+            error = kErrorNoConnection;
+            break;
+        case 3:
+            error = kErrorNoMessage;
+            break;
+        case 5:
+            error = kErrorNotLinked;
+            break;
+        default:
+            error = kErrorNotRecognized;
+            break;
+        }
+        mTravlenSignInButton->setEnabled(true);
+        if (mResult == 0 && error == kErrorNone) {
+            emit signInRegisterSuccess();
+            if (!self)
+                return;
+            emit signInRegisterComplete();
+            return;
+        }
+    }
+    if (error == kErrorNone || error == kErrorNoMessage)
+        return;
+    if (VApplication::haveInternet()) {
+        showError(error);
+        mSignInSpinnerWidget->stop();
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, tr("Connection error"),
+                    tr("No internet connection is detected, please verify your connectivity and try again."),
+                    QMessageBox::Ok, this);
+    VModalResponder::exec(box);
+    if (self)
+        mSignInSpinnerWidget->stop();
+}
+
+QString SimpleSignInWidget::errorText(SimpleSignInWidgetError_t error) const
+{
+    const bool youTube = mService == DirectSharingService::kYouTubeUploadService;
+    const bool vimeo = mService == DirectSharingService::kVimeoUploadService;
+    switch (error) {
+    case kErrorEmailInvalid:
+        return tr("Please enter a valid email address.");
+    case kErrorEmailInUse:
+        return tr("That email is already in use.");
+    case kErrorEmailEmpty:
+        return tr("Please enter an email address.");
+    case kErrorUsernameInUse:
+        return tr("That username is already in use.");
+    case kErrorUsernameInvalid:
+        return tr("Must be at least 2 characters long and include at least one letter.");
+    case kErrorUsernameEmpty:
+        return tr("Please enter a username.");
+    case kErrorPasswordTooShort:
+        return tr("A password must be at least 6 characters.");
+    case kErrorPasswordEmpty:
+        return tr("Please choose a password.");
+    case kErrorNotRecognized:
+        if (youTube)
+            return tr("The email and password were not recognized by YouTube.");
+        if (vimeo)
+            return tr("The email and password were not recognized by Viemeo.");
+        return tr("The email and password were not recognized by the video service.");
+    case kErrorNoConnection:
+        if (youTube)
+            return tr("Unable to connect to YouTube");
+        if (vimeo)
+            return tr("Unable to connect to Vimeo");
+        return tr("Unable to connect to the video service");
+    case kErrorNotLinked:
+        if (youTube)
+            return tr("The YouTube account is not linked to a Google account or needs a channel.");
+        return tr("The email and password are valid, but not linked to a video service.");
+    case kErrorNoMessage:
+    case kErrorNone:
+        break;
+    }
+    return QString();
+}
+
+void SimpleSignInWidget::showError(SimpleSignInWidgetError_t error)
+{
+    const QString text = errorText(error);
+    if (text.isEmpty() || mSignInRegisterStackedWidget->currentWidget() != mSignInPage)
+        return;
+    mErrorShown = true;
+    mSignInSpinnerWidget->stop();
+    mSignInErrorLabel->setText(text);
+    mSignInErrorLabel->show();
+    if (marksEmail(error))
+        mSignInEmailEdit->setStyleSheet(mInvalidFieldStyle);
+    if (marksPassword(error))
+        mSignInPasswordEdit->setStyleSheet(mInvalidFieldStyle);
+}
+
+void SimpleSignInWidget::clearError()
+{
+    mErrorShown = false;
+    mSignInSpinnerWidget->stop();
+    mSignInErrorLabel->hide();
+    mSignInEmailEdit->setStyleSheet(mNormalFieldStyle);
+    mSignInPasswordEdit->setStyleSheet(mNormalFieldStyle);
+}
+
+bool SimpleSignInWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (mErrorShown && (watched == mSignInEmailEdit || watched == mSignInPasswordEdit)
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::FocusIn))
+        clearError();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SimpleSignInWidget::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+}

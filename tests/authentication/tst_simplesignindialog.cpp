@@ -1,0 +1,393 @@
+// The video-service sign-in widget and dialog, offscreen: their texts per
+// service, the input check, what each answer of the account's sign-in
+// shows, the connection-error box, the links and how the dialog ends.
+
+#include "AuthTestMain.h"
+
+#include <DirectSharingService.h>
+#include <MirrowscapeApplication.h>
+#include <SimpleSignInDialog.h>
+#include <SimpleSignInWidget.h>
+#include <VAccountServices.h>
+#include <VApplication.h>
+#include <VCredentialStore.h>
+#include <VModalResponder.h>
+#include <VStringUtils.h>
+#include <VUser.h>
+
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace
+{
+// Answers every sign-in of the account with the scripted code.
+class ScriptedSignIn : public VAccountSignIn
+{
+public:
+    int signIn(VUser*, bool, bool, SignInDialogPage_t, bool) override { return answer; }
+    int signInToService(VUser* user, const QString& service, bool showDialog, bool, bool) override
+    {
+        ++calls;
+        askedService = service;
+        askedEmail = user->email(service);
+        dialogAllowed = showDialog;
+        return answer;
+    }
+    int answer = 0;
+    int calls = 0;
+    QString askedService;
+    QString askedEmail;
+    bool dialogAllowed = true;
+};
+
+// Records the addresses handed to the desktop's browser.
+class Browser : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+
+public:
+    QStringList opened;
+};
+
+const QString kInvalidStyle =
+    QStringLiteral(":/module_authentication/resources/signInTextField_invalid.qss");
+} // namespace
+
+class TestSimpleSignInDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    ScriptedSignIn mSignIn;
+    Browser mBrowser;
+    QStringList mBoxes;
+    VMemoryCredentialStore mKeyring;
+
+    VUser* user() { return mirrowscapeApp->user(); }
+
+    static QString invalidStyle() { return VStringUtils::readStringFromFile(kInvalidStyle); }
+
+    // Types the values and presses Sign In.
+    static void signIn(SimpleSignInWidget* widget, const QString& email, const QString& password)
+    {
+        widget->mSignInEmailEdit->setText(email);
+        widget->mSignInPasswordEdit->setText(password);
+        widget->mTravlenSignInButton->click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        VCredentialStore::install(&mKeyring);
+        user()->setAuthenticationModule(&mSignIn);
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &mBrowser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &mBrowser, "open");
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            mBoxes << request.kind + QLatin1Char('|') + request.title + QLatin1Char('|') + request.text;
+            return int(QMessageBox::Ok);
+        });
+    }
+    void init()
+    {
+        VApplication::setHaveInternet(true);
+        mSignIn = ScriptedSignIn();
+        mBoxes.clear();
+        mBrowser.opened.clear();
+        user()->signOut(QStringLiteral("YouTube"));
+    }
+    void cleanupTestCase()
+    {
+        VModalResponder::clearResponder();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        user()->setAuthenticationModule(nullptr);
+        VCredentialStore::install(nullptr);
+    }
+
+    void textsFollowTheService_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("instruction");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("YouTube") << "YouTube" << "Sign in with your Google account email and password:"
+                                 << "Sign in to start sharing your videos on YouTube.";
+        QTest::newRow("Vimeo") << "Vimeo" << "Sign in with your email and password:"
+                               << "Sign in to start sharing your videos.";
+    }
+    void textsFollowTheService()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, instruction);
+        QFETCH(QString, body);
+        SimpleSignInDialog dialog;
+        QCOMPARE(dialog.ui().mFteTitleText->text(), QStringLiteral("SIGN IN"));
+        QCOMPARE(dialog.ui().mFteBody1Text->text(), QStringLiteral("Sign in to start sharing your videos."));
+        dialog.setService(service);
+        SimpleSignInWidget* widget = dialog.ui().mSignInRegisterWidget;
+        QCOMPARE(widget->mSigninInstructionsLabel->text(), instruction);
+        QCOMPARE(dialog.ui().mFteBody1Text->text(), body);
+        QCOMPARE(dialog.ui().mFteTitleText->text(), QStringLiteral("SIGN IN"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Sign in"));
+        // The same picture whatever the service.
+        QVERIFY(!dialog.ui().label->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(widget->mSignInErrorLabel->isHidden());
+        QVERIFY(widget->mTravlenSignInButton->isDefault());
+        QCOMPARE(dialog.result(), 4);
+        QCOMPARE(widget->result(), 3);
+        QCOMPARE(int(dialog.type()), int(SubViewSimpleSignIn));
+        QVERIFY(dialog.destroyAfterClosed());
+        QVERIFY(!dialog.isQDialogExtended());
+    }
+
+    // The input check stops at its first failure; what passes goes to the
+    // account's sign-in (here accepted).
+    void inputCheck_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("emailMarked");
+        QTest::addColumn<bool>("passwordMarked");
+        const QString invalid = QStringLiteral("Please enter a valid email address.");
+        QTest::newRow("all empty") << "" << "" << "Please enter an email address." << true << false;
+        QTest::newRow("no dot in the domain") << "ann@example" << "secret1" << invalid << true << false;
+        QTest::newRow("one-letter ending") << "ann@example.c" << "secret1" << invalid << true << false;
+        QTest::newRow("21-letter ending") << "ann@example.abcdefghijklmnopqrstu" << "secret1" << invalid << true << false;
+        QTest::newRow("leading blank") << " ann@example.org" << "secret1" << invalid << true << false;
+        QTest::newRow("trailing blank") << "ann@example.org " << "secret1" << invalid << true << false;
+        QTest::newRow("leading dot") << ".ann@example.org" << "secret1" << invalid << true << false;
+        QTest::newRow("leading percent") << "%ann@example.org" << "secret1" << invalid << true << false;
+        QTest::newRow("leading plus") << "+ann@example.org" << "secret1" << invalid << true << false;
+        QTest::newRow("leading hyphen") << "-ann@example.org" << "secret1" << invalid << true << false;
+        QTest::newRow("no password") << "ann@example.org" << "" << "Please choose a password." << false << true;
+        QTest::newRow("5 characters") << "ann@example.org" << "12345"
+                                       << "A password must be at least 6 characters." << false << true;
+        QTest::newRow("6 characters") << "ann@example.org" << "123456" << "" << false << false;
+        QTest::newRow("two-letter ending") << "a.b-c@mail.example.io" << "secret1" << "" << false << false;
+        QTest::newRow("20-letter ending") << "ann@example.abcdefghijklmnopqrst" << "secret1" << "" << false << false;
+    }
+    void inputCheck()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, text);
+        QFETCH(bool, emailMarked);
+        QFETCH(bool, passwordMarked);
+        SimpleSignInWidget widget;
+        widget.setService(QStringLiteral("YouTube"));
+        signIn(&widget, email, password);
+        QCOMPARE(mSignIn.calls, text.isEmpty() ? 1 : 0);
+        QCOMPARE(widget.mSignInErrorLabel->isHidden(), text.isEmpty());
+        if (!text.isEmpty())
+            QCOMPARE(widget.mSignInErrorLabel->text(), text);
+        QCOMPARE(widget.mSignInEmailEdit->styleSheet() == invalidStyle(), emailMarked);
+        QCOMPARE(widget.mSignInPasswordEdit->styleSheet() == invalidStyle(), passwordMarked);
+        QCOMPARE(widget.result(), text.isEmpty() ? 0 : 3);
+        QVERIFY(mBoxes.isEmpty());
+    }
+
+    // What each answer of the account's sign-in shows.
+    void serviceAnswers_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("emailMarked");
+        QTest::addColumn<bool>("passwordMarked");
+        const QString youTubeRefused = QStringLiteral("The email and password were not recognized by YouTube.");
+        QTest::newRow("YouTube 1") << "YouTube" << 1 << youTubeRefused << true << true;
+        QTest::newRow("YouTube 4") << "YouTube" << 4 << youTubeRefused << true << true;
+        QTest::newRow("YouTube 2") << "YouTube" << 2 << "Unable to connect to YouTube" << false << false;
+        QTest::newRow("YouTube 3") << "YouTube" << 3 << "" << false << false;
+        QTest::newRow("YouTube 5") << "YouTube" << 5
+                                   << "The YouTube account is not linked to a Google account or needs a channel."
+                                   << true << false;
+        QTest::newRow("Vimeo 4") << "Vimeo" << 4 << "The email and password were not recognized by Viemeo." << true
+                                 << true;
+        QTest::newRow("Vimeo 2") << "Vimeo" << 2 << "Unable to connect to Vimeo" << false << false;
+        QTest::newRow("Vimeo 5") << "Vimeo" << 5
+                                 << "The email and password are valid, but not linked to a video service." << true
+                                 << false;
+        QTest::newRow("other 4") << "Clipsite" << 4
+                                 << "The email and password were not recognized by the video service." << true << true;
+        QTest::newRow("other 2") << "Clipsite" << 2 << "Unable to connect to the video service" << false << false;
+    }
+    void serviceAnswers()
+    {
+        QFETCH(QString, service);
+        QFETCH(int, answer);
+        QFETCH(QString, text);
+        QFETCH(bool, emailMarked);
+        QFETCH(bool, passwordMarked);
+        mSignIn.answer = answer;
+        SimpleSignInWidget widget;
+        widget.setService(service);
+        QSignalSpy success(&widget, &SimpleSignInWidget::signInRegisterSuccess);
+        signIn(&widget, QStringLiteral("ann@example.org"), QStringLiteral("secret1"));
+        QCOMPARE(mSignIn.askedService, service);
+        QCOMPARE(mSignIn.askedEmail, QStringLiteral("ann@example.org"));
+        QVERIFY(!mSignIn.dialogAllowed);
+        QCOMPARE(success.size(), 0);
+        QCOMPARE(widget.result(), 3);
+        QCOMPARE(widget.mSignInErrorLabel->isHidden(), text.isEmpty());
+        if (!text.isEmpty())
+            QCOMPARE(widget.mSignInErrorLabel->text(), text);
+        QCOMPARE(widget.mSignInEmailEdit->styleSheet() == invalidStyle(), emailMarked);
+        QCOMPARE(widget.mSignInPasswordEdit->styleSheet() == invalidStyle(), passwordMarked);
+        // Without a message the spinner keeps running.
+        QCOMPARE(widget.mSignInSpinnerWidget->isSpinning(), text.isEmpty());
+        QVERIFY(widget.mTravlenSignInButton->isEnabled());
+        QVERIFY(mBoxes.isEmpty());
+    }
+
+    // A key press or focus change into either edit clears the error.
+    void errorClearsOnKeyOrFocus_data()
+    {
+        QTest::addColumn<bool>("key");
+        QTest::addColumn<bool>("inEmail");
+        QTest::newRow("key in the e-mail") << true << true;
+        QTest::newRow("focus into the password") << false << false;
+    }
+    void errorClearsOnKeyOrFocus()
+    {
+        QFETCH(bool, key);
+        QFETCH(bool, inEmail);
+        mSignIn.answer = 4;
+        SimpleSignInWidget widget;
+        widget.setService(QStringLiteral("YouTube"));
+        signIn(&widget, QStringLiteral("ann@example.org"), QStringLiteral("secret1"));
+        QVERIFY(!widget.mSignInErrorLabel->isHidden());
+        QLineEdit* edit = inEmail ? widget.mSignInEmailEdit : widget.mSignInPasswordEdit;
+        if (key) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QCoreApplication::sendEvent(edit, &press);
+        } else {
+            QFocusEvent focus(QEvent::FocusIn);
+            QCoreApplication::sendEvent(edit, &focus);
+        }
+        QVERIFY(widget.mSignInErrorLabel->isHidden());
+        const QString normal =
+            VStringUtils::readStringFromFile(QStringLiteral(":/module_authentication/resources/signInTextField_normal.qss"));
+        QCOMPARE(widget.mSignInEmailEdit->styleSheet(), normal);
+        QCOMPARE(widget.mSignInPasswordEdit->styleSheet(), normal);
+        QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
+    }
+
+    // With no connection recorded every failure, input errors included,
+    // brings the box and nothing inline.
+    void noConnectionBringsTheBox_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("empty e-mail") << "" << 0;
+        QTest::newRow("refused") << "ann@example.org" << 4;
+    }
+    void noConnectionBringsTheBox()
+    {
+        QFETCH(QString, email);
+        QFETCH(int, answer);
+        VApplication::setHaveInternet(false);
+        mSignIn.answer = answer;
+        SimpleSignInWidget widget;
+        widget.setService(QStringLiteral("YouTube"));
+        signIn(&widget, email, QStringLiteral("secret1"));
+        QCOMPARE(mBoxes, QStringList{QStringLiteral("QMessageBox|Connection error|No internet connection is detected, "
+                                                    "please verify your connectivity and try again.")});
+        QVERIFY(widget.mSignInErrorLabel->isHidden());
+        QVERIFY(widget.mSignInEmailEdit->styleSheet().isEmpty());
+        QVERIFY(widget.mSignInPasswordEdit->styleSheet().isEmpty());
+        QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
+    }
+
+    void linksOpenTheServicePages_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("opened");
+        YouTubeSharingService* youTube = DirectSharingService::getYouTubeService(nullptr);
+        QTest::newRow("YouTube sign-up") << "YouTube" << "#goToRegister" << youTube->registerUserLink();
+        QTest::newRow("YouTube recovery") << "YouTube" << "#forgotPassword" << youTube->forgotPasswordLink();
+        QTest::newRow("YouTube other link") << "YouTube" << "#elsewhere" << "";
+        QTest::newRow("Vimeo sign-up") << "Vimeo" << "#goToRegister" << "";
+        QTest::newRow("Vimeo recovery") << "Vimeo" << "#forgotPassword" << "";
+    }
+    void linksOpenTheServicePages()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, link);
+        QFETCH(QString, opened);
+        SimpleSignInWidget widget;
+        widget.setService(service);
+        QLabel* label = link == QLatin1String("#forgotPassword") ? widget.mForgotPasswordLabel : widget.mGotoRegisterLabel;
+        emit label->linkActivated(link);
+        QCOMPARE(mBrowser.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
+    }
+
+    // A sign-in ends the dialog accepted with the e-mail and password.
+    void successEndsTheDialog()
+    {
+        SimpleSignInDialog dialog;
+        dialog.setService(QStringLiteral("YouTube"));
+        SimpleSignInWidget* widget = dialog.ui().mSignInRegisterWidget;
+        QStringList order;
+        connect(widget, &SimpleSignInWidget::signInRegisterSuccess, this, [&] { order << QStringLiteral("success"); });
+        connect(widget, &SimpleSignInWidget::signInRegisterComplete, this, [&] { order << QStringLiteral("complete"); });
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        signIn(widget, QStringLiteral("ann@example.org"), QStringLiteral("secret1"));
+        QCOMPARE(order, (QStringList{QStringLiteral("success"), QStringLiteral("complete")}));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(dialog.email(), QStringLiteral("ann@example.org"));
+        QCOMPARE(dialog.password(), QStringLiteral("secret1"));
+        QVERIFY(dialog.username().isEmpty());
+        QVERIFY(dialog.userId().isEmpty());
+        // The account kept and saved them.
+        QCOMPARE(user()->email(QStringLiteral("YouTube")), QStringLiteral("ann@example.org"));
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QCOMPARE(reread.password(QStringLiteral("YouTube")), QStringLiteral("secret1"));
+    }
+
+    // Opening resets the result and the password; Cancel after a failure
+    // rejects with result 4.
+    void cancelAfterAFailure()
+    {
+        mSignIn.answer = 4;
+        SimpleSignInDialog dialog;
+        dialog.setService(QStringLiteral("YouTube"));
+        SimpleSignInWidget* widget = dialog.ui().mSignInRegisterWidget;
+        widget->mSignInEmailEdit->setText(QStringLiteral("kept@example.org"));
+        widget->mSignInPasswordEdit->setText(QStringLiteral("typed-1"));
+        int answered = -1;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            if (request.dialog != &dialog)
+                return int(QMessageBox::Ok);
+            // The password edit was emptied, the e-mail kept.
+            if (!widget->mSignInPasswordEdit->text().isEmpty()
+                || widget->mSignInEmailEdit->text() != QLatin1String("kept@example.org"))
+                return -2;
+            signIn(widget, QStringLiteral("kept@example.org"), QStringLiteral("secret1"));
+            dialog.ui().mPrefsCancelButton->click();
+            answered = dialog.QDialog::result();
+            return answered;
+        });
+        const int code = dialog.setPage(SimpleSignInDialog::kSignInPage);
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            mBoxes << request.kind + QLatin1Char('|') + request.title + QLatin1Char('|') + request.text;
+            return int(QMessageBox::Ok);
+        });
+        QCOMPARE(code, int(QDialog::Rejected));
+        QCOMPARE(answered, int(QDialog::Rejected));
+        QCOMPARE(dialog.result(), 4);
+        QVERIFY(!widget->mSignInErrorLabel->isHidden());
+    }
+};
+
+AUTH_TEST_MAIN(TestSimpleSignInDialog)
+#include "tst_simplesignindialog.moc"
