@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPalette>
+#include <QCheckBox>
 #include <QBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
@@ -108,6 +110,20 @@ ConfigureCameraWidget::ConfigureCameraWidget(QWidget* parent, Camera* camera)
 {
     setupUi(this);
     tweakUiForPlatform();
+    // The texts of radio buttons and check boxes on the dark panels read
+    // light, as the labels do (style sheet); their marks keep the dark
+    // colour they are drawn in on the white boxes.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QRadioButton*>(button) && !qobject_cast<QCheckBox*>(button))
+            continue;
+        QPalette light = button->palette();
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
+            light.setColor(QPalette::Active, role, Qt::white);
+            light.setColor(QPalette::Inactive, role, Qt::white);
+            light.setColor(QPalette::Disabled, role, QColor(0x77, 0x77, 0x77));
+        }
+        button->setPalette(light);
+    }
 
     mCameraSettingsMatrix = VTabMatrixWidget::createFromExistingStackedWidget(mCameraSettingsStackedWidget);
     mCameraSettingsMatrix->setObjectName(QStringLiteral("mCameraSettingsMatrix"));
