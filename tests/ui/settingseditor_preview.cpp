@@ -4,6 +4,8 @@
 // every page the editor offers into the folder given as the first argument.
 // With "--camera-card" it saves the card view of a camera with movies
 // instead. For a look under xvfb-run.
+#include "FakeCameraVolumes.h"
+
 #include <ApplicationWindow.h>
 #include <CameraList.h>
 #include <ConfigureCameraWidget.h>
@@ -47,12 +49,6 @@ const Model kModels[] = {
     {"Vyra", "0D64", "5566", "FW_RTC_TravlenVyra.txt"},  {"Ridi1700", "0D64", "1700", "FW_RTC_TravlenRidi1700.txt"},
     {"Vyra2", "0D64", "1800", "FW_RTC_TravlenVyra2.txt"}, {"Vyra3", "0D64", "1900", "FW_RTC_TravlenVyra3.txt"},
 };
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -125,18 +121,12 @@ int main(int argc, char* argv[])
         const QString root = volumes.filePath(QString::fromLatin1(model.name).toUpper());
         const QString staging = volumes.filePath(QStringLiteral(".staging"));
         QDir().mkpath(staging + QStringLiteral("/DCIM/100MEDIA"));
-        writeFile(staging + QStringLiteral("/volume.ini"),
+        FakeCameraVolumes::writeBytes(staging + QStringLiteral("/volume.ini"),
                   QByteArray("label=") + QByteArray(model.name).toUpper() + "\nvid=" + model.vid + "\npid=" + model.pid
                       + "\n");
         QByteArray settings = readFile(QStringLiteral(":/firmware/") + QLatin1String(model.templateName));
-        writeFile(staging + QStringLiteral("/FW_RTC.txt"), settings);
-        for (int i = 0; i < movieCount; ++i) {
-            const QString base = staging + QStringLiteral("/DCIM/100MEDIA/CAM%1").arg(i, 4, 10, QLatin1Char('0'));
-            writeFile(base + QStringLiteral(".MP4"), "movie");
-            QImage picture(320, 180, QImage::Format_RGB32);
-            picture.fill(QColor::fromHsv(i * 37 % 360, 160, 200));
-            picture.save(base + QStringLiteral(".THM"), "JPG");
-        }
+        FakeCameraVolumes::writeBytes(staging + QStringLiteral("/FW_RTC.txt"), settings);
+        FakeCameraVolumes::writeCardMovies(staging, movieCount);
         QDir().rename(staging, root);
         QTest::qWait(1500);
         return QDir(root).absolutePath();
@@ -144,11 +134,7 @@ int main(int argc, char* argv[])
 
     if (cameraCard) {
         const QString root = mount(kModels[7], 9);
-        QTreeWidgetItem* devices = window->menuWidget()->devicesItem();
-        for (int i = 0; i < devices->childCount(); ++i) {
-            if (devices->child(i)->statusTip(0) == root)
-                window->onLeftMenuSelectionChanged(devices->child(i));
-        }
+        FakeCameraVolumes::selectCamera(window, root);
         shoot(out + QStringLiteral("/camera-card-scanning.png"));
         QTest::qWait(3000);
         shoot(out + QStringLiteral("/camera-card.png"));

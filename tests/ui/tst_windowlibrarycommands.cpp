@@ -4,6 +4,7 @@
 // Empty Trash and Export Movie, Set Camera Time when a camera goes, and a
 // camera's view once its scan has ended.
 
+#include "FakeCameraVolumes.h"
 #include "LibraryGridFixture.h"
 #include "WindowCommandsFixture.h"
 
@@ -34,12 +35,6 @@ using WindowTest::Window;
 
 namespace
 {
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject
 {
@@ -110,61 +105,23 @@ class TestWindowLibraryCommands : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir mVolumes;
-    FakeMassStorageWatcher* mWatcher = nullptr;
-
-    // A Vyra3 camera volume of the fake backend with movies on its card
-    // (each with its camera picture), mounted at once; its root path.
-    QString mount(const QString& folder, int movies = 0)
-    {
-        const QString staging = mVolumes.filePath(QStringLiteral(".staging-") + folder);
-        QDir().mkpath(staging + QStringLiteral("/DCIM/100MEDIA"));
-        writeBytes(staging + QStringLiteral("/volume.ini"), "label=VYRA3\nvid=0D64\npid=1900\n");
-        writeBytes(staging + QStringLiteral("/FW_RTC.txt"),
-                   "FW version:1900 V3.00\r\nCAMERA NAME:" + folder.toUtf8() + "\r\nCUID:" + folder.toUtf8() + "\r\n");
-        for (int i = 0; i < movies; ++i) {
-            const QString base = staging + QStringLiteral("/DCIM/100MEDIA/CAM%1").arg(i, 4, 10, QLatin1Char('0'));
-            writeBytes(base + QStringLiteral(".MP4"), "movie");
-            QImage picture(320, 180, QImage::Format_RGB32);
-            picture.fill(QColor::fromHsv(i * 40 % 360, 200, 200));
-            picture.save(base + QStringLiteral(".THM"), "JPG");
-        }
-        const QString root = mVolumes.filePath(folder);
-        QDir().rename(staging, root);
-        mWatcher->rescan();
-        return QDir(root).absolutePath();
-    }
-    void unmount(const QString& root)
-    {
-        QDir(root).removeRecursively();
-        mWatcher->rescan();
-    }
+    FakeCameraVolumes mVolumes;
 
     static void selectCamera(Window& scope, const QString& root)
     {
-        QTreeWidgetItem* devices = scope.window->menuWidget()->devicesItem();
-        for (int i = 0; i < devices->childCount(); ++i) {
-            if (devices->child(i)->statusTip(0) == root) {
-                scope.window->onLeftMenuSelectionChanged(devices->child(i));
-                return;
-            }
-        }
-        QFAIL("no source-list item for the camera");
+        QVERIFY2(FakeCameraVolumes::selectCamera(scope.window, root), "no source-list item for the camera");
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(mVolumes.isValid());
-        mWatcher = new FakeMassStorageWatcher(mVolumes.path());
-        CameraList::getCameraList()->init(mWatcher);
+        mVolumes.install();
     }
 
     void cleanup()
     {
-        for (const QString& name : QDir(mVolumes.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-            QDir(mVolumes.filePath(name)).removeRecursively();
-        mWatcher->rescan();
+        mVolumes.unmountAll();
         QCOMPARE(CameraList::getCameraList()->count(), 0);
         QApplication::clipboard()->clear();
         if (QSettings* user = VAppSettings::userApplicationSettings())
@@ -338,7 +295,7 @@ private slots:
     void showFileOpensTheFolderOfAnExistingFile()
     {
         GridTest::Library library;
-        QVERIFY(writeBytes(library.movie(0)->path(), "movie"));
+        QVERIFY(FakeCameraVolumes::writeBytes(library.movie(0)->path(), "movie"));
         Window scope(&library.movies, &library.events);
         FolderCatcher folders;
         QList<VObject*> present{library.movie(0)};
@@ -368,7 +325,7 @@ private slots:
         QFETCH(int, answer);
         GridTest::Library library;
         for (int i : {6, 7, 15, 28})
-            QVERIFY(writeBytes(library.movie(i)->path(), "movie"));
+            QVERIFY(FakeCameraVolumes::writeBytes(library.movie(i)->path(), "movie"));
         Window scope(&library.movies, &library.events);
         scope.answer = answer;
         ApplicationWindow* window = scope.window;
@@ -402,7 +359,7 @@ private slots:
     {
         GridTest::Library library;
         const QByteArray bytes = QByteArray("movie bytes ").repeated(1000);
-        QVERIFY(writeBytes(library.movie(3)->path(), bytes));
+        QVERIFY(FakeCameraVolumes::writeBytes(library.movie(3)->path(), bytes));
         Window scope(&library.movies, &library.events);
         ApplicationWindow* window = scope.window;
         QTemporaryDir out;
@@ -448,8 +405,8 @@ private slots:
         VMovieList movies;
         VEventList events;
         Window scope(&movies, &events);
-        const QString alpha = mount(QStringLiteral("ALPHA"));
-        const QString beta = mount(QStringLiteral("BETA"));
+        const QString alpha = mVolumes.mount(QStringLiteral("ALPHA"), QStringLiteral("Alpha"));
+        const QString beta = mVolumes.mount(QStringLiteral("BETA"), QStringLiteral("Beta"));
         QCOMPARE(CameraList::getCameraList()->count(), 2);
         QAction* setTime = scope.window->ui().actionSetCameraTime;
         QVERIFY(!setTime->isEnabled());
@@ -457,7 +414,7 @@ private slots:
         QVERIFY(setTime->isEnabled());
         QCOMPARE(scope.window->currentCameraPath(), alpha);
 
-        unmount(alpha);
+        mVolumes.unmount(alpha);
         QCOMPARE(CameraList::getCameraList()->count(), 1);
         QVERIFY(scope.window->currentCameraPath() != alpha);
         // Disabled, or acting on the camera still there.
@@ -470,7 +427,7 @@ private slots:
         // The other camera, picked, can be set.
         selectCamera(scope, beta);
         QVERIFY(setTime->isEnabled());
-        unmount(beta);
+        mVolumes.unmount(beta);
         QVERIFY(!setTime->isEnabled());
         QVERIFY(scope.window->currentCameraPath().isEmpty());
     }
@@ -480,7 +437,7 @@ private slots:
         VMovieList movies;
         VEventList events;
         Window scope(&movies, &events);
-        const QString root = mount(QStringLiteral("CARD"), 4);
+        const QString root = mVolumes.mount(QStringLiteral("CARD"), QStringLiteral("Card"), 4);
         selectCamera(scope, root);
         auto* view = qobject_cast<DeviceMovieView*>(scope.window->mainStackedWidget()->currentView());
         QVERIFY(view);
