@@ -403,10 +403,22 @@ void ApplicationWindow::setAppWindowTitle()
     setWindowTitle(title);
 }
 
+// The flagged count leaves out the Trash: trashing, restoring, reloading or
+// clearing the list changes it as much as flagging does.
 void ApplicationWindow::onGlobalListUpdated(ObjectType_t objectType, ObjectListUpdateType_t updateType)
 {
-    if (objectType != kObjectType_Movie || updateType != kObjectListUpdate_Flag)
+    if (objectType != kObjectType_Movie)
         return;
+    switch (updateType) {
+    case kObjectListUpdate_Contents:
+    case kObjectListUpdate_Flag:
+    case kObjectListUpdate_Deleted:
+    case kObjectListUpdate_Undeleted:
+    case kObjectListUpdate_Cleared:
+        break;
+    default:
+        return;
+    }
     VMovieList* movies = LibraryLists::movies();
     mUi.actionNew_Event_From_Flagged_Movies->setEnabled(movies && movies->count(QStringLiteral("flagged")) >= 1);
 }
@@ -420,6 +432,11 @@ void ApplicationWindow::onMenuFileAboutToShow()
 }
 
 void ApplicationWindow::onMenuToolsAboutToShow()
+{
+    updateSetCameraTimeAction();
+}
+
+void ApplicationWindow::updateSetCameraTimeAction()
 {
     mUi.actionSetCameraTime->setEnabled(CameraList::getCameraList()->count() > 0 && !mCurrentCameraPath.isEmpty());
 }

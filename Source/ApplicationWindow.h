@@ -199,6 +199,8 @@ private:
     // The warning that the server cannot be reached.
     void showCannotContactServer();
     bool askYesNo(const QString& text);
+    // Set Camera Time is on while a connected camera is selected.
+    void updateSetCameraTimeAction();
     // The application's display name, the title of the window's boxes.
     static QString displayTitle();
     void openGpsEditor(VMovie* movie, int mode, const QString& counter);

@@ -223,7 +223,7 @@ void ApplicationWindow::showPreferences(QString page)
 void ApplicationWindow::setCameraMenuEnabled(bool cameraSelected)
 {
     mCameraMenu->clear();
-    mUi.actionSetCameraTime->setEnabled(true);
+    updateSetCameraTimeAction();
     mUi.actionTestRebootCamera->setEnabled(cameraSelected);
 
     CameraList* cameras = CameraList::getCameraList();
@@ -285,7 +285,11 @@ void ApplicationWindow::deviceRemoved(QString& inDeviceName, QString& inDeviceUr
 {
     if (myMainStackedWidget)
         myMainStackedWidget->removeDeviceMovieView(inDeviceName, inDeviceUri);
-    if (mCurrentCameraPath == inDeviceUri || CameraList::getCameraList()->count() == 0)
+    // The camera commands have no camera to act on once the selected one went.
+    const bool selectedGone = mCurrentCameraPath == inDeviceUri;
+    if (selectedGone)
+        mCurrentCameraPath.clear();
+    if (selectedGone || CameraList::getCameraList()->count() == 0)
         setCameraMenuEnabled(false);
 }
 

@@ -37,6 +37,8 @@
 #include <QTreeWidgetItem>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace
 {
 QString displayName()
@@ -290,16 +292,20 @@ void ApplicationWindow::onMergeEventsTriggered()
 
 void ApplicationWindow::onEventFromFlaggedTriggered()
 {
-    if (!askYesNo(tr("<b>Create New Event?</b><br><br>A movie can only appear in one Event at a time. The new "
-                     "Event will<br>move the flagged movies from existing Events.")))
-        return;
     VMovieList* movies = LibraryLists::movies();
     VEventList* events = LibraryLists::events();
     if (!movies || !events)
         return;
-    const QList<VObject*> flagged = movies->filter(QStringLiteral("flagged"), QString());
-    if (!flagged.isEmpty())
-        events->createEventFromMovies(flagged, kEventOrigin_User);
+    // Movies in the Trash stay where they are, however they are flagged.
+    QList<VObject*> flagged = movies->filter(QStringLiteral("flagged"), QString());
+    flagged.erase(std::remove_if(flagged.begin(), flagged.end(), [](const VObject* movie) { return movie->isDeleted(); }),
+                  flagged.end());
+    if (flagged.isEmpty())
+        return;
+    if (!askYesNo(tr("<b>Create New Event?</b><br><br>A movie can only appear in one Event at a time. The new "
+                     "Event will<br>move the flagged movies from existing Events.")))
+        return;
+    events->createEventFromMovies(flagged, kEventOrigin_User);
 }
 
 void ApplicationWindow::onEmptyTrashTriggered()
@@ -380,6 +386,7 @@ void ApplicationWindow::onObjectStoreOpened(const QString&)
 {
     if (mMenuWidget)
         mMenuWidget->setCurrentItem(QStringLiteral("Movies"));
+    onGlobalListUpdated(kObjectType_Movie, kObjectListUpdate_Contents);
 }
 
 void ApplicationWindow::openPreviousView()

@@ -14,11 +14,27 @@ namespace
 const QSize kCellSize(237, 147);
 const QSize kPictureBox(207, 117);
 const QColor kSelectionColour(198, 219, 0);
+// Room for the scaled pictures of a few hundred cells, in kilobytes.
+const int kScaledCacheKilobytes = 64 * 1024;
 } // namespace
 
 DevicesViewDelegate::DevicesViewDelegate(QObject* parent)
-    : QAbstractItemDelegate(parent)
+    : QAbstractItemDelegate(parent), mScaled(kScaledCacheKilobytes)
 {
+}
+
+QImage DevicesViewDelegate::scaledPicture(const QImage& picture, const QSize& size) const
+{
+    if (picture.size() == size)
+        return picture;
+    // A picture's key changes when it is replaced or changed.
+    const QString key = QStringLiteral("%1/%2x%3").arg(picture.cacheKey()).arg(size.width()).arg(size.height());
+    if (const QImage* kept = mScaled.object(key))
+        return *kept;
+    auto* scaled = new QImage(picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QImage result = *scaled;
+    mScaled.insert(key, scaled, qMax(1, int(scaled->sizeInBytes() / 1024)));
+    return result;
 }
 
 QSize DevicesViewDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
@@ -53,8 +69,7 @@ void DevicesViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         return;
     }
     const QRect target = pictureRect(cell, picture.size());
-    if (target.size() != picture.size())
-        picture = picture.scaled(target.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    picture = scaledPicture(picture, target.size());
     painter->drawImage(target.topLeft(), picture);
 
     const int w = target.width();

@@ -166,8 +166,12 @@ VMainView* MainStackedWidget::openPreviousView()
 
 void MainStackedWidget::onShowMovieCaptions(bool show)
 {
-    if (VMainView* current = currentView())
-        current->showCaptions(show);
+    // Every grid lays out its cells again, not only the one shown: a view
+    // opened later must not keep the old cell height.
+    for (int i = 0; i < count(); ++i) {
+        if (auto* view = qobject_cast<VMainView*>(widget(i)))
+            view->showCaptions(show);
+    }
 }
 
 void MainStackedWidget::selectedObjects(QList<VObject*>& out, ObjectType_t type)
@@ -184,8 +188,10 @@ void MainStackedWidget::selectAll(bool select)
 
 void MainStackedWidget::cutCopyMovies(bool cut)
 {
-    const MainViewType_t type = currentViewType();
-    if (type != MainViewEventMovies && type != MainViewMovies)
+    // Every library movie grid but the Trash's, whose movies are on their
+    // way out of the library (the window's enablers keep Cut and Copy off
+    // there).
+    if (currentViewType() == MainViewTrash)
         return;
     if (auto* movies = qobject_cast<MovieView*>(currentView()))
         movies->cutCopyMovies(cut);

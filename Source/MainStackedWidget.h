@@ -46,6 +46,8 @@ public:
 
     void selectedObjects(QList<VObject*>& out, ObjectType_t type);
     void selectAll(bool select);
+    // Cuts or copies the selected movies of the current movie grid to the
+    // clipboard; nothing in the Trash or a view without a movie grid.
     void cutCopyMovies(bool cut);
     // Opens a movie in the player or pauses the player; false for anything
     // the window has to handle itself.

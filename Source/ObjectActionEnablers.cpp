@@ -25,8 +25,9 @@ const ObjectType_t kEvent = kObjectType_Event;
 #define MW_MOVIE_GRIDS MainViewMovies, MainViewFlagged, MainViewLast12Months, MainViewLastDate, MainViewLatestImport
 
 const EnablerRow kRows[] = {
-    {&Ui_Travlen_MainWindow::actionCut, {kMovie}, {}, 1, 0, -1, -1},
-    {&Ui_Travlen_MainWindow::actionCopy, {kMovie}, {}, 1, 0, -1, -1},
+    // The movie grids that can cut and copy (the Trash cannot).
+    {&Ui_Travlen_MainWindow::actionCut, {kMovie}, {MW_MOVIE_GRIDS, MainViewEventMovies}, 1, 0, -1, -1},
+    {&Ui_Travlen_MainWindow::actionCopy, {kMovie}, {MW_MOVIE_GRIDS, MainViewEventMovies}, 1, 0, -1, -1},
     {&Ui_Travlen_MainWindow::action_Play, {kMovie}, {}, 1, 0, -1, -1},
     {&Ui_Travlen_MainWindow::actionExportMovie, {kMovie}, {}, 1, 0, 1, -1},
     {&Ui_Travlen_MainWindow::actionExportMovieGPS, {kMovie}, {}, 1, 0, 1, -1},

@@ -32,8 +32,20 @@ void ProgressIndicator::setAnimation(const QString& path)
     mAnimation = new ProgressMovies(path);
     mVisible = true;
     if (mHost)
-        QObject::connect(mAnimation, &ProgressMovies::frameChanged, mHost, QOverload<>::of(&QWidget::repaint));
+        QObject::connect(mAnimation, &ProgressMovies::frameChanged, mHost, [this]() { updateAnimationArea(); });
     mAnimation->start();
+}
+
+void ProgressIndicator::updateAnimationArea()
+{
+    if (!mHost || !mAnimation)
+        return;
+    // The band across the host that holds the frame (drawn 30 pixels above
+    // its centred place) and the message below it: the cells elsewhere are
+    // not painted again for each frame.
+    const QRect rect = animationRect(mHost->size(), mAnimation->currentPixmap().size());
+    const int bottom = qMax(rect.bottom(), rect.top() + 60 + QFontMetrics(messageFont()).descent());
+    mHost->update(QRect(0, rect.top() - 30, mHost->width(), bottom - rect.top() + 31));
 }
 
 void ProgressIndicator::setProgressMessage(const QString& message, const QColor& colour)
@@ -45,6 +57,8 @@ void ProgressIndicator::setProgressMessage(const QString& message, const QColor&
 void ProgressIndicator::showAnimation()
 {
     mVisible = true;
+    if (mAnimation && mAnimation->state() == QMovie::NotRunning)
+        mAnimation->start();
     if (mHost)
         mHost->repaint();
 }
@@ -52,8 +66,16 @@ void ProgressIndicator::showAnimation()
 void ProgressIndicator::hideAnimation()
 {
     mVisible = false;
+    // A hidden animation has nothing to repaint.
+    if (mAnimation)
+        mAnimation->stop();
     if (mHost)
         mHost->repaint();
+}
+
+bool ProgressIndicator::animationRunning() const
+{
+    return mAnimation && mAnimation->state() == QMovie::Running;
 }
 
 void ProgressIndicator::startAnimation()

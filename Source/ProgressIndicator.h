@@ -30,14 +30,18 @@ public:
     explicit ProgressIndicator(QWidget* host);
     virtual ~ProgressIndicator();
 
-    // Loads and starts the animation; the host repaints on each frame.
+    // Loads and starts the animation; the host repaints the animation's
+    // area on each frame.
     void setAnimation(const QString& path);
     void setProgressMessage(const QString& message, const QColor& colour);
+    // Shows and runs the animation; hiding it also stops it, so that an idle
+    // host is not repainted.
     void showAnimation();
     void hideAnimation();
     void startAnimation();
     void stopAnimation();
     bool animationVisible() const { return mVisible; }
+    bool animationRunning() const;
     // The animation centred on the host, 30 pixels up, with the message
     // centred below it; nothing while hidden or without an animation.
     void paintAnimation(QPaintEvent* event);
@@ -49,6 +53,8 @@ public:
     static QFont messageFont();
 
 private:
+    void updateAnimationArea();
+
     QString mMessage;
     QColor mMessageColour;
     bool mVisible = false;

@@ -19,6 +19,10 @@ QString applicationVersion();
 // returns the event loop's exit code.
 int run(MirrowscapeApplication* application);
 
+// The program's module types, in the order the modules are made; count
+// receives how many.
+const char* const* moduleTypes(int* count);
+
 // "3.6.2.1043" gives 30602: the first three parts, the second and third
 // written with two digits; the fourth is ignored.
 int applicationVersionNumber(const QString& version);

@@ -57,6 +57,13 @@ const int kModuleTypeCount = int(sizeof(kModuleTypes) / sizeof(kModuleTypes[0]))
 
 namespace Startup
 {
+const char* const* moduleTypes(int* count)
+{
+    if (count)
+        *count = kModuleTypeCount;
+    return kModuleTypes;
+}
+
 QString organisationName()
 {
     return QString::fromLatin1(kOrganisation);

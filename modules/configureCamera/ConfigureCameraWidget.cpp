@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPalette>
+#include <QCheckBox>
 #include <QBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
@@ -400,6 +402,7 @@ void ConfigureCameraWidget::updateDialogSettingsForCamera(Camera* camera, bool r
     hideShowCameraSpecificControls(camera);
     setCameraBasedText(camera);
     updateSwitchIconsForCamera(camera);
+    lightenButtonTexts();
 
     int fps = decimal(findFirmwareValue(QStringLiteral("FPS")));
     if (fps == 50 || fps == 100)
@@ -842,6 +845,26 @@ void ConfigureCameraWidget::reparentWidget(QWidget* widget, QWidget* newParent)
         widget->layout()->update();
     if (widget == mSharedVideoQualityWidget && mSharedVideoQualityWidget->mAdvancedInfoWidget->layout())
         mSharedVideoQualityWidget->mAdvancedInfoWidget->layout()->update();
+}
+
+// The texts of radio buttons and check boxes on the dark panels read light,
+// as the labels do (style sheet); their marks keep the dark colour they are
+// drawn in on the white boxes. After every load: a load moves shared frames.
+void ConfigureCameraWidget::lightenButtonTexts()
+{
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+    {
+        if (!qobject_cast<QRadioButton*>(button) && !qobject_cast<QCheckBox*>(button))
+            continue;
+        QPalette light = button->palette();
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+        {
+            light.setColor(QPalette::Active, role, Qt::white);
+            light.setColor(QPalette::Inactive, role, Qt::white);
+            light.setColor(QPalette::Disabled, role, QColor(0x77, 0x77, 0x77));
+        }
+        button->setPalette(light);
+    }
 }
 
 void ConfigureCameraWidget::updateSwitchIconsForCamera(Camera* camera)

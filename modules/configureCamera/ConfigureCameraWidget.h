@@ -103,6 +103,7 @@ private:
     void hideShowControl(const QString& objectName, bool visible);
     void moveSharedWidgetFrames(Camera* camera);
     void reparentWidget(QWidget* widget, QWidget* newParent);
+    void lightenButtonTexts();
     void updateSwitchIconsForCamera(Camera* camera);
     void setCurrentBitRate(Camera* camera);
     void setMicrophoneValues(Camera* camera);

@@ -2,13 +2,17 @@
 
 #include <VModule.h>
 
-// Stand-in for the module of the GPS export dialog: it has its type and nothing else yet.
+// The module of the GPS export dialog: its type and the style sheet it adds
+// to the application's.
 class ExportGpsModule : public VModule
 {
     Q_OBJECT
 
 public:
     static const char kModuleType[];
+    // The file that replaces the built-in style sheet when the program finds it.
+    static const char kExternalStyleSheetName[];
+    static const char kBuiltInStyleSheetPath[];
 
     ExportGpsModule(VModuleManager* manager, QWidget* parent);
 

@@ -68,10 +68,12 @@ private slots:
         QTest::newRow("one movie, no view: view rules still apply types and counts")
             << TypeList{kMovie} << int(MainViewNone) << 1 << 0
             << allBut({"actionMerge_Events", "actionNew_Event_From_Flagged_Movies"});
+        // Cut and Copy act in the movie grids only (never enabled where they
+        // would do nothing).
         QTest::newRow("one movie in Places: view-restricted actions off")
             << TypeList{kMovie} << int(MainViewPlaces) << 1 << 0
-            << allBut({"actionMerge_Events", "actionNew_Event_From_Flagged_Movies", "actionNew_Event_From_Selection",
-                       "action_Select_All", "actionShowTitles", "actionSelect_None"});
+            << allBut({"actionCut", "actionCopy", "actionMerge_Events", "actionNew_Event_From_Flagged_Movies",
+                       "actionNew_Event_From_Selection", "action_Select_All", "actionShowTitles", "actionSelect_None"});
         QTest::newRow("two movies: single-movie actions off")
             << TypeList{kMovie} << int(MainViewMovies) << 2 << 0
             << allBut({"actionMerge_Events", "actionNew_Event_From_Flagged_Movies", "actionExportMovie",
@@ -95,7 +97,7 @@ private slots:
                        "actionExportMovieGPS", "actionShareToYouTube", "actionImportGPS", "actionTestAddInsetToMovie"});
         QTest::newRow("test inset needs no flagged movie")
             << TypeList{kMovie} << int(MainViewTrash) << 1 << 1
-            << allBut({"actionMerge_Events", "actionNew_Event_From_Selection", "actionNew_Event_From_Flagged_Movies",
+            << allBut({"actionCut", "actionCopy", "actionMerge_Events", "actionNew_Event_From_Selection", "actionNew_Event_From_Flagged_Movies",
                        "action_Select_All", "actionSelect_None", "actionTestAddInsetToMovie"});
         QTest::newRow("movie or event in EventMovies")
             << TypeList{kEvent, kMovie} << int(MainViewEventMovies) << 1 << 0

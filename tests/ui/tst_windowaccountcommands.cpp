@@ -4,6 +4,7 @@
 // support sender, the preferences and the Test menu.
 
 #include "WindowCommandsFixture.h"
+#include "FakeCameraVolumes.h"
 #include "CountingUpdater.h"
 
 #include <Camera.h>
@@ -65,47 +66,17 @@ class TestWindowAccountCommands : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir mVolumes;
-    FakeMassStorageWatcher* mWatcher = nullptr;
+    FakeCameraVolumes mVolumes;
     CountingUpdater* mUpdater = nullptr;
     MwTest::TestServer mServer;
 
-    // A camera volume of the fake backend, mounted at once.
-    QString mount(const QString& folder, const QString& name)
-    {
-        const QString staging = mVolumes.filePath(QStringLiteral(".staging-") + folder);
-        QDir().mkpath(staging);
-        writeBytes(staging + QStringLiteral("/volume.ini"), "label=VYRA3\nvid=0D64\npid=1900\n");
-        writeBytes(staging + QStringLiteral("/FW_RTC.txt"),
-                   "FW version:1900 V3.00\r\nCAMERA NAME:" + name.toUtf8() + "\r\nCUID:" + folder.toUtf8() + "\r\n");
-        const QString root = mVolumes.filePath(folder);
-        QDir().rename(staging, root);
-        mWatcher->rescan();
-        return QDir(root).absolutePath();
-    }
-    void unmount(const QString& root)
-    {
-        QDir(root).removeRecursively();
-        mWatcher->rescan();
-    }
-    void unmountAll()
-    {
-        for (const QString& name : QDir(mVolumes.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-            QDir(mVolumes.filePath(name)).removeRecursively();
-        mWatcher->rescan();
-    }
+    QString mount(const QString& folder, const QString& name) { return mVolumes.mount(folder, name); }
+    void unmount(const QString& root) { mVolumes.unmount(root); }
 
     // Picks the camera in the source list, as a click does.
     static void selectCamera(Window& scope, const QString& root)
     {
-        QTreeWidgetItem* devices = scope.window->menuWidget()->devicesItem();
-        for (int i = 0; i < devices->childCount(); ++i) {
-            if (devices->child(i)->statusTip(0) == root) {
-                scope.window->onLeftMenuSelectionChanged(devices->child(i));
-                return;
-            }
-        }
-        QFAIL("no source-list item for the camera");
+        QVERIFY2(FakeCameraVolumes::selectCamera(scope.window, root), "no source-list item for the camera");
     }
 
     QStringList serverSettings() const
@@ -121,8 +92,7 @@ private slots:
     {
         QVERIFY(mVolumes.isValid());
         QVERIFY(mServer.start(600000));
-        mWatcher = new FakeMassStorageWatcher(mVolumes.path());
-        CameraList::getCameraList()->init(mWatcher);
+        mVolumes.install();
         CameraList::getCameraList()->setRebootTimeout(10000);
         mUpdater = new CountingUpdater;
         VUpdaterList::getUpdaterList()->addUpdater(mUpdater, nullptr);
@@ -130,7 +100,7 @@ private slots:
 
     void cleanup()
     {
-        unmountAll();
+        mVolumes.unmountAll();
         QCOMPARE(CameraList::getCameraList()->count(), 0);
         mServer.clearRoutes();
         mServer.clearRequests();
@@ -196,7 +166,7 @@ private slots:
         scope.window->setCameraTime();
         QVERIFY(scope.asked.isEmpty());
 
-        mWatcher->setRebootDelay(50);
+        mVolumes.watcher()->setRebootDelay(50);
         selectCamera(scope, root);
         scope.window->setCameraTime();
         QVERIFY(!scope.asked.isEmpty());
@@ -294,7 +264,7 @@ private slots:
         QVERIFY(scope.asked.isEmpty());
 
         selectCamera(scope, root);
-        mWatcher->setRebootDelay(50);
+        mVolumes.watcher()->setRebootDelay(50);
         if (relabelFails) {
             // A volume file that cannot be rewritten refuses the relabel.
             QFile::remove(root + QStringLiteral("/volume.ini"));
