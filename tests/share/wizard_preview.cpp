@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
     QCompleter completer(&tags);
     editor->setCompleter(&completer);
     editor->setPlainText(QStringLiteral("Down the #alpine pass with #friends  at dawn.\n"
-                                        "Tags: #GoPro+ #downhill ride, #café stop ##twice #a-b # none\n"));
+                                        "Tags: #trail+ #downhill ride, #café stop ##twice #a-b # none\n"));
     second->box()->insertWidget(1, editor, 1);
     auto* third = new TextPage(QStringLiteral("All done. Press Finish to close the wizard."));
 
