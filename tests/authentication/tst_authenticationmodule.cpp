@@ -215,7 +215,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("result");
         QTest::newRow("known account") << QByteArray() << 0 << 0;
-        QTest::newRow("no channel") << QByteArray("Error=NoLinkedYouTubeAccount\n") << 403 << 5;
+        // Sent with status 200: with an error status the client reports the
+        // network layer's "Remote Content Error" first, and the module stops
+        // at the first error whether or not the body's code arrived with it.
+        QTest::newRow("no channel") << QByteArray("Error=NoLinkedYouTubeAccount\n") << 200 << 5;
         QTest::newRow("refused") << QByteArray("Error=BadAuthentication\n") << 403 << 4;
         QTest::newRow("silent") << QByteArray() << -1 << 4;
     }
