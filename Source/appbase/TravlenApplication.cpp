@@ -275,7 +275,12 @@ bool TravlenApplication::isTravlenHost(const QString& host)
 
 int TravlenApplication::travlenComResponseTimeoutMs()
 {
-    return qMax(1, VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), 150).toInt()) * 1000;
+    // A value that is not a positive number of seconds means the default.
+    const int kDefaultSeconds = 150;
+    bool ok = false;
+    const int seconds =
+        VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), kDefaultSeconds).toInt(&ok);
+    return (ok && seconds > 0 ? seconds : kDefaultSeconds) * 1000;
 }
 
 bool TravlenApplication::isTravlenUrl(const QString& url)

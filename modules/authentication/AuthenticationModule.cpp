@@ -3,6 +3,7 @@
 #include "AuthenticationResources.h"
 #include "SignInDialog.h"
 #include "SimpleSignInDialog.h"
+#include "TravlenApplication.h"
 
 #include <AbstractSharingService.h>
 #include <DirectSharingService.h>
@@ -115,16 +116,6 @@ QString AuthenticationModule::styleSheet() const
                                                                : external);
 }
 
-int AuthenticationModule::responseTimeoutMs()
-{
-    bool ok = false;
-    int seconds = VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), kDefaultResponseTimeout)
-                      .toInt(&ok);
-    if (!ok || seconds <= 0)
-        seconds = kDefaultResponseTimeout;
-    return seconds * 1000;
-}
-
 VApplicationWindow* AuthenticationModule::applicationWindow()
 {
     return qobject_cast<VApplicationWindow*>(mainWidget);
@@ -204,7 +195,7 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
     QNetworkReply* reply = manager->sendCustomRequest(request, "POST", body);
 
     EngineLogin login;
-    login.limit = responseTimeoutMs();
+    login.limit = TravlenApplication::travlenComResponseTimeoutMs();
     connect(reply, &QNetworkReply::finished, &login.loop, &QEventLoop::quit);
     QTimer ticks;
     ticks.setInterval(kEngineTickMs);
@@ -303,7 +294,7 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
     // A client that goes ends the wait.
     connect(client, &QObject::destroyed, &login.loop, &QEventLoop::quit);
     if (login.waiting) {
-        bound.start(responseTimeoutMs());
+        bound.start(TravlenApplication::travlenComResponseTimeoutMs());
         login.loop.exec();
     }
     disconnect(over);

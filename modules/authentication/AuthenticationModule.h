@@ -32,8 +32,6 @@ class AuthenticationModule : public VModule, public VAccountSignIn
 
 public:
     static const char kModuleType[];
-    // The wait of the logins when the application value is missing, seconds.
-    static const int kDefaultResponseTimeout = 150;
     // How long a dialog the module made itself outlives its use.
     static const int kCreatedDialogLifetimeMs = 600000;
 
@@ -87,8 +85,6 @@ private:
     template <class Dialog, class Open>
     int runSignInDialog(VUser* user, SubViewType_t type, const char* name, const QString& service, bool wait,
                         Open open);
-    // The login wait, ms.
-    static int responseTimeoutMs();
 
     QString mWindowTitle;
     bool mAnswerFromStoredCredentials = false;
