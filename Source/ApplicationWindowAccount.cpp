@@ -11,6 +11,7 @@
 #include "MainStackedWidget.h"
 #include "QtFacebookLogin.h"
 #include "RegisterCameraDialog.h"
+#include "ui_RegisterCameraDialog.h"
 #include "TravlenApplication.h"
 #include "UpdateCameraTimeDialog.h"
 #include "VApplication.h"
@@ -318,8 +319,10 @@ void ApplicationWindow::sendCameraCuidTest()
     Ui_RegisterCameraDialog form;
     form.setupUi(&dialog);
     VModalResponder::exec(dialog);
-    camera.setCameraIsKnownOnServer(form.mFirstNameEdit->text(), form.mLastNameEdit->text(),
-                                    form.mEmailEdit->text(), QTime::currentTime().toString(QStringLiteral("HHmmsszzz")));
+    // However the dialog was closed: the entry is a test of the request.
+    const RegisterCameraWidget* fields = form.mRegisterCameraWidget;
+    camera.setCameraIsKnownOnServer(fields->mFirstNameEdit->text(), fields->mLastNameEdit->text(),
+                                    fields->mEmailEdit->text(), QTime::currentTime().toString(QStringLiteral("HHmmsszzz")));
 }
 
 void ApplicationWindow::onInsertVideoInsetTest()

@@ -1,26 +1,30 @@
 #pragma once
 
+#include "ui_RegisterCameraWidget.h"
+
 #include <QDialog>
+#include <QFrame>
+#include <QRegExpValidator>
 
-class QLineEdit;
-class QPushButton;
-
-// Stand-in for the camera registration form: the e-mail address and the
-// two names, with Register and Cancel.
-class Ui_RegisterCameraDialog
+// The fields of a camera registration: the owner's e-mail address and first
+// and last name. Callers read the three line edits.
+class RegisterCameraWidget : public QFrame, public Ui_RegisterCameraWidget
 {
-public:
-    QLineEdit* mEmailEdit = nullptr;
-    QLineEdit* mFirstNameEdit = nullptr;
-    QLineEdit* mLastNameEdit = nullptr;
-    QPushButton* mOkButton = nullptr;
-    QPushButton* mCancelButton = nullptr;
+    Q_OBJECT
 
-    void setupUi(QDialog* dialog);
-    void retranslateUi(QDialog* dialog);
+public:
+    explicit RegisterCameraWidget(QFrame* parent = nullptr);
+
+    // An e-mail address pattern, kept for a caller that wants to check the
+    // field; the form itself accepts any text (it serves a test tool).
+    const QRegExpValidator& emailValidator() const { return mEmailValidator; }
+
+private:
+    QRegExpValidator mEmailValidator;
 };
 
-// The camera registration dialog: nothing beyond its form.
+// The camera registration dialog: nothing beyond its form
+// (Ui_RegisterCameraDialog, which holds a RegisterCameraWidget).
 class RegisterCameraDialog : public QDialog
 {
     Q_OBJECT

@@ -168,6 +168,7 @@ def main():
         return (g, g, g, 255)
 
     png("thumbnail_blank.png", 224, 127, blank)
+    png("prefs_frame.png", 16, 16, prefs_frame)
     spinner_gif("spinner_14.gif")
     for name, top, bottom in SMALL_BUTTONS:
         png(name, 20, 25, small_button(20, 25, top, bottom))
@@ -201,6 +202,23 @@ def small_button(width, height, top, bottom):
         return tuple(int(round(a + (b - a) * t)) for a, b in zip(top, bottom)) + (255,)
 
     return pixel
+
+
+def prefs_frame(x, y):
+    """The panel behind the fields of the preferences-style forms: a light
+    face with a grey outline and corners of radius 4 (a 5-pixel border
+    image)."""
+    cx = min(x, 15 - x)
+    cy = min(y, 15 - y)
+    if cx < 4 and cy < 4:
+        d = math.hypot(4 - cx - 0.5, 4 - cy - 0.5)
+        if d > 4.0:
+            return (0, 0, 0, 0)
+        if d > 3.0:
+            return (190, 190, 190, 255)
+    elif cx == 0 or cy == 0:
+        return (190, 190, 190, 255)
+    return (246, 246, 246, 255)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,72 @@
+#include "FirstTimeExperienceDialog.h"
+
+#include "FteConfigurePage.h"
+#include "FteWelcomePage.h"
+
+#include <Camera.h>
+#include <QsLog.h>
+#include <VMessageBox.h>
+#include <VWizardPage.h>
+
+FirstTimeExperienceDialog::FirstTimeExperienceDialog(Camera* camera, QWidget* parent)
+    : VWizardDialog(SubViewFirstTimeExperienceWizard, parent), mCamera(camera)
+{
+    setWizardWindowSize(698, 520);
+    setShowProgessBar(false);
+    setShowBackButton(false);
+    setUseExitButton();
+    mWelcomePage = new FteWelcomePage(this);
+    mConfigurePage = new FteConfigurePage(camera, this);
+    addPage(mWelcomePage, tr("Welcome"));
+    addPage(mConfigurePage, tr("Configure Camera"));
+    setFinishButtonText(
+        tr("Save && Close", "first time experience dialog done button text for no internet case (no register camera)"),
+        170);
+    connect(this, &VWizardDialog::advancingToPage, this, &FirstTimeExperienceDialog::handleAdvanceToPage);
+    connect(this, &VWizardDialog::returningToPage, this, &FirstTimeExperienceDialog::handleReturnToPage);
+    setWindowTitle(pageDescription(0));
+}
+
+FirstTimeExperienceDialog::~FirstTimeExperienceDialog()
+{
+    QLOG_TRACE() << "FirstTimeExperienceDialog::~FirstTimeExperienceDialog()";
+}
+
+void FirstTimeExperienceDialog::init()
+{
+    mConfigurePage->initPage();
+    mWelcomePage->initPage();
+    setNextButtonText(tr("Get Started", "first time experience dialog next button on the very first screen."), -1);
+}
+
+void FirstTimeExperienceDialog::handleAdvanceToPage(int pageIndex)
+{
+    setWindowTitle(pageDescription(pageIndex));
+    if (pageIndex > 0)
+        setNextButtonText(tr("Next", "first time experience dialog next button"), -1);
+}
+
+void FirstTimeExperienceDialog::handleReturnToPage(int pageIndex)
+{
+    setWindowTitle(pageDescription(pageIndex));
+}
+
+void FirstTimeExperienceDialog::handlePageFinished() {}
+
+bool FirstTimeExperienceDialog::commitChanges()
+{
+    if (!mConfigurePage->commitChanges()) {
+        // The wizard still closes: the camera is set up as far as it goes
+        // and is not offered the wizard again.
+        VMessageBox::warning(tr("The settings could not be saved on the camera \"%1\". "
+                                "Check that its card is inserted and not full, then set it up with Configure Camera.")
+                                 .arg(mCamera->cameraName()));
+    }
+    return true;
+}
+
+bool FirstTimeExperienceDialog::cancelChanges()
+{
+    VWizardPage* page = currentPageWidget();
+    return page ? page->cancelChanges() : true;
+}
