@@ -25,6 +25,8 @@ FirstTimeExperienceDialog::FirstTimeExperienceDialog(Camera* camera, QWidget* pa
     connect(this, &VWizardDialog::advancingToPage, this, &FirstTimeExperienceDialog::handleAdvanceToPage);
     connect(this, &VWizardDialog::returningToPage, this, &FirstTimeExperienceDialog::handleReturnToPage);
     setWindowTitle(pageDescription(0));
+    // A camera taken away ends its wizard without writing.
+    connect(camera, &QObject::destroyed, this, &QDialog::reject);
 }
 
 FirstTimeExperienceDialog::~FirstTimeExperienceDialog()
@@ -60,7 +62,7 @@ bool FirstTimeExperienceDialog::commitChanges()
         // and is not offered the wizard again.
         VMessageBox::warning(tr("The settings could not be saved on the camera \"%1\". "
                                 "Check that its card is inserted and not full, then set it up with Configure Camera.")
-                                 .arg(mCamera->cameraName()));
+                                 .arg(mCamera ? mCamera->cameraName() : QString()));
     }
     return true;
 }

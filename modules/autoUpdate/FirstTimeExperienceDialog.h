@@ -2,6 +2,8 @@
 
 #include <VWizardDialog.h>
 
+#include <QPointer>
+
 class Camera;
 class FteConfigurePage;
 class FteWelcomePage;
@@ -36,5 +38,5 @@ protected:
 private:
     FteWelcomePage* mWelcomePage;
     FteConfigurePage* mConfigurePage;
-    Camera* mCamera;
+    QPointer<Camera> mCamera;
 };

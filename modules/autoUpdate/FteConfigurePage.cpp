@@ -182,6 +182,10 @@ void FteConfigurePage::currentFpsIndexChanged(int index)
 
 bool FteConfigurePage::commitChanges()
 {
+    if (!mCamera) {
+        QLOG_ERROR() << "FteConfigurePage: camera settings not written, the camera is gone";
+        return false;
+    }
     if (!mSettingsRead) {
         // The writer would rebuild the file from what it finds now; what the
         // user saw was not the card's settings, so nothing is written.

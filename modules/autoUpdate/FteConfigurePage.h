@@ -5,6 +5,7 @@
 
 #include "ui_ConfigurePage.h"
 
+#include <QPointer>
 #include <QString>
 
 class Camera;
@@ -52,7 +53,8 @@ private:
     QString videoModeText(const QString& id) const;
 
     Ui_ConfigurePage mUi;
-    Camera* mCamera;
+    // The camera may go away (its card removed) while the wizard is open.
+    QPointer<Camera> mCamera;
     bool mChanged = false;
     bool mSettingsRead = false;
     int mPositions = 2;

@@ -283,5 +283,10 @@ void VUpdater::recordDownload(const char* timeKey)
 
 bool VUpdater::downloadedFileUsable(bool error) const
 {
-    return !error && !mDescriptionFilePath.isEmpty() && QFileInfo(mDescriptionFilePath).isFile();
+    return fileUsable(error, mDescriptionFilePath);
+}
+
+bool VUpdater::fileUsable(bool error, const QString& path)
+{
+    return !error && !path.isEmpty() && QFileInfo(path).isFile();
 }

@@ -118,6 +118,8 @@ protected:
     // True when the current download left a usable file: it ended without
     // the download manager's error flag and the file exists.
     bool downloadedFileUsable(bool error) const;
+    // The same rule for another file of the turn (a data file).
+    static bool fileUsable(bool error, const QString& path);
 
     DownloadManager* mDownloadManager;
     QString mLanguage;

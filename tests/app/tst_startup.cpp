@@ -171,7 +171,7 @@ private slots:
             enabled << updater->mEnabled;
         }
         QCOMPARE(names, (QStringList{"Remote Settings Updater", "Travlen Application Updater", "Firmware Updater",
-                                     "Assist Now Updater", "Camera Updater", "Tag List Updater", "QM Files Updater"}));
+                                     "AssistNow Updater", "Camera Updater", "Tag List Updater", "QM Files Updater"}));
         QCOMPARE(enabled, (QList<bool>{true, false, true, true, true, true, true}));
         // Every updater is named after the application.
         for (VUpdater* updater : VUpdaterList::getUpdaterList()->updaters())

@@ -260,10 +260,10 @@ private slots:
         QTest::addColumn<QByteArray>("country");
 
         const QStringList all{"Remote Settings Updater", "Travlen Application Updater", "Firmware Updater",
-                              "Assist Now Updater",      "Camera Updater",              "Tag List Updater",
+                              "AssistNow Updater",      "Camera Updater",              "Tag List Updater",
                               "QM Files Updater"};
         const QStringList withoutRemote = all.mid(1);
-        const QStringList alwaysOn{"Assist Now Updater", "Camera Updater", "Tag List Updater", "QM Files Updater"};
+        const QStringList alwaysOn{"AssistNow Updater", "Camera Updater", "Tag List Updater", "QM Files Updater"};
         QTest::newRow("defaults, listed country")
             << "ja_JP.UTF-8" << QByteArray("MirrowscapeCountrySkuList=\"us,jp\"\n") << true << all << all
             << QByteArray("\"jp\"");

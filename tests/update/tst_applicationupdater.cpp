@@ -5,7 +5,6 @@
 #include <InstallerArchive.h>
 #include <MwTestServer.h>
 #include <ProgramRun.h>
-#include <StandInUpdater.h>
 #include <UpdateTemporaryLocation.h>
 #include <VAppSettings.h>
 #include <VModalResponder.h>
@@ -82,6 +81,16 @@ QByteArray installerArchive(const QString& scratch)
         return QByteArray();
     return readAll(path);
 }
+
+// An updater queued behind: its turn ends at once, without a request.
+class NextUpdater : public VUpdater
+{
+public:
+    using VUpdater::VUpdater;
+    void startUpdateAvailableCheck(bool) override { emit updateComplete(false); }
+    void startUpdateDownload() override {}
+    void startUpdateInstall() override {}
+};
 } // namespace
 
 // The application updater against the loopback server: the offer, the
@@ -278,7 +287,7 @@ private slots:
     {
         ApplicationUpdater* updater = makeUpdater(newStore());
         QString title = QStringLiteral("Next");
-        auto* next = new StandInUpdater(newStore(), &title, nullptr, nullptr, nullptr);
+        auto* next = new NextUpdater(newStore(), &title, nullptr, nullptr, nullptr);
         updater->mEnabled = true;
         next->mEnabled = true;
         VUpdaterList* queue = VUpdaterList::getUpdaterList();

@@ -1,0 +1,313 @@
+// The GPS-assistance updater and the camera updater: the AssistNow index
+// page and data file and the registration service come from the loopback
+// server, the cameras are cards on fake volumes.
+
+#include "UpdateTestMain.h"
+
+#include <AssistNowUpdater.h>
+#include <Camera.h>
+#include <CameraCards.h>
+#include <CameraCardFiles.h>
+#include <CameraList.h>
+#include <CameraUpdater.h>
+#include <FirmwareIO.h>
+#include <MwTestServer.h>
+#include <VAppSettings.h>
+#include <VModalResponder.h>
+
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace
+{
+const QByteArray kData("\xb5\x62\x13\x20 assistance data \x00\x01\x02", 25);
+const QDateTime kClock(QDate(2026, 3, 4), QTime(17, 6, 7), Qt::UTC);
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QString cardFile(Camera* camera, const char* name)
+{
+    return CameraCardFiles::rootFilePath(camera->mRootPath, QLatin1String(name));
+}
+
+// Runs one turn of the updater; false when it did not end within 20 s.
+bool runTurn(VUpdater* updater)
+{
+    QSignalSpy done(updater, &VUpdater::updateComplete);
+    updater->startUpdateAvailableCheck(true);
+    return done.count() > 0 || done.wait(20000);
+}
+} // namespace
+
+// The camera list asks the registration service about every camera it
+// lists; the tests count the updaters' own requests.
+class TestCameraUpdates : public QObject
+{
+    Q_OBJECT
+
+    // The paths requested since the last settle(), in order.
+    QStringList requested() const
+    {
+        QStringList paths;
+        for (const MwTest::RecordedRequest& request : mServer.requests())
+            paths << QString::fromLatin1(request.path);
+        return paths;
+    }
+    // Waits for the list's query about each of the mounted cameras, then
+    // forgets every request so far.
+    bool settle(int cameras)
+    {
+        const bool arrived = mServer.waitForRequests(cameras, 10000);
+        mServer.clearRequests();
+        return arrived;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mServer.start());
+        FirmwareIO::setClockForTesting([] { return kClock; });
+        QVERIFY(writeFile(mData.filePath(QStringLiteral("assistNowUpdate.ini")),
+                          "[Update]\nurl=" + mServer.url(QStringLiteral("/assistnow/index.html")).toUtf8() + "\n"));
+        QString title = QStringLiteral("Travlen Mirrowscape");
+        QString folder = mData.path();
+        // Each updater opens the group of its own store; the test reads
+        // through a third one.
+        auto newStore = [this] { return new QSettings(QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"), this); };
+        mStore = newStore();
+        mAssistNow = AssistNowUpdater::createUpdater(newStore(), title, nullptr);
+        mAssistNow->setUpdateDataDirectory(&folder);
+        mCameraUpdater = CameraUpdater::createUpdater(newStore(), title, nullptr);
+        mCameraUpdater->setUpdateDataDirectory(&folder);
+    }
+    void init()
+    {
+        mServer.clearRoutes();
+        mServer.clearRequests();
+        mServer.setRoute(QStringLiteral("/assistnow/index.html"),
+                         MwTest::HttpRoute::text(200, "<html>\ntime 42\ntime 7\n</html>\n", "text/html"));
+        mServer.setRoute(QStringLiteral("/assistnow/current_14d.alp"),
+                         MwTest::HttpRoute::text(200, kData, "application/octet-stream"));
+        mServer.setRoute(QStringLiteral("/exists"), MwTest::HttpRoute::text(200, "{\"message\":\"no\"}", "application/json"));
+        const QString settings = mData.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(writeFile(settings, "[General]\nServerResponseTimeout=2\nAssistNowFileDownloadUrl=\""
+                                        + mServer.url(QStringLiteral("/assistnow/current_14d.alp")).toUtf8()
+                                        + "\"\nCuidExistsUrl=\"" + mServer.url(QStringLiteral("/exists")).toUtf8()
+                                        + "\"\n"));
+        VAppSettings::resetForTesting();
+        VAppSettings::initApplicationSettings(QStringLiteral("test"), settings, nullptr);
+        VAppSettings::setUserCommonValue(QStringLiteral("KnownCamerasList"), QStringList());
+        mStore->remove(QStringLiteral("update"));
+    }
+    void cleanup()
+    {
+        VModalResponder::clearResponder();
+        mVolumes.clear();
+    }
+    void cleanupTestCase() { FirmwareIO::setClockForTesting({}); }
+
+    void names()
+    {
+        QCOMPARE(mAssistNow->updateName(), QStringLiteral("AssistNow Updater"));
+        QCOMPARE(mCameraUpdater->updateName(), QStringLiteral("Camera Updater"));
+        QCOMPARE(AssistNowUpdater::getUpdater(), mAssistNow);
+        QCOMPARE(CameraUpdater::getUpdater(), mCameraUpdater);
+        // One folder for both; the camera updater only reads it.
+        QVERIFY(mAssistNow->updaterDownloadPath().endsWith(QStringLiteral("/Travlen/AssistNow")));
+        QCOMPARE(mCameraUpdater->updaterDownloadPath(), mAssistNow->updaterDownloadPath());
+    }
+
+    void noGpsCameraResetsTheRecord()
+    {
+        QVERIFY(mVolumes.mount(CameraCards::kVyra));
+        QVERIFY(settle(1));
+        mStore->setValue(QStringLiteral("update/AssistNowUpdateAvailable"), true);
+        mStore->setValue(QStringLiteral("update/AssistNowLastUpdateTime"), 99);
+        QVERIFY(runTurn(mAssistNow));
+        QCOMPARE(requested(), QStringList{"/assistnow/index.html"});
+        QCOMPARE(mStore->value(QStringLiteral("update/AssistNowUpdateAvailable")).toBool(), false);
+        QCOMPARE(mStore->value(QStringLiteral("update/AssistNowLastUpdateTime")).toUInt(), 0u);
+    }
+
+    void timeOfTheIndexPage_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<uint>("time");
+        QTest::newRow("first time line") << QStringList{"<pre>", "time 42", "time 7"} << 42u;
+        QTest::newRow("colon after the word") << QStringList{"time: 5"} << 0u;
+        QTest::newRow("no time line") << QStringList{"<html>", "  time 3"} << 0u;
+        QTest::newRow("upper case") << QStringList{"Time 3", "time 9"} << 9u;
+        QTest::newRow("word glued on") << QStringList{"time17"} << 17u;
+        QTest::newRow("too large") << QStringList{"time 4294967296"} << 0u;
+    }
+    void timeOfTheIndexPage()
+    {
+        QFETCH(QStringList, lines);
+        QTEST(uint(AssistNowUpdater::assistNowTime(lines)), "time");
+    }
+
+    // Two GPS cards get the served data and the date file; a card without
+    // GPS nothing. The index page's time is stored.
+    void gpsCamerasReceiveTheData_data()
+    {
+        QTest::addColumn<QByteArray>("index");
+        QTest::addColumn<uint>("time");
+        QTest::newRow("time line") << QByteArray("<html>\ntime 42\ntime 7\n") << 42u;
+        QTest::newRow("time line with colon") << QByteArray("time: 5\n") << 0u;
+    }
+    void gpsCamerasReceiveTheData()
+    {
+        QFETCH(QByteArray, index);
+        QFETCH(uint, time);
+        mServer.setRoute(QStringLiteral("/assistnow/index.html"), MwTest::HttpRoute::text(200, index, "text/html"));
+        Camera* gps = mVolumes.mount(CameraCards::kGps);
+        Camera* vizo = mVolumes.mount(CameraCards::kVizo);
+        Camera* plain = mVolumes.mount(CameraCards::kVyra);
+        QVERIFY(gps && vizo && plain);
+        QVERIFY(settle(3));
+        QVERIFY(runTurn(mAssistNow));
+        QCOMPARE(requested(), (QStringList{"/assistnow/index.html", "/assistnow/current_14d.alp"}));
+        QCOMPARE(mStore->value(QStringLiteral("update/AssistNowUpdateAvailable")).toBool(), true);
+        QCOMPARE(mStore->value(QStringLiteral("update/AssistNowLastUpdateTime")).toUInt(), time);
+        QVERIFY(gps->mUpdateInfo.mGpsAssistancePending && vizo->mUpdateInfo.mGpsAssistancePending);
+        QCOMPARE(gps->mUpdateInfo.mGpsAssistanceFilePath, vizo->mUpdateInfo.mGpsAssistanceFilePath);
+        QVERIFY(!plain->mUpdateInfo.mGpsAssistancePending);
+
+        QVERIFY(runTurn(mCameraUpdater));
+        const QByteArray stamp = kClock.toLocalTime().toString(Qt::TextDate).toUtf8();
+        for (Camera* camera : {gps, vizo}) {
+            QCOMPARE(CameraCards::readFile(cardFile(camera, CameraCardFiles::kAssistNowFileName)), kData);
+            QCOMPARE(CameraCards::readFile(cardFile(camera, CameraCardFiles::kAssistNowStampFileName)), stamp);
+        }
+        QVERIFY(!QFileInfo::exists(cardFile(plain, CameraCardFiles::kAssistNowFileName)));
+        QVERIFY(!QFileInfo::exists(cardFile(plain, CameraCardFiles::kAssistNowStampFileName)));
+        // The camera updater fetched nothing.
+        QCOMPARE(requested().size(), 2);
+    }
+
+    // A data download that fails marks nothing new and no card loses or
+    // changes its data, also after an earlier good run.
+    void failedDataDownloadKeepsTheCards_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("earlierRun");
+        QTest::newRow("404") << 404 << false;
+        QTest::newRow("500") << 500 << false;
+        QTest::newRow("404 after a good run") << 404 << true;
+        QTest::newRow("500 after a good run") << 500 << true;
+    }
+    void failedDataDownloadKeepsTheCards()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, earlierRun);
+        Camera* gps = mVolumes.mount(CameraCards::kGps);
+        QVERIFY(gps);
+        const QString data = cardFile(gps, CameraCardFiles::kAssistNowFileName);
+        QByteArray before = "older data";
+        QVERIFY(writeFile(data, before));
+        if (earlierRun) {
+            QVERIFY(runTurn(mAssistNow));
+            QVERIFY(runTurn(mCameraUpdater));
+            before = kData;
+            QCOMPARE(CameraCards::readFile(data), before);
+        }
+        mServer.setRoute(QStringLiteral("/assistnow/current_14d.alp"),
+                         MwTest::HttpRoute::text(status, "<html>server error page</html>", "text/html"));
+        mStore->setValue(QStringLiteral("update/AssistNowLastUpdateTime"), 1234);
+        QSignalSpy done(mAssistNow, &VUpdater::updateComplete);
+        QVERIFY(runTurn(mAssistNow));
+        QCOMPARE(done.first().at(0).toBool(), false);
+        QCOMPARE(mStore->value(QStringLiteral("update/AssistNowLastUpdateTime")).toUInt(), 1234u);
+        QVERIFY(!QFileInfo::exists(gps->mUpdateInfo.mGpsAssistanceFilePath));
+        QVERIFY(runTurn(mCameraUpdater));
+        QCOMPARE(CameraCards::readFile(data), before);
+    }
+
+    // Unknown first-time cameras get the wizard, one after the other, and are
+    // known afterwards; the next run asks nothing.
+    void unknownCamerasGetTheWizard()
+    {
+        Camera* first = mVolumes.mountSettings(
+            CameraCards::kRidi,
+            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-1"));
+        Camera* second = mVolumes.mountSettings(
+            CameraCards::kRidi,
+            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-2"));
+        QVERIFY(mVolumes.mount(CameraCards::kGps));
+        QVERIFY(first && second);
+        QVERIFY(settle(3));
+        const QByteArray card = CameraCards::readFile(first->settingsFilePath());
+        QList<QStringList> knownAtWizard;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            if (request.kind != QLatin1String("FirstTimeExperienceDialog"))
+                return 0;
+            knownAtWizard << VAppSettings::userCommonValue(QStringLiteral("KnownCamerasList")).toStringList();
+            auto* dialog = qobject_cast<QDialog*>(request.dialog);
+            dialog->show();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("mWizardExitButton")), Qt::LeftButton);
+            return dialog->result();
+        });
+        QVERIFY(runTurn(mCameraUpdater));
+        QCOMPARE(knownAtWizard, (QList<QStringList>{{}, {"R-1"}}));
+        QCOMPARE(VAppSettings::userCommonValue(QStringLiteral("KnownCamerasList")).toStringList(),
+                 (QStringList{"R-1", "R-2"}));
+        QCOMPARE(requested(), QStringList());
+        QCOMPARE(CameraCards::readFile(first->settingsFilePath()), card);
+
+        QVERIFY(runTurn(mCameraUpdater));
+        QCOMPARE(knownAtWizard.size(), 2);
+        QCOMPARE(requested(), QStringList());
+    }
+
+    void knownOrOtherCamerasGetNoWizard()
+    {
+        VAppSettings::setUserCommonValue(QStringLiteral("KnownCamerasList"), QStringList{"R-9"});
+        QVERIFY(mVolumes.mountSettings(
+            CameraCards::kRidi,
+            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-9")));
+        QVERIFY(mVolumes.mount(CameraCards::kVyra));
+        QVERIFY(mVolumes.mount(CameraCards::kGps));
+        QVERIFY(settle(3));
+        QStringList dialogs;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            dialogs << request.kind;
+            return 0;
+        });
+        QVERIFY(runTurn(mCameraUpdater));
+        QVERIFY(dialogs.isEmpty());
+        QCOMPARE(requested(), QStringList());
+    }
+
+    void knownToTheServiceGetsNoWizard()
+    {
+        mServer.setRoute(QStringLiteral("/exists"),
+                         MwTest::HttpRoute::text(200, "{\"status\":1,\"message\":\"yes\"}", "application/json"));
+        QVERIFY(mVolumes.mount(CameraCards::kVyra2));
+        QVERIFY(settle(1));
+        QStringList dialogs;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            dialogs << request.kind;
+            return 0;
+        });
+        QVERIFY(runTurn(mCameraUpdater));
+        QVERIFY(dialogs.isEmpty());
+        QCOMPARE(requested(), QStringList());
+    }
+
+private:
+    MwTest::TestServer mServer;
+    QTemporaryDir mData;
+    QSettings* mStore = nullptr;
+    AssistNowUpdater* mAssistNow = nullptr;
+    CameraUpdater* mCameraUpdater = nullptr;
+    CameraCards::Volumes mVolumes;
+};
+
+MW_UPDATE_TEST_MAIN(TestCameraUpdates)
+#include "tst_cameraupdates.moc"
