@@ -59,6 +59,19 @@ class TestCameraUpdates : public QObject
             paths << QString::fromLatin1(request.path);
         return paths;
     }
+    // The kinds of the dialogs a turn of the camera updater opened.
+    QStringList dialogsOfCameraTurn()
+    {
+        QStringList dialogs;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            dialogs << request.kind;
+            return 0;
+        });
+        if (!runTurn(mCameraUpdater))
+            dialogs << QStringLiteral("(turn did not end)");
+        VModalResponder::clearResponder();
+        return dialogs;
+    }
     // Waits for the list's query about each of the mounted cameras, then
     // forgets every request so far.
     bool settle(int cameras)
@@ -274,13 +287,7 @@ private slots:
         QVERIFY(mVolumes.mount(CameraCards::kVyra));
         QVERIFY(mVolumes.mount(CameraCards::kGps));
         QVERIFY(settle(3));
-        QStringList dialogs;
-        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
-            dialogs << request.kind;
-            return 0;
-        });
-        QVERIFY(runTurn(mCameraUpdater));
-        QVERIFY(dialogs.isEmpty());
+        QCOMPARE(dialogsOfCameraTurn(), QStringList());
         QCOMPARE(requested(), QStringList());
     }
 
@@ -290,13 +297,7 @@ private slots:
                          MwTest::HttpRoute::text(200, "{\"status\":1,\"message\":\"yes\"}", "application/json"));
         QVERIFY(mVolumes.mount(CameraCards::kVyra2));
         QVERIFY(settle(1));
-        QStringList dialogs;
-        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
-            dialogs << request.kind;
-            return 0;
-        });
-        QVERIFY(runTurn(mCameraUpdater));
-        QVERIFY(dialogs.isEmpty());
+        QCOMPARE(dialogsOfCameraTurn(), QStringList());
         QCOMPARE(requested(), QStringList());
     }
 
