@@ -5,6 +5,7 @@
 #include "AppTestMain.h"
 
 #include <CameraCards.h>
+#include <MwRequestedPaths.h>
 #include <MwTestServer.h>
 #include <Startup.h>
 #include <VAppSettings.h>
@@ -28,13 +29,7 @@ class TestStartupQueue : public QObject
 {
     Q_OBJECT
 
-    QStringList requested() const
-    {
-        QStringList paths;
-        for (const MwTest::RecordedRequest& request : mServer.requests())
-            paths << QString::fromLatin1(request.path);
-        return paths;
-    }
+    QStringList requested() const { return MwTest::requestedPaths(mServer); }
     bool runQueue()
     {
         VUpdaterList* queue = VUpdaterList::getUpdaterList();

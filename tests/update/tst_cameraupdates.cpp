@@ -11,6 +11,7 @@
 #include <CameraList.h>
 #include <CameraUpdater.h>
 #include <FirmwareIO.h>
+#include <MwRequestedPaths.h>
 #include <MwTestServer.h>
 #include <VAppSettings.h>
 #include <VModalResponder.h>
@@ -52,13 +53,7 @@ class TestCameraUpdates : public QObject
     Q_OBJECT
 
     // The paths requested since the last settle(), in order.
-    QStringList requested() const
-    {
-        QStringList paths;
-        for (const MwTest::RecordedRequest& request : mServer.requests())
-            paths << QString::fromLatin1(request.path);
-        return paths;
-    }
+    QStringList requested() const { return MwTest::requestedPaths(mServer); }
     // The kinds of the dialogs a turn of the camera updater opened.
     QStringList dialogsOfCameraTurn()
     {
