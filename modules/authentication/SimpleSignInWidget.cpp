@@ -2,6 +2,7 @@
 
 #include "AuthenticationModule.h"
 #include "AuthenticationResources.h"
+#include "SignInWeb.h"
 
 #include <DirectSharingService.h>
 #include <MirrowscapeApplication.h>
@@ -13,7 +14,6 @@
 
 #include <QDesktopServices>
 #include <QEvent>
-#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 
@@ -21,8 +21,6 @@ const QString SimpleSignInWidget::kSimpleSignInPageName = QStringLiteral("SignIn
 
 namespace
 {
-const char kEmailPattern[] = "\\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,20}\\b";
-
 bool marksEmail(SimpleSignInWidget::SimpleSignInWidgetError_t error)
 {
     switch (error) {
@@ -57,7 +55,7 @@ SimpleSignInWidget::SimpleSignInWidget(QWidget* parent) : QWidget(parent)
     mSignInSpinnerWidget->init(QStringLiteral(":/Images/spinner_14.gif"), QSize(14, 14));
     mSignInErrorLabel->hide();
 
-    mEmailValidator.setRegExp(QRegExp(QLatin1String(kEmailPattern), Qt::CaseSensitive, QRegExp::RegExp));
+    SignInWeb::initEmailValidator(mEmailValidator);
 
     mSignInEmailEdit->installEventFilter(this);
     mSignInPasswordEdit->installEventFilter(this);
@@ -121,21 +119,8 @@ void SimpleSignInWidget::handleLinkClicked(QString link)
 bool SimpleSignInWidget::userInfoIsValid(SimpleSignInWidgetError_t& error, bool, const QString& email,
                                          const QString& password, const QString&)
 {
-    error = kErrorNone;
-    if (email.isEmpty()) {
-        error = kErrorEmailEmpty;
-    } else {
-        QString candidate = email;
-        int position = 0;
-        if (mEmailValidator.validate(candidate, position) != QValidator::Acceptable)
-            error = kErrorEmailInvalid;
-    }
-    if (error == kErrorNone) {
-        if (password.isEmpty())
-            error = kErrorPasswordEmpty;
-        else if (password.size() < 6)
-            error = kErrorPasswordTooShort;
-    }
+    const SignInWeb::InputError_t broken = SignInWeb::checkInput(mEmailValidator, false, email, password, QString());
+    error = broken == SignInWeb::kInputValid ? kErrorNone : SimpleSignInWidgetError_t(broken);
     return error == kErrorNone;
 }
 
@@ -201,10 +186,7 @@ void SimpleSignInWidget::handleSignIn()
         mSignInSpinnerWidget->stop();
         return;
     }
-    QMessageBox box(QMessageBox::Warning, tr("Connection error"),
-                    tr("No internet connection is detected, please verify your connectivity and try again."),
-                    QMessageBox::Ok, this);
-    VModalResponder::exec(box);
+    SignInWeb::showConnectionErrorBox(this, "SimpleSignInWidget");
     if (self)
         mSignInSpinnerWidget->stop();
 }
