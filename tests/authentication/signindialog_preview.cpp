@@ -97,6 +97,8 @@ int main(int argc, char* argv[])
     VMemoryCredentialStore keyring;
     VCredentialStore::install(&keyring);
 
+    // As the program's start-up check leaves it with a connection.
+    VApplication::setHaveInternet(true);
     ApplicationWindow window;
     mainWidget = &window;
     AuthenticationModule module(nullptr, &window, QStringLiteral("Travlen Mirrowscape"));
