@@ -8,10 +8,13 @@
 #include <VHttp.h>
 #include <VJson.h>
 #include <VModalResponder.h>
+#include <VSpinnerWidget.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QStandardPaths>
@@ -59,6 +62,41 @@ InputError_t checkInput(const QRegExpValidator& emailValidator, bool checkUserna
     if (password.size() < 6)
         return kInputPasswordTooShort;
     return kInputValid;
+}
+
+QString inputErrorText(int error, bool signUpPage, const char* context)
+{
+    switch (error) {
+    case kInputEmailInvalid:
+        return QCoreApplication::translate(context, "Please enter a valid email address.");
+    case 1:
+        return QCoreApplication::translate(context, "That email is already in use.");
+    case kInputEmailEmpty:
+        return QCoreApplication::translate(context, "Please enter an email address.");
+    case 3:
+        return QCoreApplication::translate(context, "That username is already in use.");
+    case kInputUsernameInvalid:
+        return QCoreApplication::translate(context, "Must be at least 2 characters long and include at least one letter.");
+    case kInputUsernameEmpty:
+        return QCoreApplication::translate(context, "Please enter a username.");
+    case kInputPasswordTooShort:
+        return signUpPage ? QCoreApplication::translate(context, "Be sneaky. At least 6 characters.")
+                          : QCoreApplication::translate(context, "A password must be at least 6 characters.");
+    case kInputPasswordEmpty:
+        return QCoreApplication::translate(context, "Please choose a password.");
+    default:
+        return QString();
+    }
+}
+
+void showInlineError(QLabel* label, VSpinnerWidget* spinner, const QString& text, const QList<QLineEdit*>& marked,
+                     const QString& invalidStyle)
+{
+    spinner->stop();
+    label->setText(text);
+    label->show();
+    for (QLineEdit* edit : marked)
+        edit->setStyleSheet(invalidStyle);
 }
 
 QString siteDomain()

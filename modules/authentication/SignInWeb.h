@@ -8,9 +8,12 @@
 
 #include <memory>
 
+class QLabel;
+class QLineEdit;
 class QNetworkReply;
 class QWidget;
 class VHttp;
+class VSpinnerWidget;
 
 // What the sign-in forms share: the e-mail check, the input rules, the
 // site's domain in their texts, the connection-error box and the web
@@ -39,6 +42,15 @@ void initEmailValidator(QRegExpValidator& validator);
 // when checkUsername), password; kInputValid when none. Nothing is trimmed.
 InputError_t checkInput(const QRegExpValidator& emailValidator, bool checkUsername, const QString& email,
                         const QString& password, const QString& username);
+
+// The text of an input error (0 to 7) in the caller's translation context;
+// signUpPage picks the sign-up wording of a short password. Empty for other
+// values.
+QString inputErrorText(int error, bool signUpPage, const char* context);
+// Shows text in the error label, stops the spinner and gives the marked
+// edits the invalid style.
+void showInlineError(QLabel* label, VSpinnerWidget* spinner, const QString& text, const QList<QLineEdit*>& marked,
+                     const QString& invalidStyle);
 
 // The domain of the maker's site as the texts show it ("TravlenSiteDomain"),
 // and the same with a capital initial.

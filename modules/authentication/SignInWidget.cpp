@@ -392,33 +392,14 @@ QString SignInWidget::errorText(SignInWidgetError_t error) const
 {
     const bool registerPage = mSignInRegisterStackedWidget->currentWidget() == mRegisterPage;
     switch (error) {
-    case kErrorEmailInvalid:
-        return tr("Please enter a valid email address.");
-    case kErrorEmailInUse:
-        return tr("That email is already in use.");
-    case kErrorEmailEmpty:
-        return tr("Please enter an email address.");
-    case kErrorUsernameInUse:
-        return tr("That username is already in use.");
-    case kErrorUsernameInvalid:
-        return tr("Must be at least 2 characters long and include at least one letter.");
-    case kErrorUsernameEmpty:
-        return tr("Please enter a username.");
-    case kErrorPasswordTooShort:
-        return registerPage ? tr("Be sneaky. At least 6 characters.")
-                            : tr("A password must be at least 6 characters.");
-    case kErrorPasswordEmpty:
-        return tr("Please choose a password.");
     case kErrorNotRecognized:
         return registerPage ? tr("The email or user name were already in use by %1.").arg(SignInWeb::siteDomain())
                             : tr("The email and password were not recognized by %1.").arg(SignInWeb::siteDomain());
     case kErrorNoConnection:
         return tr("Unable to connect to %1").arg(SignInWeb::siteDomain());
-    case kErrorNoMessage:
-    case kErrorNone:
-        break;
+    default:
+        return SignInWeb::inputErrorText(error, registerPage, "SignInWidget");
     }
-    return QString();
 }
 
 void SignInWidget::showError(SignInWidgetError_t error)
@@ -427,27 +408,20 @@ void SignInWidget::showError(SignInWidgetError_t error)
     if (text.isEmpty())
         return;
     QWidget* page = mSignInRegisterStackedWidget->currentWidget();
-    if (page == mRegisterPage) {
-        mErrorShown = true;
-        mRegisterSpinnerWidget->stop();
-        mRegisterErrorLabel->setText(text);
-        mRegisterErrorLabel->show();
-        if (marksEmail(error))
-            mRegisterEmailEdit->setStyleSheet(mInvalidFieldStyle);
-        if (marksPassword(error))
-            mRegisterPasswordEdit->setStyleSheet(mInvalidFieldStyle);
-        if (marksUsername(error))
-            mRegisterUsernameEdit->setStyleSheet(mInvalidFieldStyle);
-    } else if (page == mSignInPage) {
-        mErrorShown = true;
-        mSignInSpinnerWidget->stop();
-        mSignInErrorLabel->setText(text);
-        mSignInErrorLabel->show();
-        if (marksEmail(error))
-            mSignInEmailEdit->setStyleSheet(mInvalidFieldStyle);
-        if (marksPassword(error))
-            mSignInPasswordEdit->setStyleSheet(mInvalidFieldStyle);
-    }
+    const bool registerPage = page == mRegisterPage;
+    if (!registerPage && page != mSignInPage)
+        return;
+    QList<QLineEdit*> marked;
+    if (marksEmail(error))
+        marked << (registerPage ? mRegisterEmailEdit : mSignInEmailEdit);
+    if (marksPassword(error))
+        marked << (registerPage ? mRegisterPasswordEdit : mSignInPasswordEdit);
+    if (marksUsername(error) && registerPage)
+        marked << mRegisterUsernameEdit;
+    mErrorShown = true;
+    SignInWeb::showInlineError(registerPage ? mRegisterErrorLabel : mSignInErrorLabel,
+                               registerPage ? mRegisterSpinnerWidget : mSignInSpinnerWidget, text, marked,
+                               mInvalidFieldStyle);
 }
 
 void SignInWidget::clearError()

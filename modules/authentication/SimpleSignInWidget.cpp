@@ -196,22 +196,6 @@ QString SimpleSignInWidget::errorText(SimpleSignInWidgetError_t error) const
     const bool youTube = mService == DirectSharingService::kYouTubeUploadService;
     const bool vimeo = mService == DirectSharingService::kVimeoUploadService;
     switch (error) {
-    case kErrorEmailInvalid:
-        return tr("Please enter a valid email address.");
-    case kErrorEmailInUse:
-        return tr("That email is already in use.");
-    case kErrorEmailEmpty:
-        return tr("Please enter an email address.");
-    case kErrorUsernameInUse:
-        return tr("That username is already in use.");
-    case kErrorUsernameInvalid:
-        return tr("Must be at least 2 characters long and include at least one letter.");
-    case kErrorUsernameEmpty:
-        return tr("Please enter a username.");
-    case kErrorPasswordTooShort:
-        return tr("A password must be at least 6 characters.");
-    case kErrorPasswordEmpty:
-        return tr("Please choose a password.");
     case kErrorNotRecognized:
         if (youTube)
             return tr("The email and password were not recognized by YouTube.");
@@ -228,11 +212,9 @@ QString SimpleSignInWidget::errorText(SimpleSignInWidgetError_t error) const
         if (youTube)
             return tr("The YouTube account is not linked to a Google account or needs a channel.");
         return tr("The email and password are valid, but not linked to a video service.");
-    case kErrorNoMessage:
-    case kErrorNone:
-        break;
+    default:
+        return SignInWeb::inputErrorText(error, false, "SimpleSignInWidget");
     }
-    return QString();
 }
 
 void SimpleSignInWidget::showError(SimpleSignInWidgetError_t error)
@@ -240,14 +222,13 @@ void SimpleSignInWidget::showError(SimpleSignInWidgetError_t error)
     const QString text = errorText(error);
     if (text.isEmpty() || mSignInRegisterStackedWidget->currentWidget() != mSignInPage)
         return;
-    mErrorShown = true;
-    mSignInSpinnerWidget->stop();
-    mSignInErrorLabel->setText(text);
-    mSignInErrorLabel->show();
+    QList<QLineEdit*> marked;
     if (marksEmail(error))
-        mSignInEmailEdit->setStyleSheet(mInvalidFieldStyle);
+        marked << mSignInEmailEdit;
     if (marksPassword(error))
-        mSignInPasswordEdit->setStyleSheet(mInvalidFieldStyle);
+        marked << mSignInPasswordEdit;
+    mErrorShown = true;
+    SignInWeb::showInlineError(mSignInErrorLabel, mSignInSpinnerWidget, text, marked, mInvalidFieldStyle);
 }
 
 void SimpleSignInWidget::clearError()

@@ -387,6 +387,28 @@ private slots:
         QCOMPARE(widget.result(), 3);
     }
 
+    // Showing the page that shows empties only its password and announces nothing.
+    void samePageAgain()
+    {
+        SignInWidget widget;
+        widget.setPage(SignInWidget::kRegisterPageName, false);
+        widget.mRegisterEmailEdit->setText(QStringLiteral("a@example.com"));
+        widget.mRegisterUsernameEdit->setText(QStringLiteral("ab"));
+        widget.mRegisterPasswordEdit->setText(QStringLiteral("123456"));
+        QSignalSpy pages(&widget, &SignInWidget::pageChanged);
+        widget.setPage(SignInWidget::kRegisterPageName, false);
+        QCOMPARE(pages.size(), 0);
+        QCOMPARE(widget.mRegisterEmailEdit->text(), QStringLiteral("a@example.com"));
+        QCOMPARE(widget.mRegisterUsernameEdit->text(), QStringLiteral("ab"));
+        QVERIFY(widget.mRegisterPasswordEdit->text().isEmpty());
+        // A real change empties the page's fields and is announced.
+        widget.setPage(SignInWidget::kSignInPageName, false);
+        widget.setPage(SignInWidget::kRegisterPageName, false);
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages.last().first().toString(), SignInWidget::kRegisterPageName);
+        QVERIFY(widget.mRegisterEmailEdit->text().isEmpty());
+    }
+
     // One key press or focus change into any edit clears the error.
     void errorClears_data()
     {
@@ -671,6 +693,17 @@ private slots:
         QVERIFY(!ui.mTryAgainButton->isHidden());
         ui.mTryAgainButton->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // Return in the e-mail field presses Send Email.
+    void returnSendsTheEmail()
+    {
+        ForgotPasswordDialog dialog;
+        dialog.show();
+        QTest::keyClicks(dialog.ui().mEmailEdit, QString::fromLatin1(AuthTest::kEmail));
+        QTest::keyClick(dialog.ui().mEmailEdit, Qt::Key_Return);
+        QCOMPARE(requestsTo("GET", "/users/api_find_by_email/").size(), 1);
+        QCOMPARE(dialog.ui().mGetPasswordStackedWidget->currentWidget(), dialog.ui().mPasswordEmailedPage);
     }
 
     // The id from the reply goes into the reset address encoded.
