@@ -3,9 +3,10 @@
 //
 //   authentication_wait_bench [seconds=5]
 //
-// Both waits run against a loopback server that reads each request and says
-// nothing: the own-service login (its bound is "TravlenComResponseTimeout")
-// and the YouTube login through the video client (same bound). For each it
+// The waits run against a loopback server that reads each request and says
+// nothing: the own-service login (its bound is "TravlenComResponseTimeout"),
+// the YouTube login through the video client (same bound), and the user
+// look-up, sign-up and password reset of the sign-in forms (same bound). For each it
 // prints the result, the wall time and the process's CPU time meanwhile in %
 // of one core (the server's idle thread included); it exits 1 when a wait
 // did not end as a rejection or used 2 % of a core or more.
@@ -13,6 +14,7 @@
 #include <AuthenticationModule.h>
 #include <DirectSharingService.h>
 #include <MwTestServer.h>
+#include <SignInWeb.h>
 #include <YouTubeService.h>
 #include <VAppSettings.h>
 #include <VCredentialStore.h>
@@ -69,7 +71,8 @@ int main(int argc, char* argv[])
         return 1;
     const QByteArray base = server.baseUrl().toUtf8();
     file.write("[General]\nTravlenUsersUrl=" + base + "/v1/users/\nYouTubeClientLoginUrl=" + base
-               + "/accounts/ClientLogin\nTravlenComResponseTimeout=" + QByteArray::number(seconds) + "\n");
+               + "/accounts/ClientLogin\nTravlenComResponseTimeout=" + QByteArray::number(seconds)
+               + "\nUserIdFromEmailUrl=\"" + base + "/users/api_find_by_email/%1.json\"\n");
     file.close();
     VAppSettings::setProgramDirPathForTesting(dir.filePath(QStringLiteral("bin")));
     VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
@@ -91,6 +94,21 @@ int main(int argc, char* argv[])
     ok = measure("direct service", 1,
                  [&] { return module.doServiceAuthentication(&user, DirectSharingService::kYouTubeUploadService); })
          && ok;
+    ok = measure("user look-up", SignInWeb::Request::TimedOut,
+                 [] { return int(SignInWeb::lookUpUser(QStringLiteral("rider@example.org")).outcome); })
+         && ok;
+    ok = measure("sign-up", SignInWeb::Request::TimedOut, [&] {
+        SignInWeb::Request request;
+        request.addField(QStringLiteral("user[email]"), QStringLiteral("rider@example.org"));
+        request.addField(QStringLiteral("user[display_name]"), QStringLiteral("rider"));
+        request.addField(QStringLiteral("user[password]"), QStringLiteral("bench-password"));
+        return int(request.post(server.url(QStringLiteral("/users.json"))));
+    }) && ok;
+    ok = measure("password reset", SignInWeb::Request::TimedOut, [&] {
+        SignInWeb::Request request;
+        request.addField(QStringLiteral("is_authorized"), QStringLiteral("yes"));
+        return int(request.post(server.url(QStringLiteral("/sessions/api_reset_password/U1.json"))));
+    }) && ok;
     VCredentialStore::install(nullptr);
     return ok ? 0 : 1;
 }

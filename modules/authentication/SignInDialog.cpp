@@ -1,36 +1,39 @@
 #include "SignInDialog.h"
 
+#include "AuthenticationResources.h"
+#include "SignInWeb.h"
+#include "SignInWidget.h"
+
 #include <QsLog.h>
 #include <VModalResponder.h>
 
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QApplication>
 
 SignInDialog::SignInDialog(QWidget* parent) : QDialog(parent), VSubView(SubViewSignIn)
 {
-    setObjectName(QStringLiteral("SignInDialog"));
+    AuthenticationResources::init();
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(tr("Sign in"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("mPrefsCancelButton"));
-    cancel->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &SignInDialog::dialogComplete);
+    mUi.setupUi(this);
     QLOG_TRACE() << "SignInDialog::SignInDialog() called";
+    SignInWidget* widget = mUi.mSignInRegisterWidget;
+    // Before the page texts follow the widget: the form's texts stay until
+    // the page changes.
+    widget->setPage(SignInWidget::kRegisterPageName, true);
+    connect(widget, &SignInWidget::pageChanged, this, &SignInDialog::handlePageChanged);
+    connect(widget, &SignInWidget::signInRegisterComplete, this, &SignInDialog::handleSignInRegisterComplete);
+    connect(widget, &SignInWidget::signInRegisterSuccess, this, &SignInDialog::registerSuccess);
+    connect(mUi.mPrefsCancelButton, &QPushButton::clicked, this, &SignInDialog::dialogComplete);
+    widget->mTravlenSignInButton->setDefault(true);
 }
 
 int SignInDialog::setPage(SignInDialogPage_t page)
 {
     QLOG_TRACE() << "SignInDialog::setPage() called";
     mResult = 4;
-    if (page == SignInDialogPageSignIn || page == SignInDialogPageSignUp)
-        mPage = page;
+    if (page == SignInDialogPageSignUp)
+        mUi.mSignInRegisterWidget->setPage(SignInWidget::kRegisterPageName, true);
+    else if (page == SignInDialogPageSignIn)
+        mUi.mSignInRegisterWidget->setPage(SignInWidget::kSignInPageName, true);
     return display();
 }
 
@@ -40,14 +43,40 @@ int SignInDialog::display()
     return VModalResponder::exec(*this);
 }
 
-void SignInDialog::complete(int result, const QString& userId, const QString& username, const QString& email,
-                            const QString& password)
+void SignInDialog::handlePageChanged(QString pageName)
 {
-    mUserId = userId;
-    mUsername = username;
-    mEmail = email;
-    mPassword = password;
-    mResult = result;
+    if (pageName == SignInWidget::kSignInPageName) {
+        mUi.mFteTitleText->setText(tr("SIGN IN"));
+        mUi.mFteBody1Text->setText(
+            tr("Sign in to start sharing your videos on %1, Facebook, Twitter, YouTube, and Vimeo.")
+                .arg(SignInWeb::capitalisedSiteDomain()));
+    } else if (pageName == SignInWidget::kRegisterPageName) {
+        mUi.mFteTitleText->setText(tr("SIGN UP"));
+        mUi.mFteBody1Text->setText(
+            tr("Join the community to start sharing your videso on %1, Facebook, Twitter, YouTube, and Vimeo.")
+                .arg(SignInWeb::capitalisedSiteDomain()));
+    } else if (pageName == SignInWidget::kThankYouPageName) {
+        mUi.mFteTitleText->setText(tr("THANK YOU"));
+        mUi.mFteBody1Text->setText(tr("Your account has been created."));
+        mUi.mPrefsCancelButton->setText(tr("OK"));
+    }
+}
+
+void SignInDialog::registerSuccess()
+{
+    const SignInWidget* widget = mUi.mSignInRegisterWidget;
+    mUsername = widget->username();
+    mEmail = widget->email();
+    mPassword = widget->password();
+    mUserId = widget->userId();
+    mResult = 0;
+}
+
+void SignInDialog::handleSignInRegisterComplete()
+{
+    const int result = mUi.mSignInRegisterWidget->result();
+    mResult = result == 0 ? 0 : (result == 2 ? 2 : 1);
+    accept();
 }
 
 void SignInDialog::dialogComplete()
@@ -56,4 +85,10 @@ void SignInDialog::dialogComplete()
         accept();
     else
         reject();
+}
+
+void SignInDialog::closeEvent(QCloseEvent* event)
+{
+    QApplication::restoreOverrideCursor();
+    QDialog::closeEvent(event);
 }

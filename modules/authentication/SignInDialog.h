@@ -1,18 +1,18 @@
 #pragma once
 
+#include "ui_SignInDialog.h"
+
 #include <VAccountServices.h>
 #include <VSubView.h>
 
 #include <QDialog>
 #include <QString>
 
-// Stand-in for the own-service sign-in dialog until the sign-in widget is
-// built: it keeps the dialog's interface for the authentication module (the
-// page to open, the result and the four account values) and shows only a
-// Cancel button. The main window keeps one as its sub-view of this kind.
-//
-// A test answers the modal run through VModalResponder and, to script a
-// success, calls complete() on the dialog it is handed.
+// The modal dialog in which the user signs in to, or up with, the maker's
+// own web service. It wraps one sign-in widget, titles it after the page
+// that shows, and copies the account values and a result when the widget
+// reports success; the authentication module reads them once the dialog has
+// closed. The main window keeps one as its sub-view of this kind.
 class SignInDialog : public QDialog, public VSubView
 {
     Q_OBJECT
@@ -22,8 +22,8 @@ public:
 
     QWidget* widget() override { return this; }
 
-    // Resets the result to 4 and runs the dialog modally on the page;
-    // returns the dialog code.
+    // Puts the widget on the page, resets the result to 4 and runs the
+    // dialog modally; returns the dialog code.
     int setPage(SignInDialogPage_t page);
     int display();
 
@@ -31,23 +31,26 @@ public:
     const QString& email() const { return mEmail; }
     const QString& password() const { return mPassword; }
     const QString& userId() const { return mUserId; }
-    // 0 after a sign-in or sign-up, 4 while none happened.
+    // 0 after a sign-in or sign-up; 4 while none happened; 1 or 2 when the
+    // widget completed without success.
     int result() const { return mResult; }
-    SignInDialogPage_t page() const { return mPage; }
 
-    // What a successful sign-in leaves in the dialog: the result and the
-    // account's values (the stand-in's scripted answer).
-    void complete(int result, const QString& userId, const QString& username, const QString& email,
-                  const QString& password);
+    Ui_SignInDialog& ui() { return mUi; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
+    void handlePageChanged(QString pageName);
+    void handleSignInRegisterComplete();
+    void registerSuccess();
     void dialogComplete();
 
 private:
+    Ui_SignInDialog mUi;
     QString mUsername;
     QString mEmail;
     QString mPassword;
     QString mUserId;
     int mResult = 4;
-    SignInDialogPage_t mPage = SignInDialogPageSignIn;
 };

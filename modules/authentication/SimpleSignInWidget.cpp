@@ -2,6 +2,7 @@
 
 #include "AuthenticationModule.h"
 #include "AuthenticationResources.h"
+#include "SignInWeb.h"
 
 #include <DirectSharingService.h>
 #include <MirrowscapeApplication.h>
@@ -13,7 +14,6 @@
 
 #include <QDesktopServices>
 #include <QEvent>
-#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 
@@ -21,8 +21,6 @@ const QString SimpleSignInWidget::kSimpleSignInPageName = QStringLiteral("SignIn
 
 namespace
 {
-const char kEmailPattern[] = "\\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,20}\\b";
-
 bool marksEmail(SimpleSignInWidget::SimpleSignInWidgetError_t error)
 {
     switch (error) {
@@ -57,7 +55,7 @@ SimpleSignInWidget::SimpleSignInWidget(QWidget* parent) : QWidget(parent)
     mSignInSpinnerWidget->init(QStringLiteral(":/Images/spinner_14.gif"), QSize(14, 14));
     mSignInErrorLabel->hide();
 
-    mEmailValidator.setRegExp(QRegExp(QLatin1String(kEmailPattern), Qt::CaseSensitive, QRegExp::RegExp));
+    SignInWeb::initEmailValidator(mEmailValidator);
 
     mSignInEmailEdit->installEventFilter(this);
     mSignInPasswordEdit->installEventFilter(this);
@@ -121,21 +119,8 @@ void SimpleSignInWidget::handleLinkClicked(QString link)
 bool SimpleSignInWidget::userInfoIsValid(SimpleSignInWidgetError_t& error, bool, const QString& email,
                                          const QString& password, const QString&)
 {
-    error = kErrorNone;
-    if (email.isEmpty()) {
-        error = kErrorEmailEmpty;
-    } else {
-        QString candidate = email;
-        int position = 0;
-        if (mEmailValidator.validate(candidate, position) != QValidator::Acceptable)
-            error = kErrorEmailInvalid;
-    }
-    if (error == kErrorNone) {
-        if (password.isEmpty())
-            error = kErrorPasswordEmpty;
-        else if (password.size() < 6)
-            error = kErrorPasswordTooShort;
-    }
+    const SignInWeb::InputError_t broken = SignInWeb::checkInput(mEmailValidator, false, email, password, QString());
+    error = broken == SignInWeb::kInputValid ? kErrorNone : SimpleSignInWidgetError_t(broken);
     return error == kErrorNone;
 }
 
@@ -201,10 +186,7 @@ void SimpleSignInWidget::handleSignIn()
         mSignInSpinnerWidget->stop();
         return;
     }
-    QMessageBox box(QMessageBox::Warning, tr("Connection error"),
-                    tr("No internet connection is detected, please verify your connectivity and try again."),
-                    QMessageBox::Ok, this);
-    VModalResponder::exec(box);
+    SignInWeb::showConnectionErrorBox(this, "SimpleSignInWidget");
     if (self)
         mSignInSpinnerWidget->stop();
 }
@@ -214,22 +196,6 @@ QString SimpleSignInWidget::errorText(SimpleSignInWidgetError_t error) const
     const bool youTube = mService == DirectSharingService::kYouTubeUploadService;
     const bool vimeo = mService == DirectSharingService::kVimeoUploadService;
     switch (error) {
-    case kErrorEmailInvalid:
-        return tr("Please enter a valid email address.");
-    case kErrorEmailInUse:
-        return tr("That email is already in use.");
-    case kErrorEmailEmpty:
-        return tr("Please enter an email address.");
-    case kErrorUsernameInUse:
-        return tr("That username is already in use.");
-    case kErrorUsernameInvalid:
-        return tr("Must be at least 2 characters long and include at least one letter.");
-    case kErrorUsernameEmpty:
-        return tr("Please enter a username.");
-    case kErrorPasswordTooShort:
-        return tr("A password must be at least 6 characters.");
-    case kErrorPasswordEmpty:
-        return tr("Please choose a password.");
     case kErrorNotRecognized:
         if (youTube)
             return tr("The email and password were not recognized by YouTube.");
@@ -246,11 +212,9 @@ QString SimpleSignInWidget::errorText(SimpleSignInWidgetError_t error) const
         if (youTube)
             return tr("The YouTube account is not linked to a Google account or needs a channel.");
         return tr("The email and password are valid, but not linked to a video service.");
-    case kErrorNoMessage:
-    case kErrorNone:
-        break;
+    default:
+        return SignInWeb::inputErrorText(error, false, "SimpleSignInWidget");
     }
-    return QString();
 }
 
 void SimpleSignInWidget::showError(SimpleSignInWidgetError_t error)
@@ -258,14 +222,13 @@ void SimpleSignInWidget::showError(SimpleSignInWidgetError_t error)
     const QString text = errorText(error);
     if (text.isEmpty() || mSignInRegisterStackedWidget->currentWidget() != mSignInPage)
         return;
-    mErrorShown = true;
-    mSignInSpinnerWidget->stop();
-    mSignInErrorLabel->setText(text);
-    mSignInErrorLabel->show();
+    QList<QLineEdit*> marked;
     if (marksEmail(error))
-        mSignInEmailEdit->setStyleSheet(mInvalidFieldStyle);
+        marked << mSignInEmailEdit;
     if (marksPassword(error))
-        mSignInPasswordEdit->setStyleSheet(mInvalidFieldStyle);
+        marked << mSignInPasswordEdit;
+    mErrorShown = true;
+    SignInWeb::showInlineError(mSignInErrorLabel, mSignInSpinnerWidget, text, marked, mInvalidFieldStyle);
 }
 
 void SimpleSignInWidget::clearError()

@@ -2,8 +2,8 @@
 
 // The common ground of the authentication tests: the program's application
 // object (its account is the one the sign-in widgets use), the fake of the
-// maker's web service on a loopback server with the login address and a
-// 2 s wait in the shared settings, a small main window that makes the two
+// maker's web service on a loopback server with its addresses and a 2 s
+// wait in the shared settings, a small main window that makes the two
 // sign-in dialogs as its sub-views and counts its title refreshes, a video
 // client scripted by the test (or the real one against the fake video site
 // on the same server), and every modal run answered by the test.
@@ -201,16 +201,19 @@ public:
         return true;
     }
 
-    // (Re)writes the shared settings: the login address on the fake, a 2 s
-    // wait, and the extra lines.
+    // (Re)writes the shared settings: the login, look-up, sign-up and reset
+    // addresses on the fake, a 2 s wait, and the extra lines.
     bool writeSettings(const QByteArrayList& extraSettings)
     {
         QFile file(QDir(binPath()).filePath(QStringLiteral("travlenSettings.ini")));
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        file.write("[General]\nTravlenUsersUrl=" + mServer.baseUrl().toUtf8()
-                   + "/v1/users/\nTravlenComResponseTimeout=2\n" + site.settingsLines() + extraSettings.join('\n')
-                   + "\n");
+        const QByteArray base = mServer.baseUrl().toUtf8();
+        file.write("[General]\nTravlenUsersUrl=" + base + "/v1/users/\nTravlenComResponseTimeout=2\n"
+                   + "UserIdFromEmailUrl=\"" + base + "/users/api_find_by_email/%1.json\"\n"
+                   + "RegisterUserUrl=\"" + base + "/users.json\"\n"
+                   + "ResetPasswordUrl=\"" + base + "/sessions/api_reset_password/%1.json\"\n"
+                   + site.settingsLines() + extraSettings.join('\n') + "\n");
         file.close();
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(binPath());

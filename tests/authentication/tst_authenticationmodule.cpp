@@ -5,6 +5,7 @@
 
 #include "AuthTestFixture.h"
 
+#include <SignInWidget.h>
 #include <SimpleSignInWidget.h>
 #include <VStringUtils.h>
 
@@ -26,7 +27,7 @@ private slots:
     {
         // No password of the run reached the log.
         const QString log = mAuth.capture.lines().join(QLatin1Char('\n'));
-        for (const char* secret : {AuthTest::kPassword, "p&<q", "p&amp;&lt;q", "wrong-Pw-1", "yt-Secret-77"})
+        for (const char* secret : {AuthTest::kPassword, "p&<q", "p&amp;&lt;q", "wrong-Pw-1", "yt-Secret-77", "pw-two-2"})
             QVERIFY2(!log.contains(QString::fromUtf8(secret)), secret);
         mAuth.stop();
     }
@@ -75,7 +76,8 @@ private slots:
     }
 
     // A refused login signs the own account out and, with a dialog allowed,
-    // opens the window's kept sign-in dialog; what it answers decides.
+    // opens the window's kept sign-in dialog on its sign-in page; what the
+    // user does there decides.
     void refusedLoginAsksTheDialog_data()
     {
         QTest::addColumn<bool>("succeed");
@@ -87,29 +89,39 @@ private slots:
     {
         QFETCH(bool, succeed);
         QFETCH(int, result);
+        MwTest::FakeUser two;
+        two.id = QStringLiteral("U2");
+        two.email = QStringLiteral("two@example.org");
+        two.displayName = QStringLiteral("two");
+        two.password = QStringLiteral("pw-two-2");
+        mAuth.fake.addUser(two);
         mAuth.signInOwnAccount(QString::fromLatin1(AuthTest::kUserId), QStringLiteral("wrong-Pw-1"));
         QPointer<SignInDialog> shown;
         bool signedOutWhenShown = false;
+        bool onSignInPage = false;
         mAuth.respond = [&](const VModalResponder::Request& request) {
             shown = qobject_cast<SignInDialog*>(request.dialog);
             signedOutWhenShown = !mAuth.user()->haveCredentials(QString());
             if (!succeed || !shown)
                 return int(QDialog::Rejected);
-            shown->complete(0, QStringLiteral("U2"), QStringLiteral("two"), QStringLiteral("two@example.org"),
-                            QStringLiteral("pw-two-2"));
-            return int(QDialog::Accepted);
+            SignInWidget* widget = shown->ui().mSignInRegisterWidget;
+            onSignInPage = widget->mSignInRegisterStackedWidget->currentWidget() == widget->mSignInPage;
+            widget->mSignInEmailEdit->setText(two.email);
+            widget->mSignInPasswordEdit->setText(two.password);
+            widget->mTravlenSignInButton->click();
+            return shown ? shown->QDialog::result() : int(QDialog::Rejected);
         };
         QCOMPARE(mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false), result);
         QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("SignInDialog")});
         QVERIFY(shown);
         QCOMPARE(static_cast<VSubView*>(shown.data()), mAuth.window->subView(SubViewSignIn));
         QCOMPARE(shown->windowTitle(), QStringLiteral("Travlen Mirrowscape"));
-        QCOMPARE(int(shown->page()), int(SignInDialogPageSignIn));
         QVERIFY(signedOutWhenShown);
         QVERIFY(mAuth.capture.contains(
             QStringLiteral("AuthenticationModule::doEngineAuthentication: Error authenticating against the engine. "
                            "Response: ")));
         if (succeed) {
+            QVERIFY(onSignInPage);
             QCOMPARE(mAuth.user()->id(), QStringLiteral("U2"));
             QCOMPARE(mAuth.user()->email(QString()), QStringLiteral("two@example.org"));
             QCOMPARE(mAuth.window->titleRefreshes, 1);

@@ -36,11 +36,36 @@ def face(path, w, h, radius, rim, rim_width, fill):
     _ss.png(path, w, h, _ss.render(w, h, shade))
 
 
+def letter_f(x, y):
+    """Whether (x, y) lies on a plain lowercase "f" in a 22 x 22 box at the origin."""
+    stem = 9.0 <= x <= 12.5 and 7.0 <= y <= 22.0
+    bar = 6.0 <= x <= 16.0 and 10.5 <= y <= 13.0
+    # The hook: a quarter ring from the stem's top to the right.
+    r = math.hypot(x - 15.0, y - 7.0)
+    hook = x <= 15.0 and y <= 7.0 and 2.5 <= r <= 6.0
+    top = 15.0 <= x <= 17.5 and 1.0 <= y <= 4.5
+    return stem or bar or hook or top
+
+
 def button(path, top, bottom, rim):
-    # A plain rounded button face, 120 x 28, lighter at the top.
-    h = 28
-    face(path, 120, h, 5, rim, 1.2,
-         lambda y: tuple(int(top[i] + (bottom[i] - top[i]) * y / h) for i in range(3)))
+    # A rounded button face, 120 x 28, lighter at the top, with a light
+    # badge holding an "f" in its right 30 pixels (the style sheet keeps them
+    # unstretched).
+    w, h = 120, 28
+    inside = rounded(w, h, 5)
+    badge = rounded(22, 22, 4)
+
+    def shade(x, y):
+        d = inside(x, y)
+        if d < 0:
+            return None
+        if d < 1.2:
+            return rim + (255,)
+        bx, by = x - (w - 27), y - 3
+        if 0 <= bx <= 22 and 0 <= by <= 22 and badge(bx, by) >= 0:
+            return (bottom if letter_f(bx, by) else (244, 246, 250)) + (255,)
+        return tuple(int(top[i] + (bottom[i] - top[i]) * y / h) for i in range(3)) + (255,)
+    _ss.png(path, w, h, _ss.render(w, h, shade))
 
 
 def frame(path):

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui_ForgotYourPasswordDialog.h"
+
+#include <QDialog>
+#include <QRegExpValidator>
+#include <QString>
+
+// Asks the maker's web service to send password-reset instructions by
+// e-mail: the user types the address, the dialog checks its form, looks the
+// user's id up by e-mail, sends the reset request for that id and then tells
+// the user to check the mailbox. Both requests wait in event loops of their
+// own, bounded by the request time-out.
+class ForgotPasswordDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ForgotPasswordDialog(QWidget* parent = nullptr);
+    ~ForgotPasswordDialog() override;
+
+    // Looks the user up; true when the look-up ended without error and
+    // found an id, which the dialog then keeps.
+    bool getIdFromEmail(const QString& email);
+    // Asks the service to reset the password of the kept user id; true when
+    // the request ended without error.
+    bool resetPassword();
+
+    const QString& userId() const { return mUserId; }
+    Ui_ForgotYourPasswordDialog& ui() { return mUi; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private slots:
+    void handleSendEmailClicked();
+
+private:
+    void showError(const QString& text);
+
+    Ui_ForgotYourPasswordDialog mUi;
+    QRegExpValidator mEmailValidator;
+    bool mErrorShown = false;
+    QString mUserId;
+};

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QRegExpValidator>
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QNetworkReply;
+class QWidget;
+class VHttp;
+class VSpinnerWidget;
+
+// What the sign-in forms share: the e-mail check, the input rules, the
+// site's domain in their texts, the connection-error box and the web
+// requests they send to the maker's site (user look-up, sign-up, password
+// reset).
+namespace SignInWeb
+{
+// The e-mail pattern; only a text that matches it as a whole is an e-mail.
+extern const char kEmailPattern[];
+
+// The input errors the forms raise, numbered as the forms number them.
+enum InputError_t
+{
+    kInputEmailInvalid = 0,
+    kInputEmailEmpty = 2,
+    kInputUsernameInvalid = 4,
+    kInputUsernameEmpty = 5,
+    kInputPasswordTooShort = 6,
+    kInputPasswordEmpty = 7,
+    kInputValid = -1
+};
+
+// Sets the validator to the e-mail pattern.
+void initEmailValidator(QRegExpValidator& validator);
+// The first rule the input breaks, in the order e-mail, user name (only
+// when checkUsername), password; kInputValid when none. Nothing is trimmed.
+InputError_t checkInput(const QRegExpValidator& emailValidator, bool checkUsername, const QString& email,
+                        const QString& password, const QString& username);
+
+// The text of an input error (0 to 7) in the caller's translation context;
+// signUpPage picks the sign-up wording of a short password. Empty for other
+// values.
+QString inputErrorText(int error, bool signUpPage, const char* context);
+// Shows text in the error label, stops the spinner and gives the marked
+// edits the invalid style.
+void showInlineError(QLabel* label, VSpinnerWidget* spinner, const QString& text, const QList<QLineEdit*>& marked,
+                     const QString& invalidStyle);
+
+// The domain of the maker's site as the texts show it ("TravlenSiteDomain"),
+// and the same with a capital initial.
+QString siteDomain();
+QString capitalisedSiteDomain();
+
+// The warning that no Internet connection is recorded, over parent, its
+// texts translated in the caller's context.
+void showConnectionErrorBox(QWidget* parent, const char* context);
+
+// The e-mail as one path segment of the look-up: "%" as "%25", then "@",
+// ".", "+" percent-encoded and "-", "_" as the site's replacement tokens.
+QString escapedEmailForPath(const QString& email);
+
+// One web request of the sign-in forms, sent with VHttp and waited for in an
+// event loop of its own that the reply's end quits. The wait is bounded by
+// the request time-out ("TravlenComResponseTimeout"); events keep running
+// meanwhile. One object sends one request.
+class Request
+{
+public:
+    enum Outcome_t
+    {
+        Succeeded, // ended without a network error (HTTP statuses of 400 and above are errors)
+        Failed,
+        TimedOut
+    };
+
+    Request();
+    ~Request();
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
+    // A form field of the POST, in order.
+    void addField(const QString& name, const QString& value);
+    Outcome_t get(const QString& url);
+    Outcome_t post(const QString& url);
+
+    Outcome_t outcome() const { return mOutcome; }
+    // The network layer could not find the host.
+    bool hostNotFound() const;
+    int httpStatus() const;
+    // The reply's body up to its first zero byte.
+    QByteArray body() const;
+
+private:
+    Outcome_t wait(QNetworkReply* reply);
+
+    std::unique_ptr<VHttp> mHttp;
+    Outcome_t mOutcome = Failed;
+};
+
+// The user record the look-up by e-mail found.
+struct UserLookup
+{
+    Request::Outcome_t outcome = Request::Failed;
+    bool hostNotFound = false;
+    QString id;          // empty when the reply held no user or no id
+    QString displayName;
+
+    bool succeeded() const { return outcome == Request::Succeeded; }
+};
+
+// Looks the user up by e-mail at "UserIdFromEmailUrl" and waits for the
+// answer. A reply that is not a user record is a look-up without an id.
+UserLookup lookUpUser(const QString& email);
+
+// The user record of a reply body (a JSON object with "user"); empty texts
+// when the body holds none.
+void readUserRecord(const QByteArray& body, QString* id, QString* displayName);
+} // namespace SignInWeb

@@ -1,0 +1,451 @@
+#include "SignInWidget.h"
+
+#include "AuthenticationModule.h"
+#include "AuthenticationResources.h"
+#include "ForgotPasswordDialog.h"
+#include "SignInWeb.h"
+
+#include <MirrowscapeApplication.h>
+#include <OAuthFacebookSigninDialog.h>
+#include <QsLog.h>
+#include <VAppSettings.h>
+#include <VApplication.h>
+#include <VModalResponder.h>
+#include <VModuleManager.h>
+#include <VSharingService.h>
+#include <VStringUtils.h>
+#include <VUser.h>
+
+#include <QEvent>
+#include <QPointer>
+
+#include <memory>
+
+const QString SignInWidget::kSignInPageName = QStringLiteral("SignInPage");
+const QString SignInWidget::kRegisterPageName = QStringLiteral("RegisterPage");
+const QString SignInWidget::kThankYouPageName = QStringLiteral("ThankYouPage");
+
+namespace
+{
+const char kFacebookServiceName[] = "Facebook";
+
+bool marksEmail(SignInWidget::SignInWidgetError_t error)
+{
+    return error == SignInWidget::kErrorEmailInvalid || error == SignInWidget::kErrorEmailInUse
+        || error == SignInWidget::kErrorEmailEmpty || error == SignInWidget::kErrorNotRecognized;
+}
+
+bool marksUsername(SignInWidget::SignInWidgetError_t error)
+{
+    return error == SignInWidget::kErrorUsernameInUse || error == SignInWidget::kErrorUsernameInvalid
+        || error == SignInWidget::kErrorUsernameEmpty;
+}
+
+bool marksPassword(SignInWidget::SignInWidgetError_t error)
+{
+    return error == SignInWidget::kErrorPasswordTooShort || error == SignInWidget::kErrorPasswordEmpty
+        || error == SignInWidget::kErrorNotRecognized;
+}
+
+VUser* applicationUser()
+{
+    return mirrowscapeApp ? mirrowscapeApp->user() : nullptr;
+}
+} // namespace
+
+SignInWidget::SignInWidget(QWidget* parent) : QWidget(parent)
+{
+    AuthenticationResources::init();
+    QLOG_TRACE() << "SignInWidget::SignInWidget() called";
+    setupUi(this);
+    mSignInRegisterStackedWidget->setCurrentWidget(mSignInPage);
+    mRegisterThankYouLabel->setText(tr("You can now share your videos on \n%1 and other social networks.\n\n"
+                                       "We'll send you an email confirmation shortly.")
+                                        .arg(SignInWeb::capitalisedSiteDomain()));
+
+    mInvalidFieldStyle = VStringUtils::readStringFromFile(QLatin1String(AuthenticationResources::kInvalidFieldStyle));
+    mNormalFieldStyle = VStringUtils::readStringFromFile(QLatin1String(AuthenticationResources::kNormalFieldStyle));
+
+    mSignInSpinnerWidget->init(QStringLiteral(":/Images/spinner_14.gif"), QSize(14, 14));
+    mRegisterSpinnerWidget->init(QStringLiteral(":/Images/spinner_14.gif"), QSize(14, 14));
+    mSignInErrorLabel->hide();
+    mRegisterErrorLabel->hide();
+
+    SignInWeb::initEmailValidator(mEmailValidator);
+
+    for (QLineEdit* edit : {mSignInEmailEdit, mSignInPasswordEdit, mRegisterEmailEdit, mRegisterUsernameEdit,
+                            mRegisterPasswordEdit})
+        edit->installEventFilter(this);
+
+    setPage(kSignInPageName, true);
+
+    connect(mTravlenSignInButton, &QPushButton::clicked, this, &SignInWidget::handleTravlenSignIn);
+    connect(mTravlenRegisterButton, &QPushButton::clicked, this, &SignInWidget::handleTravlenRegister);
+    connect(mFacebookSignInButton, &QPushButton::clicked, this, &SignInWidget::handleFacebookSignIn);
+    connect(mFacebookRegisterButton, &QPushButton::clicked, this, &SignInWidget::handleFacebookRegister);
+    for (QLabel* link : {mGotoSignInLabel, mGotoRegisterLabel, mForgotPasswordLabel})
+        connect(link, &QLabel::linkActivated, this, &SignInWidget::handleLinkClicked);
+    connect(mSignInRegisterStackedWidget, &QStackedWidget::currentChanged, this,
+            &SignInWidget::currentWidgetIndexChanged);
+
+    const bool facebook = VStringUtils::parseBoolean(
+        VAppSettings::applicationValue(QStringLiteral("EnableFacebookSignin"), true).toString(), false);
+    mFacebookSignInFrame->setVisible(facebook);
+    mFacebookRegisterFrame->setVisible(facebook);
+}
+
+// --- pages ---
+
+void SignInWidget::setPage(const QString& pageName, bool clearValues)
+{
+    mSignInSpinnerWidget->stop();
+    mRegisterSpinnerWidget->stop();
+    if (pageName == kThankYouPageName) {
+        mSignInRegisterStackedWidget->setCurrentWidget(mThankYouPage);
+        return;
+    }
+    if (pageName == kSignInPageName) {
+        mSignInRegisterStackedWidget->setCurrentWidget(mSignInPage);
+        mSignInPasswordEdit->clear();
+    } else if (pageName == kRegisterPageName) {
+        mSignInRegisterStackedWidget->setCurrentWidget(mRegisterPage);
+        mRegisterPasswordEdit->clear();
+    } else {
+        return;
+    }
+    if (clearValues) {
+        mEmail.clear();
+        mPassword.clear();
+        mUserId.clear();
+        mUsername.clear();
+    }
+}
+
+void SignInWidget::currentWidgetIndexChanged(int index)
+{
+    QWidget* page = mSignInRegisterStackedWidget->widget(index);
+    if (page == mRegisterPage) {
+        mRegisterEmailEdit->clear();
+        mRegisterUsernameEdit->clear();
+        mRegisterPasswordEdit->clear();
+        emit pageChanged(kRegisterPageName);
+    } else if (page == mSignInPage) {
+        mSignInEmailEdit->clear();
+        mSignInPasswordEdit->clear();
+        emit pageChanged(kSignInPageName);
+    } else if (page == mThankYouPage) {
+        emit pageChanged(kThankYouPageName);
+    }
+}
+
+void SignInWidget::handleLinkClicked(QString link)
+{
+    if (link == QLatin1String("#goToSignIn"))
+        setPage(kSignInPageName, false);
+    else if (link == QLatin1String("#goToRegister"))
+        setPage(kRegisterPageName, false);
+    else if (link == QLatin1String("#forgotPassword"))
+        showForgotPasswordDialog();
+}
+
+void SignInWidget::showForgotPasswordDialog()
+{
+    // Its answer changes nothing here.
+    QPointer<ForgotPasswordDialog> dialog(new ForgotPasswordDialog(this));
+    VModalResponder::exec(*dialog);
+    delete dialog.data();
+}
+
+// --- input ---
+
+bool SignInWidget::userInfoIsValid(SignInWidgetError_t& error, bool checkUsername, const QString& email,
+                                   const QString& password, const QString& username)
+{
+    const SignInWeb::InputError_t broken =
+        SignInWeb::checkInput(mEmailValidator, checkUsername, email, password, username);
+    error = broken == SignInWeb::kInputValid ? kErrorNone : SignInWidgetError_t(broken);
+    return error == kErrorNone;
+}
+
+// --- the web requests ---
+
+void SignInWidget::noteConnection(bool succeeded, bool hostNotFound)
+{
+    if (succeeded)
+        VApplication::setHaveInternet(true);
+    else if (hostNotFound)
+        VApplication::setHaveInternet(false);
+}
+
+bool SignInWidget::getIdFromEmail(const QString& email)
+{
+    mUserId.clear();
+    QPointer<SignInWidget> self(this);
+    const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email);
+    if (lookup.outcome == SignInWeb::Request::TimedOut)
+        VApplication::setHaveInternet(false);
+    noteConnection(lookup.succeeded(), lookup.hostNotFound);
+    if (!self)
+        return false;
+    if (lookup.succeeded()) {
+        mUserId = lookup.id;
+        mUsername = lookup.displayName;
+    }
+    return lookup.succeeded();
+}
+
+bool SignInWidget::registerNewUser(const QString& email, const QString& displayName, const QString& password)
+{
+    const QString url = VAppSettings::applicationValue(QStringLiteral("RegisterUserUrl"), QString()).toString();
+    SignInWeb::Request request;
+    request.addField(QStringLiteral("user[email]"), email);
+    request.addField(QStringLiteral("user[display_name]"), displayName);
+    request.addField(QStringLiteral("user[password]"), password);
+    QPointer<SignInWidget> self(this);
+    const SignInWeb::Request::Outcome_t outcome = request.post(url);
+    if (outcome == SignInWeb::Request::TimedOut)
+        VApplication::setHaveInternet(false);
+    noteConnection(outcome == SignInWeb::Request::Succeeded, request.hostNotFound());
+    if (outcome != SignInWeb::Request::Succeeded) {
+        QLOG_INFO() << "SignInWidget::registerNewUser(): the sign-up failed, HTTP status" << request.httpStatus();
+        return false;
+    }
+    if (self) {
+        QString ignoredName;
+        SignInWeb::readUserRecord(request.body(), &mUserId, &ignoredName);
+    }
+    return true;
+}
+
+// --- signing in and up ---
+
+void SignInWidget::handleTravlenSignIn()
+{
+    mSignInErrorLabel->hide();
+    mSignInSpinnerWidget->start();
+
+    const QString email = mSignInEmailEdit->text();
+    const QString password = mSignInPasswordEdit->text();
+    SignInWidgetError_t error = kErrorNone;
+    // Events run while the requests wait: the widget may go meanwhile.
+    QPointer<SignInWidget> self(this);
+    if (userInfoIsValid(error, false, email, password, QString())) {
+        mTravlenSignInButton->setEnabled(false);
+        const bool found = getIdFromEmail(email);
+        if (!self)
+            return;
+        if (!found) {
+            error = kErrorNotRecognized;
+        } else {
+            mEmail = email;
+            mPassword = password;
+            VUser* user = applicationUser();
+            int signedIn = 4;
+            if (user) {
+                user->setCredentials(mUserId, mUsername, mEmail, mPassword, QString());
+                VModuleManager* manager = app ? app->moduleManager() : nullptr;
+                auto* module = manager ? qobject_cast<AuthenticationModule*>(
+                                             manager->module(AuthenticationModule::kModuleType))
+                                       : nullptr;
+                if (module)
+                    user->setAuthenticationModule(module);
+                signedIn = user->signIn(QString(), false, false, SignInDialogPageSignIn, false, false);
+            }
+            if (!self)
+                return;
+            if (signedIn == 0) {
+                user->savePreferences();
+                mResult = 0;
+            } else {
+                error = kErrorNotRecognized;
+            }
+        }
+        mTravlenSignInButton->setEnabled(true);
+        if (mResult == 0 && error == kErrorNone) {
+            emit signInRegisterSuccess();
+            if (!self)
+                return;
+            emit signInRegisterComplete();
+            return;
+        }
+    }
+    if (error != kErrorNone)
+        reportError(error, mSignInSpinnerWidget);
+}
+
+void SignInWidget::handleTravlenRegister()
+{
+    mRegisterErrorLabel->hide();
+    mRegisterSpinnerWidget->start();
+
+    const QString email = mRegisterEmailEdit->text();
+    const QString password = mRegisterPasswordEdit->text();
+    const QString username = mRegisterUsernameEdit->text();
+    SignInWidgetError_t error = kErrorNone;
+    QPointer<SignInWidget> self(this);
+    if (userInfoIsValid(error, true, email, password, username)) {
+        mTravlenRegisterButton->setEnabled(false);
+        const bool made = registerNewUser(email, username, password);
+        if (!self)
+            return;
+        mTravlenRegisterButton->setEnabled(true);
+        if (!made) {
+            error = kErrorNotRecognized;
+        } else {
+            mEmail = email;
+            mPassword = password;
+            mUsername = username;
+            mResult = 0;
+            if (VUser* user = applicationUser()) {
+                user->setCredentials(mUserId, mUsername, mEmail, mPassword, QString());
+                user->savePreferences();
+            }
+            emit signInRegisterSuccess();
+            if (!self)
+                return;
+            setPage(kThankYouPageName, false);
+            return;
+        }
+    }
+    if (error != kErrorNone)
+        reportError(error, mRegisterSpinnerWidget);
+}
+
+void SignInWidget::reportError(SignInWidgetError_t error, VSpinnerWidget* spinner)
+{
+    if (VApplication::haveInternet()) {
+        showError(error);
+        spinner->stop();
+        return;
+    }
+    QPointer<SignInWidget> self(this);
+    SignInWeb::showConnectionErrorBox(this, "SignInWidget");
+    if (self)
+        spinner->stop();
+}
+
+// --- Facebook ---
+
+bool SignInWidget::showFacebookDialog(bool registerAccount)
+{
+    mResult = 0;
+    const QString key = QLatin1String(registerAccount ? "FacebookRegisterUrl" : "FacebookSigninUrl");
+    const QString url = VAppSettings::applicationValue(key, QString()).toString();
+    VUser* user = applicationUser();
+    if (!user)
+        return false;
+    VSharingService& record = user->sharingService(QLatin1String(kFacebookServiceName), true);
+    record.setAuthUrl(url);
+    // The dialog keeps its own copy; the account may reload its records
+    // while the dialog runs.
+    VSharingService service = record;
+
+    QPointer<SignInWidget> self(this);
+    QPointer<OAuthFacebookSigninDialog> dialog(new OAuthFacebookSigninDialog(nullptr));
+    const bool accepted = dialog->display(&service) == QDialog::Accepted;
+    delete dialog.data();
+    if (!self)
+        return false;
+    if (accepted) {
+        mEmail = user->email(QString());
+        mPassword = user->password(QString());
+        mUserId = user->id();
+        mUsername = user->username(QString());
+        // Turns it on in the account's record of the service too.
+        user->setAutoSharingEnabled(service.name(), true);
+    }
+    return accepted;
+}
+
+void SignInWidget::handleFacebookSignIn()
+{
+    QPointer<SignInWidget> self(this);
+    if (!showFacebookDialog(false)) {
+        if (self)
+            mResult = 1;
+        return;
+    }
+    mResult = 0;
+    emit signInRegisterSuccess();
+    if (!self)
+        return;
+    emit signInRegisterComplete();
+}
+
+void SignInWidget::handleFacebookRegister()
+{
+    QPointer<SignInWidget> self(this);
+    if (!showFacebookDialog(true)) {
+        if (self)
+            mResult = 1;
+        return;
+    }
+    mResult = 0;
+    emit signInRegisterSuccess();
+    if (self)
+        setPage(kThankYouPageName, false);
+}
+
+// --- errors ---
+
+QString SignInWidget::errorText(SignInWidgetError_t error) const
+{
+    const bool registerPage = mSignInRegisterStackedWidget->currentWidget() == mRegisterPage;
+    switch (error) {
+    case kErrorNotRecognized:
+        return registerPage ? tr("The email or user name were already in use by %1.").arg(SignInWeb::siteDomain())
+                            : tr("The email and password were not recognized by %1.").arg(SignInWeb::siteDomain());
+    case kErrorNoConnection:
+        return tr("Unable to connect to %1").arg(SignInWeb::siteDomain());
+    default:
+        return SignInWeb::inputErrorText(error, registerPage, "SignInWidget");
+    }
+}
+
+void SignInWidget::showError(SignInWidgetError_t error)
+{
+    const QString text = errorText(error);
+    if (text.isEmpty())
+        return;
+    QWidget* page = mSignInRegisterStackedWidget->currentWidget();
+    const bool registerPage = page == mRegisterPage;
+    if (!registerPage && page != mSignInPage)
+        return;
+    QList<QLineEdit*> marked;
+    if (marksEmail(error))
+        marked << (registerPage ? mRegisterEmailEdit : mSignInEmailEdit);
+    if (marksPassword(error))
+        marked << (registerPage ? mRegisterPasswordEdit : mSignInPasswordEdit);
+    if (marksUsername(error) && registerPage)
+        marked << mRegisterUsernameEdit;
+    mErrorShown = true;
+    SignInWeb::showInlineError(registerPage ? mRegisterErrorLabel : mSignInErrorLabel,
+                               registerPage ? mRegisterSpinnerWidget : mSignInSpinnerWidget, text, marked,
+                               mInvalidFieldStyle);
+}
+
+void SignInWidget::clearError()
+{
+    mErrorShown = false;
+    mSignInSpinnerWidget->stop();
+    mRegisterSpinnerWidget->stop();
+    mSignInErrorLabel->hide();
+    mRegisterErrorLabel->hide();
+    for (QLineEdit* edit : {mSignInEmailEdit, mSignInPasswordEdit, mRegisterEmailEdit, mRegisterUsernameEdit,
+                            mRegisterPasswordEdit})
+        edit->setStyleSheet(mNormalFieldStyle);
+}
+
+bool SignInWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (mErrorShown && (event->type() == QEvent::KeyPress || event->type() == QEvent::FocusIn)
+        && (watched == mSignInEmailEdit || watched == mSignInPasswordEdit || watched == mRegisterEmailEdit
+            || watched == mRegisterUsernameEdit || watched == mRegisterPasswordEdit))
+        clearError();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SignInWidget::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+}

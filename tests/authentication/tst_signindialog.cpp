@@ -1,0 +1,725 @@
+// The own-service sign-in widget and dialog and the forgot-password dialog,
+// offscreen, against the fake of the maker's web service: sign-in as the
+// authentication module opens the dialog, sign-up, the input rules and
+// their display, the failures of the web requests, the Facebook sign-in,
+// the password reset, and no typed password in the log or the dumps.
+
+#include "AuthTestFixture.h"
+
+#include <ForgotPasswordDialog.h>
+#include <OAuthFacebookSigninDialog.h>
+#include <SignInDialog.h>
+#include <SignInWeb.h>
+#include <SignInWidget.h>
+#include <TravlenApplication.h>
+#include <VStringUtils.h>
+
+#include <QDirIterator>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+namespace
+{
+const char kOddEmail[] = "a.b-c_d+e%f@x.com";
+const char kOddPassword[] = "Pw-odd-5150";
+const char kNewPassword[] = "Pw-new-8080";
+const char kFacebookPassword[] = "Pw-face-2323";
+const char kSilentPassword[] = "Pw-silent-77";
+// As it arrives: the network layer sends "%2E" as the equivalent ".".
+const char kOddLookUpPath[] =
+    "/users/api_find_by_email/a.b00REPLACEWITHAHYPHEN00c00REPLACEWITHANUNDERSCORE00d%2Be%25f%40x.com.json";
+
+QString invalidStyle()
+{
+    return VStringUtils::readStringFromFile(QStringLiteral(":/module_authentication/resources/signInTextField_invalid.qss"));
+}
+
+QString lookUpPath(const QString& email)
+{
+    QString escaped = email;
+    escaped.replace(QLatin1String("@"), QLatin1String("%40"));
+    return QStringLiteral("/users/api_find_by_email/%1.json").arg(escaped);
+}
+
+// The names of the form fields of a multipart body, in order.
+QStringList formFieldNames(const QByteArray& body)
+{
+    QStringList names;
+    int at = 0;
+    while ((at = body.indexOf("name=\"", at)) >= 0) {
+        at += 6;
+        names << QString::fromUtf8(body.mid(at, body.indexOf('"', at) - at));
+    }
+    return names;
+}
+
+// Which of the widget's edits carry the invalid style, by short name.
+QStringList markedFields(SignInWidget* widget)
+{
+    const QString style = invalidStyle();
+    QStringList marked;
+    const QList<QPair<QString, QLineEdit*>> edits = {{QStringLiteral("email"), widget->mSignInEmailEdit},
+                                                     {QStringLiteral("password"), widget->mSignInPasswordEdit},
+                                                     {QStringLiteral("email"), widget->mRegisterEmailEdit},
+                                                     {QStringLiteral("username"), widget->mRegisterUsernameEdit},
+                                                     {QStringLiteral("password"), widget->mRegisterPasswordEdit}};
+    for (const auto& edit : edits)
+        if (edit.second->styleSheet() == style && !marked.contains(edit.first))
+            marked << edit.first;
+    return marked;
+}
+} // namespace
+
+class TestSignInDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    AuthTest::Fixture mAuth;
+
+    QList<MwTest::RecordedRequest> requestsTo(const QByteArray& method, const QByteArray& pathStart) const
+    {
+        QList<MwTest::RecordedRequest> found;
+        for (const MwTest::RecordedRequest& request : mAuth.mServer.requests())
+            if (request.method == method && request.path.startsWith(pathStart))
+                found << request;
+        return found;
+    }
+
+    // Types into the sign-in page and presses Sign In.
+    static void signIn(SignInWidget* widget, const QString& email, const QString& password)
+    {
+        widget->setPage(SignInWidget::kSignInPageName, true);
+        widget->mSignInEmailEdit->setText(email);
+        widget->mSignInPasswordEdit->setText(password);
+        widget->mTravlenSignInButton->click();
+    }
+
+    static void signUp(SignInWidget* widget, const QString& email, const QString& username, const QString& password)
+    {
+        widget->setPage(SignInWidget::kRegisterPageName, true);
+        widget->mRegisterEmailEdit->setText(email);
+        widget->mRegisterUsernameEdit->setText(username);
+        widget->mRegisterPasswordEdit->setText(password);
+        widget->mTravlenRegisterButton->click();
+    }
+
+    void addUser(const QString& id, const QString& email, const QString& password)
+    {
+        MwTest::FakeUser user;
+        user.id = id;
+        user.email = email;
+        user.displayName = QStringLiteral("name-") + id;
+        user.password = password;
+        mAuth.fake.addUser(user);
+    }
+
+    void assertNoViolations()
+    {
+        const QStringList problems = mAuth.violations();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mAuth.start({"IsTestRun=true", "OauthWaitAfterDialog=0"}));
+        addUser(QStringLiteral("U7"), QString::fromLatin1(kOddEmail), QString::fromLatin1(kOddPassword));
+        TravlenApplication::setLocalHostIsTravlenForTesting(true);
+    }
+
+    void init()
+    {
+        mAuth.reset();
+        mAuth.window->removeSubView(SubViewSignIn, true);
+    }
+
+    void cleanupTestCase()
+    {
+        TravlenApplication::setLocalHostIsTravlenForTesting(false);
+        const QStringList secrets = {QString::fromLatin1(AuthTest::kPassword), QString::fromLatin1(kOddPassword),
+                                     QString::fromLatin1(kNewPassword), QString::fromLatin1(kFacebookPassword),
+                                     QString::fromLatin1(kSilentPassword)};
+        const QString log = mAuth.capture.lines().join(QLatin1Char('\n'));
+        for (const QString& secret : secrets)
+            QVERIFY2(!log.contains(secret), qPrintable(secret));
+        // The request dumps of the test run hold none either.
+        const QString dumps = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QVERIFY(QFile::exists(dumps + QStringLiteral("/VHttpPostDump.txt")));
+        QDirIterator files(dumps, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray contents = file.readAll();
+            for (const QString& secret : secrets)
+                QVERIFY2(!contents.contains(secret.toUtf8()), qPrintable(file.fileName() + QLatin1Char(' ') + secret));
+        }
+        mAuth.stop();
+    }
+
+    // --- signing in as the module opens the dialog ---
+
+    void signInThroughTheModule()
+    {
+        QPointer<SignInDialog> shown;
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            shown = qobject_cast<SignInDialog*>(request.dialog);
+            if (!shown)
+                return int(QDialog::Rejected);
+            SignInWidget* widget = shown->ui().mSignInRegisterWidget;
+            shown->show();
+            QTest::keyClicks(widget->mSignInEmailEdit, QString::fromLatin1(kOddEmail));
+            QTest::keyClicks(widget->mSignInPasswordEdit, QString::fromLatin1(kOddPassword));
+            // Return presses the dialog's default button, Sign In.
+            QTest::keyClick(widget->mSignInPasswordEdit, Qt::Key_Return);
+            return shown ? shown->QDialog::result() : int(QDialog::Rejected);
+        };
+        QCOMPARE(mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false), 0);
+        QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("SignInDialog")});
+        QVERIFY(shown);
+        QVERIFY(!shown->isVisible());
+        QCOMPARE(shown->QDialog::result(), int(QDialog::Accepted));
+        QCOMPARE(shown->result(), 0);
+        QCOMPARE(shown->userId(), QStringLiteral("U7"));
+        QCOMPARE(shown->username(), QStringLiteral("name-U7"));
+        QCOMPARE(shown->email(), QString::fromLatin1(kOddEmail));
+        QCOMPARE(shown->password(), QString::fromLatin1(kOddPassword));
+
+        const QList<MwTest::RecordedRequest> lookUps = requestsTo("GET", "/users/api_find_by_email/");
+        QCOMPARE(lookUps.size(), 1);
+        QCOMPARE(lookUps.first().path, QByteArray(kOddLookUpPath));
+        QCOMPARE(requestsTo("POST", "/v1/users/U7").size(), 1);
+        assertNoViolations();
+
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QCOMPARE(reread.id(), QStringLiteral("U7"));
+        QCOMPARE(reread.email(QString()), QString::fromLatin1(kOddEmail));
+        QCOMPARE(reread.password(QString()), QString::fromLatin1(kOddPassword));
+        QCOMPARE(mAuth.window->titleRefreshes, 1);
+    }
+
+    void emailPathEscaping_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("every replacement") << kOddEmail
+                                           << "a%2Eb00REPLACEWITHAHYPHEN00c00REPLACEWITHANUNDERSCORE00d%2Be%25f%40x%2Ecom";
+        // "%" first, so that no escape of the others is read as one.
+        QTest::newRow("percent before an escape") << "a%2Fb@x.com" << "a%252Fb%40x%2Ecom";
+        QTest::newRow("plain") << "rider@example.org" << "rider%40example%2Eorg";
+    }
+    void emailPathEscaping()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, escaped);
+        QCOMPARE(SignInWeb::escapedEmailForPath(email), escaped);
+    }
+
+    // Titles follow the widget's real page changes only.
+    void pageTexts()
+    {
+        SignInDialog dialog;
+        SignInWidget* widget = dialog.ui().mSignInRegisterWidget;
+        QCOMPARE(dialog.ui().mFteTitleText->text(), QStringLiteral("SIGN UP"));
+        QCOMPARE(dialog.ui().mFteBody1Text->text(), QStringLiteral("Join the community."));
+        QCOMPARE(dialog.setPage(SignInDialogPageSignUp), int(QDialog::Rejected));
+        QCOMPARE(dialog.ui().mFteBody1Text->text(), QStringLiteral("Join the community."));
+        QCOMPARE(dialog.setPage(SignInDialogPageSignIn), int(QDialog::Rejected));
+        QCOMPARE(dialog.ui().mFteTitleText->text(), QStringLiteral("SIGN IN"));
+        QCOMPARE(dialog.ui().mFteBody1Text->text(),
+                 QStringLiteral("Sign in to start sharing your videos on Travlen.example, Facebook, Twitter, YouTube, "
+                                "and Vimeo."));
+        widget->mGotoRegisterLabel->linkActivated(QStringLiteral("#goToRegister"));
+        QCOMPARE(dialog.ui().mFteTitleText->text(), QStringLiteral("SIGN UP"));
+        QCOMPARE(dialog.ui().mFteBody1Text->text(),
+                 QStringLiteral("Join the community to start sharing your videso on Travlen.example, Facebook, Twitter, "
+                                "YouTube, and Vimeo."));
+        QCOMPARE(dialog.result(), 4);
+        QCOMPARE(dialog.type(), SubViewSignIn);
+        QVERIFY(dialog.destroyAfterClosed());
+        QVERIFY(!dialog.isQDialogExtended());
+        QCOMPARE(dialog.size(), QSize(420, 462));
+    }
+
+    // --- sign-up ---
+
+    void signUpShowsTheThankYouPage()
+    {
+        SignInDialog dialog;
+        SignInWidget* widget = dialog.ui().mSignInRegisterWidget;
+        QSignalSpy complete(widget, &SignInWidget::signInRegisterComplete);
+        QSignalSpy pages(widget, &SignInWidget::pageChanged);
+        int closedWith = -1;
+        mAuth.respond = [&](const VModalResponder::Request&) {
+            signUp(widget, QStringLiteral("new@example.org"), QStringLiteral("newbie"), QString::fromLatin1(kNewPassword));
+            if (dialog.ui().mFteTitleText->text() != QLatin1String("THANK YOU"))
+                return int(QDialog::Rejected);
+            dialog.ui().mPrefsCancelButton->click();
+            closedWith = dialog.QDialog::result();
+            return closedWith;
+        };
+        QCOMPARE(dialog.setPage(SignInDialogPageSignUp), int(QDialog::Accepted));
+        QCOMPARE(closedWith, int(QDialog::Accepted));
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(complete.size(), 0);
+        QCOMPARE(pages.last().first().toString(), SignInWidget::kThankYouPageName);
+        QCOMPARE(dialog.ui().mFteBody1Text->text(), QStringLiteral("Your account has been created."));
+        QCOMPARE(dialog.ui().mPrefsCancelButton->text(), QStringLiteral("OK"));
+        QCOMPARE(widget->mRegisterThankYouLabel->text(),
+                 QStringLiteral("You can now share your videos on \nTravlen.example and other social networks.\n\n"
+                                "We'll send you an email confirmation shortly."));
+
+        const QList<MwTest::RecordedRequest> posts = requestsTo("POST", "/users.json");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(formFieldNames(posts.first().body),
+                 (QStringList{"user[email]", "user[display_name]", "user[password]"}));
+        assertNoViolations();
+        const QString newId = dialog.userId();
+        QVERIFY(!newId.isEmpty());
+        QCOMPARE(mAuth.fake.user(newId).displayName, QStringLiteral("newbie"));
+        QCOMPARE(mAuth.user()->id(), newId);
+        QCOMPARE(mAuth.user()->email(QString()), QStringLiteral("new@example.org"));
+
+        // Opened again, the dialog keeps "OK" but cancels until a success.
+        mAuth.respond = [&](const VModalResponder::Request&) {
+            dialog.ui().mPrefsCancelButton->click();
+            return dialog.QDialog::result();
+        };
+        QCOMPARE(dialog.setPage(SignInDialogPageSignIn), int(QDialog::Rejected));
+        QCOMPARE(dialog.ui().mPrefsCancelButton->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog.result(), 4);
+    }
+
+    void signUpWithAnEmailInUse()
+    {
+        SignInWidget widget;
+        signUp(&widget, QString::fromLatin1(AuthTest::kEmail), QStringLiteral("again"), QString::fromLatin1(kNewPassword));
+        QVERIFY(!widget.mRegisterErrorLabel->isHidden());
+        QCOMPARE(widget.mRegisterErrorLabel->text(),
+                 QStringLiteral("The email or user name were already in use by travlen.example."));
+        QCOMPARE(markedFields(&widget), (QStringList{"email", "password"}));
+        QCOMPARE(widget.result(), 3);
+        QVERIFY(widget.mTravlenRegisterButton->isEnabled());
+        QCOMPARE(requestsTo("POST", "/users.json").size(), 1);
+    }
+
+    // --- input rules and their display ---
+
+    void inputRules_data()
+    {
+        QTest::addColumn<bool>("registerPage");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("marked");
+        const QString shortSignIn = QStringLiteral("A password must be at least 6 characters.");
+        const QString shortRegister = QStringLiteral("Be sneaky. At least 6 characters.");
+        const QString invalid = QStringLiteral("Please enter a valid email address.");
+        const QStringList email{QStringLiteral("email")};
+        const QStringList password{QStringLiteral("password")};
+        const QStringList username{QStringLiteral("username")};
+        QTest::newRow("all empty") << false << "" << "" << "" << "Please enter an email address." << email;
+        QTest::newRow("no dot in the domain") << false << "a@example" << "" << "123456" << invalid << email;
+        QTest::newRow("one-letter last part") << false << "a@example.c" << "" << "123456" << invalid << email;
+        QTest::newRow("21-letter last part") << false << "a@example.abcdefghijklmnopqrstu" << "" << "123456" << invalid
+                                             << email;
+        QTest::newRow("20-letter last part passes") << false << "a@example.abcdefghijklmnopqrst" << "" << "12345"
+                                                    << shortSignIn << password;
+        QTest::newRow("2-letter last part passes") << false << "a@example.co" << "" << "12345" << shortSignIn
+                                                   << password;
+        QTest::newRow("leading blank") << false << " a@example.com" << "" << "123456" << invalid << email;
+        QTest::newRow("trailing blank") << false << "a@example.com " << "" << "123456" << invalid << email;
+        QTest::newRow("first character .") << false << ".a@example.com" << "" << "123456" << invalid << email;
+        QTest::newRow("first character %") << false << "%a@example.com" << "" << "123456" << invalid << email;
+        QTest::newRow("first character +") << false << "+a@example.com" << "" << "123456" << invalid << email;
+        QTest::newRow("first character -") << false << "-a@example.com" << "" << "123456" << invalid << email;
+        QTest::newRow("empty password") << false << "a@example.com" << "" << "" << "Please choose a password."
+                                        << password;
+        QTest::newRow("5-character password, sign-in") << false << "a@example.com" << "" << "12345" << shortSignIn
+                                                       << password;
+        QTest::newRow("5-character password, sign-up") << true << "a@example.com" << "ab" << "12345" << shortRegister
+                                                       << password;
+        QTest::newRow("user name a") << true << "a@example.com" << "a" << "123456"
+                                     << "Must be at least 2 characters long and include at least one letter."
+                                     << username;
+        QTest::newRow("user name 12") << true << "a@example.com" << "12" << "123456"
+                                      << "Must be at least 2 characters long and include at least one letter."
+                                      << username;
+        QTest::newRow("empty user name") << true << "a@example.com" << "" << "123456" << "Please enter a username."
+                                         << username;
+        QTest::newRow("empty e-mail, sign-up") << true << "" << "" << "" << "Please enter an email address." << email;
+    }
+    void inputRules()
+    {
+        QFETCH(bool, registerPage);
+        QFETCH(QString, email);
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(QString, text);
+        QFETCH(QStringList, marked);
+        SignInWidget widget;
+        if (registerPage)
+            signUp(&widget, email, username, password);
+        else
+            signIn(&widget, email, password);
+        QLabel* label = registerPage ? widget.mRegisterErrorLabel : widget.mSignInErrorLabel;
+        QVERIFY(!label->isHidden());
+        QCOMPARE(label->text(), text);
+        QCOMPARE(markedFields(&widget), marked);
+        QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
+        QVERIFY(!widget.mRegisterSpinnerWidget->isSpinning());
+        QCOMPARE(mAuth.server().requestCount(), 0);
+        QVERIFY(mAuth.asked.isEmpty());
+    }
+
+    void fieldLimits()
+    {
+        SignInWidget widget;
+        QCOMPARE(widget.mSignInEmailEdit->maxLength(), 40);
+        QCOMPARE(widget.mRegisterEmailEdit->maxLength(), 254);
+        QCOMPARE(widget.mRegisterUsernameEdit->maxLength(), 40);
+        QCOMPARE(widget.mSignInPasswordEdit->echoMode(), QLineEdit::Password);
+        QCOMPARE(widget.mRegisterPasswordEdit->echoMode(), QLineEdit::Password);
+        QCOMPARE(widget.mSignInRegisterStackedWidget->currentWidget(), widget.mSignInPage);
+        QCOMPARE(widget.result(), 3);
+    }
+
+    // Showing the page that shows empties only its password and announces nothing.
+    void samePageAgain()
+    {
+        SignInWidget widget;
+        widget.setPage(SignInWidget::kRegisterPageName, false);
+        widget.mRegisterEmailEdit->setText(QStringLiteral("a@example.com"));
+        widget.mRegisterUsernameEdit->setText(QStringLiteral("ab"));
+        widget.mRegisterPasswordEdit->setText(QStringLiteral("123456"));
+        QSignalSpy pages(&widget, &SignInWidget::pageChanged);
+        widget.setPage(SignInWidget::kRegisterPageName, false);
+        QCOMPARE(pages.size(), 0);
+        QCOMPARE(widget.mRegisterEmailEdit->text(), QStringLiteral("a@example.com"));
+        QCOMPARE(widget.mRegisterUsernameEdit->text(), QStringLiteral("ab"));
+        QVERIFY(widget.mRegisterPasswordEdit->text().isEmpty());
+        // A real change empties the page's fields and is announced.
+        widget.setPage(SignInWidget::kSignInPageName, false);
+        widget.setPage(SignInWidget::kRegisterPageName, false);
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages.last().first().toString(), SignInWidget::kRegisterPageName);
+        QVERIFY(widget.mRegisterEmailEdit->text().isEmpty());
+    }
+
+    // One key press or focus change into any edit clears the error.
+    void errorClears_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("focus");
+        for (const char* name : {"mSignInEmailEdit", "mSignInPasswordEdit", "mRegisterEmailEdit", "mRegisterUsernameEdit",
+                                 "mRegisterPasswordEdit"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, key").arg(QLatin1String(name)))) << name << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, focus").arg(QLatin1String(name)))) << name << true;
+        }
+    }
+    void errorClears()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, focus);
+        SignInWidget widget;
+        signIn(&widget, QString(), QString());
+        QVERIFY(!widget.mSignInErrorLabel->isHidden());
+        auto* target = widget.findChild<QLineEdit*>(edit);
+        QVERIFY(target);
+        if (focus) {
+            QFocusEvent event(QEvent::FocusIn, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(target, &event);
+        } else {
+            QTest::keyClick(target, Qt::Key_X);
+        }
+        QVERIFY(widget.mSignInErrorLabel->isHidden());
+        QVERIFY(markedFields(&widget).isEmpty());
+        QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
+    }
+
+    // Without a recorded connection every failure brings the box instead.
+    void noInternetBringsTheBox_data()
+    {
+        QTest::addColumn<bool>("registerPage");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("empty e-mail") << false << "" << "";
+        QTest::newRow("short password, sign-up") << true << "a@example.com" << "12345";
+        QTest::newRow("refused look-up") << false << "nobody@example.org" << "123456";
+    }
+    void noInternetBringsTheBox()
+    {
+        QFETCH(bool, registerPage);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        VApplication::setHaveInternet(false);
+        SignInWidget widget;
+        if (registerPage)
+            signUp(&widget, email, QStringLiteral("ab"), password);
+        else
+            signIn(&widget, email, password);
+        QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("QMessageBox")});
+        QCOMPARE(mAuth.asked.first().title, QStringLiteral("Connection error"));
+        QCOMPARE(mAuth.asked.first().text,
+                 QStringLiteral("No internet connection is detected, please verify your connectivity and try again."));
+        QVERIFY(widget.mSignInErrorLabel->isHidden());
+        QVERIFY(widget.mRegisterErrorLabel->isHidden());
+        QVERIFY(markedFields(&widget).isEmpty());
+        QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
+        QVERIFY(!widget.mRegisterSpinnerWidget->isSpinning());
+    }
+
+    void facebookFrames_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no entry") << QByteArray() << true;
+        QTest::newRow("false") << QByteArray("EnableFacebookSignin=false") << false;
+    }
+    void facebookFrames()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(bool, shown);
+        QVERIFY(mAuth.writeSettings({"IsTestRun=true", "OauthWaitAfterDialog=0", setting}));
+        SignInWidget widget;
+        QCOMPARE(!widget.mFacebookSignInFrame->isHidden(), shown);
+        QCOMPARE(!widget.mFacebookRegisterFrame->isHidden(), shown);
+        QVERIFY(mAuth.writeSettings({"IsTestRun=true", "OauthWaitAfterDialog=0"}));
+    }
+
+    // --- failures of the web requests ---
+
+    void signInFailures_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("faultPath");
+        QTest::addColumn<int>("fault"); // 0 none, 1 silent, 2 not JSON
+        QTest::addColumn<bool>("box");
+        QTest::addColumn<int>("logins");
+        const QString known = QString::fromLatin1(AuthTest::kEmail);
+        QTest::newRow("unknown e-mail (404)") << "nobody@example.org" << "123456" << QString() << 0 << false << 0;
+        QTest::newRow("refused login (401)") << known << "wrong-Pw-1" << QString() << 0 << false << 1;
+        QTest::newRow("silent look-up") << known << QString::fromLatin1(kSilentPassword) << lookUpPath(known) << 1
+                                        << true << 0;
+        // The look-up finds no id: the account cannot sign in.
+        QTest::newRow("look-up not JSON") << known << "123456" << lookUpPath(known) << 2 << false << 0;
+    }
+    void signInFailures()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, faultPath);
+        QFETCH(int, fault);
+        QFETCH(bool, box);
+        QFETCH(int, logins);
+        if (fault == 1)
+            mAuth.fake.setFault(faultPath, MwTest::HttpRoute::silent());
+        else if (fault == 2)
+            mAuth.fake.setFault(faultPath, MwTest::FakeMakerService::notJson());
+        SignInWidget widget;
+        QSignalSpy success(&widget, &SignInWidget::signInRegisterSuccess);
+        signIn(&widget, email, password);
+        QCOMPARE(success.size(), 0);
+        QVERIFY(widget.mTravlenSignInButton->isEnabled());
+        QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
+        QCOMPARE(requestsTo("POST", "/v1/users/").size(), logins);
+        QVERIFY(!mAuth.user()->haveCredentials(QString()));
+        if (box) {
+            QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("QMessageBox")});
+            QCOMPARE(mAuth.asked.first().title, QStringLiteral("Connection error"));
+            QVERIFY(!VApplication::haveInternet());
+            QVERIFY(widget.mSignInErrorLabel->isHidden());
+        } else {
+            QVERIFY(mAuth.asked.isEmpty());
+            QCOMPARE(widget.mSignInErrorLabel->text(),
+                     QStringLiteral("The email and password were not recognized by travlen.example."));
+            QCOMPARE(markedFields(&widget), (QStringList{"email", "password"}));
+        }
+    }
+
+    void silentSignUpBringsTheBox()
+    {
+        mAuth.fake.setFault(QStringLiteral("/users.json"), MwTest::HttpRoute::silent());
+        SignInWidget widget;
+        signUp(&widget, QStringLiteral("quiet@example.org"), QStringLiteral("quiet"), QString::fromLatin1(kSilentPassword));
+        QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("QMessageBox")});
+        QVERIFY(!VApplication::haveInternet());
+        QVERIFY(widget.mTravlenRegisterButton->isEnabled());
+        QCOMPARE(widget.mSignInRegisterStackedWidget->currentWidget(), widget.mRegisterPage);
+        QCOMPARE(widget.result(), 3);
+    }
+
+    // --- Facebook ---
+
+    void facebookSignIn_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("closed") << false;
+    }
+    void facebookSignIn()
+    {
+        QFETCH(bool, accept);
+        addUser(QStringLiteral("F1"), QStringLiteral("face@example.org"), QString::fromLatin1(kFacebookPassword));
+        mAuth.fake.setFacebookSigninUser(QStringLiteral("F1"));
+        mAuth.mServer.setRoute("GET", QStringLiteral("/oauth/start"),
+                               MwTest::HttpRoute::redirect(302, QStringLiteral("http://localhost:%1/facebook/signin.json")
+                                                                    .arg(mAuth.mServer.port())
+                                                                    .toUtf8()));
+        QVERIFY(mAuth.writeSettings({"IsTestRun=true", "OauthWaitAfterDialog=0",
+                                     "FacebookSigninUrl=\"" + mAuth.mServer.url(QStringLiteral("/oauth/start")).toUtf8() + "\""}));
+        QString openedAt;
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            auto* dialog = qobject_cast<OAuthFacebookSigninDialog*>(request.dialog);
+            if (!dialog || !accept)
+                return int(QDialog::Rejected);
+            openedAt = dialog->pageUrl().toString();
+            // A bound in case the page never comes back.
+            QTimer::singleShot(20000, dialog, &QDialog::reject);
+            return dialog->exec();
+        };
+        SignInWidget widget;
+        QSignalSpy success(&widget, &SignInWidget::signInRegisterSuccess);
+        QSignalSpy complete(&widget, &SignInWidget::signInRegisterComplete);
+        widget.mFacebookSignInButton->click();
+        QVERIFY(mAuth.writeSettings({"IsTestRun=true", "OauthWaitAfterDialog=0"}));
+        QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("OAuthFacebookSigninDialog")});
+        if (!accept) {
+            QCOMPARE(widget.result(), 1);
+            QCOMPARE(success.size(), 0);
+            QVERIFY(widget.mSignInErrorLabel->isHidden());
+            return;
+        }
+        QCOMPARE(openedAt, mAuth.mServer.url(QStringLiteral("/oauth/start")));
+        QCOMPARE(widget.result(), 0);
+        QCOMPARE(success.size(), 1);
+        QCOMPARE(complete.size(), 1);
+        QCOMPARE(widget.userId(), QStringLiteral("F1"));
+        QCOMPARE(widget.email(), QStringLiteral("face@example.org"));
+        QVERIFY(mAuth.user()->sharingService(QStringLiteral("Facebook")).isAutoSharingEnabled());
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QCOMPARE(reread.id(), QStringLiteral("F1"));
+        QVERIFY(reread.sharingService(QStringLiteral("Facebook")).isAutoSharingEnabled());
+    }
+
+    // --- the forgot-password dialog ---
+
+    void forgotPasswordOpensFromTheLink()
+    {
+        SignInWidget widget;
+        QString title;
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            title = request.title;
+            return int(QDialog::Rejected);
+        };
+        widget.mForgotPasswordLabel->linkActivated(QStringLiteral("#forgotPassword"));
+        QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("ForgotPasswordDialog")});
+        QCOMPARE(title, QStringLiteral("Forgot Password"));
+        QVERIFY(widget.findChildren<ForgotPasswordDialog*>().isEmpty());
+    }
+
+    void forgotPassword_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("faultPath");
+        QTest::addColumn<int>("fault"); // 0 none, 1 silent, 2 not JSON, 3 status 500, 4 a user without id
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("lookUps");
+        QTest::addColumn<QStringList>("resets");
+        const QString known = QString::fromLatin1(AuthTest::kEmail);
+        const QString noMatch = QStringLiteral("The email address does not match one in our records.");
+        const QString connection = QStringLiteral("Unable to connect to travlen.example");
+        const QString resetPath = QStringLiteral("/sessions/api_reset_password/U1.json");
+        QTest::newRow("reset sent") << known << QString() << 0 << QString() << 1 << QStringList{"U1"};
+        QTest::newRow("unknown e-mail") << "nobody@example.org" << QString() << 0 << noMatch << 1 << QStringList();
+        QTest::newRow("look-up not JSON") << known << lookUpPath(known) << 2 << noMatch << 1 << QStringList();
+        QTest::newRow("look-up without id") << known << lookUpPath(known) << 4 << noMatch << 1 << QStringList();
+        QTest::newRow("reset answered 500") << known << resetPath << 3 << connection << 1 << QStringList();
+        QTest::newRow("reset silent") << known << resetPath << 1 << connection << 1 << QStringList();
+        QTest::newRow("blank at the end") << known + QLatin1Char(' ') << QString() << 0
+                                          << "Please enter a valid email address." << 0 << QStringList();
+        QTest::newRow("one-letter last part") << "rider@example.o" << QString() << 0
+                                              << "Please enter a valid email address." << 0 << QStringList();
+    }
+    void forgotPassword()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, faultPath);
+        QFETCH(int, fault);
+        QFETCH(QString, error);
+        QFETCH(int, lookUps);
+        QFETCH(QStringList, resets);
+        const QStringList resetsBefore = mAuth.fake.resetRequests();
+        if (fault == 1)
+            mAuth.fake.setFault(faultPath, MwTest::HttpRoute::silent());
+        else if (fault == 2)
+            mAuth.fake.setFault(faultPath, MwTest::FakeMakerService::notJson());
+        else if (fault == 3)
+            mAuth.fake.setFault(faultPath, MwTest::HttpRoute::text(500, "{\"error\":\"busy\"}", "application/json"));
+        else if (fault == 4)
+            mAuth.fake.setFault(faultPath, MwTest::HttpRoute::text(200, "{\"user\":{\"display_name\":\"Rider\"}}",
+                                                                   "application/json"));
+        ForgotPasswordDialog dialog;
+        Ui_ForgotYourPasswordDialog& ui = dialog.ui();
+        QCOMPARE(dialog.size(), QSize(400, 220));
+        ui.mEmailEdit->setText(email);
+        ui.mSendEmailButton->click();
+        QCOMPARE(requestsTo("GET", "/users/api_find_by_email/").size(), lookUps);
+        QCOMPARE(mAuth.fake.resetRequests().mid(resetsBefore.size()), resets);
+        if (!error.isEmpty()) {
+            QCOMPARE(ui.mGetPasswordStackedWidget->currentWidget(), ui.mEmailPasswordPage);
+            QVERIFY(!ui.mForgotPasswordEmailErrorLabel->isHidden());
+            QCOMPARE(ui.mForgotPasswordEmailErrorLabel->text(), error);
+            QVERIFY(ui.mTryAgainButton->isHidden());
+            QVERIFY(ui.mSendEmailButton->isEnabled());
+            // A key press hides the message and still types.
+            QTest::keyClick(ui.mEmailEdit, Qt::Key_Z);
+            QVERIFY(ui.mForgotPasswordEmailErrorLabel->isHidden());
+            QVERIFY(ui.mEmailEdit->text().endsWith(QLatin1Char('z')));
+            return;
+        }
+        const QList<MwTest::RecordedRequest> posts = requestsTo("POST", "/sessions/api_reset_password/");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(formFieldNames(posts.first().body), QStringList{"is_authorized"});
+        assertNoViolations();
+        QCOMPARE(ui.mGetPasswordStackedWidget->currentWidget(), ui.mPasswordEmailedPage);
+        QVERIFY(ui.mSendEmailButton->isHidden());
+        QVERIFY(ui.mCancelButton->isHidden());
+        QVERIFY(!ui.mTryAgainButton->isHidden());
+        ui.mTryAgainButton->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // Return in the e-mail field presses Send Email.
+    void returnSendsTheEmail()
+    {
+        ForgotPasswordDialog dialog;
+        dialog.show();
+        QTest::keyClicks(dialog.ui().mEmailEdit, QString::fromLatin1(AuthTest::kEmail));
+        QTest::keyClick(dialog.ui().mEmailEdit, Qt::Key_Return);
+        QCOMPARE(requestsTo("GET", "/users/api_find_by_email/").size(), 1);
+        QCOMPARE(dialog.ui().mGetPasswordStackedWidget->currentWidget(), dialog.ui().mPasswordEmailedPage);
+    }
+
+    // The id from the reply goes into the reset address encoded.
+    void resetAddressEncodesTheId()
+    {
+        addUser(QStringLiteral("7 x"), QStringLiteral("seven@example.org"), QStringLiteral("Pw-seven-7"));
+        ForgotPasswordDialog dialog;
+        QVERIFY(dialog.getIdFromEmail(QStringLiteral("seven@example.org")));
+        QCOMPARE(dialog.userId(), QStringLiteral("7 x"));
+        QVERIFY(dialog.resetPassword());
+        const QList<MwTest::RecordedRequest> posts = requestsTo("POST", "/sessions/api_reset_password/");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().path, QByteArray("/sessions/api_reset_password/7%20x.json"));
+        QCOMPARE(mAuth.fake.resetRequests().last(), QStringLiteral("7 x"));
+    }
+};
+
+AUTH_TEST_MAIN(TestSignInDialog)
+#include "tst_signindialog.moc"
