@@ -6,9 +6,10 @@
 //
 //   QT_QPA_PLATFORM=offscreen share_wizard_bench [runs]     (default 5)
 //
-// Run 1 finds the track only in the movie file (and copies it into the
-// side-car); later runs open a fresh movie object whose track comes from
-// the side-car. Times are wall-clock; the thread's processor time follows in
+// A first wizard for a short movie takes the process's one-time set-up.
+// Then two series: a fresh copy of the movie whose track is only in the
+// movie file (the wizard reads it and copies it into the side-car), and the
+// same movie opened again with its track in the side-car. Times are wall-clock; the thread's processor time follows in
 // brackets, as a busy machine stretches the wall clock. Goal: under 1 s.
 #include <MapTestSupport.h>
 #include <MediaFixtures.h>
@@ -20,6 +21,7 @@
 #include <VGpsTrack.h>
 #include <VMovie.h>
 
+#include <QCompleter>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,33 +83,72 @@ int main(int argc, char* argv[])
     }
     MirrowscapeApplication::mTagListFilePath = tagPath;
 
-    double worst = 0;
-    for (int run = 1; run <= runs; ++run) {
-        std::unique_ptr<VMovie> movie(new VMovie);
-        if (!movie->load(moviePath)) {
-            std::fprintf(stderr, "the movie could not be opened\n");
-            return 1;
+    // One wizard first, for a short movie without a track: the process's
+    // one-time set-up (engine library, web view, fonts) is not the page's.
+    const QString warmPath = dir.filePath(QStringLiteral("Warm.mp4"));
+    if (MediaFixtures::makeVideo(warmPath, 5, QStringLiteral("1"))) {
+        std::unique_ptr<VMovie> warm(new VMovie);
+        if (warm->load(warmPath)) {
+            QElapsedTimer wall;
+            wall.start();
+            std::unique_ptr<ShareDialog> wizard(new ShareDialog(warm.get()));
+            wizard->init(QStringLiteral("YouTube"));
+            wizard->show();
+            wizard->repaint();
+            QCoreApplication::processEvents();
+            std::printf("first wizard of the process (5 s movie, no track): %.1f ms\n", wall.nsecsElapsed() / 1e6);
         }
-        movie->setLength(7200000, false);
-        QElapsedTimer wall;
-        wall.start();
-        const double cpu = cpuNowMs();
-        std::unique_ptr<ShareDialog> wizard(new ShareDialog(movie.get()));
-        wizard->init(QStringLiteral("YouTube"));
-        wizard->show();
-        wizard->repaint();
-        QCoreApplication::processEvents();
-        const double ms = wall.nsecsElapsed() / 1e6;
-        const double cpuMs = cpuNowMs() - cpu;
-        const VGpsTrack* track = movie->gpsTrack();
-        std::printf("run %d: %.1f ms (%.1f ms processor), track of %d fixes, %d tags, preview %s\n", run, ms, cpuMs,
-                    track ? track->count() : 0,
-                    wizard->descriptionPage()->completer()->model()->rowCount(),
-                    wizard->descriptionPage()->insetImage().isNull() ? "none" : "rendered");
-        worst = qMax(worst, ms);
-        wizard.reset();
-        QCoreApplication::processEvents();
     }
-    std::printf("slowest of %d: %.1f ms (goal: under 1000 ms) %s\n", runs, worst, worst < 1000 ? "MET" : "MISSED");
+
+    double worst = 0;
+    // Series 1: each run a fresh copy of the movie file, whose track is only
+    // in the file (the wizard reads it and keeps it in the side-car).
+    // Series 2: the same movie again, its track read from its side-car.
+    for (int series = 1; series <= 2; ++series) {
+        for (int run = 1; run <= runs; ++run) {
+            QString path = moviePath;
+            if (series == 1) {
+                path = dir.filePath(QStringLiteral("Copy%1.mp4").arg(run));
+                if (!QFile::copy(moviePath, path)) {
+                    std::fprintf(stderr, "the movie could not be copied\n");
+                    return 1;
+                }
+            }
+            std::unique_ptr<VMovie> movie(new VMovie);
+            if (!movie->load(path)) {
+                std::fprintf(stderr, "the movie could not be opened\n");
+                return 1;
+            }
+            movie->setLength(7200000, false);
+            QElapsedTimer wall;
+            wall.start();
+            const double cpu = cpuNowMs();
+            std::unique_ptr<ShareDialog> wizard(new ShareDialog(movie.get()));
+            wizard->init(QStringLiteral("YouTube"));
+            wizard->show();
+            wizard->repaint();
+            QCoreApplication::processEvents();
+            const double ms = wall.nsecsElapsed() / 1e6;
+            const double cpuMs = cpuNowMs() - cpu;
+            const VGpsTrack* track = movie->gpsTrack();
+            std::printf("%s run %d: %.1f ms (%.1f ms processor), track of %d fixes, %d tags, preview %s\n",
+                        series == 1 ? "track in the movie file" : "track in the side-car", run, ms, cpuMs,
+                        track ? track->count() : 0, wizard->descriptionPage()->completer()->model()->rowCount(),
+                        wizard->descriptionPage()->insetImage().isNull() ? "none" : "rendered");
+            worst = qMax(worst, ms);
+            wizard.reset();
+            QCoreApplication::processEvents();
+        }
+        // The side-car series opens the file the first series did not copy.
+        if (series == 1) {
+            std::unique_ptr<VMovie> first(new VMovie);
+            if (first->load(moviePath)) {
+                DescriptionPage::loadMarkedGpsTrack(first.get());
+                first->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+                first->saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
+            }
+        }
+    }
+    std::printf("slowest of %d: %.1f ms (goal: under 1000 ms) %s\n", 2 * runs, worst, worst < 1000 ? "MET" : "MISSED");
     return 0;
 }
