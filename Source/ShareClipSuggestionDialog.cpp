@@ -6,6 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+static void initShareSuggestionResources()
+{
+    Q_INIT_RESOURCE(share_suggestion_resources);
+}
+
 namespace
 {
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
@@ -18,6 +23,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
 
 ShareClipSuggestionDialog::ShareClipSuggestionDialog(QWidget* parent) : QDialog(parent)
 {
+    initShareSuggestionResources();
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("ShareClipSuggestionDialog"));
     setWindowTitle(tr("Share Video"));

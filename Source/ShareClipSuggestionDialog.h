@@ -4,9 +4,9 @@
 
 // Suggests clipping a long movie before it is shared. Both answers accept
 // the dialog; mClipVideo tells which one was given. Rejecting it (Escape,
-// the close control) cancels the share.
-// Stand-in until the sharing module lands: its form without the style
-// sheet's pictures of the player's controls.
+// the close control) cancels the share. Its picture row imitates the
+// player's clip controls; the application style sheet gives its labels
+// their pictures by object name.
 class ShareClipSuggestionDialog : public QDialog
 {
     Q_OBJECT

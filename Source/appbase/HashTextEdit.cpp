@@ -63,6 +63,10 @@ void HashTextEdit::onContentsChanged()
     // placeholder: it is the user's text and is not drawn grey.
     if (mSettingPlaceHolder || !mShowingPlaceHolder)
         return;
+    // A highlighter colouring the placeholder changes its formats, not its
+    // text: it still shows.
+    if (toPlainText() == mPlaceHolderText)
+        return;
     mShowingPlaceHolder = false;
     setStyleSheet(QString());
 }

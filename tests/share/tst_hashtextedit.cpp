@@ -304,6 +304,23 @@ private slots:
         QCOMPARE(w.editor->text(), kPlaceHolder);
     }
 
+    // A highlighter on the document re-colours the placeholder later (its
+    // first pass runs from the event loop): the placeholder still shows and
+    // is no text of the user's.
+    void placeHolderOutlivesTheHighlighter()
+    {
+        HashTextEdit editor;
+        editor.setPlaceHolderText(kPlaceHolder);
+        new HashHighlighterEx(QLatin1String(HashTextEdit::kHashTagPattern), editor.document());
+        QCoreApplication::processEvents();
+        QVERIFY(editor.isShowingPlaceHolder());
+        QCOMPARE(editor.text(), QString());
+        QCOMPARE(editor.styleSheet(), QStringLiteral("color: gray"));
+        editor.setPlainText(QStringLiteral("Now #mine"));
+        QVERIFY(!editor.isShowingPlaceHolder());
+        QCOMPARE(editor.text(), QStringLiteral("Now #mine"));
+    }
+
     // A caller that fills the editor after setting the placeholder shows
     // its text in the normal colour.
     void textSetAfterThePlaceHolder()

@@ -9,6 +9,7 @@
 #include <ImportTaskView.h>
 #include <MainStackedWidget.h>
 #include <DirectSharingService.h>
+#include <MapTestSupport.h>
 #include <MwTestSupport.h>
 #include <OAuthDialog.h>
 #include <ShareClipSuggestionDialog.h>
@@ -27,6 +28,7 @@ namespace
 struct ShareAnswers
 {
     QStringList asked;
+    QStringList thumbnailErrors;
     QString clipAnswer = QStringLiteral("whole");  // "whole", "clip" or "reject"
     bool finishWizard = true;
     QString wizardService;
@@ -46,6 +48,12 @@ struct ShareAnswers
                 wizardService = wizard->uploadServiceName();
                 return int(finishWizard ? QDialog::Accepted : QDialog::Rejected);
             }
+            // The fixture movies have no files: the wizard's thumbnail
+            // picker says so when it is built. No step of the road.
+            if (request.title == QLatin1String("Thumbnail Error")) {
+                thumbnailErrors << request.text;
+                return int(QMessageBox::Ok);
+            }
             asked << QStringLiteral("box: ") + (request.text.isEmpty() ? request.title : request.text);
             return int(QMessageBox::Ok);
         });
@@ -59,6 +67,14 @@ struct InternetScope
     ~InternetScope() { VApplication::setHaveInternet(previous); }
     bool previous;
 };
+
+// Settings lines that point the wizard's map at the loopback map services.
+QStringList mapSettings(const MapTest::Services& map)
+{
+    return {QStringLiteral("MapTileUrl=") + map.server.url(QStringLiteral("/tiles/{type}/{z}/{x}/{y}.png")),
+            QStringLiteral("MapGeocoderUrl=") + map.server.url(QStringLiteral("/geo")),
+            QStringLiteral("MapOnlineTestTimeout=3")};
+}
 
 const QString kCannotContact =
     QStringLiteral("box: Unable to contact the server. Please check your Internet connection, or try again later.");
@@ -134,7 +150,8 @@ private slots:
         QFETCH(QStringList, asked);
         QFETCH(bool, uploaded);
 
-        WindowScope scope({QStringLiteral("MaxUploadFileSize=100")});
+        MapTest::Services map;
+        WindowScope scope(QStringList{QStringLiteral("MaxUploadFileSize=100")} + mapSettings(map));
         InternetScope internet(online);
         ShareAnswers answers;
         answers.clipAnswer = clipAnswer;
@@ -255,7 +272,8 @@ private slots:
 
     void clipOnlySharesGoThroughTheExportQueue()
     {
-        WindowScope scope;
+        MapTest::Services map;
+        WindowScope scope(mapSettings(map));
         InternetScope internet(true);
         ShareAnswers answers;
         scope.user.setCredentials(QString(), QString(), QStringLiteral("a@b.example"), QStringLiteral("pw"),

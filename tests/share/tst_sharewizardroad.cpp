@@ -1,0 +1,323 @@
+// The share road end to end in the program's main window, offscreen: the
+// File menu's "Share to YouTube..." over a movie selected in the Movies
+// view, the clip suggestion and the share wizard driven by clicks, the
+// Facebook sign-in, and the hand-off to the upload module or, for a clip,
+// to the export queue first. The map, the maker's service with its
+// Facebook token exchange, the Graph API and the video site are fakes on
+// loopback servers.
+
+#include "../app/AppTestMain.h"
+#include "../ui/WindowCommandsFixture.h"
+#include "ShareWizardFixture.h"
+
+#include <FakeGraphService.h>
+#include <FakeMakerService.h>
+#include <FakeVideoSite.h>
+#include <MapTestSupport.h>
+
+#include <ImportTaskModel.h>
+#include <ImportTaskView.h>
+#include <PlayerView.h>
+#include <QtFacebookLogin.h>
+#include <ShareClipSuggestionDialog.h>
+#include <UploadDialog.h>
+#include <VEventList.h>
+#include <VMovieList.h>
+
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace ShareTest;
+
+namespace
+{
+const char kSigningKey[] = "share-road-test-signing-key-0001";
+
+struct InternetScope
+{
+    explicit InternetScope(bool have) : previous(VApplication::haveInternet()) { VApplication::setHaveInternet(have); }
+    ~InternetScope() { VApplication::setHaveInternet(previous); }
+    bool previous;
+};
+
+// The main window over a library of fixture movies, with every web peer
+// faked, answering the share road's dialogs as the test says.
+struct Road
+{
+    Road() : ready(map.ok() && web.start()) { graph.install(); }
+
+    // Opens the main window over the movies added so far.
+    bool start()
+    {
+        if (!ready)
+            return false;
+        const QString base = web.baseUrl();
+        QStringList settings{
+            "MapTileUrl=" + map.server.url(QStringLiteral("/tiles/{type}/{z}/{x}/{y}.png")),
+            "MapGeocoderUrl=" + map.server.url(QStringLiteral("/geo")),
+            "MapOnlineTestTimeout=3",
+            "TravlenComResponseTimeout=5",
+            QStringLiteral("RequestSigningSecret=\"%1\"").arg(QLatin1String(kSigningKey)),
+            "FacebookServiceUrl=\"" + base + "/facebook/\"",
+            "FacebookDialogUrl=\"" + base + "/dialog/oauth\"",
+            "FacebookCallbackUrl=\"" + base + "/facebook_callback\"",
+            "FacebookSuccessUrl=\"" + base + "/\"",
+            "FacebookGraphUrl=\"" + base + "\"",
+            "FacebookAppId=\"123456789012345\""};
+        for (const QByteArray& line : site.settingsLines().split('\n'))
+            if (!line.trimmed().isEmpty())
+                settings << QString::fromUtf8(line);
+        window.reset(new WindowTest::Window(&movies, &events, settings));
+        window->respond = [this](const VModalResponder::Request& request) { return answer(request); };
+        window->user.setCredentials(QString(), QString(), QStringLiteral("rider@example.org"),
+                                    QStringLiteral("pw-7"), QStringLiteral("YouTube"));
+        QtFacebookLogin::clearSession();
+        return true;
+    }
+    ~Road()
+    {
+        window.reset();
+        QtFacebookLogin::clearSession();
+    }
+    bool ok() const { return ready; }
+
+    // A library movie of a fixture file of that length.
+    VMovie* addMovie(const QString& name, int seconds)
+    {
+        const QString path = dir.filePath(name + QStringLiteral(".mp4"));
+        if (!makeMovieFile(path, seconds))
+            return nullptr;
+        std::unique_ptr<VMovie> movie = openMovie(path);
+        if (!movie)
+            return nullptr;
+        movie->setName(name);
+        movie->setLength(qint64(seconds) * 1000, false);
+        movie->save();
+        movies.append(movie.get(), false);
+        return movie.release();
+    }
+
+    // The File menu's "Share to YouTube..." over the movie selected in the
+    // Movies view.
+    void shareFromFileMenu(VMovie* movie)
+    {
+        window->selectMovies({movie});
+        QAction* share = window->window->findChild<QAction*>(QStringLiteral("actionShareToYouTube"));
+        QVERIFY(share);
+        QVERIFY(share->isVisible());
+        QVERIFY(share->isEnabled());
+        QCOMPARE(share->text(), QStringLiteral("Share to YouTube..."));
+        share->trigger();
+    }
+
+    int answer(const VModalResponder::Request& request)
+    {
+        if (auto* suggestion = qobject_cast<ShareClipSuggestionDialog*>(request.dialog)) {
+            asked << QStringLiteral("suggestion");
+            QTest::mouseClick(child<QPushButton>(suggestion, clipVideo ? "mPrefsOkButton" : "mShareClipCancelButton"),
+                              Qt::LeftButton);
+            return suggestion->result();
+        }
+        if (auto* wizard = qobject_cast<ShareDialog*>(request.dialog)) {
+            asked << QStringLiteral("wizard");
+            wizard->show();
+            Wizard ui(wizard);
+            if (fillWizard)
+                fillWizard(ui);
+            QTest::mouseClick(finishWizard ? ui.finish() : ui.cancel(), Qt::LeftButton);
+            const int result = wizard->result();
+            wizard->hide();
+            return result;
+        }
+        asked << QStringLiteral("box: ") + (request.text.isEmpty() ? request.title : request.text);
+        return int(QMessageBox::Ok);
+    }
+
+    MapTest::Services map;
+    MwTest::TestServer web;
+    bool ready;
+    MwTest::FakeMakerService maker{&web};
+    MwTest::FakeGraphService graph{&web};
+    MwTest::FakeVideoSite site{web};
+    QTemporaryDir dir;
+    VMovieList movies;
+    VEventList events;
+    std::unique_ptr<WindowTest::Window> window;
+
+    QStringList asked;
+    bool clipVideo = false;
+    bool finishWizard = true;
+    std::function<void(const Wizard&)> fillWizard;
+};
+} // namespace
+
+class TestShareWizardRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+    }
+
+    void shareToYouTubeWithFacebook()
+    {
+        InternetScope internet(true);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Galibier"), 90);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        road.maker.setFacebookToken(QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()),
+                                    QStringLiteral("fb-token-1"));
+        road.fillWizard = [](const Wizard& ui) {
+            ui.typeTitle(QStringLiteral("Col du Galibier"));
+            ui.description()->setPlainText(QStringLiteral("Top of the #col du  #alps"));
+            ui.category()->setCurrentText(QStringLiteral("Travel & Events"));
+            ui.tickFacebook(QStringLiteral("Made it to the top"));
+        };
+        road.shareFromFileMenu(movie);
+        // 90 s: no clip suggestion.
+        QCOMPARE(road.asked, QStringList{"wizard"});
+        QCOMPARE(movie->name(), QStringLiteral("Col du Galibier"));
+        QCOMPARE(movie->descriptionWithHashTags(), QStringLiteral("Top of the #col du  #alps"));
+        QCOMPARE(movie->description(), QStringLiteral("Top of the col du  alps"));
+        QCOMPARE(movie->tags(), QStringLiteral("col du,alps"));
+        QCOMPARE(movie->youtubeCategory(), QStringLiteral("Travel & Events"));
+        // The token exchange answered with a token: the post stays on.
+        QVERIFY(movie->shareToFacebook());
+        QCOMPARE(movie->facebookDescription(), QStringLiteral("Made it to the top"));
+        // Handed to the upload module, which shows its window.
+        QCOMPARE(road.window->upload.pendingFilePaths(), QStringList{movie->path()});
+        QVERIFY(road.window->window->uploadDialog()->isVisible());
+        QVERIFY(!road.window->window->haveSubView(SubViewShareWizard));
+    }
+
+    void facebookSignInCancelled()
+    {
+        InternetScope internet(true);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Vercors"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        // No token for this installation: Finish opens the sign-in window,
+        // whose page goes nowhere; the user closes it.
+        road.maker.setFacebookDialogRefuses(true);
+        road.fillWizard = [](const Wizard& ui) { ui.tickFacebook(QStringLiteral("Look")); };
+        FacebookSignInCloser closer;
+        road.shareFromFileMenu(movie);
+        QCOMPARE(closer.closed, 1);
+        QCOMPARE(road.asked, QStringList{"wizard"});
+        QVERIFY(!movie->shareToFacebook());
+        QCOMPARE(movie->facebookDescription(), QString());
+        QCOMPARE(road.window->upload.pendingFilePaths(), QStringList{movie->path()});
+    }
+
+    void clipSuggestion_data()
+    {
+        QTest::addColumn<bool>("playerCurrent");
+        QTest::addColumn<bool>("clipVideo");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("Clip Video from the Movies view: the player opens")
+            << false << true << QStringList{"suggestion"} << false;
+        QTest::newRow("Clip Video in the player: nothing opens")
+            << true << true << QStringList{"suggestion"} << false;
+        QTest::newRow("No thanks: the wizard") << false << false << QStringList{"suggestion", "wizard"} << true;
+    }
+    void clipSuggestion()
+    {
+        QFETCH(bool, playerCurrent);
+        QFETCH(bool, clipVideo);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, queued);
+        InternetScope internet(true);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Long"), 150);
+        VMovie* other = road.addMovie(QStringLiteral("Other"), 2);
+        QVERIFY(movie && other);
+        QVERIFY(road.start());
+        road.clipVideo = clipVideo;
+        MainStackedWidget* stack = road.window->window->mainStackedWidget();
+        QList<VObject*> objects{movie};
+        if (playerCurrent) {
+            QList<VObject*> open{other};
+            QVERIFY(stack->handleObjects(open, HandleObjectOpen));
+            QCOMPARE(int(stack->currentViewType()), int(MainViewPlayer));
+            // The player view's share button takes the same road.
+            road.window->window->handleObjects(objects, HandleObjectShare, nullptr, QStringLiteral("YouTube"));
+        } else {
+            road.shareFromFileMenu(movie);
+        }
+        QCOMPARE(road.asked, asked);
+        QCOMPARE(road.window->upload.pendingFilePaths().contains(movie->path()), queued);
+        if (clipVideo) {
+            QCOMPARE(int(stack->currentViewType()), int(MainViewPlayer));
+            auto* player = qobject_cast<PlayerView*>(stack->currentView());
+            QVERIFY(player);
+            // Opened for the clip; in the player, the movie shown stays.
+            QCOMPARE(player->movie(), playerCurrent ? other : movie);
+        }
+    }
+
+    void aClipIsExportedBeforeItIsQueued()
+    {
+        InternetScope internet(true);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Clip"), 4);
+        QVERIFY(movie);
+        movie->setStartTimeOffset(1.0f);
+        movie->setStopTimeOffset(2.0f);
+        movie->setUploadSegmentOnly(false);
+        QVERIFY(road.start());
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.asked, QStringList{"wizard"});
+        // The page chose the segment; the export queue has it first.
+        QVERIFY(movie->uploadSegmentOnly());
+        QVERIFY(road.window->upload.pendingFilePaths().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!road.window->window->isImporting(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(road.window->upload.pendingFilePaths().size(), 1, 10000);
+        const QString clip = road.window->upload.pendingFilePaths().first();
+        QVERIFY(clip != movie->path());
+        QCOMPARE(QFileInfo(clip).fileName(), QFileInfo(movie->path()).fileName());
+        QVERIFY(QFileInfo::exists(clip));
+        QVERIFY(road.window->window->uploadDialog()->isVisible());
+    }
+
+    void cancelLeavesTheMovieAlone()
+    {
+        InternetScope internet(true);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Kept"), 3);
+        QVERIFY(movie);
+        movie->setDescriptionWithHashTags(QStringLiteral("As it was #before"));
+        movie->setYouTubeCategory(QStringLiteral("Comedy"));
+        QVERIFY(road.start());
+        road.finishWizard = false;
+        road.fillWizard = [](const Wizard& ui) {
+            ui.typeTitle(QStringLiteral("Changed"));
+            ui.description()->setPlainText(QStringLiteral("Changed #after"));
+            clickBox(ui.privacy());
+            ui.category()->setCurrentText(QStringLiteral("Music"));
+        };
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.asked, QStringList{"wizard"});
+        QCOMPARE(movie->name(), QStringLiteral("Kept"));
+        QCOMPARE(movie->descriptionWithHashTags(), QStringLiteral("As it was #before"));
+        QCOMPARE(movie->youtubeCategory(), QStringLiteral("Comedy"));
+        QVERIFY(!movie->youtubePrivateMovie());
+        QVERIFY(road.window->upload.pendingFilePaths().isEmpty());
+        QVERIFY(!road.window->window->uploadDialog()->isVisible());
+        std::unique_ptr<VMovie> reopened = openMovie(movie->path());
+        QVERIFY(reopened);
+        QCOMPARE(reopened->name(), QStringLiteral("Kept"));
+    }
+};
+
+MW_APP_TEST_MAIN(TestShareWizardRoad)
+#include "tst_sharewizardroad.moc"
