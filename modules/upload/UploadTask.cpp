@@ -57,6 +57,7 @@ UploadTask::~UploadTask()
         if (sClientOwner == this)
             sClientOwner = nullptr;
     }
+    QMutexLocker lock(&mApiMutex);
     delete mApi;
 }
 
@@ -73,6 +74,17 @@ void UploadTask::setMovie(const VMovie* movie)
     mMovieFields.youtubePrivate = mMovie.youtubePrivateMovie();
     mMovieFields.shareToFacebook = mMovie.shareToFacebook();
     mMovieFields.facebookDescription = mMovie.facebookDescription();
+    mMovieFields.baseName = mMovie.baseName();
+    mMovieFields.location = mMovie.location();
+    mMovieFields.insetPlayerType = mMovie.insetPlayerType();
+    mMovieFields.insetPosition = mMovie.insetPosition();
+    mMovieFields.showDistance = mMovie.showDistance;
+    mMovieFields.showSpeed = mMovie.showSpeed;
+    mMovieFields.showElevation = mMovie.showElevation;
+    mMovieFields.autoSharingServicesCount = mMovie.autoSharingServicesCount();
+    mMovieFields.gpsTrackShared = mMovie.isGpsTrackShared();
+    mMovieFields.haveCustomThumbnail = mMovie.haveCustomThumbnail();
+    mMovieFields.frameMediaTime = mMovie.frameMediaTime();
 }
 
 QString UploadTask::title() const
@@ -180,8 +192,11 @@ void UploadTask::cloneForRetry(const UploadTask& earlier)
     mRetryCount = earlier.mRetryCount + 1;
     setUploadResult(UploadResultNone);
     mListItemWidget = nullptr;
-    delete mApi;
-    mApi = nullptr;
+    {
+        QMutexLocker lock(&mApiMutex);
+        delete mApi;
+        mApi = nullptr;
+    }
     mUploadFileSize = earlier.uploadFileSize();
     mCurrentChunkIndex = earlier.mCurrentChunkIndex.load();
     mUploadedBytesCount = earlier.mUploadedBytesCount.load();
@@ -353,6 +368,14 @@ void UploadTask::releaseClientTransfer()
 
 void UploadTask::cancel()
 {
+    if (isOwnService()) {
+        // The loop sees the abort at its next test; a remote call under way
+        // ends now instead of at its time-out.
+        QMutexLocker lock(&mApiMutex);
+        if (mApi)
+            mApi->abort();
+        return;
+    }
     if (!isYouTube())
         return;
     {

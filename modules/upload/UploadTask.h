@@ -5,18 +5,29 @@
 #include <VBackgroundTask.h>
 #include <VMovie.h>
 
+#include <QDateTime>
 #include <QImage>
 #include <QMutex>
 #include <QPointer>
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <map>
+#include <string>
 
 class AbstractSharingService;
 class PutObject;
 class UploadListItemWidget;
 class UploadTaskList;
 
+namespace hessian
+{
+namespace Wrappers
+{
+class Object;
+}
+} // namespace hessian
 namespace pexaru
 {
 class PexaruApiV2;
@@ -120,6 +131,26 @@ public:
     void completeUpload();
     void uploadToYouTube();
 
+    // The own-service story node (on the task thread). createNode makes it
+    // (several attempts, 8 s apart) and stores its id; updateNode sends the
+    // metadata once more. The fill functions put the metadata into an empty
+    // map; its values belong to whoever wraps the map.
+    using MetaData = std::map<std::string, hessian::Wrappers::Object*>;
+    bool createNode();
+    bool updateNode();
+    void fillMetaDataForCreateNode(MetaData& metadata) const;
+    void fillMetaDataForUpdateNode(MetaData& metadata) const;
+
+    // The clock of the node's "dateShot" (UTC); tests set their own, an
+    // empty function restores the system clock.
+    using Clock = std::function<QDateTime()>;
+    static void setClockForTesting(Clock clock);
+
+    // A test hook: the integer parameter of the running auto session's
+    // current task (defaultValue without one), and its trace line.
+    static int hookValue(const char* name, int defaultValue);
+    static void logHook(const char* name);
+
 signals:
     void progressUpdate(UploadTask* task, qint64 uploadedBytesCount);
 
@@ -146,6 +177,25 @@ private:
         bool youtubePrivate = false;
         bool shareToFacebook = false;
         QString facebookDescription;
+        QString baseName;
+        QString location;
+        int insetPlayerType = 0;
+        int insetPosition = 1;
+        bool showDistance = true;
+        bool showSpeed = true;
+        bool showElevation = true;
+        int autoSharingServicesCount = 0;
+        bool gpsTrackShared = true;
+        bool haveCustomThumbnail = false;
+        qint64 frameMediaTime = -1;
+    };
+
+    // One attempt of the own-service path for the current chunk: its result
+    // and the bytes the storage took.
+    struct ChunkAttempt
+    {
+        UploadResult_t result;
+        qint64 uploadedBytes;
     };
 
     bool isOwnService() const;
@@ -159,6 +209,18 @@ private:
 
     // The own-service upload (story node and chunks).
     void uploadToTravlen();
+    ChunkAttempt uploadChunk();
+    // Gives up the own-service upload: result 8 unless one is set, finished.
+    void giveUp();
+    // The abort test of the own-service loop (logs and gives up when true).
+    bool abortedOwnUpload();
+    // Sleeps up to ms, cut short by an abort.
+    void pauseUnlessCanceled(int ms);
+    // Runs fn on the task object's (GUI) thread, where the movie copy lives.
+    void onObjectThread(const std::function<void()>& fn);
+    // The web story update and the thumbnail step of the own service.
+    void updateWebStory();
+    void offerThumbnail();
 
     // The YouTube hand-off after the client was set up: starts the transfer
     // unless the task was canceled meanwhile and runs the event loop until
@@ -189,6 +251,7 @@ private:
     UploadConfig mUploadConfig;
     QString mDirectUploadUrl;
     pexaru::PexaruApiV2* mApi = nullptr;
+    mutable QMutex mApiMutex; // mApi's creation and deletion against cancel()
     std::atomic<qint64> mUploadFileSize{0};
     std::atomic<int> mCurrentChunkIndex{0};
     std::atomic<int> mCurrentChunkRetryIndex{-1};

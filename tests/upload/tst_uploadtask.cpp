@@ -131,24 +131,26 @@ private slots:
         QCOMPARE(progress.count() + active.count(), 0);
     }
 
-    void ownServiceEndsFailedThroughTheQueue_data()
+    void emptyServiceNameRunsTheOwnService_data()
     {
         QTest::addColumn<QString>("service");
         QTest::newRow("Travlen") << DirectSharingService::kTravlenUploadService;
         QTest::newRow("empty name") << QString();
     }
 
-    void ownServiceEndsFailedThroughTheQueue()
+    void emptyServiceNameRunsTheOwnService()
     {
+        // A source file that is gone: the own-service path ends before it
+        // asks the upload engine for anything.
         QFETCH(QString, service);
         UploadTaskList list{UploadConfig()};
         const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("own.mp4"), 2048);
+        QVERIFY(QFile::remove(movie->path()));
         UploadTask* task = runToEnd(list, *movie, service);
         QVERIFY(task);
-        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailedToReadSourceFile);
         QCOMPARE(task->progressStatus(), 4);
         QCOMPARE(task->uploadFilePath(), movie->path());
-        QCOMPARE(task->uploadFileSize(), qint64(2048));
         QCOMPARE(f.site.uploadRequests().size(), 0);
         // The failure makes the next launches log verbosely.
         QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("enableMirrowscapeLoggingCount")).toInt(), 2);
