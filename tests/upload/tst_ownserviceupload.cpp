@@ -12,6 +12,10 @@
 #include "UploadTaskList.h"
 
 #include <AutoSessionModule.h>
+#include <FakeMakerService.h>
+#include <VObjectMetadata.h>
+#include <VUser.h>
+#include <WebConnectModule.h>
 #include <AutoSessionRunner.h>
 #include <MirrowscapeApplication.h>
 #include <VAppSettings.h>
@@ -173,7 +177,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[General]\nEngineHostname=127.0.0.1\nServerPort=" + QByteArray::number(mServer.port())
                    + "\nEngineUseSSL=false\nTravlenHomePageUrl=\"" + mServer.url(QStringLiteral("/")).toUtf8()
-                   + "\"\nTravlenComResponseTimeout=2\n");
+                   + "\"\nTravlenComResponseTimeout=2\nWebConnectAssetsUrl=" + mServer.baseUrl().toUtf8()
+                   + "/assets\nWebConnectStoriesUrl=" + mServer.baseUrl().toUtf8() + "/stories\nWebConnectSessionsUrl="
+                   + mServer.baseUrl().toUtf8() + "/sessions\n");
         file.close();
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
@@ -613,6 +619,101 @@ private slots:
         QVERIFY(task->isFinished());
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
         QCOMPARE(mEngine->callsOf("createNode").size(), 1);
+    }
+
+    // --- the web story and the thumbnail ---
+
+    void webStoryAndThumbnail_data()
+    {
+        QTest::addColumn<bool>("autoShare");
+        QTest::addColumn<bool>("trackShared");
+        QTest::addColumn<qint64>("frameTime");
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("story");
+        QTest::addColumn<bool>("thumbnail");
+        QTest::newRow("nothing to tell") << false << true << qint64(-1) << false << 640 << false << false;
+        QTest::newRow("track hidden") << false << false << qint64(-1) << false << 640 << true << false;
+        QTest::newRow("auto-share") << true << true << qint64(-1) << false << 640 << true << false;
+        QTest::newRow("chosen frame") << false << true << qint64(1000) << false << 320 << false << true;
+        QTest::newRow("custom thumbnail") << false << true << qint64(-1) << true << 640 << false << true;
+        QTest::newRow("small custom thumbnail") << false << true << qint64(-1) << true << 639 << false << false;
+    }
+
+    void webStoryAndThumbnail()
+    {
+        QFETCH(bool, autoShare);
+        QFETCH(bool, trackShared);
+        QFETCH(qint64, frameTime);
+        MwTest::FakeMakerService maker(&mServer);
+        VUser account;
+        WebConnectModule webConnect(nullptr, nullptr);
+        VAccountEnvironment environment;
+        environment.signingKey = [] { return QStringLiteral("upload-test-signing-key"); };
+        VUser::setEnvironment(environment);
+        webConnect.setUser(&account);
+        account.setWebConnectModule(&webConnect);
+        account.setCredentials(QStringLiteral("U1"), QStringLiteral("rider"), QStringLiteral("rider@example.org"),
+                               QStringLiteral("ride-pw"), QString());
+        VMovie::setWebAccountProvider([&account] { return &account; });
+        MwTest::FakeUser user;
+        user.id = QStringLiteral("U1");
+        user.email = QStringLiteral("rider@example.org");
+        user.displayName = QStringLiteral("rider");
+        user.password = QStringLiteral("ride-pw");
+        maker.addUser(user);
+        maker.setSigner({QByteArrayLiteral("upload-test-signing-key"), QString(), QStringLiteral("U1")});
+        maker.addStory(QStringLiteral("S9"), {{QStringLiteral("id"), QStringLiteral("S9")}});
+        // A node of its own for each row: the storage keeps what it took.
+        const int node = 5000 + int(qHash(QByteArray(QTest::currentDataTag())) % 4000);
+        const QString assetId = QStringLiteral("A%1").arg(node);
+        maker.addAsset(assetId, {{QStringLiteral("id"), 77}, {QStringLiteral("story_id"), 4711}});
+        mEngine->enqueueFor("createNode", FakeUploadEngine::hessianReply(QVariantMap{
+                                              {QStringLiteral("nid"), node}, {QStringLiteral("asset_id"), assetId}}));
+
+        QDir().mkpath(mDir.filePath(QStringLiteral("lib")));
+        const QString path = writeFile(QStringLiteral("lib/story.mp4"), 1000);
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        movie.instantiateMetadata(false);
+        VObjectMetadata* frameItem = movie.metadata(kMetadataType_MovieFrame);
+        QVERIFY(frameItem);
+        QFETCH(int, width);
+        QFETCH(bool, custom);
+        QImage picture(width, 360, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(frameItem->path(kMetadataPathType_Resource), "JPG"));
+        movie.setName(QStringLiteral("Story"));
+        QFETCH(bool, story);
+        // A movie without its web story id looks it up through its asset.
+        if (story)
+            movie.setStoryId(QStringLiteral("S9"));
+        movie.setGpsTrackIsShared(trackShared);
+        if (autoShare)
+            movie.addSharingService(VSharingService(QStringLiteral("YouTube"), true));
+        if (frameTime >= 0)
+            movie.setFrameMediaTime(frameTime, false);
+        movie.setHaveCustomThumbnail(custom);
+
+        UploadTaskList list(config());
+        UploadTask* task =
+            list.instantiateTask(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), QString(), config());
+        task->setMovie(&movie);
+        list.add(task);
+        const bool ended = waitForEnd(task);
+        VMovie::setWebAccountProvider(nullptr);
+        VUser::setEnvironment(VAccountEnvironment());
+        account.setWebConnectModule(nullptr);
+        QVERIFY(ended);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        bool storyPut = false;
+        bool assetPut = false;
+        for (const MwTest::RecordedRequest& request : mServer.requests()) {
+            storyPut = storyPut || (request.method == "PUT" && request.path == "/stories/S9.json");
+            assetPut = assetPut || (request.method == "PUT" && request.path == "/assets/" + assetId.toLatin1() + ".json");
+        }
+        QCOMPARE(storyPut, story);
+        QTEST(assetPut, "thumbnail");
     }
 
     // --- test hooks ---
