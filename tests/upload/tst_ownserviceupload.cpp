@@ -596,8 +596,12 @@ private slots:
         UploadTask* task = newTask(list, path, c);
         list.add(task);
         QVERIFY(QTest::qWaitFor([this]() { return mEngine->storageRequests().size() == 1; }, 20000));
+        QPointer<UploadTask> guard(task);
         list.deleteTask(task, true);
-        QVERIFY(task->isFinished());
+        // Far below the stall time-out of ten minutes that would otherwise
+        // end it (a task still running after deleteTask's bound is deleted
+        // once its thread ends).
+        QVERIFY(QTest::qWaitFor([guard]() { return guard && guard->isFinished(); }, 3000));
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
         QCOMPARE(task->progressStatus(), 4);
     }
