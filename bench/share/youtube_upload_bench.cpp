@@ -15,6 +15,8 @@
 #include <VAppSettings.h>
 #include <YouTubeService.h>
 
+#include "../support/ProcessStatus.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,18 +34,7 @@ const char kEmail[] = "bench@example.org";
 const char kPassword[] = "bench-password";
 const char kToken[] = "bench-token";
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-qint64 statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
+using BenchSupport::statusKb;
 
 class UploadThread : public QThread
 {

@@ -1,7 +1,10 @@
 #include "FakeUploadEngine.h"
 
+#include <QCryptographicHash>
+#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QUrlQuery>
 #include <QQueue>
 #include <QtEndian>
 
@@ -14,9 +17,21 @@ struct FakeUploadEngine::State
 {
     mutable QMutex mutex;
     QQueue<MwTest::HttpRoute> scripted;
+    QMap<QByteArray, QQueue<MwTest::HttpRoute>> scriptedFor;
+    QQueue<MwTest::HttpRoute> scriptedStorage;
     QList<EngineCall> calls;
     int nextNode = 1001;
+    MwTest::TestServer* server = nullptr;
+    bool storage = false;
+    bool discard = false;
+    // node: offset: chunk bytes (or, discarding, a buffer of the length)
+    QMap<int, QMap<qlonglong, QByteArray>> stored;
+    QMap<int, QMap<qlonglong, qlonglong>> storedSizes;
+    // node, offset: the digest the address was asked for
+    QMap<QPair<int, qlonglong>, QByteArray> expectedMd5;
 };
+
+const char* const FakeUploadEngine::kStoragePath = "/bucket";
 
 namespace
 {
@@ -171,6 +186,17 @@ void writeValue(QByteArray& out, const QVariant& v)
     }
 }
 
+QVariantMap storageReply(const QString& base, int node, qlonglong offset)
+{
+    return {{QStringLiteral("uri"), QStringLiteral("%1%2?node=%3&offset=%4")
+                                        .arg(base, QLatin1String(FakeUploadEngine::kStoragePath))
+                                        .arg(node)
+                                        .arg(offset)},
+            {QStringLiteral("authorization"), QString::fromLatin1(FakeUploadEngine::chunkAuthorization(offset))},
+            {QStringLiteral("contentType"), QStringLiteral("application/octet-stream")},
+            {QStringLiteral("timestamp"), QStringLiteral("Sat, 12 Dec 2026 18:00:00 GMT")}};
+}
+
 QVariantMap chunkReply(qlonglong offset)
 {
     return {{QStringLiteral("uri"), QStringLiteral("http://127.0.0.1/bucket/chunk-%1").arg(offset)},
@@ -184,13 +210,25 @@ FakeUploadEngine::FakeUploadEngine(MwTest::TestServer* server, const QString& pa
     : mState(std::make_shared<State>())
 {
     const std::shared_ptr<State> state = mState;
+    state->server = server;
     server->setRoute(QByteArrayLiteral("POST"), path,
                      MwTest::HttpRoute::handledBy([state](const MwTest::RecordedRequest& request) {
                          EngineCall call = decodeCall(request.body);
                          QMutexLocker lock(&state->mutex);
                          state->calls << call;
+                         auto forMethod = state->scriptedFor.find(call.method);
+                         if (forMethod != state->scriptedFor.end() && !forMethod->isEmpty())
+                             return forMethod->dequeue();
                          if (!state->scripted.isEmpty())
                              return state->scripted.dequeue();
+                         if (state->storage && call.method == "getChunkUploadUrl" && call.arguments.size() == 5) {
+                             const int node = call.arguments.at(2).toInt();
+                             const qlonglong offset = call.arguments.at(3).toLongLong();
+                             if (state->storedSizes.value(node).contains(offset))
+                                 return hessianReply(QVariantMap());
+                             state->expectedMd5.insert(qMakePair(node, offset), call.arguments.at(4).toByteArray());
+                             return hessianReply(storageReply(state->server->baseUrl(), node, offset));
+                         }
                          if (call.method == "createNode") {
                              const int node = state->nextNode++;
                              return hessianReply(QVariantMap{{QStringLiteral("nid"), node},
@@ -204,6 +242,96 @@ FakeUploadEngine::FakeUploadEngine(MwTest::TestServer* server, const QString& pa
                          return fault("NoSuchMethodException",
                                       call.method.isEmpty() ? call.error.toUtf8() : "no method " + call.method);
                      }));
+}
+
+void FakeUploadEngine::enqueueFor(const QByteArray& method, const MwTest::HttpRoute& reply)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->scriptedFor[method].enqueue(reply);
+}
+
+void FakeUploadEngine::enableStorage(bool discard)
+{
+    const std::shared_ptr<State> state = mState;
+    {
+        QMutexLocker lock(&state->mutex);
+        state->storage = true;
+        state->discard = discard;
+    }
+    const MwTest::HttpRoute handler = MwTest::HttpRoute::handledBy([state](const MwTest::RecordedRequest& request) {
+        QMutexLocker lock(&state->mutex);
+        if (!state->scriptedStorage.isEmpty())
+            return state->scriptedStorage.dequeue();
+        const QUrlQuery query(QString::fromLatin1(request.query));
+        const int node = query.queryItemValue(QStringLiteral("node")).toInt();
+        const qlonglong offset = query.queryItemValue(QStringLiteral("offset")).toLongLong();
+        if (request.header("Content-Length") != QByteArray::number(request.bodySize))
+            return MwTest::HttpRoute::text(400, "Content-Length does not match the body");
+        const QByteArray md5 = QByteArray::fromBase64(request.header("Content-MD5"));
+        if (md5 != state->expectedMd5.value(qMakePair(node, offset)))
+            return MwTest::HttpRoute::text(400, "Content-MD5 differs from the signed one");
+        if (!state->discard && QCryptographicHash::hash(request.body, QCryptographicHash::Md5) != md5)
+            return MwTest::HttpRoute::text(400, "Content-MD5 does not match the body");
+        state->stored[node].insert(offset, state->discard ? QByteArray() : request.body);
+        state->storedSizes[node].insert(offset, request.bodySize);
+        return MwTest::HttpRoute::text(200, QByteArray());
+    });
+    state->server->setRoute(QByteArrayLiteral("PUT"), QString::fromLatin1(kStoragePath),
+                            discard ? MwTest::HttpRoute::discardingBody(handler) : handler);
+}
+
+void FakeUploadEngine::enqueueStorage(const MwTest::HttpRoute& reply)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->scriptedStorage.enqueue(reply);
+}
+
+void FakeUploadEngine::setStorageStopsReadingAfter(qint64 bytes)
+{
+    mState->server->setRoute(QByteArrayLiteral("PUT"), QString::fromLatin1(kStoragePath),
+                             MwTest::HttpRoute::stopReadingAfterBytes(bytes));
+}
+
+QByteArray FakeUploadEngine::storedFile(int node) const
+{
+    QMutexLocker lock(&mState->mutex);
+    QByteArray file;
+    const QMap<qlonglong, QByteArray> chunks = mState->stored.value(node);
+    for (auto it = chunks.begin(); it != chunks.end(); ++it) {
+        if (it.key() != file.size())
+            return QByteArray();
+        file += it.value();
+    }
+    return file;
+}
+
+qint64 FakeUploadEngine::storedBytes(int node) const
+{
+    QMutexLocker lock(&mState->mutex);
+    qint64 total = 0;
+    for (qlonglong size : mState->storedSizes.value(node))
+        total += size;
+    return total;
+}
+
+QList<MwTest::RecordedRequest> FakeUploadEngine::storageRequests() const
+{
+    QList<MwTest::RecordedRequest> found;
+    for (const MwTest::RecordedRequest& request : mState->server->requests()) {
+        if (request.method == "PUT" && request.path == kStoragePath)
+            found << request;
+    }
+    return found;
+}
+
+QList<EngineCall> FakeUploadEngine::callsOf(const QByteArray& method) const
+{
+    QList<EngineCall> found;
+    for (const EngineCall& call : calls()) {
+        if (call.method == method)
+            found << call;
+    }
+    return found;
 }
 
 void FakeUploadEngine::enqueue(const MwTest::HttpRoute& reply)

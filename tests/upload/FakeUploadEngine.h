@@ -40,6 +40,32 @@ public:
 
     // The next call is answered with this route instead of the default one.
     void enqueue(const MwTest::HttpRoute& reply);
+    // The next call of that method is answered with this route (before the
+    // routes of enqueue()).
+    void enqueueFor(const QByteArray& method, const MwTest::HttpRoute& reply);
+
+    // The object storage of the own service, on the same server at
+    // kStoragePath. Once enabled, getChunkUploadUrl answers a signed address
+    // there for the node and offset, or an empty map when that chunk is
+    // already stored. Each PUT must carry a Content-Length equal to its body
+    // and a Content-MD5 equal to the body's digest and to the one the
+    // address was asked for (else 400); it is then stored. Discarding: the
+    // body is read and dropped (any size), only its length is checked.
+    static const char* const kStoragePath; // "/bucket"
+    void enableStorage(bool discard = false);
+    // The next PUT is answered with this route (nothing is stored).
+    void enqueueStorage(const MwTest::HttpRoute& reply);
+    // Every PUT stops being read after that many body bytes, until
+    // enableStorage() again.
+    void setStorageStopsReadingAfter(qint64 bytes);
+    // The stored chunks of the node joined in offset order; empty when they
+    // do not join without a gap.
+    QByteArray storedFile(int node) const;
+    qint64 storedBytes(int node) const;
+    // The PUT requests as they arrived (bodies included unless discarded).
+    QList<MwTest::RecordedRequest> storageRequests() const;
+    // Calls of that method.
+    QList<EngineCall> callsOf(const QByteArray& method) const;
     QList<EngineCall> calls() const;
     void clearCalls();
 

@@ -4,6 +4,8 @@
 
 #include <QsLog.h>
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 namespace pexaru
@@ -21,6 +23,11 @@ PexaruApiV2::~PexaruApiV2()
 {
     if (mProxy.isRunning())
         mProxy.abortAndWait(kAbortWaitMs);
+}
+
+void PexaruApiV2::abort()
+{
+    mAborted = true;
 }
 
 Map* PexaruApiV2::createNode(String* user, String* password, Map* metadata)
@@ -56,9 +63,30 @@ Map* PexaruApiV2::perform(const char* method, Checks checks, const std::vector<c
         QLOG_ERROR() << qUtf8Printable(QStringLiteral("PexaruApiV2::%1(): the previous exchange is still running.").arg(method));
         return nullptr;
     }
+    if (mAborted)
+        return nullptr;
     mProxy.call(method, true, arguments);
     mProxy.start(QThread::InheritPriority);
-    if (!mProxy.wait(static_cast<unsigned long>(qMax(0, mResponseTimeoutMs)))) {
+    // Waited for in short steps, so that an abort from another thread ends
+    // the wait early.
+    QElapsedTimer waited;
+    waited.start();
+    bool ended = false;
+    for (;;) {
+        const qint64 left = qMax<qint64>(0, mResponseTimeoutMs - waited.elapsed());
+        ended = mProxy.wait(static_cast<unsigned long>(qMin<qint64>(left, kAbortPollMs)));
+        if (ended || left <= kAbortPollMs || mAborted)
+            break;
+    }
+    if (!ended && mAborted) {
+        QLOG_INFO() << qUtf8Printable(QStringLiteral("PexaruApiV2::%1() was aborted.").arg(method));
+        if (!mProxy.abortAndWait(kAbortWaitMs)) {
+            QLOG_ERROR() << qUtf8Printable(
+                QStringLiteral("PexaruApiV2::%1(): the aborted exchange did not end.").arg(method));
+        }
+        return nullptr;
+    }
+    if (!ended) {
         QLOG_WARN() << qUtf8Printable(QStringLiteral("PexaruApiV2::%1() timed out after %2 seconds.")
                            .arg(method)
                            .arg(mResponseTimeoutMs / 1000));

@@ -3,6 +3,7 @@
 #include "HessianProxy.h"
 #include "HessianWrappers.h"
 
+#include <atomic>
 #include <string>
 
 namespace pexaru
@@ -16,6 +17,8 @@ class PexaruApiV2
 public:
     // How long a timed-out exchange may take to end before the call returns.
     static const int kAbortWaitMs = 10000;
+    // How often a waiting call looks for an abort.
+    static const int kAbortPollMs = 100;
 
     PexaruApiV2(const std::string& host, short port, const std::string& url, bool useSSL,
                 int responseTimeoutMs);
@@ -46,6 +49,12 @@ public:
     // a 2xx status; lets a caller tell a failed exchange from an empty answer.
     bool lastExchangeCompleted() const { return mLastExchangeCompleted; }
 
+    // Ends the exchange under way, if any, and makes every later call
+    // return null at once. May be called from any thread; the call that was
+    // waiting returns within a tenth of a second.
+    void abort();
+    bool isAborted() const { return mAborted.load(); }
+
 private:
     PexaruApiV2(const PexaruApiV2&) = delete;
     PexaruApiV2& operator=(const PexaruApiV2&) = delete;
@@ -61,5 +70,6 @@ private:
     hessian::HessianProxy mProxy;
     int mResponseTimeoutMs;
     bool mLastExchangeCompleted = false;
+    std::atomic<bool> mAborted{false};
 };
 } // namespace pexaru

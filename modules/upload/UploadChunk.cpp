@@ -1,0 +1,381 @@
+#include "UploadChunk.h"
+
+#include "HessianExceptions.h"
+#include "HessianWrappers.h"
+#include "PexaruApiV2.h"
+#include "UploadTask.h"
+
+#include <VAppSettings.h>
+#include <VApplication.h>
+
+#include <QsLog.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <new>
+
+using namespace hessian::Wrappers;
+
+namespace
+{
+const qint64 kDigestBlockBytes = 65536;
+const char kStorageHostKey[] = "UploadStorageHost";
+
+QString text(const std::string& value)
+{
+    return QString::fromUtf8(value.data(), static_cast<int>(value.size()));
+}
+} // namespace
+
+UploadChunk::UploadChunk(const UploadConfig* config, pexaru::PexaruApiV2* api, const QString& userName,
+                         const QString& password, qint64 storyId, int chunkIndex, int retryIndex, UploadTask* task)
+    : mTask(task), mConfig(config), mApi(api), mChunkIndex(chunkIndex), mRetryIndex(retryIndex),
+      mResult(UploadTask::UploadResultSuccess)
+{
+    mUploadInfo.userName = new String(userName.toUtf8().toStdString());
+    mUploadInfo.password = new String(password.toUtf8().toStdString());
+    mUploadInfo.nodeId = new Integer(static_cast<int32_t>(storyId));
+}
+
+UploadChunk::~UploadChunk()
+{
+    mServerResponseTimer.stop();
+    delete mReply; // before the buffer it reads from
+    mReply = nullptr;
+    mChunkBuffer.reset();
+    delete mUploadInfo.userName;
+    delete mUploadInfo.password;
+    delete mUploadInfo.nodeId;
+    delete mUploadInfo.md5;
+}
+
+qint64 UploadChunk::chunkSize() const
+{
+    const int index = qBound(0, mRetryIndex, UploadConfig::kChunkSizeCount - 1);
+    return mConfig->chunkSizes[index];
+}
+
+int UploadChunk::upload(const QString& filePath, qint64 fileSize, qint64 offset)
+{
+    const qint64 maxSize = chunkSize();
+    QLOG_TRACE() << "UploadChunk::upload(): max chunk size is:" << maxSize;
+    mFilePath = filePath;
+    mOffset = offset;
+    mCurrentChunkSize = qMin(maxSize, fileSize - offset);
+    QLOG_TRACE() << "UploadChunk::upload(): current chunk size is:" << mCurrentChunkSize;
+
+    if (!calculateMd5())
+        return mResult;
+    if (didTaskStop())
+        return mResult;
+    if (!fillUploadInfo() || mResult == UploadTask::UploadResultUnableToCreateNode)
+        return mResult;
+    if (didTaskStop() || !fillChunkBuffer() || didTaskStop() || !getS3Connection() || didTaskStop() || !sendData()
+        || didTaskStop())
+        return mResult;
+    completeUpload();
+    return mResult;
+}
+
+bool UploadChunk::didTaskStop()
+{
+    if (mTask->progressStatus() != VBackgroundTask::ProgressWorking || mTask->isCanceled()) {
+        QLOG_TRACE() << "Upload was aborted?";
+        setResult(UploadTask::UploadResultCanceled);
+        return true;
+    }
+    return false;
+}
+
+bool UploadChunk::calculateMd5()
+{
+    QFile file(mFilePath);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(mOffset) || file.pos() < mOffset) {
+        setResult(UploadTask::UploadResultFailedToReadSourceFile);
+        return false;
+    }
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    qint64 left = mCurrentChunkSize;
+    while (left > 0) {
+        const QByteArray block = file.read(qMin(left, kDigestBlockBytes));
+        if (block.isEmpty())
+            break;
+        digest.addData(block);
+        left -= block.size();
+    }
+    file.close();
+    const QByteArray bytes = digest.result();
+    mUploadInfo.md5Bytes.assign(bytes.begin(), bytes.end());
+    delete mUploadInfo.md5;
+    mUploadInfo.md5 = new Binary(mUploadInfo.md5Bytes);
+    return true;
+}
+
+bool UploadChunk::fillUploadInfo()
+{
+    if (didTaskStop())
+        return false;
+    bool ok = false;
+    try {
+        const Long offset(mOffset);
+        std::unique_ptr<Map> reply(mApi->getChunkUploadUrl(*mUploadInfo.userName, *mUploadInfo.password,
+                                                            *mUploadInfo.nodeId, offset, *mUploadInfo.md5));
+        if (!reply) {
+            QLOG_ERROR() << "getChunkUploadUrl() returned NULL.";
+            setResult(UploadTask::UploadResultFailed);
+            return false;
+        }
+        // Secret values (the authorization) show as hidden.
+        QLOG_TRACE() << "getChunkUploadUrl() returned:" << qPrintable(hessianMapToString(reply.get()));
+        bool failed = false;
+        if (mapContainsKey(reply.get(), QStringLiteral(".error"))) {
+            setResult(UploadTask::UploadResultNetworkError);
+            failed = true;
+            if (extractError(reply.get()).reason == QLatin1String("unauthorized")) {
+                QLOG_TRACE() << "UploadChunk::fillUploadInfo() failed due to authorization failure.";
+                return false;
+            }
+        }
+        if (reply->value().empty()) {
+            setResult(UploadTask::UploadResultUnableToCreateNode);
+            QLOG_TRACE() << "getChunkUploadUrl() returned an empty map. That means the previous chunk upload succeed.";
+            return true;
+        }
+        mUploadInfo.uri = extractMapStringValue(reply.get(), QStringLiteral("uri"));
+        mUploadInfo.authorization = extractMapStringValue(reply.get(), QStringLiteral("authorization"));
+        mUploadInfo.contentType = extractMapStringValue(reply.get(), QStringLiteral("contentType"));
+        mUploadInfo.timestamp = extractMapStringValue(reply.get(), QStringLiteral("timestamp"));
+        if (mUploadInfo.uri.empty() || mUploadInfo.authorization.empty() || mUploadInfo.contentType.empty()
+            || mUploadInfo.timestamp.empty()) {
+            QLOG_WARN() << "getChunkUploadUrl returned empty values.";
+            setResult(UploadTask::UploadResultFailed);
+            return false;
+        }
+        ok = !failed;
+    } catch (const hessian::exceptions::io_exception&) {
+        QLOG_WARN() << "UploadChunk::fillUploadInfo(): PexaruApiV2::getChunkUploadUrl() through an io_excpetion";
+    } catch (const hessian::exceptions::fault_exception&) {
+        QLOG_WARN() << "UploadChunk::fillUploadInfo(): PexaruApiV2::getChunkUploadUrl() through a fault_exception";
+    } catch (...) {
+        QLOG_WARN() << "UploadChunk::completeUpload(): PexaruApiV2::getChunkUploadUrl() failed with another exception";
+    }
+    if (!ok && mResult == UploadTask::UploadResultSuccess)
+        setResult(UploadTask::UploadResultFailed);
+    return ok;
+}
+
+bool UploadChunk::fillChunkBuffer()
+{
+    QFile file(mFilePath);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(mOffset) || file.pos() < mOffset) {
+        setResult(UploadTask::UploadResultFailedToReadSourceFile);
+        return false;
+    }
+    if (mCurrentChunkSize <= 0 || mCurrentChunkSize > chunkSize()) {
+        QLOG_ERROR() << "UploadChunk::fillChunkBuffer(): invalid chunk size.";
+        setResult(UploadTask::UploadResultFailed);
+        return false;
+    }
+    mChunkBuffer.reset(new (std::nothrow) char[static_cast<size_t>(mCurrentChunkSize)]());
+    if (!mChunkBuffer) {
+        QLOG_ERROR() << "UploadChunk::fillChunkBuffer(): memory allocation failed.";
+        setResult(UploadTask::UploadResultFailed);
+        return false;
+    }
+    const qint64 read = file.read(mChunkBuffer.get(), mCurrentChunkSize);
+    file.close();
+    if (read <= 0) {
+        mChunkBuffer.reset();
+        setResult(UploadTask::UploadResultFailedToReadSourceFile);
+        return false;
+    }
+    mCurrentChunkSize = read;
+    return true;
+}
+
+bool UploadChunk::getS3Connection()
+{
+    QLOG_TRACE() << qPrintable(QStringLiteral("Calling getS3Connection(%1, %2, %3, %4)")
+                                   .arg(text(mUploadInfo.uri), QStringLiteral("XXXXXX"), text(mUploadInfo.contentType),
+                                        text(mUploadInfo.timestamp)));
+    mNetworkManager = new QNetworkAccessManager(this);
+    const QUrl url(text(mUploadInfo.uri));
+    mRequest.reset(new QNetworkRequest(url));
+    QString host = VAppSettings::applicationValue(QLatin1String(kStorageHostKey)).toString();
+    if (host.isEmpty())
+        host = url.port() > 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port()) : url.host();
+    const QByteArray md5 = QByteArray(reinterpret_cast<const char*>(mUploadInfo.md5Bytes.data()),
+                                      static_cast<int>(mUploadInfo.md5Bytes.size()))
+                               .toBase64();
+    auto* app = qobject_cast<VApplication*>(QCoreApplication::instance());
+    const QString agent = app ? app->httpUserAgentString()
+                              : QCoreApplication::applicationName() + QLatin1Char('-')
+                                    + QCoreApplication::applicationVersion();
+    mRequest->setRawHeader("User-Agent", agent.toUtf8());
+    mRequest->setRawHeader("Authorization", QByteArray::fromStdString(mUploadInfo.authorization));
+    mRequest->setRawHeader("CONTENT-TYPE", QByteArray::fromStdString(mUploadInfo.contentType));
+    mRequest->setRawHeader("X-Amz-Date", QByteArray::fromStdString(mUploadInfo.timestamp));
+    mRequest->setRawHeader("Content-MD5", md5);
+    mRequest->setRawHeader("Host", host.toUtf8());
+
+    const bool authorization = mRequest->hasRawHeader("Authorization");
+    const bool contentType = mRequest->hasRawHeader("CONTENT-TYPE");
+    const bool date = mRequest->hasRawHeader("X-Amz-Date");
+    const bool digest = mRequest->hasRawHeader("Content-MD5");
+    QLOG_TRACE() << qPrintable(QStringLiteral("getS3Connection(): results are: %1, %2, %3, %4")
+                                   .arg(int(authorization))
+                                   .arg(int(contentType))
+                                   .arg(int(date))
+                                   .arg(int(digest)));
+    if (!authorization || !contentType || !date || !digest) {
+        setResult(UploadTask::UploadResultNetworkError);
+        return false;
+    }
+    return true;
+}
+
+bool UploadChunk::sendData()
+{
+    if (didTaskStop()) {
+        mChunkBuffer.reset();
+        return false;
+    }
+    QLOG_TRACE() << "UploadChunk::sendData(): Calling uploadChunk() with URL:" << qPrintable(text(mUploadInfo.uri));
+    mRequest->setHeader(QNetworkRequest::ContentLengthHeader, QByteArray::number(mCurrentChunkSize));
+    mRequest->setRawHeader("Accept-Encoding", QByteArray());
+    mRequest->setRawHeader("Accept-Language", QByteArray());
+
+    // The body wraps the buffer without a copy; the reply goes first.
+    const QByteArray body = QByteArray::fromRawData(mChunkBuffer.get(), static_cast<int>(mCurrentChunkSize));
+    mReply = mNetworkManager->put(*mRequest, body);
+    connect(mReply, &QNetworkReply::finished, &mEventLoop, &QEventLoop::quit);
+    connect(mReply, &QNetworkReply::uploadProgress, this, &UploadChunk::onUploadProgress);
+
+    int timeoutMs = static_cast<int>(mConfig->chunkUploadTimeoutMs);
+    if (UploadTask::hookValue("mockfail-TimingOutChunkNo", -1) == mChunkIndex && mRetryIndex < 1) {
+        UploadTask::logHook("mockfail-TimingOutChunkNo");
+        timeoutMs = 1000;
+    }
+    mLastProgressTime.start();
+    QTimer transferTimer;
+    transferTimer.setSingleShot(true);
+    connect(&transferTimer, &QTimer::timeout, &mEventLoop, &QEventLoop::quit);
+    connect(&mServerResponseTimer, &QTimer::timeout, this, &UploadChunk::onServerResponseTimer,
+            Qt::UniqueConnection);
+    transferTimer.start(timeoutMs);
+    mServerResponseTimer.start(1000);
+    if (mReply->isRunning())
+        mEventLoop.exec();
+    mServerResponseTimer.stop();
+
+    const bool timedOut = transferTimer.isActive() ? false : mReply->isRunning();
+    transferTimer.stop();
+    if (timedOut) {
+        QLOG_WARN() << "UploadChunk::sendData(): request timed out.";
+        setResult(UploadTask::UploadResultTimeout);
+    } else if ((mLatestNetworkError = mReply->error()) != QNetworkReply::NoError) {
+        QLOG_WARN() << "uploadChunk(): received network error#" << mLatestNetworkError;
+        setResult(UploadTask::UploadResultNetworkError);
+    } else {
+        bool isNumber = false;
+        const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&isNumber);
+        if (!isNumber) {
+            QLOG_WARN() << "UploadChunk::sendData(): failed to obtain HTTP response code";
+            setResult(UploadTask::UploadResultNetworkError);
+        } else if (status < 200 || status > 299) {
+            QLOG_WARN() << "UploadChunk::sendData(): received HTTP error response code:" << status;
+            QLOG_WARN() << "UploadChunk::sendData(): Response content:" << mReply->readAll();
+            setResult(UploadTask::UploadResultNetworkError);
+        } else {
+            QLOG_TRACE() << "UploadChunk::sendData(): HTTP response code in the 200 series:" << status;
+            mUploadedBytesCount = mCurrentChunkSize;
+        }
+    }
+    delete mReply; // aborts a transfer still running
+    mReply = nullptr;
+    mChunkBuffer.reset();
+    if (mResult == UploadTask::UploadResultNetworkError || mResult == UploadTask::UploadResultTimeout)
+        return false;
+    QLOG_TRACE() << qPrintable(QStringLiteral("UploadChunk::sendData(): all data went up successfully for chunk #%1")
+                                   .arg(mTask->currentChunkIndex()));
+    return true;
+}
+
+void UploadChunk::onUploadProgress(qint64 bytesSent, qint64)
+{
+    mLastProgressTime.start();
+    if (didTaskStop()) {
+        if (mReply)
+            mReply->abort();
+        return;
+    }
+    emit uploadProgress(bytesSent);
+}
+
+void UploadChunk::onServerResponseTimer()
+{
+    if (!mReply || !mReply->isRunning())
+        return;
+    // An abort also ends a transfer that reports no progress.
+    if (mTask->isCanceled()) {
+        mReply->abort();
+        return;
+    }
+    if (mLastProgressTime.elapsed() <= mConfig->serverResponseTimeoutMs)
+        return;
+    QLOG_WARN() << qPrintable(QStringLiteral("UploadChunk::onTimeoutTimer(): timeout of %1 seconds reached!")
+                                  .arg(mConfig->serverResponseTimeoutMs / 1000));
+    mReply->abort();
+    mTask->setActiveStatus(VBackgroundTask::ActiveWaitingForNetwork);
+}
+
+bool UploadChunk::completeUpload()
+{
+    QLOG_TRACE() << qPrintable(QStringLiteral("Entering UploadChunk::completeChunkUpload() for chunk #%1")
+                                   .arg(mTask->currentChunkIndex()));
+    bool ok = false;
+    try {
+        const Long offset(mOffset);
+        std::unique_ptr<Map> reply(mApi->completeChunkUpload(*mUploadInfo.userName, *mUploadInfo.password,
+                                                              *mUploadInfo.nodeId, offset, *mUploadInfo.md5));
+        if (!mApi->lastExchangeCompleted()) {
+            // No answer in time, a refused connection or a non-2xx status:
+            // not a completion.
+            QLOG_WARN() << "completeChunkUpload() got no answer from the upload service.";
+        } else if (!reply) {
+            QLOG_INFO() << "completeChunkUpload() returned an empty response (MW counts that as a success response).";
+            ok = true;
+        } else {
+            if (!mapContainsKey(reply.get(), QStringLiteral(".error"))
+                && UploadTask::hookValue("mockfail-CompleteChunkUploadErrorNo", -1) == mChunkIndex && mRetryIndex < 1) {
+                UploadTask::logHook("mockfail-CompleteChunkUploadErrorNo");
+                Map::Entries entries;
+                entries[".error"] = new String("this is a mock error");
+                reply.reset(new Map(entries));
+            }
+            QLOG_TRACE() << "completeChunkUpload() returned this map:" << qPrintable(hessianMapToString(reply.get()));
+            if (mapContainsKey(reply.get(), QStringLiteral(".error"))) {
+                QLOG_WARN() << "completeChunkUpload() returned an error.";
+            } else {
+                ok = true;
+            }
+        }
+    } catch (const hessian::exceptions::io_exception&) {
+        QLOG_WARN() << "UploadChunk::completeUpload(): PexaruApiV2::completeChunkUpload() failed with an io_excpetion";
+    } catch (const hessian::exceptions::fault_exception&) {
+        QLOG_WARN() << "UploadChunk::completeUpload(): PexaruApiV2::completeChunkUpload() failed with a "
+                       "fault_exception";
+    } catch (...) {
+        QLOG_WARN() << "UploadChunk::completeUpload(): PexaruApiV2::completeChunkUpload() failed with another "
+                       "exception";
+    }
+    if (!ok && mResult == UploadTask::UploadResultSuccess)
+        setResult(UploadTask::UploadResultFailed);
+    return ok;
+}

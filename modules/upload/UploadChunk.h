@@ -1,0 +1,108 @@
+#pragma once
+
+#include "UploadConfig.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class UploadTask;
+
+namespace hessian
+{
+namespace Wrappers
+{
+class Binary;
+class Integer;
+class String;
+} // namespace Wrappers
+} // namespace hessian
+namespace pexaru
+{
+class PexaruApiV2;
+}
+
+// One attempt to store one piece of a movie file in the own service's
+// object storage: digest, signed address from the upload service, one PUT,
+// completion call. Made, run once and destroyed on the upload task's thread,
+// which also serves the PUT in a local event loop. The result is a code of
+// UploadTask::UploadResult_t.
+class UploadChunk : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The call arguments and the signed-upload data of one attempt.
+    struct S3UploadInfo_t
+    {
+        std::string authorization;
+        std::string uri;
+        std::string timestamp;
+        std::string contentType;
+        hessian::Wrappers::String* userName = nullptr;
+        hessian::Wrappers::String* password = nullptr;
+        hessian::Wrappers::Integer* nodeId = nullptr;
+        hessian::Wrappers::Binary* md5 = nullptr;
+        std::vector<unsigned char> md5Bytes;
+    };
+
+    UploadChunk(const UploadConfig* config, pexaru::PexaruApiV2* api, const QString& userName,
+                const QString& password, qint64 storyId, int chunkIndex, int retryIndex, UploadTask* task);
+    ~UploadChunk() override;
+
+    // Runs the whole attempt; returns the result code.
+    int upload(const QString& filePath, qint64 fileSize, qint64 offset);
+
+    qint64 uploadedBytesCount() const { return mUploadedBytesCount; }
+    int latestNetworkError() const { return mLatestNetworkError; }
+    // The largest chunk this attempt's retry index allows.
+    qint64 chunkSize() const;
+
+signals:
+    void uploadProgress(qint64 uploadedBytes);
+
+private slots:
+    void onUploadProgress(qint64 bytesSent, qint64 bytesTotal);
+    void onServerResponseTimer();
+
+private:
+    bool calculateMd5();
+    bool fillUploadInfo();
+    bool fillChunkBuffer();
+    bool getS3Connection();
+    bool sendData();
+    bool completeUpload();
+    bool didTaskStop();
+    void setResult(int result) { mResult = result; }
+
+    UploadTask* mTask;
+    const UploadConfig* mConfig;
+    QNetworkAccessManager* mNetworkManager = nullptr;
+    std::unique_ptr<QNetworkRequest> mRequest;
+    QNetworkReply* mReply = nullptr;
+    QEventLoop mEventLoop;
+    pexaru::PexaruApiV2* mApi;
+    qint64 mCurrentChunkSize = 0;
+    qint64 mUploadedBytesCount = 0;
+    qint64 mOffset = 0;
+    S3UploadInfo_t mUploadInfo;
+    QString mFilePath;
+    std::unique_ptr<char[]> mChunkBuffer;
+    // Since the PUT was sent or last reported progress; monotonic, so a
+    // transfer over midnight is judged right.
+    QElapsedTimer mLastProgressTime;
+    QTimer mServerResponseTimer;
+    int mChunkIndex;
+    int mRetryIndex;
+    int mLatestNetworkError = 0;
+    int mResult;
+};

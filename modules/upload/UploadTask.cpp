@@ -1,0 +1,512 @@
+#include "UploadTask.h"
+
+#include "PexaruApiV2.h"
+
+#include <AbstractSharingService.h>
+#include <DirectSharingService.h>
+#include <FbUserInfo.h>
+#include <PutObject.h>
+#include <TravlenApplication.h>
+#include <VAppSettings.h>
+#include <VStringUtils.h>
+
+#include <QsLog.h>
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QTimer>
+
+namespace
+{
+const char kLoggingCountKey[] = "enableMirrowscapeLoggingCount";
+const char kProbeUrlKey[] = "TravlenHomePageUrl";
+
+// The hand-off lock of the shared YouTube client: which task's transfer the
+// client carries (null: none), and every task's Transfer state.
+QMutex sClientMutex;
+UploadTask* sClientOwner = nullptr;
+
+AbstractSharingService* youTubeClient()
+{
+    YouTubeSharingService* service = DirectSharingService::getYouTubeService(nullptr);
+    return service ? service->mService : nullptr;
+}
+} // namespace
+
+UploadTask::UploadTask(UploadTaskList* list, const QString& userId, const QString& password,
+                       const UploadConfig& config, const QString& serviceName, QObject* parent)
+    : VBackgroundTask(BackgroundTaskUpload, parent),
+      mServiceName(serviceName),
+      mUserId(userId),
+      mPassword(password),
+      mTaskList(list),
+      mUploadConfig(config),
+      mProbeUrl(VAppSettings::applicationValue(QLatin1String(kProbeUrlKey)).toString())
+{
+    // The shared client is made on first use as a child of the application:
+    // here, on the GUI thread, rather than on the task thread later.
+    if (isYouTube())
+        DirectSharingService::getYouTubeService(nullptr);
+}
+
+UploadTask::~UploadTask()
+{
+    {
+        QMutexLocker lock(&sClientMutex);
+        if (sClientOwner == this)
+            sClientOwner = nullptr;
+    }
+    QMutexLocker lock(&mApiMutex);
+    delete mApi;
+}
+
+void UploadTask::setMovie(const VMovie* movie)
+{
+    if (!movie)
+        return;
+    mMovie = *movie;
+    mMovieFields.path = mMovie.path();
+    mMovieFields.name = mMovie.name();
+    mMovieFields.description = mMovie.description();
+    mMovieFields.tags = mMovie.tags();
+    mMovieFields.youtubeCategory = mMovie.youtubeCategory();
+    mMovieFields.youtubePrivate = mMovie.youtubePrivateMovie();
+    mMovieFields.shareToFacebook = mMovie.shareToFacebook();
+    mMovieFields.facebookDescription = mMovie.facebookDescription();
+    mMovieFields.baseName = mMovie.baseName();
+    mMovieFields.location = mMovie.location();
+    mMovieFields.insetPlayerType = mMovie.insetPlayerType();
+    mMovieFields.insetPosition = mMovie.insetPosition();
+    mMovieFields.showDistance = mMovie.showDistance;
+    mMovieFields.showSpeed = mMovie.showSpeed;
+    mMovieFields.showElevation = mMovie.showElevation;
+    mMovieFields.autoSharingServicesCount = mMovie.autoSharingServicesCount();
+    mMovieFields.gpsTrackShared = mMovie.isGpsTrackShared();
+    mMovieFields.haveCustomThumbnail = mMovie.haveCustomThumbnail();
+    mMovieFields.frameMediaTime = mMovie.frameMediaTime();
+}
+
+QString UploadTask::title() const
+{
+    return mMovieFields.name;
+}
+
+QString UploadTask::sourceFilePath() const
+{
+    return mMovieFields.path;
+}
+
+QString UploadTask::sourceFilename() const
+{
+    return QFileInfo(mMovieFields.path).fileName();
+}
+
+QImage UploadTask::thumbnail()
+{
+    return mMovie.frame(true);
+}
+
+QString UploadTask::uploadFilePath() const
+{
+    QMutexLocker lock(&mTextMutex);
+    return mUploadFilePath;
+}
+
+void UploadTask::setUploadFilePath(const QString& path)
+{
+    QMutexLocker lock(&mTextMutex);
+    mUploadFilePath = path;
+}
+
+qint64 UploadTask::uploadFileSize() const
+{
+    const qint64 cached = mUploadFileSize.load();
+    if (cached > 0)
+        return cached;
+    const QFileInfo file(uploadFilePath());
+    return !file.filePath().isEmpty() && file.exists() ? file.size() : 0;
+}
+
+QString UploadTask::directUploadUrl() const
+{
+    QMutexLocker lock(&mTextMutex);
+    return mDirectUploadUrl;
+}
+
+void UploadTask::userCredentials(QString* userId, QString* password) const
+{
+    if (userId)
+        *userId = mUserId;
+    if (password)
+        *password = mPassword;
+}
+
+void UploadTask::setUserCredentials(const QString& userId, const QString& password)
+{
+    mUserId = userId;
+    mPassword = password;
+}
+
+bool UploadTask::equals(const UploadTask& other) const
+{
+    return mMovieFields.path == other.mMovieFields.path;
+}
+
+QString UploadTask::uploadResultName(UploadResult_t result)
+{
+    switch (result) {
+    case UploadResultNone:
+        return QStringLiteral("none");
+    case UploadResultSuccess:
+        return QStringLiteral("success");
+    case UploadResultUnableToCreateNode:
+        return QStringLiteral("unable_to_create_s3_node");
+    case UploadResultAuthenticationError:
+        return QStringLiteral("authentication_error");
+    case UploadResultFailedToReadSourceFile:
+        return QStringLiteral("failed_to_read_source_file");
+    case UploadResultNetworkError:
+        return QStringLiteral("network_error");
+    case UploadResultTimeout:
+        return QStringLiteral("timeout");
+    case UploadResultFailed:
+        return QStringLiteral("failed");
+    case UploadResultCanceled:
+        break;
+    }
+    return QString();
+}
+
+void UploadTask::cloneForRetry(const UploadTask& earlier)
+{
+    setMovie(&earlier.mMovie);
+    setUploadFilePath(earlier.uploadFilePath());
+    // A new task already has these statuses, so nothing is announced.
+    setProgressStatus(ProgressNotStarted);
+    setActiveStatus(ActiveRunning);
+    mStoryId = earlier.mStoryId;
+    mUserId = earlier.mUserId;
+    mPassword = earlier.mPassword;
+    mUploadConfig = earlier.mUploadConfig;
+    mRetryCount = earlier.mRetryCount + 1;
+    setUploadResult(UploadResultNone);
+    mListItemWidget = nullptr;
+    {
+        QMutexLocker lock(&mApiMutex);
+        delete mApi;
+        mApi = nullptr;
+    }
+    mUploadFileSize = earlier.uploadFileSize();
+    mCurrentChunkIndex = earlier.mCurrentChunkIndex.load();
+    mUploadedBytesCount = earlier.mUploadedBytesCount.load();
+    mCurrentChunkRetryIndex = -1;
+}
+
+bool UploadTask::isOwnService() const
+{
+    return mServiceName.isEmpty() || mServiceName == DirectSharingService::kTravlenUploadService;
+}
+
+bool UploadTask::isYouTube() const
+{
+    return mServiceName == DirectSharingService::kYouTubeUploadService;
+}
+
+void UploadTask::setUploadResultIfNone(UploadResult_t result)
+{
+    int none = UploadResultNone;
+    mUploadResult.compare_exchange_strong(none, result);
+}
+
+void UploadTask::endEventLoop()
+{
+    // QThread keeps an exit asked for after start() and before exec(); the
+    // flag also covers one asked for before start().
+    mLoopEndRequested = true;
+    exit(0);
+}
+
+void UploadTask::run()
+{
+    QLOG_TRACE() << qPrintable(QStringLiteral("UploadTask::run() for %1, with chunk size=%2")
+                                   .arg(mMovieFields.path, VStringUtils::byteCountToString(mUploadConfig.chunkSizes[0])));
+    setProgressStatus(ProgressStarting);
+    // A cancel that came before the thread got here stays.
+    if (!isCanceled())
+        setActiveStatus(ActiveRunning);
+    setUploadFilePath(mMovieFields.path);
+
+    if (isOwnService()) {
+        if (!isCanceled())
+            uploadToTravlen();
+        else
+            setUploadResultIfNone(UploadResultFailed);
+        completeUpload();
+    } else if (isYouTube()) {
+        if (!isCanceled())
+            uploadToYouTube();
+    } else {
+        // No path uploads to another service; the task must not stay
+        // "starting", which would hold up the queue.
+        QLOG_WARN() << "UploadTask::run(): no upload path for the service" << mServiceName;
+        setUploadResultIfNone(UploadResultFailed);
+        setProgressStatus(ProgressFinished);
+    }
+}
+
+void UploadTask::uploadToYouTube()
+{
+    AbstractSharingService* client = youTubeClient();
+    if (mUploadFileSize.load() <= 0)
+        mUploadFileSize = QFileInfo(uploadFilePath()).size();
+    if (!client) {
+        setUploadResult(UploadResultFailed);
+        setProgressStatus(ProgressFinished);
+        return;
+    }
+
+    AbstractVideoData data;
+    data.title = mMovieFields.name;
+    data.category = mMovieFields.youtubeCategory.isEmpty() ? QStringLiteral("Sports") : mMovieFields.youtubeCategory;
+    data.description = mMovieFields.description;
+    data.keywords = mMovieFields.tags;
+    if (!data.keywords.contains(QLatin1String("Travlen")))
+        data.keywords += QLatin1String(", Travlen");
+    data.isPrivate = mMovieFields.youtubePrivate;
+    client->setVideoParameters(uploadFilePath(), data);
+
+    connect(client, &AbstractSharingService::uploadOver, this, &UploadTask::directServiceUploadFinished,
+            Qt::UniqueConnection);
+    connect(client, &AbstractSharingService::uploadProgress, this, &UploadTask::directServiceUploadProgress,
+            Qt::UniqueConnection);
+    connect(client, &AbstractSharingService::error, this, &UploadTask::directServiceServiceError,
+            Qt::UniqueConnection);
+
+    mUploadedBytesCount = 0;
+    mLastLoggedPercent = 0;
+    setProgressStatus(ProgressWorking);
+
+    sleepIfNeeded(2, 10, 15, mProbeUrl);
+
+    if (!startClientTransfer(client)) {
+        setUploadResult(UploadResultFailed);
+        setProgressStatus(ProgressFinished);
+        disconnect(client, nullptr, this, nullptr);
+        QLOG_DEBUG() << "[SHARE ON INTERNET]: upload failed";
+    }
+}
+
+bool UploadTask::startClientTransfer(AbstractSharingService* client)
+{
+    {
+        QMutexLocker lock(&sClientMutex);
+        if (isCanceled())
+            return true; // cancel() has ended the task; nothing goes out
+        UploadTask* previous = sClientOwner;
+        sClientOwner = this;
+        mTransfer = Transfer::Starting;
+        if (previous && previous != this) {
+            previous->mTransfer = Transfer::None;
+            previous->transferTakenOver();
+        }
+    }
+
+    const bool started = client->upload();
+
+    bool canceledMeanwhile = false;
+    {
+        QMutexLocker lock(&sClientMutex);
+        if (!started) {
+            if (sClientOwner == this)
+                sClientOwner = nullptr;
+            mTransfer = Transfer::None;
+        } else if (mTransfer == Transfer::CancelRequested) {
+            // cancel() came while upload() ran and left the client to us.
+            client->cancelUpload();
+            if (sClientOwner == this)
+                sClientOwner = nullptr;
+            mTransfer = Transfer::None;
+            canceledMeanwhile = true;
+        } else if (mTransfer == Transfer::Starting) {
+            mTransfer = Transfer::Running;
+        }
+    }
+    if (!started)
+        return false;
+    if (!canceledMeanwhile && !mLoopEndRequested && !isCanceled())
+        exec();
+    return true;
+}
+
+void UploadTask::transferTakenOver()
+{
+    // Called with the hand-off lock held, on the thread of the task that
+    // took the client: the client dropped this task's transfer.
+    QLOG_WARN() << "UploadTask: another upload took the video-site client; this upload ends unfinished:"
+                << mMovieFields.path;
+    if (AbstractSharingService* client = youTubeClient())
+        disconnect(client, nullptr, this, nullptr);
+    setUploadResultIfNone(UploadResultFailed);
+    setProgressStatus(ProgressFinished);
+    endEventLoop();
+}
+
+bool UploadTask::ownsClientTransfer() const
+{
+    QMutexLocker lock(&sClientMutex);
+    return sClientOwner == this && mTransfer != Transfer::None;
+}
+
+void UploadTask::releaseClientTransfer()
+{
+    QMutexLocker lock(&sClientMutex);
+    if (sClientOwner == this)
+        sClientOwner = nullptr;
+    mTransfer = Transfer::None;
+}
+
+void UploadTask::cancel()
+{
+    if (isOwnService()) {
+        // The loop sees the abort at its next test; a remote call under way
+        // ends now instead of at its time-out.
+        QMutexLocker lock(&mApiMutex);
+        if (mApi)
+            mApi->abort();
+        return;
+    }
+    if (!isYouTube())
+        return;
+    {
+        QMutexLocker lock(&sClientMutex);
+        if (sClientOwner == this) {
+            if (mTransfer == Transfer::Running) {
+                if (AbstractSharingService* client = youTubeClient())
+                    client->cancelUpload();
+                sClientOwner = nullptr;
+                mTransfer = Transfer::None;
+            } else if (mTransfer == Transfer::Starting) {
+                // The task thread cancels the transfer once upload() returns.
+                mTransfer = Transfer::CancelRequested;
+            }
+        }
+    }
+    setUploadResult(UploadResultCanceled);
+    setProgressStatus(ProgressFinished);
+    endEventLoop();
+}
+
+void UploadTask::onUploadProgress(qint64 uploadedBytes)
+{
+    emit progressUpdate(this, mUploadedBytesCount.load() + uploadedBytes);
+}
+
+void UploadTask::directServiceUploadProgress(qint64 sent, qint64 total)
+{
+    if (!ownsClientTransfer())
+        return;
+    emit progressUpdate(this, mUploadedBytesCount.load() + sent);
+    if (total == 0)
+        return;
+    const qint64 percent = sent * 100 / total;
+    if (percent % 5 != mLastLoggedPercent % 5) {
+        mLastLoggedPercent = static_cast<int>(percent);
+        QLOG_DEBUG() << "Upload progress: " << percent << "%";
+    }
+}
+
+void UploadTask::directServiceServiceError(QString message)
+{
+    // The empty uploadOver that follows ends the task.
+    if (ownsClientTransfer()) {
+        QLOG_DEBUG() << "UploadTask: the video site reported:" << message;
+    }
+}
+
+void UploadTask::directServiceUploadFinished(QString url)
+{
+    if (!ownsClientTransfer())
+        return; // another task's transfer, or this one was canceled
+    releaseClientTransfer();
+    if (AbstractSharingService* client = youTubeClient())
+        disconnect(client, nullptr, this, nullptr);
+
+    QLOG_DEBUG() << "[SHARE ON INTERNET]: UPLOAD FINISHED";
+    if (url.isEmpty()) {
+        setUploadResultIfNone(UploadResultFailed);
+        setProgressStatus(ProgressFinished);
+        endEventLoop();
+        return;
+    }
+    setUploadResultIfNone(UploadResultSuccess);
+    QPointer<UploadTask> self(this);
+    setProgressStatus(ProgressFinished);
+    if (!self)
+        return;
+    {
+        QMutexLocker lock(&mTextMutex);
+        mDirectUploadUrl = url;
+    }
+    completeUpload();
+    if (self)
+        endEventLoop();
+}
+
+void UploadTask::onFriendsReady()
+{
+    mWallPostDone = true;
+}
+
+void UploadTask::completeUpload()
+{
+    QLOG_INFO() << "Finished uploading.";
+    QPointer<UploadTask> self(this);
+    if (!isCanceled() && mMovieFields.shareToFacebook) {
+        const QString token = FbUserInfo::getInstance()->getSessionKey();
+        if (!token.isEmpty()) {
+            const QString url = directUploadUrl();
+            const QString text = mMovieFields.facebookDescription;
+            postToWall(token, text.isEmpty() ? url : text + QLatin1Char('\n') + url);
+            if (!self)
+                return;
+        }
+    }
+
+    setUploadResultIfNone(UploadResultSuccess);
+    setProgressStatus(ProgressFinished);
+    if (self && uploadResult() != UploadResultSuccess) {
+        // The next two launches log verbosely.
+        const int count = VAppSettings::userPreferenceValue(QLatin1String(kLoggingCountKey), -1).toInt();
+        if (count <= 1)
+            VAppSettings::setUserPreferenceValue(QLatin1String(kLoggingCountKey), 2);
+    }
+}
+
+void UploadTask::postToWall(const QString& token, const QString& message)
+{
+    QPointer<UploadTask> self(this);
+    mWallPostDone = false;
+    // A child of the task only on the task object's own thread; on the task
+    // thread it has no parent and goes when that thread ends.
+    const bool onObjectThread = QThread::currentThread() == thread();
+    QPointer<PutObject> post = new PutObject(onObjectThread ? this : nullptr);
+    mWallPost = post;
+    post->setId(QStringLiteral("me"));
+    QEventLoop loop;
+    connect(post, &PutObject::finished, this, &UploadTask::onFriendsReady, Qt::DirectConnection);
+    connect(post, &PutObject::finished, &loop, &QEventLoop::quit);
+    post->setToken(token);
+    if (post->push(message) == 0 && !mWallPostDone) {
+        const int boundMs = TravlenApplication::travlenComResponseTimeoutMs() + kWallPostMarginMs;
+        QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!self)
+            return;
+        if (!mWallPostDone) {
+            QLOG_WARN() << "UploadTask: the Facebook post did not end in time; the upload finishes without it.";
+        }
+    }
+    if (post)
+        post->deleteLater();
+}

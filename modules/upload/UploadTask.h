@@ -1,0 +1,279 @@
+#pragma once
+
+#include "UploadConfig.h"
+
+#include <VBackgroundTask.h>
+#include <VMovie.h>
+
+#include <QDateTime>
+#include <QImage>
+#include <QMutex>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+
+class AbstractSharingService;
+class PutObject;
+class UploadListItemWidget;
+class UploadTaskList;
+
+namespace hessian
+{
+namespace Wrappers
+{
+class Object;
+}
+} // namespace hessian
+namespace pexaru
+{
+class PexaruApiV2;
+}
+
+// One upload of one movie to one video service, on a thread of its own.
+//
+// Threads
+// - The task object, like the queue that owns it, lives on the GUI thread,
+//   so all its slots run there: directServiceUploadProgress,
+//   directServiceUploadFinished (and the completion of a YouTube upload it
+//   calls), directServiceServiceError and onUploadProgress. cancel() is
+//   called on the GUI thread by abort().
+// - run() is the task thread. It starts the hand-off to the YouTube client
+//   (whose upload() makes the transfer's objects on the calling thread, so
+//   the task thread serves the transfer in its event loop) and then runs
+//   that loop until the upload ends or is canceled. The whole own-service
+//   path, its completion included, runs on the task thread.
+// - The YouTube client is one object on the GUI thread, shared by every
+//   task; its signals reach the task's slots directly. Only the task whose
+//   transfer the client carries takes them, and only that task may cancel
+//   the client's upload.
+//
+// What the task thread reads
+// - The movie copy is a QObject of the GUI thread, whose frame the window
+//   may load at any time. The task thread never touches it: setMovie()
+//   copies the values the upload needs (path, texts, flags) into plain
+//   members, and setUploadConfig(), the credentials and the probe address
+//   are likewise set before the thread starts and only read by it.
+// - Statuses and the result are atomic; the texts that both threads touch
+//   after the start (upload file path, video address) are behind a mutex.
+class UploadTask : public VBackgroundTask
+{
+    Q_OBJECT
+
+public:
+    enum UploadResult_t
+    {
+        UploadResultNone = 0,
+        UploadResultSuccess = 1,
+        UploadResultUnableToCreateNode = 2,
+        UploadResultAuthenticationError = 3,
+        UploadResultFailedToReadSourceFile = 4,
+        UploadResultNetworkError = 5,
+        UploadResultTimeout = 6,
+        UploadResultCanceled = 7,
+        UploadResultFailed = 8
+    };
+
+    // The wall post's wait beyond the Facebook response time-out.
+    static const int kWallPostMarginMs = 2000;
+
+    UploadTask(UploadTaskList* list, const QString& userId, const QString& password, const UploadConfig& config,
+               const QString& serviceName, QObject* parent);
+    ~UploadTask() override;
+
+    UploadTaskList* taskList() const { return mTaskList; }
+    QString serviceName() const { return mServiceName; }
+
+    // The movie copy; for the GUI thread only.
+    const VMovie* movie() const { return &mMovie; }
+    void setMovie(const VMovie* movie);
+    QString title() const;
+    QString sourceFilePath() const;
+    QString sourceFilename() const;
+    QImage thumbnail();
+
+    QString uploadFilePath() const;
+    // The cached size, else the size of the upload file when it exists
+    // (read, not cached), else 0.
+    qint64 uploadFileSize() const;
+
+    int storyId() const { return mStoryId; }
+    QString directUploadUrl() const;
+    UploadResult_t uploadResult() const { return static_cast<UploadResult_t>(mUploadResult.load()); }
+    int retryCount() const { return mRetryCount; }
+    int currentChunkIndex() const { return mCurrentChunkIndex; }
+    int currentChunkRetryIndex() const { return mCurrentChunkRetryIndex; }
+    qint64 uploadedBytesCount() const { return mUploadedBytesCount; }
+
+    UploadConfig uploadConfig() const { return mUploadConfig; }
+    void setUploadConfig(const UploadConfig& config) { mUploadConfig = config; }
+    void userCredentials(QString* userId, QString* password) const;
+    void setUserCredentials(const QString& userId, const QString& password);
+
+    void setListItemWidget(UploadListItemWidget* widget) { mListItemWidget = widget; }
+    UploadListItemWidget* listItemWidget() const { return mListItemWidget; }
+
+    // Both movies have the same path (case-sensitive).
+    bool equals(const UploadTask& other) const;
+    // The report name of a result; empty for 7 and unknown codes.
+    static QString uploadResultName(UploadResult_t result);
+
+    // Makes this new, never-started task continue the earlier one: same
+    // movie, credentials, configuration and own-service position, one retry
+    // more, no result, pending and active.
+    void cloneForRetry(const UploadTask& earlier);
+
+    // Ends the upload: the Facebook wall post when the movie asks for it,
+    // then result 1 unless another one was set, and progress status 4.
+    void completeUpload();
+    void uploadToYouTube();
+
+    // The own-service story node (on the task thread). createNode makes it
+    // (several attempts, 8 s apart) and stores its id; updateNode sends the
+    // metadata once more. The fill functions put the metadata into an empty
+    // map; its values belong to whoever wraps the map.
+    using MetaData = std::map<std::string, hessian::Wrappers::Object*>;
+    bool createNode();
+    bool updateNode();
+    void fillMetaDataForCreateNode(MetaData& metadata) const;
+    void fillMetaDataForUpdateNode(MetaData& metadata) const;
+
+    // The clock of the node's "dateShot" (UTC); tests set their own, an
+    // empty function restores the system clock.
+    using Clock = std::function<QDateTime()>;
+    static void setClockForTesting(Clock clock);
+
+    // A test hook: the integer parameter of the running auto session's
+    // current task (defaultValue without one), and its trace line.
+    static int hookValue(const char* name, int defaultValue);
+    static void logHook(const char* name);
+
+signals:
+    void progressUpdate(UploadTask* task, qint64 uploadedBytesCount);
+
+public slots:
+    void onUploadProgress(qint64 uploadedBytes);
+    void directServiceUploadProgress(qint64 sent, qint64 total);
+    void directServiceUploadFinished(QString url);
+    void directServiceServiceError(QString message);
+    void onFriendsReady();
+
+protected:
+    void run() override;
+    void cancel() override;
+
+private:
+    // What the task thread reads of the movie, copied by setMovie().
+    struct MovieFields
+    {
+        QString path;
+        QString name;
+        QString description;
+        QString tags;
+        QString youtubeCategory;
+        bool youtubePrivate = false;
+        bool shareToFacebook = false;
+        QString facebookDescription;
+        QString baseName;
+        QString location;
+        int insetPlayerType = 0;
+        int insetPosition = 1;
+        bool showDistance = true;
+        bool showSpeed = true;
+        bool showElevation = true;
+        int autoSharingServicesCount = 0;
+        bool gpsTrackShared = true;
+        bool haveCustomThumbnail = false;
+        qint64 frameMediaTime = -1;
+    };
+
+    // One attempt of the own-service path for the current chunk: its result
+    // and the bytes the storage took.
+    struct ChunkAttempt
+    {
+        UploadResult_t result;
+        qint64 uploadedBytes;
+    };
+
+    bool isOwnService() const;
+    bool isYouTube() const;
+    void setUploadResult(UploadResult_t result) { mUploadResult.store(result); }
+    // Sets the result when none is set yet.
+    void setUploadResultIfNone(UploadResult_t result);
+    void setUploadFilePath(const QString& path);
+    // Ends the task thread's event loop, also when it has not entered it yet.
+    void endEventLoop();
+
+    // The own-service upload (story node and chunks).
+    void uploadToTravlen();
+    ChunkAttempt uploadChunk();
+    // Gives up the own-service upload: result 8 unless one is set, finished.
+    void giveUp();
+    // The abort test of the own-service loop (logs and gives up when true).
+    bool abortedOwnUpload();
+    // Sleeps up to ms, cut short by an abort.
+    void pauseUnlessCanceled(int ms);
+    // Runs fn on the task object's (GUI) thread, where the movie copy lives.
+    void onObjectThread(const std::function<void()>& fn);
+    // The web story update and the thumbnail step of the own service.
+    void updateWebStory();
+    void offerThumbnail();
+
+    // The YouTube hand-off after the client was set up: starts the transfer
+    // unless the task was canceled meanwhile and runs the event loop until
+    // it ends. False when the client refused it.
+    bool startClientTransfer(AbstractSharingService* client);
+    // Called on another task's thread when that task's transfer took the
+    // shared client from this one, whose transfer the client dropped.
+    void transferTakenOver();
+    // Whether the client's signals are about this task's transfer.
+    bool ownsClientTransfer() const;
+    void releaseClientTransfer();
+
+    // Posts the wall message and waits for the post to end, at most the
+    // Facebook response time-out plus a margin.
+    void postToWall(const QString& token, const QString& message);
+
+    QString mServiceName;
+    VMovie mMovie;
+    MovieFields mMovieFields;
+    QString mUploadFilePath;
+    int mStoryId = 0;
+    QString mUserId;
+    QString mPassword;
+    int mRetryCount = 0;
+    std::atomic<int> mUploadResult{UploadResultNone};
+    UploadTaskList* mTaskList = nullptr;
+    UploadListItemWidget* mListItemWidget = nullptr;
+    UploadConfig mUploadConfig;
+    QString mDirectUploadUrl;
+    pexaru::PexaruApiV2* mApi = nullptr;
+    mutable QMutex mApiMutex; // mApi's creation and deletion against cancel()
+    std::atomic<qint64> mUploadFileSize{0};
+    std::atomic<int> mCurrentChunkIndex{0};
+    std::atomic<int> mCurrentChunkRetryIndex{-1};
+    std::atomic<qint64> mUploadedBytesCount{0};
+    int mLastLoggedPercent = 0;
+    std::atomic<bool> mWallPostDone{false};
+    QPointer<PutObject> mWallPost;
+
+    // This task's transfer on the shared client, guarded by the client's
+    // hand-off lock (UploadTask.cpp).
+    enum class Transfer
+    {
+        None,            // not handed to the client, or over
+        Starting,        // upload() is being called on the task thread
+        CancelRequested, // canceled while upload() was being called
+        Running          // upload() returned true; uploadOver still to come
+    };
+    Transfer mTransfer = Transfer::None;
+    // Set by endEventLoop(); the thread then skips or leaves its loop.
+    std::atomic<bool> mLoopEndRequested{false};
+
+    // The address whose answer ends a stall (read at construction).
+    QString mProbeUrl;
+    mutable QMutex mTextMutex; // mUploadFilePath, mDirectUploadUrl
+};

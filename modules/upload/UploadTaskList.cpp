@@ -1,0 +1,219 @@
+#include "UploadTaskList.h"
+
+#include "UploadTask.h"
+
+#include <QsLog.h>
+
+UploadTaskList::UploadTaskList(const UploadConfig& config, QObject* parent)
+    : QObject(parent), mUploadConfig(config)
+{
+}
+
+UploadTaskList::~UploadTaskList()
+{
+    const QList<UploadTask*> tasks = mTasks;
+    mTasks.clear();
+    for (UploadTask* task : tasks) {
+        disconnect(task, nullptr, this, nullptr);
+        task->abort();
+    }
+    // Children of the queue, the removed tasks included: a QThread must not
+    // be destroyed while it runs.
+    for (UploadTask* task : findChildren<UploadTask*>(QString(), Qt::FindDirectChildrenOnly)) {
+        disconnect(task, nullptr, this, nullptr);
+        if (task->isRunning() && !task->wait(kThreadWaitMs)) {
+            QLOG_WARN() << "UploadTaskList: an upload thread did not end in time; its task is deleted later.";
+            task->setParent(nullptr);
+            deleteWhenEnded(task);
+        }
+    }
+}
+
+UploadTask* UploadTaskList::instantiateTask(const QString& userId, const QString& password,
+                                            const QString& serviceName, const UploadConfig& config)
+{
+    return new UploadTask(this, userId, password, config, QString::fromLatin1(serviceName.toLatin1()), this);
+}
+
+int UploadTaskList::runningCount(bool countStarting) const
+{
+    int running = 0;
+    for (const UploadTask* task : mTasks) {
+        if (task->activeStatus() != VBackgroundTask::ActiveRunning)
+            continue;
+        const int progress = task->progressStatus();
+        if (progress == VBackgroundTask::ProgressWorking
+            || (countStarting && progress == VBackgroundTask::ProgressStarting))
+            ++running;
+    }
+    return running;
+}
+
+void UploadTaskList::add(UploadTask* task)
+{
+    if (!task)
+        return;
+    const int running = runningCount(false);
+    connect(task, &VBackgroundTask::progressStatusChanged, this, &UploadTaskList::onTaskProgressStatusChanged);
+    connect(task, &VBackgroundTask::activeStatusChanged, this, &UploadTaskList::onTaskActiveStatusChanged);
+    mTasks.append(task);
+    emit taskAdded(task);
+    emit taskListChanged();
+    if (running > 0)
+        task->setActiveStatus(VBackgroundTask::ActiveWaiting);
+    else
+        runNextPendingTask(true);
+}
+
+UploadTask* UploadTaskList::retry(UploadTask* task, UploadListItemWidget*)
+{
+    if (!task)
+        return nullptr;
+    QString userId;
+    QString password;
+    task->userCredentials(&userId, &password);
+    UploadTask* fresh = instantiateTask(userId, password, task->serviceName(), mUploadConfig);
+    fresh->setMovie(task->movie());
+    fresh->cloneForRetry(*task);
+    add(fresh);
+    deleteTask(task, true);
+    return fresh;
+}
+
+void UploadTaskList::deleteTask(UploadTask* task, bool remove)
+{
+    if (!task || !mTasks.contains(task))
+        return;
+    disconnect(task, &VBackgroundTask::progressStatusChanged, this, &UploadTaskList::onTaskProgressStatusChanged);
+    disconnect(task, &VBackgroundTask::activeStatusChanged, this, &UploadTaskList::onTaskActiveStatusChanged);
+    task->abort();
+    if (task->isRunning() && !task->wait(kThreadWaitMs)) {
+        QLOG_WARN() << "UploadTaskList::deleteTask(): the upload thread did not end in time; it is left to end"
+                    << "on its own.";
+        deleteWhenEnded(task);
+    }
+    if (!remove)
+        return;
+    mTasks.removeAll(task);
+    emit taskDeleted(task);
+    emit taskListChanged();
+    runNextPendingTask(true);
+}
+
+void UploadTaskList::deleteWhenEnded(UploadTask* task)
+{
+    // finished() comes from the ending thread just before it is done; the
+    // wait on the GUI thread is then short.
+    connect(task, &QThread::finished, task, [task]() {
+        task->wait();
+        task->deleteLater();
+    });
+    if (task->isFinished()) {
+        task->wait();
+        task->deleteLater();
+    }
+}
+
+void UploadTaskList::pauseTask(UploadTask* task)
+{
+    if (!task)
+        return;
+    task->pause();
+    runNextPendingTask(true);
+}
+
+void UploadTaskList::resumeTask(UploadTask* task, bool activate)
+{
+    if (!task)
+        return;
+    const int active = task->activeStatus();
+    if (active != VBackgroundTask::ActivePaused && active != VBackgroundTask::ActiveWaitingForNetwork)
+        return;
+    task->resume(activate && runningCount(false) == 0);
+}
+
+void UploadTaskList::runNextPendingTask(bool checkRunning)
+{
+    if (checkRunning && runningCount(true) > 0)
+        return;
+    UploadTask* task = nextOpenTask(-1, false, false);
+    if (!task)
+        return;
+    switch (task->progressStatus()) {
+    case VBackgroundTask::ProgressStarting:
+    case VBackgroundTask::ProgressWorking:
+        task->resume(true);
+        break;
+    case VBackgroundTask::ProgressNotStarted:
+        task->start(QThread::InheritPriority);
+        break;
+    default:
+        break;
+    }
+}
+
+UploadTask* UploadTaskList::nextOpenTask(int from, bool includePaused, bool includeStalled) const
+{
+    if (from < 0 || from >= mTasks.size())
+        from = 0;
+    for (int i = from; i < mTasks.size(); ++i) {
+        UploadTask* task = mTasks.at(i);
+        const int active = task->activeStatus();
+        if (task->progressStatus() == VBackgroundTask::ProgressFinished || active == VBackgroundTask::ActiveOnHold)
+            continue;
+        if (active == VBackgroundTask::ActivePaused && !includePaused)
+            continue;
+        if (active == VBackgroundTask::ActiveWaitingForNetwork && !includeStalled)
+            continue;
+        return task;
+    }
+    return nullptr;
+}
+
+void UploadTaskList::setUploadConfig(const UploadConfig& config)
+{
+    mUploadConfig = config;
+    for (UploadTask* task : qAsConst(mTasks))
+        task->setUploadConfig(config);
+}
+
+void UploadTaskList::setUserCredentials(const QString& userId, const QString& password)
+{
+    for (UploadTask* task : qAsConst(mTasks))
+        task->setUserCredentials(userId, password);
+}
+
+UploadTask* UploadTaskList::at(int index) const
+{
+    return index >= 0 && index < mTasks.size() ? mTasks.at(index) : nullptr;
+}
+
+int UploadTaskList::count(int progressStatus, int activeStatus) const
+{
+    int matching = 0;
+    for (const UploadTask* task : mTasks) {
+        if ((progressStatus == kAnyProgress || task->progressStatus() == progressStatus)
+            && (activeStatus == kAnyActive || task->activeStatus() == activeStatus))
+            ++matching;
+    }
+    return matching;
+}
+
+bool UploadTaskList::areAllTasksCanceled() const
+{
+    for (const UploadTask* task : mTasks) {
+        if (!task->isCanceled())
+            return false;
+    }
+    return true;
+}
+
+void UploadTaskList::onTaskProgressStatusChanged(VBackgroundTask* task)
+{
+    emit taskProgressStatusChanged(task);
+}
+
+void UploadTaskList::onTaskActiveStatusChanged(VBackgroundTask* task)
+{
+    emit taskActiveStatusChanged(task);
+}

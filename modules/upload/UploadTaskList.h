@@ -1,0 +1,87 @@
+#pragma once
+
+#include "UploadConfig.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class UploadListItemWidget;
+class UploadTask;
+class VBackgroundTask;
+
+// The queue of upload tasks: it makes them, keeps them in the order they
+// were added, runs one upload at a time, and passes every task's status
+// changes on through its own two signals. Everything here runs on the GUI
+// thread; a task's status signals from its own thread arrive queued.
+//
+// A task counts as running when its progress status is 3 and its active
+// status 1. Wildcards of count(): progress 5 and active 6 match any value.
+class UploadTaskList : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How long deleteTask() and the destructor wait for one task's thread.
+    static const int kThreadWaitMs = 3000;
+
+    UploadTaskList(const UploadConfig& config, QObject* parent = nullptr);
+    // Aborts every task; a task whose thread has not ended within the bound
+    // is deleted once it has.
+    ~UploadTaskList() override;
+
+    // A new task of this queue (its parent), not yet added.
+    UploadTask* instantiateTask(const QString& userId, const QString& password, const QString& serviceName,
+                                const UploadConfig& config);
+    // Appends the task; it starts at once when no other task runs,
+    // otherwise it waits.
+    void add(UploadTask* task);
+    // Replaces the task by a fresh copy at the end of the queue and removes
+    // it; returns the copy. The widget is not used.
+    UploadTask* retry(UploadTask* task, UploadListItemWidget* widget);
+    // Aborts the task and takes it out of the queue (remove is always
+    // true). Waits for its thread at most kThreadWaitMs; a thread still
+    // running then ends on its own, and its task is deleted when it has.
+    void deleteTask(UploadTask* task, bool remove);
+    void pauseTask(UploadTask* task);
+    // Resumes a paused or stalled task: active when activate and no task
+    // runs, else waiting. Starts no thread.
+    void resumeTask(UploadTask* task, bool activate);
+    // Starts or resumes the first open task, unless checkRunning and a task
+    // is running or starting.
+    void runNextPendingTask(bool checkRunning);
+    // The first open task at or after from (out of range: 0), not wrapping.
+    UploadTask* nextOpenTask(int from, bool includePaused, bool includeStalled) const;
+
+    void setUploadConfig(const UploadConfig& config);
+    UploadConfig uploadConfig() const { return mUploadConfig; }
+    void setUserCredentials(const QString& userId, const QString& password);
+
+    UploadTask* at(int index) const;
+    int size() const { return mTasks.size(); }
+    int indexOf(UploadTask* task) const { return mTasks.indexOf(task); }
+    int count(int progressStatus, int activeStatus) const;
+    bool areAllTasksCanceled() const;
+
+signals:
+    void taskAdded(UploadTask* task);
+    void taskDeleted(UploadTask* task);
+    void taskListChanged();
+    void taskProgressStatusChanged(VBackgroundTask* task);
+    void taskActiveStatusChanged(VBackgroundTask* task);
+
+public slots:
+    void onTaskProgressStatusChanged(VBackgroundTask* task);
+    void onTaskActiveStatusChanged(VBackgroundTask* task);
+
+private:
+    static const int kAnyProgress = 5;
+    static const int kAnyActive = 6;
+
+    int runningCount(bool countStarting) const;
+    // Deletes the task once its thread has ended (now, or when it does).
+    static void deleteWhenEnded(UploadTask* task);
+
+    QList<UploadTask*> mTasks;
+    UploadConfig mUploadConfig;
+};

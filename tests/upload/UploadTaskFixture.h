@@ -1,0 +1,145 @@
+#pragma once
+
+// The common ground of the upload task and queue tests: one loopback server
+// carrying the fake video site and the fake Graph wall post, a shared
+// settings file that points the YouTube client, the Graph API and the probe
+// address at it (Facebook time-out 2 s), the process-wide YouTube client
+// signed in to the fake site, and movies written to a private folder.
+
+#include "DirectSharingService.h"
+#include "FakeGraphService.h"
+#include "FakeVideoSite.h"
+#include "FbUserInfo.h"
+#include "MwLogCapture.h"
+#include "MwTestServer.h"
+#include "UploadTask.h"
+#include "UploadTaskList.h"
+#include "VAppSettings.h"
+#include "VMovie.h"
+#include "YouTubeService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace UploadTest
+{
+const char kEmail[] = "rider@example.org";
+const char kPassword[] = "Pw-7731-rider";
+const char kToken[] = "Tok-9913-yt";
+const char kFacebookToken[] = "fb-access-4410";
+
+class TaskFixture
+{
+public:
+    TaskFixture() : site(server), graph(&server) {}
+
+    // Call from initTestCase: settings, sign-in of the shared client.
+    bool start()
+    {
+        if (!mDir.isValid() || !server.start(600000))
+            return false;
+        site.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString::fromLatin1(kToken));
+        if (!useSettings())
+            return false;
+        YouTubeService* youTube = client();
+        youTube->setCredentials(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+        QSignalSpy over(youTube, &AbstractSharingService::authOver);
+        youTube->authenticate();
+        return over.wait(20000) && youTube->isAuthenticated();
+    }
+
+    static YouTubeService* client()
+    {
+        return static_cast<YouTubeService*>(DirectSharingService::getYouTubeService(nullptr)->mService);
+    }
+
+    bool useSettings(const QByteArray& more = QByteArray())
+    {
+        QDir().mkpath(mDir.filePath(QStringLiteral("bin")));
+        QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const QByteArray base = server.baseUrl().toUtf8();
+        file.write("[General]\n" + site.settingsLines() + "FacebookGraphUrl=\"" + base
+                   + "\"\nTravlenComResponseTimeout=2\nTravlenHomePageUrl=\"" + base + "/\"\n" + more);
+        file.close();
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+        return true;
+    }
+
+    void stop() { VAppSettings::setProgramDirPathForTesting(QString()); }
+
+    // Each upload answers after delayMs with a video id of its own:
+    // "video1", "video2", ...
+    void setUploadDelay(int delayMs)
+    {
+        auto counter = std::make_shared<QAtomicInt>(0);
+        server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                        MwTest::HttpRoute::handledBy([counter, delayMs](const MwTest::RecordedRequest&) {
+                            const QString id = QStringLiteral("video%1").arg(counter->fetchAndAddOrdered(1) + 1);
+                            MwTest::HttpRoute answer = MwTest::HttpRoute::text(
+                                201, MwTest::FakeVideoSite::uploadEntry(id), "application/atom+xml; charset=UTF-8");
+                            answer.delayMs = delayMs;
+                            return answer;
+                        }));
+    }
+
+    QString watchUrl(const QString& id) const { return site.watchUrl() + QStringLiteral("?v=") + id; }
+
+    // A movie file of that name and size, and a movie copy pointing at it.
+    std::unique_ptr<VMovie> movie(const QString& name, int size = 64 * 1024)
+    {
+        const QString path = mDir.filePath(name);
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray(size, 'm'));
+            file.close();
+        }
+        auto result = std::make_unique<VMovie>();
+        result->setPath(path, false);
+        result->setName(QStringLiteral("Ride ") + name);
+        result->setDescription(QStringLiteral("Along the coast"));
+        result->setTags(QStringLiteral("surf"));
+        return result;
+    }
+
+    // A task of the queue for the movie, not yet added.
+    static UploadTask* task(UploadTaskList& list, const VMovie& movie,
+                            const QString& service = DirectSharingService::kYouTubeUploadService)
+    {
+        UploadTask* made = list.instantiateTask(QStringLiteral("user-1"), QStringLiteral("own-secret"), service,
+                                                list.uploadConfig());
+        made->setMovie(&movie);
+        return made;
+    }
+
+    static bool waitForProgress(UploadTask* task, int progress, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([&]() { return task->progressStatus() == progress; }, timeoutMs);
+    }
+
+    MwTest::TestServer server;
+    MwTest::FakeVideoSite site;
+    MwTest::FakeGraphService graph;
+
+private:
+    QTemporaryDir mDir;
+};
+
+// Starts the next task whenever one finishes, as the upload module does.
+inline void runNextOnFinish(UploadTaskList& list)
+{
+    QObject::connect(&list, &UploadTaskList::taskProgressStatusChanged, &list, [&list](VBackgroundTask* task) {
+        if (task->progressStatus() == VBackgroundTask::ProgressFinished)
+            list.runNextPendingTask(true);
+    });
+}
+} // namespace UploadTest

@@ -1,0 +1,795 @@
+// The own-service upload path against the fake upload engine and its object
+// storage on a loopback server: the story node and its metadata, the chunked
+// PUTs, retries with smaller chunks, stalls, aborts and the auto-session test
+// hooks.
+
+#include "FakeUploadEngine.h"
+#include "HessianWrappers.h"
+#include "MwLogCapture.h"
+#include "MwTestServer.h"
+#include "MwTestSupport.h"
+#include "UploadTask.h"
+#include "UploadTaskList.h"
+
+#include <AutoSessionModule.h>
+#include <FakeMakerService.h>
+#include <VObjectMetadata.h>
+#include <VUser.h>
+#include <WebConnectModule.h>
+#include <AutoSessionRunner.h>
+#include <MirrowscapeApplication.h>
+#include <VAppSettings.h>
+#include <VEventTracker.h>
+#include <VMovie.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace UploadTest;
+using namespace hessian::Wrappers;
+
+Q_DECLARE_METATYPE(MwTest::HttpRoute)
+
+namespace
+{
+const char kUser[] = "rider-77";
+const char kPassword[] = "own-Pw-5521-secret";
+const qint64 kMiB = 1024 * 1024;
+
+VApplication* application()
+{
+    return qobject_cast<VApplication*>(QCoreApplication::instance());
+}
+} // namespace
+
+class TestOwnServiceUpload : public QObject
+{
+    Q_OBJECT
+
+    // The compressed configuration of these tests.
+    static UploadConfig config(qint64 chunk = kMiB)
+    {
+        UploadConfig c;
+        c.serverResponseTimeoutMs = 2000;
+        c.chunkUploadTimeoutMs = 20000;
+        c.createNodeRetryCount = 3;
+        c.chunkRetryCount = 6;
+        for (int i = 0; i < UploadConfig::kChunkSizeCount; ++i)
+            c.chunkSizes[i] = chunk;
+        return c;
+    }
+
+    QString writeFile(const QString& name, qint64 size)
+    {
+        const QString path = mDir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        QRandomGenerator generator(static_cast<quint32>(size & 0xffffffff));
+        QByteArray block(64 * 1024, Qt::Uninitialized);
+        for (qint64 left = size; left > 0; left -= block.size()) {
+            for (int i = 0; i < block.size(); i += 4)
+                *reinterpret_cast<quint32*>(block.data() + i) = generator.generate();
+            file.write(block.constData(), qMin<qint64>(left, block.size()));
+        }
+        return path;
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    UploadTask* newTask(UploadTaskList& list, const QString& path, const UploadConfig& c)
+    {
+        VMovie movie;
+        movie.setPath(path, false);
+        movie.setName(QStringLiteral("Col de la Croix"));
+        UploadTask* task =
+            list.instantiateTask(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), QString(), c);
+        task->setMovie(&movie);
+        return task;
+    }
+
+    static bool waitForEnd(UploadTask* task, int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor(
+            [task]() { return task->progressStatus() == VBackgroundTask::ProgressFinished && task->isFinished(); },
+            timeoutMs);
+    }
+
+    // Runs one task of a fresh queue to its end.
+    UploadTask* run(UploadTaskList& list, const QString& path, const UploadConfig& c)
+    {
+        UploadTask* task = newTask(list, path, c);
+        list.add(task);
+        return waitForEnd(task) ? task : nullptr;
+    }
+
+    // Holds an auto session at a "Generic" task whose parameters are the
+    // given hooks, for the life of the object.
+    class Session
+    {
+    public:
+        Session(const QString& dir, const QList<QPair<QString, int>>& hooks) : mModule(nullptr, nullptr)
+        {
+            QByteArray parameters;
+            for (const auto& hook : hooks)
+                parameters += "<" + hook.first.toUtf8() + ">" + QByteArray::number(hook.second) + "</"
+                              + hook.first.toUtf8() + ">";
+            const QString path = QDir(dir).filePath(QStringLiteral("session.xml"));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return;
+            file.write("<autosession version=\"1.0\"><task type=\"Generic\" caption=\"upload\"><parameters>"
+                       + parameters + "</parameters></task></autosession>\n");
+            file.close();
+            AutoSession* session = mModule.autoSessionFromFile(path, nullptr);
+            if (!session)
+                return;
+            application()->setAutoSession(new AutoSessionRunner(session, application()));
+            mStarted = application()->startAutoSession();
+        }
+        ~Session()
+        {
+            delete application()->autoSession();
+            application()->setAutoSession(nullptr);
+        }
+        bool started() const { return mStarted; }
+
+    private:
+        AutoSessionModule mModule;
+        bool mStarted = false;
+    };
+
+    // The first map value of that key.
+    static const Object* valueOf(const UploadTask::MetaData& map, const char* key)
+    {
+        const auto it = map.find(key);
+        return it == map.end() ? nullptr : it->second;
+    }
+
+    static void release(UploadTask::MetaData& map)
+    {
+        for (auto& entry : map)
+            delete entry.second;
+        map.clear();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        QVERIFY(mServer.start(900000));
+        mEngine.reset(new FakeUploadEngine(&mServer));
+        mEngine->enableStorage();
+        // The probe address: the maker's home page, here on the loopback server.
+        mServer.setRoute(QStringLiteral("/"), MwTest::HttpRoute::text(200, "home"));
+        QDir().mkpath(mDir.filePath(QStringLiteral("bin")));
+        QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nEngineHostname=127.0.0.1\nServerPort=" + QByteArray::number(mServer.port())
+                   + "\nEngineUseSSL=false\nTravlenHomePageUrl=\"" + mServer.url(QStringLiteral("/")).toUtf8()
+                   + "\"\nTravlenComResponseTimeout=2\nWebConnectAssetsUrl=" + mServer.baseUrl().toUtf8()
+                   + "/assets\nWebConnectStoriesUrl=" + mServer.baseUrl().toUtf8() + "/stories\nWebConnectSessionsUrl="
+                   + mServer.baseUrl().toUtf8() + "/sessions\n");
+        file.close();
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+        mCapture.reset(new MwTest::LogCapture);
+    }
+
+    void cleanup()
+    {
+        // No password and no storage authorization anywhere in the log.
+        const QString log = mCapture->lines().join(QLatin1Char('\n'));
+        QVERIFY(!log.contains(QString::fromLatin1(kPassword)));
+        QVERIFY(!log.contains(QStringLiteral("AWS FAKEKEY")));
+    }
+
+    void cleanupTestCase()
+    {
+        mCapture.reset();
+        UploadTask::setClockForTesting(UploadTask::Clock());
+        VAppSettings::setProgramDirPathForTesting(QString());
+    }
+
+    void init()
+    {
+        mServer.clearRequests();
+        mEngine->clearCalls();
+        mEngine->enableStorage();
+        mCapture->clear();
+    }
+
+    // --- the whole road ---
+
+    void fileIsReassembledByteForByte()
+    {
+        const QString path = writeFile(QStringLiteral("ride25.mp4"), 25 * kMiB + 12345);
+        UploadTaskList list(config());
+        UploadTask* task = run(list, path, config());
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QVERIFY(task->storyId() > 0);
+        QVERIFY(mEngine->storedFile(task->storyId()) == fileBytes(path));
+        QCOMPARE(task->uploadedBytesCount(), 25 * kMiB + 12345);
+
+        const QList<MwTest::RecordedRequest> puts = mEngine->storageRequests();
+        QCOMPARE(puts.size(), 26);
+        for (int i = 0; i < puts.size(); ++i) {
+            const MwTest::RecordedRequest& put = puts.at(i);
+            const qint64 expected = i < 25 ? kMiB : 12345;
+            QCOMPARE(put.header("Content-Length"), QByteArray::number(expected));
+            QCOMPARE(put.body.size(), int(expected));
+            QCOMPARE(put.header("Content-MD5").size(), 24);
+            QCOMPARE(put.header("Content-MD5"), QCryptographicHash::hash(put.body, QCryptographicHash::Md5).toBase64());
+        }
+        // The signature headers in their order, the content type's name in capitals.
+        const MwTest::RecordedRequest& first = puts.first();
+        QVERIFY(first.head.contains("\r\nCONTENT-TYPE: application/octet-stream\r\n"));
+        QCOMPARE(first.header("Authorization"), FakeUploadEngine::chunkAuthorization(0));
+        QCOMPARE(first.header("X-Amz-Date"), QByteArray("Sat, 12 Dec 2026 18:00:00 GMT"));
+        QCOMPARE(first.header("Host"), QStringLiteral("127.0.0.1:%1").arg(mServer.port()).toLatin1());
+        int last = -1;
+        for (const char* name : {"User-Agent", "Authorization", "CONTENT-TYPE", "X-Amz-Date", "Content-MD5", "Host"}) {
+            int at = -1;
+            for (int i = 0; i < first.headers.size(); ++i) {
+                if (first.headers.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
+                    at = i;
+            }
+            QVERIFY2(at > last, name);
+            last = at;
+        }
+        // Node made and updated once; each chunk asked for and completed once.
+        QCOMPARE(mEngine->callsOf("createNode").size(), 1);
+        QCOMPARE(mEngine->callsOf("updateNode").size(), 1);
+        QCOMPARE(mEngine->callsOf("getChunkUploadUrl").size(), 26);
+        QCOMPARE(mEngine->callsOf("completeChunkUpload").size(), 26);
+        const EngineCall create = mEngine->callsOf("createNode").first();
+        QCOMPARE(create.arguments.at(0).toString(), QString::fromLatin1(kUser));
+        QCOMPARE(create.arguments.at(1).toString(), QString::fromLatin1(kPassword));
+        QString contentType;
+        for (const auto& entry : create.arguments.at(2).value<MapEntries>()) {
+            if (entry.first == QLatin1String("contentType"))
+                contentType = entry.second.toString();
+        }
+        QCOMPARE(contentType, QStringLiteral("video/mp4"));
+    }
+
+    void fileOfExactlyOneChunk()
+    {
+        const QString path = writeFile(QStringLiteral("one.mp4"), kMiB);
+        UploadTaskList list(config());
+        UploadTask* task = run(list, path, config());
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(mEngine->storageRequests().size(), 1);
+        QCOMPARE(task->currentChunkIndex(), 1);
+    }
+
+    void unreadableSourceMakesNoNode_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::newRow("missing") << "missing.mp4" << -1;
+        QTest::newRow("empty") << "empty.mp4" << 0;
+    }
+
+    void unreadableSourceMakesNoNode()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        const QString path = size >= 0 ? writeFile(name, size) : mDir.filePath(name);
+        UploadTaskList list(config());
+        UploadTask* task = run(list, path, config());
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailedToReadSourceFile);
+        QCOMPARE(task->progressStatus(), 4);
+        QCOMPARE(mEngine->calls().size(), 0);
+    }
+
+    // --- the story node ---
+
+    void createMap_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tags");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("sentTags");
+
+        QTest::newRow("named") << "Col" << "bike, alps" << "Up" << "Col" << QStringList{"bike", " alps"};
+        QTest::newRow("no name: file name") << "" << "a,,b," << "" << "ride.v2" << QStringList{"a", "b"};
+        QTest::newRow("commas only") << "X" << ",,," << "" << "X" << QStringList();
+    }
+
+    void createMap()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, tags);
+        QFETCH(QString, description);
+        UploadTask::setClockForTesting([]() { return QDateTime(QDate(2012, 1, 1), QTime(0, 0), Qt::UTC); });
+        VMovie movie;
+        movie.setPath(mDir.filePath(QStringLiteral("ride.v2.mp4")), false);
+        movie.setName(name);
+        movie.setTags(tags);
+        movie.setDescription(description);
+        movie.showSpeed = false;
+        UploadTaskList list(config());
+        UploadTask* task = list.instantiateTask(QString(), QString(), QString(), config());
+        task->setMovie(&movie);
+
+        UploadTask::MetaData created;
+        task->fillMetaDataForCreateNode(created);
+        QFETCH(QString, title);
+        QCOMPARE(QString::fromStdString(dynamic_cast<const String*>(valueOf(created, "title"))->value()), title);
+        QCOMPARE(valueOf(created, "description") != nullptr, !description.isEmpty());
+        QVERIFY(!valueOf(created, "locName"));
+        QFETCH(QStringList, sentTags);
+        const auto* list1 = dynamic_cast<const List*>(valueOf(created, "tags"));
+        QCOMPARE(list1 != nullptr, !sentTags.isEmpty());
+        QStringList got;
+        if (list1) {
+            for (const Object* tag : list1->value())
+                got << QString::fromStdString(dynamic_cast<const String*>(tag)->value());
+        }
+        QCOMPARE(got, sentTags);
+        const auto* date = dynamic_cast<const Date*>(valueOf(created, "dateShot"));
+        QVERIFY(date);
+        QCOMPARE(qint64(date->value()), qint64(1325376000));
+        QVERIFY(dynamic_cast<const String*>(valueOf(created, "contentType")));
+        for (const char* flag : {"show_gps_distance", "show_gps_speed", "show_gps_elevation", "map_display_layout",
+                                 "map_inset_corner", "filesize"}) {
+            QVERIFY2(dynamic_cast<const Long*>(valueOf(created, flag)) && valueOf(created, flag)->typeName() == "Long",
+                     flag);
+        }
+        QCOMPARE(dynamic_cast<const Long*>(valueOf(created, "show_gps_speed"))->value(), int64_t(0));
+        QCOMPARE(dynamic_cast<const Long*>(valueOf(created, "show_gps_distance"))->value(), int64_t(1));
+        QCOMPARE(dynamic_cast<const Long*>(valueOf(created, "map_inset_corner"))->value(), int64_t(1));
+
+        UploadTask::MetaData updated;
+        task->fillMetaDataForUpdateNode(updated);
+        QCOMPARE(QString::fromStdString(dynamic_cast<const String*>(valueOf(updated, "title"))->value()), name);
+        QVERIFY(dynamic_cast<const String*>(valueOf(updated, "description")));
+        QVERIFY(dynamic_cast<const String*>(valueOf(updated, "locName")));
+        QVERIFY(!valueOf(updated, "tags"));
+        QCOMPARE(updated.size(), created.size() + (description.isEmpty() ? 2 : 1) - (sentTags.isEmpty() ? 0 : 1));
+        release(created);
+        release(updated);
+        UploadTask::setClockForTesting(UploadTask::Clock());
+    }
+
+    void nodeIdWithoutAssetIdSucceeds()
+    {
+        mEngine->enqueueFor("createNode", FakeUploadEngine::hessianReply(QVariantMap{{QStringLiteral("nid"), 42}}));
+        const QString path = writeFile(QStringLiteral("n42.mp4"), 1000);
+        UploadTaskList list(config());
+        UploadTask* task = run(list, path, config());
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(task->storyId(), 42);
+        QCOMPARE(mEngine->storedFile(42), fileBytes(path));
+        QCOMPARE(mEngine->callsOf("updateNode").first().arguments.at(2).toInt(), 42);
+    }
+
+    void longNodeIdFailsTheAttempt()
+    {
+        mEngine->enqueueFor("createNode",
+                            FakeUploadEngine::hessianReply(QVariantMap{{QStringLiteral("nid"), qlonglong(42)}}));
+        const QString path = writeFile(QStringLiteral("long.mp4"), 1000);
+        UploadTaskList list(config());
+        UploadTask* task = run(list, path, config());
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(mEngine->callsOf("createNode").size(), 2);
+        QVERIFY(task->storyId() != 42);
+        QVERIFY(mCapture->contains(QStringLiteral("No valid node ID found in result map on attempt #0.")));
+    }
+
+    void unauthorizedEndsAtOnce()
+    {
+        mEngine->enqueueFor("createNode",
+                            FakeUploadEngine::hessianReply(QVariantMap{
+                                {QStringLiteral(".error"),
+                                 QVariantMap{{QStringLiteral("_reason"), QStringLiteral("unauthorized")}}}}));
+        const QString path = writeFile(QStringLiteral("unauth.mp4"), 1000);
+        UploadTaskList list(config());
+        UploadTask* task = run(list, path, config());
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultAuthenticationError);
+        QCOMPARE(task->progressStatus(), 4);
+        QCOMPARE(mEngine->callsOf("createNode").size(), 1);
+        QCOMPARE(mEngine->storageRequests().size(), 0);
+    }
+
+    void silentEngineGivesUpAfterItsAttempts()
+    {
+        UploadConfig c = config();
+        c.serverResponseTimeoutMs = 1000;
+        c.createNodeRetryCount = 2;
+        for (int i = 0; i < 2; ++i)
+            mEngine->enqueueFor("createNode", FakeUploadEngine::silence());
+        const QString path = writeFile(QStringLiteral("silent.mp4"), 1000);
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultUnableToCreateNode);
+        QCOMPARE(mEngine->callsOf("createNode").size(), 2);
+    }
+
+    // --- chunks, retries, stalls ---
+
+    void failedPutsStepThroughTheChunkSizes()
+    {
+        UploadConfig c = config();
+        const qint64 sizes[] = {1000000, 500000, 400000, 300000, 200000, 100000};
+        for (int i = 0; i < UploadConfig::kChunkSizeCount; ++i)
+            c.chunkSizes[i] = sizes[i];
+        for (int i = 0; i < 5; ++i)
+            mEngine->enqueueStorage(MwTest::HttpRoute::text(500, "storage down"));
+        VEventTracker::instance()->clearForTesting();
+        const QString path = writeFile(QStringLiteral("shrink.mp4"), 1500000);
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        const QList<MwTest::RecordedRequest> puts = mEngine->storageRequests();
+        QVERIFY(puts.size() >= 6);
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(puts.at(i).header("Content-Length"), QByteArray::number(sizes[i]));
+            QVERIFY(puts.at(i).target.endsWith("offset=0"));
+        }
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("NumOfChunkRetry%1").arg(i)), quint32(1));
+        QCOMPARE(mEngine->storedFile(task->storyId()), fileBytes(path));
+    }
+
+    void attemptsUsedUp_data()
+    {
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<int>("result");
+        MwTest::HttpRoute slow = MwTest::HttpRoute::text(200, QByteArray());
+        slow.delayMs = 4000;
+        QTest::newRow("time-out") << slow << int(UploadTask::UploadResultTimeout);
+        QTest::newRow("HTTP error") << MwTest::HttpRoute::text(503, "busy") << int(UploadTask::UploadResultNetworkError);
+    }
+
+    void attemptsUsedUp()
+    {
+        QFETCH(MwTest::HttpRoute, answer);
+        UploadConfig c = config();
+        c.chunkUploadTimeoutMs = 1000;
+        c.serverResponseTimeoutMs = 10000;
+        c.chunkRetryCount = 2;
+        mEngine->enqueueStorage(answer);
+        mEngine->enqueueStorage(answer);
+        const QString path = writeFile(QStringLiteral("usedup.mp4"), 1000);
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QTEST(int(task->uploadResult()), "result");
+        QCOMPARE(mEngine->storageRequests().size(), 2);
+        QVERIFY(mCapture->contains(QStringLiteral("Failed to upload a chunk even after 2 retries.")));
+    }
+
+    void noAttemptAllowedIsAFailure()
+    {
+        UploadConfig c = config();
+        c.chunkRetryCount = 0;
+        const QString path = writeFile(QStringLiteral("none.mp4"), 1000);
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(mEngine->storageRequests().size(), 0);
+    }
+
+    void failedCompletionMovesOnByTheStoredBytes_data()
+    {
+        QTest::addColumn<MwTest::HttpRoute>("completion");
+        QTest::newRow("500") << FakeUploadEngine::status(500);
+        QTest::newRow("no answer in time") << FakeUploadEngine::silence();
+    }
+
+    void failedCompletionMovesOnByTheStoredBytes()
+    {
+        QFETCH(MwTest::HttpRoute, completion);
+        UploadConfig c = config(400000);
+        c.serverResponseTimeoutMs = 1000;
+        mEngine->enqueueFor("completeChunkUpload", completion);
+        const QString path = writeFile(QStringLiteral("complete.mp4"), 1000000);
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        // Chunk 0 went up once; the second request for its address was
+        // answered "already stored" and the loop moved on by its bytes.
+        QCOMPARE(mEngine->storageRequests().size(), 3);
+        QCOMPARE(mEngine->callsOf("getChunkUploadUrl").size(), 4);
+        QVERIFY(mCapture->contains(QStringLiteral("the previous chunk upload must have succeeded. Moving on")));
+        QCOMPARE(mEngine->storedFile(task->storyId()), fileBytes(path));
+    }
+
+    void pickedUpTaskStartsOverOnce()
+    {
+        UploadConfig c = config(400000);
+        c.chunkRetryCount = 1;
+        mEngine->enqueueStorage(MwTest::HttpRoute::text(500, "down"));
+        const QString path = writeFile(QStringLiteral("picked.mp4"), 1000000);
+        UploadTaskList list(c);
+        UploadTask* failed = run(list, path, c);
+        QVERIFY(failed);
+        QCOMPARE(failed->uploadResult(), UploadTask::UploadResultNetworkError);
+        const int firstNode = failed->storyId();
+        QVERIFY(firstNode > 0);
+
+        // The retry carries the node; its first attempt fails too, so it
+        // starts over from scratch with a new node.
+        c.chunkRetryCount = 3;
+        list.setUploadConfig(c);
+        mEngine->enqueueStorage(MwTest::HttpRoute::text(500, "down"));
+        UploadTask* retry = list.retry(failed, nullptr);
+        QCOMPARE(retry->storyId(), firstNode);
+        QVERIFY(waitForEnd(retry));
+        QCOMPARE(retry->uploadResult(), UploadTask::UploadResultSuccess);
+        QVERIFY(retry->storyId() != firstNode);
+        QCOMPARE(mEngine->callsOf("createNode").size(), 2);
+        QVERIFY(mCapture->contains(QStringLiteral("we start from scratch again")));
+        QCOMPARE(mEngine->storedFile(retry->storyId()), fileBytes(path));
+    }
+
+    void stalledStorageWaitsForTheNetwork()
+    {
+        UploadConfig c = config(400000);
+        c.serverResponseTimeoutMs = 2000;
+        mEngine->setStorageStopsReadingAfter(64 * 1024);
+        const QString path = writeFile(QStringLiteral("stall.mp4"), 1000000);
+        UploadTaskList list(c);
+        UploadTask* task = newTask(list, path, c);
+        bool stalled = false;
+        connect(task, &VBackgroundTask::activeStatusChanged, this, [&](VBackgroundTask* t) {
+            if (t->activeStatus() == VBackgroundTask::ActiveWaitingForNetwork && !stalled) {
+                stalled = true;
+                mEngine->enableStorage();
+            }
+        });
+        // The status is read on the task thread too: note the stall there.
+        QAtomicInt sawStall(0);
+        connect(
+            task, &VBackgroundTask::activeStatusChanged, task,
+            [&](VBackgroundTask* t) {
+                if (t->activeStatus() == VBackgroundTask::ActiveWaitingForNetwork)
+                    sawStall = 1;
+            },
+            Qt::DirectConnection);
+        list.add(task);
+        QVERIFY(waitForEnd(task));
+        QVERIFY(sawStall.loadAcquire() == 1);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QVERIFY(mCapture->contains(QStringLiteral("timeout of 2 seconds reached!")));
+        QCOMPARE(mEngine->storedFile(task->storyId()), fileBytes(path));
+        // The probe was asked.
+        bool probed = false;
+        for (const MwTest::RecordedRequest& request : mServer.requests())
+            probed = probed || request.path == "/";
+        QVERIFY(probed);
+    }
+
+    // --- aborts ---
+
+    void abortDuringATransferEndsTheTask()
+    {
+        UploadConfig c = config();
+        c.serverResponseTimeoutMs = 600000;
+        mEngine->setStorageStopsReadingAfter(64 * 1024);
+        const QString path = writeFile(QStringLiteral("abort.mp4"), 3 * kMiB);
+        UploadTaskList list(c);
+        UploadTask* task = newTask(list, path, c);
+        list.add(task);
+        QVERIFY(QTest::qWaitFor([this]() { return mEngine->storageRequests().size() == 1; }, 20000));
+        QPointer<UploadTask> guard(task);
+        list.deleteTask(task, true);
+        // Far below the stall time-out of ten minutes that would otherwise
+        // end it (a task still running after deleteTask's bound is deleted
+        // once its thread ends).
+        QVERIFY(QTest::qWaitFor([guard]() { return guard && guard->isFinished(); }, 3000));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(task->progressStatus(), 4);
+    }
+
+    void deleteDuringTheNodePauseReturnsAtOnce()
+    {
+        mEngine->enqueueFor("createNode",
+                            FakeUploadEngine::hessianReply(QVariantMap{
+                                {QStringLiteral(".error"),
+                                 QVariantMap{{QStringLiteral("_reason"), QStringLiteral("busy")}}}}));
+        const QString path = writeFile(QStringLiteral("pause.mp4"), 1000);
+        UploadTaskList list(config());
+        UploadTask* task = newTask(list, path, config());
+        list.add(task);
+        QVERIFY(QTest::qWaitFor(
+            [this]() { return mCapture->contains(QStringLiteral("Will try again in 8 seconds.")); }, 20000));
+        list.deleteTask(task, true);
+        // Ended within deleteTask's bound, far below the 8 s pause.
+        QVERIFY(task->isFinished());
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(mEngine->callsOf("createNode").size(), 1);
+    }
+
+    // --- the web story and the thumbnail ---
+
+    void webStoryAndThumbnail_data()
+    {
+        QTest::addColumn<bool>("autoShare");
+        QTest::addColumn<bool>("trackShared");
+        QTest::addColumn<qint64>("frameTime");
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("story");
+        QTest::addColumn<bool>("thumbnail");
+        QTest::newRow("nothing to tell") << false << true << qint64(-1) << false << 640 << false << false;
+        QTest::newRow("track hidden") << false << false << qint64(-1) << false << 640 << true << false;
+        QTest::newRow("auto-share") << true << true << qint64(-1) << false << 640 << true << false;
+        QTest::newRow("chosen frame") << false << true << qint64(1000) << false << 320 << false << true;
+        QTest::newRow("custom thumbnail") << false << true << qint64(-1) << true << 640 << false << true;
+        QTest::newRow("small custom thumbnail") << false << true << qint64(-1) << true << 639 << false << false;
+    }
+
+    void webStoryAndThumbnail()
+    {
+        QFETCH(bool, autoShare);
+        QFETCH(bool, trackShared);
+        QFETCH(qint64, frameTime);
+        MwTest::FakeMakerService maker(&mServer);
+        VUser account;
+        WebConnectModule webConnect(nullptr, nullptr);
+        VAccountEnvironment environment;
+        environment.signingKey = [] { return QStringLiteral("upload-test-signing-key"); };
+        VUser::setEnvironment(environment);
+        webConnect.setUser(&account);
+        account.setWebConnectModule(&webConnect);
+        account.setCredentials(QStringLiteral("U1"), QStringLiteral("rider"), QStringLiteral("rider@example.org"),
+                               QStringLiteral("ride-pw"), QString());
+        VMovie::setWebAccountProvider([&account] { return &account; });
+        MwTest::FakeUser user;
+        user.id = QStringLiteral("U1");
+        user.email = QStringLiteral("rider@example.org");
+        user.displayName = QStringLiteral("rider");
+        user.password = QStringLiteral("ride-pw");
+        maker.addUser(user);
+        maker.setSigner({QByteArrayLiteral("upload-test-signing-key"), QString(), QStringLiteral("U1")});
+        maker.addStory(QStringLiteral("S9"), {{QStringLiteral("id"), QStringLiteral("S9")}});
+        // A node of its own for each row: the storage keeps what it took.
+        const int node = 5000 + int(qHash(QByteArray(QTest::currentDataTag())) % 4000);
+        const QString assetId = QStringLiteral("A%1").arg(node);
+        maker.addAsset(assetId, {{QStringLiteral("id"), 77}, {QStringLiteral("story_id"), 4711}});
+        mEngine->enqueueFor("createNode", FakeUploadEngine::hessianReply(QVariantMap{
+                                              {QStringLiteral("nid"), node}, {QStringLiteral("asset_id"), assetId}}));
+
+        QDir().mkpath(mDir.filePath(QStringLiteral("lib")));
+        const QString path = writeFile(QStringLiteral("lib/story.mp4"), 1000);
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        movie.instantiateMetadata(false);
+        VObjectMetadata* frameItem = movie.metadata(kMetadataType_MovieFrame);
+        QVERIFY(frameItem);
+        QFETCH(int, width);
+        QFETCH(bool, custom);
+        QImage picture(width, 360, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(frameItem->path(kMetadataPathType_Resource), "JPG"));
+        movie.setName(QStringLiteral("Story"));
+        QFETCH(bool, story);
+        // A movie without its web story id looks it up through its asset.
+        if (story)
+            movie.setStoryId(QStringLiteral("S9"));
+        movie.setGpsTrackIsShared(trackShared);
+        if (autoShare)
+            movie.addSharingService(VSharingService(QStringLiteral("YouTube"), true));
+        if (frameTime >= 0)
+            movie.setFrameMediaTime(frameTime, false);
+        movie.setHaveCustomThumbnail(custom);
+
+        UploadTaskList list(config());
+        UploadTask* task =
+            list.instantiateTask(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), QString(), config());
+        task->setMovie(&movie);
+        list.add(task);
+        const bool ended = waitForEnd(task);
+        VMovie::setWebAccountProvider(nullptr);
+        VUser::setEnvironment(VAccountEnvironment());
+        account.setWebConnectModule(nullptr);
+        QVERIFY(ended);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        bool storyPut = false;
+        bool assetPut = false;
+        for (const MwTest::RecordedRequest& request : mServer.requests()) {
+            storyPut = storyPut || (request.method == "PUT" && request.path == "/stories/S9.json");
+            assetPut = assetPut || (request.method == "PUT" && request.path == "/assets/" + assetId.toLatin1() + ".json");
+        }
+        QCOMPARE(storyPut, story);
+        QTEST(assetPut, "thumbnail");
+    }
+
+    // --- test hooks ---
+
+    void hooks_data()
+    {
+        QTest::addColumn<QString>("hook");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("withSession");
+        QTest::newRow("timing out chunk") << "mockfail-TimingOutChunkNo" << 0 << true;
+        QTest::newRow("completion error") << "mockfail-CompleteChunkUploadErrorNo" << 0 << true;
+        QTest::newRow("retry successful chunk") << "mockfail-RetrySuccessfulChunkNo" << 0 << true;
+        QTest::newRow("create node") << "mockfail-CreateNode" << 2 << true;
+        QTest::newRow("no session") << "mockfail-TimingOutChunkNo" << 0 << false;
+    }
+
+    void hooks()
+    {
+        QFETCH(QString, hook);
+        QFETCH(int, value);
+        QFETCH(bool, withSession);
+        // The first PUT answers late: only a forced time-out notices.
+        MwTest::HttpRoute slow = MwTest::HttpRoute::text(200, QByteArray());
+        slow.delayMs = 2500;
+        if (withSession && hook == QLatin1String("mockfail-TimingOutChunkNo"))
+            mEngine->enqueueStorage(slow);
+        std::unique_ptr<Session> session;
+        if (withSession) {
+            session.reset(new Session(mDir.path(), {{hook, value}}));
+            QVERIFY(session->started());
+        }
+        const int linesBefore = mCapture->count(QStringLiteral("***AS_TEST***"));
+        const QString path = writeFile(QStringLiteral("hook.mp4"), 1000000);
+        UploadTaskList list(config(400000));
+        UploadTask* task = run(list, path, config(400000));
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(mEngine->storedFile(task->storyId()), fileBytes(path));
+        const int lines = mCapture->count(QStringLiteral("***AS_TEST***")) - linesBefore;
+        const int creates = mEngine->callsOf("createNode").size();
+        if (!withSession) {
+            QCOMPARE(lines, 0);
+            QCOMPARE(creates, 1);
+            QCOMPARE(mEngine->storageRequests().size(), 3);
+            return;
+        }
+        QVERIFY(mCapture->contains(QStringLiteral("type=Generic, caption=upload, test=") + hook));
+        if (hook == QLatin1String("mockfail-CreateNode")) {
+            QCOMPARE(lines, 2);
+            QCOMPARE(creates, 3);
+        } else {
+            QCOMPARE(lines, 1);
+            QCOMPARE(creates, 1);
+            // Chunk 0 took a second attempt.
+            QCOMPARE(mEngine->callsOf("getChunkUploadUrl").size(), 4);
+        }
+    }
+
+private:
+    QTemporaryDir mDir;
+    MwTest::TestServer mServer;
+    std::unique_ptr<FakeUploadEngine> mEngine;
+    std::unique_ptr<MwTest::LogCapture> mCapture;
+};
+
+int main(int argc, char* argv[])
+{
+    MirrowscapeApplication application(argc, argv, QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"),
+                                       QStringLiteral("3.6.2.1043"));
+    TestOwnServiceUpload test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ownserviceupload.moc"

@@ -1,0 +1,347 @@
+// One upload task: its values, the hand-off to the YouTube client as the
+// fake video site records it, and the end of the upload with and without
+// the Facebook wall post.
+
+#include "MwTestSupport.h"
+#include "UploadTaskFixture.h"
+
+using namespace UploadTest;
+
+class TestUploadTask : public QObject
+{
+    Q_OBJECT
+
+    // Runs one task of a fresh queue to its end.
+    UploadTask* runToEnd(UploadTaskList& list, const VMovie& movie,
+                         const QString& service = DirectSharingService::kYouTubeUploadService)
+    {
+        UploadTask* task = TaskFixture::task(list, movie, service);
+        list.add(task);
+        if (!TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished) || !task->wait(20000))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return task;
+    }
+
+    // The Atom entry of the last upload request.
+    QByteArray lastEntry() const
+    {
+        const QList<MwTest::RecordedRequest> requests = f.site.uploadRequests();
+        if (requests.isEmpty())
+            return QByteArray();
+        const QByteArray body = requests.last().body;
+        const int start = body.indexOf("<entry");
+        const int end = body.indexOf("</entry>");
+        return start >= 0 && end > start ? body.mid(start, end - start) : QByteArray();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(f.start()); }
+
+    void cleanupTestCase() { f.stop(); }
+
+    void init()
+    {
+        f.server.clearRequests();
+        f.graph.clearPosts();
+        f.graph.clearAnswer();
+        f.site.setUploadAnswerByDefault();
+        FbUserInfo::getInstance()->clear();
+    }
+
+    // --- values ---
+
+    void resultNames_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("0") << 0 << "none";
+        QTest::newRow("1") << 1 << "success";
+        QTest::newRow("2") << 2 << "unable_to_create_s3_node";
+        QTest::newRow("3") << 3 << "authentication_error";
+        QTest::newRow("4") << 4 << "failed_to_read_source_file";
+        QTest::newRow("5") << 5 << "network_error";
+        QTest::newRow("6") << 6 << "timeout";
+        QTest::newRow("7 canceled") << 7 << "";
+        QTest::newRow("8") << 8 << "failed";
+        QTest::newRow("9 unknown") << 9 << "";
+    }
+
+    void resultNames()
+    {
+        QFETCH(int, code);
+        QTEST(UploadTask::uploadResultName(static_cast<UploadTask::UploadResult_t>(code)), "name");
+    }
+
+    void freshTaskValues()
+    {
+        UploadTaskList list{UploadConfig()};
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("fresh.mp4"), 1000);
+        UploadTask* task = TaskFixture::task(list, *movie);
+        QCOMPARE(task->progressStatus(), 0);
+        QCOMPARE(task->activeStatus(), 1);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultNone);
+        QCOMPARE(task->currentChunkRetryIndex(), -1);
+        QCOMPARE(task->taskList(), &list);
+        QCOMPARE(task->parent(), &list);
+        QCOMPARE(task->sourceFilename(), QStringLiteral("fresh.mp4"));
+        QCOMPARE(task->title(), QStringLiteral("Ride fresh.mp4"));
+        // Not started: no upload file yet, so no size.
+        QVERIFY(task->uploadFilePath().isEmpty());
+        QCOMPARE(task->uploadFileSize(), qint64(0));
+        QString user;
+        QString password;
+        task->userCredentials(&user, &password);
+        QCOMPARE(user, QStringLiteral("user-1"));
+        QCOMPARE(password, QStringLiteral("own-secret"));
+        UploadTask* same = TaskFixture::task(list, *movie);
+        QVERIFY(task->equals(*same));
+    }
+
+    void cloneForRetryContinues()
+    {
+        UploadConfig config;
+        config.chunkRetryCount = 3;
+        UploadTaskList list(config);
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("again.mp4"), 1234);
+        UploadTask* first = TaskFixture::task(list, *movie);
+        UploadTask* second = TaskFixture::task(list, *movie);
+        second->cloneForRetry(*first);
+        UploadTask* third = TaskFixture::task(list, *movie);
+        third->setUserCredentials(QStringLiteral("other"), QStringLiteral("other-secret"));
+        QSignalSpy progress(third, &VBackgroundTask::progressStatusChanged);
+        QSignalSpy active(third, &VBackgroundTask::activeStatusChanged);
+        third->cloneForRetry(*second);
+        QCOMPARE(second->retryCount(), 1);
+        QCOMPARE(third->retryCount(), 2);
+        UploadTask* fourth = TaskFixture::task(list, *movie);
+        fourth->cloneForRetry(*third);
+        QCOMPARE(fourth->retryCount(), 3);
+        QCOMPARE(fourth->uploadResult(), UploadTask::UploadResultNone);
+        QCOMPARE(fourth->progressStatus(), 0);
+        QCOMPARE(fourth->activeStatus(), 1);
+        QCOMPARE(fourth->currentChunkRetryIndex(), -1);
+        QCOMPARE(fourth->currentChunkIndex(), third->currentChunkIndex());
+        QCOMPARE(fourth->uploadedBytesCount(), third->uploadedBytesCount());
+        QCOMPARE(fourth->uploadConfig().chunkRetryCount, 3);
+        QCOMPARE(fourth->sourceFilePath(), movie->path());
+        QString user;
+        third->userCredentials(&user, nullptr);
+        QCOMPARE(user, QStringLiteral("user-1"));
+        QCOMPARE(progress.count() + active.count(), 0);
+    }
+
+    void emptyServiceNameRunsTheOwnService_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("Travlen") << DirectSharingService::kTravlenUploadService;
+        QTest::newRow("empty name") << QString();
+    }
+
+    void emptyServiceNameRunsTheOwnService()
+    {
+        // A source file that is gone: the own-service path ends before it
+        // asks the upload engine for anything.
+        QFETCH(QString, service);
+        UploadTaskList list{UploadConfig()};
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("own.mp4"), 2048);
+        QVERIFY(QFile::remove(movie->path()));
+        UploadTask* task = runToEnd(list, *movie, service);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailedToReadSourceFile);
+        QCOMPARE(task->progressStatus(), 4);
+        QCOMPARE(task->uploadFilePath(), movie->path());
+        QCOMPARE(f.site.uploadRequests().size(), 0);
+        // The failure makes the next launches log verbosely.
+        QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("enableMirrowscapeLoggingCount")).toInt(), 2);
+        VAppSettings::setUserPreferenceValue(QStringLiteral("enableMirrowscapeLoggingCount"), -1);
+    }
+
+    void cancelOfOwnServiceTaskChangesNothing()
+    {
+        UploadTaskList list{UploadConfig()};
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("own2.mp4"));
+        UploadTask* task = TaskFixture::task(list, *movie, DirectSharingService::kTravlenUploadService);
+        QSignalSpy progress(task, &VBackgroundTask::progressStatusChanged);
+        task->abort();
+        QCOMPARE(task->activeStatus(), 5);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultNone);
+        QCOMPARE(task->progressStatus(), 0);
+        QCOMPARE(progress.count(), 0);
+    }
+
+    // --- the hand-off ---
+
+    void entryCarriesTheMovie_data()
+    {
+        QTest::addColumn<QString>("tags");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("isPrivate");
+        QTest::addColumn<QByteArray>("keywords");
+        QTest::addColumn<QByteArray>("term");
+        QTest::newRow("surf") << "surf" << "" << false << QByteArray("surf, Travlen") << QByteArray("Sports");
+        QTest::newRow("holds Travlen") << "surf,Travlen" << "Travel & Events" << true
+                                       << QByteArray("surf,Travlen") << QByteArray("Travel");
+        QTest::newRow("other case") << "travlen" << "Autos & Vehicles" << false
+                                    << QByteArray("travlen, Travlen") << QByteArray("Autos");
+    }
+
+    void entryCarriesTheMovie()
+    {
+        QFETCH(QString, tags);
+        QFETCH(QString, category);
+        QFETCH(bool, isPrivate);
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("entry.mp4"));
+        movie->setName(QStringLiteral("Pointe du Raz"));
+        movie->setDescription(QStringLiteral("Waves at noon"));
+        movie->setTags(tags);
+        movie->setYouTubeCategory(category);
+        movie->setYouTubePrivateMovie(isPrivate);
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = runToEnd(list, *movie);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(task->directUploadUrl(), f.watchUrl(QStringLiteral("fakeVideo01")));
+        QCOMPARE(task->uploadFileSize(), qint64(64 * 1024));
+
+        const QByteArray entry = lastEntry();
+        QVERIFY2(entry.contains("<media:title type='plain'>Pointe du Raz</media:title>"), entry.constData());
+        QVERIFY(entry.contains("<media:description type='plain'>Waves at noon</media:description>"));
+        QFETCH(QByteArray, keywords);
+        QVERIFY2(entry.contains("<media:keywords>" + keywords + "</media:keywords>"), entry.constData());
+        QFETCH(QByteArray, term);
+        QVERIFY(entry.contains("categories.cat'>" + term));
+        QCOMPARE(entry.contains("<yt:private/>"), isPrivate);
+    }
+
+    void progressFollowsTheClient()
+    {
+        MwTest::LogCapture capture;
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("progress.mp4"), 2 * 1024 * 1024);
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = TaskFixture::task(list, *movie);
+        QSignalSpy progress(task, &UploadTask::progressUpdate);
+        list.add(task);
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+        QVERIFY(task->wait(20000));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).value<UploadTask*>(), task);
+        QVERIFY(progress.last().at(1).toLongLong() > 2 * 1024 * 1024);
+        QVERIFY(capture.contains(QStringLiteral("UploadTask::run() for ") + movie->path()));
+        QVERIFY(capture.contains(QStringLiteral("[SHARE ON INTERNET]: UPLOAD FINISHED")));
+    }
+
+    // --- the end of the upload and the wall post ---
+
+    void failedTransferEndsWithoutPost()
+    {
+        FbUserInfo::getInstance()->setSessionKey(QString::fromLatin1(kFacebookToken));
+        f.site.setUploadReply(500, "<errors/>");
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("failing.mp4"));
+        movie->setShareToFacebook(true);
+        movie->setFacebookDescription(QStringLiteral("Look"));
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = runToEnd(list, *movie);
+        QVERIFY(task);
+        QCOMPARE(f.site.uploadRequests().size(), 1);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(task->progressStatus(), 4);
+        QVERIFY(task->directUploadUrl().isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(f.graph.posts().size(), 0);
+    }
+
+    void successPostsToTheWall_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("withText");
+        QTest::newRow("with text") << QStringLiteral("My ride & more") << true;
+        QTest::newRow("address alone") << QString() << false;
+    }
+
+    void successPostsToTheWall()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, withText);
+        FbUserInfo::getInstance()->setSessionKey(QString::fromLatin1(kFacebookToken));
+        f.site.setUploadVideoId(QStringLiteral("wall01"));
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("wall.mp4"));
+        movie->setShareToFacebook(true);
+        movie->setFacebookDescription(text);
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = runToEnd(list, *movie);
+        f.site.setUploadVideoId(QStringLiteral("fakeVideo01"));
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        const QString url = f.watchUrl(QStringLiteral("wall01"));
+        QTest::qWait(200);
+        const QList<MwTest::GraphPost> posts = f.graph.posts();
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().field(QStringLiteral("message")), withText ? text + QLatin1Char('\n') + url : url);
+        QCOMPARE(posts.first().field(QStringLiteral("access_token")), QString::fromLatin1(kFacebookToken));
+    }
+
+    void noPostWithoutTokenOrFacebookMark_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("empty token") << QString() << true;
+        QTest::newRow("not marked") << QString::fromLatin1(kFacebookToken) << false;
+    }
+
+    void noPostWithoutTokenOrFacebookMark()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, marked);
+        FbUserInfo::getInstance()->setSessionKey(token);
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("nopost.mp4"));
+        movie->setShareToFacebook(marked);
+        movie->setFacebookDescription(QStringLiteral("Look"));
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = runToEnd(list, *movie);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QTest::qWait(200);
+        QCOMPARE(f.graph.posts().size(), 0);
+    }
+
+    void canceledTaskPostsNothing()
+    {
+        FbUserInfo::getInstance()->setSessionKey(QString::fromLatin1(kFacebookToken));
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("canceled.mp4"));
+        movie->setShareToFacebook(true);
+        movie->setFacebookDescription(QStringLiteral("Look"));
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = TaskFixture::task(list, *movie, DirectSharingService::kTravlenUploadService);
+        // Canceled after its start was decided, before its thread ran.
+        task->abort();
+        task->start();
+        QVERIFY(task->wait(20000));
+        QCOMPARE(task->progressStatus(), 4);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QTest::qWait(200);
+        QCOMPARE(f.graph.posts().size(), 0);
+    }
+
+    void silentGraphStillFinishes()
+    {
+        MwTest::LogCapture capture;
+        FbUserInfo::getInstance()->setSessionKey(QString::fromLatin1(kFacebookToken));
+        f.graph.setAnswer(MwTest::HttpRoute::silent());
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("silent.mp4"));
+        movie->setShareToFacebook(true);
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = runToEnd(list, *movie);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(task->progressStatus(), 4);
+        QCOMPARE(f.graph.posts().size(), 1);
+        QVERIFY(!task->isRunning());
+    }
+
+private:
+    TaskFixture f;
+};
+
+MW_TEST_MAIN(TestUploadTask)
+#include "tst_uploadtask.moc"
