@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 
 using EditorTest::Library;
 using EditorTest::clickOk;
@@ -270,6 +271,46 @@ private slots:
         QCOMPARE(shown->location(), QStringLiteral("Atlantis"));
         QCOMPARE(shown->latitude(), 10.5);
         QCOMPARE(shown->longitude(), 20.25);
+        mServices->setSearchAnswer(
+            QByteArray("[{\"lat\":\"47.6097\",\"lon\":\"-122.3331\",\"display_name\":\"Seattle\"}]"));
+    }
+
+    void goneDuringTheWait_data()
+    {
+        QTest::addColumn<bool>("deleteEditor");
+        QTest::newRow("movie deleted") << false;
+        QTest::newRow("editor deleted") << true;
+    }
+    void goneDuringTheWait()
+    {
+        QFETCH(bool, deleteEditor);
+        MwTest::HttpRoute silent;
+        silent.neverAnswer = true;
+        mServices->server.setRoute(QStringLiteral("/geo/search"), silent);
+        EditorTest::setLookupWait(*mServices, 30);
+        QPointer<VMovie> shown = new VMovie;
+        shown->setName(QStringLiteral("Loose"));
+        QPointer<MovieInformationDialog> editor = openEditor({shown.data()}, true);
+        QVERIFY(editor);
+        editor->setLocation(QStringLiteral("Atlantis"), false);
+        QElapsedTimer waited;
+        waited.start();
+        if (deleteEditor)
+            QTimer::singleShot(200, editor.data(), &QObject::deleteLater);
+        else
+            QTimer::singleShot(200, shown.data(), &QObject::deleteLater);
+        QTest::mouseClick(editor->form.mInfoDoneButton, Qt::LeftButton);
+        // The wait ends at once, long before its bound, and nothing is saved.
+        QVERIFY(waited.elapsed() < 25000);
+        if (deleteEditor) {
+            QVERIFY(editor.isNull());
+            QVERIFY(shown->location().isEmpty());
+            delete shown;
+        } else {
+            // OK goes on without the movie: the editor closes.
+            QVERIFY(shown.isNull());
+            QVERIFY(QTest::qWaitFor([&] { return editor.isNull(); }, 5000));
+        }
         mServices->setSearchAnswer(
             QByteArray("[{\"lat\":\"47.6097\",\"lon\":\"-122.3331\",\"display_name\":\"Seattle\"}]"));
     }
