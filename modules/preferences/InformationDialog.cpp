@@ -55,6 +55,11 @@ void InformationDialog::init(enumDialogMode mode)
     connect(form.mInfoPreviousButton, &QPushButton::clicked, this, &InformationDialog::onPreviousClicked);
     connect(form.mInfoCancelButton, &QPushButton::clicked, this, &InformationDialog::onCancelClicked);
 
+    // The button row lies on the dialog's own background, whatever the
+    // application's sheet gives frames of that name elsewhere.
+    form.mBottomButtonFrame->setStyleSheet(
+        QStringLiteral("QFrame#mBottomButtonFrame { background: transparent; border: none; }"));
+
     form.mInfoDoneButton->setFocus(Qt::OtherFocusReason);
     form.mInfoDoneButton->setDefault(true);
 }

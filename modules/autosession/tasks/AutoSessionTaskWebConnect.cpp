@@ -124,48 +124,46 @@ bool AutoSessionTaskWebConnect::getObject()
     return true;
 }
 
-bool AutoSessionTaskWebConnect::setMovieThumbnail()
+template <class Use>
+bool AutoSessionTaskWebConnect::withFetchedObject(Use use) const
 {
-    const QString file = absolutePath(parameterValue(QStringLiteral("file-path-1"), nullptr));
     const JsonObjectType_t type = objectType();
     const QString id = objectId();
     WebConnectModule* web = module();
     if (!web)
         return false;
     const CallScope get(web, web->call(kWebConnectOperation_GetObject, type, id, nullptr, false));
-    JsonObject* object = get.reply();
-    if (!object) {
-        QLOG_ERROR() << "AutoSessionTaskWebConnect::setMovieThumbnail(): did not get a JSON object back.";
-        return false;
-    }
-    auto* asset = qobject_cast<JsonObjectAsset*>(object);
-    if (!asset) {
-        QLOG_ERROR() << "AutoSessionTaskWebConnect::setMovieThumbnail(): the object is not an asset; nothing sent.";
-        return false;
-    }
-    asset->addField(QStringLiteral("asset[story_ids]"), asset->story_id);
-    const QFileInfo info(file);
-    MultiPartFile_t upload;
-    upload.path = file;
-    upload.fileName = info.fileName();
-    upload.mimeType = VFileUtils::mimeTypeFromFileExtension(info.suffix());
-    upload.fieldName = QStringLiteral("asset[asset_screenshots_attributes][0][screenshot]");
-    asset->files.append(upload);
-    const CallScope put(web, web->call(kWebConnectOperation_SetAssetThumbnail, type, id, asset, false), asset);
-    return true;
+    return use(web, type, id, get.reply());
+}
+
+bool AutoSessionTaskWebConnect::setMovieThumbnail()
+{
+    const QString file = absolutePath(parameterValue(QStringLiteral("file-path-1"), nullptr));
+    return withFetchedObject([&](WebConnectModule* web, JsonObjectType_t type, const QString& id, JsonObject* object) {
+        if (!object) {
+            QLOG_ERROR() << "AutoSessionTaskWebConnect::setMovieThumbnail(): did not get a JSON object back.";
+            return false;
+        }
+        auto* asset = qobject_cast<JsonObjectAsset*>(object);
+        if (!asset) {
+            QLOG_ERROR() << "AutoSessionTaskWebConnect::setMovieThumbnail(): the object is not an asset; nothing sent.";
+            return false;
+        }
+        asset->addField(QStringLiteral("asset[story_ids]"), asset->story_id);
+        const QFileInfo info(file);
+        MultiPartFile_t upload;
+        upload.path = file;
+        upload.fileName = info.fileName();
+        upload.mimeType = VFileUtils::mimeTypeFromFileExtension(info.suffix());
+        upload.fieldName = QStringLiteral("asset[asset_screenshots_attributes][0][screenshot]");
+        asset->files.append(upload);
+        const CallScope put(web, web->call(kWebConnectOperation_SetAssetThumbnail, type, id, asset, false), asset);
+        return true;
+    });
 }
 
 bool AutoSessionTaskWebConnect::setAutoShareFlags()
 {
-    const JsonObjectType_t type = objectType();
-    const QString id = objectId();
-    WebConnectModule* web = module();
-    if (!web)
-        return false;
-    const CallScope get(web, web->call(kWebConnectOperation_GetObject, type, id, nullptr, false));
-    JsonObject* object = get.reply();
-    if (!object)
-        return false;
     QVariantMap flags;
     for (int n = 0; n <= 9; ++n) {
         bool found = false;
@@ -175,11 +173,15 @@ bool AutoSessionTaskWebConnect::setAutoShareFlags()
             break;
         flags.insert(QStringLiteral("%1_autoshare").arg(service), QStringLiteral("true"));
     }
-    QVariantMap body;
-    body.insert(QStringLiteral("story"), flags);
-    object->setOriginalVariant(body);
-    const CallScope put(web, web->call(kWebConnectOperation_SetAutoShareFlags, type, id, object, false), object);
-    return true;
+    return withFetchedObject([&](WebConnectModule* web, JsonObjectType_t type, const QString& id, JsonObject* object) {
+        if (!object)
+            return false;
+        QVariantMap body;
+        body.insert(QStringLiteral("story"), flags);
+        object->setOriginalVariant(body);
+        const CallScope put(web, web->call(kWebConnectOperation_SetAutoShareFlags, type, id, object, false), object);
+        return true;
+    });
 }
 
 bool AutoSessionTaskWebConnect::removeLinkedAccount()

@@ -35,4 +35,9 @@ private:
     static WebConnectModule* module();
     JsonObjectType_t objectType() const;
     QString objectId() const;
+    // Fetches the object named by "object-type" and "object-id" and returns
+    // use(module, type, id, reply or null); the fetch is released afterwards.
+    // False without a module.
+    template <class Use>
+    bool withFetchedObject(Use use) const;
 };
