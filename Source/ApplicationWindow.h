@@ -105,7 +105,7 @@ public slots:
     void onLogoutFromYouTube();
     void onLogoutFromFacebook();
     void setLoginOutEnabled();
-    void showPreferences(QString page = QString());
+    void showPreferences(QString page = QString()) override;
     void onShareToYouTubeTriggered();
     void onShareToVimeoTriggered();
     void onShareMovie(VMovie* inMovie, QString aMovieFilePath, QString movieUploadServiceName);

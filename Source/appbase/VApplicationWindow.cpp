@@ -205,6 +205,8 @@ void VApplicationWindow::importMovies(QStringList, bool) {}
 
 void VApplicationWindow::onImportGPS() {}
 
+void VApplicationWindow::showPreferences(QString) {}
+
 bool VApplicationWindow::quitApplication()
 {
     VModuleManager* manager = app ? app->moduleManager() : nullptr;

@@ -126,6 +126,9 @@ public slots:
     // Opens the GPS editor to import a track into the running session's
     // movie, or into the selected one; here nothing.
     virtual void onImportGPS();
+    // Runs the preferences dialog modally at the named page ("general",
+    // "extended", "privacy"; any other name: the General page); here nothing.
+    virtual void showPreferences(QString page);
 
 signals:
     void stateChanged(MainWindowStateChange_t change);

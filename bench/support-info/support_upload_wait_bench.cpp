@@ -7,6 +7,8 @@
 // With "keep" the report and the archive stay in the documents folder (for a
 // look with unzip) and their paths are printed.
 
+#include "../support/ProcessCpu.h"
+
 #include <MwTestServer.h>
 #include <SupportInfoDlg.h>
 #include <VAppSettings.h>
@@ -19,17 +21,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <ctime>
 
-namespace
-{
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
-} // namespace
+using BenchCpu::processCpuSeconds;
 
 int main(int argc, char* argv[])
 {
@@ -74,8 +67,7 @@ int main(int argc, char* argv[])
     const double wallSeconds = wall.nsecsElapsed() / 1e9;
     const double cpuSeconds = processCpuSeconds() - cpuBefore;
 
-    QFile load(QStringLiteral("/proc/loadavg"));
-    const QByteArray loadText = load.open(QIODevice::ReadOnly) ? load.readLine().trimmed() : QByteArray("?");
+    const QByteArray loadText = BenchCpu::loadAverage();
     std::printf("upload to a silent service, time-out %d s: %s after %.2f s, process CPU %.3f s = %.2f %% of one "
                 "core (goal under 2 %%); load %s\n",
                 timeoutSeconds, sent ? "confirmed (unexpected)" : "failed as expected", wallSeconds, cpuSeconds,

@@ -20,11 +20,15 @@
 #include "VGpsStats.h"
 #include "VGpsTrack.h"
 
+#include <atomic>
+
 namespace
 {
 const char* const kRootName = "cxmp";
 const char* const kVersion = "1.0";
 const char* const kTimeStampNames[] = {"created", "imported", "deleted", "loaded", "updated"};
+// Side-cars are written on worker threads too.
+std::atomic<bool> gFailWritesForTesting{false};
 
 VObjectMetadataXmp::MovieLookup& movieLookup()
 {
@@ -198,6 +202,11 @@ QString VObjectMetadataXmp::keepUnreadableFile(const QString& path)
     return target;
 }
 
+void VObjectMetadataXmp::setFailWritesForTesting(bool fail)
+{
+    gFailWritesForTesting = fail;
+}
+
 bool VObjectMetadataXmp::save(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
                               const Args*)
 {
@@ -290,6 +299,8 @@ bool VObjectMetadataXmp::save(MetadataLocation_t location, MetadataPathType_t pa
         return false;
     }
     const QByteArray text = document.toString(1).toUtf8();
+    if (gFailWritesForTesting)
+        file.cancelWriting();
     if (file.write(text) != text.size() || !VFileUtils::commitSaveFile(file)) {
         QLOG_ERROR() << QStringLiteral("Error writing to %1.").arg(target);
         return false;

@@ -63,6 +63,11 @@ public:
     static void setMovieLookup(const MovieLookup& lookup);
     static VMovie* lookupMovie(const QString& uid);
 
+    // While set, every side-car write is abandoned before it replaces the
+    // file and reported as failed: the seam of the tests of callers' error
+    // paths (the tests run as root, so a read-only folder does not do).
+    static void setFailWritesForTesting(bool fail);
+
     // Whether the file is a side-car this reader accepts (well-formed, root
     // "cxmp", version "1.0").
     static bool isReadableSideCar(const QString& path);

@@ -24,6 +24,7 @@ const char* const VMapPages::kTileUrlKey = "MapTileUrl";
 const char* const VMapPages::kGeocoderUrlKey = "MapGeocoderUrl";
 const char* const VMapPages::kOnlineTestTimeoutKey = "MapOnlineTestTimeout";
 const char* const VMapPages::kGeocoderTimeoutKey = "MapGeocoderTimeout";
+const char* const VMapPages::kLookupWaitTimeoutKey = "MapLookupWaitTimeout";
 
 namespace
 {
@@ -65,6 +66,11 @@ int VMapPages::onlineTestTimeoutMs()
 int VMapPages::geocoderTimeoutMs()
 {
     return secondsSetting(kGeocoderTimeoutKey, 10);
+}
+
+int VMapPages::lookupWaitTimeoutMs()
+{
+    return secondsSetting(kLookupWaitTimeoutKey, 5);
 }
 
 QString VMapPages::tileHost()

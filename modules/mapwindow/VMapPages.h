@@ -23,11 +23,14 @@ public:
     static const char* const kGeocoderUrlKey;          // "MapGeocoderUrl"
     static const char* const kOnlineTestTimeoutKey;    // "MapOnlineTestTimeout", seconds
     static const char* const kGeocoderTimeoutKey;      // "MapGeocoderTimeout", seconds
+    static const char* const kLookupWaitTimeoutKey;    // "MapLookupWaitTimeout", seconds
 
     static QString tileUrlTemplate();
     static QString geocoderUrl();
     static int onlineTestTimeoutMs();
     static int geocoderTimeoutMs();
+    // How long a caller waits for the map's answer to a look-up.
+    static int lookupWaitTimeoutMs();
     // The host the online test looks up: that of the tile URL.
     static QString tileHost();
 

@@ -1,28 +1,47 @@
 #pragma once
 
-#include <QDialog>
-#include <QList>
+#include "InformationDialog.h"
 
-class QLabel;
+#include <QList>
+#include <QPointer>
+
+class VEvent;
 class VObject;
 
-// Stand-in for the event information editor: a modal dialog over the listed
-// events that shows the first one's name; it edits nothing.
-class EventInformationDialog : public QDialog
+// Edits the information of library events: the title, the tags (free text)
+// and the location text; shows the event's thumbnail, how many movies it
+// holds and a map with their positions. Pages through its list: Next saves
+// the event left, Previous drops its edits; OK saves, Cancel and Escape do
+// not. The event's coordinates are never stored.
+//
+// Calling order: construct, setEvents, optionally showEventInformation, then
+// exec(): 1 after OK, else 0.
+class EventInformationDialog : public InformationDialog
 {
     Q_OBJECT
 
 public:
-    EventInformationDialog(bool standalone, QWidget* parent = nullptr);
+    // The flag has no effect.
+    EventInformationDialog(bool flag, QWidget* parent = nullptr);
 
-    void setEvents(const QList<VObject*>& events);
-    QList<VObject*> events() const { return mEvents; }
-    // Shows the first listed event.
+    // The list paged through (at least one event); shows the first.
+    void setEvents(QList<VObject*> objects);
+    // Fills the editor from the object at the current index; an object that
+    // is not an event changes nothing.
     void showEventInformation();
-    VObject* shownEvent() const { return mShown; }
+    // Writes the fields into the current event and saves it.
+    void saveEventInfo();
+
+    QList<VObject*> events() const { return mObjects; }
+    VObject* shownEvent() const;
+
+public slots:
+    void onDoneClicked() override;
+    void onNextClicked() override;
+    void onPreviousClicked() override;
+    void onMapInitialized() override;
 
 private:
-    QLabel* mSummary = nullptr;
-    QList<VObject*> mEvents;
-    VObject* mShown = nullptr;
+    QPointer<VEvent> mCurrentEvent;
+    QList<VObject*> mObjects;
 };

@@ -1,46 +1,307 @@
 #include "MovieInformationDialog.h"
 
+#include "HashTagList.h"
+
+#include <HashHighlighterEx.h>
+#include <HashTextEdit.h>
+#include <MapLocationWidget.h>
+#include <MirrowscapeApplication.h>
+#include <ThumbnailPickerWidget.h>
 #include <VAppSettings.h>
-#include <VObject.h>
+#include <VApplication.h>
+#include <VGeoUtils.h>
+#include <VGpsTrack.h>
+#include <VMapPages.h>
+#include <VMovie.h>
+#include <VObjectStoreModule.h>
 
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPoint>
-#include <QSettings>
-#include <QVBoxLayout>
+#include <QApplication>
+#include <QCompleter>
+#include <QEventLoop>
+#include <QStringListModel>
+#include <QTimer>
 
-MovieInformationDialog::MovieInformationDialog(bool, QWidget* parent) : QDialog(parent)
+#include <QsLog.h>
+
+const char* const MovieInformationDialog::kPositionGroup = "PLAYERDLGINFOVIEW";
+const char* const MovieInformationDialog::kPositionKey = "POS";
+const char* const MovieInformationDialog::kHashTagPattern = "#[\\w\\+]+([ ]{1}[\\w\\+]+){0,99}";
+
+MovieInformationDialog::MovieInformationDialog(bool, QWidget* parent) : InformationDialog(parent)
 {
-    setWindowTitle(tr("Movie Information"));
-    mSummary = new QLabel(this);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(mSummary);
-    layout->addWidget(buttons);
+    form.setupUi(this);
+    form.mInfoTitleEdit->setToolTip(tr("The title of the movie"));
+    form.mInfoTitleEdit->setPlaceholderText(tr("Enter a movie title"));
+    form.mLocationEdit->setToolTip(tr("The location of the movie"));
+    form.mDescriptionEdit->setPlaceHolderText(
+        tr("Add a description and tags...", "placeholder/help text for description edit field"));
+    setupDescriptionEditor();
+    // A movie's tags come from the hashtags of its description.
+    form.mTagsEdit->hide();
+    connect(this, &InformationDialog::fieldEditingFinished, this, &MovieInformationDialog::onFieldEditingFinished);
+    init(MovieDialogMode);
+    form.mThumbnailPicker->init();
+    form.mThumbnailPicker->setRemoveCustomThumbnailButtonText(tr("Delete thumbnail"));
 }
 
-void MovieInformationDialog::setMovies(const QList<VObject*>& movies)
+MovieInformationDialog::~MovieInformationDialog()
 {
-    mMovies = movies;
-    mSummary->setText(tr("%n movie(s)", nullptr, movies.size()));
+    if (!isModal())
+        writeSettings();
+}
+
+VMovie* MovieInformationDialog::currentMovie() const
+{
+    return mCurrentMovie.data();
+}
+
+void MovieInformationDialog::setupDescriptionEditor()
+{
+    mHashHighlighter = new HashHighlighterEx(QLatin1String(kHashTagPattern), form.mDescriptionEdit->document());
+    mCompleter = new QCompleter(this);
+    mCompleter->setModel(HashTagList::model(MirrowscapeApplication::tagListFilePath(), mCompleter));
+    mCompleter->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
+    mCompleter->setCaseSensitivity(Qt::CaseInsensitive);
+    mCompleter->setWrapAround(false);
+    form.mDescriptionEdit->setCompleter(mCompleter);
+}
+
+void MovieInformationDialog::setMovies(QList<VObject*> objects)
+{
+    mObjects = objects;
+    mIndex = 0;
+    mCount = objects.size();
+    showMovieInformation();
+}
+
+QString MovieInformationDialog::descriptionText(const VMovie* movie)
+{
+    QString text = movie->descriptionWithHashTags();
+    if (!text.isEmpty())
+        return text;
+    text = movie->description();
+    QString tags = movie->tags();
+    if (!tags.isEmpty()) {
+        tags.replace(QLatin1Char(','), QStringLiteral("  #"));
+        text += QStringLiteral("\n#") + tags;
+    }
+    return text;
 }
 
 void MovieInformationDialog::showMovieInformation()
 {
-    if (!mMovies.isEmpty() && mMovies.first())
-        setWindowTitle(tr("Movie Information") + QStringLiteral(": ") + mMovies.first()->baseName());
+    if (mCurrentMovie)
+        disconnect(mCurrentMovie, &VObject::updated, this, &MovieInformationDialog::onMovieUpdated);
+    mCurrentMovie = nullptr;
+
+    auto* movie = qobject_cast<VMovie*>(mObjects.value(mIndex));
+    if (!movie)
+        return;
+    mCurrentMovie = movie;
+    connect(movie, &VObject::updated, this, &MovieInformationDialog::onMovieUpdated);
+
+    setMovieName();
+    form.mThumbnailPicker->setMovie(movie);
+    form.mDescriptionEdit->setText(descriptionText(movie));
+    form.mDescriptionEdit->setPlaceHolderText(
+        tr("Add a description and tags...", "placeholder/help text for description edit field"));
+
+    mLastLocation = movie->location();
+    setLocation(mLastLocation, false);
+
+    if (!movie->haveValidGeoLocation())
+        movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+    if (movie->haveValidGeoLocation()) {
+        mLatitude = movie->latitude();
+        mLongitude = movie->longitude();
+    } else {
+        mLatitude = kNoCoordinate;
+        mLongitude = kNoCoordinate;
+    }
+    const VGpsTrack* track = movie->gpsTrack();
+    if (!track) {
+        movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+        track = movie->gpsTrack();
+    }
+    mHasGpsPosition = movie->haveGpsTrack() != BoolFalse && track
+                      && (track->validDataCount(GeoPosition) > 0 || track->calculateValidDataCount(GeoPosition) > 0);
+
+    updateUI();
+    loadMap();
+}
+
+void MovieInformationDialog::setMovieName()
+{
+    if (!mCurrentMovie || mCurrentMovie->name() == mCurrentMovie->uid())
+        return;
+    setWindowTitle(mCurrentMovie->name());
+    form.mInfoTitleEdit->setText(mCurrentMovie->name());
+}
+
+void MovieInformationDialog::onMovieUpdated(VObject*, ObjectListUpdateType_t updateType)
+{
+    if (updateType == kObjectListUpdate_Name)
+        setMovieName();
+}
+
+void MovieInformationDialog::onMapInitialized()
+{
+    mapClearMarkers();
+    if (!mCurrentMovie)
+        return;
+    if (mCurrentMovie->haveValidGeoLocation())
+        mapAddMovieMarker(mCurrentMovie->latitude(), mCurrentMovie->longitude(),
+                          mCurrentMovie->haveGpsTrack() != BoolTrue);
+    else if (!mCurrentMovie->location().isEmpty())
+        onLocationChanged();
+    else
+        mapZoomAll();
+}
+
+void MovieInformationDialog::onMapUpdated(QString address, qreal latitude, qreal longitude)
+{
+    InformationDialog::onMapUpdated(address, latitude, longitude);
+    mWaitingForMap = false;
+    mLastLocation = address;
+}
+
+void MovieInformationDialog::onFieldEditingFinished(QWidget*)
+{
+    // The editor always runs modally: fields are saved on OK, Previous and
+    // Next only.
+}
+
+void MovieInformationDialog::waitForMap()
+{
+    QEventLoop loop;
+    connect(mLocationMap, &MapLocationWidget::updated, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (mCurrentMovie)
+        connect(mCurrentMovie, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(VMapPages::lookupWaitTimeoutMs(), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void MovieInformationDialog::saveMovieInfo()
+{
+    QPointer<MovieInformationDialog> self(this);
+    QPointer<VMovie> movie(mCurrentMovie);
+    if (!movie)
+        return;
+
+    if (form.mInfoTitleEdit->isModified() && !name().isEmpty())
+        movie->setName(name());
+    movie->setDescriptionWithHashTags(form.mDescriptionEdit->text());
+    movie->setDescription(form.mDescriptionEdit->textWithoutTagIndicators());
+    movie->setTags(form.mDescriptionEdit->hashTags().join(QLatin1Char(',')));
+
+    const QString text = location();
+    if (text != mLastLocation) {
+        mWaitingForMap = !text.isEmpty();
+        if (onLocationChanged() && mWaitingForMap) {
+            mSaving = true;
+            waitForMap();
+            if (self)
+                mSaving = false;
+            if (!self || !movie) {
+                QLOG_WARN() << "MovieInformationDialog::saveMovieInfo(): the editor or the movie went away while "
+                               "waiting for the map; nothing saved.";
+                return;
+            }
+            if (mWaitingForMap) {
+                QLOG_INFO() << "MovieInformationDialog::saveMovieInfo(): the map did not answer the look-up in time; "
+                               "the location is saved with the coordinates held.";
+                mWaitingForMap = false;
+            }
+        }
+        mLastLocation = text;
+    }
+    movie->setLocation(text);
+    if (VGeoUtils::validateGpsValue(GpsFieldLatitude, mLatitude, false))
+        movie->setLatitude(mLatitude);
+    if (VGeoUtils::validateGpsValue(GpsFieldLongitude, mLongitude, false))
+        movie->setLongitude(mLongitude);
+    if (text.isEmpty() && mLatitude == kNoCoordinate && mLongitude == kNoCoordinate) {
+        movie->setLatitude(kNoCoordinate);
+        movie->setLongitude(kNoCoordinate);
+    }
+
+    saveThumbnail(movie);
+
+    VObjectStoreModule* stores = app ? app->objectStoreModule() : nullptr;
+    if (stores && stores->objectStore(movie->storagePath()))
+        saveObject(movie, movie->name());
+}
+
+void MovieInformationDialog::saveThumbnail(VMovie* movie)
+{
+    const ThumbnailPickerWidget* picker = form.mThumbnailPicker;
+    if (!picker->mThumbnailChanged)
+        return;
+    if (!picker->mCustomThumbnailFile.isEmpty()) {
+        movie->setCustomThumbnail(picker->mCustomThumbnailFile);
+    } else if (picker->mThumbnailFrameTime != -1) {
+        movie->setFrameMediaTime(picker->mThumbnailFrameTime, true);
+        movie->loadMetadata(kMetadataType_MovieFrame, kMetadataLocation_Any, QString());
+        movie->setHaveCustomThumbnail(false);
+    }
+}
+
+bool MovieInformationDialog::leaveShownMovie()
+{
+    if (mSaving)
+        return false;
+    QPointer<MovieInformationDialog> self(this);
+    if (mCurrentMovie)
+        saveMovieInfo();
+    return !self.isNull();
+}
+
+void MovieInformationDialog::onDoneClicked()
+{
+    if (!leaveShownMovie())
+        return;
+    setResult(QDialog::Accepted);
+    close();
+}
+
+void MovieInformationDialog::moveBy(int step)
+{
+    if (!leaveShownMovie())
+        return;
+    mIndex += step;
+    showMovieInformation();
+    updateUI();
+}
+
+void MovieInformationDialog::onNextClicked()
+{
+    moveBy(1);
+}
+
+void MovieInformationDialog::onPreviousClicked()
+{
+    moveBy(-1);
 }
 
 void MovieInformationDialog::readSettings()
 {
-    QSettings* settings = VAppSettings::userApplicationSettings();
-    if (!settings)
+    const QPoint stored = VAppSettings::userGroupValue(QLatin1String(kPositionGroup), QLatin1String(kPositionKey))
+                              .toPoint();
+    if (!stored.isNull()) {
+        move(stored);
         return;
-    settings->beginGroup(QStringLiteral("PLAYERDLGINFOVIEW"));
-    const QVariant position = settings->value(QStringLiteral("POS"));
-    settings->endGroup();
-    if (position.isValid())
-        move(position.toPoint());
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != QLatin1String("Travlen_MainWindow"))
+            continue;
+        const QRect main = window->geometry();
+        move(main.right() - 60 - (geometry().width() - 1), main.top() + 10);
+        return;
+    }
+}
+
+void MovieInformationDialog::writeSettings()
+{
+    VAppSettings::setUserGroupValue(QLatin1String(kPositionGroup), QLatin1String(kPositionKey), pos());
 }

@@ -1,28 +1,85 @@
 #pragma once
 
-#include <QDialog>
-#include <QList>
+#include "InformationDialog.h"
 
-class QLabel;
+#include <VLibraryTypes.h>
+
+#include <QList>
+#include <QPointer>
+
+class HashHighlighterEx;
+class QCompleter;
+class VMovie;
 class VObject;
 
-// Stand-in for the movie information editor: a modal dialog over the listed
-// movies that only names how many it holds; it edits nothing.
-class MovieInformationDialog : public QDialog
+// Edits the information of library movies: the title, a description with
+// hashtags (the movie's tags come from them), the location as text and as a
+// place on the map, and the thumbnail. Pages through its list with Previous
+// and Next, which save the movie left, as OK does; Cancel and Escape save
+// nothing.
+//
+// Calling order: construct, setMovies, optionally showMovieInformation and
+// readSettings, then exec(): 1 after OK, else 0.
+class MovieInformationDialog : public InformationDialog
 {
     Q_OBJECT
 
 public:
-    MovieInformationDialog(bool standalone, QWidget* parent = nullptr);
+    // The group and key of the editor's last position in the user settings.
+    static const char* const kPositionGroup; // "PLAYERDLGINFOVIEW"
+    static const char* const kPositionKey;   // "POS"
+    // The hashtag pattern the description's highlighter colours.
+    static const char* const kHashTagPattern;
 
-    void setMovies(const QList<VObject*>& movies);
-    // Fills the dialog from the current movie: here its name as the title.
+    // The flag has no effect.
+    MovieInformationDialog(bool flag, QWidget* parent = nullptr);
+    ~MovieInformationDialog() override;
+
+    // The list paged through (at least one movie); shows the first.
+    void setMovies(QList<VObject*> objects);
+    // Fills the editor from the object at the current index.
     void showMovieInformation();
-    // Restores the dialog's position (user settings "PLAYERDLGINFOVIEW", "POS").
+    // Places the editor at its stored position, else beside the main window.
     void readSettings();
-    QList<VObject*> movies() const { return mMovies; }
+    void writeSettings();
+    // Writes the fields into the current movie and saves it.
+    void saveMovieInfo();
+
+    QList<VObject*> movies() const { return mObjects; }
+    VMovie* currentMovie() const;
+    QCompleter* completer() const { return mCompleter; }
+
+public slots:
+    void onDoneClicked() override;
+    void onNextClicked() override;
+    void onPreviousClicked() override;
+    void onMapInitialized() override;
+    void onFieldEditingFinished(QWidget* fieldWidget);
+    void onMovieUpdated(VObject* object, ObjectListUpdateType_t updateType);
+    void onMapUpdated(QString address, qreal latitude, qreal longitude) override;
 
 private:
-    QLabel* mSummary = nullptr;
-    QList<VObject*> mMovies;
+    void setupDescriptionEditor();
+    void setMovieName();
+    // The description shown for a movie: its text with hashtags, or one made
+    // of its older description and tags.
+    static QString descriptionText(const VMovie* movie);
+    // Waits for the map's answer to the look-up of the location being saved,
+    // at most the application's bound.
+    void waitForMap();
+    void saveThumbnail(VMovie* movie);
+    // Saves the shown movie before OK, Previous or Next; false when they must
+    // stop (a save is still waiting, or the editor went away meanwhile).
+    bool leaveShownMovie();
+    void moveBy(int step);
+
+    QPointer<VMovie> mCurrentMovie;
+    QList<VObject*> mObjects;
+    bool mWaitingForMap = false;
+    // A save is running (it may wait for the map): OK, Previous and Next
+    // clicked meanwhile are ignored.
+    bool mSaving = false;
+    QString mLastLocation;
+    HashHighlighterEx* mHashHighlighter = nullptr;
+    QCompleter* mCompleter = nullptr;
 };

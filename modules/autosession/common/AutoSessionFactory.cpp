@@ -5,6 +5,8 @@
 #include "AutoSessionTaskGpsOperations.h"
 #include "AutoSessionTaskMovieOperations.h"
 #include "AutoSessionTaskShellCommand.h"
+#include "AutoSessionTaskShowDialogs.h"
+#include "AutoSessionTaskWebConnect.h"
 #include "GenericAutoSession.h"
 
 namespace
@@ -35,6 +37,12 @@ const TaskType kTaskTypes[] = {
     {"DeleteMovie", &makeTask<AutoSessionTaskMovieOperations>},
     {"UndeleteMovie", &makeTask<AutoSessionTaskMovieOperations>},
     {"SwitchToStorageLocation", &makeTask<AutoSessionTaskMovieOperations>},
+    {"ShowDialogs", &makeTask<AutoSessionTaskShowDialogs>},
+    {"GetObject", &makeTask<AutoSessionTaskWebConnect>},
+    {"SetMovieThumbnail", &makeTask<AutoSessionTaskWebConnect>},
+    {"SetAutoShareFlag", &makeTask<AutoSessionTaskWebConnect>},
+    {"RemoveLinkedAccount", &makeTask<AutoSessionTaskWebConnect>},
+    {"loadAuthToken", &makeTask<AutoSessionTaskWebConnect>},
 };
 } // namespace
 

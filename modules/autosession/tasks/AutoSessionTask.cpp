@@ -5,6 +5,8 @@
 #include <QsLog.h>
 #include <VApplication.h>
 #include <VMessageBox.h>
+#include <VMovieList.h>
+#include <VObjectStoreModule.h>
 #include <VStringUtils.h>
 
 #include <QDir>
@@ -171,6 +173,13 @@ QList<QFileInfo> AutoSessionTask::parameterFileInfoList(const QString& name, con
     if (info.isDir())
         return QDir(path).entryInfoList(nameFilters, QDir::Files, QDir::Name);
     return {info};
+}
+
+VObject* AutoSessionTask::libraryMovie(const QString& name)
+{
+    VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr;
+    VMovieList* movies = store ? store->movies() : nullptr;
+    return movies ? movies->objectByFileName(name) : nullptr;
 }
 
 QString AutoSessionTask::absolutePath(const QString& path) const

@@ -10,6 +10,7 @@
 
 class AutoSession;
 class QDomElement;
+class VObject;
 
 // The base of every task of an auto session: its flags and parameters as read
 // from its "task" element, the start and finish protocol with the session,
@@ -70,6 +71,10 @@ signals:
     void finished();
 
 protected:
+    // The library's movie whose file name (or full path) is name; null when
+    // the library has none.
+    static VObject* libraryMovie(const QString& name);
+
     void setCaption(const QString& caption) { mCaption = caption; }
     QString captionField() const { return mCaption; }
 

@@ -8,8 +8,6 @@
 #include <VApplication.h>
 #include <VMessageBox.h>
 #include <VMovie.h>
-#include <VMovieList.h>
-#include <VObjectStoreModule.h>
 
 #include <QFileInfo>
 
@@ -152,9 +150,7 @@ bool AutoSessionTaskMovieOperations::reportMovieTracks()
 VObject* AutoSessionTaskMovieOperations::namedLibraryMovie()
 {
     const QString name = parameterValue(QStringLiteral("movie-name"), nullptr);
-    VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr;
-    VMovieList* movies = store ? store->movies() : nullptr;
-    VObject* movie = movies ? movies->objectByFileName(name) : nullptr;
+    VObject* movie = libraryMovie(name);
     if (!movie)
         VMessageBox::showMessageBox(tr("Movie \"%1\" not found.").arg(name), true, false, false);
     return movie;
