@@ -131,6 +131,7 @@ public slots:
     void onFriendsReady();
 
 protected:
+    void setUploadResult(UploadResult_t result) { mUploadResult.store(result); }
     void run() override;
     void cancel() override;
 
@@ -150,7 +151,6 @@ private:
 
     bool isOwnService() const;
     bool isYouTube() const;
-    void setUploadResult(UploadResult_t result) { mUploadResult.store(result); }
     // Sets the result when none is set yet.
     void setUploadResultIfNone(UploadResult_t result);
     void setUploadFilePath(const QString& path);
