@@ -85,8 +85,9 @@ public:
     QImage thumbnail();
 
     QString uploadFilePath() const;
-    // The cached size, else the size of the upload file when it exists
-    // (read, not cached), else 0.
+    // The cached size, else the size of the upload file (before the thread
+    // has set it: of the movie's file) when it exists (read, not cached),
+    // else 0.
     qint64 uploadFileSize() const;
 
     int storyId() const { return mStoryId; }
