@@ -8,6 +8,8 @@
 
 #include "../support/StallProbe.h"
 
+#include <HeldUploadTask.h>
+
 #include <DirectSharingService.h>
 #include <FakeVideoSite.h>
 #include <MirrowscapeApplication.h>
@@ -27,7 +29,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -37,39 +38,6 @@ namespace
 {
 const char kEmail[] = "rider@example.org";
 const char kPassword[] = "Pw-7731-rider";
-
-// Holds the queue as a running upload until it is aborted.
-class HoldingTask : public UploadTask
-{
-public:
-    explicit HoldingTask(UploadTaskList* list)
-        : UploadTask(list, QString(), QString(), list->uploadConfig(), DirectSharingService::kYouTubeUploadService,
-                     list)
-    {
-    }
-    ~HoldingTask() override
-    {
-        mRelease.release();
-        wait();
-    }
-
-protected:
-    void run() override
-    {
-        setProgressStatus(ProgressStarting);
-        setActiveStatus(ActiveRunning);
-        setProgressStatus(ProgressWorking);
-        mRelease.acquire();
-    }
-    void cancel() override
-    {
-        UploadTask::cancel();
-        mRelease.release();
-    }
-
-private:
-    QSemaphore mRelease;
-};
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
@@ -149,9 +117,7 @@ int main(int argc, char* argv[])
     UploadTaskList* list = module->taskList();
 
     // 200 movies queued behind a running upload.
-    auto* holder = new HoldingTask(list);
-    list->add(holder);
-    waitFor([holder]() { return holder->progressStatus() == VBackgroundTask::ProgressWorking; }, 10000);
+    HeldUploadTask::hold(list);
     const QString small = dir.filePath(QStringLiteral("small.mp4"));
     makeFile(small, 1024 * 1024);
     QElapsedTimer clock;
