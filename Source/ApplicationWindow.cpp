@@ -18,6 +18,7 @@
 #include <UiStrings.h>
 #include <UploadDialog.h>
 #include <UploadModule.h>
+#include <UploadTaskList.h>
 #include <VAppSettings.h>
 #include <VEvent.h>
 #include <VEventList.h>
@@ -280,9 +281,10 @@ void ApplicationWindow::connectActions()
         connect(updater, &VUpdater::restartAppForUpdate, this, &ApplicationWindow::restartAppForUpdate,
                 Qt::QueuedConnection);
     if (UploadModule* upload = uploadModule()) {
-        connect(upload, &UploadModule::taskProgressStatusChanged, this, &ApplicationWindow::setLoginOutEnabled);
-        connect(upload, &UploadModule::taskActiveStatusChanged, this, &ApplicationWindow::setLoginOutEnabled);
-        connect(upload, &UploadModule::taskListChanged, this, &ApplicationWindow::setLoginOutEnabled);
+        UploadTaskList* tasks = upload->taskList();
+        connect(tasks, &UploadTaskList::taskProgressStatusChanged, this, &ApplicationWindow::setLoginOutEnabled);
+        connect(tasks, &UploadTaskList::taskActiveStatusChanged, this, &ApplicationWindow::setLoginOutEnabled);
+        connect(tasks, &UploadTaskList::taskListChanged, this, &ApplicationWindow::setLoginOutEnabled);
     }
     if (VMovieList* movies = LibraryLists::movies())
         connect(movies, &VObjectList::updated, this, &ApplicationWindow::onGlobalListUpdated);

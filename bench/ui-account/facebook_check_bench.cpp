@@ -16,6 +16,7 @@
 #include <MwTestServer.h>
 #include <QtFacebookLogin.h>
 #include <UploadModule.h>
+#include <UploadTaskList.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
 #include <VEventList.h>
@@ -94,7 +95,7 @@ int main(int argc, char* argv[])
     QObject::connect(&ticks, &QTimer::timeout, [&]() {
         QElapsedTimer call;
         call.start();
-        emit upload.taskProgressStatusChanged(nullptr);
+        emit upload.taskList()->taskProgressStatusChanged(nullptr);
         longestReportNs = qMax(longestReportNs, call.nsecsElapsed());
         reportMs.push_back(call.nsecsElapsed() / 1e6);
         ++reports;

@@ -1,6 +1,18 @@
 #include "UploadDialog.h"
 
+#include "UploadListWidget.h"
+#include "UploadModule.h"
+#include "UploadTaskList.h"
+#include "ui_UploadDialog.h"
+
+#include <VApplication.h>
+#include <VModuleManager.h>
+#include <VUiUtils.h>
+
+#include <QsLog.h>
+
 #include <QCloseEvent>
+#include <QScrollArea>
 
 UploadDialog::UploadDialog(const QString&, bool, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags | Qt::Dialog)
@@ -9,10 +21,59 @@ UploadDialog::UploadDialog(const QString&, bool, QWidget* parent, Qt::WindowFlag
     resize(700, 455);
 }
 
-void UploadDialog::init(const QString&, bool) {}
+UploadDialog::~UploadDialog() = default;
+
+void UploadDialog::init(const QString&, bool)
+{
+    if (mUi)
+        return;
+    mUi = std::make_unique<Ui::UploadDialog>();
+    mUi->setupUi(this);
+    setWindowTitle(tr("Travlen Upload"));
+    setAcceptDrops(true);
+    resize(700, 455);
+
+    VModuleManager* manager = app ? app->moduleManager() : nullptr;
+    UploadModule* module =
+        manager ? qobject_cast<UploadModule*>(manager->module(UploadModule::kModuleType)) : nullptr;
+    if (!module) {
+        QLOG_ERROR() << "UploadDialog::init(): no upload module is registered; the window shows no list.";
+        return;
+    }
+    mUploadListWidget = new UploadListWidget(module, this);
+    mUploadListWidget->setObjectName(QStringLiteral("mUploadListWidget"));
+    mUploadListWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    mUploadListScrollArea = new QScrollArea(this);
+    mUploadListScrollArea->setObjectName(QStringLiteral("mUploadListScrollArea"));
+    mUploadListScrollArea->setWidgetResizable(true);
+    mUploadListScrollArea->setWidget(mUploadListWidget);
+    VUiUtils::insertWidget(mUi->mUploadListFrame, mUploadListScrollArea, 0);
+
+    mTaskList = module->taskList();
+    connect(mTaskList, &UploadTaskList::taskListChanged, this, &UploadDialog::onTaskListChanged);
+}
+
+void UploadDialog::onTaskListChanged()
+{
+    if (mTaskList && mTaskList->areAllTasksCanceled())
+        setVisible(false);
+}
 
 void UploadDialog::closeEvent(QCloseEvent* event)
 {
     event->accept();
     hide();
+}
+
+void UploadDialog::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+}
+
+void UploadDialog::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        setWindowTitle(tr("Travlen Upload"));
 }

@@ -1,27 +1,331 @@
 #include "UploadModule.h"
 
-#include <QDir>
+#include "UploadTask.h"
+#include "UploadTaskList.h"
+
+#include <DirectSharingService.h>
+#include <MovieInformationDialog.h>
+#include <TravlenApplication.h>
+#include <UiStrings.h>
+#include <VAppSettings.h>
+#include <VMessageBox.h>
+#include <VModalResponder.h>
+#include <VMovie.h>
+#include <VObjectStoreModule.h>
+#include <VStringUtils.h>
+#include <VUser.h>
+
+#include <QsLog.h>
+
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
 
 const char UploadModule::kModuleType[] = "UploadModule";
 
-UploadModule::UploadModule(VModuleManager* manager, QWidget* parent) : VModule(manager, parent) {}
-
-int UploadModule::canShutdown()
+namespace
 {
-    // Nothing is ever being uploaded.
-    return 0;
+const char kLoggingCountKey[] = "enableMirrowscapeLoggingCount";
+const qint64 kDefaultMaxUploadFileSize = 2147483646;
+
+// Whether the library keeps an object store for the movie's storage folder.
+bool haveObjectStore(const VMovie* movie)
+{
+    if (!app || movie->storagePath().isEmpty())
+        return false;
+    VObjectStoreModule* stores = app->objectStoreModule();
+    return stores && stores->objectStore(movie->storagePath());
+}
+} // namespace
+
+UploadModule::UploadModule(VModuleManager* manager, QWidget* parent) : VModule(manager, parent)
+{
+    Q_INIT_RESOURCE(uploadmodule_resources);
+    setProxyFromSettings();
+    mTaskList = new UploadTaskList(mUploadConfig, this);
+    connect(mTaskList, &UploadTaskList::taskAdded, this, &UploadModule::onTaskAdded);
 }
 
-bool UploadModule::addMovie(VMovie*, const QString& path, const QString&, bool)
+UploadModule::~UploadModule()
 {
-    if (path.isEmpty() || hasFilePathAsPendingOrUploading(path))
+    close();
+}
+
+void UploadModule::setProxyFromSettings()
+{
+    const QString on = VAppSettings::applicationValue(QStringLiteral("proxy_on")).toString();
+    if (on.compare(QLatin1String("yes"), Qt::CaseInsensitive) != 0
+        && on.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
+        return;
+    const QString host = VAppSettings::applicationValue(QStringLiteral("proxy_host")).toString();
+    if (host.isEmpty())
+        return;
+    const int port = VAppSettings::applicationValue(QStringLiteral("proxy_port")).toString().toInt();
+    setNetworkProxy(host, port, VAppSettings::applicationValue(QStringLiteral("proxy_username")).toString(),
+                    VAppSettings::applicationValue(QStringLiteral("proxy_password")).toString());
+}
+
+void UploadModule::setNetworkProxy(const QString& host, int port, const QString& user, const QString& password)
+{
+    mNetworkProxy = QNetworkProxy();
+    mNetworkProxy.setType(QNetworkProxy::HttpProxy);
+    mNetworkProxy.setHostName(host);
+    if (port > 0)
+        mNetworkProxy.setPort(static_cast<quint16>(port));
+    if (!user.isEmpty()) {
+        mNetworkProxy.setUser(user);
+        mNetworkProxy.setPassword(password);
+    }
+    QNetworkProxy::setApplicationProxy(mNetworkProxy);
+    // The password stays out of the log.
+    QLOG_INFO() << "UploadModule: network proxy" << host << "port" << port
+                << (user.isEmpty() ? "without credentials" : "with credentials");
+}
+
+bool UploadModule::isOwnService(const QString& service)
+{
+    return service.isEmpty() || service == DirectSharingService::kTravlenUploadService;
+}
+
+void UploadModule::ownCredentials(QString* id, QString* password) const
+{
+    *id = mUser ? mUser->id() : QString();
+    *password = mUser ? mUser->password(QString()) : QString();
+}
+
+bool UploadModule::addMovie(VMovie* movie, const QString& path, const QString& service, bool copyMovie)
+{
+    if (!(mUser && mUser->isSignedIn(isOwnService(service) ? QString() : service)) && !authenticate(service, false))
         return false;
-    mPendingPaths.append(QDir::cleanPath(path));
-    emit taskListChanged();
+
+    if (!mUploadConfigLoaded) {
+        mUploadConfig.loadFromPreferences(mUploadConfig.currentIndex());
+        mUploadConfigLoaded = true;
+        mTaskList->setUploadConfig(mUploadConfig);
+    }
+
+    bool sizeOk = false;
+    if (isOwnService(service)) {
+        const qint64 limit =
+            VAppSettings::applicationValue(QStringLiteral("MaxUploadFileSize"), kDefaultMaxUploadFileSize)
+                .toLongLong();
+        qint64 size = 0;
+        if (movie && !movie->hasOffsetSegment()) {
+            size = movie->fileSize();
+        } else {
+            if (path.isEmpty()) {
+                QLOG_ERROR() << "UploadModule::addMovie(): movie and path not given.";
+                return false;
+            }
+            size = QFileInfo(path).size();
+        }
+        sizeOk = size <= limit;
+    } else if (service == DirectSharingService::kYouTubeUploadService) {
+        if (!movie) {
+            QLOG_ERROR() << "UploadModule::addMovie(): no movie given for" << service;
+            return false;
+        }
+        YouTubeSharingService* youTube = DirectSharingService::getYouTubeService(nullptr);
+        sizeOk = youTube && youTube->movieSizeIsOk(movie);
+    } else {
+        QLOG_ERROR() << "UploadModule::addMovie(): no upload path for the service" << service;
+        return false;
+    }
+    if (!sizeOk) {
+        const QString name = movie ? movie->name() : QFileInfo(path).fileName();
+        VMessageBox::showMessageBox(tr("The movie \"%1\" is too large to be uploaded. Please select an Vivazov "
+                                       "segment and share this.")
+                                        .arg(name.toHtmlEscaped()),
+                                    true, false, false);
+        QLOG_INFO() << "UploadModule::addMovie(): movie file was too big to upload.";
+        return false;
+    }
+
+    if (!movie) {
+        QLOG_ERROR() << "UploadModule::addMovie(): movie and path not given.";
+        return false;
+    }
+    VMovie* work = copyMovie ? new VMovie(*movie) : movie;
+    if (copyMovie)
+        work->setParent(this);
+    if (!work->isLoaded() && !movie->path().isEmpty() && haveObjectStore(movie)) {
+        if (!work->load(movie->path())) {
+            QLOG_ERROR() << "UploadModule::addMovie(): failed to load the movie.";
+        }
+    }
+    if (work->name().isEmpty() && !showStoryDetailForm(work)) {
+        if (copyMovie)
+            delete work;
+        return false;
+    }
+    if (!path.isEmpty())
+        work->setPath(path, false);
+    work->frame(true);
+
+    UploadTask* task = createNewTask(service);
+    work->setParent(task);
+    task->setMovie(work);
+    mTaskList->add(task);
     return true;
 }
 
 bool UploadModule::hasFilePathAsPendingOrUploading(const QString& path) const
 {
-    return !path.isEmpty() && mPendingPaths.contains(QDir::cleanPath(path));
+    for (int i = 0; i < mTaskList->size(); ++i) {
+        const UploadTask* task = mTaskList->at(i);
+        if (task->progressStatus() == VBackgroundTask::ProgressFinished
+            || task->activeStatus() == VBackgroundTask::ActiveOnHold)
+            continue;
+        if (task->sourceFilePath() == path)
+            return true;
+    }
+    return false;
+}
+
+bool UploadModule::authenticate(const QString& service, bool showDialog)
+{
+    if (service.isEmpty() || !mUser)
+        return false;
+    if (mUser->signIn(service, true, showDialog, SignInDialogPageSignIn, true, false) != 0)
+        return false;
+    QString id;
+    QString password;
+    ownCredentials(&id, &password);
+    mTaskList->setUserCredentials(id, password);
+    return true;
+}
+
+void UploadModule::runNextPendingTask()
+{
+    const UploadTask* next = mTaskList->nextOpenTask(-1, false, false);
+    const QString service = next ? next->serviceName() : QString();
+    const bool signedIn = mUser && mUser->isSignedIn(isOwnService(service) ? QString() : service);
+    if (signedIn || authenticate(service, false))
+        mTaskList->runNextPendingTask(true);
+}
+
+UploadTask* UploadModule::createNewTask(const QString& service)
+{
+    QString id;
+    QString password;
+    ownCredentials(&id, &password);
+    return mTaskList->instantiateTask(id, password, service, mUploadConfig);
+}
+
+bool UploadModule::showStoryDetailForm(VMovie* movie)
+{
+    QPointer<MovieInformationDialog> dialog = new MovieInformationDialog(true, mParentWidget);
+    dialog->setMovies({movie});
+    dialog->showMovieInformation();
+    const bool accepted = VModalResponder::exec(*dialog) == QDialog::Accepted;
+    if (dialog)
+        dialog->deleteLater();
+    if (accepted && haveObjectStore(movie))
+        movie->save();
+    return accepted;
+}
+
+void UploadModule::onTaskAdded(UploadTask* task)
+{
+    connect(task, &VBackgroundTask::progressStatusChanged, this, &UploadModule::onTaskProgressStatusChanged);
+    connect(task, &VBackgroundTask::activeStatusChanged, this, &UploadModule::onTaskActiveStatusChanged);
+    connect(task, &UploadTask::progressUpdate, this, &UploadModule::onProgressUpdate);
+}
+
+void UploadModule::onTaskProgressStatusChanged(VBackgroundTask* backgroundTask)
+{
+    UploadTask* task = qobject_cast<UploadTask*>(backgroundTask);
+    if (!task || task->progressStatus() != VBackgroundTask::ProgressFinished)
+        return;
+    if (app)
+        app->stopBenchmark(QStringLiteral("UploadMovie"));
+    if (task->uploadResult() == UploadTask::UploadResultAuthenticationError) {
+        handleAuthenticationError(task);
+        return;
+    }
+    reportOutcome(task);
+    runNextPendingTask();
+}
+
+void UploadModule::handleAuthenticationError(UploadTask* task)
+{
+    QLOG_INFO() << "Upload task signaled an authentication error. Trying to log the user in again.";
+    const QString service = task->serviceName();
+    if (mUser)
+        mUser->signOut(service);
+    if (!authenticate(service, false))
+        return;
+    QLOG_INFO() << "Retrying this upload.";
+    mTaskList->retry(task, nullptr);
+}
+
+void UploadModule::reportOutcome(UploadTask* task)
+{
+    const UploadTask::UploadResult_t result = task->uploadResult();
+    const QString name =
+        task->isCanceled() ? QStringLiteral("canceled") : UploadTask::uploadResultName(result);
+    const QString storyId = QString::number(task->storyId());
+    if (result != UploadTask::UploadResultSuccess) {
+        const int count = VAppSettings::userPreferenceValue(QLatin1String(kLoggingCountKey), -1).toInt();
+        if (count <= 1) {
+            if (app)
+                app->enableLogging(true);
+            VAppSettings::setUserPreferenceValue(QLatin1String(kLoggingCountKey), 2);
+        }
+        if (travlenApp)
+            travlenApp->uploadFileToServer(TravlenApplication::DataUploadAppLog,
+                                           QStringLiteral("movie upload failed"),
+                                           QStringLiteral("story-id=") + storyId, false);
+    }
+    const QString uid =
+        VAppSettings::userGroupValue(QStringLiteral("USAGEDATA"), QStringLiteral("usageTrackingGuid")).toString();
+    if (travlenApp)
+        travlenApp->pingServer(QStringLiteral("ShareDoneUrl"), {{QStringLiteral("uid"), uid},
+                                                                 {QStringLiteral("story_id"), storyId},
+                                                                 {QStringLiteral("result"), name}});
+}
+
+void UploadModule::onTaskActiveStatusChanged(VBackgroundTask*) {}
+
+void UploadModule::onProgressUpdate(UploadTask*, qint64) {}
+
+int UploadModule::canShutdown()
+{
+    const int open = mTaskList->count(VBackgroundTask::ProgressWorking, VBackgroundTask::ActiveRunning)
+                     + mTaskList->count(5, VBackgroundTask::ActivePaused)
+                     + mTaskList->count(5, VBackgroundTask::ActiveWaitingForNetwork)
+                     + mTaskList->count(5, VBackgroundTask::ActiveWaiting);
+    if (open == 0)
+        return 0;
+    return VMessageBox::showYesNoMessageBox(TravlenUiStrings::string(0)) == QMessageBox::Yes ? 0 : 1;
+}
+
+void UploadModule::close()
+{
+    if (!mTaskList)
+        return;
+    QList<UploadTask*> running;
+    for (int i = 0; i < mTaskList->size(); ++i) {
+        UploadTask* task = mTaskList->at(i);
+        disconnect(task, nullptr, this, nullptr);
+        task->abort();
+        if (task->isRunning())
+            running.append(task);
+    }
+    QDeadlineTimer deadline(kCloseWaitMs);
+    for (UploadTask* task : qAsConst(running)) {
+        if (!task->wait(deadline)) {
+            QLOG_WARN() << "UploadModule::close(): an upload thread did not end in time.";
+        }
+    }
+}
+
+QString UploadModule::styleSheet() const
+{
+    const QString external = app ? app->findExternalFile(QStringLiteral("UploadModuleStyleSheet.qss")) : QString();
+    if (!external.isEmpty())
+        return VStringUtils::readStringFromFile(external);
+    return VStringUtils::readStringFromFile(QStringLiteral(":/uploadmodule/stylesheets/uploadmodule.qss"));
 }

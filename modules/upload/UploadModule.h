@@ -1,45 +1,76 @@
 #pragma once
 
+#include "UploadConfig.h"
+
 #include <VModule.h>
 
+#include <QNetworkProxy>
 #include <QString>
-#include <QStringList>
 
+class UploadTask;
+class UploadTaskList;
 class VBackgroundTask;
 class VMovie;
 class VUser;
 
-// Stand-in for the upload module: it uploads nothing. Movies handed to it
-// stay listed as pending (so that the window's checks can see them); while
-// none is listed it always agrees to quit. It keeps the account it was
-// handed.
+// The entry point of the uploads: turns a request to upload a movie to a
+// service into a task on its one queue, records the outcome of every task
+// that ends (the finish ping, the log upload after failures) and starts the
+// next one. It also sets the application's proxy from the settings, keeps
+// the upload configuration, supplies the upload window's style sheet and
+// asks before the application quits with uploads open. GUI thread only.
 class UploadModule : public VModule
 {
     Q_OBJECT
 
 public:
     static const char kModuleType[];
+    // How long close() waits for all task threads together.
+    static const int kCloseWaitMs = 5000;
 
     UploadModule(VModuleManager* manager, QWidget* parent);
+    ~UploadModule() override;
 
     const char* type() const override { return kModuleType; }
     int canShutdown() override;
+    QString styleSheet() const override;
+    // Aborts every task and waits for the task threads (bounded) before the
+    // queue goes with the module.
+    void close() override;
 
     void setUser(VUser* user) { mUser = user; }
     VUser* user() const { return mUser; }
+    UploadTaskList* taskList() const { return mTaskList; }
 
-    // Lists the movie file for an upload to the service; false when the
-    // path is empty or already listed.
-    bool addMovie(VMovie* movie, const QString& path, const QString& serviceName, bool start);
+    // Queues an upload of the movie (or of the file at path, when given) to
+    // the service; true when a task was added.
+    bool addMovie(VMovie* movie, const QString& path, const QString& service, bool copyMovie);
     bool hasFilePathAsPendingOrUploading(const QString& path) const;
-    QStringList pendingFilePaths() const { return mPendingPaths; }
+    bool authenticate(const QString& service, bool showDialog);
+    void runNextPendingTask();
+    UploadTask* createNewTask(const QString& service);
+    bool showStoryDetailForm(VMovie* movie);
+    void setNetworkProxy(const QString& host, int port, const QString& user, const QString& password);
+    QNetworkProxy networkProxy() const { return mNetworkProxy; }
 
-signals:
-    void taskProgressStatusChanged(VBackgroundTask* task);
-    void taskActiveStatusChanged(VBackgroundTask* task);
-    void taskListChanged();
+public slots:
+    void onTaskAdded(UploadTask* task);
+    void onTaskProgressStatusChanged(VBackgroundTask* task);
+    void onTaskActiveStatusChanged(VBackgroundTask* task);
+    void onProgressUpdate(UploadTask* task, qint64 uploadedBytesCount);
 
 private:
+    static bool isOwnService(const QString& service);
+    // The proxy from the "proxy_*" settings, when they switch it on.
+    void setProxyFromSettings();
+    // The user's own-service id and password.
+    void ownCredentials(QString* id, QString* password) const;
+    void handleAuthenticationError(UploadTask* task);
+    void reportOutcome(UploadTask* task);
+
     VUser* mUser = nullptr;
-    QStringList mPendingPaths;
+    UploadTaskList* mTaskList = nullptr;
+    QNetworkProxy mNetworkProxy;
+    UploadConfig mUploadConfig;
+    bool mUploadConfigLoaded = false;
 };

@@ -124,7 +124,9 @@ qint64 UploadTask::uploadFileSize() const
     const qint64 cached = mUploadFileSize.load();
     if (cached > 0)
         return cached;
-    const QFileInfo file(uploadFilePath());
+    // Before the thread has set the upload file, the movie's file counts.
+    const QString path = uploadFilePath();
+    const QFileInfo file(path.isEmpty() ? mMovieFields.path : path);
     return !file.filePath().isEmpty() && file.exists() ? file.size() : 0;
 }
 

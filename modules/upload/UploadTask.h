@@ -96,8 +96,9 @@ public:
     QImage thumbnail();
 
     QString uploadFilePath() const;
-    // The cached size, else the size of the upload file when it exists
-    // (read, not cached), else 0.
+    // The cached size, else the size of the upload file (before the thread
+    // has set it: of the movie's file) when it exists (read, not cached),
+    // else 0.
     qint64 uploadFileSize() const;
 
     int storyId() const { return mStoryId; }
@@ -162,6 +163,7 @@ public slots:
     void onFriendsReady();
 
 protected:
+    void setUploadResult(UploadResult_t result) { mUploadResult.store(result); }
     void run() override;
     void cancel() override;
 
@@ -200,7 +202,6 @@ private:
 
     bool isOwnService() const;
     bool isYouTube() const;
-    void setUploadResult(UploadResult_t result) { mUploadResult.store(result); }
     // Sets the result when none is set yet.
     void setUploadResultIfNone(UploadResult_t result);
     void setUploadFilePath(const QString& path);

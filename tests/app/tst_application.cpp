@@ -262,9 +262,10 @@ private slots:
     {
         const QString builtIn = VStringUtils::readStringFromFile(QStringLiteral(":StyleSheets/stylesheet.qss"));
         QVERIFY(!builtIn.isEmpty());
-        // The sign-in module, second in the list, brings the sign-in dialogs' sheet.
+        // The sign-in module, second in the list, brings the sign-in dialogs' sheet;
+        // the upload module, third, the upload window's.
         const QString expected = builtIn + AuthenticationModule(nullptr, nullptr, QString()).styleSheet()
-            + MapWindowModule(nullptr, nullptr).styleSheet()
+            + UploadModule(nullptr, nullptr).styleSheet() + MapWindowModule(nullptr, nullptr).styleSheet()
             + GpsGraphModule(nullptr, nullptr).styleSheet() + InfoPaneModule(nullptr, nullptr).styleSheet()
             + SupportInfoModule(nullptr, nullptr).styleSheet()
             + GPSEditorDialogModule(nullptr, nullptr).styleSheet() + ScrubberModule(nullptr, nullptr).styleSheet()

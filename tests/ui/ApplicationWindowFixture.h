@@ -7,6 +7,7 @@
 
 #include <ApplicationWindow.h>
 #include <LibraryLists.h>
+#include <HeldUploadTask.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
 #include <VModalResponder.h>
@@ -60,10 +61,13 @@ struct WindowScope
         user.setAuthenticationModule(&authentication);
         window->setUser(&user);
         window->setUploadModule(&upload);
+        upload.setUser(&user);
         VModalResponder::setResponder([this](const VModalResponder::Request& request) {
             asked << request.text;
             return answer;
         });
+        // A running upload holds the queue: uploads handed over stay pending.
+        heldUpload = HeldUploadTask::hold(upload.taskList());
         window->init();
     }
     ~WindowScope()
@@ -83,6 +87,7 @@ struct WindowScope
     AuthenticationModule authentication;
     VUser user;
     ApplicationWindow* window = nullptr;
+    HeldUploadTask* heldUpload = nullptr;
     QStringList asked;
     int answer = QMessageBox::Yes;
 };

@@ -9,6 +9,7 @@
 #include <MainStackedWidget.h>
 #include <MovieListView.h>
 #include <MovieView.h>
+#include <HeldUploadTask.h>
 #include <UploadModule.h>
 #include <VApplication.h>
 #include <VAppSettings.h>
@@ -71,10 +72,13 @@ struct Window
         user.setAuthenticationModule(&authentication);
         window->setUser(&user);
         window->setUploadModule(&upload);
+        upload.setUser(&user);
         VModalResponder::setResponder([this](const VModalResponder::Request& request) {
             asked.append({request.kind, request.title, request.text});
             return respond ? respond(request) : answer;
         });
+        // A running upload holds the queue: uploads handed over stay pending.
+        heldUpload = HeldUploadTask::hold(upload.taskList());
         window->init();
     }
     ~Window()
@@ -84,6 +88,18 @@ struct Window
         delete window;
         LibraryLists::install(nullptr, nullptr);
         mainWidget = previous;
+    }
+
+    // The files of the uploads queued behind the held one, in queue order.
+    QStringList queuedPaths() const
+    {
+        QStringList paths;
+        for (int i = 0; i < upload.taskList()->size(); ++i) {
+            UploadTask* task = upload.taskList()->at(i);
+            if (task != heldUpload)
+                paths.append(task->sourceFilePath());
+        }
+        return paths;
     }
 
     // The kinds asked, in order.
@@ -129,6 +145,7 @@ struct Window
     AuthenticationModule authentication;
     VUser user;
     ApplicationWindow* window = nullptr;
+    HeldUploadTask* heldUpload = nullptr;
     QList<Asked> asked;
     int answer = QMessageBox::Yes;
     std::function<int(const VModalResponder::Request&)> respond;

@@ -213,6 +213,9 @@ private slots:
         QList<VObject*> five;
         for (int i = 0; i < 5; ++i)
             five << scope.library.movie(i);
+        scope.user.setCredentials(QString(), QString(), QStringLiteral("a@b.example"), QStringLiteral("pw"),
+                                  QStringLiteral("YouTube"));
+        // Queued behind the running upload, the movie stays pending.
         QVERIFY(scope.upload.addMovie(scope.library.movie(3), scope.library.movie(3)->path(), "YouTube", true));
         QVERIFY(!scope.window->handleObjects(five, HandleObjectTrash, nullptr, QString()));
         QCOMPARE(scope.asked.size(), 1);

@@ -123,10 +123,17 @@ private slots:
             << QStringList{"box: The movie \"M00\" is too large to be uploaded. Please select an Vivazov segment "
                            "and share this."}
             << false;
+        // The whole movie is shared: the upload module measures its file,
+        // which is over the limit.
         QTest::newRow("Travlen, over the limit with a clip")
-            << "Travlen" << qint64(1000) << 101 << true << true << true << "whole" << true << true << wizard << true;
+            << "Travlen" << qint64(1000) << 101 << true << true << true << "whole" << true << true
+            << QStringList{"wizard", "box: The movie \"M00\" is too large to be uploaded. Please select an Vivazov "
+                                     "segment and share this."}
+            << false;
+        // No size check on the road; the upload module has no path to Vimeo
+        // and queues nothing.
         QTest::newRow("Vimeo: no size check")
-            << "Vimeo" << qint64(1000) << 5000 << false << true << true << "whole" << true << true << wizard << true;
+            << "Vimeo" << qint64(1000) << 5000 << false << true << true << "whole" << true << true << wizard << false;
         QTest::newRow("not signed in, online")
             << "" << qint64(1000) << -1 << false << false << true << "whole" << true << false << QStringList() << false;
         QTest::newRow("not signed in, offline") << "" << qint64(1000) << -1 << false << false << false << "whole"

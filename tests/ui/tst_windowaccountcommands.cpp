@@ -458,7 +458,7 @@ private slots:
         int count = 0;
         connect(&ticks, &QTimer::timeout, this, [&]() {
             ++count;
-            emit scope.upload.taskProgressStatusChanged(nullptr);
+            emit scope.upload.taskList()->taskProgressStatusChanged(nullptr);
         });
         ticks.start(100);
         QTRY_VERIFY_WITH_TIMEOUT(count >= 16, 10000);
@@ -476,7 +476,7 @@ private slots:
         }
         // The answer sets the action.
         const auto nudge = [&]() {
-            emit scope.upload.taskListChanged();
+            emit scope.upload.taskList()->taskListChanged();
             return signOut->isEnabled();
         };
         QTRY_VERIFY(nudge());
@@ -488,13 +488,17 @@ private slots:
         VEventList events;
         auto* movie = new VMovie;
         movie->setPath(QStringLiteral("/library/trip.mp4"), false);
+        // Named, so that the upload asks for no title.
+        movie->setName(QStringLiteral("Trip"));
         movies.append(movie, false);
         Window scope(&movies, &events, serverSettings());
         // The movie's own file is shared as the movie, not queued.
         scope.window->onShareMovie(movie, movie->path(), QStringLiteral("YouTube"));
-        QVERIFY(scope.upload.pendingFilePaths().isEmpty());
+        QVERIFY(scope.queuedPaths().isEmpty());
+        scope.user.setCredentials(QString(), QString(), QStringLiteral("a@b.example"), QStringLiteral("pw"),
+                                  QStringLiteral("YouTube"));
         scope.window->onShareMovie(movie, QStringLiteral("/export/trip.mp4"), QStringLiteral("YouTube"));
-        QCOMPARE(scope.upload.pendingFilePaths(), QStringList{"/export/trip.mp4"});
+        QCOMPARE(scope.queuedPaths(), QStringList{"/export/trip.mp4"});
     }
 
     void pagesOpenTheSettingsUrls_data()

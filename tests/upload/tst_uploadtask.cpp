@@ -86,9 +86,10 @@ private slots:
         QCOMPARE(task->parent(), &list);
         QCOMPARE(task->sourceFilename(), QStringLiteral("fresh.mp4"));
         QCOMPARE(task->title(), QStringLiteral("Ride fresh.mp4"));
-        // Not started: no upload file yet, so no size.
+        // Not started: no upload file yet; the size is the movie file's, so
+        // that the upload window shows it for a waiting task.
         QVERIFY(task->uploadFilePath().isEmpty());
-        QCOMPARE(task->uploadFileSize(), qint64(0));
+        QCOMPARE(task->uploadFileSize(), QFileInfo(movie->path()).size());
         QString user;
         QString password;
         task->userCredentials(&user, &password);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+#include <memory>
+
+class UploadTask;
+class VBackgroundTask;
+class VStopwatch;
+
+namespace Ui
+{
+class UploadListItemWidget;
+}
+
+// One row of the upload list: the task's thumbnail, title, size, status,
+// progress and time remaining, with the links that pause, resume or retry
+// it or open the uploaded video, and its delete button. The whole display
+// is rebuilt from the task's statuses whenever one of them changes.
+class UploadListItemWidget : public QFrame
+{
+    Q_OBJECT
+
+public:
+    UploadListItemWidget(UploadTask* task, QWidget* parent);
+    ~UploadListItemWidget() override;
+
+    UploadTask* task() const { return mTask; }
+    void setTask(UploadTask* task);
+    void enableTaskConnections(UploadTask* task, bool enable);
+    // The progress bar counts in units of this many bytes, so that files
+    // beyond the int range fit its range (1 for smaller files).
+    qint64 progressScale() const { return mProgressScale; }
+
+public slots:
+    void onProgressUpdate(UploadTask* task, qint64 uploadedBytesCount);
+    void onTaskProgressStatusChanged(VBackgroundTask* task);
+    void onTaskActiveStatusChanged(VBackgroundTask* task);
+    void updateControls();
+    void onLinkActivated(const QString& url);
+    void onDeletePushButtonClicked();
+
+private:
+    void setProgressRange(qint64 fileSize);
+    // The address that opens the task's upload on its site.
+    QUrl storyUrl() const;
+
+    std::unique_ptr<Ui::UploadListItemWidget> mUi;
+    QPointer<UploadTask> mTask;
+    std::unique_ptr<VStopwatch> mStopwatch;
+    qint64 mProgressScale = 1;
+};

@@ -1,0 +1,420 @@
+// The upload module: what addMovie queues and refuses, the finish handling
+// (log upload, ping, re-sign-in after an authentication error, the next
+// task), quitting, the proxy and the style sheet; against the loopback test
+// server with the fake video site.
+
+#include "UploadModuleFixture.h"
+
+#include <VAppSettings.h>
+#include <VStringUtils.h>
+
+#include <QDialog>
+#include <QNetworkProxy>
+
+using namespace UploadTest;
+
+class TestUploadModule : public QObject
+{
+    Q_OBJECT
+
+    TaskFixture f;
+    QTemporaryDir mFiles;
+    VModuleManager mManager;
+
+    // A named movie whose file has that size (sparse).
+    std::unique_ptr<VMovie> movieOfSize(const QString& name, qint64 size)
+    {
+        const QString path = mFiles.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+            return nullptr;
+        file.close();
+        auto movie = std::make_unique<VMovie>();
+        movie->setPath(path, false);
+        movie->setFileSize(size);
+        movie->setName(QStringLiteral("Ride ") + name);
+        return movie;
+    }
+
+    // A ping of our own; once it has arrived, a ping sent before it would
+    // have arrived too.
+    bool markerPingArrives()
+    {
+        travlenApp->pingServer(QStringLiteral("ShareDoneUrl"), {{QStringLiteral("marker"), QStringLiteral("1")}});
+        return QTest::qWaitFor(
+            [this]() {
+                for (const MwTest::RecordedRequest& request : requestsTo(f.server, QLatin1String(kSharePath))) {
+                    if (request.query == "marker=1")
+                        return true;
+                }
+                return false;
+            },
+            10000);
+    }
+
+    int sharePings() const { return requestsTo(f.server, QLatin1String(kSharePath)).size(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mFiles.isValid());
+        QVERIFY(f.start());
+        QVERIFY(f.useSettings(reportSettings(f.server)));
+        app->initLogging(mFiles.filePath(QStringLiteral("Mirrowscape_log.txt")), QsLogging::InfoLevel, true,
+                         QString());
+        QLOG_INFO() << "a line of the log before the upload";
+        VAppSettings::setUserGroupValue(QStringLiteral("USAGEDATA"), QStringLiteral("usageTrackingGuid"),
+                                        QStringLiteral("guid-7"));
+    }
+
+    void cleanupTestCase() { f.stop(); }
+
+    void init()
+    {
+        f.server.clearRequests();
+        f.server.setRoute(QLatin1String(kSharePath), MwTest::HttpRoute::text(200, "ok"));
+        f.server.setRoute(QLatin1String(kLogPath), MwTest::HttpRoute::text(200, " OK\r\n"));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
+
+    // --- adding a movie ---
+
+    void aFailedSignInQueuesNothing()
+    {
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        scope.user.signOut(DirectSharingService::kYouTubeUploadService);
+        scope.signIn.answers = {3};
+        auto movie = f.movie(QStringLiteral("signin.mp4"));
+        QVERIFY(!module.addMovie(movie.get(), movie->path(), DirectSharingService::kYouTubeUploadService, true));
+        QCOMPARE(scope.signIn.asked, QStringList{"YouTube"});
+        QCOMPARE(module.taskList()->size(), 0);
+        QVERIFY(scope.asked.isEmpty());
+    }
+
+    void sizeLimits_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<qint64>("movieBytes");
+        QTest::addColumn<qint64>("lengthMs");
+        QTest::addColumn<bool>("clip");
+        QTest::addColumn<qint64>("clipBytes");
+        QTest::addColumn<bool>("queued");
+        const QString own = DirectSharingService::kTravlenUploadService;
+        const QString youTube = DirectSharingService::kYouTubeUploadService;
+        QTest::newRow("own, at the limit") << own << qint64(2147483646) << qint64(0) << false << qint64(0) << true;
+        QTest::newRow("own, one byte over") << own << qint64(2147483647) << qint64(0) << false << qint64(0) << false;
+        QTest::newRow("own (empty name), over") << QString() << qint64(2147483647) << qint64(0) << false
+                                                << qint64(0) << false;
+        // With a clip segment the file at the given path counts.
+        QTest::newRow("own, large movie, small clip")
+            << own << qint64(3000000000LL) << qint64(0) << true << qint64(1000) << true;
+        QTest::newRow("own, small movie, large clip")
+            << own << qint64(1000) << qint64(0) << true << qint64(2147483647) << false;
+        QTest::newRow("YouTube, 899999 ms") << youTube << qint64(1000) << qint64(899999) << false << qint64(0)
+                                            << true;
+        QTest::newRow("YouTube, 900000 ms") << youTube << qint64(1000) << qint64(900000) << false << qint64(0)
+                                            << false;
+    }
+    void sizeLimits()
+    {
+        QFETCH(QString, service);
+        QFETCH(qint64, movieBytes);
+        QFETCH(qint64, lengthMs);
+        QFETCH(bool, clip);
+        QFETCH(qint64, clipBytes);
+        QFETCH(bool, queued);
+
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        QVERIFY(HeldUploadTask::hold(module.taskList()));
+        auto movie = movieOfSize(QStringLiteral("size.mp4"), movieBytes);
+        QVERIFY(movie);
+        movie->setLength(lengthMs, false);
+        QString path = movie->path();
+        if (clip) {
+            movie->setStartTimeOffset(1.0f);
+            movie->setStopTimeOffset(5.0f);
+            auto clipFile = movieOfSize(QStringLiteral("clip.mp4"), clipBytes);
+            QVERIFY(clipFile);
+            path = clipFile->path();
+        }
+        QCOMPARE(module.addMovie(movie.get(), path, service, true), queued);
+        QCOMPARE(module.taskList()->size(), queued ? 2 : 1);
+        if (queued) {
+            QVERIFY(scope.asked.isEmpty());
+            QCOMPARE(module.taskList()->at(1)->sourceFilePath(), path);
+            QCOMPARE(module.taskList()->at(1)->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+        } else {
+            QCOMPARE(scope.asked, QStringList{QStringLiteral("The movie \"Ride size.mp4\" is too large to be "
+                                                             "uploaded. Please select an Vivazov segment and share "
+                                                             "this.")});
+        }
+    }
+
+    void untitledMovieAsksForDetails_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("cancel") << int(QDialog::Rejected) << false;
+        QTest::newRow("accept") << int(QDialog::Accepted) << true;
+    }
+    void untitledMovieAsksForDetails()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, queued);
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        QVERIFY(HeldUploadTask::hold(module.taskList()));
+        scope.answer = answer;
+        auto movie = f.movie(QStringLiteral("untitled.mp4"));
+        movie->setName(QString());
+        QCOMPARE(module.addMovie(movie.get(), movie->path(), DirectSharingService::kYouTubeUploadService, true),
+                 queued);
+        QCOMPARE(scope.asked, QStringList{"MovieInformationDialog"});
+        QCOMPARE(module.taskList()->size(), queued ? 2 : 1);
+        // The copy went with the cancel; the dialog goes once the event loop runs.
+        if (!queued)
+            QVERIFY(module.findChildren<VMovie*>().isEmpty());
+        QTRY_VERIFY(module.findChildren<QDialog*>().isEmpty() && !qApp->findChild<QDialog*>());
+    }
+
+    void theLibraryMovieIsLeftAsItWas()
+    {
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        QVERIFY(HeldUploadTask::hold(module.taskList()));
+        auto movie = f.movie(QStringLiteral("library.mp4"));
+        auto clip = f.movie(QStringLiteral("exported.mp4"));
+        const QString before = movie->path();
+        QVERIFY(module.addMovie(movie.get(), clip->path(), DirectSharingService::kYouTubeUploadService, true));
+        QCOMPARE(movie->path(), before);
+        QCOMPARE(movie->parent(), nullptr);
+        QCOMPARE(module.taskList()->at(1)->sourceFilePath(), clip->path());
+    }
+
+    void unknownServicesAndMissingMoviesGiveFalse()
+    {
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        scope.user.setCredentials(QString(), QStringLiteral("rider"), QString::fromLatin1(kEmail),
+                                  QString::fromLatin1(kPassword), QStringLiteral("Vimeo"));
+        auto movie = f.movie(QStringLiteral("unknown.mp4"));
+        QVERIFY(!module.addMovie(movie.get(), movie->path(), QStringLiteral("Vimeo"), true));
+        QVERIFY(!module.addMovie(nullptr, movie->path(), DirectSharingService::kYouTubeUploadService, true));
+        QVERIFY(!module.addMovie(nullptr, QString(), DirectSharingService::kTravlenUploadService, true));
+        QCOMPARE(module.taskList()->size(), 0);
+        QVERIFY(scope.asked.isEmpty());
+    }
+
+    // --- finish handling ---
+
+    void aFailedUploadSendsTheLogAndPings_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("failed") << false << "failed";
+        QTest::newRow("canceled") << true << "canceled";
+    }
+    void aFailedUploadSendsTheLogAndPings()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, result);
+        VAppSettings::setUserPreferenceValue(QStringLiteral("enableMirrowscapeLoggingCount"), 0);
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        HeldUploadTask* running = HeldUploadTask::hold(module.taskList());
+        QVERIFY(running);
+        if (cancel)
+            running->abort();
+        else
+            running->finish(UploadTask::UploadResultFailed);
+
+        QTRY_COMPARE_WITH_TIMEOUT(sharePings(), 1, 10000);
+        const QList<QPair<QString, QString>> expected{
+            {"uid", "guid-7"}, {"story_id", "0"}, {"result", result}};
+        QCOMPARE(queryItems(requestsTo(f.server, QLatin1String(kSharePath)).first()), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(f.server, QLatin1String(kLogPath)).size(), 1, 10000);
+        const QByteArray body = requestsTo(f.server, QLatin1String(kLogPath)).first().body;
+        QVERIFY(body.contains("movie upload failed"));
+        QVERIFY(body.contains("story-id=0"));
+        QVERIFY(body.contains("a line of the log before the upload"));
+        QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("enableMirrowscapeLoggingCount")).toInt(), 2);
+    }
+
+    void theNextTaskStartsWhenOneEnds()
+    {
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        HeldUploadTask* first = HeldUploadTask::hold(module.taskList());
+        QVERIFY(first);
+        auto* second = new HeldUploadTask(module.taskList());
+        module.taskList()->add(second);
+        QCOMPARE(second->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+        first->finish(UploadTask::UploadResultSuccess);
+        QTRY_COMPARE_WITH_TIMEOUT(second->progressStatus(), int(VBackgroundTask::ProgressWorking), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sharePings(), 1, 10000);
+        QCOMPARE(queryItems(requestsTo(f.server, QLatin1String(kSharePath)).first()).last().second,
+                 QStringLiteral("success"));
+        // A success uploads no log.
+        QVERIFY(markerPingArrives());
+        QVERIFY(requestsTo(f.server, QLatin1String(kLogPath)).isEmpty());
+    }
+
+    void anAuthenticationErrorSignsInAgainAndRetries_data()
+    {
+        QTest::addColumn<int>("signInAnswer");
+        QTest::newRow("signed in again") << 0;
+        QTest::newRow("sign-in fails") << 3;
+    }
+    void anAuthenticationErrorSignsInAgainAndRetries()
+    {
+        QFETCH(int, signInAnswer);
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        UploadTaskList* list = module.taskList();
+        HeldUploadTask* refused = HeldUploadTask::hold(list);
+        QVERIFY(refused);
+        auto* waiting = new HeldUploadTask(list);
+        list->add(waiting);
+        scope.signIn.answers = {signInAnswer};
+        QSignalSpy signedOut(&scope.user, &VUser::signedInStatusChanged);
+
+        refused->finish(UploadTask::UploadResultAuthenticationError);
+        QTRY_COMPARE_WITH_TIMEOUT(scope.signIn.asked, QStringList{"YouTube"}, 10000);
+        if (signInAnswer == 0) {
+            // The refused task is replaced by a copy at the end; the queue
+            // runs the waiting one.
+            QTRY_COMPARE(list->size(), 2);
+            QCOMPARE(list->at(0), waiting);
+            QCOMPARE(list->at(1)->retryCount(), 1);
+            QVERIFY(scope.user.isSignedIn(DirectSharingService::kYouTubeUploadService));
+            QTRY_COMPARE_WITH_TIMEOUT(waiting->progressStatus(), int(VBackgroundTask::ProgressWorking), 10000);
+        } else {
+            // Signed out; the task stays finished and the queue waits.
+            QVERIFY(!scope.user.isSignedIn(DirectSharingService::kYouTubeUploadService));
+            QCOMPARE(list->size(), 2);
+            QCOMPARE(list->at(0), static_cast<UploadTask*>(refused));
+            QCOMPARE(refused->progressStatus(), int(VBackgroundTask::ProgressFinished));
+            QCOMPARE(waiting->progressStatus(), int(VBackgroundTask::ProgressNotStarted));
+        }
+        QVERIFY(markerPingArrives());
+        QCOMPARE(sharePings(), 1);
+    }
+
+    // --- quitting ---
+
+    void quittingAsksOnlyWithOpenUploads()
+    {
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        HeldUploadTask* running = HeldUploadTask::hold(module.taskList());
+        QVERIFY(running);
+
+        scope.answer = QMessageBox::No;
+        QCOMPARE(module.canShutdown(), 1);
+        QCOMPARE(scope.asked, QStringList{"There are currently movies in the upload list.  Are you sure you want "
+                                          "to quit?"});
+        scope.answer = QMessageBox::Yes;
+        QCOMPARE(module.canShutdown(), 0);
+
+        running->finish(UploadTask::UploadResultSuccess);
+        QTRY_COMPARE_WITH_TIMEOUT(running->progressStatus(), int(VBackgroundTask::ProgressFinished), 10000);
+        scope.asked.clear();
+        QCOMPARE(module.canShutdown(), 0);
+        QVERIFY(scope.asked.isEmpty());
+    }
+
+    void pendingOrUploadingPaths()
+    {
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        QVERIFY(HeldUploadTask::hold(module.taskList()));
+        auto paused = f.movie(QStringLiteral("paused.mp4"));
+        auto ended = f.movie(QStringLiteral("ended.mp4"));
+        QVERIFY(module.addMovie(paused.get(), paused->path(), DirectSharingService::kYouTubeUploadService, true));
+        QVERIFY(module.addMovie(ended.get(), ended->path(), DirectSharingService::kYouTubeUploadService, true));
+        QVERIFY(module.hasFilePathAsPendingOrUploading(paused->path()));
+        QVERIFY(module.hasFilePathAsPendingOrUploading(ended->path()));
+
+        module.taskList()->pauseTask(module.taskList()->at(1));
+        module.taskList()->at(2)->abort();
+        QVERIFY(module.hasFilePathAsPendingOrUploading(paused->path()));
+        QVERIFY(!module.hasFilePathAsPendingOrUploading(ended->path()));
+        // The comparison is case-sensitive.
+        QVERIFY(!module.hasFilePathAsPendingOrUploading(paused->path().toUpper()));
+    }
+
+    // --- proxy and style sheet ---
+
+    void proxyFromTheSettings_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        const int none = QNetworkProxy::NoProxy;
+        const int http = QNetworkProxy::HttpProxy;
+        QTest::newRow("off") << QByteArray("proxy_on=no\nproxy_host=proxy.example\n") << none << "" << 0 << ""
+                             << "";
+        QTest::newRow("YES without host") << QByteArray("proxy_on=YES\n") << none << "" << 0 << "" << "";
+        QTest::newRow("True, host and port")
+            << QByteArray("proxy_on=True\nproxy_host=proxy.example\nproxy_port=3128\n") << http << "proxy.example"
+            << 3128 << "" << "";
+        QTest::newRow("port not a number")
+            << QByteArray("proxy_on=yes\nproxy_host=proxy.example\nproxy_port=web\n") << http << "proxy.example"
+            << 0 << "" << "";
+        QTest::newRow("credentials")
+            << QByteArray("proxy_on=yes\nproxy_host=proxy.example\nproxy_port=8080\nproxy_username=ann\n"
+                          "proxy_password=pw-5521\n")
+            << http << "proxy.example" << 8080 << "ann" << "pw-5521";
+        QTest::newRow("password without user")
+            << QByteArray("proxy_on=yes\nproxy_host=proxy.example\nproxy_password=pw-5521\n") << http
+            << "proxy.example" << 0 << "" << "";
+    }
+    void proxyFromTheSettings()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, type);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QVERIFY(f.useSettings(reportSettings(f.server) + lines));
+        MwTest::LogCapture log;
+        UploadModule module(&mManager, nullptr);
+        const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QVERIFY(f.useSettings(reportSettings(f.server)));
+        QCOMPARE(int(proxy.type()), type);
+        QCOMPARE(proxy.hostName(), host);
+        QCOMPARE(int(proxy.port()), port);
+        QCOMPARE(proxy.user(), user);
+        QCOMPARE(proxy.password(), password);
+        QVERIFY(!log.contains(QStringLiteral("pw-5521")));
+    }
+
+    void styleSheetFromOutsideOrBuiltIn()
+    {
+        UploadModule module(&mManager, nullptr);
+        const QString builtIn =
+            VStringUtils::readStringFromFile(QStringLiteral(":/uploadmodule/stylesheets/uploadmodule.qss"));
+        QVERIFY(builtIn.contains(QStringLiteral("#mDeletePushButton")));
+        QCOMPARE(module.styleSheet(), builtIn);
+
+        const QString external = QFileInfo(VAppSettings::sharedSettingsFilePath()).absoluteDir().filePath(
+            QStringLiteral("UploadModuleStyleSheet.qss"));
+        QFile file(external);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("QLabel#mStatusLabel { color: blue; }\n");
+        file.close();
+        QCOMPARE(module.styleSheet(), QStringLiteral("QLabel#mStatusLabel { color: blue; }\n"));
+        QFile::remove(external);
+        QCOMPARE(module.styleSheet(), builtIn);
+    }
+};
+
+MW_UPLOAD_APP_TEST_MAIN(TestUploadModule)
+#include "tst_uploadmodule.moc"

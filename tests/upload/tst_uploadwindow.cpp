@@ -1,0 +1,346 @@
+// The upload window and its rows, offscreen, against the fake video site:
+// the rows' course through the statuses, pause and resume, retry and
+// delete, the list's size, files beyond the int range, and the window's
+// title and visibility.
+
+#include "UploadDialog.h"
+#include "UploadListItemWidget.h"
+#include "UploadListWidget.h"
+#include "UploadModuleFixture.h"
+
+#include <VStringUtils.h>
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTranslator>
+
+using namespace UploadTest;
+
+namespace
+{
+// Receives the addresses the rows open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// Translates the window's title only.
+class TitleTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        if (qstrcmp(context, "UploadDialog") == 0 && qstrcmp(sourceText, "Travlen Upload") == 0)
+            return QStringLiteral("Travlen Hochladen");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+QLabel* label(QWidget* row, const char* name)
+{
+    return row->findChild<QLabel*>(QLatin1String(name));
+}
+
+QProgressBar* bar(QWidget* row)
+{
+    return row->findChild<QProgressBar*>(QStringLiteral("mProgressBar"));
+}
+} // namespace
+
+class TestUploadWindow : public QObject
+{
+    Q_OBJECT
+
+    TaskFixture f;
+    QTemporaryDir mFiles;
+    UploadModule* mModule = nullptr;
+    UrlCatcher mUrls;
+
+    UploadTaskList* list() const { return mModule->taskList(); }
+
+    // The row of the task in the window, or null.
+    static UploadListItemWidget* rowOf(UploadDialog& dialog, UploadTask* task)
+    {
+        for (UploadListItemWidget* row : dialog.listWidget()->findChildren<UploadListItemWidget*>()) {
+            // A removed row is out of the layout, waiting for its deletion.
+            if (row->task() == task && dialog.listWidget()->layout()->indexOf(row) >= 0)
+                return row;
+        }
+        return nullptr;
+    }
+
+    static QString text(QWidget* row, const char* name)
+    {
+        QLabel* found = label(row, name);
+        return found && found->isVisibleTo(row) ? found->text() : QStringLiteral("<hidden>");
+    }
+
+    UploadTask* queue(const QString& name, qint64 sparseSize = -1)
+    {
+        auto movie = f.movie(name);
+        if (sparseSize >= 0) {
+            QFile file(movie->path());
+            if (!file.open(QIODevice::ReadWrite) || !file.resize(sparseSize))
+                return nullptr;
+        }
+        if (!mModule->addMovie(movie.get(), movie->path(), DirectSharingService::kYouTubeUploadService, true))
+            return nullptr;
+        return list()->at(list()->size() - 1);
+    }
+
+    void clearQueue()
+    {
+        VModalResponder::setResponder([](const VModalResponder::Request&) { return int(QMessageBox::Yes); });
+        while (list()->size() > 0)
+            list()->deleteTask(list()->at(0), true);
+        VModalResponder::clearResponder();
+        // Deleted rows go once the event loop runs.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mFiles.isValid());
+        QVERIFY(f.start());
+        QVERIFY(f.useSettings(reportSettings(f.server)));
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &mUrls, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &mUrls, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        f.stop();
+    }
+
+    // Runs before the application has its modules.
+    void withoutAModuleOnlyTheFrameIsBuilt()
+    {
+        QVERIFY(!app->moduleManager());
+        MwTest::LogCapture log;
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        QVERIFY(!dialog.listWidget());
+        QVERIFY(dialog.findChild<QFrame*>(QStringLiteral("mUploadListFrame")));
+        QVERIFY(log.contains(QStringLiteral("no upload module is registered")));
+        dialog.show();
+        QVERIFY(dialog.close());
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void init()
+    {
+        // From the second test on the application has its upload module.
+        if (!mModule && qstrcmp(QTest::currentTestFunction(), "withoutAModuleOnlyTheFrameIsBuilt") != 0) {
+            const char* const types[] = {UploadModule::kModuleType};
+            QVERIFY(app->initializeApplication(QStringLiteral("Travlen Mirrowscape"), nullptr, QString(), types,
+                                               1));
+            QVERIFY(f.useSettings(reportSettings(f.server)));
+            mModule = qobject_cast<UploadModule*>(app->moduleManager()->module(UploadModule::kModuleType));
+            QVERIFY(mModule);
+        }
+        f.site.setUploadAnswerByDefault();
+        mUrls.opened.clear();
+    }
+
+    void cleanup()
+    {
+        if (mModule)
+            clearQueue();
+    }
+
+    void rowsFollowAnUploadToTheEnd()
+    {
+        ModuleScope scope(mModule);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        f.setUploadDelay(2500);
+
+        // What the second row shows when it appears.
+        QString firstLook;
+        connect(list(), &UploadTaskList::taskAdded, &dialog, [&](UploadTask* task) {
+            if (list()->size() == 2)
+                firstLook = text(rowOf(dialog, task), "mStatusLabel");
+        });
+        // Large enough for progress reports within the file's size.
+        UploadTask* first = queue(QStringLiteral("first.mp4"), 16 * 1024 * 1024);
+        UploadTask* second = queue(QStringLiteral("second.mp4"));
+        QVERIFY(first && second);
+        QCOMPARE(firstLook, QStringLiteral("Starting"));
+        QWidget* waiting = rowOf(dialog, second);
+        QCOMPARE(text(waiting, "mStatusLabel"), QStringLiteral("Pending"));
+        QVERIFY(text(waiting, "mPauseLabel").contains(QStringLiteral("href=\"pause\"")));
+        QVERIFY(!bar(waiting)->isVisible());
+        QCOMPARE(text(waiting, "mMovieTitleLabel"), QStringLiteral("Ride second.mp4"));
+
+        QWidget* running = rowOf(dialog, first);
+        QTRY_VERIFY_WITH_TIMEOUT(bar(running)->isVisible() && bar(running)->isEnabled(), 10000);
+        QCOMPARE(text(running, "mStatusLabel"), QStringLiteral("<hidden>"));
+        // The estimate replaces the preparation text within a second of
+        // the first bytes.
+        const QRegularExpression time(QStringLiteral("^\\d+:\\d\\d$"));
+        QTRY_VERIFY2_WITH_TIMEOUT(time.match(text(running, "mTimeRemainingLabel")).hasMatch(),
+                                  qPrintable(text(running, "mTimeRemainingLabel")), 10000);
+
+        QTRY_COMPARE_WITH_TIMEOUT(text(running, "mStatusLabel"),
+                                  QStringLiteral("Your story has been uploaded and the video is now being "
+                                                 "processed..."),
+                                  20000);
+        QVERIFY(!bar(running)->isVisible());
+        const QString view = text(running, "mShowOnlineLabel");
+        QVERIFY(view.contains(QStringLiteral(">View your video on YouTube<")));
+        emit label(running, "mShowOnlineLabel")->linkActivated(QStringLiteral("visit_story"));
+        QCOMPARE(mUrls.opened, QList<QUrl>{QUrl(f.watchUrl(QStringLiteral("video1")))});
+        // The next upload has started meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(second->progressStatus() >= VBackgroundTask::ProgressStarting, 10000);
+    }
+
+    void pauseAndResumeChangeTheRow()
+    {
+        ModuleScope scope(mModule);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        f.setUploadDelay(4000);
+        UploadTask* running = queue(QStringLiteral("pause1.mp4"));
+        UploadTask* waiting = queue(QStringLiteral("pause2.mp4"));
+        QVERIFY(running && waiting);
+
+        // A waiting upload: no bar, "Pending (paused)" with a Resume link.
+        QWidget* waitingRow = rowOf(dialog, waiting);
+        emit label(waitingRow, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+        QCOMPARE(text(waitingRow, "mStatusLabel"), QStringLiteral("Pending (paused)"));
+        QVERIFY(text(waitingRow, "mPauseLabel").contains(QStringLiteral("href=\"resume\"")));
+        QVERIFY(!bar(waitingRow)->isVisible());
+        emit label(waitingRow, "mPauseLabel")->linkActivated(QStringLiteral("resume"));
+        QCOMPARE(text(waitingRow, "mStatusLabel"), QStringLiteral("Pending"));
+
+        // An upload under way: the bar stays, grey, beside the Resume link.
+        QWidget* runningRow = rowOf(dialog, running);
+        QTRY_VERIFY_WITH_TIMEOUT(bar(runningRow)->isVisible(), 10000);
+        emit label(runningRow, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+        QCOMPARE(running->activeStatus(), int(VBackgroundTask::ActivePaused));
+        QVERIFY(bar(runningRow)->isVisible());
+        QVERIFY(!bar(runningRow)->isEnabled());
+        QVERIFY(text(runningRow, "mPauseLabel").contains(QStringLiteral("href=\"resume\"")));
+        QCOMPARE(text(runningRow, "mStatusLabel"), QStringLiteral("<hidden>"));
+    }
+
+    void aFailedUploadIsRetriedInANewRow()
+    {
+        ModuleScope scope(mModule);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        f.site.setUploadReply(500, "<errors/>");
+        UploadTask* failing = queue(QStringLiteral("failing.mp4"));
+        QVERIFY(failing);
+        QWidget* row = rowOf(dialog, failing);
+        QTRY_COMPARE_WITH_TIMEOUT(text(row, "mStatusLabel"),
+                                  QStringLiteral("<span style=\"color:red\">Failed!</span>"), 20000);
+        QVERIFY(text(row, "mShowOnlineLabel").contains(QStringLiteral("href=\"retry\"")));
+
+        f.setUploadDelay(4000);
+        QPointer<QWidget> old(row);
+        emit label(row, "mShowOnlineLabel")->linkActivated(QStringLiteral("retry"));
+        QCOMPARE(list()->size(), 1);
+        UploadTask* fresh = list()->at(0);
+        QVERIFY(fresh != failing);
+        QVERIFY(dialog.isVisible());
+        QTRY_VERIFY(!old);
+        QWidget* freshRow = rowOf(dialog, fresh);
+        QVERIFY(freshRow);
+        QCOMPARE(dialog.listWidget()->findChildren<UploadListItemWidget*>().size(), 1);
+        QCOMPARE(dialog.listWidget()->rowsAdded(), 2);
+    }
+
+    void deletingRows()
+    {
+        ModuleScope scope(mModule);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        HeldUploadTask* held = HeldUploadTask::hold(list());
+        QVERIFY(held);
+        UploadTask* waiting = queue(QStringLiteral("delete1.mp4"));
+        QVERIFY(waiting);
+
+        // An unfinished upload asks; "No" keeps it.
+        scope.answer = QMessageBox::No;
+        QWidget* row = rowOf(dialog, waiting);
+        QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
+        QCOMPARE(scope.asked, QStringList{"The upload has not completed.  Are you sure you want to delete it?"});
+        QCOMPARE(list()->size(), 2);
+        QVERIFY(rowOf(dialog, waiting));
+
+        // "Yes" deletes it; the last row's deletion hides the window.
+        scope.answer = QMessageBox::Yes;
+        QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
+        QCOMPARE(list()->size(), 1);
+        QVERIFY(dialog.isVisible());
+        held->finish(UploadTask::UploadResultSuccess);
+        QTRY_COMPARE(rowOf(dialog, held)->findChild<QLabel*>(QStringLiteral("mStatusLabel"))->text(),
+                     QStringLiteral("Your story has been uploaded and the video is now being processed..."));
+        scope.asked.clear();
+        QTest::mouseClick(rowOf(dialog, held)->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")),
+                          Qt::LeftButton);
+        QVERIFY(scope.asked.isEmpty());
+        QCOMPARE(list()->size(), 0);
+        QVERIFY(!dialog.isVisible());
+
+        // Three rows added and two removed.
+        QCOMPARE(dialog.listWidget()->sizeHint(), QSize(600, 140));
+        QVERIFY(HeldUploadTask::hold(list()));
+        QCOMPARE(dialog.listWidget()->sizeHint(), QSize(600, 210));
+    }
+
+    void aFileBeyondTheIntRangeShowsProgress()
+    {
+        ModuleScope scope(mModule);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        f.site.setUploadDiscardingBody();
+        const qint64 size = 3LL * 1024 * 1024 * 1024;
+        UploadTask* big = queue(QStringLiteral("big.mp4"), size);
+        QVERIFY(big);
+        auto* row = rowOf(dialog, big);
+        QCOMPARE(row->progressScale(), qint64(2));
+        QCOMPARE(bar(row)->maximum(), int(size / 2));
+        QCOMPARE(text(row, "mFileSizeLabel"), VStringUtils::formatFileSize(size));
+        QTRY_VERIFY_WITH_TIMEOUT(bar(row)->isVisible() && bar(row)->value() > 0, 20000);
+        const int first = bar(row)->value();
+        QTRY_VERIFY_WITH_TIMEOUT(bar(row)->value() > first, 20000);
+        QVERIFY(bar(row)->value() <= bar(row)->maximum());
+    }
+
+    void aLanguageChangeRetranslatesTheTitle()
+    {
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Travlen Upload"));
+        TitleTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        QTRY_COMPARE(dialog.windowTitle(), QStringLiteral("Travlen Hochladen"));
+        QCoreApplication::removeTranslator(&translator);
+        QTRY_COMPARE(dialog.windowTitle(), QStringLiteral("Travlen Upload"));
+    }
+};
+
+MW_UPLOAD_APP_TEST_MAIN(TestUploadWindow)
+#include "tst_uploadwindow.moc"

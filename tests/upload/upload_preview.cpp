@@ -1,0 +1,122 @@
+// Shows the upload window with one row in each state a row can show:
+// waiting and paused, uploading and paused, stalled, waiting, uploading,
+// uploaded (to YouTube and to the own service), canceled, failed and
+// starting. With a file name as the first argument saves a picture of the
+// window there and quits.
+
+#include "DirectSharingService.h"
+#include "UploadDialog.h"
+#include "UploadListWidget.h"
+#include "UploadModule.h"
+#include "UploadTask.h"
+#include "UploadTaskList.h"
+
+#include <MirrowscapeApplication.h>
+#include <VModuleManager.h>
+#include <VMovie.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace
+{
+// A task that stays in the state it is put in; its thread is never started.
+class PreviewTask : public UploadTask
+{
+public:
+    PreviewTask(UploadTaskList* list, const QString& service)
+        : UploadTask(list, QString(), QString(), UploadConfig(), service, list)
+    {
+    }
+    void put(int progress, int active, UploadResult_t result = UploadResultNone)
+    {
+        setUploadResult(result);
+        setActiveStatus(active);
+        setProgressStatus(progress);
+    }
+
+protected:
+    void run() override {}
+};
+
+struct Row
+{
+    const char* title;
+    qint64 bytes;
+    int progress;
+    int active;
+    UploadTask::UploadResult_t result;
+    double done; // share of the file uploaded
+    bool own;
+};
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    MirrowscapeApplication application(argc, argv, QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"),
+                                       QStringLiteral("3.6.2.1043"));
+    application.registerModuleType(UploadModule::kModuleType, [](VModuleManager* manager, QWidget* parent) {
+        return static_cast<VModule*>(new UploadModule(manager, parent));
+    });
+    const char* const types[] = {UploadModule::kModuleType};
+    application.initializeApplication(QStringLiteral("Travlen Mirrowscape"), nullptr, QString(), types, 1);
+    auto* module = qobject_cast<UploadModule*>(application.moduleManager()->module(UploadModule::kModuleType));
+    application.setStyleSheet(module->styleSheet());
+
+    UploadDialog dialog(QString(), false, nullptr);
+    dialog.init(QString(), true);
+    dialog.resize(700, 1000);
+
+    using T = VBackgroundTask;
+    const Row rows[] = {
+        {"Morning ride (waiting, paused)", 48200000, T::ProgressNotStarted, T::ActivePaused, UploadTask::UploadResultNone, 0, false},
+        {"Coast road (uploading, paused)", 312000000, T::ProgressWorking, T::ActivePaused, UploadTask::UploadResultNone, 0.4, false},
+        {"Mountain pass (stalled)", 96000000, T::ProgressWorking, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0.7, false},
+        {"Harbour loop (waiting)", 22000000, T::ProgressNotStarted, T::ActiveWaiting, UploadTask::UploadResultNone, 0, false},
+        {"Night descent (uploading)", 3221225472LL, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 0.55, false},
+        {"Forest trail (uploaded)", 51000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, false},
+        {"City sprint (uploaded, own service)", 8300000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, true},
+        {"Lake shore (canceled)", 120000000, T::ProgressFinished, T::ActiveCanceled, UploadTask::UploadResultCanceled, 0, false},
+        {"Ridge line (failed)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false},
+        {"Valley run (starting)", 30000000, T::ProgressStarting, T::ActiveRunning, UploadTask::UploadResultNone, 0, false},
+    };
+    QTemporaryDir files;
+    UploadTaskList* list = module->taskList();
+    for (const Row& row : rows) {
+        const QString path = files.filePath(QString::fromUtf8(row.title).section(QLatin1Char(' '), 0, 1) + ".mp4");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.resize(row.bytes);
+        file.close();
+        VMovie movie;
+        movie.setPath(path, false);
+        movie.setName(QString::fromUtf8(row.title));
+        auto* task = new PreviewTask(list, row.own ? DirectSharingService::kTravlenUploadService
+                                                   : DirectSharingService::kYouTubeUploadService);
+        task->setMovie(&movie);
+        // Every row starts as a new task does: active, not started.
+        task->put(T::ProgressNotStarted, T::ActiveRunning);
+        dialog.listWidget()->addTask(task);
+        if (row.done > 0) {
+            task->put(T::ProgressWorking, T::ActiveRunning);
+            emit task->progressUpdate(task, qint64(row.bytes * row.done * 0.5));
+            emit task->progressUpdate(task, qint64(row.bytes * row.done));
+        }
+        task->put(row.progress, row.active, row.result);
+    }
+    dialog.show();
+
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1) {
+        // After the time-remaining labels had a second to fill in.
+        QTimer::singleShot(1600, &dialog, [&dialog, &args]() {
+            auto* scroll = dialog.findChild<QWidget*>(QStringLiteral("mUploadListWidget"));
+            dialog.grab().save(args.at(1));
+            if (scroll)
+                scroll->grab().save(QString(args.at(1)).replace(QStringLiteral(".png"), QStringLiteral("-list.png")));
+            QCoreApplication::quit();
+        });
+    }
+    return application.exec();
+}
