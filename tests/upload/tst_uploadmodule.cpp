@@ -171,6 +171,9 @@ private slots:
         movie->setName(QString());
         QCOMPARE(module.addMovie(movie.get(), movie->path(), DirectSharingService::kYouTubeUploadService, true),
                  queued);
+        // The fixture's files are not playable movies: the editor's thumbnail
+        // picker reports that before the editor itself is shown.
+        scope.asked.removeAll(QStringLiteral("There was an error loading the movie."));
         QCOMPARE(scope.asked, QStringList{"MovieInformationDialog"});
         QCOMPARE(module.taskList()->size(), queued ? 2 : 1);
         // The copy went with the cancel; the dialog goes once the event loop runs.
