@@ -2,9 +2,9 @@
 // File menu's "Share to YouTube..." over a movie selected in the Movies
 // view, the clip suggestion and the share wizard driven by clicks, the
 // Facebook sign-in, and the hand-off to the upload module or, for a clip,
-// to the export queue first. The map, the maker's service with its
-// Facebook token exchange, the Graph API and the video site are fakes on
-// loopback servers.
+// to the export queue first; a shared movie's upload runs to its end. The
+// map, the maker's service with its Facebook token exchange, the Graph API
+// and the video site are fakes on loopback servers.
 
 #include "../app/AppTestMain.h"
 #include "../ui/WindowCommandsFixture.h"
@@ -15,15 +15,24 @@
 #include <FakeVideoSite.h>
 #include <MapTestSupport.h>
 
+#include <AbstractSharingService.h>
+#include <DirectSharingService.h>
 #include <ImportTaskModel.h>
 #include <ImportTaskView.h>
 #include <PlayerView.h>
 #include <QtFacebookLogin.h>
 #include <ShareClipSuggestionDialog.h>
 #include <UploadDialog.h>
+#include <UploadListItemWidget.h>
+#include <UploadListWidget.h>
+#include <UploadTask.h>
+#include <UploadTaskList.h>
+#include <YouTubeService.h>
 #include <VEventList.h>
 #include <VMovieList.h>
 
+#include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -32,6 +41,8 @@ using namespace ShareTest;
 namespace
 {
 const char kSigningKey[] = "share-road-test-signing-key-0001";
+const char kEmail[] = "rider@example.org";
+const char kPassword[] = "pw-7";
 
 struct InternetScope
 {
@@ -69,8 +80,8 @@ struct Road
                 settings << QString::fromUtf8(line);
         window.reset(new WindowTest::Window(&movies, &events, settings));
         window->respond = [this](const VModalResponder::Request& request) { return answer(request); };
-        window->user.setCredentials(QString(), QString(), QStringLiteral("rider@example.org"),
-                                    QStringLiteral("pw-7"), QStringLiteral("YouTube"));
+        window->user.setCredentials(QString(), QString(), QString::fromLatin1(kEmail),
+                                    QString::fromLatin1(kPassword), QStringLiteral("YouTube"));
         QtFacebookLogin::clearSession();
         return true;
     }
@@ -80,6 +91,30 @@ struct Road
         QtFacebookLogin::clearSession();
     }
     bool ok() const { return ready; }
+
+    // The account's sign-in does not reach the shared YouTube client: signs
+    // it in to the fake site with the account's YouTube credentials.
+    bool signInYouTube()
+    {
+        site.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("yt-token-1"));
+        auto* client =
+            static_cast<YouTubeService*>(DirectSharingService::getYouTubeService(&window->user)->mService);
+        if (!client)
+            return false;
+        QSignalSpy over(client, &AbstractSharingService::authOver);
+        client->authenticate();
+        return over.wait(20000) && client->isAuthenticated();
+    }
+
+    // The row of the task in an upload list over the window's queue.
+    static UploadListItemWidget* rowOf(UploadListWidget& list, UploadTask* task)
+    {
+        for (UploadListItemWidget* row : list.findChildren<UploadListItemWidget*>()) {
+            if (row->task() == task && list.layout()->indexOf(row) >= 0)
+                return row;
+        }
+        return nullptr;
+    }
 
     // A library movie of a fixture file of that length.
     VMovie* addMovie(const QString& name, int seconds)
@@ -169,6 +204,9 @@ private slots:
         VMovie* movie = road.addMovie(QStringLiteral("Galibier"), 90);
         QVERIFY(movie);
         QVERIFY(road.start());
+        QVERIFY(road.signInYouTube());
+        // The upload window's list, over the queue the window hands uploads to.
+        UploadListWidget rows(&road.window->upload, nullptr);
         road.maker.setFacebookToken(QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()),
                                     QStringLiteral("fb-token-1"));
         road.fillWizard = [](const Wizard& ui) {
@@ -188,10 +226,38 @@ private slots:
         // The token exchange answered with a token: the post stays on.
         QVERIFY(movie->shareToFacebook());
         QCOMPARE(movie->facebookDescription(), QStringLiteral("Made it to the top"));
-        // Handed to the upload module, which shows its window.
-        QCOMPARE(road.window->upload.pendingFilePaths(), QStringList{movie->path()});
+        // One task queued behind the running one; the module shows its window.
+        QCOMPARE(road.window->queuedPaths(), QStringList{movie->path()});
         QVERIFY(road.window->window->uploadDialog()->isVisible());
         QVERIFY(!road.window->window->haveSubView(SubViewShareWizard));
+        UploadTaskList* queue = road.window->upload.taskList();
+        QCOMPARE(queue->size(), 2);
+        UploadTask* task = queue->at(0) == road.window->heldUpload ? queue->at(1) : queue->at(0);
+        QCOMPARE(task->serviceName(), DirectSharingService::kYouTubeUploadService);
+
+        // The running upload ends; the shared one goes to the fake site.
+        road.window->heldUpload->finish(UploadTask::UploadResultSuccess);
+        QTRY_COMPARE_WITH_TIMEOUT(int(task->progressStatus()), int(VBackgroundTask::ProgressFinished), 60000);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        const QList<MwTest::RecordedRequest> uploads = road.site.uploadRequests();
+        QCOMPARE(uploads.size(), 1);
+        const QString entry = QString::fromUtf8(uploads.first().body);
+        QVERIFY2(entry.contains(QStringLiteral("<media:title type='plain'>Col du Galibier</media:title>")),
+                 qPrintable(entry.left(2000)));
+        QVERIFY(entry.contains(QStringLiteral("<media:description type='plain'>Top of the col du  alps"
+                                              "</media:description>")));
+        QVERIFY(entry.contains(QStringLiteral("<media:keywords>col du,alps, Travlen</media:keywords>")));
+        QVERIFY(entry.contains(QRegularExpression(QStringLiteral("categories\\.cat'>Travel\\s*</media:category>"))));
+
+        // The wall post: the Facebook text, a line break and the watch address.
+        QTRY_COMPARE_WITH_TIMEOUT(road.graph.posts().size(), 1, 20000);
+        QCOMPARE(road.graph.posts().first().field(QStringLiteral("message")),
+                 QStringLiteral("Made it to the top\n") + road.site.watchUrl() + QStringLiteral("?v=fakeVideo01"));
+
+        // The upload list's row shows the success.
+        QVERIFY(Road::rowOf(rows, task));
+        QTRY_COMPARE(Road::rowOf(rows, task)->findChild<QLabel*>(QStringLiteral("mStatusLabel"))->text(),
+                     QStringLiteral("Your story has been uploaded and the video is now being processed..."));
     }
 
     void facebookSignInCancelled()
@@ -212,7 +278,7 @@ private slots:
         QCOMPARE(road.asked, QStringList{"wizard"});
         QVERIFY(!movie->shareToFacebook());
         QCOMPARE(movie->facebookDescription(), QString());
-        QCOMPARE(road.window->upload.pendingFilePaths(), QStringList{movie->path()});
+        QCOMPARE(road.window->queuedPaths(), QStringList{movie->path()});
     }
 
     void clipSuggestion_data()
@@ -253,7 +319,7 @@ private slots:
             road.shareFromFileMenu(movie);
         }
         QCOMPARE(road.asked, asked);
-        QCOMPARE(road.window->upload.pendingFilePaths().contains(movie->path()), queued);
+        QCOMPARE(road.window->queuedPaths().contains(movie->path()), queued);
         if (clipVideo) {
             QCOMPARE(int(stack->currentViewType()), int(MainViewPlayer));
             auto* player = qobject_cast<PlayerView*>(stack->currentView());
@@ -278,10 +344,10 @@ private slots:
         QCOMPARE(road.asked, QStringList{"wizard"});
         // The page chose the segment; the export queue has it first.
         QVERIFY(movie->uploadSegmentOnly());
-        QVERIFY(road.window->upload.pendingFilePaths().isEmpty());
+        QVERIFY(road.window->queuedPaths().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!road.window->window->isImporting(), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(road.window->upload.pendingFilePaths().size(), 1, 10000);
-        const QString clip = road.window->upload.pendingFilePaths().first();
+        QTRY_COMPARE_WITH_TIMEOUT(road.window->queuedPaths().size(), 1, 10000);
+        const QString clip = road.window->queuedPaths().first();
         QVERIFY(clip != movie->path());
         QCOMPARE(QFileInfo(clip).fileName(), QFileInfo(movie->path()).fileName());
         QVERIFY(QFileInfo::exists(clip));
@@ -311,7 +377,7 @@ private slots:
         QCOMPARE(movie->descriptionWithHashTags(), QStringLiteral("As it was #before"));
         QCOMPARE(movie->youtubeCategory(), QStringLiteral("Comedy"));
         QVERIFY(!movie->youtubePrivateMovie());
-        QVERIFY(road.window->upload.pendingFilePaths().isEmpty());
+        QVERIFY(road.window->queuedPaths().isEmpty());
         QVERIFY(!road.window->window->uploadDialog()->isVisible());
         std::unique_ptr<VMovie> reopened = openMovie(movie->path());
         QVERIFY(reopened);
