@@ -10,6 +10,7 @@
 #include "YouTubeService.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -229,7 +230,8 @@ private slots:
         QCOMPARE(request.header("Authorization"), "GoogleLogin auth=" + QByteArray(kToken));
         QCOMPARE(request.header("GData-Version"), QByteArray("2"));
         QCOMPARE(request.header("X-GData-Key"), "key=" + QByteArray(kDeveloperKey));
-        QCOMPARE(request.header("Slug"), mMoviePath.toUtf8());
+        // The file name only: no folder of the user's reaches the site.
+        QCOMPARE(request.header("Slug"), QFileInfo(mMoviePath).fileName().toUtf8());
         QCOMPARE(request.header("Connection").toLower(), QByteArray("close"));
         // The headers in their order.
         int last = -1;
@@ -292,8 +294,8 @@ private slots:
         const UploadOutcome outcome = upload(path, videoData());
         QVERIFY(outcome.started);
         const QByteArray slug = mFixture.site.uploadRequests().value(0).header("Slug");
-        QVERIFY2(slug.endsWith("/%C3%9Cber 100%25 ride.mp4"), slug.constData());
-        QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(slug)), path);
+        QCOMPARE(slug, QByteArray("%C3%9Cber 100%25 ride.mp4"));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(slug)), QFileInfo(path).fileName());
     }
 
     void answers_data()
