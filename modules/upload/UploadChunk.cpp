@@ -33,6 +33,14 @@ QString text(const std::string& value)
 }
 } // namespace
 
+bool UploadChunk::isAllowedStorageAddress(const QUrl& url, bool secureOnly)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (!secureOnly && scheme == QLatin1String("http"));
+}
+
 UploadChunk::UploadChunk(const UploadConfig* config, pexaru::PexaruApiV2* api, const QString& userName,
                          const QString& password, qint64 storyId, int chunkIndex, int retryIndex, UploadTask* task)
     : mTask(task), mConfig(config), mApi(api), mChunkIndex(chunkIndex), mRetryIndex(retryIndex),
@@ -154,6 +162,14 @@ bool UploadChunk::fillUploadInfo()
         if (mUploadInfo.uri.empty() || mUploadInfo.authorization.empty() || mUploadInfo.contentType.empty()
             || mUploadInfo.timestamp.empty()) {
             QLOG_WARN() << "getChunkUploadUrl returned empty values.";
+            setResult(UploadTask::UploadResultFailed);
+            return false;
+        }
+        if (!isAllowedStorageAddress(QUrl(text(mUploadInfo.uri), QUrl::StrictMode), mApi->useSSL())) {
+            // A file:, ftp: or other address would take the movie's bytes
+            // somewhere other than the storage service.
+            QLOG_WARN() << "getChunkUploadUrl returned an address that is not an upload address:"
+                        << qPrintable(QUrl(text(mUploadInfo.uri)).scheme());
             setResult(UploadTask::UploadResultFailed);
             return false;
         }

@@ -15,6 +15,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class QUrl;
 class UploadTask;
 
 namespace hessian
@@ -66,6 +67,10 @@ public:
     int latestNetworkError() const { return mLatestNetworkError; }
     // The largest chunk this attempt's retry index allows.
     qint64 chunkSize() const;
+
+    // Whether the service's signed address may take a chunk: https, or
+    // http when the upload service itself is reached without TLS.
+    static bool isAllowedStorageAddress(const QUrl& url, bool secureOnly);
 
 signals:
     void uploadProgress(qint64 uploadedBytes);

@@ -8,6 +8,7 @@
 #include "MwLogCapture.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
+#include "UploadChunk.h"
 #include "UploadTask.h"
 #include "UploadTaskList.h"
 
@@ -491,6 +492,55 @@ private slots:
         QVERIFY(task);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
         QCOMPARE(mEngine->storageRequests().size(), 0);
+    }
+
+    void storageAddressSchemes_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("secureOnly");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://storage.example/bucket/c0" << true << true;
+        QTest::newRow("https, plain allowed") << "https://storage.example/bucket/c0" << false << true;
+        QTest::newRow("http, plain allowed") << "http://127.0.0.1:81/bucket/c0" << false << true;
+        QTest::newRow("http, secure only") << "http://storage.example/bucket/c0" << true << false;
+        QTest::newRow("file") << "file:///home/rider/.bashrc" << false << false;
+        QTest::newRow("ftp") << "ftp://storage.example/c0" << false << false;
+        QTest::newRow("no host") << "https:///bucket/c0" << false << false;
+        QTest::newRow("relative") << "/bucket/c0" << false << false;
+    }
+
+    void storageAddressSchemes()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, secureOnly);
+        QFETCH(bool, allowed);
+        QCOMPARE(UploadChunk::isAllowedStorageAddress(QUrl(address, QUrl::StrictMode), secureOnly), allowed);
+    }
+
+    // A signed address that names a local file fails every attempt and
+    // leaves the file as it was.
+    void fileAddressLeavesTheLocalFileUntouched()
+    {
+        const QString victim = writeFile(QStringLiteral("victim.txt"), 4096);
+        const QByteArray before = fileBytes(victim);
+        UploadConfig c = config(400000);
+        c.chunkRetryCount = 2;
+        for (int i = 0; i < c.chunkRetryCount; ++i) {
+            mEngine->enqueueFor("getChunkUploadUrl", FakeUploadEngine::hessianReply(QVariantMap{
+                {QStringLiteral("uri"), QUrl::fromLocalFile(victim).toString()},
+                {QStringLiteral("authorization"), QStringLiteral("AWS FAKEKEY:x")},
+                {QStringLiteral("contentType"), QStringLiteral("application/octet-stream")},
+                {QStringLiteral("timestamp"), QStringLiteral("Sat, 12 Dec 2026 18:00:00 GMT")}}));
+        }
+        const QString path = writeFile(QStringLiteral("file-address.mp4"), 1000000);
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(fileBytes(victim), before);
+        QCOMPARE(mEngine->storageRequests().size(), 0);
+        QCOMPARE(mEngine->callsOf("completeChunkUpload").size(), 0);
+        QVERIFY(mCapture->contains(QStringLiteral("getChunkUploadUrl returned an address that is not an upload address")));
     }
 
     void failedCompletionMovesOnByTheStoredBytes_data()
