@@ -365,8 +365,9 @@ bool UploadChunk::completeUpload()
             // not a completion.
             QLOG_WARN() << "completeChunkUpload() got no answer from the upload service.";
         } else if (!reply) {
-            QLOG_INFO() << "completeChunkUpload() returned an empty response (MW counts that as a success response).";
-            ok = true;
+            // Only a reply map confirms the chunk; an empty body, a fault, a
+            // page that is no Hessian reply or a bare value do not.
+            QLOG_WARN() << "completeChunkUpload() did not confirm the chunk: the reply is no map.";
         } else {
             if (!mapContainsKey(reply.get(), QStringLiteral(".error"))
                 && UploadTask::hookValue("mockfail-CompleteChunkUploadErrorNo", -1) == mChunkIndex && mRetryIndex < 1) {

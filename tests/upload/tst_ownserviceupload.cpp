@@ -548,6 +548,13 @@ private slots:
         QTest::addColumn<MwTest::HttpRoute>("completion");
         QTest::newRow("500") << FakeUploadEngine::status(500);
         QTest::newRow("no answer in time") << FakeUploadEngine::silence();
+        // Refusals: only a reply map without ".error" confirms a chunk.
+        QTest::newRow("fault") << FakeUploadEngine::fault("ServiceException", "chunk checksum mismatch");
+        QTest::newRow("html page under 200") << FakeUploadEngine::html();
+        QTest::newRow("Boolean false") << FakeUploadEngine::hessianReply(false);
+        QTest::newRow("empty 200") << FakeUploadEngine::empty();
+        QTest::newRow("error map") << FakeUploadEngine::hessianReply(QVariantMap{
+            {QStringLiteral(".error"), QVariantMap{{QStringLiteral("_reason"), QStringLiteral("checksum")}}}});
     }
 
     void failedCompletionMovesOnByTheStoredBytes()
@@ -566,7 +573,24 @@ private slots:
         QCOMPARE(mEngine->storageRequests().size(), 3);
         QCOMPARE(mEngine->callsOf("getChunkUploadUrl").size(), 4);
         QVERIFY(mCapture->contains(QStringLiteral("the previous chunk upload must have succeeded. Moving on")));
+        QVERIFY(mCapture->contains(QStringLiteral("chunk #0 failed on attempt 0")));
         QCOMPARE(mEngine->storedFile(task->storyId()), fileBytes(path));
+    }
+
+    // With no attempt left, a refused completion ends the upload as failed.
+    void refusedCompletionWithoutRetryFails()
+    {
+        UploadConfig c = config(400000);
+        c.chunkRetryCount = 1;
+        mEngine->enqueueFor("completeChunkUpload",
+                            FakeUploadEngine::fault("ServiceException", "chunk checksum mismatch"));
+        const QString path = writeFile(QStringLiteral("refused.mp4"), 1000000);
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(task->uploadedBytesCount(), qint64(0));
+        QCOMPARE(mEngine->callsOf("completeChunkUpload").size(), 1);
     }
 
     void pickedUpTaskStartsOverOnce()
