@@ -305,10 +305,16 @@ Fault* HessianInput::readFault(int /*tag*/)
     std::string code = readString(readByte());
     readString(readByte()); // "message"
     std::string message = readString(readByte());
-    readString(readByte()); // "detail"
-    std::map<std::string, Object*> detail = readMap(readByte());
-    for (auto& entry : detail)
-        delete entry.second;
+    // The detail is optional: the end of the reply may follow the message.
+    const int tag = readByte();
+    if (tag == 'z') {
+        unreadByte(tag);
+    } else {
+        readString(tag); // "detail"
+        std::map<std::string, Object*> detail = readMap(readByte());
+        for (auto& entry : detail)
+            delete entry.second;
+    }
 
     const size_t bracket = message.find(']');
     if (bracket != std::string::npos) {

@@ -78,7 +78,17 @@ private:
     HessianInput(const HessianInput&) = delete;
     HessianInput& operator=(const HessianInput&) = delete;
 
-    int readByte() { return mStream->read(); }
+    int readByte()
+    {
+        if (mPending >= 0) {
+            const int byte = mPending;
+            mPending = -1;
+            return byte;
+        }
+        return mStream->read();
+    }
+    // Gives a byte back; the next readByte() returns it.
+    void unreadByte(int byte) { mPending = byte; }
     int readLength16();
     std::string readText(int tag, char textTag, const char* what);
 
@@ -94,6 +104,7 @@ private:
     };
 
     input_stream* mStream;
+    int mPending = -1;
     int mDepth = 0;
 };
 } // namespace hessian
