@@ -91,11 +91,21 @@ UploadListItemWidget::UploadListItemWidget(UploadTask* task, QWidget* parent)
 
 UploadListItemWidget::~UploadListItemWidget() = default;
 
+void UploadListItemWidget::countOutcome(const char* key)
+{
+    // Once per upload, however often its finished row is rebuilt.
+    if (mOutcomeCounted)
+        return;
+    mOutcomeCounted = true;
+    countUsage(key);
+}
+
 void UploadListItemWidget::setTask(UploadTask* task)
 {
     if (mTask)
         disconnect(mTask, nullptr, this, nullptr);
     mTask = task;
+    mOutcomeCounted = false;
     if (!task)
         return;
     task->setListItemWidget(this);
@@ -250,19 +260,19 @@ void UploadListItemWidget::updateControls()
             show(online, link("visit_story", own ? QObject::tr("Add a location, tags, and Q&A to complete your story")
                                                  : QObject::tr("View your video on YouTube")));
             remaining->hide();
-            countUsage("NumOfGoodUploads");
+            countOutcome("NumOfGoodUploads");
         } else if (result == UploadTask::UploadResultCanceled) {
             show(status, redText(tr("Canceled.")));
             show(online, retryLink);
             remaining->hide();
-            countUsage("NumOfCancelledUploads");
+            countOutcome("NumOfCancelledUploads");
         } else {
             show(status, redText(tr("Failed!")));
             show(online, retryLink);
             show(remaining, QString());
             if (!mStopwatch->isPaused())
                 mStopwatch->pause();
-            countUsage("NumOfFailedUploads");
+            countOutcome("NumOfFailedUploads");
         }
     } else {
         show(status, tr("Starting"));

@@ -43,6 +43,8 @@ public slots:
 
 private:
     void setProgressRange(qint64 fileSize);
+    // Counts the finished upload's outcome in the usage statistics once.
+    void countOutcome(const char* key);
     // The address that opens the task's upload on its site.
     QUrl storyUrl() const;
 
@@ -50,4 +52,5 @@ private:
     QPointer<UploadTask> mTask;
     std::unique_ptr<VStopwatch> mStopwatch;
     qint64 mProgressScale = 1;
+    bool mOutcomeCounted = false;
 };

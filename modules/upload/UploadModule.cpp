@@ -239,6 +239,10 @@ void UploadModule::onTaskProgressStatusChanged(VBackgroundTask* backgroundTask)
     UploadTask* task = qobject_cast<UploadTask*>(backgroundTask);
     if (!task || task->progressStatus() != VBackgroundTask::ProgressFinished)
         return;
+    // A finished task announces its progress again when it is resumed;
+    // its end is handled once.
+    if (!task->takeFinishReport())
+        return;
     if (app)
         app->stopBenchmark(QStringLiteral("UploadMovie"));
     if (task->uploadResult() == UploadTask::UploadResultAuthenticationError) {

@@ -150,6 +150,11 @@ void UploadTask::setUserCredentials(const QString& userId, const QString& passwo
     mPassword = password;
 }
 
+bool UploadTask::takeFinishReport()
+{
+    return progressStatus() == ProgressFinished && !mFinishReported.exchange(true);
+}
+
 bool UploadTask::equals(const UploadTask& other) const
 {
     return mMovieFields.path == other.mMovieFields.path;

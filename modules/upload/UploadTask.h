@@ -117,6 +117,10 @@ public:
     void setListItemWidget(UploadListItemWidget* widget) { mListItemWidget = widget; }
     UploadListItemWidget* listItemWidget() const { return mListItemWidget; }
 
+    // True the first time it is called once the task has finished, false
+    // after: the end of an upload is reported once.
+    bool takeFinishReport();
+
     // Both movies have the same path (case-sensitive).
     bool equals(const UploadTask& other) const;
     // The report name of a result; empty for 7 and unknown codes.
@@ -259,6 +263,7 @@ private:
     std::atomic<qint64> mUploadedBytesCount{0};
     int mLastLoggedPercent = 0;
     std::atomic<bool> mWallPostDone{false};
+    std::atomic<bool> mFinishReported{false};
     QPointer<PutObject> mWallPost;
 
     // This task's transfer on the shared client, guarded by the client's

@@ -264,6 +264,26 @@ private slots:
         QVERIFY(requestsTo(f.server, QLatin1String(kLogPath)).isEmpty());
     }
 
+    // An upload that ends while paused and is then resumed is reported once.
+    void anUploadEndedWhilePausedIsReportedOnce()
+    {
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        HeldUploadTask* running = HeldUploadTask::hold(module.taskList());
+        QVERIFY(running);
+        module.taskList()->pauseTask(running);
+        running->finish(UploadTask::UploadResultFailed);
+        QTRY_COMPARE_WITH_TIMEOUT(sharePings(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(f.server, QLatin1String(kLogPath)).size(), 1, 10000);
+        QCOMPARE(running->activeStatus(), int(VBackgroundTask::ActivePaused));
+
+        module.taskList()->resumeTask(running, true);
+        QCOMPARE(running->activeStatus(), int(VBackgroundTask::ActiveRunning));
+        QVERIFY(markerPingArrives());
+        QCOMPARE(sharePings(), 2); // the finish and the marker
+        QCOMPARE(requestsTo(f.server, QLatin1String(kLogPath)).size(), 1);
+    }
+
     void anAuthenticationErrorSignsInAgainAndRetries_data()
     {
         QTest::addColumn<int>("signInAnswer");

@@ -8,6 +8,7 @@
 #include "UploadListWidget.h"
 #include "UploadModuleFixture.h"
 
+#include <VEventTracker.h>
 #include <VStringUtils.h>
 
 #include <QDesktopServices>
@@ -267,6 +268,28 @@ private slots:
         QVERIFY(freshRow);
         QCOMPARE(dialog.listWidget()->findChildren<UploadListItemWidget*>().size(), 1);
         QCOMPARE(dialog.listWidget()->rowsAdded(), 2);
+    }
+
+    // An upload that ended while paused counts its failure once, also when
+    // it is resumed and its row rebuilt.
+    void anEndedUploadIsCountedOnce()
+    {
+        ModuleScope scope(mModule);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        const quint32 before = VEventTracker::instance()->counter(QStringLiteral("NumOfFailedUploads"));
+        HeldUploadTask* held = HeldUploadTask::hold(list());
+        QVERIFY(held);
+        list()->pauseTask(held);
+        held->finish(UploadTask::UploadResultFailed);
+        QTRY_COMPARE(held->progressStatus(), int(VBackgroundTask::ProgressFinished));
+        list()->resumeTask(held, true);
+        UploadListItemWidget* row = rowOf(dialog, held);
+        QTRY_VERIFY(text(row, "mStatusLabel").contains(QStringLiteral("Failed!")));
+        row->updateControls();
+        row->updateControls();
+        QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("NumOfFailedUploads")), before + 1);
     }
 
     void deletingRows()
