@@ -198,6 +198,12 @@ void TestHessianValues::secretsAreHiddenInTraceBytes_data()
         << raw("r\x01\x00MS\x00\x08passwordXXXXXX");
     QTest::newRow("null value kept")
         << raw("r\x01\x00MS\x00\x05tokenNzz") << raw("r\x01\x00MS\x00\x05tokenNzz");
+    QTest::newRow("secret word inside a key, any case")
+        << raw("r\x01\x00MS\x00\x0cUserPassWordS\x00\x02pwzz")
+        << raw("r\x01\x00MS\x00\x0cUserPassWordS\x00\x02XXXXXXzz");
+    QTest::newRow("secret value after binary bytes")
+        << raw("r\x01\x00MS\x00\x01bB\x00\x03S\xff\xffS\x00\x05tokenS\x00\x02t1zz")
+        << raw("r\x01\x00MS\x00\x01bB\x00\x03S\xff\xffS\x00\x05tokenS\x00\x02XXXXXXzz");
     QTest::newRow("plain map kept")
         << raw("r\x01\x00MS\x00\x03nidI\x00\x00\x00\x07zz")
         << raw("r\x01\x00MS\x00\x03nidI\x00\x00\x00\x07zz");
