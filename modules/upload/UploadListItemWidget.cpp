@@ -110,8 +110,10 @@ void UploadListItemWidget::setTask(UploadTask* task)
         return;
     task->setListItemWidget(this);
 
-    const QString title = task->title();
-    mUi->mMovieTitleLabel->setText(title.isEmpty() ? task->sourceFilename() : title);
+    const QString title = task->title().isEmpty() ? task->sourceFilename() : task->title();
+    // A long title is drawn cut short; the whole of it is the tooltip.
+    mUi->mMovieTitleLabel->setText(title);
+    mUi->mMovieTitleLabel->setToolTip(title);
     const qint64 size = task->uploadFileSize();
     mUi->mFileSizeLabel->setText(VStringUtils::formatFileSize(size));
     setProgressRange(size);

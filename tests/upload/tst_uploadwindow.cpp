@@ -3,6 +3,7 @@
 // delete, the list's size, files beyond the int range, and the window's
 // title and visibility.
 
+#include "ElidedLabel.h"
 #include "UploadDialog.h"
 #include "UploadListItemWidget.h"
 #include "UploadListWidget.h"
@@ -18,6 +19,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTranslator>
 
 using namespace UploadTest;
@@ -290,6 +293,44 @@ private slots:
         row->updateControls();
         row->updateControls();
         QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("NumOfFailedUploads")), before + 1);
+    }
+
+    // A long title is cut short in its row, whole in the tooltip; the rows
+    // keep the window's width and their delete buttons stay in sight.
+    void aLongTitleKeepsTheRowInTheWindow()
+    {
+        ModuleScope scope(mModule);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        HeldUploadTask* held = HeldUploadTask::hold(list());
+        QVERIFY(held);
+        auto movie = f.movie(QStringLiteral("long.mp4"));
+        const QString title =
+            QStringLiteral("Along the whole coast road from Brest to Quimper on a windy Sunday morning in May");
+        movie->setName(title);
+        QVERIFY(mModule->addMovie(movie.get(), movie->path(), DirectSharingService::kYouTubeUploadService, true));
+        UploadListItemWidget* row = rowOf(dialog, list()->at(1));
+        QVERIFY(row);
+        QTRY_VERIFY(row->isVisible());
+        QCoreApplication::processEvents();
+
+        auto* titleLabel = row->findChild<ElidedLabel*>(QStringLiteral("mMovieTitleLabel"));
+        QVERIFY(titleLabel);
+        QCOMPARE(titleLabel->text(), title);
+        QCOMPARE(titleLabel->toolTip(), title);
+        QVERIFY(titleLabel->isElided());
+
+        auto* area = dialog.findChild<QScrollArea*>(QStringLiteral("mUploadListScrollArea"));
+        QVERIFY(area);
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        QVERIFY(dialog.listWidget()->width() <= area->viewport()->width());
+        for (QWidget* shown : {static_cast<QWidget*>(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton"))),
+                               static_cast<QWidget*>(label(row, "mTimeRemainingLabel"))}) {
+            const QRect inViewport(shown->mapTo(area->viewport(), QPoint(0, 0)), shown->size());
+            QVERIFY2(area->viewport()->rect().contains(inViewport), shown->objectName().toLatin1());
+        }
+        held->finish(UploadTask::UploadResultSuccess);
     }
 
     void deletingRows()
