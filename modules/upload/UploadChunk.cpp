@@ -91,6 +91,24 @@ int UploadChunk::upload(const QString& filePath, qint64 fileSize, qint64 offset)
     return mResult;
 }
 
+UploadTask::FailureCause_t UploadChunk::failureCause() const
+{
+    if (mResult == UploadTask::UploadResultSuccess || mResult == UploadTask::UploadResultCanceled)
+        return UploadTask::FailureUnknown;
+    if (mCause != UploadTask::FailureUnknown)
+        return mCause;
+    // What is left is the service's answer: no usable address, refused
+    // completion.
+    const UploadTask::FailureCause_t cause = UploadTask::causeOfResult(mResult);
+    return cause != UploadTask::FailureUnknown ? cause : UploadTask::FailureServiceRefused;
+}
+
+void UploadChunk::setCause(UploadTask::FailureCause_t cause)
+{
+    if (mCause == UploadTask::FailureUnknown)
+        mCause = cause;
+}
+
 bool UploadChunk::didTaskStop()
 {
     if (mTask->progressStatus() != VBackgroundTask::ProgressWorking || mTask->isCanceled()) {
@@ -136,6 +154,7 @@ bool UploadChunk::fillUploadInfo()
                                                             *mUploadInfo.nodeId, offset, *mUploadInfo.md5));
         if (!reply) {
             QLOG_ERROR() << "getChunkUploadUrl() returned NULL.";
+            setCause(UploadTask::causeOfExchange(mApi));
             setResult(UploadTask::UploadResultFailed);
             return false;
         }
@@ -145,7 +164,9 @@ bool UploadChunk::fillUploadInfo()
         if (mapContainsKey(reply.get(), QStringLiteral(".error"))) {
             setResult(UploadTask::UploadResultNetworkError);
             failed = true;
-            if (extractError(reply.get()).reason == QLatin1String("unauthorized")) {
+            const bool unauthorized = extractError(reply.get()).reason == QLatin1String("unauthorized");
+            setCause(unauthorized ? UploadTask::FailureSignInRefused : UploadTask::FailureServiceRefused);
+            if (unauthorized) {
                 QLOG_TRACE() << "UploadChunk::fillUploadInfo() failed due to authorization failure.";
                 return false;
             }
@@ -297,6 +318,14 @@ bool UploadChunk::sendData()
         setResult(UploadTask::UploadResultTimeout);
     } else if ((mLatestNetworkError = mReply->error()) != QNetworkReply::NoError) {
         QLOG_WARN() << "uploadChunk(): received network error#" << mLatestNetworkError;
+        // An answer with an error status is a refusal; anything else kept
+        // the chunk from arriving.
+        if (mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            setCause(UploadTask::FailureServiceRefused);
+        else if (mLatestNetworkError == QNetworkReply::TimeoutError)
+            setCause(UploadTask::FailureTimeout);
+        else
+            setCause(UploadTask::FailureNoConnection);
         setResult(UploadTask::UploadResultNetworkError);
     } else {
         bool isNumber = false;
@@ -307,6 +336,7 @@ bool UploadChunk::sendData()
         } else if (status < 200 || status > 299) {
             QLOG_WARN() << "UploadChunk::sendData(): received HTTP error response code:" << status;
             QLOG_WARN() << "UploadChunk::sendData(): Response content:" << mReply->readAll();
+            setCause(UploadTask::FailureServiceRefused);
             setResult(UploadTask::UploadResultNetworkError);
         } else {
             QLOG_TRACE() << "UploadChunk::sendData(): HTTP response code in the 200 series:" << status;
@@ -364,6 +394,7 @@ bool UploadChunk::completeUpload()
             // No answer in time, a refused connection or a non-2xx status:
             // not a completion.
             QLOG_WARN() << "completeChunkUpload() got no answer from the upload service.";
+            setCause(UploadTask::causeOfExchange(mApi));
         } else if (!reply) {
             // Only a reply map confirms the chunk; an empty body, a fault, a
             // page that is no Hessian reply or a bare value do not.

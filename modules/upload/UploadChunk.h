@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UploadConfig.h"
+#include "UploadTask.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,7 +17,6 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class QUrl;
-class UploadTask;
 
 namespace hessian
 {
@@ -65,6 +65,8 @@ public:
 
     qint64 uploadedBytesCount() const { return mUploadedBytesCount; }
     int latestNetworkError() const { return mLatestNetworkError; }
+    // Why the attempt failed (FailureUnknown when it did not).
+    UploadTask::FailureCause_t failureCause() const;
     // The largest chunk this attempt's retry index allows.
     qint64 chunkSize() const;
 
@@ -88,6 +90,8 @@ private:
     bool completeUpload();
     bool didTaskStop();
     void setResult(int result) { mResult = result; }
+    // Records why the attempt failed; the first cause stays.
+    void setCause(UploadTask::FailureCause_t cause);
 
     UploadTask* mTask;
     const UploadConfig* mConfig;
@@ -110,4 +114,5 @@ private:
     int mRetryIndex;
     int mLatestNetworkError = 0;
     int mResult;
+    UploadTask::FailureCause_t mCause = UploadTask::FailureUnknown;
 };

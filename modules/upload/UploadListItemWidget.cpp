@@ -91,6 +91,24 @@ UploadListItemWidget::UploadListItemWidget(UploadTask* task, QWidget* parent)
 
 UploadListItemWidget::~UploadListItemWidget() = default;
 
+QString UploadListItemWidget::failureText(int cause)
+{
+    switch (cause) {
+    case UploadTask::FailureNoConnection:
+        return tr("No connection to the service.");
+    case UploadTask::FailureTimeout:
+        return tr("The service did not answer in time.");
+    case UploadTask::FailureSignInRefused:
+        return tr("The sign-in was refused.");
+    case UploadTask::FailureFileUnreadable:
+        return tr("The movie file could not be read.");
+    case UploadTask::FailureServiceRefused:
+        return tr("The service refused the upload.");
+    default:
+        return QString();
+    }
+}
+
 void UploadListItemWidget::countOutcome(const char* key)
 {
     // Once per upload, however often its finished row is rebuilt.
@@ -269,7 +287,8 @@ void UploadListItemWidget::updateControls()
             remaining->hide();
             countOutcome("NumOfCancelledUploads");
         } else {
-            show(status, redText(tr("Failed!")));
+            const QString cause = failureText(task->failureCause());
+            show(status, cause.isEmpty() ? redText(tr("Failed!")) : redText(tr("Failed!")) + QLatin1Char(' ') + cause);
             show(online, retryLink);
             show(remaining, QString());
             if (!mStopwatch->isPaused())

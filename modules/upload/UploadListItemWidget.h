@@ -32,6 +32,9 @@ public:
     // The progress bar counts in units of this many bytes, so that files
     // beyond the int range fit its range (1 for smaller files).
     qint64 progressScale() const { return mProgressScale; }
+    // The words that follow "Failed!" for a failure cause of the task
+    // (UploadTask::FailureCause_t); empty when the cause is unknown.
+    static QString failureText(int cause);
 
 public slots:
     void onProgressUpdate(UploadTask* task, qint64 uploadedBytesCount);

@@ -407,6 +407,7 @@ private slots:
         UploadTask* task = run(list, path, config());
         QVERIFY(task);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultAuthenticationError);
+        QCOMPARE(task->failureCause(), UploadTask::FailureSignInRefused);
         QCOMPARE(task->progressStatus(), 4);
         QCOMPARE(mEngine->callsOf("createNode").size(), 1);
         QCOMPARE(mEngine->storageRequests().size(), 0);
@@ -424,6 +425,7 @@ private slots:
         UploadTask* task = run(list, path, c);
         QVERIFY(task);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultUnableToCreateNode);
+        QCOMPARE(task->failureCause(), UploadTask::FailureTimeout);
         QCOMPARE(mEngine->callsOf("createNode").size(), 2);
     }
 
@@ -589,6 +591,7 @@ private slots:
         UploadTask* task = run(list, path, c);
         QVERIFY(task);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(task->failureCause(), UploadTask::FailureServiceRefused);
         QCOMPARE(task->uploadedBytesCount(), qint64(0));
         QCOMPARE(mEngine->callsOf("completeChunkUpload").size(), 1);
     }
@@ -603,6 +606,8 @@ private slots:
         UploadTask* failed = run(list, path, c);
         QVERIFY(failed);
         QCOMPARE(failed->uploadResult(), UploadTask::UploadResultNetworkError);
+        // The storage answered with an error status: a refusal.
+        QCOMPARE(failed->failureCause(), UploadTask::FailureServiceRefused);
         const int firstNode = failed->storyId();
         QVERIFY(firstNode > 0);
 

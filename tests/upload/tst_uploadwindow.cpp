@@ -255,8 +255,11 @@ private slots:
         UploadTask* failing = queue(QStringLiteral("failing.mp4"));
         QVERIFY(failing);
         QWidget* row = rowOf(dialog, failing);
+        // The failure names its cause.
         QTRY_COMPARE_WITH_TIMEOUT(text(row, "mStatusLabel"),
-                                  QStringLiteral("<span style=\"color:red\">Failed!</span>"), 20000);
+                                  QStringLiteral("<span style=\"color:red\">Failed!</span> The service refused "
+                                                 "the upload."),
+                                  20000);
         QVERIFY(text(row, "mShowOnlineLabel").contains(QStringLiteral("href=\"retry\"")));
 
         f.setUploadDelay(4000);
