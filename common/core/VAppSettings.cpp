@@ -209,6 +209,15 @@ QVariant VAppSettings::applicationValue(const QString& key, const QVariant& defa
     return defaultValue;
 }
 
+int VAppSettings::positiveIntValue(const QString& key, int defaultValue, int maximum)
+{
+    bool ok = false;
+    const qlonglong value = applicationValue(key).toString().trimmed().toLongLong(&ok, 10);
+    if (!ok || value <= 0)
+        return qMin(defaultValue, maximum);
+    return int(qMin<qlonglong>(value, maximum));
+}
+
 void VAppSettings::remoteSettingsDownloadComplete(const QString& path)
 {
     QMutexLocker lock(&gLayerMutex);

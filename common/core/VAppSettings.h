@@ -58,6 +58,10 @@ public:
     static void initApplicationSettings(const QString& name, const QString& path, QObject* parent);
     static QSettings* applicationSettings();
     static QVariant applicationValue(const QString& key, const QVariant& defaultValue = QVariant());
+    // The application value as a positive whole number: defaultValue when it
+    // is unset or is no whole number above 0 ("0", "-1", "2.5", "abc"), and
+    // never more than maximum.
+    static int positiveIntValue(const QString& key, int defaultValue, int maximum);
     static void remoteSettingsDownloadComplete(const QString& path);
 
     static QSettings* userApplicationSettings();

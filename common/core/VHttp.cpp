@@ -1,5 +1,6 @@
 #include "VHttp.h"
 
+#include "VAnswerLimit.h"
 #include "VAppSettings.h"
 #include "VHttpDumpFile.h"
 #include "VNetworkUtils.h"
@@ -113,6 +114,7 @@ void VHttp::beginSend()
     mNetworkError = 0;
     mHttpStatusCode = 0;
     mTimedOut = false;
+    mAnswerTooLarge = false;
     mResponseData.clear();
     mTimeoutTimer->stop();
 }
@@ -135,6 +137,7 @@ QNetworkReply* VHttp::issue(QNetworkRequest& request, const QByteArray& method, 
         mReply = manager->get(request);
     else
         mReply = manager->post(request, body);
+    VAnswerLimit::watch(mReply);
     return mReply;
 }
 
@@ -277,8 +280,11 @@ void VHttp::onReplyFinished(QNetworkReply* r)
     mTimeoutTimer->stop();
 
     // After a time-out the abort reports "operation canceled"; the time-out
-    // is the cause, and stays recorded.
-    if (!mTimedOut)
+    // is the cause, and stays recorded. So is an answer past the size bound.
+    mAnswerTooLarge = VAnswerLimit::isTooLarge(r);
+    if (mAnswerTooLarge)
+        mNetworkError = QNetworkReply::UnknownContentError;
+    else if (!mTimedOut)
         mNetworkError = r->error();
     const QVariant statusAttribute = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     bool ok = false;
@@ -290,7 +296,7 @@ void VHttp::onReplyFinished(QNetworkReply* r)
     QLOG_TRACE() << "VHttp::onReplyFinished(): response network status:"
                  << VNetworkUtils::networkErrorString(static_cast<QNetworkReply::NetworkError>(mNetworkError));
 
-    if (r->error() == QNetworkReply::NoError && !mTimedOut) {
+    if (r->error() == QNetworkReply::NoError && !mTimedOut && !mAnswerTooLarge) {
         mStatus = StatusFinished;
         mResponseData = r->readAll();
     } else {

@@ -58,6 +58,8 @@ public:
     int status() const { return mStatus; }
     int networkError() const { return mNetworkError; }
     int httpStatusCode() const { return mHttpStatusCode; }
+    // The answer passed the size bound of answers: the request failed.
+    bool answerTooLarge() const { return mAnswerTooLarge; }
 
     // When set in a test run ("IsTestRun"), the JSON request and the body of
     // a failed reply are written here, with secrets replaced, readable by the
@@ -94,4 +96,5 @@ private:
     // reply ends.
     QTimer* mTimeoutTimer = nullptr;
     bool mTimedOut = false;
+    bool mAnswerTooLarge = false;
 };

@@ -1,5 +1,6 @@
 #include "VNetworkUtils.h"
 
+#include "VAnswerLimit.h"
 #include "VAppSettings.h"
 
 #include <QsLog.h>
@@ -79,6 +80,7 @@ bool VNetworkUtils::downloadFile(const QString& url, QByteArray& data)
     QNetworkAccessManager manager;
     connect(&manager, &QNetworkAccessManager::sslErrors, this, &VNetworkUtils::onSslErrors);
     QNetworkReply* reply = manager.get(request);
+    VAnswerLimit::watch(reply);
 
     QEventLoop loop;
     QTimer timer;
@@ -93,6 +95,8 @@ bool VNetworkUtils::downloadFile(const QString& url, QByteArray& data)
         QLOG_WARN() << "VNetworkUtils::downloadFile(): server response timeout.";
         return false; // the unfinished reply goes with the manager
     }
+    if (VAnswerLimit::isTooLarge(reply))
+        return false;
     if (reply->error() != QNetworkReply::NoError) {
         QLOG_WARN() << "VNetworkUtils::downloadFile(): network error:" << networkErrorString(reply->error());
         return false;
@@ -102,7 +106,10 @@ bool VNetworkUtils::downloadFile(const QString& url, QByteArray& data)
     if (!ok) {
         QLOG_WARN() << "VNetworkUtils::downloadFile(): Failed to parse the HTTP status code:" << httpStatus;
     }
-    data = reply->readAll();
+    QByteArray body;
+    if (!VAnswerLimit::read(reply, body))
+        return false;
+    data = body;
     return true;
 }
 

@@ -179,6 +179,32 @@ private slots:
                  QStringLiteral("de"));
     }
 
+    void positiveIntValue_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("unset") << QByteArray() << 30;
+        QTest::newRow("plain") << QByteArray("Value=45") << 45;
+        QTest::newRow("blanks around") << QByteArray("Value=\" 12 \"") << 12;
+        QTest::newRow("zero") << QByteArray("Value=0") << 30;
+        QTest::newRow("negative") << QByteArray("Value=-1") << 30;
+        QTest::newRow("fraction") << QByteArray("Value=2.5") << 30;
+        QTest::newRow("text") << QByteArray("Value=abc") << 30;
+        QTest::newRow("empty") << QByteArray("Value=") << 30;
+        QTest::newRow("at the maximum") << QByteArray("Value=3600") << 3600;
+        QTest::newRow("over the maximum") << QByteArray("Value=3000000") << 3600;
+        QTest::newRow("past 64 bits") << QByteArray("Value=99999999999999999999999") << 30;
+    }
+    void positiveIntValue()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, expected);
+        const QString path = mProgramDir.filePath(QStringLiteral("numbers.ini"));
+        writeIni(path, "[General]\n" + line + "\n");
+        VAppSettings::initApplicationSettings(QString(), path, qApp);
+        QCOMPARE(VAppSettings::positiveIntValue(QStringLiteral("Value"), 30, 3600), expected);
+    }
+
     void parseFloatList_data()
     {
         QTest::addColumn<QString>("text");

@@ -256,6 +256,48 @@ private slots:
         QVERIFY(post.body.contains("\r\n\r\nkept\r\n"));
     }
 
+    // Answers past "MaxAnswerBytes" fail the request, whether their length
+    // is announced or only seen as the body arrives.
+    void answerSizeBound_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("at the bound") << QByteArray("/size/fits") << false;
+        QTest::newRow("announced past the bound") << QByteArray("/size/announced") << true;
+        QTest::newRow("chunked past the bound") << QByteArray("/size/chunked") << true;
+    }
+    void answerSizeBound()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, tooLarge);
+        const QString ini = mDir.filePath(QStringLiteral("bound.ini"));
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\nMaxAnswerBytes=1000\n");
+        file.close();
+        VAppSettings::resetForTesting();
+        VAppSettings::initApplicationSettings(QStringLiteral("test"), ini, nullptr);
+
+        mServer.setRoute("/size/fits", HttpRoute::text(200, QByteArray(1000, 'a')));
+        mServer.setRoute("/size/announced", HttpRoute::text(200, QByteArray(200000, 'b')));
+        HttpRoute chunked;
+        chunked.headers.append({"Transfer-Encoding", "chunked"});
+        for (int i = 0; i < 200; ++i)
+            chunked.body += "3e8\r\n" + QByteArray(1000, 'c') + "\r\n";
+        chunked.body += "0\r\n\r\n";
+        mServer.setRoute("/size/chunked", chunked);
+
+        VHttp http;
+        http.setTimeout(5000);
+        QNetworkReply* reply = http.sendGet(mServer.url(path));
+        QVERIFY(waitForReply(reply));
+        QCOMPARE(http.answerTooLarge(), tooLarge);
+        QCOMPARE(http.status(), tooLarge ? int(VHttp::StatusFailed) : int(VHttp::StatusFinished));
+        QCOMPARE(http.responseData().size(), tooLarge ? 0 : 1000);
+        if (tooLarge)
+            QVERIFY(http.networkError() != QNetworkReply::NoError);
+    }
+
     void silentServerTimesOut_data()
     {
         QTest::addColumn<bool>("post");

@@ -71,7 +71,9 @@ QByteArray responseBytes(const HttpRoute& route, bool headRequest)
     bool haveLength = false;
     for (const auto& header : route.headers) {
         out += header.first + ": " + header.second + "\r\n";
-        haveLength = haveLength || header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        // A chunked answer carries its own framing and no length.
+        haveLength = haveLength || header.first.compare("Content-Length", Qt::CaseInsensitive) == 0
+                     || header.first.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0;
     }
     if (!haveLength)
         out += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";

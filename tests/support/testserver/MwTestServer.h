@@ -44,7 +44,7 @@ struct HttpRoute
 {
     int status = 200;
     QByteArray reason;   // empty: the usual phrase of the status
-    HeaderList headers;  // sent in order; Content-Length is added unless given
+    HeaderList headers;  // sent in order; Content-Length is added unless given (or chunked)
     QByteArray body;
     int delayMs = 0;     // wait this long before answering
     bool neverAnswer = false; // read the request, keep the connection open, say nothing
