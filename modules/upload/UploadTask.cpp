@@ -30,6 +30,9 @@ QMutex sClientMutex;
 UploadTask* sClientOwner = nullptr;
 // Woken whenever the client is released, and on a cancel or pause.
 QWaitCondition sClientFree;
+// Counts the hand-overs of the client, so that a late release of one turn
+// never ends a later one.
+quint64 sClientTurn = 0;
 const unsigned long kClientWaitStepMs = 1000;
 
 AbstractSharingService* youTubeClient()
@@ -347,7 +350,6 @@ void UploadTask::uploadToYouTube()
     if (!data.keywords.contains(QLatin1String("Travlen")))
         data.keywords += QLatin1String(", Travlen");
     data.isPrivate = mMovieFields.youtubePrivate;
-    client->setVideoParameters(uploadFilePath(), data);
 
     connect(client, &AbstractSharingService::uploadOver, this, &UploadTask::directServiceUploadFinished,
             Qt::UniqueConnection);
@@ -364,7 +366,7 @@ void UploadTask::uploadToYouTube()
     // anew.
     for (;;) {
         sleepIfNeeded(2, 10, 15, mProbeUrl);
-        const ClientTransfer outcome = runClientTransfer(client);
+        const ClientTransfer outcome = runClientTransfer(client, data);
         if (outcome == ClientTransfer::Stopped)
             continue;
         if (outcome == ClientTransfer::Refused) {
@@ -381,7 +383,8 @@ void UploadTask::uploadToYouTube()
     }
 }
 
-UploadTask::ClientTransfer UploadTask::runClientTransfer(AbstractSharingService* client)
+UploadTask::ClientTransfer UploadTask::runClientTransfer(AbstractSharingService* client,
+                                                         const AbstractVideoData& data)
 {
     {
         QMutexLocker lock(&sClientMutex);
@@ -397,9 +400,13 @@ UploadTask::ClientTransfer UploadTask::runClientTransfer(AbstractSharingService*
             sClientFree.wait(&sClientMutex, kClientWaitStepMs);
         }
         sClientOwner = this;
+        ++sClientTurn;
         mTransfer = Transfer::Starting;
     }
 
+    // The client keeps one set of parameters: given by the task that holds
+    // it, right before its transfer.
+    client->setVideoParameters(uploadFilePath(), data);
     const bool started = client->upload();
 
     ClientTransfer outcome = ClientTransfer::Ended;
@@ -484,11 +491,6 @@ bool UploadTask::ownsClientTransfer() const
     return sClientOwner == this && mTransfer != Transfer::None;
 }
 
-void UploadTask::releaseClientTransfer()
-{
-    QMutexLocker lock(&sClientMutex);
-    releaseClientLocked();
-}
 
 void UploadTask::cancel()
 {
@@ -554,7 +556,24 @@ void UploadTask::directServiceUploadFinished(QString url)
 {
     if (!ownsClientTransfer())
         return; // another task's transfer, or this one was canceled
-    releaseClientTransfer();
+    // The client's signal still goes on to the other tasks' slots: only
+    // once it has, may another task take the client.
+    quint64 turn = 0;
+    {
+        QMutexLocker lock(&sClientMutex);
+        mTransfer = Transfer::None;
+        turn = sClientTurn;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [turn]() {
+            QMutexLocker lock(&sClientMutex);
+            if (sClientTurn == turn && sClientOwner) {
+                sClientOwner = nullptr;
+                sClientFree.wakeAll();
+            }
+        },
+        Qt::QueuedConnection);
     if (AbstractSharingService* client = youTubeClient())
         disconnect(client, nullptr, this, nullptr);
 

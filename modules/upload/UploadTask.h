@@ -17,6 +17,7 @@
 #include <string>
 
 class AbstractSharingService;
+struct AbstractVideoData;
 class PutObject;
 class UploadListItemWidget;
 class UploadTaskList;
@@ -263,7 +264,7 @@ private:
         Refused, // the client refused to start it
         Stopped  // stopped by a pause; it starts anew once the task goes on
     };
-    ClientTransfer runClientTransfer(AbstractSharingService* client);
+    ClientTransfer runClientTransfer(AbstractSharingService* client, const AbstractVideoData& data);
     // Paused, waiting for its turn or on hold: no transfer may run.
     bool mustWait() const;
     // Reacts to a pause: a running transfer of this task stops.
@@ -273,7 +274,6 @@ private:
     void releaseClientLocked();
     // Whether the client's signals are about this task's transfer.
     bool ownsClientTransfer() const;
-    void releaseClientTransfer();
 
     // Posts the wall message and waits for the post to end, at most the
     // Facebook response time-out plus a margin.
