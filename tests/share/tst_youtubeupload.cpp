@@ -346,6 +346,12 @@ private slots:
                                                   << "";
         QTest::newRow("answer cut short") << QByteArray("cut") << QStringList{"Network Connection Error"} << "";
         QTest::newRow("nobody listening") << QByteArray("refused") << QStringList{"Network Connection Error"} << "";
+        // Read once as they arrive, whatever their number.
+        QTest::newRow("one-byte chunks") << QByteArray("tiny chunks") << QStringList() << "bytewise";
+        // Answers beyond the bound (4 MiB) end the request without being held.
+        QTest::newRow("chunk size beyond the bound") << QByteArray("huge chunk") << QStringList{"Unknown Error"} << "";
+        QTest::newRow("length beyond the bound") << QByteArray("huge length") << QStringList{"Unknown Error"} << "";
+        QTest::newRow("chunks beyond the bound") << QByteArray("many chunks") << QStringList{"Unknown Error"} << "";
     }
 
     void answerTransport()
@@ -369,6 +375,29 @@ private slots:
             const QByteArray entry = MwTest::FakeVideoSite::uploadEntry(QStringLiteral("later"));
             route.status = 100;
             route.body = "HTTP/1.1 201 Created\r\nContent-Length: " + QByteArray::number(entry.size()) + "\r\n\r\n" + entry;
+        } else if (kind == "tiny chunks") {
+            const QByteArray entry = MwTest::FakeVideoSite::uploadEntry(QStringLiteral("bytewise"));
+            route.status = 201;
+            route.headers = {{"Transfer-Encoding", "chunked"}};
+            for (const char c : entry)
+                route.body += "1\r\n" + QByteArray(1, c) + "\r\n";
+            route.body += "0\r\n\r\n";
+        } else if (kind == "huge chunk") {
+            // A size that overflows a signed int once anything is added.
+            route.status = 201;
+            route.headers = {{"Transfer-Encoding", "chunked"}};
+            route.body = "7ffffffe\r\n" + QByteArray(1000, 'x');
+        } else if (kind == "huge length") {
+            route.status = 201;
+            route.headers = {{"Content-Length", "734003200"}};
+            route.body = QByteArray(1000, 'x');
+        } else if (kind == "many chunks") {
+            route.status = 201;
+            route.headers = {{"Transfer-Encoding", "chunked"}};
+            const QByteArray piece(16 * 1024, 'x');
+            for (int i = 0; i < 320; ++i) // 5 MiB
+                route.body += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            route.body += "0\r\n\r\n";
         } else if (kind == "closed") {
             route = MwTest::HttpRoute::closeEarly(0);
         } else if (kind == "cut") {

@@ -68,6 +68,7 @@ private slots:
     void textRoundTripsThroughAServiceReader_data();
     void textRoundTripsThroughAServiceReader();
     void deepNestingIsRefused();
+    void valuesStayWithinTheMemoryBudget();
 };
 
 void TestHessianWire::wireCases_data()
@@ -314,6 +315,31 @@ void TestHessianWire::textRoundTripsThroughAServiceReader()
     QCOMPARE(static_cast<unsigned char>(body[at]), 'S');
     QCOMPARE((static_cast<unsigned char>(body[at + 1]) << 8) | static_cast<unsigned char>(body[at + 2]),
              text.size());
+}
+
+// A list is never larger than its reply's bytes allow: its values are
+// counted against the budget as they are read.
+void TestHessianWire::valuesStayWithinTheMemoryBudget()
+{
+    const std::string nulls = lit("r\x01\x00V") + std::string(20000, 'N') + "zz";
+    const auto parse = [](const std::string& reply, size_t budget) -> QString {
+        hessian::HessianInput input(new hessian::StringInputStream(reply));
+        input.setMemoryBudget(budget);
+        try {
+            input.startReply();
+            std::unique_ptr<Object> result(input.getResult());
+            input.completeReply();
+            return QString::number(static_cast<List*>(result.get())->value().size());
+        } catch (const hessian::exceptions::io_exception& e) {
+            return QString::fromLatin1(e.what());
+        }
+    };
+    QCOMPARE(parse(nulls, size_t(-1)), QStringLiteral("20000"));
+    QCOMPARE(parse(nulls, 65536), QStringLiteral("HessianInput: the reply's values take more than 65536 bytes"));
+    // Text and bytes count too.
+    const std::string text = lit("r\x01\x00VS\xff\xff") + std::string(65535, 'a') + "zz";
+    QCOMPARE(parse(text, 65536), QStringLiteral("HessianInput: the reply's values take more than 65536 bytes"));
+    QCOMPARE(parse(text, 2 * 65536), QStringLiteral("1"));
 }
 
 void TestHessianWire::deepNestingIsRefused()

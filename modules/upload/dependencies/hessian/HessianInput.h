@@ -45,8 +45,17 @@ public:
     // Lists, maps and fault details nest at most this deep.
     static const int kMaxNesting = 64;
 
+    // What one value costs in memory beyond its text or bytes: the object,
+    // the heap's bookkeeping and its place in a list or map.
+    static const size_t kValueCost = 64;
+
     explicit HessianInput(input_stream* stream) : mStream(stream) {}
     virtual ~HessianInput();
+
+    // The memory the values of one reply may take, counted as kValueCost
+    // per value plus its text or bytes; reading beyond it raises
+    // exceptions::io_exception. Unbounded unless set.
+    void setMemoryBudget(size_t bytes) { mBudget = bytes; }
 
     void startReply();
     // The caller owns the result.
@@ -103,7 +112,13 @@ private:
         HessianInput* mInput;
     };
 
+    // Counts a value of that many text or binary bytes against the budget.
+    void charge(size_t payload);
+    void chargePayload(size_t bytes);
+
     input_stream* mStream;
+    size_t mBudget = static_cast<size_t>(-1);
+    size_t mCharged = 0;
     int mPending = -1;
     int mDepth = 0;
 };
