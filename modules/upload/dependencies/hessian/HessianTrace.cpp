@@ -18,28 +18,34 @@ const size_t kMaxKeyChars = 256;
 // The words that make a key secret (see Wrappers::isSecretKey), lower case.
 const char* const kSecretWords[] = {"password", "passwd", "token", "signature", "authorization", "secret"};
 
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Where the secret words occur in the bytes (ASCII letters compared without
 // case): wordStart[e] is one more than the largest start of a word that
 // ends at or before e, or 0. Then [a, b) holds a whole word exactly when
 // wordStart[b] > a.
 std::vector<uint32_t> secretWordStarts(const std::string& bytes)
 {
+    size_t lengths[sizeof kSecretWords / sizeof kSecretWords[0]];
+    for (size_t w = 0; w < sizeof kSecretWords / sizeof kSecretWords[0]; ++w)
+        lengths[w] = std::strlen(kSecretWords[w]);
     std::vector<uint32_t> wordStart(bytes.size() + 1, 0);
     uint32_t latest = 0;
     for (size_t end = 1; end <= bytes.size(); ++end) {
-        for (const char* word : kSecretWords) {
-            const size_t length = std::strlen(word);
-            if (length > end)
+        const char last = lower(bytes[end - 1]);
+        for (size_t w = 0; w < sizeof kSecretWords / sizeof kSecretWords[0]; ++w) {
+            const size_t length = lengths[w];
+            const char* word = kSecretWords[w];
+            if (length > end || word[length - 1] != last)
                 continue;
             const size_t start = end - length;
-            bool match = true;
-            for (size_t i = 0; i < length && match; ++i) {
-                char c = bytes[start + i];
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
-                match = c == word[i];
-            }
-            if (match)
+            size_t i = 0;
+            while (i + 1 < length && lower(bytes[start + i]) == word[i])
+                ++i;
+            if (i + 1 == length)
                 latest = std::max(latest, static_cast<uint32_t>(start + 1));
         }
         wordStart[end] = latest;
@@ -106,7 +112,11 @@ std::string maskSecretsInReply(const std::string& bytes)
             }
             continue;
         }
-        out += bytes[pos++];
+        // Up to the next byte that may start a string.
+        const size_t next = bytes.find_first_of("SX", pos + 1);
+        const size_t stop = next == std::string::npos ? bytes.size() : next;
+        out.append(bytes, pos, stop - pos);
+        pos = stop;
     }
     return out;
 }
