@@ -42,6 +42,13 @@ std::string keySizedCounts(size_t size)
     return out;
 }
 
+// Nothing but string tags: every position starts a string of 0x5353
+// characters, most of them whole.
+std::string onlyTags(size_t size)
+{
+    return std::string(size, 'S');
+}
+
 void run(const char* name, const std::string& reply)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -58,6 +65,7 @@ int main()
         run("unending strings", unendingStrings(size));
         run("many secret keys", manySecretKeys(size));
         run("key-sized counts", keySizedCounts(size));
+        run("only string tags", onlyTags(size));
     }
     return 0;
 }
