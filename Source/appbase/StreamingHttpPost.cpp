@@ -1,5 +1,9 @@
 #include "StreamingHttpPost.h"
 
+#include <VAnswerLimit.h>
+
+#include <QsLog.h>
+
 #include <QIODevice>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -12,6 +16,8 @@ const qint64 kPieceBytes = 1024 * 1024;
 const qint64 kQueuedBytes = 4 * 1024 * 1024;
 // Progress is reported at most this often while the body goes out.
 const qint64 kProgressIntervalMs = 50;
+// The answer is read from the socket in pieces of at most this size.
+const qint64 kAnswerPieceBytes = 64 * 1024;
 } // namespace
 
 StreamingHttpPost::StreamingHttpPost(QObject* parent) : QObject(parent) {}
@@ -56,6 +62,7 @@ void StreamingHttpPost::start(const QUrl& url, const HeaderList& headers, QIODev
     mHeaders = headers;
     mBody = body;
     mBodySize = body ? body->size() : 0;
+    mMaxAnswerBytes = VAnswerLimit::maxAnswerBytes();
 
     const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     if (!tls && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
@@ -75,6 +82,9 @@ void StreamingHttpPost::start(const QUrl& url, const HeaderList& headers, QIODev
         connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::onConnected);
         mSocket->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
     }
+    // What the socket holds unread stays small; the answer is taken from it
+    // piece by piece.
+    mSocket->setReadBufferSize(4 * kAnswerPieceBytes);
     connect(mSocket, &QTcpSocket::bytesWritten, this, &StreamingHttpPost::onBytesWritten);
     connect(mSocket, &QTcpSocket::readyRead, this, &StreamingHttpPost::onReadyRead);
     connect(mSocket, &QTcpSocket::errorOccurred, this, &StreamingHttpPost::onSocketError);
@@ -139,86 +149,183 @@ void StreamingHttpPost::onBytesWritten(qint64 bytes)
 
 void StreamingHttpPost::onReadyRead()
 {
-    if (mState != State::Running)
-        return;
-    mAnswer += mSocket->readAll();
-    emit downloadProgress(mAnswer.size(), -1);
-    if (mState == State::Running && answerComplete(false))
-        finish();
+    readAnswer();
 }
 
-bool StreamingHttpPost::answerComplete(bool connectionClosed)
+void StreamingHttpPost::readAnswer()
 {
-    if (mAnswerHeadEnd < 0) {
-        const int end = mAnswer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return false;
-        mAnswerHeadEnd = end + 4;
-        const QList<QByteArray> lines = mAnswer.left(end).split('\n');
-        mStatus = lines.first().split(' ').value(1).toInt();
-        for (int i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            const int colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "content-length")
-                mContentLength = value.toLongLong();
-            else if (name == "transfer-encoding" && value.toLower().contains("chunked"))
-                mChunked = true;
+    // In pieces, each parsed once as it arrives: the unparsed rest stays
+    // small and the body never passes the bound.
+    while (mState == State::Running && mSocket->bytesAvailable() > 0) {
+        const QByteArray piece = mSocket->read(kAnswerPieceBytes);
+        if (piece.isEmpty())
+            break;
+        mReceived += piece.size();
+        mAnswer += piece;
+        emit downloadProgress(mReceived, -1);
+        if (mState != State::Running)
+            return;
+        const Parse parse = parseAnswer(false);
+        if (parse == Parse::Complete) {
+            finish();
+            return;
         }
-        if (mStatus >= 100 && mStatus < 200) {
-            // An interim answer: the real one follows.
-            mAnswer.remove(0, mAnswerHeadEnd);
-            mAnswerHeadEnd = -1;
+        if (parse == Parse::TooLarge) {
+            failTooLarge();
+            return;
+        }
+    }
+}
+
+StreamingHttpPost::Parse StreamingHttpPost::parseAnswer(bool connectionClosed)
+{
+    for (;;) {
+        if (!mHeadDone) {
+            const int end = mAnswer.indexOf("\r\n\r\n", qMax(0, mHeadScanned - 3));
+            if (end < 0) {
+                mHeadScanned = mAnswer.size();
+                if (mAnswer.size() > kMaxHeadBytes)
+                    return Parse::TooLarge;
+                return Parse::Incomplete;
+            }
+            const QList<QByteArray> lines = mAnswer.left(end).split('\n');
+            mAnswer.remove(0, end + 4);
+            mHeadScanned = 0;
+            mStatus = lines.first().split(' ').value(1).toInt();
             mContentLength = -1;
             mChunked = false;
-            return answerComplete(connectionClosed);
-        }
-    }
-    const QByteArray rest = mAnswer.mid(mAnswerHeadEnd);
-    if (mChunked) {
-        QByteArray body;
-        int pos = 0;
-        for (;;) {
-            const int lineEnd = rest.indexOf("\r\n", pos);
-            if (lineEnd < 0)
-                return connectionClosed;
-            bool ok = false;
-            const int size = rest.mid(pos, lineEnd - pos).split(';').first().trimmed().toInt(&ok, 16);
-            if (!ok || size < 0)
-                return true;
-            if (size == 0) {
-                mAnswerBody = body;
-                return true;
+            for (int i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines.at(i).trimmed();
+                const int colon = line.indexOf(':');
+                if (colon <= 0)
+                    continue;
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed();
+                bool ok = false;
+                if (name == "content-length") {
+                    const qint64 length = value.toLongLong(&ok);
+                    if (ok && length >= 0)
+                        mContentLength = length;
+                } else if (name == "transfer-encoding" && value.toLower().contains("chunked")) {
+                    mChunked = true;
+                }
             }
-            if (rest.size() < lineEnd + 2 + size + 2)
-                return connectionClosed;
-            body += rest.mid(lineEnd + 2, size);
-            pos = lineEnd + 2 + size + 2;
+            if (mStatus >= 100 && mStatus < 200)
+                continue; // an interim answer: the real one follows
+            mHeadDone = true;
+            mChunkState = ChunkState::SizeLine;
+            // A body announced beyond the bound is refused before it comes.
+            if (!mChunked && mContentLength > mMaxAnswerBytes)
+                return Parse::TooLarge;
+        }
+        if (mChunked)
+            return parseChunks(connectionClosed);
+        if (mContentLength >= 0) {
+            const qint64 take = qMin<qint64>(mContentLength - mAnswerBody.size(), mAnswer.size());
+            mAnswerBody.append(mAnswer.constData(), static_cast<int>(take));
+            mAnswer.clear(); // bytes past the body are not part of the answer
+            if (mAnswerBody.size() >= mContentLength)
+                return Parse::Complete;
+            return connectionClosed ? Parse::Complete : Parse::Incomplete;
+        }
+        // Delimited by the end of the connection.
+        if (!appendBody(mAnswer.constData(), mAnswer.size()))
+            return Parse::TooLarge;
+        mAnswer.clear();
+        return connectionClosed ? Parse::Complete : Parse::Incomplete;
+    }
+}
+
+StreamingHttpPost::Parse StreamingHttpPost::parseChunks(bool connectionClosed)
+{
+    int pos = 0;
+    Parse result = Parse::Incomplete;
+    while (result == Parse::Incomplete) {
+        if (mChunkState == ChunkState::SizeLine) {
+            const int lineEnd = mAnswer.indexOf("\r\n", pos);
+            if (lineEnd < 0) {
+                if (mAnswer.size() - pos > kMaxChunkLineBytes)
+                    result = Parse::TooLarge;
+                break;
+            }
+            const QByteArray digits = mAnswer.mid(pos, lineEnd - pos).split(';').first().trimmed();
+            pos = lineEnd + 2;
+            // Hex digits, added up with a stop before any overflow.
+            qint64 size = digits.isEmpty() ? -1 : 0;
+            for (const char c : digits) {
+                const int digit = c >= '0' && c <= '9' ? c - '0'
+                                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                         : -1;
+                if (digit < 0) {
+                    size = -1;
+                    break;
+                }
+                size = size * 16 + digit;
+                if (size > mMaxAnswerBytes)
+                    break;
+            }
+            if (size < 0 || size == 0) {
+                // The last chunk, or a size line that is none: the answer
+                // ends here with what has come.
+                result = Parse::Complete;
+            } else if (size > mMaxAnswerBytes - mAnswerBody.size()) {
+                result = Parse::TooLarge;
+            } else {
+                mChunkLeft = size;
+                mChunkState = ChunkState::Data;
+            }
+        } else if (mChunkState == ChunkState::Data) {
+            const qint64 take = qMin<qint64>(mChunkLeft, mAnswer.size() - pos);
+            if (take <= 0)
+                break;
+            mAnswerBody.append(mAnswer.constData() + pos, static_cast<int>(take));
+            pos += static_cast<int>(take);
+            mChunkLeft -= take;
+            if (mChunkLeft == 0)
+                mChunkState = ChunkState::DataEnd;
+        } else { // the line end after a chunk's data
+            if (mAnswer.size() - pos < 2)
+                break;
+            pos += 2;
+            mChunkState = ChunkState::SizeLine;
         }
     }
-    if (mContentLength >= 0) {
-        if (rest.size() < mContentLength)
-            return connectionClosed;
-        mAnswerBody = rest.left(static_cast<int>(mContentLength));
-        return true;
-    }
-    mAnswerBody = rest; // delimited by the end of the connection
-    return connectionClosed;
+    mAnswer.remove(0, pos);
+    if (result == Parse::Incomplete && connectionClosed)
+        return Parse::Cut;
+    return result;
+}
+
+bool StreamingHttpPost::appendBody(const char* data, qint64 size)
+{
+    if (size > mMaxAnswerBytes - mAnswerBody.size())
+        return false;
+    mAnswerBody.append(data, static_cast<int>(size));
+    return true;
+}
+
+void StreamingHttpPost::failTooLarge()
+{
+    mAnswerTooLarge = true;
+    QLOG_WARN() << "StreamingHttpPost: the answer of" << mUrl.host() << "passes" << mMaxAnswerBytes
+                << "bytes; the request is ended.";
+    fail(QNetworkReply::UnknownContentError);
 }
 
 void StreamingHttpPost::onDisconnected()
 {
     if (mState != State::Running)
         return;
-    mAnswer += mSocket->readAll();
-    if (answerComplete(false)) {
-        finish();
-    } else if (mAnswerHeadEnd >= 0 && !mChunked && mContentLength < 0) {
-        answerComplete(true); // an answer that ends with the connection
-        finish();
+    readAnswer();
+    if (mState != State::Running)
+        return;
+    const Parse parse = parseAnswer(true);
+    if (parse == Parse::TooLarge) {
+        failTooLarge();
+    } else if (parse == Parse::Complete && mHeadDone
+               && (mChunked || mContentLength < 0 || mAnswerBody.size() >= mContentLength)) {
+        finish(); // a whole answer, or one that ends with the connection
     } else {
         fail(QNetworkReply::RemoteHostClosedError); // no answer, or a cut one
     }

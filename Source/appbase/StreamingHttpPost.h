@@ -50,6 +50,13 @@ public:
     QNetworkReply::NetworkError error() const { return mError; }
     // The answer's body, once finished.
     QByteArray readAll();
+    // Whether the request ended because the answer passed the bound
+    // (VAnswerLimit::maxAnswerBytes(), read when the request starts).
+    bool isAnswerTooLarge() const { return mAnswerTooLarge; }
+
+    // The longest answer head, and the longest chunk-size line, accepted.
+    static const int kMaxHeadBytes = 64 * 1024;
+    static const int kMaxChunkLineBytes = 1024;
 
     // The error code the network layer gives an HTTP status (NoError below 400).
     static QNetworkReply::NetworkError statusError(int status);
@@ -70,8 +77,15 @@ private:
     void onSocketError();
     void onDisconnected();
     void sendBody();
-    // Parses what has arrived; true once the answer is complete.
-    bool answerComplete(bool connectionClosed);
+    void readAnswer();
+    enum class Parse { Incomplete, Complete, TooLarge, Cut };
+    // Parses what has arrived since the last call, once: the head, then the
+    // body into mAnswerBody, consuming mAnswer.
+    Parse parseAnswer(bool connectionClosed);
+    Parse parseChunks(bool connectionClosed);
+    // False when the body would pass the bound.
+    bool appendBody(const char* data, qint64 size);
+    void failTooLarge();
     void fail(QNetworkReply::NetworkError code);
     void finish();
 
@@ -87,11 +101,18 @@ private:
     qint64 mReportedSent = -1;
     QElapsedTimer mProgressClock; // since the last progress report
     QByteArray mPiece;           // the body piece being handed over
-    QByteArray mAnswer;          // as received
-    int mAnswerHeadEnd = -1;     // end of the answer's head, -1 until known
+    QByteArray mAnswer;          // received, not yet parsed
+    qint64 mReceived = 0;        // answer bytes received
+    int mHeadScanned = 0;        // bytes of mAnswer searched for the head's end
+    bool mHeadDone = false;
     int mStatus = 0;
     qint64 mContentLength = -1;
     bool mChunked = false;
+    enum class ChunkState { SizeLine, Data, DataEnd };
+    ChunkState mChunkState = ChunkState::SizeLine;
+    qint64 mChunkLeft = 0;       // bytes of the current chunk still to come
     QByteArray mAnswerBody;
+    qint64 mMaxAnswerBytes = 0;
+    bool mAnswerTooLarge = false;
     QNetworkReply::NetworkError mError = QNetworkReply::NoError;
 };

@@ -8,6 +8,7 @@
 
 #include <VAppSettings.h>
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
@@ -107,8 +108,10 @@ QString YouTubeUploader::buildEntry(const AbstractVideoData& data)
 
 QByteArray YouTubeUploader::slug(const QString& path)
 {
+    // Only the file name: the folders (the user's home and login name
+    // among them) stay on this computer.
     QByteArray out;
-    const QByteArray utf8 = path.toUtf8();
+    const QByteArray utf8 = QFileInfo(path).fileName().toUtf8();
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7f || byte == '%')

@@ -45,8 +45,8 @@ public:
     static QString buildEntry(const AbstractVideoData& data);
     // The category's term: the text before the first " & ".
     static QString categoryTerm(const QString& category);
-    // The file path for the "Slug" header, non-ASCII and control characters
-    // (and "%") percent-encoded as UTF-8.
+    // The "Slug" header for the file at path: its file name alone, non-ASCII
+    // and control characters (and "%") percent-encoded as UTF-8.
     static QByteArray slug(const QString& path);
 
 signals:

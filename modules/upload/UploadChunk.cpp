@@ -33,6 +33,14 @@ QString text(const std::string& value)
 }
 } // namespace
 
+bool UploadChunk::isAllowedStorageAddress(const QUrl& url, bool secureOnly)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (!secureOnly && scheme == QLatin1String("http"));
+}
+
 UploadChunk::UploadChunk(const UploadConfig* config, pexaru::PexaruApiV2* api, const QString& userName,
                          const QString& password, qint64 storyId, int chunkIndex, int retryIndex, UploadTask* task)
     : mTask(task), mConfig(config), mApi(api), mChunkIndex(chunkIndex), mRetryIndex(retryIndex),
@@ -83,6 +91,24 @@ int UploadChunk::upload(const QString& filePath, qint64 fileSize, qint64 offset)
     return mResult;
 }
 
+UploadTask::FailureCause_t UploadChunk::failureCause() const
+{
+    if (mResult == UploadTask::UploadResultSuccess || mResult == UploadTask::UploadResultCanceled)
+        return UploadTask::FailureUnknown;
+    if (mCause != UploadTask::FailureUnknown)
+        return mCause;
+    // What is left is the service's answer: no usable address, refused
+    // completion.
+    const UploadTask::FailureCause_t cause = UploadTask::causeOfResult(mResult);
+    return cause != UploadTask::FailureUnknown ? cause : UploadTask::FailureServiceRefused;
+}
+
+void UploadChunk::setCause(UploadTask::FailureCause_t cause)
+{
+    if (mCause == UploadTask::FailureUnknown)
+        mCause = cause;
+}
+
 bool UploadChunk::didTaskStop()
 {
     if (mTask->progressStatus() != VBackgroundTask::ProgressWorking || mTask->isCanceled()) {
@@ -128,6 +154,7 @@ bool UploadChunk::fillUploadInfo()
                                                             *mUploadInfo.nodeId, offset, *mUploadInfo.md5));
         if (!reply) {
             QLOG_ERROR() << "getChunkUploadUrl() returned NULL.";
+            setCause(UploadTask::causeOfExchange(mApi));
             setResult(UploadTask::UploadResultFailed);
             return false;
         }
@@ -137,7 +164,9 @@ bool UploadChunk::fillUploadInfo()
         if (mapContainsKey(reply.get(), QStringLiteral(".error"))) {
             setResult(UploadTask::UploadResultNetworkError);
             failed = true;
-            if (extractError(reply.get()).reason == QLatin1String("unauthorized")) {
+            const bool unauthorized = extractError(reply.get()).reason == QLatin1String("unauthorized");
+            setCause(unauthorized ? UploadTask::FailureSignInRefused : UploadTask::FailureServiceRefused);
+            if (unauthorized) {
                 QLOG_TRACE() << "UploadChunk::fillUploadInfo() failed due to authorization failure.";
                 return false;
             }
@@ -154,6 +183,14 @@ bool UploadChunk::fillUploadInfo()
         if (mUploadInfo.uri.empty() || mUploadInfo.authorization.empty() || mUploadInfo.contentType.empty()
             || mUploadInfo.timestamp.empty()) {
             QLOG_WARN() << "getChunkUploadUrl returned empty values.";
+            setResult(UploadTask::UploadResultFailed);
+            return false;
+        }
+        if (!isAllowedStorageAddress(QUrl(text(mUploadInfo.uri), QUrl::StrictMode), mApi->useSSL())) {
+            // A file:, ftp: or other address would take the movie's bytes
+            // somewhere other than the storage service.
+            QLOG_WARN() << "getChunkUploadUrl returned an address that is not an upload address:"
+                        << qPrintable(QUrl(text(mUploadInfo.uri)).scheme());
             setResult(UploadTask::UploadResultFailed);
             return false;
         }
@@ -281,6 +318,14 @@ bool UploadChunk::sendData()
         setResult(UploadTask::UploadResultTimeout);
     } else if ((mLatestNetworkError = mReply->error()) != QNetworkReply::NoError) {
         QLOG_WARN() << "uploadChunk(): received network error#" << mLatestNetworkError;
+        // An answer with an error status is a refusal; anything else kept
+        // the chunk from arriving.
+        if (mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            setCause(UploadTask::FailureServiceRefused);
+        else if (mLatestNetworkError == QNetworkReply::TimeoutError)
+            setCause(UploadTask::FailureTimeout);
+        else
+            setCause(UploadTask::FailureNoConnection);
         setResult(UploadTask::UploadResultNetworkError);
     } else {
         bool isNumber = false;
@@ -291,6 +336,7 @@ bool UploadChunk::sendData()
         } else if (status < 200 || status > 299) {
             QLOG_WARN() << "UploadChunk::sendData(): received HTTP error response code:" << status;
             QLOG_WARN() << "UploadChunk::sendData(): Response content:" << mReply->readAll();
+            setCause(UploadTask::FailureServiceRefused);
             setResult(UploadTask::UploadResultNetworkError);
         } else {
             QLOG_TRACE() << "UploadChunk::sendData(): HTTP response code in the 200 series:" << status;
@@ -348,9 +394,11 @@ bool UploadChunk::completeUpload()
             // No answer in time, a refused connection or a non-2xx status:
             // not a completion.
             QLOG_WARN() << "completeChunkUpload() got no answer from the upload service.";
+            setCause(UploadTask::causeOfExchange(mApi));
         } else if (!reply) {
-            QLOG_INFO() << "completeChunkUpload() returned an empty response (MW counts that as a success response).";
-            ok = true;
+            // Only a reply map confirms the chunk; an empty body, a fault, a
+            // page that is no Hessian reply or a bare value do not.
+            QLOG_WARN() << "completeChunkUpload() did not confirm the chunk: the reply is no map.";
         } else {
             if (!mapContainsKey(reply.get(), QStringLiteral(".error"))
                 && UploadTask::hookValue("mockfail-CompleteChunkUploadErrorNo", -1) == mChunkIndex && mRetryIndex < 1) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UploadConfig.h"
+#include "UploadTask.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,7 +16,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
-class UploadTask;
+class QUrl;
 
 namespace hessian
 {
@@ -64,8 +65,14 @@ public:
 
     qint64 uploadedBytesCount() const { return mUploadedBytesCount; }
     int latestNetworkError() const { return mLatestNetworkError; }
+    // Why the attempt failed (FailureUnknown when it did not).
+    UploadTask::FailureCause_t failureCause() const;
     // The largest chunk this attempt's retry index allows.
     qint64 chunkSize() const;
+
+    // Whether the service's signed address may take a chunk: https, or
+    // http when the upload service itself is reached without TLS.
+    static bool isAllowedStorageAddress(const QUrl& url, bool secureOnly);
 
 signals:
     void uploadProgress(qint64 uploadedBytes);
@@ -83,6 +90,8 @@ private:
     bool completeUpload();
     bool didTaskStop();
     void setResult(int result) { mResult = result; }
+    // Records why the attempt failed; the first cause stays.
+    void setCause(UploadTask::FailureCause_t cause);
 
     UploadTask* mTask;
     const UploadConfig* mConfig;
@@ -105,4 +114,5 @@ private:
     int mRetryIndex;
     int mLatestNetworkError = 0;
     int mResult;
+    UploadTask::FailureCause_t mCause = UploadTask::FailureUnknown;
 };

@@ -47,6 +47,8 @@ void UploadDialog::init(const QString&, bool)
     mUploadListScrollArea = new QScrollArea(this);
     mUploadListScrollArea->setObjectName(QStringLiteral("mUploadListScrollArea"));
     mUploadListScrollArea->setWidgetResizable(true);
+    // The rows take the window's width; they never scroll sideways.
+    mUploadListScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mUploadListScrollArea->setWidget(mUploadListWidget);
     VUiUtils::insertWidget(mUi->mUploadListFrame, mUploadListScrollArea, 0);
 

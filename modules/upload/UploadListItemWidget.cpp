@@ -91,17 +91,47 @@ UploadListItemWidget::UploadListItemWidget(UploadTask* task, QWidget* parent)
 
 UploadListItemWidget::~UploadListItemWidget() = default;
 
+QString UploadListItemWidget::failureText(int cause)
+{
+    switch (cause) {
+    case UploadTask::FailureNoConnection:
+        return tr("No connection to the service.");
+    case UploadTask::FailureTimeout:
+        return tr("The service did not answer in time.");
+    case UploadTask::FailureSignInRefused:
+        return tr("The sign-in was refused.");
+    case UploadTask::FailureFileUnreadable:
+        return tr("The movie file could not be read.");
+    case UploadTask::FailureServiceRefused:
+        return tr("The service refused the upload.");
+    default:
+        return QString();
+    }
+}
+
+void UploadListItemWidget::countOutcome(const char* key)
+{
+    // Once per upload, however often its finished row is rebuilt.
+    if (mOutcomeCounted)
+        return;
+    mOutcomeCounted = true;
+    countUsage(key);
+}
+
 void UploadListItemWidget::setTask(UploadTask* task)
 {
     if (mTask)
         disconnect(mTask, nullptr, this, nullptr);
     mTask = task;
+    mOutcomeCounted = false;
     if (!task)
         return;
     task->setListItemWidget(this);
 
-    const QString title = task->title();
-    mUi->mMovieTitleLabel->setText(title.isEmpty() ? task->sourceFilename() : title);
+    const QString title = task->title().isEmpty() ? task->sourceFilename() : task->title();
+    // A long title is drawn cut short; the whole of it is the tooltip.
+    mUi->mMovieTitleLabel->setText(title);
+    mUi->mMovieTitleLabel->setToolTip(title);
     const qint64 size = task->uploadFileSize();
     mUi->mFileSizeLabel->setText(VStringUtils::formatFileSize(size));
     setProgressRange(size);
@@ -250,19 +280,20 @@ void UploadListItemWidget::updateControls()
             show(online, link("visit_story", own ? QObject::tr("Add a location, tags, and Q&A to complete your story")
                                                  : QObject::tr("View your video on YouTube")));
             remaining->hide();
-            countUsage("NumOfGoodUploads");
+            countOutcome("NumOfGoodUploads");
         } else if (result == UploadTask::UploadResultCanceled) {
             show(status, redText(tr("Canceled.")));
             show(online, retryLink);
             remaining->hide();
-            countUsage("NumOfCancelledUploads");
+            countOutcome("NumOfCancelledUploads");
         } else {
-            show(status, redText(tr("Failed!")));
+            const QString cause = failureText(task->failureCause());
+            show(status, cause.isEmpty() ? redText(tr("Failed!")) : redText(tr("Failed!")) + QLatin1Char(' ') + cause);
             show(online, retryLink);
             show(remaining, QString());
             if (!mStopwatch->isPaused())
                 mStopwatch->pause();
-            countUsage("NumOfFailedUploads");
+            countOutcome("NumOfFailedUploads");
         }
     } else {
         show(status, tr("Starting"));

@@ -32,6 +32,9 @@ public:
     // The progress bar counts in units of this many bytes, so that files
     // beyond the int range fit its range (1 for smaller files).
     qint64 progressScale() const { return mProgressScale; }
+    // The words that follow "Failed!" for a failure cause of the task
+    // (UploadTask::FailureCause_t); empty when the cause is unknown.
+    static QString failureText(int cause);
 
 public slots:
     void onProgressUpdate(UploadTask* task, qint64 uploadedBytesCount);
@@ -43,6 +46,8 @@ public slots:
 
 private:
     void setProgressRange(qint64 fileSize);
+    // Counts the finished upload's outcome in the usage statistics once.
+    void countOutcome(const char* key);
     // The address that opens the task's upload on its site.
     QUrl storyUrl() const;
 
@@ -50,4 +55,5 @@ private:
     QPointer<UploadTask> mTask;
     std::unique_ptr<VStopwatch> mStopwatch;
     qint64 mProgressScale = 1;
+    bool mOutcomeCounted = false;
 };

@@ -239,6 +239,10 @@ void UploadModule::onTaskProgressStatusChanged(VBackgroundTask* backgroundTask)
     UploadTask* task = qobject_cast<UploadTask*>(backgroundTask);
     if (!task || task->progressStatus() != VBackgroundTask::ProgressFinished)
         return;
+    // A finished task announces its progress again when it is resumed;
+    // its end is handled once.
+    if (!task->takeFinishReport())
+        return;
     if (app)
         app->stopBenchmark(QStringLiteral("UploadMovie"));
     if (task->uploadResult() == UploadTask::UploadResultAuthenticationError) {
@@ -293,10 +297,15 @@ void UploadModule::onProgressUpdate(UploadTask*, qint64) {}
 
 int UploadModule::canShutdown()
 {
-    const int open = mTaskList->count(VBackgroundTask::ProgressWorking, VBackgroundTask::ActiveRunning)
-                     + mTaskList->count(5, VBackgroundTask::ActivePaused)
-                     + mTaskList->count(5, VBackgroundTask::ActiveWaitingForNetwork)
-                     + mTaskList->count(5, VBackgroundTask::ActiveWaiting);
+    // Every upload that has not ended counts, whatever its step: queued,
+    // starting, uploading, paused, stalled or waiting.
+    int open = 0;
+    for (int i = 0; i < mTaskList->size(); ++i) {
+        const UploadTask* task = mTaskList->at(i);
+        if (task->progressStatus() != VBackgroundTask::ProgressFinished && !task->isCanceled()
+            && task->activeStatus() != VBackgroundTask::ActiveOnHold)
+            ++open;
+    }
     if (open == 0)
         return 0;
     return VMessageBox::showYesNoMessageBox(TravlenUiStrings::string(0)) == QMessageBox::Yes ? 0 : 1;

@@ -12,10 +12,12 @@
 
 #include <QsLog.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QTimer>
+#include <QWaitCondition>
 
 namespace
 {
@@ -26,6 +28,12 @@ const char kProbeUrlKey[] = "TravlenHomePageUrl";
 // client carries (null: none), and every task's Transfer state.
 QMutex sClientMutex;
 UploadTask* sClientOwner = nullptr;
+// Woken whenever the client is released, and on a cancel or pause.
+QWaitCondition sClientFree;
+// Counts the hand-overs of the client, so that a late release of one turn
+// never ends a later one.
+quint64 sClientTurn = 0;
+const unsigned long kClientWaitStepMs = 1000;
 
 AbstractSharingService* youTubeClient()
 {
@@ -48,14 +56,19 @@ UploadTask::UploadTask(UploadTaskList* list, const QString& userId, const QStrin
     // here, on the GUI thread, rather than on the task thread later.
     if (isYouTube())
         DirectSharingService::getYouTubeService(nullptr);
+    // On the thread that changes the status (the GUI thread for a pause).
+    connect(this, &VBackgroundTask::activeStatusChanged, this, &UploadTask::onActiveStatusChanged,
+            Qt::DirectConnection);
 }
 
 UploadTask::~UploadTask()
 {
     {
         QMutexLocker lock(&sClientMutex);
-        if (sClientOwner == this)
+        if (sClientOwner == this) {
             sClientOwner = nullptr;
+            sClientFree.wakeAll();
+        }
     }
     QMutexLocker lock(&mApiMutex);
     delete mApi;
@@ -148,6 +161,67 @@ void UploadTask::setUserCredentials(const QString& userId, const QString& passwo
 {
     mUserId = userId;
     mPassword = password;
+}
+
+UploadTask::FailureCause_t UploadTask::failureCause() const
+{
+    const int result = uploadResult();
+    if (progressStatus() != ProgressFinished || result == UploadResultNone || result == UploadResultSuccess
+        || result == UploadResultCanceled)
+        return FailureUnknown;
+    const int recorded = mFailureCause.load();
+    return recorded != FailureUnknown ? static_cast<FailureCause_t>(recorded) : causeOfResult(result);
+}
+
+void UploadTask::setFailureCause(FailureCause_t cause)
+{
+    int none = FailureUnknown;
+    mFailureCause.compare_exchange_strong(none, cause);
+}
+
+UploadTask::FailureCause_t UploadTask::causeOfResult(int result)
+{
+    switch (result) {
+    case UploadResultUnableToCreateNode:
+        return FailureServiceRefused;
+    case UploadResultAuthenticationError:
+        return FailureSignInRefused;
+    case UploadResultFailedToReadSourceFile:
+        return FailureFileUnreadable;
+    case UploadResultNetworkError:
+        return FailureNoConnection;
+    case UploadResultTimeout:
+        return FailureTimeout;
+    default:
+        return FailureUnknown;
+    }
+}
+
+UploadTask::FailureCause_t UploadTask::causeOfExchange(const pexaru::PexaruApiV2* api)
+{
+    if (!api)
+        return FailureUnknown;
+    if (api->lastExchangeCompleted())
+        return FailureServiceRefused;
+    return api->lastExchangeTimedOut() ? FailureTimeout : FailureNoConnection;
+}
+
+UploadTask::FailureCause_t UploadTask::causeOfClientMessage(const QString& message)
+{
+    // The client's messages for the network layer's error codes.
+    if (message == QLatin1String("Network Connection Error") || message == QLatin1String("Proxy Connection Error")
+        || message == QLatin1String("SSL Error") || message == QLatin1String("Proxy Authentication Error"))
+        return FailureNoConnection;
+    // The client aborts a transfer that moved nothing for too long; a
+    // cancel by the user reports nothing.
+    if (message == QLatin1String("Operation Aborted"))
+        return FailureTimeout;
+    return FailureServiceRefused;
+}
+
+bool UploadTask::takeFinishReport()
+{
+    return progressStatus() == ProgressFinished && !mFinishReported.exchange(true);
 }
 
 bool UploadTask::equals(const UploadTask& other) const
@@ -276,7 +350,6 @@ void UploadTask::uploadToYouTube()
     if (!data.keywords.contains(QLatin1String("Travlen")))
         data.keywords += QLatin1String(", Travlen");
     data.isPrivate = mMovieFields.youtubePrivate;
-    client->setVideoParameters(uploadFilePath(), data);
 
     connect(client, &AbstractSharingService::uploadOver, this, &UploadTask::directServiceUploadFinished,
             Qt::UniqueConnection);
@@ -289,69 +362,127 @@ void UploadTask::uploadToYouTube()
     mLastLoggedPercent = 0;
     setProgressStatus(ProgressWorking);
 
-    sleepIfNeeded(2, 10, 15, mProbeUrl);
-
-    if (!startClientTransfer(client)) {
-        setUploadResult(UploadResultFailed);
-        setProgressStatus(ProgressFinished);
-        disconnect(client, nullptr, this, nullptr);
-        QLOG_DEBUG() << "[SHARE ON INTERNET]: upload failed";
+    // A pause stops the transfer; once the task may go on again, it starts
+    // anew.
+    for (;;) {
+        sleepIfNeeded(2, 10, 15, mProbeUrl);
+        const ClientTransfer outcome = runClientTransfer(client, data);
+        if (outcome == ClientTransfer::Stopped)
+            continue;
+        if (outcome == ClientTransfer::Refused) {
+            // The client refuses a file it cannot open, and an upload before
+            // its sign-in of this run.
+            setFailureCause(QFileInfo(uploadFilePath()).isReadable() ? FailureSignInRefused
+                                                                     : FailureFileUnreadable);
+            setUploadResult(UploadResultFailed);
+            setProgressStatus(ProgressFinished);
+            disconnect(client, nullptr, this, nullptr);
+            QLOG_DEBUG() << "[SHARE ON INTERNET]: upload failed";
+        }
+        return;
     }
 }
 
-bool UploadTask::startClientTransfer(AbstractSharingService* client)
+UploadTask::ClientTransfer UploadTask::runClientTransfer(AbstractSharingService* client,
+                                                         const AbstractVideoData& data)
 {
     {
         QMutexLocker lock(&sClientMutex);
-        if (isCanceled())
-            return true; // cancel() has ended the task; nothing goes out
-        UploadTask* previous = sClientOwner;
-        sClientOwner = this;
-        mTransfer = Transfer::Starting;
-        if (previous && previous != this) {
-            previous->mTransfer = Transfer::None;
-            previous->transferTakenOver();
+        // The client carries one transfer at a time: wait until the one it
+        // carries has ended. A cancel or a pause ends the wait.
+        for (;;) {
+            if (isCanceled())
+                return ClientTransfer::Ended; // cancel() has ended the task
+            if (mustWait())
+                return ClientTransfer::Stopped;
+            if (!sClientOwner || sClientOwner == this)
+                break;
+            sClientFree.wait(&sClientMutex, kClientWaitStepMs);
         }
+        sClientOwner = this;
+        ++sClientTurn;
+        mTransfer = Transfer::Starting;
     }
 
+    // The client keeps one set of parameters: given by the task that holds
+    // it, right before its transfer.
+    client->setVideoParameters(uploadFilePath(), data);
     const bool started = client->upload();
 
-    bool canceledMeanwhile = false;
+    ClientTransfer outcome = ClientTransfer::Ended;
+    bool runLoop = false;
     {
         QMutexLocker lock(&sClientMutex);
         if (!started) {
-            if (sClientOwner == this)
-                sClientOwner = nullptr;
-            mTransfer = Transfer::None;
-        } else if (mTransfer == Transfer::CancelRequested) {
-            // cancel() came while upload() ran and left the client to us.
+            releaseClientLocked();
+            outcome = ClientTransfer::Refused;
+        } else if (mTransfer == Transfer::CancelRequested || mTransfer == Transfer::PauseRequested) {
+            // cancel() or a pause came while upload() ran and left the
+            // client to this thread.
             client->cancelUpload();
-            if (sClientOwner == this)
-                sClientOwner = nullptr;
-            mTransfer = Transfer::None;
-            canceledMeanwhile = true;
+            outcome = mTransfer == Transfer::PauseRequested ? ClientTransfer::Stopped : ClientTransfer::Ended;
+            releaseClientLocked();
         } else if (mTransfer == Transfer::Starting) {
             mTransfer = Transfer::Running;
+            runLoop = true;
         }
     }
-    if (!started)
-        return false;
-    if (!canceledMeanwhile && !mLoopEndRequested && !isCanceled())
+    if (outcome == ClientTransfer::Stopped)
+        dropStoppedTransfer();
+    if (!runLoop)
+        return outcome;
+    if (!mLoopEndRequested && !isCanceled())
         exec();
-    return true;
+    if (mTransferStopped.exchange(false)) {
+        dropStoppedTransfer();
+        return ClientTransfer::Stopped;
+    }
+    return ClientTransfer::Ended;
 }
 
-void UploadTask::transferTakenOver()
+bool UploadTask::mustWait() const
 {
-    // Called with the hand-off lock held, on the thread of the task that
-    // took the client: the client dropped this task's transfer.
-    QLOG_WARN() << "UploadTask: another upload took the video-site client; this upload ends unfinished:"
+    const int active = activeStatus();
+    return active == ActivePaused || active == ActiveWaiting || active == ActiveOnHold;
+}
+
+void UploadTask::dropStoppedTransfer()
+{
+    // The client has scheduled the stopped transfer's deletion on this
+    // thread: carry it out now, so that its connection closes before the
+    // task sleeps.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QLOG_INFO() << "UploadTask: the paused upload's transfer was stopped; it starts again on resume:"
                 << mMovieFields.path;
-    if (AbstractSharingService* client = youTubeClient())
-        disconnect(client, nullptr, this, nullptr);
-    setUploadResultIfNone(UploadResultFailed);
-    setProgressStatus(ProgressFinished);
-    endEventLoop();
+}
+
+void UploadTask::onActiveStatusChanged()
+{
+    if (!isYouTube() || !mustWait())
+        return;
+    QMutexLocker lock(&sClientMutex);
+    if (sClientOwner == this && mTransfer == Transfer::Running) {
+        // Pausing never lets bytes flow behind a paused row: the transfer
+        // stops and the task thread leaves its loop to wait.
+        if (AbstractSharingService* client = youTubeClient())
+            client->cancelUpload();
+        releaseClientLocked();
+        mTransferStopped = true;
+        exit(0);
+    } else if (sClientOwner == this && mTransfer == Transfer::Starting) {
+        mTransfer = Transfer::PauseRequested;
+    }
+    // A task waiting for the client looks at its status again.
+    sClientFree.wakeAll();
+}
+
+void UploadTask::releaseClientLocked()
+{
+    if (sClientOwner == this) {
+        sClientOwner = nullptr;
+        sClientFree.wakeAll();
+    }
+    mTransfer = Transfer::None;
 }
 
 bool UploadTask::ownsClientTransfer() const
@@ -360,13 +491,6 @@ bool UploadTask::ownsClientTransfer() const
     return sClientOwner == this && mTransfer != Transfer::None;
 }
 
-void UploadTask::releaseClientTransfer()
-{
-    QMutexLocker lock(&sClientMutex);
-    if (sClientOwner == this)
-        sClientOwner = nullptr;
-    mTransfer = Transfer::None;
-}
 
 void UploadTask::cancel()
 {
@@ -386,13 +510,14 @@ void UploadTask::cancel()
             if (mTransfer == Transfer::Running) {
                 if (AbstractSharingService* client = youTubeClient())
                     client->cancelUpload();
-                sClientOwner = nullptr;
-                mTransfer = Transfer::None;
-            } else if (mTransfer == Transfer::Starting) {
+                releaseClientLocked();
+            } else if (mTransfer == Transfer::Starting || mTransfer == Transfer::PauseRequested) {
                 // The task thread cancels the transfer once upload() returns.
                 mTransfer = Transfer::CancelRequested;
             }
         }
+        // A task thread waiting for the client sees the cancel.
+        sClientFree.wakeAll();
     }
     setUploadResult(UploadResultCanceled);
     setProgressStatus(ProgressFinished);
@@ -423,6 +548,7 @@ void UploadTask::directServiceServiceError(QString message)
     // The empty uploadOver that follows ends the task.
     if (ownsClientTransfer()) {
         QLOG_DEBUG() << "UploadTask: the video site reported:" << message;
+        setFailureCause(causeOfClientMessage(message));
     }
 }
 
@@ -430,12 +556,31 @@ void UploadTask::directServiceUploadFinished(QString url)
 {
     if (!ownsClientTransfer())
         return; // another task's transfer, or this one was canceled
-    releaseClientTransfer();
+    // The client's signal still goes on to the other tasks' slots: only
+    // once it has, may another task take the client.
+    quint64 turn = 0;
+    {
+        QMutexLocker lock(&sClientMutex);
+        mTransfer = Transfer::None;
+        turn = sClientTurn;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [turn]() {
+            QMutexLocker lock(&sClientMutex);
+            if (sClientTurn == turn && sClientOwner) {
+                sClientOwner = nullptr;
+                sClientFree.wakeAll();
+            }
+        },
+        Qt::QueuedConnection);
     if (AbstractSharingService* client = youTubeClient())
         disconnect(client, nullptr, this, nullptr);
 
     QLOG_DEBUG() << "[SHARE ON INTERNET]: UPLOAD FINISHED";
     if (url.isEmpty()) {
+        // Without an error before it: an answer that names no video.
+        setFailureCause(FailureServiceRefused);
         setUploadResultIfNone(UploadResultFailed);
         setProgressStatus(ProgressFinished);
         endEventLoop();

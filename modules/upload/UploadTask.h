@@ -17,6 +17,7 @@
 #include <string>
 
 class AbstractSharingService;
+struct AbstractVideoData;
 class PutObject;
 class UploadListItemWidget;
 class UploadTaskList;
@@ -77,6 +78,17 @@ public:
         UploadResultFailed = 8
     };
 
+    // Why an upload failed, as far as the task knows.
+    enum FailureCause_t
+    {
+        FailureUnknown = 0,
+        FailureNoConnection = 1,   // the service could not be reached
+        FailureTimeout = 2,        // the service did not answer in time
+        FailureSignInRefused = 3,  // the credentials or the sign-in were refused
+        FailureFileUnreadable = 4, // the movie file could not be read
+        FailureServiceRefused = 5  // the service answered with a refusal
+    };
+
     // The wall post's wait beyond the Facebook response time-out.
     static const int kWallPostMarginMs = 2000;
 
@@ -116,6 +128,25 @@ public:
 
     void setListItemWidget(UploadListItemWidget* widget) { mListItemWidget = widget; }
     UploadListItemWidget* listItemWidget() const { return mListItemWidget; }
+
+    // The cause of a failed upload: the one recorded where the failure
+    // was met, else the one its result code names; FailureUnknown for a
+    // success, a cancel or an upload still under way.
+    FailureCause_t failureCause() const;
+    // Records the cause of the failure met (the first one stays).
+    void setFailureCause(FailureCause_t cause);
+    // The cause a result code names by itself (FailureUnknown when it names
+    // none).
+    static FailureCause_t causeOfResult(int result);
+    // The cause of an upload-service call that returned no reply map: no
+    // answer in time, no connection, or an answer that was no usable map.
+    static FailureCause_t causeOfExchange(const pexaru::PexaruApiV2* api);
+    // The cause a message of the video-site client names.
+    static FailureCause_t causeOfClientMessage(const QString& message);
+
+    // True the first time it is called once the task has finished, false
+    // after: the end of an upload is reported once.
+    bool takeFinishReport();
 
     // Both movies have the same path (case-sensitive).
     bool equals(const UploadTask& other) const;
@@ -198,6 +229,7 @@ private:
     {
         UploadResult_t result;
         qint64 uploadedBytes;
+        FailureCause_t cause;
     };
 
     bool isOwnService() const;
@@ -223,16 +255,25 @@ private:
     void updateWebStory();
     void offerThumbnail();
 
-    // The YouTube hand-off after the client was set up: starts the transfer
-    // unless the task was canceled meanwhile and runs the event loop until
-    // it ends. False when the client refused it.
-    bool startClientTransfer(AbstractSharingService* client);
-    // Called on another task's thread when that task's transfer took the
-    // shared client from this one, whose transfer the client dropped.
-    void transferTakenOver();
+    // One transfer on the shared YouTube client: waits until the client is
+    // free, starts the transfer unless the task was canceled or paused
+    // meanwhile, and runs the event loop until it ends or a pause stops it.
+    enum class ClientTransfer
+    {
+        Ended,   // finished or canceled (the task's statuses tell which)
+        Refused, // the client refused to start it
+        Stopped  // stopped by a pause; it starts anew once the task goes on
+    };
+    ClientTransfer runClientTransfer(AbstractSharingService* client, const AbstractVideoData& data);
+    // Paused, waiting for its turn or on hold: no transfer may run.
+    bool mustWait() const;
+    // Reacts to a pause: a running transfer of this task stops.
+    void onActiveStatusChanged();
+    void dropStoppedTransfer();
+    // With the client's hand-off lock held.
+    void releaseClientLocked();
     // Whether the client's signals are about this task's transfer.
     bool ownsClientTransfer() const;
-    void releaseClientTransfer();
 
     // Posts the wall message and waits for the post to end, at most the
     // Facebook response time-out plus a margin.
@@ -259,6 +300,8 @@ private:
     std::atomic<qint64> mUploadedBytesCount{0};
     int mLastLoggedPercent = 0;
     std::atomic<bool> mWallPostDone{false};
+    std::atomic<bool> mFinishReported{false};
+    std::atomic<int> mFailureCause{FailureUnknown};
     QPointer<PutObject> mWallPost;
 
     // This task's transfer on the shared client, guarded by the client's
@@ -268,9 +311,12 @@ private:
         None,            // not handed to the client, or over
         Starting,        // upload() is being called on the task thread
         CancelRequested, // canceled while upload() was being called
+        PauseRequested,  // paused while upload() was being called
         Running          // upload() returned true; uploadOver still to come
     };
     Transfer mTransfer = Transfer::None;
+    // Set when a pause stopped the running transfer and ended the loop.
+    std::atomic<bool> mTransferStopped{false};
     // Set by endEventLoop(); the thread then skips or leaves its loop.
     std::atomic<bool> mLoopEndRequested{false};
 

@@ -186,6 +186,7 @@ void UploadTask::uploadToTravlen()
         mCurrentChunkRetryIndex = 0;
         qint64 previousBytes = -1;
         int lastResult = UploadResultNone;
+        FailureCause_t lastCause = FailureUnknown;
         bool done = false;
         while (mCurrentChunkRetryIndex.load() < mUploadConfig.chunkRetryCount) {
             wait();
@@ -201,6 +202,7 @@ void UploadTask::uploadToTravlen()
                 return;
             const ChunkAttempt attempt = uploadChunk();
             lastResult = attempt.result;
+            lastCause = attempt.cause;
             if (lastResult == UploadResultSuccess) {
                 QLOG_TRACE() << qPrintable(QStringLiteral("UploadTask: upload of chunk #%1 succeeded.")
                                                .arg(mCurrentChunkIndex.load()));
@@ -248,6 +250,7 @@ void UploadTask::uploadToTravlen()
             setUploadResult(lastResult == UploadResultTimeout        ? UploadResultTimeout
                             : lastResult == UploadResultNetworkError ? UploadResultNetworkError
                                                                      : UploadResultFailed);
+            setFailureCause(lastCause);
             break;
         }
         QLOG_TRACE() << qPrintable(
@@ -272,18 +275,20 @@ UploadTask::ChunkAttempt UploadTask::uploadChunk()
         if (hookValue("mockfail-RetrySuccessfulChunkNo", -1) == mCurrentChunkIndex.load()
             && mCurrentChunkRetryIndex.load() < 1) {
             logHook("mockfail-RetrySuccessfulChunkNo");
-            return {UploadResultNetworkError, bytes};
+            return {UploadResultNetworkError, bytes, FailureNoConnection};
         }
         mUploadedBytesCount += bytes;
     } else if (VApplication* app = application()) {
         app->enableLogging(true);
     }
-    return {static_cast<UploadResult_t>(result), bytes};
+    return {static_cast<UploadResult_t>(result), bytes, chunk.failureCause()};
 }
 
 bool UploadTask::createNode()
 {
     int attempt = 0;
+    // Why the latest attempt failed.
+    FailureCause_t cause = FailureUnknown;
     for (; attempt < mUploadConfig.createNodeRetryCount; ++attempt) {
         sleepIfNeeded(2, 10, 15, mProbeUrl);
         const int progress = progressStatus();
@@ -301,7 +306,9 @@ bool UploadTask::createNode()
             std::unique_ptr<Map> reply(mApi->createNode(user.get(), password.get(), metadata.get()));
             if (!reply) {
                 QLOG_ERROR() << qPrintable(QStringLiteral("createNode() returned NULL on attempt #%1.").arg(attempt));
+                cause = causeOfExchange(mApi);
             } else {
+                cause = FailureServiceRefused;
                 QLOG_TRACE() << "createNode() returned: " << qPrintable(hessianMapToString(reply.get()));
                 if (mapContainsKey(reply.get(), QStringLiteral(".error"))) {
                     if (extractError(reply.get()).reason == QLatin1String("unauthorized")) {
@@ -360,6 +367,7 @@ bool UploadTask::createNode()
         QLOG_INFO() << "Upload was aborted?";
         return false;
     }
+    setFailureCause(cause);
     setUploadResult(UploadResultUnableToCreateNode);
     setProgressStatus(ProgressFinished);
     QLOG_TRACE() << qPrintable(QStringLiteral("UploadTask::run(): createNode() failed after %1 retries.").arg(attempt));
@@ -380,6 +388,7 @@ bool UploadTask::updateNode()
                                                     metadata.get()));
         if (!reply) {
             QLOG_ERROR() << "updateNode() returned a NULL map.";
+            setFailureCause(causeOfExchange(mApi));
             return false;
         }
         QLOG_TRACE() << "updateNode() returned:" << qPrintable(hessianMapToString(reply.get()));

@@ -10,6 +10,7 @@
 #include "YouTubeService.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -229,7 +230,8 @@ private slots:
         QCOMPARE(request.header("Authorization"), "GoogleLogin auth=" + QByteArray(kToken));
         QCOMPARE(request.header("GData-Version"), QByteArray("2"));
         QCOMPARE(request.header("X-GData-Key"), "key=" + QByteArray(kDeveloperKey));
-        QCOMPARE(request.header("Slug"), mMoviePath.toUtf8());
+        // The file name only: no folder of the user's reaches the site.
+        QCOMPARE(request.header("Slug"), QFileInfo(mMoviePath).fileName().toUtf8());
         QCOMPARE(request.header("Connection").toLower(), QByteArray("close"));
         // The headers in their order.
         int last = -1;
@@ -292,8 +294,8 @@ private slots:
         const UploadOutcome outcome = upload(path, videoData());
         QVERIFY(outcome.started);
         const QByteArray slug = mFixture.site.uploadRequests().value(0).header("Slug");
-        QVERIFY2(slug.endsWith("/%C3%9Cber 100%25 ride.mp4"), slug.constData());
-        QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(slug)), path);
+        QCOMPARE(slug, QByteArray("%C3%9Cber 100%25 ride.mp4"));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(slug)), QFileInfo(path).fileName());
     }
 
     void answers_data()
@@ -344,6 +346,12 @@ private slots:
                                                   << "";
         QTest::newRow("answer cut short") << QByteArray("cut") << QStringList{"Network Connection Error"} << "";
         QTest::newRow("nobody listening") << QByteArray("refused") << QStringList{"Network Connection Error"} << "";
+        // Read once as they arrive, whatever their number.
+        QTest::newRow("one-byte chunks") << QByteArray("tiny chunks") << QStringList() << "bytewise";
+        // Answers beyond the bound (4 MiB) end the request without being held.
+        QTest::newRow("chunk size beyond the bound") << QByteArray("huge chunk") << QStringList{"Unknown Error"} << "";
+        QTest::newRow("length beyond the bound") << QByteArray("huge length") << QStringList{"Unknown Error"} << "";
+        QTest::newRow("chunks beyond the bound") << QByteArray("many chunks") << QStringList{"Unknown Error"} << "";
     }
 
     void answerTransport()
@@ -367,6 +375,29 @@ private slots:
             const QByteArray entry = MwTest::FakeVideoSite::uploadEntry(QStringLiteral("later"));
             route.status = 100;
             route.body = "HTTP/1.1 201 Created\r\nContent-Length: " + QByteArray::number(entry.size()) + "\r\n\r\n" + entry;
+        } else if (kind == "tiny chunks") {
+            const QByteArray entry = MwTest::FakeVideoSite::uploadEntry(QStringLiteral("bytewise"));
+            route.status = 201;
+            route.headers = {{"Transfer-Encoding", "chunked"}};
+            for (const char c : entry)
+                route.body += "1\r\n" + QByteArray(1, c) + "\r\n";
+            route.body += "0\r\n\r\n";
+        } else if (kind == "huge chunk") {
+            // A size that overflows a signed int once anything is added.
+            route.status = 201;
+            route.headers = {{"Transfer-Encoding", "chunked"}};
+            route.body = "7ffffffe\r\n" + QByteArray(1000, 'x');
+        } else if (kind == "huge length") {
+            route.status = 201;
+            route.headers = {{"Content-Length", "734003200"}};
+            route.body = QByteArray(1000, 'x');
+        } else if (kind == "many chunks") {
+            route.status = 201;
+            route.headers = {{"Transfer-Encoding", "chunked"}};
+            const QByteArray piece(16 * 1024, 'x');
+            for (int i = 0; i < 320; ++i) // 5 MiB
+                route.body += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            route.body += "0\r\n\r\n";
         } else if (kind == "closed") {
             route = MwTest::HttpRoute::closeEarly(0);
         } else if (kind == "cut") {

@@ -64,17 +64,29 @@ public:
             return qint32(quint32(v));
         return qint64(v);
     }
+    // As a Hessian 1.0 service reads text: the count is of 16-bit
+    // characters, each in one to three UTF-8 bytes (a character beyond
+    // U+FFFF comes as its surrogate pair).
     QString text()
     {
         const int count = int(number(2));
-        QByteArray utf8;
+        QString out;
         for (int i = 0; i < count; ++i) {
             const int c = byte();
-            utf8 += char(c);
-            const int more = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-            utf8 += take(more);
+            int unit = 0;
+            if (c < 0x80) {
+                unit = c;
+            } else if ((c & 0xE0) == 0xC0) {
+                unit = ((c & 0x1F) << 6) | (byte() & 0x3F);
+            } else if ((c & 0xF0) == 0xE0) {
+                const int d = byte();
+                unit = ((c & 0x0F) << 12) | ((d & 0x3F) << 6) | (byte() & 0x3F);
+            } else {
+                throw std::runtime_error("bad utf-8 encoding");
+            }
+            out += QChar(static_cast<ushort>(unit));
         }
-        return QString::fromUtf8(utf8);
+        return out;
     }
     QVariant value(int tag, int depth = 0)
     {

@@ -101,12 +101,13 @@ void TestHessianValues::helpers_data()
     }, QStringLiteral("101{ k => \u00E9}\n"));
 
     row("utf8CharCount", [] {
-        return QStringLiteral("%1 %2 %3 %4")
+        return QStringLiteral("%1 %2 %3 %4 %5")
             .arg(utf8CharCount("h\xC3\xA9llo"))
             .arg(utf8CharCount(""))
             .arg(utf8CharCount("\xE2\x82\xAC"))
-            .arg(utf8CharCount(std::string(65537, 'a')));
-    }, QStringLiteral("5 0 1 1"));
+            .arg(utf8CharCount(std::string(65537, 'a')))
+            .arg(utf8CharCount("a\xF0\x9F\x98\x80")); // a surrogate pair counts 2
+    }, QStringLiteral("5 0 1 1 3"));
 
     row("extractMapIntegerValue", [] {
         const auto map = mapOf({{"nid", new Integer(42)}, {"long", new Long(7)}, {"digits", new String("9")},
@@ -197,6 +198,12 @@ void TestHessianValues::secretsAreHiddenInTraceBytes_data()
         << raw("r\x01\x00MS\x00\x08passwordXXXXXX");
     QTest::newRow("null value kept")
         << raw("r\x01\x00MS\x00\x05tokenNzz") << raw("r\x01\x00MS\x00\x05tokenNzz");
+    QTest::newRow("secret word inside a key, any case")
+        << raw("r\x01\x00MS\x00\x0cUserPassWordS\x00\x02pwzz")
+        << raw("r\x01\x00MS\x00\x0cUserPassWordS\x00\x02XXXXXXzz");
+    QTest::newRow("secret value after binary bytes")
+        << raw("r\x01\x00MS\x00\x01bB\x00\x03S\xff\xffS\x00\x05tokenS\x00\x02t1zz")
+        << raw("r\x01\x00MS\x00\x01bB\x00\x03S\xff\xffS\x00\x05tokenS\x00\x02XXXXXXzz");
     QTest::newRow("plain map kept")
         << raw("r\x01\x00MS\x00\x03nidI\x00\x00\x00\x07zz")
         << raw("r\x01\x00MS\x00\x03nidI\x00\x00\x00\x07zz");

@@ -1,3 +1,4 @@
+#include "FakeUploadEngine.h"
 #include "HessianTestUtils.h"
 
 #include <HessianExceptions.h>
@@ -64,7 +65,10 @@ private slots:
     void binaryChunking_data();
     void binaryChunking();
     void refusesTextOverSixteenBits();
+    void textRoundTripsThroughAServiceReader_data();
+    void textRoundTripsThroughAServiceReader();
     void deepNestingIsRefused();
+    void valuesStayWithinTheMemoryBudget();
 };
 
 void TestHessianWire::wireCases_data()
@@ -100,6 +104,15 @@ void TestHessianWire::wireCases_data()
     QTest::newRow("e-acute written with count 3") << WireCase([] {
         return writtenValue(new String("a\xC3\xA9z"));
     }) << QStringLiteral("S\\x00\\x03a\\xC3\\xA9z");
+    QTest::newRow("emoji counted and written as a surrogate pair") << WireCase([] {
+        return writtenValue(new String("a\xF0\x9F\x98\x80"));
+    }) << QStringLiteral("S\\x00\\x03a\\xED\\xA0\\xBD\\xED\\xB8\\x80");
+    QTest::newRow("emoji then a value read back in step") << WireCase([] {
+        std::string body;
+        std::unique_ptr<Map> map(mapOf({{"t", new String("\xF0\x9F\x9A\xB4 go")}, {"z", new Integer(5)}}));
+        hessian::HessianOutput().writeObject(body, map.get());
+        return parseReply("r\x01" + std::string(1, '\0') + body + "z");
+    }) << QStringLiteral("Map{t: String(=\\xB4 go), z: Integer(5)}");
     QTest::newRow("bare Object refused") << WireCase([] { return writtenValue(new Object); })
                                          << QStringLiteral("error: HessianOutput::writeObject(): come on, really, "
                                                            "what kind of Object is Object");
@@ -147,6 +160,12 @@ void TestHessianWire::wireCases_data()
                                            "S\x00\x07" "message" "S\x00\x04" "gone"
                                            "S\x00\x06" "detail" "N" "z"));
     }) << QStringLiteral("Fault(Fault|gone)");
+    QTest::newRow("fault without detail") << WireCase([] {
+        return parseReply(lit("r\x01\x00" "f"
+                                           "S\x00\x04" "code" "S\x00\x05" "Fault"
+                                           "S\x00\x07" "message" "S\x00\x17" "chunk checksum mismatch"
+                                           "z"));
+    }) << QStringLiteral("Fault(Fault|chunk checksum mismatch)");
     QTest::newRow("fault detail not a map") << WireCase([] {
         return parseReply(lit("r\x01\x00" "f"
                                            "S\x00\x04" "code" "S\x00\x05" "Fault"
@@ -257,6 +276,70 @@ void TestHessianWire::refusesTextOverSixteenBits()
         Map keyed(entries);
         QVERIFY_EXCEPTION_THROWN(out.setParameter(call, &keyed), hessian::exceptions::io_exception);
     }
+}
+
+void TestHessianWire::textRoundTripsThroughAServiceReader_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QStringLiteral("Col du Galibier");
+    QTest::newRow("accents") << QStringLiteral("Z\u00f6e \u00e0 v\u00e9lo");
+    QTest::newRow("euro sign") << QStringLiteral("5 \u20ac");
+    QTest::newRow("emoji") << QString::fromUtf8("Ride \xF0\x9F\x9A\xB4\xF0\x9F\x98\x80!");
+}
+
+// What the service reads of a call is the text the program meant.
+void TestHessianWire::textRoundTripsThroughAServiceReader()
+{
+    QFETCH(QString, text);
+    hessian::HessianOutput out;
+    std::string body = out.startCall("createNode");
+    String value(text.toUtf8().toStdString());
+    Map::Entries entries;
+    entries[text.toUtf8().toStdString()] = new String(text.toUtf8().toStdString());
+    Map keyed(entries);
+    out.setParameter(body, &value);
+    out.setParameter(body, &keyed);
+    out.completeCall(body);
+
+    const UploadTest::EngineCall call =
+        UploadTest::FakeUploadEngine::decodeCall(QByteArray::fromStdString(body));
+    QCOMPARE(call.error, QString());
+    QCOMPARE(call.arguments.size(), 2);
+    QCOMPARE(call.arguments.at(0).toString(), text);
+    const auto map = call.arguments.at(1).value<UploadTest::MapEntries>();
+    QCOMPARE(map.size(), 1);
+    QCOMPARE(map.first().first, text);
+    QCOMPARE(map.first().second.toString(), text);
+    // The count is of 16-bit characters.
+    const size_t at = out.startCall("createNode").size();
+    QCOMPARE(static_cast<unsigned char>(body[at]), 'S');
+    QCOMPARE((static_cast<unsigned char>(body[at + 1]) << 8) | static_cast<unsigned char>(body[at + 2]),
+             text.size());
+}
+
+// A list is never larger than its reply's bytes allow: its values are
+// counted against the budget as they are read.
+void TestHessianWire::valuesStayWithinTheMemoryBudget()
+{
+    const std::string nulls = lit("r\x01\x00V") + std::string(20000, 'N') + "zz";
+    const auto parse = [](const std::string& reply, size_t budget) -> QString {
+        hessian::HessianInput input(new hessian::StringInputStream(reply));
+        input.setMemoryBudget(budget);
+        try {
+            input.startReply();
+            std::unique_ptr<Object> result(input.getResult());
+            input.completeReply();
+            return QString::number(static_cast<List*>(result.get())->value().size());
+        } catch (const hessian::exceptions::io_exception& e) {
+            return QString::fromLatin1(e.what());
+        }
+    };
+    QCOMPARE(parse(nulls, size_t(-1)), QStringLiteral("20000"));
+    QCOMPARE(parse(nulls, 65536), QStringLiteral("HessianInput: the reply's values take more than 65536 bytes"));
+    // Text and bytes count too.
+    const std::string text = lit("r\x01\x00VS\xff\xff") + std::string(65535, 'a') + "zz";
+    QCOMPARE(parse(text, 65536), QStringLiteral("HessianInput: the reply's values take more than 65536 bytes"));
+    QCOMPARE(parse(text, 2 * 65536), QStringLiteral("1"));
 }
 
 void TestHessianWire::deepNestingIsRefused()

@@ -8,6 +8,7 @@
 #include "MwLogCapture.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
+#include "UploadChunk.h"
 #include "UploadTask.h"
 #include "UploadTaskList.h"
 
@@ -406,6 +407,7 @@ private slots:
         UploadTask* task = run(list, path, config());
         QVERIFY(task);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultAuthenticationError);
+        QCOMPARE(task->failureCause(), UploadTask::FailureSignInRefused);
         QCOMPARE(task->progressStatus(), 4);
         QCOMPARE(mEngine->callsOf("createNode").size(), 1);
         QCOMPARE(mEngine->storageRequests().size(), 0);
@@ -423,6 +425,7 @@ private slots:
         UploadTask* task = run(list, path, c);
         QVERIFY(task);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultUnableToCreateNode);
+        QCOMPARE(task->failureCause(), UploadTask::FailureTimeout);
         QCOMPARE(mEngine->callsOf("createNode").size(), 2);
     }
 
@@ -493,11 +496,67 @@ private slots:
         QCOMPARE(mEngine->storageRequests().size(), 0);
     }
 
+    void storageAddressSchemes_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("secureOnly");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://storage.example/bucket/c0" << true << true;
+        QTest::newRow("https, plain allowed") << "https://storage.example/bucket/c0" << false << true;
+        QTest::newRow("http, plain allowed") << "http://127.0.0.1:81/bucket/c0" << false << true;
+        QTest::newRow("http, secure only") << "http://storage.example/bucket/c0" << true << false;
+        QTest::newRow("file") << "file:///home/rider/.bashrc" << false << false;
+        QTest::newRow("ftp") << "ftp://storage.example/c0" << false << false;
+        QTest::newRow("no host") << "https:///bucket/c0" << false << false;
+        QTest::newRow("relative") << "/bucket/c0" << false << false;
+    }
+
+    void storageAddressSchemes()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, secureOnly);
+        QFETCH(bool, allowed);
+        QCOMPARE(UploadChunk::isAllowedStorageAddress(QUrl(address, QUrl::StrictMode), secureOnly), allowed);
+    }
+
+    // A signed address that names a local file fails every attempt and
+    // leaves the file as it was.
+    void fileAddressLeavesTheLocalFileUntouched()
+    {
+        const QString victim = writeFile(QStringLiteral("victim.txt"), 4096);
+        const QByteArray before = fileBytes(victim);
+        UploadConfig c = config(400000);
+        c.chunkRetryCount = 2;
+        for (int i = 0; i < c.chunkRetryCount; ++i) {
+            mEngine->enqueueFor("getChunkUploadUrl", FakeUploadEngine::hessianReply(QVariantMap{
+                {QStringLiteral("uri"), QUrl::fromLocalFile(victim).toString()},
+                {QStringLiteral("authorization"), QStringLiteral("AWS FAKEKEY:x")},
+                {QStringLiteral("contentType"), QStringLiteral("application/octet-stream")},
+                {QStringLiteral("timestamp"), QStringLiteral("Sat, 12 Dec 2026 18:00:00 GMT")}}));
+        }
+        const QString path = writeFile(QStringLiteral("file-address.mp4"), 1000000);
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(fileBytes(victim), before);
+        QCOMPARE(mEngine->storageRequests().size(), 0);
+        QCOMPARE(mEngine->callsOf("completeChunkUpload").size(), 0);
+        QVERIFY(mCapture->contains(QStringLiteral("getChunkUploadUrl returned an address that is not an upload address")));
+    }
+
     void failedCompletionMovesOnByTheStoredBytes_data()
     {
         QTest::addColumn<MwTest::HttpRoute>("completion");
         QTest::newRow("500") << FakeUploadEngine::status(500);
         QTest::newRow("no answer in time") << FakeUploadEngine::silence();
+        // Refusals: only a reply map without ".error" confirms a chunk.
+        QTest::newRow("fault") << FakeUploadEngine::fault("ServiceException", "chunk checksum mismatch");
+        QTest::newRow("html page under 200") << FakeUploadEngine::html();
+        QTest::newRow("Boolean false") << FakeUploadEngine::hessianReply(false);
+        QTest::newRow("empty 200") << FakeUploadEngine::empty();
+        QTest::newRow("error map") << FakeUploadEngine::hessianReply(QVariantMap{
+            {QStringLiteral(".error"), QVariantMap{{QStringLiteral("_reason"), QStringLiteral("checksum")}}}});
     }
 
     void failedCompletionMovesOnByTheStoredBytes()
@@ -516,7 +575,25 @@ private slots:
         QCOMPARE(mEngine->storageRequests().size(), 3);
         QCOMPARE(mEngine->callsOf("getChunkUploadUrl").size(), 4);
         QVERIFY(mCapture->contains(QStringLiteral("the previous chunk upload must have succeeded. Moving on")));
+        QVERIFY(mCapture->contains(QStringLiteral("chunk #0 failed on attempt 0")));
         QCOMPARE(mEngine->storedFile(task->storyId()), fileBytes(path));
+    }
+
+    // With no attempt left, a refused completion ends the upload as failed.
+    void refusedCompletionWithoutRetryFails()
+    {
+        UploadConfig c = config(400000);
+        c.chunkRetryCount = 1;
+        mEngine->enqueueFor("completeChunkUpload",
+                            FakeUploadEngine::fault("ServiceException", "chunk checksum mismatch"));
+        const QString path = writeFile(QStringLiteral("refused.mp4"), 1000000);
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(task->failureCause(), UploadTask::FailureServiceRefused);
+        QCOMPARE(task->uploadedBytesCount(), qint64(0));
+        QCOMPARE(mEngine->callsOf("completeChunkUpload").size(), 1);
     }
 
     void pickedUpTaskStartsOverOnce()
@@ -529,6 +606,8 @@ private slots:
         UploadTask* failed = run(list, path, c);
         QVERIFY(failed);
         QCOMPARE(failed->uploadResult(), UploadTask::UploadResultNetworkError);
+        // The storage answered with an error status: a refusal.
+        QCOMPARE(failed->failureCause(), UploadTask::FailureServiceRefused);
         const int firstNode = failed->storyId();
         QVERIFY(firstNode > 0);
 

@@ -223,6 +223,20 @@ void TestPexaruApi::failedReplies_data()
     QTest::newRow("fault") << Operation::CreateNode << FakeUploadEngine::fault("ServiceException", "[E42]locked")
                            << QString() << true;
     QTest::newRow("not a map") << Operation::CreateNode << FakeUploadEngine::hessianReply(7) << QString() << true;
+    // Beyond the answer bound (4 MiB): the exchange ends before the body is
+    // held.
+    const QByteArray bigString = "r\x01" + QByteArray(1, '\0') + "M" + QByteArray("S\x00\x01k", 4) + "B\x80\x00";
+    MwTest::HttpRoute oversized = FakeUploadEngine::rawReply(bigString + QByteArray(5 * 1024 * 1024, 'x'));
+    QTest::newRow("answer beyond the bound") << Operation::GetChunkUploadUrl << oversized
+                                             << "HessianProxy::httpOutput(): the answer passes" << false;
+    // Within the bound, but one value per byte: the values would take
+    // far more memory than the bytes.
+    QByteArray nulls = "r\x01" + QByteArray(1, '\0') + "V";
+    nulls += QByteArray(1024 * 1024, 'N');
+    nulls += "zz";
+    QTest::newRow("list of a million nulls")
+        << Operation::CreateNode << FakeUploadEngine::rawReply(nulls)
+        << "HessianProxy threw an exception: HessianInput: the reply's values take more than" << true;
 }
 
 void TestPexaruApi::failedReplies()

@@ -264,6 +264,26 @@ private slots:
         QVERIFY(requestsTo(f.server, QLatin1String(kLogPath)).isEmpty());
     }
 
+    // An upload that ends while paused and is then resumed is reported once.
+    void anUploadEndedWhilePausedIsReportedOnce()
+    {
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        HeldUploadTask* running = HeldUploadTask::hold(module.taskList());
+        QVERIFY(running);
+        module.taskList()->pauseTask(running);
+        running->finish(UploadTask::UploadResultFailed);
+        QTRY_COMPARE_WITH_TIMEOUT(sharePings(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(f.server, QLatin1String(kLogPath)).size(), 1, 10000);
+        QCOMPARE(running->activeStatus(), int(VBackgroundTask::ActivePaused));
+
+        module.taskList()->resumeTask(running, true);
+        QCOMPARE(running->activeStatus(), int(VBackgroundTask::ActiveRunning));
+        QVERIFY(markerPingArrives());
+        QCOMPARE(sharePings(), 2); // the finish and the marker
+        QCOMPARE(requestsTo(f.server, QLatin1String(kLogPath)).size(), 1);
+    }
+
     void anAuthenticationErrorSignsInAgainAndRetries_data()
     {
         QTest::addColumn<int>("signInAnswer");
@@ -326,6 +346,51 @@ private slots:
         scope.asked.clear();
         QCOMPARE(module.canShutdown(), 0);
         QVERIFY(scope.asked.isEmpty());
+    }
+
+    void quittingAsksForEveryUnfinishedUpload_data()
+    {
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("queued, not started") << 0 << 1 << true;
+        QTest::newRow("waiting its turn") << 0 << 0 << true;
+        QTest::newRow("pending, paused") << 0 << 2 << true;
+        QTest::newRow("starting") << 2 << 1 << true;
+        QTest::newRow("uploading") << 3 << 1 << true;
+        QTest::newRow("resumed, waiting") << 3 << 0 << true;
+        QTest::newRow("paused") << 3 << 2 << true;
+        QTest::newRow("stalled") << 3 << 3 << true;
+        QTest::newRow("finished") << 4 << 1 << false;
+        QTest::newRow("canceled") << 4 << 5 << false;
+        QTest::newRow("aborted before it started") << 0 << 5 << false;
+    }
+
+    void quittingAsksForEveryUnfinishedUpload()
+    {
+        QFETCH(int, progress);
+        QFETCH(int, active);
+        QFETCH(bool, asks);
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        UploadTaskList* list = module.taskList();
+        HeldUploadTask* running = HeldUploadTask::hold(list);
+        QVERIFY(running);
+        auto* task = new HeldUploadTask(list);
+        list->add(task);
+        // Only the statuses count here: nothing reacts to them.
+        for (UploadTask* t : {static_cast<UploadTask*>(running), static_cast<UploadTask*>(task)}) {
+            QObject::disconnect(t, nullptr, &module, nullptr);
+            QObject::disconnect(t, nullptr, list, nullptr);
+        }
+        running->setProgressStatus(VBackgroundTask::ProgressFinished);
+        task->setProgressStatus(progress);
+        task->setActiveStatus(active);
+
+        scope.answer = QMessageBox::No;
+        QCOMPARE(module.canShutdown(), asks ? 1 : 0);
+        QCOMPARE(scope.asked.size(), asks ? 1 : 0);
+        running->finish(UploadTask::UploadResultSuccess);
     }
 
     void pendingOrUploadingPaths()

@@ -252,6 +252,63 @@ private slots:
         QCOMPARE(f.graph.posts().size(), 0);
     }
 
+    // What a failed upload knows of its cause.
+    void failureCauses_data()
+    {
+        QTest::addColumn<int>("status"); // of the site's answer; 0: the file is gone
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("site refuses") << 500 << QByteArray("<errors/>") << int(UploadTask::UploadResultFailed)
+                                      << int(UploadTask::FailureServiceRefused);
+        QTest::newRow("sign-in refused by the site") << 401 << QByteArray("<errors/>")
+                                                     << int(UploadTask::UploadResultFailed)
+                                                     << int(UploadTask::FailureServiceRefused);
+        QTest::newRow("answer names no video") << 201 << QByteArray("<html>busy</html>")
+                                               << int(UploadTask::UploadResultFailed)
+                                               << int(UploadTask::FailureServiceRefused);
+        QTest::newRow("movie file gone") << 0 << QByteArray() << int(UploadTask::UploadResultFailed)
+                                         << int(UploadTask::FailureFileUnreadable);
+        QTest::newRow("success") << 201 << QByteArray() << int(UploadTask::UploadResultSuccess)
+                                 << int(UploadTask::FailureUnknown);
+    }
+
+    void failureCauses()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, result);
+        QFETCH(int, cause);
+        if (status != 0 && !body.isEmpty())
+            f.site.setUploadReply(status, body);
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("cause.mp4"));
+        if (status == 0)
+            QVERIFY(QFile::remove(movie->path()));
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = runToEnd(list, *movie);
+        QVERIFY(task);
+        QCOMPARE(int(task->uploadResult()), result);
+        QCOMPARE(int(task->failureCause()), cause);
+    }
+
+    void causesOfClientMessages_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("connection") << "Network Connection Error" << int(UploadTask::FailureNoConnection);
+        QTest::newRow("proxy") << "Proxy Connection Error" << int(UploadTask::FailureNoConnection);
+        QTest::newRow("certificate") << "SSL Error" << int(UploadTask::FailureNoConnection);
+        QTest::newRow("inactivity abort") << "Operation Aborted" << int(UploadTask::FailureTimeout);
+        QTest::newRow("refused content") << "Remote Content Error" << int(UploadTask::FailureServiceRefused);
+        QTest::newRow("other status") << "Unknown Error" << int(UploadTask::FailureServiceRefused);
+    }
+
+    void causesOfClientMessages()
+    {
+        QFETCH(QString, message);
+        QTEST(int(UploadTask::causeOfClientMessage(message)), "cause");
+    }
+
     void successPostsToTheWall_data()
     {
         QTest::addColumn<QString>("text");

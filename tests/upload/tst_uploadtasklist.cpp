@@ -206,12 +206,43 @@ private slots:
         QVERIFY(waitForEnd(b));
         QCOMPARE(b->uploadResult(), UploadTask::UploadResultSuccess);
         QCOMPARE(b->directUploadUrl(), f.watchUrl(QStringLiteral("video2")));
-        // The client carries one upload: the paused one's was dropped, and
-        // its task ends as failed instead of waiting for ever or taking the
-        // other's video.
+        // The paused upload was stopped, not lost: its answer, due before the
+        // other's, never came, and it waits, paused, with no result.
+        QCOMPARE(a->progressStatus(), int(VBackgroundTask::ProgressWorking));
+        QCOMPARE(a->activeStatus(), int(VBackgroundTask::ActivePaused));
+        QCOMPARE(a->uploadResult(), UploadTask::UploadResultNone);
+        QVERIFY(a->isRunning());
+
+        // Resumed, it sends the movie again and completes.
+        list.resumeTask(a, true);
         QVERIFY(waitForEnd(a));
-        QCOMPARE(a->uploadResult(), UploadTask::UploadResultFailed);
-        QVERIFY(a->directUploadUrl().isEmpty());
+        QCOMPARE(a->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(a->directUploadUrl(), f.watchUrl(QStringLiteral("video3")));
+        QCOMPARE(f.site.uploadRequests().size(), 3);
+    }
+
+    // The shared client carries one transfer: a task resumed while another
+    // one starts waits for it.
+    void resumedTaskWaitsForTheClient()
+    {
+        f.setUploadDelay(1500);
+        UploadTaskList list{UploadConfig()};
+        runNextOnFinish(list);
+        const std::unique_ptr<VMovie> first = f.movie(QStringLiteral("first-of-two.mp4"));
+        const std::unique_ptr<VMovie> second = f.movie(QStringLiteral("second-of-two.mp4"));
+        UploadTask* a = TaskFixture::task(list, *first);
+        UploadTask* b = TaskFixture::task(list, *second);
+        list.add(a);
+        QVERIFY(waitForTransfer(1));
+        list.add(b);
+        list.pauseTask(a); // b starts
+        // Resumed at once, while b is still starting: both are active.
+        list.resumeTask(a, true);
+        QVERIFY(waitForEnd(a));
+        QVERIFY(waitForEnd(b));
+        QCOMPARE(a->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(b->uploadResult(), UploadTask::UploadResultSuccess);
+        QVERIFY(a->directUploadUrl() != b->directUploadUrl());
     }
 
     void pausedNeverStartedTaskWaitsAfterResume()

@@ -3,11 +3,13 @@
 // delete, the list's size, files beyond the int range, and the window's
 // title and visibility.
 
+#include "ElidedLabel.h"
 #include "UploadDialog.h"
 #include "UploadListItemWidget.h"
 #include "UploadListWidget.h"
 #include "UploadModuleFixture.h"
 
+#include <VEventTracker.h>
 #include <VStringUtils.h>
 
 #include <QDesktopServices>
@@ -17,6 +19,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTranslator>
 
 using namespace UploadTest;
@@ -251,8 +255,11 @@ private slots:
         UploadTask* failing = queue(QStringLiteral("failing.mp4"));
         QVERIFY(failing);
         QWidget* row = rowOf(dialog, failing);
+        // The failure names its cause.
         QTRY_COMPARE_WITH_TIMEOUT(text(row, "mStatusLabel"),
-                                  QStringLiteral("<span style=\"color:red\">Failed!</span>"), 20000);
+                                  QStringLiteral("<span style=\"color:red\">Failed!</span> The service refused "
+                                                 "the upload."),
+                                  20000);
         QVERIFY(text(row, "mShowOnlineLabel").contains(QStringLiteral("href=\"retry\"")));
 
         f.setUploadDelay(4000);
@@ -267,6 +274,66 @@ private slots:
         QVERIFY(freshRow);
         QCOMPARE(dialog.listWidget()->findChildren<UploadListItemWidget*>().size(), 1);
         QCOMPARE(dialog.listWidget()->rowsAdded(), 2);
+    }
+
+    // An upload that ended while paused counts its failure once, also when
+    // it is resumed and its row rebuilt.
+    void anEndedUploadIsCountedOnce()
+    {
+        ModuleScope scope(mModule);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        const quint32 before = VEventTracker::instance()->counter(QStringLiteral("NumOfFailedUploads"));
+        HeldUploadTask* held = HeldUploadTask::hold(list());
+        QVERIFY(held);
+        list()->pauseTask(held);
+        held->finish(UploadTask::UploadResultFailed);
+        QTRY_COMPARE(held->progressStatus(), int(VBackgroundTask::ProgressFinished));
+        list()->resumeTask(held, true);
+        UploadListItemWidget* row = rowOf(dialog, held);
+        QTRY_VERIFY(text(row, "mStatusLabel").contains(QStringLiteral("Failed!")));
+        row->updateControls();
+        row->updateControls();
+        QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("NumOfFailedUploads")), before + 1);
+    }
+
+    // A long title is cut short in its row, whole in the tooltip; the rows
+    // keep the window's width and their delete buttons stay in sight.
+    void aLongTitleKeepsTheRowInTheWindow()
+    {
+        ModuleScope scope(mModule);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        HeldUploadTask* held = HeldUploadTask::hold(list());
+        QVERIFY(held);
+        auto movie = f.movie(QStringLiteral("long.mp4"));
+        const QString title =
+            QStringLiteral("Along the whole coast road from Brest to Quimper on a windy Sunday morning in May");
+        movie->setName(title);
+        QVERIFY(mModule->addMovie(movie.get(), movie->path(), DirectSharingService::kYouTubeUploadService, true));
+        UploadListItemWidget* row = rowOf(dialog, list()->at(1));
+        QVERIFY(row);
+        QTRY_VERIFY(row->isVisible());
+        QCoreApplication::processEvents();
+
+        auto* titleLabel = row->findChild<ElidedLabel*>(QStringLiteral("mMovieTitleLabel"));
+        QVERIFY(titleLabel);
+        QCOMPARE(titleLabel->text(), title);
+        QCOMPARE(titleLabel->toolTip(), title);
+        QVERIFY(titleLabel->isElided());
+
+        auto* area = dialog.findChild<QScrollArea*>(QStringLiteral("mUploadListScrollArea"));
+        QVERIFY(area);
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        QVERIFY(dialog.listWidget()->width() <= area->viewport()->width());
+        for (QWidget* shown : {static_cast<QWidget*>(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton"))),
+                               static_cast<QWidget*>(label(row, "mTimeRemainingLabel"))}) {
+            const QRect inViewport(shown->mapTo(area->viewport(), QPoint(0, 0)), shown->size());
+            QVERIFY2(area->viewport()->rect().contains(inViewport), shown->objectName().toLatin1());
+        }
+        held->finish(UploadTask::UploadResultSuccess);
     }
 
     void deletingRows()

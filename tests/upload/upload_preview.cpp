@@ -49,6 +49,7 @@ struct Row
     UploadTask::UploadResult_t result;
     double done; // share of the file uploaded
     bool own;
+    UploadTask::FailureCause_t cause;
 };
 } // namespace
 
@@ -66,20 +67,25 @@ int main(int argc, char* argv[])
 
     UploadDialog dialog(QString(), false, nullptr);
     dialog.init(QString(), true);
-    dialog.resize(700, 1000);
+    dialog.resize(700, 1300);
 
     using T = VBackgroundTask;
+    const auto none = UploadTask::FailureUnknown;
     const Row rows[] = {
-        {"Morning ride (waiting, paused)", 48200000, T::ProgressNotStarted, T::ActivePaused, UploadTask::UploadResultNone, 0, false},
-        {"Coast road (uploading, paused)", 312000000, T::ProgressWorking, T::ActivePaused, UploadTask::UploadResultNone, 0.4, false},
-        {"Mountain pass (stalled)", 96000000, T::ProgressWorking, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0.7, false},
-        {"Harbour loop (waiting)", 22000000, T::ProgressNotStarted, T::ActiveWaiting, UploadTask::UploadResultNone, 0, false},
-        {"Night descent (uploading)", 3221225472LL, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 0.55, false},
-        {"Forest trail (uploaded)", 51000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, false},
-        {"City sprint (uploaded, own service)", 8300000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, true},
-        {"Lake shore (canceled)", 120000000, T::ProgressFinished, T::ActiveCanceled, UploadTask::UploadResultCanceled, 0, false},
-        {"Ridge line (failed)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false},
-        {"Valley run (starting)", 30000000, T::ProgressStarting, T::ActiveRunning, UploadTask::UploadResultNone, 0, false},
+        {"Morning ride (waiting, paused)", 48200000, T::ProgressNotStarted, T::ActivePaused, UploadTask::UploadResultNone, 0, false, none},
+        {"Coast road (uploading, paused)", 312000000, T::ProgressWorking, T::ActivePaused, UploadTask::UploadResultNone, 0.4, false, none},
+        {"Mountain pass (stalled)", 96000000, T::ProgressWorking, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0.7, false, none},
+        {"Harbour loop (waiting)", 22000000, T::ProgressNotStarted, T::ActiveWaiting, UploadTask::UploadResultNone, 0, false, none},
+        {"Night descent (uploading)", 3221225472LL, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 0.55, false, none},
+        {"Along the whole coast road from Brest to Quimper on a windy Sunday morning in May (uploading)", 90000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 0.3, false, none},
+        {"Forest trail (uploaded)", 51000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, false, none},
+        {"City sprint (uploaded, own service)", 8300000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, true, none},
+        {"Lake shore (canceled)", 120000000, T::ProgressFinished, T::ActiveCanceled, UploadTask::UploadResultCanceled, 0, false, none},
+        {"Ridge line (failed)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, none},
+        {"Bay crossing (failed, no connection)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNoConnection},
+        {"Old town (failed, time-out)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureTimeout},
+        {"Dunes (failed, refused)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureServiceRefused},
+        {"Valley run (starting)", 30000000, T::ProgressStarting, T::ActiveRunning, UploadTask::UploadResultNone, 0, false, none},
     };
     QTemporaryDir files;
     UploadTaskList* list = module->taskList();
@@ -103,6 +109,8 @@ int main(int argc, char* argv[])
             emit task->progressUpdate(task, qint64(row.bytes * row.done * 0.5));
             emit task->progressUpdate(task, qint64(row.bytes * row.done));
         }
+        if (row.cause != UploadTask::FailureUnknown)
+            task->setFailureCause(row.cause);
         task->put(row.progress, row.active, row.result);
     }
     dialog.show();

@@ -94,8 +94,24 @@ void HessianInput::completeReply()
         throw io_exception(expectMessage("end of reply", tag));
 }
 
+void HessianInput::charge(size_t payload)
+{
+    chargePayload(kValueCost + payload);
+}
+
+void HessianInput::chargePayload(size_t bytes)
+{
+    mCharged += bytes;
+    if (mCharged > mBudget)
+        throw io_exception("HessianInput: the reply's values take more than " + std::to_string(mBudget)
+                           + " bytes");
+}
+
 Object* HessianInput::readObject(int tag)
 {
+    // Every value is counted before it is made, its text or bytes as they
+    // are read.
+    charge(0);
     switch (tag) {
     case 'B':
     case 'b':
@@ -208,6 +224,7 @@ std::string HessianInput::readXml(int tag)
 
 std::string HessianInput::readStringImpl(int count)
 {
+    chargePayload(size_t(count > 0 ? count : 0));
     std::string text;
     text.reserve(size_t(count > 0 ? count : 0));
     for (int i = 0; i < count; ++i) {
@@ -234,12 +251,16 @@ std::vector<unsigned char> HessianInput::readBytes(int tag)
 {
     std::vector<unsigned char> bytes;
     while (tag == 'b') {
+        const size_t before = bytes.size();
         read_byte_chunk(*mStream, bytes);
+        chargePayload(bytes.size() - before);
         tag = readByte();
     }
     if (tag != 'B')
         throw io_exception(expectMessage("bytes", tag));
+    const size_t before = bytes.size();
     read_byte_chunk(*mStream, bytes);
+    chargePayload(bytes.size() - before);
     return bytes;
 }
 
@@ -305,10 +326,16 @@ Fault* HessianInput::readFault(int /*tag*/)
     std::string code = readString(readByte());
     readString(readByte()); // "message"
     std::string message = readString(readByte());
-    readString(readByte()); // "detail"
-    std::map<std::string, Object*> detail = readMap(readByte());
-    for (auto& entry : detail)
-        delete entry.second;
+    // The detail is optional: the end of the reply may follow the message.
+    const int tag = readByte();
+    if (tag == 'z') {
+        unreadByte(tag);
+    } else {
+        readString(tag); // "detail"
+        std::map<std::string, Object*> detail = readMap(readByte());
+        for (auto& entry : detail)
+            delete entry.second;
+    }
 
     const size_t bracket = message.find(']');
     if (bracket != std::string::npos) {

@@ -45,8 +45,17 @@ public:
     // Lists, maps and fault details nest at most this deep.
     static const int kMaxNesting = 64;
 
+    // What one value costs in memory beyond its text or bytes: the object,
+    // the heap's bookkeeping and its place in a list or map.
+    static const size_t kValueCost = 64;
+
     explicit HessianInput(input_stream* stream) : mStream(stream) {}
     virtual ~HessianInput();
+
+    // The memory the values of one reply may take, counted as kValueCost
+    // per value plus its text or bytes; reading beyond it raises
+    // exceptions::io_exception. Unbounded unless set.
+    void setMemoryBudget(size_t bytes) { mBudget = bytes; }
 
     void startReply();
     // The caller owns the result.
@@ -78,7 +87,17 @@ private:
     HessianInput(const HessianInput&) = delete;
     HessianInput& operator=(const HessianInput&) = delete;
 
-    int readByte() { return mStream->read(); }
+    int readByte()
+    {
+        if (mPending >= 0) {
+            const int byte = mPending;
+            mPending = -1;
+            return byte;
+        }
+        return mStream->read();
+    }
+    // Gives a byte back; the next readByte() returns it.
+    void unreadByte(int byte) { mPending = byte; }
     int readLength16();
     std::string readText(int tag, char textTag, const char* what);
 
@@ -93,7 +112,14 @@ private:
         HessianInput* mInput;
     };
 
+    // Counts a value of that many text or binary bytes against the budget.
+    void charge(size_t payload);
+    void chargePayload(size_t bytes);
+
     input_stream* mStream;
+    size_t mBudget = static_cast<size_t>(-1);
+    size_t mCharged = 0;
+    int mPending = -1;
     int mDepth = 0;
 };
 } // namespace hessian

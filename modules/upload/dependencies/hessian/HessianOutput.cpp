@@ -2,6 +2,8 @@
 
 #include "HessianExceptions.h"
 
+#include <QString>
+
 #include <cstring>
 #include <iostream>
 
@@ -195,13 +197,48 @@ void HessianOutput::writeRef(std::string& body, const Ref* /*value*/)
 
 void HessianOutput::writeText(std::string& body, char tag, const std::string& text)
 {
-    const size_t count = utf8CharCountFull(text);
-    if (count > kMaxTextLength || text.size() > 3 * kMaxTextLength)
+    size_t count = 0;
+    const std::string encoded = protocolText(text, &count);
+    if (count > kMaxTextLength || encoded.size() > 3 * kMaxTextLength)
         throw io_exception("HessianOutput: text of " + std::to_string(count)
                            + " characters does not fit a 16-bit count");
     body += tag;
     writeLength16(body, count);
-    body += text;
+    body += encoded;
+}
+
+std::string HessianOutput::protocolText(const std::string& utf8, size_t* count)
+{
+    // Plain UTF-8 up to U+FFFF is already in the protocol's form.
+    bool plain = true;
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0xF0) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        *count = utf8CharCountFull(utf8);
+        return utf8;
+    }
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
+    std::string out;
+    out.reserve(utf8.size() + utf8.size() / 2);
+    for (const QChar ch : text) {
+        const unsigned unit = ch.unicode();
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out += static_cast<char>(0xC0 | (unit >> 6));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (unit >> 12));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    *count = static_cast<size_t>(text.size());
+    return out;
 }
 
 void HessianOutput::writeInt32(std::string& body, int32_t value)

@@ -36,9 +36,15 @@ public:
     void writeMap(std::string& body, const Wrappers::Map* value);
     void writeRef(std::string& body, const Wrappers::Ref* value);
 
+    // UTF-8 text in the form the protocol carries: 16-bit characters, each
+    // as one to three UTF-8 bytes, so that a character beyond U+FFFF goes as
+    // its surrogate pair (two characters, three bytes each). Sets count to
+    // the number of 16-bit characters.
+    static std::string protocolText(const std::string& utf8, size_t* count);
+
 private:
-    // Tag, character count and the UTF-8 text; refuses text whose count
-    // does not fit 16 bits.
+    // Tag, 16-bit character count and the text in the protocol's form;
+    // refuses text whose count does not fit 16 bits.
     void writeText(std::string& body, char tag, const std::string& text);
     void writeInt32(std::string& body, int32_t value);
     void writeLength16(std::string& body, size_t length);

@@ -6,6 +6,7 @@
 #include "HessianTrace.h"
 
 #include <QsLog.h>
+#include <VAnswerLimit.h>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -49,6 +50,7 @@ Wrappers::Object* HessianProxy::call(const std::string& method, bool hideArgumen
     mResult = nullptr;
     mBody.clear();
     mAbort = false;
+    mMaxAnswerBytes = VAnswerLimit::maxAnswerBytes();
 
     HessianOutput output;
     std::string body = output.startCall(method);
@@ -81,6 +83,7 @@ void HessianProxy::run()
     // here only so that it does not warn about it on every call.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     std::unique_ptr<QNetworkReply> reply(manager.post(request, QByteArray::fromStdString(mBody)));
+    VAnswerLimit::watch(reply.get(), mMaxAnswerBytes);
     QObject::connect(reply.get(), &QNetworkReply::finished, &manager, [this, &reply]() {
         httpOutput(reply.get());
         exit(1);
@@ -99,6 +102,11 @@ void HessianProxy::run()
 void HessianProxy::httpOutput(QNetworkReply* reply)
 {
     mSucceeded = true;
+    if (VAnswerLimit::isTooLarge(reply)) {
+        QLOG_WARN() << "HessianProxy::httpOutput(): the answer passes" << mMaxAnswerBytes << "bytes.";
+        mSucceeded = false;
+        return;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         if (reply->error() != QNetworkReply::NoError)
@@ -121,7 +129,13 @@ void HessianProxy::httpOutput(QNetworkReply* reply)
     }
     QLOG_TRACE() << "HessianProxy::httpOutput(): response header=" << code
                  << qUtf8Printable(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    mReplyBuffer = reply->readAll().toStdString();
+    QByteArray body;
+    if (!VAnswerLimit::read(reply, body, mMaxAnswerBytes)) {
+        QLOG_WARN() << "HessianProxy::httpOutput(): the answer passes" << mMaxAnswerBytes << "bytes.";
+        mSucceeded = false;
+        return;
+    }
+    mReplyBuffer = body.toStdString();
 }
 
 Wrappers::Object* HessianProxy::getReplyData(long long* size)
@@ -132,6 +146,9 @@ Wrappers::Object* HessianProxy::getReplyData(long long* size)
     QLOG_TRACE() << "HessianProxy::getReplyData(): received:"
                  << QString::fromLatin1(QByteArray::fromStdString(maskSecretsInReply(mReplyBuffer)));
     HessianInput input(new StringInputStream(mReplyBuffer));
+    // The values made from the reply take no more memory than the bound
+    // allows the reply itself.
+    input.setMemoryBudget(static_cast<size_t>(mMaxAnswerBytes));
     input.startReply();
     std::unique_ptr<Wrappers::Object> result(input.getResult());
     input.completeReply();

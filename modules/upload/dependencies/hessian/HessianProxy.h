@@ -68,5 +68,7 @@ private:
     std::string mMethod;
     bool mSucceeded = false;
     std::atomic<bool> mAbort{false};
+    // The bound of the answer's body and of the values made from it.
+    qint64 mMaxAnswerBytes = 0;
 };
 } // namespace hessian

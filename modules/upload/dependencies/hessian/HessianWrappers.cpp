@@ -42,6 +42,13 @@ bool isContinuationByte(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
 }
+
+// The 16-bit characters a UTF-8 byte starts: none for a continuation byte,
+// two (a surrogate pair) for the lead byte of a character beyond U+FFFF.
+unsigned sixteenBitUnits(unsigned char c)
+{
+    return isContinuationByte(c) ? 0 : c >= 0xF0 ? 2 : 1;
+}
 } // namespace
 
 std::string Integer::toString() const
@@ -113,7 +120,7 @@ uint16_t utf8CharCount(const std::string& s)
     const size_t n = s.size() % 65536;
     uint16_t count = 0;
     for (size_t i = 0; i < n; ++i)
-        count += isContinuationByte(static_cast<unsigned char>(s[i])) ? 0 : 1;
+        count += sixteenBitUnits(static_cast<unsigned char>(s[i]));
     return count;
 }
 
@@ -121,7 +128,7 @@ size_t utf8CharCountFull(const std::string& s)
 {
     size_t count = 0;
     for (const char c : s)
-        count += isContinuationByte(static_cast<unsigned char>(c)) ? 0 : 1;
+        count += sixteenBitUnits(static_cast<unsigned char>(c));
     return count;
 }
 

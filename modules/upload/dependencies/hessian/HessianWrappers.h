@@ -200,10 +200,11 @@ extern const char kHiddenValue[];
 // authorization): such values never reach the log.
 bool isSecretKey(const std::string& key);
 
-// The number of UTF-8 characters among the first (length modulo 65536)
-// bytes of s.
+// The protocol's character count (16-bit characters: one beyond U+FFFF
+// counts two) of the UTF-8 text among the first (length modulo 65536) bytes
+// of s.
 uint16_t utf8CharCount(const std::string& s);
-// The number of UTF-8 characters of the whole of s.
+// The same count for the whole of s.
 size_t utf8CharCountFull(const std::string& s);
 
 QString hessianMapToString(Map* map);

@@ -57,6 +57,7 @@ Map* PexaruApiV2::completeChunkUpload(const String& user, const String& password
 Map* PexaruApiV2::perform(const char* method, Checks checks, const std::vector<const Object*>& arguments)
 {
     mLastExchangeCompleted = false;
+    mLastExchangeTimedOut = false;
     // A timed-out exchange was ended before the last call returned; this is
     // a guard against a caller that ignored that.
     if (mProxy.isRunning() && !mProxy.abortAndWait(kAbortWaitMs)) {
@@ -87,6 +88,7 @@ Map* PexaruApiV2::perform(const char* method, Checks checks, const std::vector<c
         return nullptr;
     }
     if (!ended) {
+        mLastExchangeTimedOut = true;
         QLOG_WARN() << qUtf8Printable(QStringLiteral("PexaruApiV2::%1() timed out after %2 seconds.")
                            .arg(method)
                            .arg(mResponseTimeoutMs / 1000));

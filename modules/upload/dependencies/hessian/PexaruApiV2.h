@@ -48,6 +48,8 @@ public:
     // Whether the last operation's exchange finished within the time-out with
     // a 2xx status; lets a caller tell a failed exchange from an empty answer.
     bool lastExchangeCompleted() const { return mLastExchangeCompleted; }
+    // Whether the last operation's exchange ran out of its time-out.
+    bool lastExchangeTimedOut() const { return mLastExchangeTimedOut; }
 
     // Ends the exchange under way, if any, and makes every later call
     // return null at once. May be called from any thread; the call that was
@@ -70,6 +72,7 @@ private:
     hessian::HessianProxy mProxy;
     int mResponseTimeoutMs;
     bool mLastExchangeCompleted = false;
+    bool mLastExchangeTimedOut = false;
     std::atomic<bool> mAborted{false};
 };
 } // namespace pexaru
