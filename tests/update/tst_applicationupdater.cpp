@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 using namespace ArchiveFixtures;
 
 namespace
@@ -479,6 +481,54 @@ private slots:
         QCOMPARE(InstallerArchive::safeMemberName(name, &result), !safe.isNull());
         if (!safe.isNull())
             QCOMPARE(result, safe);
+    }
+
+    void archiveModes_data()
+    {
+        QTest::addColumn<int>("mode");       // in the archive
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("expected");   // on disk, with no umask
+        QTest::newRow("program") << 0755 << false << 0755;
+        QTest::newRow("owner-only program") << 0700 << false << 0700;
+        QTest::newRow("data file") << 0644 << false << 0644;
+        QTest::newRow("read-only file") << 0444 << false << 0444;
+        QTest::newRow("group-writable file") << 0664 << false << 0664;
+        QTest::newRow("set-uid program") << 04755 << false << 0755;
+        QTest::newRow("set-gid program") << 02755 << false << 0755;
+        QTest::newRow("writable by everyone") << 0666 << false << 0664;
+        QTest::newRow("folder") << 0750 << true << 0750;
+        QTest::newRow("sticky folder writable by everyone") << 01777 << true << 0775;
+        QTest::newRow("folder closed to its owner") << 0555 << true << 0755;
+    }
+
+    // Members keep the modes of the archive, less the special and
+    // everyone-writable bits.
+    void archiveModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, folder);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString archivePath = dir.filePath(QStringLiteral("modes.tgz"));
+        Member member = folder ? ArchiveFixtures::folder(QStringLiteral("tools/"))
+                               : file(QStringLiteral("tools/member"), "#!/bin/sh\nexit 0\n", mode);
+        member.mode = mode;
+        QList<Member> members{member};
+        if (folder)
+            members << file(QStringLiteral("tools/inside"), "data");
+        QVERIFY(writeTgz(archivePath, members));
+        const QString target = dir.filePath(QStringLiteral("unpacked"));
+        const mode_t oldMask = ::umask(0);
+        QString why;
+        const bool unpacked = InstallerArchive::unpack(archivePath, target, &why);
+        ::umask(oldMask);
+        QVERIFY2(unpacked, qPrintable(why));
+        const QString path = target + (folder ? QStringLiteral("/tools") : QStringLiteral("/tools/member"));
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(expected, 8));
+        if (folder)
+            QCOMPARE(readAll(target + QStringLiteral("/tools/inside")), QByteArray("data"));
     }
 
     // The test INI replaces the installed one at the next start, and back.
