@@ -394,6 +394,11 @@ bool ApplicationUpdater::runUpdateInstaller(const QString& path, const QString& 
         for (const char* name : {kInstallerProgram, kInstallerHelper})
             QFile::setPermissions(target + QLatin1Char('/') + QString::fromLatin1(name), executable);
         program = target + QLatin1Char('/') + QString::fromLatin1(kInstallerProgram);
+    } else if (!QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ReadOwner
+                                                   | QFileDevice::ExeOwner)) {
+        // A downloaded program is saved without execute permission.
+        QLOG_ERROR() << updateName() << ": the installer program cannot be made executable:" << program;
+        return false;
     }
     if (!QFileInfo(program).isFile()) {
         QLOG_ERROR() << updateName() << ": the installer has no program" << program;

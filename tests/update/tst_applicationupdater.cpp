@@ -343,6 +343,8 @@ private slots:
         QTest::newRow("archive from the keys") << "keys" << true;
         QTest::newRow("archive from the breadcrumb") << "breadcrumb" << true;
         QTest::newRow("program without .tgz") << "plain" << true;
+        QTest::newRow("program saved without execute permission") << "plain saved" << true;
+        QTest::newRow("program that cannot start") << "plain broken" << false;
         QTest::newRow("breadcrumb waiting") << "waiting" << false;
         QTest::newRow("download cancelled") << "canceled" << false;
         QTest::newRow("no update INI") << "no ini" << false;
@@ -362,13 +364,21 @@ private slots:
         QString installer = folder + QStringLiteral("/Mirrowscape-3.7.tgz");
         QByteArray data = mArchive;
         QString marker = folder + QStringLiteral("/Mirrowscape-3.7/installed.marker");
-        if (setup == QLatin1String("plain")) {
+        const bool plain = setup.startsWith(QLatin1String("plain"));
+        if (plain) {
             installer = folder + QStringLiteral("/installer-program");
             data = "#!/bin/sh\necho installed > \"$0.marker\"\n" + noise(10).toHex();
+            // Not a program the system can start: no interpreter line.
+            if (setup == QLatin1String("plain broken"))
+                data = noise(2000, 5);
             marker = installer + QStringLiteral(".marker");
         }
         QVERIFY(writeFile(installer, data));
-        QVERIFY(QFile::setPermissions(installer, QFile::permissions(installer) | QFileDevice::ExeOwner));
+        // A download is saved as a plain file, as the download manager does.
+        const QFileDevice::Permissions saved = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ReadUser | QFileDevice::WriteUser;
+        QVERIFY(QFile::setPermissions(installer, setup == QLatin1String("plain") ? saved | QFileDevice::ExeOwner
+                                                                                  : saved));
         QSettings* store = updater->settings();
         store->setValue(QStringLiteral("UpdateInstallerSha256"), sha256Of(data));
         if (setup == QLatin1String("breadcrumb") || setup == QLatin1String("waiting")) {
@@ -382,7 +392,11 @@ private slots:
         store->setValue(QStringLiteral("UpdateCanceled"), setup == QLatin1String("canceled"));
 
         QCOMPARE(ApplicationUpdater::startupCheckForUpdates(false), started);
-        if (started) {
+        if (setup == QLatin1String("plain broken")) {
+            // The user hears that it failed; the start-up goes on.
+            QCOMPARE(mAsked, (QStringList{kInstalling, kFailed}));
+            QVERIFY(!updater->installerStarted());
+        } else if (started) {
             QCOMPARE(mAsked, QStringList{kInstalling});
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
             QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
