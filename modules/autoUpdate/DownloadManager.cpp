@@ -57,6 +57,13 @@ void DownloadManager::cancelCurrentDownload()
         mCurrentDownload->abort();
 }
 
+bool DownloadManager::isWebUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 QString DownloadManager::saveFileName(const QUrl& url) const
 {
     // Without a folder there is nowhere to write; the download then fails
@@ -106,6 +113,12 @@ void DownloadManager::startNextDownload()
         mStalled = false;
 
         url = mDownloadQueue.dequeue();
+        if (!isWebUrl(url)) {
+            QLOG_WARN() << "Not a web address, not downloaded:" << url.toString(QUrl::RemoveUserInfo);
+            mError = true;
+            mErrorString = QStringLiteral("Not a web address");
+            continue;
+        }
         const QString fileName = saveFileName(url);
         mOutput.setFileName(fileName);
         if (!fileName.isEmpty() && mOutput.open(QIODevice::WriteOnly))

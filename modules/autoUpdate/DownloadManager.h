@@ -36,6 +36,10 @@ public:
     // For the end of the program: drops the queued downloads, aborts the
     // running one and starts none from then on.
     void stopAll();
+    // True for an http or https address with a host: the only addresses
+    // fetched here (a "file:" address would copy a local file) and the only
+    // ones the update windows hand to the browser.
+    static bool isWebUrl(const QUrl& url);
     // The folder, a separator and the URL's file name ("download" when it
     // has none), with ".0", ".1" ... appended when that file exists.
     QString saveFileName(const QUrl& url) const;

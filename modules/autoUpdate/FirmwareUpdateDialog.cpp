@@ -30,10 +30,7 @@ const char kDefaultInstructionsUrl[] = "https://www.travlen.example/software/fir
 
 bool isWebUrl(const QString& text)
 {
-    const QUrl url(text);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return DownloadManager::isWebUrl(QUrl(text));
 }
 
 QString defaultInstructionsUrl()

@@ -97,14 +97,9 @@ QString VUpdater::urlWithSuffix(const QString& url, const QString& suffix)
 bool VUpdater::isFetchableUrl(const QString& text)
 {
     const QUrl url(text);
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (!DownloadManager::isWebUrl(url))
         return false;
     const QString host = url.host().toLower();
-    if (host.isEmpty())
-        return false;
     for (const char* reserved : {"example", "invalid"}) {
         const QString name = QString::fromLatin1(reserved);
         if (host == name || host.endsWith(QLatin1Char('.') + name))

@@ -336,6 +336,27 @@ private slots:
         QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), true);
     }
 
+    // A description whose installer address is a local file: nothing is
+    // fetched from it and nothing is recorded.
+    void localInstallerAddressRefused()
+    {
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        QVERIFY(writeFile(mOutside.filePath(QStringLiteral("local.tgz")), mArchive));
+        mServer.setRoute(QString::fromLatin1(kDescriptionPath),
+                         MwTest::HttpRoute::text(200, description(101, QUrl::fromLocalFile(mOutside.path()).toString()
+                                                                           + QLatin1Char('/'),
+                                                                  QStringLiteral("linux-x86_64"),
+                                                                  QStringLiteral("local.tgz"), sha256Of(mArchive))));
+        runCheck(updater, false);
+        QCOMPARE(mAsked, (QStringList{kOffer, kFailed}));
+        QCOMPARE(mServer.requestCount(), 1);
+        QSettings* store = updater->settings();
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
+        QVERIFY(!QFileInfo::exists(updater->updaterDownloadPath() + QStringLiteral("/local.tgz")));
+        QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
+    }
+
     void startupInstall_data()
     {
         QTest::addColumn<QString>("setup");

@@ -237,6 +237,30 @@ private slots:
         QCOMPARE(CameraCards::readFile(data), before);
     }
 
+    // A data address that is a local file is not fetched: no camera is
+    // marked and the card keeps its data.
+    void localDataAddressRefused()
+    {
+        const QString local = mData.filePath(QStringLiteral("local.alp"));
+        QVERIFY(writeFile(local, kData));
+        const QString settings = mData.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(writeFile(settings, "[General]\nServerResponseTimeout=2\nAssistNowFileDownloadUrl=\""
+                                        + QUrl::fromLocalFile(local).toEncoded() + "\"\nCuidExistsUrl=\""
+                                        + mServer.url(QStringLiteral("/exists")).toUtf8() + "\"\n"));
+        VAppSettings::resetForTesting();
+        VAppSettings::initApplicationSettings(QStringLiteral("test"), settings, nullptr);
+        Camera* gps = mVolumes.mount(CameraCards::kGps);
+        QVERIFY(gps);
+        QVERIFY(settle(1));
+        const QString data = cardFile(gps, CameraCardFiles::kAssistNowFileName);
+        QVERIFY(writeFile(data, "older data"));
+        QVERIFY(runTurn(mAssistNow));
+        QCOMPARE(requested(), QStringList{"/assistnow/index.html"});
+        QVERIFY(!gps->mUpdateInfo.mGpsAssistancePending);
+        QVERIFY(runTurn(mCameraUpdater));
+        QCOMPARE(CameraCards::readFile(data), QByteArray("older data"));
+    }
+
     // Unknown first-time cameras get the wizard, one after the other, and are
     // known afterwards; the next run asks nothing.
     void unknownCamerasGetTheWizard()

@@ -206,6 +206,43 @@ private slots:
         QCOMPARE(manager.downloadedCount(), 0);
     }
 
+    void onlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file") << "file://%1";
+        QTest::newRow("FILE in capitals") << "FILE://%1";
+        QTest::newRow("relative path") << "%1";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/list.txt";
+        QTest::newRow("data") << "data:text/plain,secret";
+        QTest::newRow("http without a host") << "http:///files/list.txt";
+    }
+
+    // Anything but an http(s) address fails without a request and without
+    // a file; the queue goes on with the next address.
+    void onlyWebAddresses()
+    {
+        QFETCH(QString, address);
+        QTemporaryDir dir, local;
+        const QString secret = local.filePath(QStringLiteral("secret.txt"));
+        QVERIFY(writeFile(secret, "local secret"));
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const QString path = manager.append(QUrl(address.arg(secret)));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(manager.downloadedCount(), 0);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+        manager.append(QUrl(address.arg(secret)));
+        const QString good = manager.append(QUrl(mServer.url(QStringLiteral("/files/list.txt"))));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.at(1).at(0).toBool(), false);
+        QCOMPARE(readFile(good), QByteArray("one\ntwo\n"));
+        QCOMPARE(mServer.requestCount(), 1);
+    }
+
     void emptyUrlIgnored()
     {
         QTemporaryDir dir;
