@@ -214,6 +214,9 @@ void ApplicationUpdater::startUpdateDownload()
             Qt::UniqueConnection);
 
     mCanceled = false;
+    // A new download supersedes an installer that waited for the next start.
+    for (const QString& waiting : downloadsKeptAtCheck())
+        QFile::remove(waiting);
     if (mSettings) {
         // A new download ends an earlier cancellation: only this download's
         // outcome decides what the next start does.
@@ -317,6 +320,18 @@ void ApplicationUpdater::updateDownloadCanceled()
     if (mProgressDialog)
         mProgressDialog->hide();
     emit updateComplete(false);
+}
+
+QStringList ApplicationUpdater::downloadsKeptAtCheck() const
+{
+    // The installer the user was told would be installed at the next start,
+    // and its breadcrumb.
+    if (!mSettings || !mSettings->value(QString::fromLatin1(kUpdateAvailableKey), false).toBool())
+        return QStringList();
+    const QString path = mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString();
+    if (!insideDownloadFolder(path))
+        return QStringList();
+    return QStringList{path, breadcrumbPath()};
 }
 
 QString ApplicationUpdater::breadcrumbPath() const

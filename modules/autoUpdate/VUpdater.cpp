@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QNetworkProxyFactory>
@@ -144,8 +146,7 @@ void VUpdater::startUpdateAvailableCheck(bool automatic)
     mChecked = true;
 
     mUpdateState = UpdateStateChecking;
-    if (!mDownloadDirectory.isEmpty())
-        VFileUtils::emptyDirectory(mDownloadDirectory);
+    emptyDownloadDirectory();
 
     bool direct = false;
     if (mDirectDownload && !mDefaultUrl.isEmpty()) {
@@ -178,6 +179,32 @@ void VUpdater::startUpdateAvailableCheck(bool automatic)
     else
         connect(mDownloadManager, &DownloadManager::finished, this, &VUpdater::updateInformationDownloadComplete);
     mDescriptionFilePath = mDownloadManager->append(QUrl(mCurrentUrl));
+}
+
+QStringList VUpdater::downloadsKeptAtCheck() const
+{
+    return QStringList();
+}
+
+void VUpdater::emptyDownloadDirectory()
+{
+    if (mDownloadDirectory.isEmpty())
+        return;
+    QStringList kept;
+    for (const QString& path : downloadsKeptAtCheck())
+        kept << QDir::cleanPath(path);
+    const QFileInfoList entries = QDir(mDownloadDirectory).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (kept.contains(QDir::cleanPath(path)))
+            continue;
+        if (entry.isDir() && !entry.isSymLink()) {
+            VFileUtils::emptyDirectory(path);
+            QDir().rmdir(path);
+        } else {
+            QFile::remove(path);
+        }
+    }
 }
 
 void VUpdater::updateInformationDownloadComplete(bool error)

@@ -357,6 +357,61 @@ private slots:
         QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
     }
 
+    // An installer that waits for the next start survives later checks
+    // and is installed at that start; a new download supersedes it.
+    void waitingInstallerSurvivesAnotherCheck()
+    {
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive);
+        runCheck(updater, false);
+        QCOMPARE(mAsked, (QStringList{kOffer, kRequestedRestart}));
+        const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
+        QVERIFY(QFileInfo::exists(installer));
+
+        // The user checks again and declines the offer: the one waiting stays.
+        mAsked.clear();
+        mOfferAnswer = QMessageBox::No;
+        runCheck(updater, false);
+        QCOMPARE(mAsked, QStringList{kOffer});
+        QCOMPARE(readAll(installer), mArchive);
+        QCOMPARE(readAll(updater->breadcrumbPath()), installer.toUtf8());
+        QSettings* store = updater->settings();
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), true);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), installer);
+        // Nothing else of the earlier check stays.
+        QCOMPARE(QDir(updater->updaterDownloadPath()).entryList(QDir::Files),
+                 (QStringList{QString::fromLatin1(ApplicationUpdater::kBreadcrumbFileName),
+                              QStringLiteral("Mirrowscape-3.7.tgz"), QStringLiteral("updateInfo.xml")}));
+
+        // The next start installs it.
+        mAsked.clear();
+        QVERIFY(ApplicationUpdater::startupCheckForUpdates(false));
+        QCOMPARE(mAsked, QStringList{kInstalling});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo::exists(updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7/installed.marker")),
+            20000);
+    }
+
+    void newDownloadSupersedesTheWaitingInstaller()
+    {
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive);
+        runCheck(updater, false);
+        const QString older = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
+        QVERIFY(QFileInfo::exists(older));
+
+        const QByteArray newer = noise(4000, 9);
+        offer(QStringLiteral("Mirrowscape-3.8.tgz"), newer);
+        mAsked.clear();
+        runCheck(updater, false);
+        QCOMPARE(mAsked, (QStringList{kOffer, kRequestedRestart}));
+        const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.8.tgz");
+        QVERIFY(!QFileInfo::exists(older));
+        QCOMPARE(readAll(installer), newer);
+        QCOMPARE(updater->settings()->value(QStringLiteral("UpdateInstallerPath")).toString(), installer);
+        QCOMPARE(readAll(updater->breadcrumbPath()), installer.toUtf8());
+    }
+
     void startupInstall_data()
     {
         QTest::addColumn<QString>("setup");
