@@ -137,7 +137,18 @@ int VUpdater::applicationVersionNumber(const QString& version)
 
 void VUpdater::startUpdateAvailableCheck(bool automatic)
 {
-    mUpdateState = UpdateStateIdle;
+    if (mUpdateState != UpdateStateIdle) {
+        // A check or download of this updater runs (one the user started
+        // from the menu while the queue ran on, say): it keeps its state, its
+        // files and its Cancel. A queue run passes on; the user hears that
+        // a check is in progress.
+        QLOG_INFO() << updateName() << ": a check or download is already running.";
+        if (automatic)
+            emit updateComplete(false);
+        else
+            notifyUpdateInProgress();
+        return;
+    }
     mSuccess = false;
     if (mChecked && mCheckOnce && automatic) {
         emit updateComplete(false);

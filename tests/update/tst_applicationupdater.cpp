@@ -2,6 +2,7 @@
 #include "UpdateTestMain.h"
 
 #include <ApplicationUpdater.h>
+#include <DownloadManager.h>
 #include <InstallerArchive.h>
 #include <MwTestServer.h>
 #include <ProgramRun.h>
@@ -355,6 +356,66 @@ private slots:
         QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
         QVERIFY(!QFileInfo::exists(updater->updaterDownloadPath() + QStringLiteral("/local.tgz")));
         QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
+    }
+
+    // A download the user started from the menu keeps running through a
+    // queue run (a camera connected meanwhile): the queue passes the
+    // updater, a second menu check only says a check runs and leaves the
+    // download's file alone, and Cancel still stops the transfer with
+    // nothing recorded.
+    void userDownloadSurvivesAQueueRun()
+    {
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        QString title = QStringLiteral("Next");
+        auto* next = new NextUpdater(newStore(), &title, nullptr, nullptr, nullptr);
+        updater->mEnabled = true;
+        next->mEnabled = true;
+        VUpdaterList* queue = VUpdaterList::getUpdaterList();
+        queue->addUpdater(updater, nullptr);
+        queue->addUpdater(next, nullptr);
+        QSignalSpy nextDone(next, &VUpdater::updateComplete);
+        QSignalSpy restart(updater, &VUpdater::restartAppForUpdate);
+
+        MwTest::HttpRoute slow = MwTest::HttpRoute::text(200, mArchive, "application/gzip");
+        slow.delayMs = 5000;
+        offer(QStringLiteral("slow.tgz"), mArchive);
+        mServer.setRoute(QStringLiteral("/downloads/slow.tgz"), slow);
+        updater->startUpdateAvailableCheck(false);
+        QTRY_VERIFY_WITH_TIMEOUT(updater->progressDialog() && updater->progressDialog()->isVisible(), 20000);
+        QVERIFY(mServer.waitForRequests(2, 20000));
+        const QString downloading = updater->updaterDownloadPath() + QStringLiteral("/slow.tgz");
+        QVERIFY(QFileInfo::exists(downloading));
+
+        QVERIFY(queue->startUpdates());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue->isRunning(), 20000);
+        QCOMPARE(nextDone.count(), 1);
+        QCOMPARE(updater->updateState(), int(VUpdater::UpdateStateUpdating));
+        QVERIFY(updater->progressDialog()->isVisible());
+
+        ApplicationUpdater::userCheckForUpdates();
+        QCOMPARE(mAsked, (QStringList{kOffer, kInProgress}));
+        QCOMPARE(mServer.requestCount(), 2);
+        QVERIFY(QFileInfo::exists(downloading));
+
+        QPointer<DownloadManager> transfer = updater->downloadManager();
+        QVERIFY(transfer->isDownloading());
+        QPushButton* cancel = updater->progressDialog()->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        cancel->click();
+        QCOMPARE(updater->updateState(), int(VUpdater::UpdateStateIdle));
+        QVERIFY(!updater->progressDialog()->isVisible());
+        // The transfer went with its manager.
+        QTRY_VERIFY_WITH_TIMEOUT(transfer.isNull(), 20000);
+        QVERIFY(!updater->downloadManager()->isDownloading());
+        QCOMPARE(restart.count(), 0);
+        QCOMPARE(mAsked, (QStringList{kOffer, kInProgress}));
+        QSettings* store = updater->settings();
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
+        QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
+        QVERIFY(!QFileInfo::exists(downloading));
+        updater->mEnabled = false;
+        next->mEnabled = false;
     }
 
     // An installer that waits for the next start survives later checks
