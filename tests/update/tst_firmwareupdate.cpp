@@ -550,6 +550,28 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
+    // The failure page's link opens the maker's page in the browser and the
+    // failure page stays.
+    void failurePageLinkOpensTheBrowser()
+    {
+        LooseCard card(CameraCards::kGps, settings(CameraCards::kGps, "GPS V1.00"));
+        offer(card.camera.get(), QStringLiteral("missing.bin"), mImageMd5);
+        MwTest::UrlCatcher catcher;
+        FirmwareUpdateDialog dialog(card.camera.get(), nullptr, QString());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(card.camera->mUpdateInfo.mDownloadFailed, 20000);
+        child<QPushButton>(&dialog, "mFirmwareUpdateButton")->click();
+        auto* view = child<VWebView>(&dialog, "mSuccessWebView");
+        const QString failure = QStringLiteral("The download of your camera's firmware update failed.");
+        QTRY_VERIFY(view->pageText().contains(failure));
+        QWebElement link = view->page()->mainFrame()->findFirstElement(QStringLiteral("a"));
+        QVERIFY(!link.isNull());
+        QTRY_VERIFY(!link.geometry().isEmpty());
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, link.geometry().center());
+        QTRY_COMPARE(catcher.urls, (QList<QUrl>{QUrl(QString::fromLatin1(kDefaultInstructions))}));
+        QVERIFY(view->pageText().contains(failure));
+    }
+
     // Leaving before the download has ended aborts the transfer and
     // copies nothing.
     void leavingBeforeTheDownloadEnds_data()
