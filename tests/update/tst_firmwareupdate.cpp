@@ -255,6 +255,47 @@ private slots:
         QCOMPARE(mServer.lastRequest().path, QByteArray(kDescriptionPath));
     }
 
+    void withdrawnUpdateIsNotOffered_data()
+    {
+        QTest::addColumn<QByteArray>("later");  // the description of the second run
+        QTest::newRow("withdrawn") << QByteArray("TravlenGPSVersionId=10200\n");
+        QTest::newRow("no longer newer") << QByteArray("TravlenVyra3_VersionId=30000\n");
+    }
+
+    // An update the first run offered (and the user skipped) is not offered
+    // by a later run whose description no longer has it.
+    void withdrawnUpdateIsNotOffered()
+    {
+        QFETCH(QByteArray, later);
+        setDescription(fullDescription());
+        Camera* vyra3 = mVolumes.mountSettings(CameraCards::kVyra3, settings(CameraCards::kVyra3, "1900 V3.00"));
+        QVERIFY(vyra3);
+        QStringList offered;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            if (auto* dialog = qobject_cast<FirmwareUpdateDialog*>(request.dialog)) {
+                QTest::qWaitFor([dialog]() { return !pageText(dialog, "mFirmwareChangesWebView").isEmpty(); });
+                offered << pageText(dialog, "mFirmwareChangesWebView").section(QLatin1Char('\n'), 0, 0);
+            }
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(runQueue());
+        QCOMPARE(offered.size(), 1);
+        QVERIFY2(offered.first().endsWith(QLatin1String(" (3.0105)")), qPrintable(offered.first()));
+
+        setDescription(later);
+        QVERIFY(runQueue());
+        QCOMPARE(offered.size(), 1);
+        const CameraUpdateInformation& info = vyra3->mUpdateInfo;
+        QVERIFY(!info.mUpdateAvailable);
+        QVERIFY(info.mDownloadUrl.isEmpty());
+        QCOMPARE(info.mInstallState, 0);
+
+        // Offered again once the description has it again.
+        setDescription(fullDescription());
+        QVERIFY(runQueue());
+        QCOMPARE(offered.size(), 2);
+    }
+
     void noticePage_data()
     {
         QTest::addColumn<QByteArray>("name");
