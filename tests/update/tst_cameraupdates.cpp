@@ -16,10 +16,12 @@
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 
+#include <QDir>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace
 {
@@ -295,6 +297,54 @@ private slots:
         QVERIFY(runTurn(mCameraUpdater));
         QCOMPARE(knownAtWizard.size(), 2);
         QCOMPARE(requested(), QStringList());
+    }
+
+    // The first card goes while its wizard is open: that wizard closes, and
+    // the second new camera still gets its own in the same turn.
+    void removedCardClosesItsWizard()
+    {
+        Camera* first = mVolumes.mountSettings(
+            CameraCards::kRidi,
+            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-1"));
+        Camera* second = mVolumes.mountSettings(
+            CameraCards::kRidi,
+            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-2"));
+        QVERIFY(first && second);
+        QVERIFY(settle(2));
+        const QString firstRoot = first->mRootPath;
+        QList<QStringList> knownAtWizard;
+        QList<int> results;
+        bool leftOpen = false;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            if (request.kind != QLatin1String("FirstTimeExperienceDialog"))
+                return 0;
+            knownAtWizard << VAppSettings::userCommonValue(QStringLiteral("KnownCamerasList")).toStringList();
+            auto* dialog = qobject_cast<QDialog*>(request.dialog);
+            if (knownAtWizard.size() == 1) {
+                // The card is taken out while the wizard runs.
+                QTimer::singleShot(0, [firstRoot]() {
+                    QDir(firstRoot).removeRecursively();
+                    CameraCards::watcher()->rescan();
+                });
+                QTimer::singleShot(15000, dialog, [dialog, &leftOpen]() {
+                    leftOpen = true;
+                    dialog->reject();
+                });
+                results << dialog->exec();
+                return results.last();
+            }
+            dialog->show();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("mWizardExitButton")), Qt::LeftButton);
+            results << dialog->result();
+            return results.last();
+        });
+        QVERIFY(runTurn(mCameraUpdater));
+        QVERIFY(!leftOpen);
+        QCOMPARE(knownAtWizard, (QList<QStringList>{{}, {"R-1"}}));
+        QCOMPARE(results, (QList<int>{QDialog::Rejected, QDialog::Rejected}));
+        QCOMPARE(CameraList::getCameraList()->findCameraByPath(firstRoot), -1);
+        QCOMPARE(VAppSettings::userCommonValue(QStringLiteral("KnownCamerasList")).toStringList(),
+                 (QStringList{"R-1", "R-2"}));
     }
 
     void knownOrOtherCamerasGetNoWizard()
