@@ -13,8 +13,10 @@
 // Fetches queued URLs over HTTP into one folder, one file at a time, and
 // signals finished(error) once the queue has run empty; error tells whether
 // the last download failed. Redirects are not followed (they count as
-// failures), and a download during which no byte arrives for the stall bound
-// ("ServerResponseTimeout") is aborted as failed.
+// failures); a download during which no byte arrives for the stall bound
+// ("ServerResponseTimeout"), or which once its data flows receives less than
+// the minimum rate ("UpdateDownloadMinimumRate" bytes per second) over such
+// a span, is aborted as failed.
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -54,6 +56,8 @@ public:
     // The time without a received byte after which a download is aborted.
     void setStallTimeout(int milliseconds);
     int stallTimeout() const { return mStallTimeoutMs; }
+    // The lowest rate, in bytes per second, a flowing download may keep.
+    int minimumRate() const { return mMinimumRate; }
 
 signals:
     void progress(qint64 bytesReceived, qint64 bytesTotal);
@@ -65,6 +69,7 @@ private slots:
     void downloadFinished();
     void downloadReadyRead();
     void downloadStalled();
+    void checkRate();
 
 private:
     QNetworkAccessManager mManager;
@@ -83,4 +88,10 @@ private:
     bool mStalled = false;
     int mStallTimeoutMs;
     QTimer mStallTimer;
+    // Bytes received since the last rate check; the check runs every stall
+    // bound once the first data has arrived.
+    qint64 mBytesInSpan = 0;
+    bool mTooSlow = false;
+    int mMinimumRate;
+    QTimer mRateTimer;
 };

@@ -1,6 +1,9 @@
 #include <DownloadManager.h>
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
+#include <VAppSettings.h>
+
+#include "TricklingServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,6 +158,49 @@ private slots:
         QVERIFY(!finished.wait(500));
     }
 
+    void slowServer_data()
+    {
+        QTest::addColumn<int>("intervalMs");    // the server sends a byte per interval
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<QByteArray>("minimumRate");  // "UpdateDownloadMinimumRate"
+        QTest::addColumn<bool>("error");
+        QTest::newRow("a byte now and then, default rate") << 50 << 1000000 << QByteArray() << true;
+        QTest::newRow("below the set rate") << 20 << 1000000 << QByteArray("100") << true;
+        QTest::newRow("slow but above the set rate") << 20 << 30 << QByteArray("10") << false;
+    }
+
+    // A server that never falls silent but trickles its answer ends as
+    // failed within a few spans of the stall bound; one at least at the
+    // minimum rate finishes.
+    void slowServer()
+    {
+        QFETCH(int, intervalMs);
+        QFETCH(int, bodyBytes);
+        QFETCH(QByteArray, minimumRate);
+        QFETCH(bool, error);
+        QTemporaryDir dir;
+        if (!minimumRate.isEmpty())
+            QVERIFY(useSettings(dir, "UpdateDownloadMinimumRate=" + minimumRate + "\n"));
+        TricklingServer trickling(intervalMs, bodyBytes);
+        QVERIFY(trickling.start());
+        DownloadManager manager(dir.path());
+        manager.setStallTimeout(300);
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const QString path = manager.append(QUrl(trickling.url(QStringLiteral("/slow.bin"))));
+        QVERIFY(finished.wait(20000));
+        VAppSettings::resetForTesting();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), error);
+        QCOMPARE(trickling.requests(), 1);
+        if (error) {
+            QCOMPARE(manager.lastErrorString(), QStringLiteral("Data received too slowly"));
+            // The connection was dropped: the server sends no more.
+            QTRY_COMPARE_WITH_TIMEOUT(trickling.closed(), 1, 10000);
+        } else {
+            QCOMPARE(readFile(path), QByteArray(bodyBytes, 'x'));
+        }
+    }
+
     void cancelEndsAsFailed()
     {
         QTemporaryDir dir;
@@ -284,6 +330,18 @@ private slots:
     }
 
 private:
+    // Application settings of the given lines; VAppSettings::resetForTesting
+    // returns to none.
+    static bool useSettings(const QTemporaryDir& dir, const QByteArray& lines)
+    {
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        if (!writeFile(path, "[General]\n" + lines))
+            return false;
+        VAppSettings::resetForTesting();
+        VAppSettings::initApplicationSettings(QStringLiteral("test"), path, nullptr);
+        return true;
+    }
+
     MwTest::TestServer mServer;
 };
 
