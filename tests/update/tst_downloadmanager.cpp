@@ -2,6 +2,7 @@
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
 #include <VAppSettings.h>
+#include <VNetworkUtils.h>
 
 #include "TricklingServer.h"
 
@@ -199,6 +200,48 @@ private slots:
         } else {
             QCOMPARE(readFile(path), QByteArray(bodyBytes, 'x'));
         }
+    }
+
+    void settingsRules_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("stallMs");
+        QTest::addColumn<int>("minimumRate");
+        QTest::newRow("unset") << QByteArray() << 30000 << 1024;
+        QTest::newRow("set") << QByteArray("ServerResponseTimeout=7\nUpdateDownloadMinimumRate=300\n") << 7000 << 300;
+        QTest::newRow("zero") << QByteArray("ServerResponseTimeout=0\nUpdateDownloadMinimumRate=0\n") << 30000 << 1024;
+        QTest::newRow("negative") << QByteArray("ServerResponseTimeout=-5\nUpdateDownloadMinimumRate=-1\n") << 30000
+                                  << 1024;
+        QTest::newRow("not a number") << QByteArray("ServerResponseTimeout=soon\nUpdateDownloadMinimumRate=fast\n")
+                                      << 30000 << 1024;
+        QTest::newRow("fraction") << QByteArray("ServerResponseTimeout=2.5\n") << 30000 << 1024;
+        QTest::newRow("beyond an hour") << QByteArray("ServerResponseTimeout=99999999\n") << 3600000 << 1024;
+    }
+
+    // One rule for the stall bound of every reader and for the minimum rate:
+    // what is not a positive whole number gives the default. A stall bound
+    // of 0 does not fail downloads at once.
+    void settingsRules()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, stallMs);
+        QFETCH(int, minimumRate);
+        QTemporaryDir dir;
+        QVERIFY(useSettings(dir, settings));
+        QCOMPARE(VNetworkUtils::serverResponseTimeoutMs(), stallMs);
+        DownloadManager manager(dir.path());
+        QCOMPARE(manager.stallTimeout(), stallMs);
+        QCOMPARE(manager.minimumRate(), minimumRate);
+        manager.setStallTimeout(0);
+        QCOMPARE(manager.stallTimeout(), stallMs);
+        manager.setStallTimeout(-1);
+        QCOMPARE(manager.stallTimeout(), stallMs);
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const QString path = manager.append(QUrl(mServer.url(QStringLiteral("/files/list.txt"))));
+        QVERIFY(finished.wait(10000));
+        VAppSettings::resetForTesting();
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(readFile(path), QByteArray("one\ntwo\n"));
     }
 
     void cancelEndsAsFailed()
