@@ -289,13 +289,8 @@ private slots:
     void cancelDuringDownload()
     {
         ApplicationUpdater* updater = makeUpdater(newStore());
-        QString title = QStringLiteral("Next");
-        auto* next = new NextUpdater(newStore(), &title, nullptr, nullptr, nullptr);
-        updater->mEnabled = true;
-        next->mEnabled = true;
+        NextUpdater* next = queueWithNext(updater);
         VUpdaterList* queue = VUpdaterList::getUpdaterList();
-        queue->addUpdater(updater, nullptr);
-        queue->addUpdater(next, nullptr);
         QSignalSpy nextDone(next, &VUpdater::updateComplete);
 
         MwTest::HttpRoute slow = MwTest::HttpRoute::text(200, mArchive, "application/gzip");
@@ -366,13 +361,8 @@ private slots:
     void userDownloadSurvivesAQueueRun()
     {
         ApplicationUpdater* updater = makeUpdater(newStore());
-        QString title = QStringLiteral("Next");
-        auto* next = new NextUpdater(newStore(), &title, nullptr, nullptr, nullptr);
-        updater->mEnabled = true;
-        next->mEnabled = true;
+        NextUpdater* next = queueWithNext(updater);
         VUpdaterList* queue = VUpdaterList::getUpdaterList();
-        queue->addUpdater(updater, nullptr);
-        queue->addUpdater(next, nullptr);
         QSignalSpy nextDone(next, &VUpdater::updateComplete);
         QSignalSpy restart(updater, &VUpdater::restartAppForUpdate);
 
@@ -729,6 +719,18 @@ private:
         QDir(updater->updaterDownloadPath()).removeRecursively();
         QDir().mkpath(updater->updaterDownloadPath());
         return updater;
+    }
+
+    // Queues the updater, enabled, with an enabled updater behind it.
+    NextUpdater* queueWithNext(ApplicationUpdater* updater)
+    {
+        QString title = QStringLiteral("Next");
+        auto* next = new NextUpdater(newStore(), &title, nullptr, nullptr, nullptr);
+        updater->mEnabled = true;
+        next->mEnabled = true;
+        VUpdaterList::getUpdaterList()->addUpdater(updater, nullptr);
+        VUpdaterList::getUpdaterList()->addUpdater(next, nullptr);
+        return next;
     }
 
     // The description offering fileName with the digest of data, and data.

@@ -267,12 +267,8 @@ private slots:
     // known afterwards; the next run asks nothing.
     void unknownCamerasGetTheWizard()
     {
-        Camera* first = mVolumes.mountSettings(
-            CameraCards::kRidi,
-            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-1"));
-        Camera* second = mVolumes.mountSettings(
-            CameraCards::kRidi,
-            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-2"));
+        Camera* first = mountRidi("R-1");
+        Camera* second = mountRidi("R-2");
         QVERIFY(mVolumes.mount(CameraCards::kGps));
         QVERIFY(first && second);
         QVERIFY(settle(3));
@@ -303,12 +299,8 @@ private slots:
     // the second new camera still gets its own in the same turn.
     void removedCardClosesItsWizard()
     {
-        Camera* first = mVolumes.mountSettings(
-            CameraCards::kRidi,
-            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-1"));
-        Camera* second = mVolumes.mountSettings(
-            CameraCards::kRidi,
-            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-2"));
+        Camera* first = mountRidi("R-1");
+        Camera* second = mountRidi("R-2");
         QVERIFY(first && second);
         QVERIFY(settle(2));
         const QString firstRoot = first->mRootPath;
@@ -350,9 +342,7 @@ private slots:
     void knownOrOtherCamerasGetNoWizard()
     {
         VAppSettings::setUserCommonValue(QStringLiteral("KnownCamerasList"), QStringList{"R-9"});
-        QVERIFY(mVolumes.mountSettings(
-            CameraCards::kRidi,
-            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-9")));
+        QVERIFY(mountRidi("R-9"));
         QVERIFY(mVolumes.mount(CameraCards::kVyra));
         QVERIFY(mVolumes.mount(CameraCards::kGps));
         QVERIFY(settle(3));
@@ -371,6 +361,14 @@ private slots:
     }
 
 private:
+    // Mounts a first-time camera card with the CUID.
+    Camera* mountRidi(const QByteArray& cuid)
+    {
+        return mVolumes.mountSettings(
+            CameraCards::kRidi,
+            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", cuid));
+    }
+
     MwTest::TestServer mServer;
     QTemporaryDir mData;
     QSettings* mStore = nullptr;
