@@ -327,7 +327,7 @@ bool TravlenApplication::uploadFileToServer(DataUploadType_t kind, const QString
 
     const QString uid =
         VAppSettings::userGroupValue(QStringLiteral("USAGEDATA"), QStringLiteral("usageTrackingGuid")).toString();
-    const int timeoutMs = VAppSettings::applicationValue(QStringLiteral("ServerResponseTimeout"), 30).toInt() * 1000;
+    const int timeoutMs = VNetworkUtils::serverResponseTimeoutMs();
 
     auto* request = new VHttp();
     request->setUserAgent(httpUserAgentString());

@@ -67,9 +67,9 @@ bool VNetworkUtils::isOkReply(QByteArray body)
 
 int VNetworkUtils::serverResponseTimeoutMs()
 {
-    bool ok = false;
-    const int seconds = VAppSettings::applicationValue(QStringLiteral("ServerResponseTimeout"), 30).toInt(&ok);
-    return (ok ? seconds : 30) * 1000;
+    // One rule for every reader: a value that is not a positive whole number
+    // of seconds gives the default; an hour at most.
+    return VAppSettings::positiveIntValue(QStringLiteral("ServerResponseTimeout"), 30, 3600) * 1000;
 }
 
 bool VNetworkUtils::downloadFile(const QString& url, QByteArray& data)

@@ -61,7 +61,9 @@ public:
     // Whether a server's reply body says "OK": the text before any NUL byte,
     // trimmed, is "ok" in any case.
     static bool isOkReply(QByteArray body);
-    // "ServerResponseTimeout" in milliseconds (30 s when unset).
+    // "ServerResponseTimeout" in milliseconds: 30 s when unset or not a
+    // positive whole number of seconds, an hour at most. Every reader of the
+    // setting goes through here.
     static int serverResponseTimeoutMs();
 
 private slots:

@@ -214,6 +214,9 @@ void ApplicationUpdater::startUpdateDownload()
             Qt::UniqueConnection);
 
     mCanceled = false;
+    // A new download supersedes an installer that waited for the next start.
+    for (const QString& waiting : downloadsKeptAtCheck())
+        QFile::remove(waiting);
     if (mSettings) {
         // A new download ends an earlier cancellation: only this download's
         // outcome decides what the next start does.
@@ -319,6 +322,18 @@ void ApplicationUpdater::updateDownloadCanceled()
     emit updateComplete(false);
 }
 
+QStringList ApplicationUpdater::downloadsKeptAtCheck() const
+{
+    // The installer the user was told would be installed at the next start,
+    // and its breadcrumb.
+    if (!mSettings || !mSettings->value(QString::fromLatin1(kUpdateAvailableKey), false).toBool())
+        return QStringList();
+    const QString path = mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString();
+    if (!insideDownloadFolder(path))
+        return QStringList();
+    return QStringList{path, breadcrumbPath()};
+}
+
 QString ApplicationUpdater::breadcrumbPath() const
 {
     return mDownloadDirectory + QLatin1Char('/') + QString::fromLatin1(kBreadcrumbFileName);
@@ -394,6 +409,11 @@ bool ApplicationUpdater::runUpdateInstaller(const QString& path, const QString& 
         for (const char* name : {kInstallerProgram, kInstallerHelper})
             QFile::setPermissions(target + QLatin1Char('/') + QString::fromLatin1(name), executable);
         program = target + QLatin1Char('/') + QString::fromLatin1(kInstallerProgram);
+    } else if (!QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ReadOwner
+                                                   | QFileDevice::ExeOwner)) {
+        // A downloaded program is saved without execute permission.
+        QLOG_ERROR() << updateName() << ": the installer program cannot be made executable:" << program;
+        return false;
     }
     if (!QFileInfo(program).isFile()) {
         QLOG_ERROR() << updateName() << ": the installer has no program" << program;

@@ -79,6 +79,9 @@ private slots:
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void updateDownloadCanceled();
 
+protected:
+    QStringList downloadsKeptAtCheck() const override;
+
 private:
     void ensureProgressDialog();
     bool updateAvailableAtStartup();

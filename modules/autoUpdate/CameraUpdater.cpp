@@ -39,17 +39,31 @@ void CameraUpdater::startUpdateInstall()
     CameraList* cameras = CameraList::getCameraList();
 
     // New cameras with a first-time setup, one wizard after the other. A
-    // camera may go away while a wizard or the registration query runs.
-    for (int i = 0; i < cameras->count(); ++i) {
-        QPointer<Camera> camera = cameras->cameraAtIndex(i);
-        if (!camera || !camera->supportsFirstTimeExperience())
+    // card may go away while a wizard or the registration query runs: the
+    // cameras of the list as it is now each get their turn while they are
+    // still in the list, and the wizard of a card that goes closes.
+    QList<QPointer<Camera>> snapshot;
+    for (Camera* camera : cameras->mCameras)
+        snapshot << camera;
+    auto listed = [cameras](const QPointer<Camera>& camera) {
+        return camera && cameras->mCameras.contains(camera.data());
+    };
+    for (const QPointer<Camera>& camera : qAsConst(snapshot)) {
+        if (!listed(camera) || !camera->supportsFirstTimeExperience())
             continue;
         QLOG_INFO() << "Upating camera name and CUID: " << camera->cameraName() << camera->mCuid;
-        if (camera->cameraIsKnown(true) || !camera)
+        if (camera->cameraIsKnown(true) || !listed(camera))
             continue;
         QLOG_INFO() << "This is a new camera with a first time experience";
         {
             FirstTimeExperienceDialog wizard(camera, mainWidget);
+            QPointer<FirstTimeExperienceDialog> open(&wizard);
+            connect(cameras, &CameraList::deviceRemoved, &wizard, [camera, open](Camera& removed) {
+                if (open && &removed == camera.data()) {
+                    QLOG_INFO() << "The camera's card was removed: its first-time wizard closes.";
+                    open->reject();
+                }
+            });
             wizard.init();
             wizard.startWizard();
         }

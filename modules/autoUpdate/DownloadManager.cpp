@@ -3,17 +3,29 @@
 #include "UpdateTemporaryLocation.h"
 
 #include <QsLog.h>
+#include <VAppSettings.h>
 #include <VNetworkUtils.h>
 
 #include <QFileInfo>
 #include <QNetworkRequest>
 
+#include <limits>
+
+namespace
+{
+const char kMinimumRateKey[] = "UpdateDownloadMinimumRate";
+const int kDefaultMinimumRate = 1024;
+} // namespace
+
 DownloadManager::DownloadManager(const QString& folder, QObject* parent)
-    : QObject(parent), mStallTimeoutMs(VNetworkUtils::serverResponseTimeoutMs())
+    : QObject(parent), mStallTimeoutMs(VNetworkUtils::serverResponseTimeoutMs()),
+      mMinimumRate(VAppSettings::positiveIntValue(QString::fromLatin1(kMinimumRateKey), kDefaultMinimumRate,
+                                                  std::numeric_limits<int>::max()))
 {
     setDownloadDirectory(folder);
     mStallTimer.setSingleShot(true);
     connect(&mStallTimer, &QTimer::timeout, this, &DownloadManager::downloadStalled);
+    connect(&mRateTimer, &QTimer::timeout, this, &DownloadManager::checkRate);
 }
 
 DownloadManager::~DownloadManager()
@@ -55,6 +67,13 @@ void DownloadManager::cancelCurrentDownload()
 {
     if (mCurrentDownload)
         mCurrentDownload->abort();
+}
+
+bool DownloadManager::isWebUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QString DownloadManager::saveFileName(const QUrl& url) const
@@ -104,8 +123,16 @@ void DownloadManager::startNextDownload()
         mErrorString.clear();
         mWriteFailed = false;
         mStalled = false;
+        mTooSlow = false;
+        mBytesInSpan = 0;
 
         url = mDownloadQueue.dequeue();
+        if (!isWebUrl(url)) {
+            QLOG_WARN() << "Not a web address, not downloaded:" << url.toString(QUrl::RemoveUserInfo);
+            mError = true;
+            mErrorString = QStringLiteral("Not a web address");
+            continue;
+        }
         const QString fileName = saveFileName(url);
         mOutput.setFileName(fileName);
         if (!fileName.isEmpty() && mOutput.open(QIODevice::WriteOnly))
@@ -142,6 +169,9 @@ void DownloadManager::downloadReadyRead()
     if (!mCurrentDownload)
         return;
     const QByteArray data = mCurrentDownload->readAll();
+    mBytesInSpan += data.size();
+    if (!mRateTimer.isActive() && !data.isEmpty())
+        mRateTimer.start(mStallTimeoutMs);
     if (mWriteFailed)
         return;
     if (mOutput.write(data) != data.size()) {
@@ -162,9 +192,28 @@ void DownloadManager::downloadStalled()
     mCurrentDownload->abort();
 }
 
+void DownloadManager::checkRate()
+{
+    if (!mCurrentDownload) {
+        mRateTimer.stop();
+        return;
+    }
+    const qint64 least = qMax<qint64>(1, qint64(mMinimumRate) * mRateTimer.interval() / 1000);
+    if (mBytesInSpan >= least) {
+        mBytesInSpan = 0;
+        return;
+    }
+    QLOG_WARN() << "Only" << mBytesInSpan << "bytes in" << mRateTimer.interval() << "ms (at least" << least
+                << "expected), download aborted:" << mCurrentDownload->url().toEncoded().constData();
+    mRateTimer.stop();
+    mTooSlow = true;
+    mCurrentDownload->abort();
+}
+
 void DownloadManager::downloadFinished()
 {
     mStallTimer.stop();
+    mRateTimer.stop();
     QNetworkReply* reply = mCurrentDownload.data();
     if (!reply)
         return;
@@ -176,13 +225,15 @@ void DownloadManager::downloadFinished()
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool redirected = status >= 300 && status < 400;
-    if (reply->error() != QNetworkReply::NoError || redirected || mWriteFailed || mStalled) {
+    if (reply->error() != QNetworkReply::NoError || redirected || mWriteFailed || mStalled || mTooSlow) {
         mError = true;
         mErrorCode = reply->error();
         if (mWriteFailed)
             mErrorString = QStringLiteral("Writing the file failed: ") + mOutput.errorString();
         else if (mStalled)
             mErrorString = QStringLiteral("No data received in time");
+        else if (mTooSlow)
+            mErrorString = QStringLiteral("Data received too slowly");
         else if (redirected)
             mErrorString = QStringLiteral("Redirected (HTTP %1), not followed").arg(status);
         else

@@ -13,8 +13,10 @@
 // Fetches queued URLs over HTTP into one folder, one file at a time, and
 // signals finished(error) once the queue has run empty; error tells whether
 // the last download failed. Redirects are not followed (they count as
-// failures), and a download during which no byte arrives for the stall bound
-// ("ServerResponseTimeout") is aborted as failed.
+// failures); a download during which no byte arrives for the stall bound
+// ("ServerResponseTimeout"), or which once its data flows receives less than
+// the minimum rate ("UpdateDownloadMinimumRate" bytes per second) over such
+// a span, is aborted as failed.
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,10 @@ public:
     // For the end of the program: drops the queued downloads, aborts the
     // running one and starts none from then on.
     void stopAll();
+    // True for an http or https address with a host: the only addresses
+    // fetched here (a "file:" address would copy a local file) and the only
+    // ones the update windows hand to the browser.
+    static bool isWebUrl(const QUrl& url);
     // The folder, a separator and the URL's file name ("download" when it
     // has none), with ".0", ".1" ... appended when that file exists.
     QString saveFileName(const QUrl& url) const;
@@ -50,6 +56,8 @@ public:
     // The time without a received byte after which a download is aborted.
     void setStallTimeout(int milliseconds);
     int stallTimeout() const { return mStallTimeoutMs; }
+    // The lowest rate, in bytes per second, a flowing download may keep.
+    int minimumRate() const { return mMinimumRate; }
 
 signals:
     void progress(qint64 bytesReceived, qint64 bytesTotal);
@@ -61,6 +69,7 @@ private slots:
     void downloadFinished();
     void downloadReadyRead();
     void downloadStalled();
+    void checkRate();
 
 private:
     QNetworkAccessManager mManager;
@@ -79,4 +88,10 @@ private:
     bool mStalled = false;
     int mStallTimeoutMs;
     QTimer mStallTimer;
+    // Bytes received since the last rate check; the check runs every stall
+    // bound once the first data has arrived.
+    qint64 mBytesInSpan = 0;
+    bool mTooSlow = false;
+    int mMinimumRate;
+    QTimer mRateTimer;
 };

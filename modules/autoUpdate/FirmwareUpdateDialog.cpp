@@ -30,10 +30,7 @@ const char kDefaultInstructionsUrl[] = "https://www.travlen.example/software/fir
 
 bool isWebUrl(const QString& text)
 {
-    const QUrl url(text);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return DownloadManager::isWebUrl(QUrl(text));
 }
 
 QString defaultInstructionsUrl()
@@ -82,6 +79,11 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(Camera* camera, QWidget* parent, cons
     // One pass: a "%2" in the camera's name stays text.
     if (!notice.isEmpty())
         notice = notice.arg(name.toHtmlEscaped(), versionText(version), date, changes);
+    // Links of the pages open in the browser; the pages stay.
+    for (VWebView* view : {form.mFirmwareChangesWebView, form.mSuccessWebView}) {
+        view->setDelegateAllLinks(true);
+        connect(view, &QWebView::linkClicked, this, &FirmwareUpdateDialog::openLink);
+    }
     form.mFirmwareChangesWebView->showHtml(notice, QUrl());
 
     connect(form.mFirmwareUpdateButton, &QPushButton::clicked, this, &FirmwareUpdateDialog::showDownload);
@@ -344,6 +346,16 @@ void FirmwareUpdateDialog::openUpdateInstructionsPage()
     QLOG_INFO() << "Firmware update, showing instructions for URL: \"" + address + "\"";
     QDesktopServices::openUrl(QUrl(address));
     mShowInstructions = false;
+}
+
+void FirmwareUpdateDialog::openLink(const QUrl& url)
+{
+    if (!DownloadManager::isWebUrl(url)) {
+        QLOG_WARN() << "Firmware update dialog: link not opened:" << url.toString(QUrl::RemoveUserInfo);
+        return;
+    }
+    QLOG_INFO() << "Firmware update dialog, opening link:" << url.toString(QUrl::RemoveUserInfo);
+    QDesktopServices::openUrl(url);
 }
 
 void FirmwareUpdateDialog::successOkClicked()

@@ -63,6 +63,8 @@ private slots:
     void updateDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void reject() override;
     void onInstructionsLinkActivated();
+    // A link clicked on one of the pages: a web page goes to the browser.
+    void openLink(const QUrl& url);
 
 private:
     // The failure page with the message (already HTML) in its document.

@@ -52,6 +52,19 @@ void FirmwareUpdater::updateFilesDownloadComplete(bool error)
     Q_UNUSED(error);
 }
 
+void FirmwareUpdater::withdrawOffer(CameraUpdateInformation& info)
+{
+    info.mUpdateAvailable = false;
+    info.mFileName.clear();
+    info.mDownloadUrl.clear();
+    info.mMd5Hash.clear();
+    info.mInstallName.clear();
+    info.mInstructionsUrl.clear();
+    info.mChanges.clear();
+    info.mReleaseDate.clear();
+    info.mDownloadComplete = false;
+}
+
 void FirmwareUpdater::checkForCameras()
 {
     if (mSettings) {
@@ -71,6 +84,11 @@ void FirmwareUpdater::checkForCameras()
             info.mUpdateAvailable = true;
             QLOG_INFO() << "Firmware" << info.mAvailableVersion << "offered for" << camera->cameraName() << "at"
                         << current;
+        } else if (info.mUpdateAvailable) {
+            // An offer of an earlier run that the description no longer
+            // makes (withdrawn, or no longer newer) is not offered again.
+            QLOG_INFO() << "Firmware offer withdrawn for" << camera->cameraName();
+            withdrawOffer(info);
         }
     }
     emit updateCheckComplete(false, false);
@@ -92,7 +110,8 @@ void FirmwareUpdater::startUpdateDownload()
         if (!camera || !list->mCameras.contains(camera.data()))
             continue;
         const CameraUpdateInformation& info = camera->mUpdateInfo;
-        if (camera->firmwareVersionAsId(false) == 0 || info.mInstallState != 0 || info.mDownloadUrl.isEmpty())
+        if (camera->firmwareVersionAsId(false) == 0 || info.mInstallState != 0 || !info.mUpdateAvailable
+            || info.mDownloadUrl.isEmpty())
             continue;
         FirmwareUpdateDialog::updateCameraFirmware(camera, dialogParent(), mLanguage);
     }

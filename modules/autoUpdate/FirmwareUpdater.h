@@ -2,6 +2,8 @@
 
 #include "VUpdater.h"
 
+class CameraUpdateInformation;
+
 // Finds out at every queue run, for each connected camera, whether the
 // update server offers newer firmware for the camera's model, and opens the
 // firmware update dialog for each camera that has one, one after another in
@@ -31,6 +33,8 @@ private slots:
 
 private:
     using VUpdater::VUpdater;
+    // Clears what an earlier run offered in the record.
+    static void withdrawOffer(CameraUpdateInformation& info);
 
     static FirmwareUpdater* gFirmwareUpdater;
 };

@@ -42,7 +42,8 @@ bool extractAll(archive* reader, const QString& folder, QString* error)
     std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
     // Names are checked before they are joined to the folder; the secure
     // flags keep the writer from following links or climbing out on its
-    // own. Owners and special bits are never restored.
+    // own. Owners are never restored; modes are those of unpackedMode,
+    // less the umask.
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     archive_write_disk_set_standard_lookup(writer.get());
 
@@ -67,7 +68,7 @@ bool extractAll(archive* reader, const QString& folder, QString* error)
 
         const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + relative);
         archive_entry_set_pathname(entry, target.constData());
-        archive_entry_set_perm(entry, type == AE_IFDIR ? 0755 : 0644);
+        archive_entry_set_perm(entry, InstallerArchive::unpackedMode(archive_entry_perm(entry), type == AE_IFDIR));
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             return fail(error, QStringLiteral("cannot write ") + name + QStringLiteral(": ") + archiveError(writer.get()));
         if (type == AE_IFREG) {
@@ -94,6 +95,17 @@ bool extractAll(archive* reader, const QString& folder, QString* error)
     return true;
 }
 } // namespace
+
+int InstallerArchive::unpackedMode(int archiveMode, bool folder)
+{
+    // The permission bits only: no set-uid, set-gid or sticky bit, and
+    // nothing writable by everyone. A folder stays open to its owner, or
+    // its own members could not be written.
+    int mode = archiveMode & 0777 & ~0002;
+    if (folder)
+        mode |= 0700;
+    return mode;
+}
 
 bool InstallerArchive::safeMemberName(const QString& name, QString* relative)
 {

@@ -7,7 +7,9 @@
 // written; a member with an absolute name, a ".." part, a link, a device or
 // any other special type makes the whole unpacking fail, and the folder is
 // then removed again, so nothing of a refused archive stays behind and
-// nothing is ever written outside the folder.
+// nothing is ever written outside the folder. Members keep the permission
+// bits the archive gives them (programs stay executable), except set-uid,
+// set-gid, sticky and writable-by-everyone.
 class InstallerArchive
 {
 public:
@@ -20,4 +22,7 @@ public:
     // "bin/x", "./" gives ""); false when the name is empty, absolute or has
     // a ".." part.
     static bool safeMemberName(const QString& name, QString* relative);
+
+    // The mode a member of the archive mode gets on disk (before the umask).
+    static int unpackedMode(int archiveMode, bool folder);
 };

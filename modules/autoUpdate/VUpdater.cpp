@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QNetworkProxyFactory>
@@ -97,14 +99,9 @@ QString VUpdater::urlWithSuffix(const QString& url, const QString& suffix)
 bool VUpdater::isFetchableUrl(const QString& text)
 {
     const QUrl url(text);
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (!DownloadManager::isWebUrl(url))
         return false;
     const QString host = url.host().toLower();
-    if (host.isEmpty())
-        return false;
     for (const char* reserved : {"example", "invalid"}) {
         const QString name = QString::fromLatin1(reserved);
         if (host == name || host.endsWith(QLatin1Char('.') + name))
@@ -140,7 +137,18 @@ int VUpdater::applicationVersionNumber(const QString& version)
 
 void VUpdater::startUpdateAvailableCheck(bool automatic)
 {
-    mUpdateState = UpdateStateIdle;
+    if (mUpdateState != UpdateStateIdle) {
+        // A check or download of this updater runs (one the user started
+        // from the menu while the queue ran on, say): it keeps its state, its
+        // files and its Cancel. A queue run passes on; the user hears that
+        // a check is in progress.
+        QLOG_INFO() << updateName() << ": a check or download is already running.";
+        if (automatic)
+            emit updateComplete(false);
+        else
+            notifyUpdateInProgress();
+        return;
+    }
     mSuccess = false;
     if (mChecked && mCheckOnce && automatic) {
         emit updateComplete(false);
@@ -149,8 +157,7 @@ void VUpdater::startUpdateAvailableCheck(bool automatic)
     mChecked = true;
 
     mUpdateState = UpdateStateChecking;
-    if (!mDownloadDirectory.isEmpty())
-        VFileUtils::emptyDirectory(mDownloadDirectory);
+    emptyDownloadDirectory();
 
     bool direct = false;
     if (mDirectDownload && !mDefaultUrl.isEmpty()) {
@@ -183,6 +190,32 @@ void VUpdater::startUpdateAvailableCheck(bool automatic)
     else
         connect(mDownloadManager, &DownloadManager::finished, this, &VUpdater::updateInformationDownloadComplete);
     mDescriptionFilePath = mDownloadManager->append(QUrl(mCurrentUrl));
+}
+
+QStringList VUpdater::downloadsKeptAtCheck() const
+{
+    return QStringList();
+}
+
+void VUpdater::emptyDownloadDirectory()
+{
+    if (mDownloadDirectory.isEmpty())
+        return;
+    QStringList kept;
+    for (const QString& path : downloadsKeptAtCheck())
+        kept << QDir::cleanPath(path);
+    const QFileInfoList entries = QDir(mDownloadDirectory).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (kept.contains(QDir::cleanPath(path)))
+            continue;
+        if (entry.isDir() && !entry.isSymLink()) {
+            VFileUtils::emptyDirectory(path);
+            QDir().rmdir(path);
+        } else {
+            QFile::remove(path);
+        }
+    }
 }
 
 void VUpdater::updateInformationDownloadComplete(bool error)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class DownloadManager;
 class QSettings;
@@ -13,7 +14,8 @@ class QWidget;
 // download, the file itself) through its own download manager, and its
 // subclasses decide what is new, ask, download and install. State keys live
 // in the group "update" of the state store; downloads go to a sub-folder of
-// the private update folder, emptied at the start of every check. A turn in
+// the private update folder, emptied at the start of every check (but for
+// a download that waits to be installed). A turn in
 // the queue ends with updateComplete, or updateCheckComplete with
 // nextUpdaterCanBegin true.
 class VUpdater : public QObject
@@ -104,6 +106,11 @@ signals:
     void updateComplete(bool cancelQueue);
 
 protected:
+    // Files of the download folder that a check leaves in place (a download
+    // that waits to be installed); none by default.
+    virtual QStringList downloadsKeptAtCheck() const;
+    // Empties the download folder, but for the files downloadsKeptAtCheck names.
+    void emptyDownloadDirectory();
     // Shows an information box (title, OK) through the modal responder.
     void showInformation(const QString& text);
     // Asks a Yes/No question (title, the default button given) through the

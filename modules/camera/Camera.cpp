@@ -8,6 +8,7 @@
 
 #include <FileCopyWithProgress.h>
 #include <VAppSettings.h>
+#include <VNetworkUtils.h>
 #include <VFileUtils.h>
 #include <VHttp.h>
 #include <VStringUtils.h>
@@ -590,13 +591,6 @@ bool Camera::updateFirmwareIfNeeded(CameraUpdateInformation* info, QProgressDial
 namespace
 {
 const char* const kKnownCamerasListKey = "KnownCamerasList";
-
-// The bound of a request to the registration service.
-int serverTimeoutMs()
-{
-    const int seconds = VAppSettings::applicationValue(QStringLiteral("ServerResponseTimeout"), 30).toInt();
-    return qMax(1, seconds) * 1000;
-}
 } // namespace
 
 bool Camera::cameraIsKnownLocally()
@@ -629,7 +623,7 @@ bool Camera::cameraIsKnownOnServer(bool wait)
 {
     QPointer<Camera> self(this);
     auto waitForQuery = [this, self]() {
-        CameraWait bound(serverTimeoutMs() + 5000);
+        CameraWait bound(VNetworkUtils::serverResponseTimeoutMs() + 5000);
         connect(this, &Camera::knownQueryEnded, &bound, &CameraWait::wake);
         bound.until([this, self]() { return !self || mKnownQueryFinished; });
     };
@@ -658,7 +652,7 @@ bool Camera::cameraIsKnownOnServer(bool wait)
     const QString url = pattern.contains(kMarker) ? pattern.arg(encodedCuid) : pattern;
 
     mKnownQuery = new VHttp();
-    mKnownQuery->setTimeout(serverTimeoutMs());
+    mKnownQuery->setTimeout(VNetworkUtils::serverResponseTimeoutMs());
     QNetworkReply* reply = mKnownQuery->sendGet(url);
     mKnownQueryReply = reply;
     connect(reply, &QNetworkReply::finished, this, &Camera::cuidPostFinished);
@@ -733,7 +727,7 @@ bool Camera::sendCuidToServer(const QString& firstName, const QString& lastName,
         return false;
     }
     mRegisterRequest = new VHttp();
-    mRegisterRequest->setTimeout(serverTimeoutMs());
+    mRegisterRequest->setTimeout(VNetworkUtils::serverResponseTimeoutMs());
     mRegisterDone = false;
     mRegisterSucceeded = false;
 
@@ -764,7 +758,7 @@ bool Camera::sendCuidToServer(const QString& firstName, const QString& lastName,
                                                               QStringLiteral("X-TNL-Authorization"), authorization);
     connect(mRegisterReply, &QNetworkReply::finished, this, &Camera::registerRequestFinished);
 
-    CameraWait bound(serverTimeoutMs() + 5000);
+    CameraWait bound(VNetworkUtils::serverResponseTimeoutMs() + 5000);
     connect(this, &Camera::registrationEnded, &bound, &CameraWait::wake);
     bound.until([this, self]() { return !self || mRegisterDone; });
     if (!self)

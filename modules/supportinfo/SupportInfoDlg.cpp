@@ -8,6 +8,7 @@
 #include <VFileUtils.h>
 #include <VHttp.h>
 #include <VModalResponder.h>
+#include <VNetworkUtils.h>
 #include <VSystemInfo.h>
 
 #include <QsLog.h>
@@ -36,7 +37,6 @@ namespace
 const char kSystemInfoFileName[] = "travlen_sysinfo.spx";
 const char kZipFileName[] = "travlen_support.zip";
 const qint64 kCopyChunkBytes = 8192;
-const int kDefaultResponseTimeoutSeconds = 150;
 const int kDigestCompareLength = 32;
 
 // Ends at the first NUL byte, as the service's fields are C strings.
@@ -306,10 +306,7 @@ bool SupportInfoDlg::uploadToServer()
     mHttp = new VHttp();
     mHttp->setParent(this);
     mHttp->setUserAgent(app ? app->httpUserAgentString() : QCoreApplication::applicationName());
-    mHttp->setTimeout(VAppSettings::applicationValue(QStringLiteral("ServerResponseTimeout"),
-                                                     kDefaultResponseTimeoutSeconds)
-                          .toInt()
-                      * 1000);
+    mHttp->setTimeout(VNetworkUtils::serverResponseTimeoutMs());
 
     mHttp->addField(QStringLiteral("email"), mUi.emailTxt->text());
     mHttp->addField(QStringLiteral("username"), mUi.userNameTxt->text());

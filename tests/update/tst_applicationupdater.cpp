@@ -2,6 +2,7 @@
 #include "UpdateTestMain.h"
 
 #include <ApplicationUpdater.h>
+#include <DownloadManager.h>
 #include <InstallerArchive.h>
 #include <MwTestServer.h>
 #include <ProgramRun.h>
@@ -19,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 using namespace ArchiveFixtures;
 
@@ -286,13 +289,8 @@ private slots:
     void cancelDuringDownload()
     {
         ApplicationUpdater* updater = makeUpdater(newStore());
-        QString title = QStringLiteral("Next");
-        auto* next = new NextUpdater(newStore(), &title, nullptr, nullptr, nullptr);
-        updater->mEnabled = true;
-        next->mEnabled = true;
+        NextUpdater* next = queueWithNext(updater);
         VUpdaterList* queue = VUpdaterList::getUpdaterList();
-        queue->addUpdater(updater, nullptr);
-        queue->addUpdater(next, nullptr);
         QSignalSpy nextDone(next, &VUpdater::updateComplete);
 
         MwTest::HttpRoute slow = MwTest::HttpRoute::text(200, mArchive, "application/gzip");
@@ -334,6 +332,137 @@ private slots:
         QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), true);
     }
 
+    // A description whose installer address is a local file: nothing is
+    // fetched from it and nothing is recorded.
+    void localInstallerAddressRefused()
+    {
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        QVERIFY(writeFile(mOutside.filePath(QStringLiteral("local.tgz")), mArchive));
+        mServer.setRoute(QString::fromLatin1(kDescriptionPath),
+                         MwTest::HttpRoute::text(200, description(101, QUrl::fromLocalFile(mOutside.path()).toString()
+                                                                           + QLatin1Char('/'),
+                                                                  QStringLiteral("linux-x86_64"),
+                                                                  QStringLiteral("local.tgz"), sha256Of(mArchive))));
+        runCheck(updater, false);
+        QCOMPARE(mAsked, (QStringList{kOffer, kFailed}));
+        QCOMPARE(mServer.requestCount(), 1);
+        QSettings* store = updater->settings();
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
+        QVERIFY(!QFileInfo::exists(updater->updaterDownloadPath() + QStringLiteral("/local.tgz")));
+        QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
+    }
+
+    // A download the user started from the menu keeps running through a
+    // queue run (a camera connected meanwhile): the queue passes the
+    // updater, a second menu check only says a check runs and leaves the
+    // download's file alone, and Cancel still stops the transfer with
+    // nothing recorded.
+    void userDownloadSurvivesAQueueRun()
+    {
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        NextUpdater* next = queueWithNext(updater);
+        VUpdaterList* queue = VUpdaterList::getUpdaterList();
+        QSignalSpy nextDone(next, &VUpdater::updateComplete);
+        QSignalSpy restart(updater, &VUpdater::restartAppForUpdate);
+
+        MwTest::HttpRoute slow = MwTest::HttpRoute::text(200, mArchive, "application/gzip");
+        slow.delayMs = 5000;
+        offer(QStringLiteral("slow.tgz"), mArchive);
+        mServer.setRoute(QStringLiteral("/downloads/slow.tgz"), slow);
+        updater->startUpdateAvailableCheck(false);
+        QTRY_VERIFY_WITH_TIMEOUT(updater->progressDialog() && updater->progressDialog()->isVisible(), 20000);
+        QVERIFY(mServer.waitForRequests(2, 20000));
+        const QString downloading = updater->updaterDownloadPath() + QStringLiteral("/slow.tgz");
+        QVERIFY(QFileInfo::exists(downloading));
+
+        QVERIFY(queue->startUpdates());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue->isRunning(), 20000);
+        QCOMPARE(nextDone.count(), 1);
+        QCOMPARE(updater->updateState(), int(VUpdater::UpdateStateUpdating));
+        QVERIFY(updater->progressDialog()->isVisible());
+
+        ApplicationUpdater::userCheckForUpdates();
+        QCOMPARE(mAsked, (QStringList{kOffer, kInProgress}));
+        QCOMPARE(mServer.requestCount(), 2);
+        QVERIFY(QFileInfo::exists(downloading));
+
+        QPointer<DownloadManager> transfer = updater->downloadManager();
+        QVERIFY(transfer->isDownloading());
+        QPushButton* cancel = updater->progressDialog()->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        cancel->click();
+        QCOMPARE(updater->updateState(), int(VUpdater::UpdateStateIdle));
+        QVERIFY(!updater->progressDialog()->isVisible());
+        // The transfer went with its manager.
+        QTRY_VERIFY_WITH_TIMEOUT(transfer.isNull(), 20000);
+        QVERIFY(!updater->downloadManager()->isDownloading());
+        QCOMPARE(restart.count(), 0);
+        QCOMPARE(mAsked, (QStringList{kOffer, kInProgress}));
+        QSettings* store = updater->settings();
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
+        QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
+        QVERIFY(!QFileInfo::exists(downloading));
+        updater->mEnabled = false;
+        next->mEnabled = false;
+    }
+
+    // An installer that waits for the next start survives later checks
+    // and is installed at that start; a new download supersedes it.
+    void waitingInstallerSurvivesAnotherCheck()
+    {
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive);
+        runCheck(updater, false);
+        QCOMPARE(mAsked, (QStringList{kOffer, kRequestedRestart}));
+        const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
+        QVERIFY(QFileInfo::exists(installer));
+
+        // The user checks again and declines the offer: the one waiting stays.
+        mAsked.clear();
+        mOfferAnswer = QMessageBox::No;
+        runCheck(updater, false);
+        QCOMPARE(mAsked, QStringList{kOffer});
+        QCOMPARE(readAll(installer), mArchive);
+        QCOMPARE(readAll(updater->breadcrumbPath()), installer.toUtf8());
+        QSettings* store = updater->settings();
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), true);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), installer);
+        // Nothing else of the earlier check stays.
+        QCOMPARE(QDir(updater->updaterDownloadPath()).entryList(QDir::Files),
+                 (QStringList{QString::fromLatin1(ApplicationUpdater::kBreadcrumbFileName),
+                              QStringLiteral("Mirrowscape-3.7.tgz"), QStringLiteral("updateInfo.xml")}));
+
+        // The next start installs it.
+        mAsked.clear();
+        QVERIFY(ApplicationUpdater::startupCheckForUpdates(false));
+        QCOMPARE(mAsked, QStringList{kInstalling});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo::exists(updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7/installed.marker")),
+            20000);
+    }
+
+    void newDownloadSupersedesTheWaitingInstaller()
+    {
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive);
+        runCheck(updater, false);
+        const QString older = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
+        QVERIFY(QFileInfo::exists(older));
+
+        const QByteArray newer = noise(4000, 9);
+        offer(QStringLiteral("Mirrowscape-3.8.tgz"), newer);
+        mAsked.clear();
+        runCheck(updater, false);
+        QCOMPARE(mAsked, (QStringList{kOffer, kRequestedRestart}));
+        const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.8.tgz");
+        QVERIFY(!QFileInfo::exists(older));
+        QCOMPARE(readAll(installer), newer);
+        QCOMPARE(updater->settings()->value(QStringLiteral("UpdateInstallerPath")).toString(), installer);
+        QCOMPARE(readAll(updater->breadcrumbPath()), installer.toUtf8());
+    }
+
     void startupInstall_data()
     {
         QTest::addColumn<QString>("setup");
@@ -341,6 +470,8 @@ private slots:
         QTest::newRow("archive from the keys") << "keys" << true;
         QTest::newRow("archive from the breadcrumb") << "breadcrumb" << true;
         QTest::newRow("program without .tgz") << "plain" << true;
+        QTest::newRow("program saved without execute permission") << "plain saved" << true;
+        QTest::newRow("program that cannot start") << "plain broken" << false;
         QTest::newRow("breadcrumb waiting") << "waiting" << false;
         QTest::newRow("download cancelled") << "canceled" << false;
         QTest::newRow("no update INI") << "no ini" << false;
@@ -360,13 +491,21 @@ private slots:
         QString installer = folder + QStringLiteral("/Mirrowscape-3.7.tgz");
         QByteArray data = mArchive;
         QString marker = folder + QStringLiteral("/Mirrowscape-3.7/installed.marker");
-        if (setup == QLatin1String("plain")) {
+        const bool plain = setup.startsWith(QLatin1String("plain"));
+        if (plain) {
             installer = folder + QStringLiteral("/installer-program");
             data = "#!/bin/sh\necho installed > \"$0.marker\"\n" + noise(10).toHex();
+            // Not a program the system can start: no interpreter line.
+            if (setup == QLatin1String("plain broken"))
+                data = noise(2000, 5);
             marker = installer + QStringLiteral(".marker");
         }
         QVERIFY(writeFile(installer, data));
-        QVERIFY(QFile::setPermissions(installer, QFile::permissions(installer) | QFileDevice::ExeOwner));
+        // A download is saved as a plain file, as the download manager does.
+        const QFileDevice::Permissions saved = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ReadUser | QFileDevice::WriteUser;
+        QVERIFY(QFile::setPermissions(installer, setup == QLatin1String("plain") ? saved | QFileDevice::ExeOwner
+                                                                                  : saved));
         QSettings* store = updater->settings();
         store->setValue(QStringLiteral("UpdateInstallerSha256"), sha256Of(data));
         if (setup == QLatin1String("breadcrumb") || setup == QLatin1String("waiting")) {
@@ -380,7 +519,11 @@ private slots:
         store->setValue(QStringLiteral("UpdateCanceled"), setup == QLatin1String("canceled"));
 
         QCOMPARE(ApplicationUpdater::startupCheckForUpdates(false), started);
-        if (started) {
+        if (setup == QLatin1String("plain broken")) {
+            // The user hears that it failed; the start-up goes on.
+            QCOMPARE(mAsked, (QStringList{kInstalling, kFailed}));
+            QVERIFY(!updater->installerStarted());
+        } else if (started) {
             QCOMPARE(mAsked, QStringList{kInstalling});
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
             QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
@@ -481,6 +624,54 @@ private slots:
             QCOMPARE(result, safe);
     }
 
+    void archiveModes_data()
+    {
+        QTest::addColumn<int>("mode");       // in the archive
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("expected");   // on disk, with no umask
+        QTest::newRow("program") << 0755 << false << 0755;
+        QTest::newRow("owner-only program") << 0700 << false << 0700;
+        QTest::newRow("data file") << 0644 << false << 0644;
+        QTest::newRow("read-only file") << 0444 << false << 0444;
+        QTest::newRow("group-writable file") << 0664 << false << 0664;
+        QTest::newRow("set-uid program") << 04755 << false << 0755;
+        QTest::newRow("set-gid program") << 02755 << false << 0755;
+        QTest::newRow("writable by everyone") << 0666 << false << 0664;
+        QTest::newRow("folder") << 0750 << true << 0750;
+        QTest::newRow("sticky folder writable by everyone") << 01777 << true << 0775;
+        QTest::newRow("folder closed to its owner") << 0555 << true << 0755;
+    }
+
+    // Members keep the modes of the archive, less the special and
+    // everyone-writable bits.
+    void archiveModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, folder);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString archivePath = dir.filePath(QStringLiteral("modes.tgz"));
+        Member member = folder ? ArchiveFixtures::folder(QStringLiteral("tools/"))
+                               : file(QStringLiteral("tools/member"), "#!/bin/sh\nexit 0\n", mode);
+        member.mode = mode;
+        QList<Member> members{member};
+        if (folder)
+            members << file(QStringLiteral("tools/inside"), "data");
+        QVERIFY(writeTgz(archivePath, members));
+        const QString target = dir.filePath(QStringLiteral("unpacked"));
+        const mode_t oldMask = ::umask(0);
+        QString why;
+        const bool unpacked = InstallerArchive::unpack(archivePath, target, &why);
+        ::umask(oldMask);
+        QVERIFY2(unpacked, qPrintable(why));
+        const QString path = target + (folder ? QStringLiteral("/tools") : QStringLiteral("/tools/member"));
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(expected, 8));
+        if (folder)
+            QCOMPARE(readAll(target + QStringLiteral("/tools/inside")), QByteArray("data"));
+    }
+
     // The test INI replaces the installed one at the next start, and back.
     void testHookSwapsUpdateIni()
     {
@@ -528,6 +719,18 @@ private:
         QDir(updater->updaterDownloadPath()).removeRecursively();
         QDir().mkpath(updater->updaterDownloadPath());
         return updater;
+    }
+
+    // Queues the updater, enabled, with an enabled updater behind it.
+    NextUpdater* queueWithNext(ApplicationUpdater* updater)
+    {
+        QString title = QStringLiteral("Next");
+        auto* next = new NextUpdater(newStore(), &title, nullptr, nullptr, nullptr);
+        updater->mEnabled = true;
+        next->mEnabled = true;
+        VUpdaterList::getUpdaterList()->addUpdater(updater, nullptr);
+        VUpdaterList::getUpdaterList()->addUpdater(next, nullptr);
+        return next;
     }
 
     // The description offering fileName with the digest of data, and data.

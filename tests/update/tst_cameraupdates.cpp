@@ -16,10 +16,12 @@
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 
+#include <QDir>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace
 {
@@ -237,16 +239,36 @@ private slots:
         QCOMPARE(CameraCards::readFile(data), before);
     }
 
+    // A data address that is a local file is not fetched: no camera is
+    // marked and the card keeps its data.
+    void localDataAddressRefused()
+    {
+        const QString local = mData.filePath(QStringLiteral("local.alp"));
+        QVERIFY(writeFile(local, kData));
+        const QString settings = mData.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(writeFile(settings, "[General]\nServerResponseTimeout=2\nAssistNowFileDownloadUrl=\""
+                                        + QUrl::fromLocalFile(local).toEncoded() + "\"\nCuidExistsUrl=\""
+                                        + mServer.url(QStringLiteral("/exists")).toUtf8() + "\"\n"));
+        VAppSettings::resetForTesting();
+        VAppSettings::initApplicationSettings(QStringLiteral("test"), settings, nullptr);
+        Camera* gps = mVolumes.mount(CameraCards::kGps);
+        QVERIFY(gps);
+        QVERIFY(settle(1));
+        const QString data = cardFile(gps, CameraCardFiles::kAssistNowFileName);
+        QVERIFY(writeFile(data, "older data"));
+        QVERIFY(runTurn(mAssistNow));
+        QCOMPARE(requested(), QStringList{"/assistnow/index.html"});
+        QVERIFY(!gps->mUpdateInfo.mGpsAssistancePending);
+        QVERIFY(runTurn(mCameraUpdater));
+        QCOMPARE(CameraCards::readFile(data), QByteArray("older data"));
+    }
+
     // Unknown first-time cameras get the wizard, one after the other, and are
     // known afterwards; the next run asks nothing.
     void unknownCamerasGetTheWizard()
     {
-        Camera* first = mVolumes.mountSettings(
-            CameraCards::kRidi,
-            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-1"));
-        Camera* second = mVolumes.mountSettings(
-            CameraCards::kRidi,
-            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-2"));
+        Camera* first = mountRidi("R-1");
+        Camera* second = mountRidi("R-2");
         QVERIFY(mVolumes.mount(CameraCards::kGps));
         QVERIFY(first && second);
         QVERIFY(settle(3));
@@ -273,12 +295,54 @@ private slots:
         QCOMPARE(requested(), QStringList());
     }
 
+    // The first card goes while its wizard is open: that wizard closes, and
+    // the second new camera still gets its own in the same turn.
+    void removedCardClosesItsWizard()
+    {
+        Camera* first = mountRidi("R-1");
+        Camera* second = mountRidi("R-2");
+        QVERIFY(first && second);
+        QVERIFY(settle(2));
+        const QString firstRoot = first->mRootPath;
+        QList<QStringList> knownAtWizard;
+        QList<int> results;
+        bool leftOpen = false;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            if (request.kind != QLatin1String("FirstTimeExperienceDialog"))
+                return 0;
+            knownAtWizard << VAppSettings::userCommonValue(QStringLiteral("KnownCamerasList")).toStringList();
+            auto* dialog = qobject_cast<QDialog*>(request.dialog);
+            if (knownAtWizard.size() == 1) {
+                // The card is taken out while the wizard runs.
+                QTimer::singleShot(0, [firstRoot]() {
+                    QDir(firstRoot).removeRecursively();
+                    CameraCards::watcher()->rescan();
+                });
+                QTimer::singleShot(15000, dialog, [dialog, &leftOpen]() {
+                    leftOpen = true;
+                    dialog->reject();
+                });
+                results << dialog->exec();
+                return results.last();
+            }
+            dialog->show();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("mWizardExitButton")), Qt::LeftButton);
+            results << dialog->result();
+            return results.last();
+        });
+        QVERIFY(runTurn(mCameraUpdater));
+        QVERIFY(!leftOpen);
+        QCOMPARE(knownAtWizard, (QList<QStringList>{{}, {"R-1"}}));
+        QCOMPARE(results, (QList<int>{QDialog::Rejected, QDialog::Rejected}));
+        QCOMPARE(CameraList::getCameraList()->findCameraByPath(firstRoot), -1);
+        QCOMPARE(VAppSettings::userCommonValue(QStringLiteral("KnownCamerasList")).toStringList(),
+                 (QStringList{"R-1", "R-2"}));
+    }
+
     void knownOrOtherCamerasGetNoWizard()
     {
         VAppSettings::setUserCommonValue(QStringLiteral("KnownCamerasList"), QStringList{"R-9"});
-        QVERIFY(mVolumes.mountSettings(
-            CameraCards::kRidi,
-            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", "R-9")));
+        QVERIFY(mountRidi("R-9"));
         QVERIFY(mVolumes.mount(CameraCards::kVyra));
         QVERIFY(mVolumes.mount(CameraCards::kGps));
         QVERIFY(settle(3));
@@ -297,6 +361,14 @@ private slots:
     }
 
 private:
+    // Mounts a first-time camera card with the CUID.
+    Camera* mountRidi(const QByteArray& cuid)
+    {
+        return mVolumes.mountSettings(
+            CameraCards::kRidi,
+            CameraCards::Volumes::withLine(CameraCards::Volumes::templateSettings(CameraCards::kRidi), "CUID:", cuid));
+    }
+
     MwTest::TestServer mServer;
     QTemporaryDir mData;
     QSettings* mStore = nullptr;

@@ -1,6 +1,10 @@
 #include <DownloadManager.h>
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
+#include <VAppSettings.h>
+#include <VNetworkUtils.h>
+
+#include "TricklingServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,6 +159,91 @@ private slots:
         QVERIFY(!finished.wait(500));
     }
 
+    void slowServer_data()
+    {
+        QTest::addColumn<int>("intervalMs");    // the server sends a byte per interval
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<QByteArray>("minimumRate");  // "UpdateDownloadMinimumRate"
+        QTest::addColumn<bool>("error");
+        QTest::newRow("a byte now and then, default rate") << 50 << 1000000 << QByteArray() << true;
+        QTest::newRow("below the set rate") << 20 << 1000000 << QByteArray("100") << true;
+        QTest::newRow("slow but above the set rate") << 20 << 30 << QByteArray("10") << false;
+    }
+
+    // A server that never falls silent but trickles its answer ends as
+    // failed within a few spans of the stall bound; one at least at the
+    // minimum rate finishes.
+    void slowServer()
+    {
+        QFETCH(int, intervalMs);
+        QFETCH(int, bodyBytes);
+        QFETCH(QByteArray, minimumRate);
+        QFETCH(bool, error);
+        QTemporaryDir dir;
+        if (!minimumRate.isEmpty())
+            QVERIFY(useSettings(dir, "UpdateDownloadMinimumRate=" + minimumRate + "\n"));
+        TricklingServer trickling(intervalMs, bodyBytes);
+        QVERIFY(trickling.start());
+        DownloadManager manager(dir.path());
+        manager.setStallTimeout(300);
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const QString path = manager.append(QUrl(trickling.url(QStringLiteral("/slow.bin"))));
+        QVERIFY(finished.wait(20000));
+        VAppSettings::resetForTesting();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), error);
+        QCOMPARE(trickling.requests(), 1);
+        if (error) {
+            QCOMPARE(manager.lastErrorString(), QStringLiteral("Data received too slowly"));
+            // The connection was dropped: the server sends no more.
+            QTRY_COMPARE_WITH_TIMEOUT(trickling.closed(), 1, 10000);
+        } else {
+            QCOMPARE(readFile(path), QByteArray(bodyBytes, 'x'));
+        }
+    }
+
+    void settingsRules_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("stallMs");
+        QTest::addColumn<int>("minimumRate");
+        QTest::newRow("unset") << QByteArray() << 30000 << 1024;
+        QTest::newRow("set") << QByteArray("ServerResponseTimeout=7\nUpdateDownloadMinimumRate=300\n") << 7000 << 300;
+        QTest::newRow("zero") << QByteArray("ServerResponseTimeout=0\nUpdateDownloadMinimumRate=0\n") << 30000 << 1024;
+        QTest::newRow("negative") << QByteArray("ServerResponseTimeout=-5\nUpdateDownloadMinimumRate=-1\n") << 30000
+                                  << 1024;
+        QTest::newRow("not a number") << QByteArray("ServerResponseTimeout=soon\nUpdateDownloadMinimumRate=fast\n")
+                                      << 30000 << 1024;
+        QTest::newRow("fraction") << QByteArray("ServerResponseTimeout=2.5\n") << 30000 << 1024;
+        QTest::newRow("beyond an hour") << QByteArray("ServerResponseTimeout=99999999\n") << 3600000 << 1024;
+    }
+
+    // One rule for the stall bound of every reader and for the minimum rate:
+    // what is not a positive whole number gives the default. A stall bound
+    // of 0 does not fail downloads at once.
+    void settingsRules()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, stallMs);
+        QFETCH(int, minimumRate);
+        QTemporaryDir dir;
+        QVERIFY(useSettings(dir, settings));
+        QCOMPARE(VNetworkUtils::serverResponseTimeoutMs(), stallMs);
+        DownloadManager manager(dir.path());
+        QCOMPARE(manager.stallTimeout(), stallMs);
+        QCOMPARE(manager.minimumRate(), minimumRate);
+        manager.setStallTimeout(0);
+        QCOMPARE(manager.stallTimeout(), stallMs);
+        manager.setStallTimeout(-1);
+        QCOMPARE(manager.stallTimeout(), stallMs);
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const QString path = manager.append(QUrl(mServer.url(QStringLiteral("/files/list.txt"))));
+        QVERIFY(finished.wait(10000));
+        VAppSettings::resetForTesting();
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(readFile(path), QByteArray("one\ntwo\n"));
+    }
+
     void cancelEndsAsFailed()
     {
         QTemporaryDir dir;
@@ -206,6 +295,43 @@ private slots:
         QCOMPARE(manager.downloadedCount(), 0);
     }
 
+    void onlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file") << "file://%1";
+        QTest::newRow("FILE in capitals") << "FILE://%1";
+        QTest::newRow("relative path") << "%1";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/list.txt";
+        QTest::newRow("data") << "data:text/plain,secret";
+        QTest::newRow("http without a host") << "http:///files/list.txt";
+    }
+
+    // Anything but an http(s) address fails without a request and without
+    // a file; the queue goes on with the next address.
+    void onlyWebAddresses()
+    {
+        QFETCH(QString, address);
+        QTemporaryDir dir, local;
+        const QString secret = local.filePath(QStringLiteral("secret.txt"));
+        QVERIFY(writeFile(secret, "local secret"));
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const QString path = manager.append(QUrl(address.arg(secret)));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(manager.downloadedCount(), 0);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+        manager.append(QUrl(address.arg(secret)));
+        const QString good = manager.append(QUrl(mServer.url(QStringLiteral("/files/list.txt"))));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.at(1).at(0).toBool(), false);
+        QCOMPARE(readFile(good), QByteArray("one\ntwo\n"));
+        QCOMPARE(mServer.requestCount(), 1);
+    }
+
     void emptyUrlIgnored()
     {
         QTemporaryDir dir;
@@ -247,6 +373,18 @@ private slots:
     }
 
 private:
+    // Application settings of the given lines; VAppSettings::resetForTesting
+    // returns to none.
+    static bool useSettings(const QTemporaryDir& dir, const QByteArray& lines)
+    {
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        if (!writeFile(path, "[General]\n" + lines))
+            return false;
+        VAppSettings::resetForTesting();
+        VAppSettings::initApplicationSettings(QStringLiteral("test"), path, nullptr);
+        return true;
+    }
+
     MwTest::TestServer mServer;
 };
 

@@ -255,6 +255,47 @@ private slots:
         QCOMPARE(mServer.lastRequest().path, QByteArray(kDescriptionPath));
     }
 
+    void withdrawnUpdateIsNotOffered_data()
+    {
+        QTest::addColumn<QByteArray>("later");  // the description of the second run
+        QTest::newRow("withdrawn") << QByteArray("TravlenGPSVersionId=10200\n");
+        QTest::newRow("no longer newer") << QByteArray("TravlenVyra3_VersionId=30000\n");
+    }
+
+    // An update the first run offered (and the user skipped) is not offered
+    // by a later run whose description no longer has it.
+    void withdrawnUpdateIsNotOffered()
+    {
+        QFETCH(QByteArray, later);
+        setDescription(fullDescription());
+        Camera* vyra3 = mVolumes.mountSettings(CameraCards::kVyra3, settings(CameraCards::kVyra3, "1900 V3.00"));
+        QVERIFY(vyra3);
+        QStringList offered;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            if (auto* dialog = qobject_cast<FirmwareUpdateDialog*>(request.dialog)) {
+                QTest::qWaitFor([dialog]() { return !pageText(dialog, "mFirmwareChangesWebView").isEmpty(); });
+                offered << pageText(dialog, "mFirmwareChangesWebView").section(QLatin1Char('\n'), 0, 0);
+            }
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(runQueue());
+        QCOMPARE(offered.size(), 1);
+        QVERIFY2(offered.first().endsWith(QLatin1String(" (3.0105)")), qPrintable(offered.first()));
+
+        setDescription(later);
+        QVERIFY(runQueue());
+        QCOMPARE(offered.size(), 1);
+        const CameraUpdateInformation& info = vyra3->mUpdateInfo;
+        QVERIFY(!info.mUpdateAvailable);
+        QVERIFY(info.mDownloadUrl.isEmpty());
+        QCOMPARE(info.mInstallState, 0);
+
+        // Offered again once the description has it again.
+        setDescription(fullDescription());
+        QVERIFY(runQueue());
+        QCOMPARE(offered.size(), 2);
+    }
+
     void noticePage_data()
     {
         QTest::addColumn<QByteArray>("name");
@@ -548,6 +589,28 @@ private slots:
         QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("https://help.travlen.example/vyra3?language=fr_ca"))}));
         child<QPushButton>(&dialog, "mSuccessOkButton")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // The failure page's link opens the maker's page in the browser and the
+    // failure page stays.
+    void failurePageLinkOpensTheBrowser()
+    {
+        LooseCard card(CameraCards::kGps, settings(CameraCards::kGps, "GPS V1.00"));
+        offer(card.camera.get(), QStringLiteral("missing.bin"), mImageMd5);
+        MwTest::UrlCatcher catcher;
+        FirmwareUpdateDialog dialog(card.camera.get(), nullptr, QString());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(card.camera->mUpdateInfo.mDownloadFailed, 20000);
+        child<QPushButton>(&dialog, "mFirmwareUpdateButton")->click();
+        auto* view = child<VWebView>(&dialog, "mSuccessWebView");
+        const QString failure = QStringLiteral("The download of your camera's firmware update failed.");
+        QTRY_VERIFY(view->pageText().contains(failure));
+        QWebElement link = view->page()->mainFrame()->findFirstElement(QStringLiteral("a"));
+        QVERIFY(!link.isNull());
+        QTRY_VERIFY(!link.geometry().isEmpty());
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, link.geometry().center());
+        QTRY_COMPARE(catcher.urls, (QList<QUrl>{QUrl(QString::fromLatin1(kDefaultInstructions))}));
+        QVERIFY(view->pageText().contains(failure));
     }
 
     // Leaving before the download has ended aborts the transfer and

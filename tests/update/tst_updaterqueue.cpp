@@ -61,6 +61,8 @@ public:
     void updateFilesDownloadComplete(bool error) override
     {
         disconnect(mDownloadManager, &DownloadManager::finished, this, nullptr);
+        // As every direct-download updater: the check has ended.
+        mUpdateState = UpdateStateIdle;
         emit updateComplete(error);
     }
     void startUpdateDownload() override {}

@@ -1,3 +1,4 @@
+#include "TricklingServer.h"
 #include "UpdateTestMain.h"
 
 #include <ApplicationUpdater.h>
@@ -194,6 +195,41 @@ private slots:
         qputenv("XDG_CACHE_HOME", oldCache);
         QCOMPARE(refused, QString());
         QCOMPARE(QFile::permissions(elsewhere), elsewhereMode);
+    }
+
+    // Remote settings from a server that trickles its answer fail within
+    // the bound, and the updaters behind them still run; the queue takes
+    // the next run.
+    void tricklingServerDoesNotHoldTheQueue()
+    {
+        TricklingServer trickling(100);
+        QVERIFY(trickling.start());
+        QVERIFY(writeShared("UpdateServerUrl=\"" + mServer.baseUrl() + "\"\nRemoteSettingsUrl=\""
+                            + trickling.url(QStringLiteral("/mw.ini")) + "\"\nServerResponseTimeout=1\n"));
+        mServer.setRoute(QString::fromLatin1(kTagPath), MwTest::HttpRoute::text(200, "one\n"));
+        QString title = QStringLiteral("Mirrowscape");
+        QSettings* store = newStore();
+        store->remove(QStringLiteral("update/RemoteSettingsUpdateAvailable"));
+        RemoteSettingsUpdater* remote = RemoteSettingsUpdater::createUpdater(store, title, nullptr);
+        TagListUpdater* tags = TagListUpdater::createUpdater(newStore(), title, nullptr);
+        for (VUpdater* updater : {static_cast<VUpdater*>(remote), static_cast<VUpdater*>(tags)}) {
+            updater->mEnabled = true;
+            queue()->addUpdater(updater, nullptr);
+        }
+        QSignalSpy tagsDone(tags, &VUpdater::updateComplete);
+        QVERIFY(queue()->startUpdates());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue()->isRunning(), 20000);
+        QCOMPARE(trickling.requests(), 1);
+        QCOMPARE(tagsDone.count(), 1);
+        QCOMPARE(mServer.lastRequest().path, QByteArray(kTagPath));
+        QVERIFY(!store->value(QStringLiteral("RemoteSettingsUpdateAvailable")).toBool());
+        QVERIFY(entries(remote->updaterDownloadPath()).isEmpty());
+        QCOMPARE(remote->updateState(), int(VUpdater::UpdateStateIdle));
+
+        QVERIFY(queue()->startUpdates());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue()->isRunning(), 20000);
+        remote->mEnabled = false;
+        tags->mEnabled = false;
     }
 
     // Last: a full queue leaves the shared temporary folder as it found it.
