@@ -311,7 +311,11 @@ void ApplicationWindow::applyTestMenu()
 {
     QSettings* settings = VAppSettings::applicationSettings();
     const bool listed = settings && settings->contains(QStringLiteral("showTestMenu"));
-    const bool visible = listed && VAppSettings::applicationValue(QStringLiteral("showTestMenu"), false).toBool();
+    bool visible = listed && VAppSettings::applicationValue(QStringLiteral("showTestMenu"), false).toBool();
+    // The user's own choice from the preferences outlives a restart.
+    QSettings* user = VAppSettings::userApplicationSettings();
+    if (user && user->contains(QStringLiteral("showTestMenu")))
+        visible = VAppSettings::userValue(QStringLiteral("showTestMenu"), false).toBool();
     mUi.menuTest->menuAction()->setVisible(visible);
     connect(mUi.actionTestAddInsetToMovie, &QAction::triggered, this, &ApplicationWindow::onInsertVideoInsetTest);
     ObjectActionEnablers::registerOn(this, mUi, ObjectActionEnablers::TestRow);
