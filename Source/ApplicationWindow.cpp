@@ -9,6 +9,7 @@
 #include "MainStackedWidget.h"
 #include "MirrowscapeApplication.h"
 #include "ObjectActionEnablers.h"
+#include "ShareExportCleanup.h"
 #include "VApplication.h"
 #include "VMessageBox.h"
 
@@ -280,6 +281,8 @@ void ApplicationWindow::connectActions()
     if (ApplicationUpdater* updater = applicationUpdater())
         connect(updater, &VUpdater::restartAppForUpdate, this, &ApplicationWindow::restartAppForUpdate,
                 Qt::QueuedConnection);
+    // No upload of an earlier run is left to need its exported copy.
+    ShareExportCleanup::removeStaleExports();
     if (UploadModule* upload = uploadModule()) {
         UploadTaskList* tasks = upload->taskList();
         connect(tasks, &UploadTaskList::taskProgressStatusChanged, this, &ApplicationWindow::setLoginOutEnabled);
