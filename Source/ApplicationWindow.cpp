@@ -9,6 +9,7 @@
 #include "MainStackedWidget.h"
 #include "MirrowscapeApplication.h"
 #include "ObjectActionEnablers.h"
+#include "ShareExportCleanup.h"
 #include "VApplication.h"
 #include "VMessageBox.h"
 
@@ -280,6 +281,8 @@ void ApplicationWindow::connectActions()
     if (ApplicationUpdater* updater = applicationUpdater())
         connect(updater, &VUpdater::restartAppForUpdate, this, &ApplicationWindow::restartAppForUpdate,
                 Qt::QueuedConnection);
+    // No upload of an earlier run is left to need its exported copy.
+    ShareExportCleanup::removeStaleExports();
     if (UploadModule* upload = uploadModule()) {
         UploadTaskList* tasks = upload->taskList();
         connect(tasks, &UploadTaskList::taskProgressStatusChanged, this, &ApplicationWindow::setLoginOutEnabled);
@@ -311,7 +314,11 @@ void ApplicationWindow::applyTestMenu()
 {
     QSettings* settings = VAppSettings::applicationSettings();
     const bool listed = settings && settings->contains(QStringLiteral("showTestMenu"));
-    const bool visible = listed && VAppSettings::applicationValue(QStringLiteral("showTestMenu"), false).toBool();
+    bool visible = listed && VAppSettings::applicationValue(QStringLiteral("showTestMenu"), false).toBool();
+    // The user's own choice from the preferences outlives a restart.
+    QSettings* user = VAppSettings::userApplicationSettings();
+    if (user && user->contains(QStringLiteral("showTestMenu")))
+        visible = VAppSettings::userValue(QStringLiteral("showTestMenu"), false).toBool();
     mUi.menuTest->menuAction()->setVisible(visible);
     connect(mUi.actionTestAddInsetToMovie, &QAction::triggered, this, &ApplicationWindow::onInsertVideoInsetTest);
     ObjectActionEnablers::registerOn(this, mUi, ObjectActionEnablers::TestRow);

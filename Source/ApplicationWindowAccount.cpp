@@ -11,6 +11,7 @@
 #include "MainStackedWidget.h"
 #include "QtFacebookLogin.h"
 #include "RegisterCameraDialog.h"
+#include "ShareExportCleanup.h"
 #include "ui_RegisterCameraDialog.h"
 #include "TravlenApplication.h"
 #include "UpdateCameraTimeDialog.h"
@@ -148,8 +149,15 @@ void ApplicationWindow::onShareMovie(VMovie* inMovie, QString aMovieFilePath, QS
         handleObjects(movies, HandleObjectShare, nullptr, QString());
         return;
     }
-    if (UploadModule* upload = uploadModule())
+    UploadModule* upload = uploadModule();
+    if (upload)
         upload->addMovie(inMovie, aMovieFilePath, movieUploadServiceName, true);
+    // The exported copy goes once its upload no longer needs it (at once
+    // when no upload took it).
+    if (ShareExportCleanup* cleanup = ShareExportCleanup::forQueue(upload ? upload->taskList() : nullptr))
+        cleanup->watch(aMovieFilePath);
+    else
+        ShareExportCleanup::removeExport(aMovieFilePath);
     onShowUploadWnd();
     setLoginOutEnabled();
 }

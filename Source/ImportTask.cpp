@@ -26,13 +26,15 @@ namespace
 const qint64 kProgressUnitBytes = 1000;
 
 // Whether the movie media layer can read the file as a movie.
-bool isReadableMovie(const QString& path)
+// The movie's length in milliseconds, or -1 when the file does not open as a movie.
+qint64 readableMovieLength(const QString& path)
 {
     std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
     if (!media || !media->open(path, false))
-        return false;
+        return -1;
+    const qint64 length = qMax<qint64>(0, media->length());
     media->close();
-    return true;
+    return length;
 }
 
 QString signatureOf(const QString& path)
@@ -215,7 +217,8 @@ void ImportTask::run()
         // The copy holds the original's bytes, so the signature taken above
         // is the file's own: the load need not read the file for it again.
         movie->setMd5(signature);
-        if (!isReadableMovie(destination) || !movie->load(destination)) {
+        const qint64 length = readableMovieLength(destination);
+        if (length < 0 || !movie->load(destination)) {
             QLOG_ERROR() << "ImportTask: cannot load" << destination << "as a movie";
             if (copied) {
                 movie->deleteAllObjectFiles();
@@ -234,6 +237,9 @@ void ImportTask::run()
         movie->setCreatedOn(VFileUtils::fileCreationTime(original));
         movie->setUpdatedOn(originalInfo.lastModified());
         movie->setImportedOn(importTime);
+        // The side-car carries the length: the grid's caption reads it.
+        if (movie->lengthInMilliSeconds() <= 0 && length > 0)
+            movie->setLength(length, false);
         movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
         // The thumbnail is made here, off the GUI thread; the store's copy
         // takes it over instead of decoding the movie while the window waits.

@@ -8,6 +8,7 @@
 #include <VStringUtils.h>
 #include <VUiUtils.h>
 
+#include <QAbstractItemView>
 #include <QPainter>
 
 namespace
@@ -31,6 +32,14 @@ MoviesViewDelegate::MoviesViewDelegate(QObject* parent)
     : QAbstractItemDelegate(parent), mCache(new VObjectCellCache(this))
 {
     mwInitLibraryGridResources();
+    // The caption follows the duration preference as soon as it is saved.
+    connect(VAppSettings::preferenceChangeNotifier(), &VPreferenceChangeNotifier::settingChanged, this,
+            [this](const QString& key) {
+                if (key != QLatin1String("showMovieDuration"))
+                    return;
+                if (auto* view = qobject_cast<QAbstractItemView*>(this->parent()))
+                    view->viewport()->update();
+            });
 }
 
 QSize MoviesViewDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const

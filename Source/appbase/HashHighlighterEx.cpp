@@ -2,7 +2,7 @@
 
 #include <QTextDocument>
 
-const QColor HashHighlighterEx::kTagColor(198, 219, 0, 255);
+const QColor HashHighlighterEx::kTagColor(109, 120, 0, 255);
 
 HashHighlighterEx::HashHighlighterEx(const QString& pattern, QTextDocument* document)
     : QSyntaxHighlighter(document), mPattern(pattern, Qt::CaseSensitive, QRegExp::RegExp)

@@ -7,14 +7,15 @@
 class QTextDocument;
 
 // Colours every match of a pattern (the hashtag pattern of HashTextEdit)
-// in the brand green, paragraph by paragraph: a match never spans two
+// in a dark shade of the brand green, paragraph by paragraph: a match never spans two
 // paragraphs. The document owns the highlighter.
 class HashHighlighterEx : public QSyntaxHighlighter
 {
     Q_OBJECT
 
 public:
-    // The colour of a tag: RGB 198, 219, 0.
+    // The colour of a tag: RGB 109, 120, 0, the brand green (198, 219, 0)
+    // darkened to read on the editors' white.
     static const QColor kTagColor;
 
     HashHighlighterEx(const QString& pattern, QTextDocument* document);

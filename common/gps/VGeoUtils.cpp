@@ -80,6 +80,11 @@ double VGeoUtils::trigonometricGeoDistance(double lat1, double lon1, double lat2
     }
 }
 
+bool VGeoUtils::isSet(double value)
+{
+    return !isUnset(value);
+}
+
 double VGeoUtils::convert(double value, Unit_t from, Unit_t to)
 {
     if (from == to)

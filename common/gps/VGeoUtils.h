@@ -62,6 +62,8 @@ class VGeoUtils
 {
 public:
     static constexpr double kUnset = -9999.0;
+    // False for the marker of a value that is not set (kUnset).
+    static bool isSet(double value);
 
     static double trigonometricGeoDistance(double lat1, double lon1, double lat2, double lon2, Unit_t unit);
     static double convert(double value, Unit_t from, Unit_t to);

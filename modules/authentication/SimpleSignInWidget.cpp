@@ -77,6 +77,12 @@ void SimpleSignInWidget::setPage(const QString& pageName, bool clearValues)
     mSignInRegisterStackedWidget->setCurrentWidget(mSignInPage);
     mSignInPasswordEdit->clear();
     if (clearValues) {
+        // A new opening starts clean: no message or marked field of the
+        // attempt before.
+        if (mErrorShown)
+            clearError();
+        mSignInErrorLabel->hide();
+        mTravlenSignInButton->setEnabled(true);
         mEmail.clear();
         mPassword.clear();
         mUserId.clear();

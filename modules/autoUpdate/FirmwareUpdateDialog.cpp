@@ -33,6 +33,17 @@ bool isWebUrl(const QString& text)
     return DownloadManager::isWebUrl(QUrl(text));
 }
 
+// The file name the Vyra instructions carry in every language.
+const char kVyraCardFileMarker[] = "TravlenVYRA.bin";
+
+// The name under which the firmware image lands on the card.
+QString vyraCardFileName(const CameraUpdateInformation& info)
+{
+    if (!info.mInstallName.isEmpty())
+        return info.mInstallName;
+    return QString::fromLatin1(kVyraCardFileMarker);
+}
+
 QString defaultInstructionsUrl()
 {
     return VAppSettings::applicationValue(QString::fromLatin1(kInstructionsUrlKey),
@@ -68,6 +79,8 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(Camera* camera, QWidget* parent, cons
         version = camera->mUpdateInfo.mAvailableVersion;
         date = camera->mUpdateInfo.mReleaseDate.toHtmlEscaped();
     }
+    // One dialog per camera: the title names the one it updates.
+    setWindowTitle(name.isEmpty() ? tr("Camera Firmware Update") : tr("Camera Firmware Update - %1").arg(name));
     QString changes = getUpdateChangesString();
     //: unknnown firmware update time/date/contents
     const QString unknown = tr("unknown");
@@ -223,7 +236,7 @@ void FirmwareUpdateDialog::showFailure(const QString& message)
     const QString text =
         message
         + tr(" You can download it directly from <a href=\"%1\"><span style=\"text-decoration: underline; "
-             "color: #CBDB2A;\">%2</span></a> or restart Mirrowscape to try to automatically update.")
+             "color: #666E15;\">%2</span></a> or restart Mirrowscape to try to automatically update.")
               .arg(link.toString().toHtmlEscaped(), link.host().toHtmlEscaped());
     QString page = localizedDocument(QStringLiteral("firmwareDownloadFailedContents.%1.txt"));
     if (!page.isEmpty())
@@ -298,12 +311,16 @@ void FirmwareUpdateDialog::setFinalPage(bool success)
         case kCameraTypeVyra3:
             heading = tr("To complete the update for your TravlenVYRA, follow these instructions:");
             document = localizedDocument(QStringLiteral("firmwareUpdateSuccessTextVyra.%1.txt"));
+            // The file to delete is the one written to the card, which the
+            // update description names; the model's name stays out of it.
+            document.replace(QLatin1String(kVyraCardFileMarker), QStringLiteral("\x01"));
             if (type != kCameraTypeVyra) {
                 const QString model = type == kCameraTypeVyra3 ? QStringLiteral("TravlenVYRA3")
                                                                : QStringLiteral("TravlenVYRA2");
                 heading.replace(QStringLiteral("TravlenVYRA"), model);
                 document.replace(QStringLiteral("TravlenVYRA"), model);
             }
+            document.replace(QStringLiteral("\x01"), vyraCardFileName(mCamera->mUpdateInfo).toHtmlEscaped());
             break;
         default:
             heading = tr("The update has been successfully downloaded to your camera's SD card.");

@@ -8,6 +8,8 @@
 #include <VMessageBox.h>
 #include <VWizardPage.h>
 
+#include <QLabel>
+
 FirstTimeExperienceDialog::FirstTimeExperienceDialog(Camera* camera, QWidget* parent)
     : VWizardDialog(SubViewFirstTimeExperienceWizard, parent), mCamera(camera)
 {
@@ -24,7 +26,7 @@ FirstTimeExperienceDialog::FirstTimeExperienceDialog(Camera* camera, QWidget* pa
         170);
     connect(this, &VWizardDialog::advancingToPage, this, &FirstTimeExperienceDialog::handleAdvanceToPage);
     connect(this, &VWizardDialog::returningToPage, this, &FirstTimeExperienceDialog::handleReturnToPage);
-    setWindowTitle(pageDescription(0));
+    showPageTitle(0);
     // A camera taken away ends its wizard without writing.
     connect(camera, &QObject::destroyed, this, &QDialog::reject);
 }
@@ -38,19 +40,42 @@ void FirstTimeExperienceDialog::init()
 {
     mConfigurePage->initPage();
     mWelcomePage->initPage();
+    // With two new cameras the user sees which one this wizard sets up.
+    for (QWidget* page : {static_cast<QWidget*>(mWelcomePage), static_cast<QWidget*>(mConfigurePage)}) {
+        if (auto* title = page->findChild<QLabel*>(QStringLiteral("mFteTitleText"))) {
+            // The name comes from the card: shown as it is written.
+            title->setTextFormat(Qt::PlainText);
+            title->setText(QStringLiteral("%1 - %2").arg(title->text(), cameraName()));
+        }
+    }
     setNextButtonText(tr("Get Started", "first time experience dialog next button on the very first screen."), -1);
+}
+
+QString FirstTimeExperienceDialog::cameraName() const
+{
+    if (!mCamera)
+        return QString();
+    const QString name = mCamera->cameraName();
+    return name.isEmpty() ? mCamera->cameraTypeAsString() : name;
+}
+
+void FirstTimeExperienceDialog::showPageTitle(int pageIndex)
+{
+    const QString name = cameraName();
+    setWindowTitle(name.isEmpty() ? pageDescription(pageIndex)
+                                  : QStringLiteral("%1 - %2").arg(pageDescription(pageIndex), name));
 }
 
 void FirstTimeExperienceDialog::handleAdvanceToPage(int pageIndex)
 {
-    setWindowTitle(pageDescription(pageIndex));
+    showPageTitle(pageIndex);
     if (pageIndex > 0)
         setNextButtonText(tr("Next", "first time experience dialog next button"), -1);
 }
 
 void FirstTimeExperienceDialog::handleReturnToPage(int pageIndex)
 {
-    setWindowTitle(pageDescription(pageIndex));
+    showPageTitle(pageIndex);
 }
 
 void FirstTimeExperienceDialog::handlePageFinished() {}

@@ -36,6 +36,11 @@ protected:
     bool cancelChanges() override;
 
 private:
+    // The camera's own name, else its model's.
+    QString cameraName() const;
+    // The window title: the page's name and the camera's.
+    void showPageTitle(int pageIndex);
+
     FteWelcomePage* mWelcomePage;
     FteConfigurePage* mConfigurePage;
     QPointer<Camera> mCamera;

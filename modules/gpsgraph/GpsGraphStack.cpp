@@ -196,31 +196,23 @@ void GpsGraphStack::setElevationNormalizationFactor(double factor)
 void GpsGraphStack::getFormattedNumbers(const VGpsData& fix, QString& speed, QString& elevation, QString& distance,
                                         bool withUnits) const
 {
-    double speedValue, elevationValue, distanceValue;
-    QString speedUnit, elevationUnit, distanceUnit;
-    if (mMetric) {
-        speedValue = VGeoUtils::convert(fix.speed(), UnitMetersPerSecond, UnitKilometersPerHour);
-        elevationValue = fix.altitude();
-        distanceValue = VGeoUtils::convert(fix.distanceTravelled(), UnitMeters, UnitKilometers);
-        speedUnit = tr(" kph");
-        elevationUnit = tr(" m");
-        distanceUnit = tr(" km");
-    } else {
-        speedValue = VGeoUtils::convert(fix.speed(), UnitMetersPerSecond, UnitMilesPerHour);
-        elevationValue = VGeoUtils::convert(fix.altitude(), UnitMeters, UnitFeet);
-        distanceValue = VGeoUtils::convert(fix.distanceTravelled(), UnitMeters, UnitMiles);
-        speedUnit = tr(" mph");
-        elevationUnit = tr(" ft");
-        distanceUnit = tr(" mi");
-    }
-    speed = VAppLocalizer::toString(speedValue, 'f', 1);
-    elevation = VAppLocalizer::toString(elevationValue, 'f', 0);
-    distance = VAppLocalizer::toString(distanceValue, 'f', 1);
-    if (withUnits) {
-        speed += speedUnit;
-        elevation += elevationUnit;
-        distance += distanceUnit;
-    }
+    const Unit_t speedUnit = mMetric ? UnitKilometersPerHour : UnitMilesPerHour;
+    const Unit_t elevationUnit = mMetric ? UnitMeters : UnitFeet;
+    const Unit_t distanceUnit = mMetric ? UnitKilometers : UnitMiles;
+    speed = formattedValue(fix.speed(), UnitMetersPerSecond, speedUnit, 1,
+                           withUnits ? (mMetric ? tr(" kph") : tr(" mph")) : QString());
+    elevation = formattedValue(fix.altitude(), UnitMeters, elevationUnit, 0,
+                               withUnits ? (mMetric ? tr(" m") : tr(" ft")) : QString());
+    distance = formattedValue(fix.distanceTravelled(), UnitMeters, distanceUnit, 1,
+                              withUnits ? (mMetric ? tr(" km") : tr(" mi")) : QString());
+}
+
+QString GpsGraphStack::formattedValue(double value, Unit_t from, Unit_t to, int decimals, const QString& unit)
+{
+    // A value the fix does not have reads as not available, never as its marker.
+    if (!VGeoUtils::isSet(value))
+        return tr("--");
+    return VAppLocalizer::toString(VGeoUtils::convert(value, from, to), 'f', decimals) + unit;
 }
 
 void GpsGraphStack::getGraphMouseOverLabels(const QPoint& point, QString& speed, QString& elevation,

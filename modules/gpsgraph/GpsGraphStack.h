@@ -2,6 +2,7 @@
 
 #include "GraphStackLabels.h"
 
+#include <VGeoUtils.h>
 #include <VGpsTrack.h>
 
 #include <QPair>
@@ -71,6 +72,7 @@ public:
 
     // Speed, elevation and distance of a fix as numbers, with their units
     // when asked, in the current unit system and the locale's format.
+    // A value the fix does not have reads "--".
     void getFormattedNumbers(const VGpsData& fix, QString& speed, QString& elevation, QString& distance,
                              bool withUnits) const;
     // The three texts for a point of the overlay: the values of the fix under
@@ -116,6 +118,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // One value converted and written with its decimals and unit text, or
+    // "--" when the value is not set.
+    static QString formattedValue(double value, Unit_t from, Unit_t to, int decimals, const QString& unit);
     // What belongs to one quantity, by Graph_t.
     struct GraphParts
     {

@@ -5,10 +5,12 @@
 #include "AuthTestMain.h"
 
 #include <DirectSharingService.h>
+#include <MwContrast.h>
 #include <MirrowscapeApplication.h>
 #include <SimpleSignInDialog.h>
 #include <SimpleSignInWidget.h>
 #include <VAccountServices.h>
+#include <VAppSettings.h>
 #include <VApplication.h>
 #include <VCredentialStore.h>
 #include <VModalResponder.h>
@@ -386,6 +388,57 @@ private slots:
         QCOMPARE(answered, int(QDialog::Rejected));
         QCOMPARE(dialog.result(), 4);
         QVERIFY(!widget->mSignInErrorLabel->isHidden());
+    }
+
+    // The dialog object is kept between openings: each opening shows it
+    // clean, without the message and marked fields of the attempt before.
+    // The message is readable on the dialog as it is drawn.
+    void reopeningStartsClean()
+    {
+        const QString before = qApp->styleSheet();
+        mwInitCoreResources();
+        qApp->setStyleSheet(VStringUtils::readStringFromFile(QStringLiteral(":/StyleSheets/stylesheet.qss"))
+                            + VStringUtils::readStringFromFile(
+                                QStringLiteral(":/module_authentication/resources/authentication_stylesheet.qss")));
+        mSignIn.answer = 4;
+        SimpleSignInDialog dialog;
+        dialog.setService(QStringLiteral("YouTube"));
+        SimpleSignInWidget* widget = dialog.ui().mSignInRegisterWidget;
+        int openings = 0;
+        bool cleanAtOpening = true;
+        MwTest::TextContrast error;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            if (request.dialog != &dialog)
+                return int(QMessageBox::Ok);
+            ++openings;
+            cleanAtOpening = cleanAtOpening && widget->mSignInErrorLabel->isHidden()
+                             && widget->mSignInEmailEdit->styleSheet() != invalidStyle()
+                             && widget->mSignInPasswordEdit->styleSheet() != invalidStyle();
+            dialog.show();
+            const bool exposed = QTest::qWaitForWindowExposed(&dialog);
+            if (openings == 2 && exposed)
+                MwTest::saveLook(&dialog, QStringLiteral("youtube-signin-reopened"));
+            signIn(widget, QStringLiteral("ann@example.org"), QStringLiteral("secret1"));
+            if (openings == 1 && exposed) {
+                error = MwTest::measureText(MwTest::grabAsShown(widget->mSignInErrorLabel));
+                MwTest::saveLook(&dialog, QStringLiteral("youtube-signin-error"));
+            }
+            dialog.ui().mPrefsCancelButton->click();
+            return dialog.QDialog::result();
+        });
+        dialog.setPage(SimpleSignInDialog::kSignInPage);
+        QVERIFY(!widget->mSignInErrorLabel->isHidden());
+        QCOMPARE(widget->mSignInEmailEdit->styleSheet(), invalidStyle());
+        dialog.setPage(SimpleSignInDialog::kSignInPage);
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            mBoxes << request.kind + QLatin1Char('|') + request.title + QLatin1Char('|') + request.text;
+            return int(QMessageBox::Ok);
+        });
+        qApp->setStyleSheet(before);
+        QCOMPARE(openings, 2);
+        QVERIFY(cleanAtOpening);
+        QVERIFY2(error.ratio >= 4.5, qPrintable(error.describe()));
+        qInfo("sign-in error text: %s", qPrintable(error.describe()));
     }
 };
 

@@ -1,10 +1,12 @@
 #include "GpsViewFixtures.h"
 
+#include <MwContrast.h>
 #include <GpsGraphDistanceTravelled.h>
 #include <GpsGraphElevation.h>
 #include <GpsGraphSpeed.h>
 #include <GpsGraphStack.h>
 #include <GraphStackOverlay.h>
+#include <MwContrast.h>
 #include <MwTestSupport.h>
 #include <VAppSettings.h>
 
@@ -80,6 +82,8 @@ private slots:
     void labels();
     void preferenceChangesAllLabelsAtOnce();
     void fillerFixShowsNoData();
+    void unsetValuesReadAsNotAvailable_data();
+    void unsetValuesReadAsNotAvailable();
     void mouseOverTextsSide_data();
     void mouseOverTextsSide();
     void positionLineFollowsTheFirstVisibleGraph();
@@ -219,6 +223,40 @@ void TestGraphStack::fillerFixShowsNoData()
     stack->grab();
     stack->getGraphMouseOverLabels(QPoint(150, 20), speed, elevation, distance);
     QCOMPARE(QStringList({speed, elevation, distance}), QStringList({"No Data", "No Data", "No Data"}));
+}
+
+void TestGraphStack::unsetValuesReadAsNotAvailable_data()
+{
+    QTest::addColumn<bool>("metric");
+    QTest::newRow("metric") << true;
+    QTest::newRow("english") << false;
+}
+
+// A track without altitude (the fixes hold the "not set" marker): the labels
+// and the mouse-over texts show "--" for it, never the marker or its
+// conversion; the values the fixes have still show.
+void TestGraphStack::unsetValuesReadAsNotAvailable()
+{
+    QFETCH(bool, metric);
+    fillTrack(mTrack, steadyFixes(10, -9999.0, 100));
+    GpsGraphStack* stack = makeShownStack(&mTrack);
+    QVERIFY(stack);
+    stack->setUnitsToMetric(metric);
+    stack->setMediaTime(2);
+    const QStringList numbers = labelTexts(*stack, "Number");
+    QCOMPARE(numbers.value(1), QStringLiteral("--"));
+    MwTest::saveLook(stack, metric ? QStringLiteral("graphs-no-altitude-metric") : QStringLiteral("graphs-no-altitude"));
+    QVERIFY(numbers.value(0) != QLatin1String("--") && numbers.value(2) != QLatin1String("--"));
+
+    QString speed, elevation, distance;
+    stack->getGraphMouseOverLabels(pixelOf(stack->graph(GpsGraphStack::SpeedGraph), 1).toPoint(), speed,
+                                   elevation, distance);
+    QCOMPARE(elevation, QStringLiteral("--"));
+    for (const QString& text : QStringList{numbers.join(QLatin1Char(' ')), speed, elevation, distance}) {
+        QVERIFY2(!text.contains(QLatin1String("9999")) && !text.contains(QLatin1String("9,999"))
+                     && !text.contains(QLatin1String("32805")) && !text.contains(QLatin1String("32,805")),
+                 qPrintable(text));
+    }
 }
 
 void TestGraphStack::mouseOverTextsSide_data()

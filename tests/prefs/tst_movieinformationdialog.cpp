@@ -4,14 +4,18 @@
 
 #include "InformationEditorFixture.h"
 
+#include <HashHighlighterEx.h>
 #include <HashTagList.h>
 #include <HashTextEdit.h>
 #include <MapLocationWidget.h>
 #include <MirrowscapeApplication.h>
 #include <MovieInformationDialog.h>
+#include <MwContrast.h>
+#include <ThumbnailPickerModule.h>
 #include <ThumbnailPickerWidget.h>
 #include <VAppSettings.h>
 #include <VObjectMetadata.h>
+#include <VStringUtils.h>
 
 #include <MwLogCapture.h>
 
@@ -21,6 +25,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 using EditorTest::Library;
@@ -108,6 +113,44 @@ private slots:
         MovieInformationDialog editor(false, nullptr);
         editor.setMovies({shown});
         QTEST(editor.form.mDescriptionEdit->text(), "shown");
+    }
+
+    // The description as the editor draws it with the program's style
+    // sheets: words and tags readable on the box's background, and a
+    // scroll bar for text beyond the box.
+    void descriptionIsReadableAndScrolls()
+    {
+        mwInitCoreResources();
+        qApp->setStyleSheet(VStringUtils::readStringFromFile(QStringLiteral(":/StyleSheets/stylesheet.qss"))
+                            + ThumbnailPickerModule(nullptr, nullptr).styleSheet());
+        VMovie* shown = movie(false);
+        QVERIFY(shown);
+        QPointer<MovieInformationDialog> editor = openEditor({shown});
+        QVERIFY(editor);
+        QVERIFY(QTest::qWaitForWindowExposed(editor.data()));
+        HashTextEdit* edit = editor->form.mDescriptionEdit;
+        edit->setFocus();
+        const QString text = QStringLiteral("Ride along #loam today");
+        edit->setPlainText(text);
+        QCoreApplication::processEvents();
+        const MwTest::TextContrast words =
+            MwTest::measureText(MwTest::grabTextRange(edit, 0, text.indexOf(QLatin1Char('#')) - 1));
+        const MwTest::TextContrast tag = MwTest::measureText(
+            MwTest::grabTextRange(edit, text.indexOf(QLatin1Char('#')), text.indexOf(QLatin1String(" today"))), 3,
+            HashHighlighterEx::kTagColor);
+        qInfo("information editor words %s, tag %s", qPrintable(words.describe()), qPrintable(tag.describe()));
+        MwTest::saveLook(edit, QStringLiteral("info-editor-description"));
+
+        edit->setPlainText(QStringLiteral("one\ntwo\nthree\nfour\nfive #end"));
+        QCoreApplication::processEvents();
+        QScrollBar* bar = edit->verticalScrollBar();
+        const bool scrolls = QTest::qWaitFor([bar]() { return bar->isVisible(); }, 5000) && bar->maximum() > 0;
+        editor->reject();
+        delete editor.data();
+        qApp->setStyleSheet(QString());
+        QVERIFY2(words.ratio >= 4.5, qPrintable(words.describe()));
+        QVERIFY2(tag.ratio >= 3.0, qPrintable(tag.describe()));
+        QVERIFY(scrolls);
     }
 
     void savedDescriptionAndTagsSurviveReopen()

@@ -2,6 +2,7 @@
 // it posts, the archive it builds, the service's answers, the e-mail rule, the
 // report's lifetime, the opening of the log without a shell, and the module.
 
+#include <MwContrast.h>
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
 #include <SupportInfoDlg.h>
@@ -9,10 +10,13 @@
 #include <VAppSettings.h>
 #include <VApplication.h>
 #include <VModalResponder.h>
+#include <VStringUtils.h>
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -525,6 +529,38 @@ private slots:
         QCOMPARE(app->findExternalFile(QStringLiteral("SupportInfoModuleStyleSheet.qss")), external);
         QCOMPARE(module.styleSheet(), QStringLiteral("QLabel { color: red; }"));
         QFile::remove(external);
+    }
+
+    // The links of the form as the program draws them, with its style
+    // sheets: each readable on the pixels behind it.
+    void linksAreReadable_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("system information") << "simViewSystemInfoLabel";
+        QTest::newRow("application log") << "simViewAppLogLabel";
+        QTest::newRow("privacy policy") << "simPrivacyPolicyLabel";
+    }
+    void linksAreReadable()
+    {
+        QFETCH(QString, label);
+        mwInitCoreResources();
+        qApp->setStyleSheet(VStringUtils::readStringFromFile(QStringLiteral(":/StyleSheets/stylesheet.qss"))
+                            + SupportInfoModule(nullptr, nullptr).styleSheet());
+        SupportInfoDlg dialog(uploadUrl(), mLogPath, QString());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* link = dialog.findChild<QLabel*>(label);
+        QVERIFY(link);
+        // The colour the link is given, and the ink nearest to it.
+        const QRegularExpressionMatch given =
+            QRegularExpression(QStringLiteral("<a [^>]*>.*color:\\s*(#[0-9A-Fa-f]{6})")).match(link->text());
+        QVERIFY2(given.hasMatch(), qPrintable(link->text()));
+        const MwTest::TextContrast contrast =
+            MwTest::measureText(MwTest::grabAsShown(link), 3, QColor(given.captured(1)));
+        MwTest::saveLook(link, QStringLiteral("support-") + label);
+        qApp->setStyleSheet(QString());
+        qInfo("%s: %s", qPrintable(label), qPrintable(contrast.describe()));
+        QVERIFY2(contrast.ratio >= 3.0, qPrintable(contrast.describe()));
     }
 };
 

@@ -10,6 +10,12 @@
 #include <MapTestSupport.h>
 
 #include <ExportSvg.h>
+#include <HashHighlighterEx.h>
+#include <MwContrast.h>
+#include <ThumbnailPickerModule.h>
+#include <VAppSettings.h>
+#include <VStringUtils.h>
+#include <WizardDialogModule.h>
 #include <MirrowscapeApplication.h>
 #include <ShareClipSuggestionDialog.h>
 #include <VModalResponder.h>
@@ -18,6 +24,9 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 
@@ -37,6 +46,20 @@ struct Boxes
     }
     ~Boxes() { VModalResponder::clearResponder(); }
     QStringList asked;
+};
+
+// The program's style sheets for the wizard while it lives: the
+// application's own and those of the wizard and thumbnail picker modules.
+struct StyleScope
+{
+    StyleScope()
+    {
+        mwInitCoreResources();
+        qApp->setStyleSheet(VStringUtils::readStringFromFile(QStringLiteral(":/StyleSheets/stylesheet.qss"))
+                            + WizardDialogModule(nullptr, nullptr).styleSheet()
+                            + ThumbnailPickerModule(nullptr, nullptr).styleSheet());
+    }
+    ~StyleScope() { qApp->setStyleSheet(QString()); }
 };
 
 // A fixture movie in a folder of its own and a shown share wizard for it.
@@ -137,6 +160,64 @@ private slots:
         QVERIFY(!child<QWidget>(wizard, "mDisplayedDataFrame")->isVisibleTo(wizard));
         QVERIFY(child<QWidget>(wizard, "mDirectServiceOptionsFrame")->isVisible());
         QCOMPARE(shared.ui().description()->placeHolderText(), QStringLiteral("Add a description and tags..."));
+    }
+
+    // The description as the wizard draws it with the program's style
+    // sheets: the words and the tags readable on the box's own background,
+    // and the box scrolls to text beyond its height.
+    void descriptionIsReadableAndScrolls()
+    {
+        StyleScope style;
+        Shared shared;
+        QVERIFY(shared.ok());
+        QVERIFY(QTest::qWaitForWindowExposed(shared.wizard.get()));
+        HashTextEdit* edit = shared.ui().description();
+        edit->setFocus();
+        const QString text = QStringLiteral("Ride along #loam today");
+        edit->setPlainText(text);
+        QCoreApplication::processEvents();
+        const MwTest::TextContrast words =
+            MwTest::measureText(MwTest::grabTextRange(edit, 0, text.indexOf(QLatin1Char('#')) - 1));
+        const MwTest::TextContrast tag = MwTest::measureText(
+            MwTest::grabTextRange(edit, text.indexOf(QLatin1Char('#')), text.indexOf(QLatin1String(" today"))), 3,
+            HashHighlighterEx::kTagColor);
+        qInfo("share description words %s, tag %s", qPrintable(words.describe()), qPrintable(tag.describe()));
+        MwTest::saveLook(edit, QStringLiteral("share-description"));
+        QVERIFY2(words.ratio >= 4.5, qPrintable(words.describe()));
+        QVERIFY2(tag.ratio >= 3.0, qPrintable(tag.describe()));
+
+        // Five lines in a box of three: the scroll bar shows and reaches the last.
+        edit->setPlainText(QStringLiteral("one\ntwo\nthree\nfour\nfive #end"));
+        QCoreApplication::processEvents();
+        QScrollBar* bar = edit->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() > 0);
+        // The end of the text comes into view.
+        edit->moveCursor(QTextCursor::End);
+        edit->ensureCursorVisible();
+        QVERIFY(bar->value() > 0);
+        QVERIFY(edit->viewport()->rect().contains(edit->cursorRect()));
+        MwTest::saveLook(edit, QStringLiteral("share-description-scrolled"));
+    }
+
+    // In the wizard, the picker's delete button (shown once a custom
+    // picture is chosen) keeps its whole text.
+    void deleteThumbnailButtonKeepsItsText()
+    {
+        StyleScope style;
+        Shared shared;
+        QVERIFY(shared.ok());
+        QVERIFY(QTest::qWaitForWindowExposed(shared.wizard.get()));
+        auto* stack = child<QStackedWidget>(shared.wizard.get(), "mThumbnailSelectStackedWidget");
+        QVERIFY(stack);
+        stack->setCurrentWidget(child<QWidget>(shared.wizard.get(), "mCustomThumbnailPage"));
+        auto* button = child<QToolButton>(shared.wizard.get(), "mDeleteThumbnailButton");
+        QTRY_VERIFY(button->isVisible());
+        QCoreApplication::processEvents();
+        qInfo("wizard delete button %d of %d px", button->width(), button->sizeHint().width());
+        MwTest::saveLook(button, QStringLiteral("share-delete-thumbnail"));
+        QVERIFY2(button->width() >= button->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(button->width()).arg(button->sizeHint().width())));
     }
 
     void otherServicesHideTheVideoSiteOptions()

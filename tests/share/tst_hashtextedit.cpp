@@ -139,7 +139,7 @@ private slots:
         for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
             for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
                 found << QStringLiteral("%1:%2:%3").arg(block.blockNumber()).arg(range.start).arg(range.length);
-                QCOMPARE(range.format.foreground().color(), QColor(198, 219, 0, 255));
+                QCOMPARE(range.format.foreground().color(), QColor(109, 120, 0, 255));
                 QVERIFY(!range.format.hasProperty(QTextFormat::BackgroundBrush));
             }
         }

@@ -5,6 +5,7 @@
 #include "../app/AppTestMain.h"
 
 #include <MediaFixtures.h>
+#include <MwContrast.h>
 
 #include <EmbellisherWidget.h>
 #include <ThumbnailPickerModule.h>
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -229,6 +231,39 @@ private slots:
                  expected.convertToFormat(QImage::Format_RGB32));
         QCOMPARE(picker->thumbnailPixmap().size(), first.size().scaled(QSize(228, 127), Qt::KeepAspectRatio));
         QVERIFY(answers.boxes.isEmpty());
+    }
+
+    // With a custom picture chosen, the delete button shows its whole text,
+    // readable on the picker's dark frame, at the picker's own size.
+    void deleteButtonIsWholeAndReadable()
+    {
+        mwInitCoreResources();
+        qApp->setStyleSheet(VStringUtils::readStringFromFile(QStringLiteral(":/StyleSheets/stylesheet.qss"))
+                            + ThumbnailPickerModule(nullptr, nullptr).styleSheet());
+        QObject owner;
+        VMovie* fixture = movie(&owner);
+        QVERIFY(fixture);
+        Answers answers;
+        ShownPicker picker;
+        QVERIFY(picker->init());
+        picker->setMovie(fixture);
+        answers.chosen = picture(640, 360);
+        QTest::mouseClick(picker->mThumbnailBrowseButton, Qt::LeftButton);
+        QCOMPARE(picker.selectPage(), picker->mCustomThumbnailPage);
+        QToolButton* button = picker->mDeleteThumbnailButton;
+        QTRY_VERIFY(button->isVisible());
+        QCoreApplication::processEvents();
+        const int width = button->width();
+        const int hint = button->sizeHint().width();
+        // The text beside the icon, as drawn in the picker.
+        const int textLeft = button->iconSize().width() + 4;
+        const MwTest::TextContrast text =
+            MwTest::measureText(MwTest::grabAsShown(button, QRect(textLeft, 0, width - textLeft, button->height())));
+        MwTest::saveLook(button, QStringLiteral("picker-delete-thumbnail"));
+        qApp->setStyleSheet(QString());
+        qInfo("delete button %d of %d px, text %s", width, hint, qPrintable(text.describe()));
+        QVERIFY2(width >= hint, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(hint)));
+        QVERIFY2(text.ratio >= 4.5, qPrintable(text.describe()));
     }
 
     void scrubberDragSeeksWholeSeconds_data()

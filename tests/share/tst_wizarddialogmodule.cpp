@@ -1,13 +1,16 @@
 // The wizard dialog's module: its type and its style sheet, an external
 // file when the application finds one, else the built-in sheet.
 
+#include <MwContrast.h>
 #include <MwTestSupport.h>
+#include <VWizardDialog.h>
 #include <VApplication.h>
 #include <VStringUtils.h>
 #include <WizardDialogModule.h>
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QStandardPaths>
 
 class TestWizardDialogModule : public QObject
@@ -43,6 +46,42 @@ private slots:
 
         QVERIFY(QFile::remove(overridePath));
         QCOMPARE(module.styleSheet(), builtIn);
+    }
+
+    // With the sheet, the button band reaches the dialog's bottom edge (no
+    // light strip below it) and Next and Finish wear the face and text colour
+    // of Exit.
+    void buttonRowLooksAsOne()
+    {
+        qApp->setStyleSheet(WizardDialogModule(nullptr, nullptr).styleSheet());
+        VWizardDialog wizard(SubViewFirstTimeExperienceWizard);
+        wizard.setWizardWindowSize(698, 520);
+        wizard.setUseExitButton();
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        auto* next = wizard.findChild<QPushButton*>(QStringLiteral("mWizardNextButton"));
+        auto* finish = wizard.findChild<QPushButton*>(QStringLiteral("mWizardOkButton"));
+        auto* exit = wizard.findChild<QPushButton*>(QStringLiteral("mWizardExitButton"));
+        QVERIFY(next && finish && exit);
+        next->show();
+        finish->show();
+        QCoreApplication::processEvents();
+        const QImage picture = wizard.grab().toImage();
+        MwTest::saveLook(&wizard, QStringLiteral("wizard-button-row"));
+        qApp->setStyleSheet(QString());
+        for (int x = 0; x < picture.width(); x += 50)
+            QVERIFY2(picture.pixelColor(x, picture.height() - 1).lightness() < 60,
+                     qPrintable(picture.pixelColor(x, picture.height() - 1).name()));
+        const auto face = [&picture, &wizard](QPushButton* button) {
+            const QPoint inside = button->mapTo(&wizard, QPoint(4, button->height() / 2));
+            return picture.pixelColor(inside);
+        };
+        // The same dark face (a plain button would be light grey).
+        for (QPushButton* button : {next, finish}) {
+            QVERIFY2(qAbs(face(button).lightness() - face(exit).lightness()) <= 24,
+                     qPrintable(face(button).name() + QLatin1Char(' ') + face(exit).name()));
+        }
+        QCOMPARE(next->palette().color(QPalette::ButtonText), exit->palette().color(QPalette::ButtonText));
     }
 
     // Every picture the built-in sheet names is in the resources.

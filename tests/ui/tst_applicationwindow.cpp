@@ -163,6 +163,39 @@ private slots:
         QVERIFY(!ui.actionListMovieTracks->isVisible());
     }
 
+    // The choice saved from the preferences holds when the window starts again,
+    // whatever the shared settings say; without one the shared settings rule.
+    void testMenuAtStartFollowsTheUserChoice_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QVariant>("userChoice");
+        QTest::addColumn<bool>("testMenu");
+        QTest::newRow("chosen, not in the shared settings") << QStringList() << QVariant(true) << true;
+        QTest::newRow("chosen, shared settings off") << QStringList{"showTestMenu=false"} << QVariant(true) << true;
+        QTest::newRow("unchecked, shared settings on") << QStringList{"showTestMenu=true"} << QVariant(false)
+                                                       << false;
+        QTest::newRow("no choice, shared settings on") << QStringList{"showTestMenu=true"} << QVariant() << true;
+    }
+    void testMenuAtStartFollowsTheUserChoice()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QVariant, userChoice);
+        QFETCH(bool, testMenu);
+        if (userChoice.isValid())
+            VAppSettings::setUserValue(QStringLiteral("showTestMenu"), userChoice);
+        {
+            WindowScope scope(settings);
+            QCOMPARE(scope.window->ui().menuTest->menuAction()->isVisible(), testMenu);
+        }
+        // A second start reads the same choice.
+        {
+            WindowScope scope(settings);
+            QCOMPARE(scope.window->ui().menuTest->menuAction()->isVisible(), testMenu);
+        }
+        if (QSettings* user = VAppSettings::userApplicationSettings())
+            user->remove(QStringLiteral("showTestMenu"));
+    }
+
     void updatersStartOnce()
     {
         WindowScope scope;

@@ -1,8 +1,10 @@
 #include <FileCopyWithProgress.h>
 #include <ImportTask.h>
 #include <MediaFixtures.h>
+#include <MoviesViewDelegate.h>
 #include <MwTestSupport.h>
 #include <ObjectStoreSideCarModule.h>
+#include <VAppSettings.h>
 #include <VFileUtils.h>
 #include <VGpsTrack.h>
 #include <VModuleManager.h>
@@ -217,6 +219,33 @@ private slots:
         QVERIFY(withGps->gpsTrack() && withGps->gpsTrack()->count() == 3);
         auto* withoutGps = qobject_cast<VMovie*>(mStore->movies()->objectByUid(end.uids.at(1)));
         QVERIFY(withoutGps->haveGpsTrack() != BoolTrue);
+    }
+
+    // An imported movie carries its length into the library, where the
+    // grid's caption reads it, and keeps it when the library opens again.
+    void importedMovieCarriesItsLength()
+    {
+        ImportTask task;
+        task.setObjectStoreModule(mStore);
+        task.startWithFilePaths({fixture("card/plain.mov")});
+        QSignalSpy completed(&task, &ImportTask::importCompleted);
+        QVERIFY(runToEnd(task, completed));
+        const QString uid = completion(completed).uids.value(0);
+        auto* movie = qobject_cast<VMovie*>(mStore->movies()->objectByUid(uid));
+        QVERIFY(movie);
+        // 25 frames at 10 a second.
+        QVERIFY2(qAbs(movie->lengthInMilliSeconds() - 2500) <= 100, qPrintable(QString::number(
+                                                                          movie->lengthInMilliSeconds())));
+        VAppSettings::setUserPreferenceValue(QStringLiteral("showMovieDuration"), true);
+        MoviesViewDelegate delegate;
+        QVERIFY2(delegate.captionText(movie, 207).endsWith(QStringLiteral(" (0:02)")),
+                 qPrintable(delegate.captionText(movie, 207)));
+        VAppSettings::setUserPreferenceValue(QStringLiteral("showMovieDuration"), false);
+
+        QVERIFY(openLibrary(mLibrary));
+        auto* reopened = qobject_cast<VMovie*>(mStore->movies()->objectByUid(uid));
+        QVERIFY(reopened);
+        QVERIFY(qAbs(reopened->lengthInMilliSeconds() - 2500) <= 100);
     }
 
     void fileInTheLibraryFolderRegisteredInPlace()

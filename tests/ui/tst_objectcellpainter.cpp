@@ -9,6 +9,7 @@
 #include <VObjectCellCache.h>
 #include <VObjectMetadataImage.h>
 
+#include <QListView>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -87,6 +88,18 @@ QRect drawnIn(const QImage& image, int top, int bottom)
     }
     return box;
 }
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 } // namespace
 
 // The cell painters of the library grids: where pictures, frames, shadows,
@@ -228,6 +241,40 @@ private slots:
         const QString caption = delegate.captionText(&movie, 156);
         QVERIFY2(caption.startsWith(start) && caption.endsWith(end), qPrintable(caption));
         QVERIFY(QFontMetrics(MoviesViewDelegate::captionFont()).horizontalAdvance(caption) <= 156);
+    }
+
+    // Saving the duration preference repaints a grid that shows the delegate,
+    // and the repainted caption carries the length.
+    void gridRedrawsWhenTheDurationPreferenceChanges()
+    {
+        VAppSettings::setUserPreferenceValue(QStringLiteral("showMovieDuration"), false);
+        VMovie movie;
+        movie.setName(QStringLiteral("Ride"));
+        movie.setLength(75000, false);
+        setThumbnail(&movie, QSize(320, 240));
+        OneObjectModel model(&movie);
+        QListView view;
+        view.setViewMode(QListView::IconMode);
+        auto* delegate = new MoviesViewDelegate(&view);
+        view.setItemDelegate(delegate);
+        view.setModel(&model);
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        PaintCounter painted;
+        view.viewport()->installEventFilter(&painted);
+        QCoreApplication::processEvents();
+        painted.count = 0;
+
+        VAppSettings::setUserPreferenceValue(QStringLiteral("showMovieDuration"), true);
+        QTRY_VERIFY(painted.count > 0);
+        QVERIFY(delegate->captionText(&movie, 207).endsWith(QStringLiteral(" (1:15)")));
+        painted.count = 0;
+        // Other preferences leave the grid as it is.
+        VAppSettings::setUserPreferenceValue(QStringLiteral("metricUnits"), true);
+        QCoreApplication::processEvents();
+        QCOMPARE(painted.count, 0);
+        VAppSettings::setUserPreferenceValue(QStringLiteral("metricUnits"), false);
     }
 
     void cacheFollowsSaves()

@@ -12,11 +12,14 @@
 #include <FakeMassStorageWatcher.h>
 #include <FirmwareUpdateDialog.h>
 #include <FirmwareUpdater.h>
+#include <MwContrast.h>
 #include <MwTestServer.h>
 #include <MwUrlCatcher.h>
 #include <UpdateTemporaryLocation.h>
 #include <VAppLocalizer.h>
+#include <VAppSettings.h>
 #include <VModalResponder.h>
+#include <VStringUtils.h>
 #include <VUpdaterList.h>
 #include <VWebView.h>
 
@@ -27,12 +30,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebElementCollection>
+#include <QWebElement>
 #include <QWebFrame>
 
 #include <memory>
@@ -333,6 +338,8 @@ private slots:
         info.mChanges = changes;
         FirmwareUpdateDialog dialog(card.camera.get(), nullptr, QString());
         QCOMPARE(dialog.objectName(), QStringLiteral("FirmwareUpdateDialog"));
+        // The title names the camera, as plain text.
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Camera Firmware Update - ") + QString::fromUtf8(name));
         QCOMPARE(child<QStackedWidget>(&dialog, "mFirmwareUpdateStackedWidget")->currentWidget()->objectName(),
                  QStringLiteral("mFirmwareUpdateNoticePage"));
         QCOMPARE(child<QStackedWidget>(&dialog, "mUpdateControlsStackedWidget")->currentWidget()->objectName(),
@@ -401,13 +408,13 @@ private slots:
         QTest::addColumn<bool>("openInstructions");
         QTest::newRow("Vyra3") << 0 << QByteArray("1900 V3.00")
                                << "To complete the update for your TravlenVYRA3, follow these instructions:"
-                               << "delete the file \"TravlenVYRA3.bin\"" << true << false;
+                               << "delete the file \"FW.BIN\"" << true << false;
         QTest::newRow("Vyra2") << 1 << QByteArray(" 1800 V1.00")
                                << "To complete the update for your TravlenVYRA2, follow these instructions:"
                                << "Dismount the TravlenVYRA2" << true << false;
         QTest::newRow("Vyra") << 2 << QByteArray(" 1600 V1.00")
                               << "To complete the update for your TravlenVYRA, follow these instructions:"
-                              << "delete the file \"TravlenVYRA.bin\"" << true << false;
+                              << "delete the file \"FW.BIN\"" << true << false;
         QTest::newRow("Vizo") << 3 << QByteArray("VIZO V1.00")
                               << "To complete the update for your Travlen+, follow these instructions:"
                               << "delete the file \"travlen+.bin\"" << false << false;
@@ -611,6 +618,38 @@ private slots:
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, link.geometry().center());
         QTRY_COMPARE(catcher.urls, (QList<QUrl>{QUrl(QString::fromLatin1(kDefaultInstructions))}));
         QVERIFY(view->pageText().contains(failure));
+    }
+
+    // The failure page's link, drawn with the program's style sheet, reads
+    // clearly on the page behind it.
+    void failurePageLinkIsReadable()
+    {
+        mwInitCoreResources();
+        qApp->setStyleSheet(VStringUtils::readStringFromFile(QStringLiteral(":/StyleSheets/stylesheet.qss")));
+        Camera* ridi = mVolumes.mountSettings(CameraCards::kRidi, settings(CameraCards::kRidi, "1700 V1.00"));
+        QVERIFY(ridi);
+        offer(ridi, QStringLiteral("missing.bin"), mImageMd5);
+        FirmwareUpdateDialog dialog(ridi, nullptr, QString());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(ridi->mUpdateInfo.mDownloadFailed, 20000);
+        child<QPushButton>(&dialog, "mFirmwareUpdateButton")->click();
+        auto* view = child<VWebView>(&dialog, "mSuccessWebView");
+        QTRY_VERIFY(view->pageText().contains(QLatin1String("www.travlen.example")));
+        const QWebElement link = view->page()->mainFrame()->findFirstElement(QStringLiteral("a span"));
+        QVERIFY(!link.isNull());
+        const QRegularExpressionMatch rgb = QRegularExpression(QStringLiteral("rgb\\((\\d+), (\\d+), (\\d+)\\)"))
+                                                .match(link.styleProperty(QStringLiteral("color"),
+                                                                          QWebElement::ComputedStyle));
+        QVERIFY(rgb.hasMatch());
+        const QColor given(rgb.captured(1).toInt(), rgb.captured(2).toInt(), rgb.captured(3).toInt());
+        const MwTest::TextContrast contrast =
+            MwTest::measureText(MwTest::grabAsShown(view, link.geometry()), 3, given);
+        MwTest::saveLook(view, QStringLiteral("firmware-failure"));
+        child<QPushButton>(&dialog, "mSuccessOkButton")->click();
+        qApp->setStyleSheet(QString());
+        qInfo("firmware failure link: %s", qPrintable(contrast.describe()));
+        QVERIFY2(contrast.ratio >= 3.0, qPrintable(contrast.describe()));
     }
 
     // Leaving before the download has ended aborts the transfer and

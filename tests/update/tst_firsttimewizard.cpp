@@ -308,7 +308,9 @@ private slots:
         QVERIFY(ridi);
         FirstTimeExperienceDialog wizard(ridi);
         wizard.init();
-        QCOMPARE(wizard.windowTitle(), QStringLiteral("Welcome"));
+        const QString name = ridi->cameraName().isEmpty() ? ridi->cameraTypeAsString() : ridi->cameraName();
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(wizard.windowTitle(), QStringLiteral("Welcome - ") + name);
         QCOMPARE(wizard.size(), QSize(698, 520));
         const int answer = runWizard(wizard, [&](QDialog* dialog) {
             auto shown = [dialog](const char* name) { return child<QWidget>(dialog, name)->isVisible(); };
@@ -321,7 +323,7 @@ private slots:
                 return;
             }
             QTest::mouseClick(child<QPushButton>(dialog, "mWizardNextButton"), Qt::LeftButton);
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("Configure Camera"));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Configure Camera - ") + name);
             QVERIFY(shown("mWizardOkButton"));
             QVERIFY(!shown("mWizardNextButton") && !shown("mWizardExitButton") && !shown("mWizardBackButton"));
             QVERIFY(!shown("mWizardProgressFrame"));
@@ -339,6 +341,32 @@ private slots:
             QCOMPARE(after, savedSettings(card, "60"));
         else
             QCOMPARE(after, card);
+    }
+
+    // Two new cameras each get a wizard that names them, in the title and
+    // on both pages, the name shown as written on the card.
+    void wizardNamesItsCamera_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("plain") << QByteArray("Front");
+        QTest::newRow("markup stays text") << QByteArray("<b>Rear</b>");
+    }
+    void wizardNamesItsCamera()
+    {
+        QFETCH(QByteArray, name);
+        Camera* ridi = mVolumes.mountSettings(CameraCards::kRidi,
+                                              CameraCards::Volumes::withLine(ridiCard(), "CAMERA NAME:", name));
+        QVERIFY(ridi);
+        QCOMPARE(ridi->cameraName(), QString::fromUtf8(name));
+        FirstTimeExperienceDialog wizard(ridi);
+        wizard.init();
+        QCOMPARE(wizard.windowTitle(), QStringLiteral("Welcome - ") + QString::fromUtf8(name));
+        for (const char* pageName : {"WelcomePage", "ConfigurePage"}) {
+            auto* title = child<QWidget>(&wizard, pageName)->findChild<QLabel*>(QStringLiteral("mFteTitleText"));
+            QVERIFY(title);
+            QVERIFY2(title->text().endsWith(QStringLiteral(" - ") + QString::fromUtf8(name)), qPrintable(title->text()));
+            QCOMPARE(title->textFormat(), Qt::PlainText);
+        }
     }
 
     // A card that takes no write: the user is told, the wizard still ends
@@ -393,7 +421,9 @@ private slots:
         {
             FirstTimeExperienceDialog wizard(camera);
             wizard.init();
-            QCOMPARE(wizard.windowTitle(), QStringLiteral("~Welcome"));
+            const QString name =
+                camera->cameraName().isEmpty() ? camera->cameraTypeAsString() : camera->cameraName();
+            QCOMPARE(wizard.windowTitle(), QStringLiteral("~Welcome - ") + name);
             QCOMPARE(child<QPushButton>(&wizard, "mWizardNextButton")->text(), QStringLiteral("~Get Started"));
             QCOMPARE(child<QPushButton>(&wizard, "mWizardOkButton")->text(), QStringLiteral("~Save && Close"));
             for (const char* pageName : {"WelcomePage", "ConfigurePage"}) {
@@ -414,7 +444,7 @@ private slots:
             const QStringList modes = itemTexts(child<QComboBox>(&wizard, "mVideoMode1ComboBox"));
             QVERIFY2(modes.contains(QStringLiteral("Action HD - 720p~ / 60fps")), qPrintable(modes.join(',')));
             emit wizard.advancingToPage(1);
-            QCOMPARE(wizard.windowTitle(), QStringLiteral("~Configure Camera"));
+            QCOMPARE(wizard.windowTitle(), QStringLiteral("~Configure Camera - ") + name);
             QCOMPARE(child<QPushButton>(&wizard, "mWizardNextButton")->text(), QStringLiteral("~Next"));
         }
         QCoreApplication::removeTranslator(&mock);
