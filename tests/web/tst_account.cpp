@@ -14,6 +14,7 @@
 #include "JsonObjectRecords.h"
 #include "MwTestSupport.h"
 #include "VPasswordScrambler.h"
+#include "VStringUtils.h"
 #include "WebTestFixture.h"
 
 using WebTest::Fixture;
@@ -151,7 +152,9 @@ private slots:
         QTest::newRow("keyring, zero byte when scrambled") << zero << true << zero;
         QTest::newRow("no keyring, Latin-1") << latin1 << false << latin1;
         QTest::newRow("no keyring, zero byte when scrambled") << zero << false << zero;
-        QTest::newRow("no keyring, other scripts") << scripts << false << QStringLiteral("??????-??-??");
+        QTest::newRow("no keyring, other scripts") << scripts << false << scripts;
+        const QString scriptsAndZero = passwordScrambledToZero() + scripts;
+        QTest::newRow("no keyring, other scripts after a zero byte") << scriptsAndZero << false << scriptsAndZero;
     }
     void passwordsComeBack()
     {
@@ -204,6 +207,36 @@ private slots:
         QCOMPARE(VPasswordScrambler::unscramble(VPasswordScrambler::scramble(QStringLiteral("abc"))),
                  QStringLiteral("abc"));
         QVERIFY(VPasswordScrambler::scramble(QStringLiteral("abc")) != QStringLiteral("abc"));
+    }
+
+    // Entries stored in the scrambled form of earlier releases (the Latin-1
+    // bytes of the password) read as before, and a Latin-1 password is
+    // still written in that form.
+    void earlierScrambledFormReadsAsBefore()
+    {
+        const QSettings builtIn(QString::fromLatin1(VAppSettings::kDefaultSettingsResource), QSettings::IniFormat);
+        const auto earlierForm = [&builtIn](const QString& password) {
+            QByteArray bytes = password.toLatin1();
+            QByteArray salt = builtIn.value(QStringLiteral("CredentialStoreSalt")).toString().toLatin1();
+            VStringUtils::encryptStringWithXor(bytes, builtIn.value(QStringLiteral("CredentialStoreKey")).toString().toLatin1(),
+                                               salt);
+            return QString::fromLatin1(bytes.constData(), bytes.size());
+        };
+        const QString latin1 = QStringLiteral("Pässwörd-ß-é");
+        QCOMPARE(VPasswordScrambler::scramble(latin1), earlierForm(latin1));
+        QCOMPARE(VPasswordScrambler::unscramble(earlierForm(latin1)), latin1);
+        // What earlier releases made of other characters stays as it was.
+        QCOMPARE(VPasswordScrambler::unscramble(earlierForm(QStringLiteral("пароль-x"))), QStringLiteral("??????-x"));
+
+        VCredentialStore::install(&mNoKeyring);
+        stored()->setValue(QStringLiteral("username"), QStringLiteral("old"));
+        stored()->setValue(QStringLiteral("id"), QStringLiteral("U9"));
+        stored()->setValue(QStringLiteral("password"), earlierForm(latin1));
+        VUser user;
+        QVERIFY(user.loadPreferences(true));
+        QCOMPARE(user.password(QString()), latin1);
+        QVERIFY(user.savePreferences());
+        QCOMPARE(stored()->value(QStringLiteral("password")).toString(), earlierForm(latin1));
     }
 
     // A scrambled value of an older store moves into the keyring.
