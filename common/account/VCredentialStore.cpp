@@ -42,12 +42,14 @@ void VCredentialStore::warnOnceIfUnavailable()
                    "settings file (mode 0600).";
 }
 
-bool VMemoryCredentialStore::read(const QString& key, QString* secret)
+VCredentialStore::ReadResult_t VMemoryCredentialStore::read(const QString& key, QString* secret)
 {
-    if (!mAvailable || !mEntries.contains(key))
-        return false;
+    if (!mAvailable || mReadsFail)
+        return ReadFailed;
+    if (!mEntries.contains(key))
+        return ReadMissing;
     *secret = mEntries.value(key);
-    return true;
+    return ReadFound;
 }
 
 bool VMemoryCredentialStore::write(const QString& key, const QString& secret)
