@@ -387,6 +387,23 @@ private slots:
         QCOMPARE(widget.result(), 3);
     }
 
+    // A login that gets no answer after a look-up that did: the
+    // connection-error box, and no connection recorded.
+    void loginWithoutAnswerBringsTheBox()
+    {
+        mAuth.fake.setFault(QStringLiteral("/v1/users/U7"), MwTest::HttpRoute::closeEarly());
+        SignInWidget widget;
+        QSignalSpy success(&widget, &SignInWidget::signInRegisterSuccess);
+        signIn(&widget, QString::fromLatin1(kOddEmail), QString::fromLatin1(kOddPassword));
+        QCOMPARE(success.size(), 0);
+        QVERIFY(!requestsTo("POST", "/v1/users/U7").isEmpty());
+        QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("QMessageBox")});
+        QCOMPARE(mAuth.asked.first().title, QStringLiteral("Connection error"));
+        QVERIFY(!VApplication::haveInternet());
+        QVERIFY(widget.mSignInErrorLabel->isHidden());
+        QVERIFY(widget.mTravlenSignInButton->isEnabled());
+    }
+
     // Showing the page that shows empties only its password and announces nothing.
     void samePageAgain()
     {
@@ -448,7 +465,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::newRow("empty e-mail") << false << "" << "";
         QTest::newRow("short password, sign-up") << true << "a@example.com" << "12345";
-        QTest::newRow("refused look-up") << false << "nobody@example.org" << "123456";
+        QTest::newRow("look-up without an answer") << false << "nobody@example.org" << "123456";
     }
     void noInternetBringsTheBox()
     {
@@ -456,6 +473,7 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, password);
         VApplication::setHaveInternet(false);
+        mAuth.fake.setFault(lookUpPath(email), MwTest::HttpRoute::closeEarly());
         SignInWidget widget;
         if (registerPage)
             signUp(&widget, email, QStringLiteral("ab"), password);
@@ -470,6 +488,19 @@ private slots:
         QVERIFY(markedFields(&widget).isEmpty());
         QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
         QVERIFY(!widget.mRegisterSpinnerWidget->isSpinning());
+    }
+
+    // A refused look-up is the service's answer: it records the connection,
+    // and the refusal shows under the fields.
+    void refusedLookUpRecordsTheConnection()
+    {
+        VApplication::setHaveInternet(false);
+        SignInWidget widget;
+        signIn(&widget, QStringLiteral("nobody@example.org"), QStringLiteral("123456"));
+        QVERIFY(mAuth.asked.isEmpty());
+        QVERIFY(VApplication::haveInternet());
+        QCOMPARE(widget.mSignInErrorLabel->text(),
+                 QStringLiteral("The email and password were not recognized by travlen.example."));
     }
 
     void facebookFrames_data()
