@@ -658,7 +658,7 @@ private slots:
     {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("faultPath");
-        QTest::addColumn<int>("fault"); // 0 none, 1 silent, 2 not JSON, 3 status 500, 4 a user without id
+        QTest::addColumn<int>("fault"); // 0 none, 1 silent, 2 not JSON, 3 status 500, 4 a user without id, 5 closed
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("lookUps");
         QTest::addColumn<QStringList>("resets");
@@ -670,6 +670,11 @@ private slots:
         QTest::newRow("unknown e-mail") << "nobody@example.org" << QString() << 0 << noMatch << 1 << QStringList();
         QTest::newRow("look-up not JSON") << known << lookUpPath(known) << 2 << noMatch << 1 << QStringList();
         QTest::newRow("look-up without id") << known << lookUpPath(known) << 4 << noMatch << 1 << QStringList();
+        // A look-up that got no answer says that the service cannot be reached.
+        QTest::newRow("look-up silent") << known << lookUpPath(known) << 1 << connection << 1 << QStringList();
+        QTest::newRow("look-up answered 500") << known << lookUpPath(known) << 3 << connection << 1 << QStringList();
+        QTest::newRow("look-up closed without an answer") << known << lookUpPath(known) << 5 << connection << 1
+                                                          << QStringList();
         QTest::newRow("reset answered 500") << known << resetPath << 3 << connection << 1 << QStringList();
         QTest::newRow("reset silent") << known << resetPath << 1 << connection << 1 << QStringList();
         QTest::newRow("blank at the end") << known + QLatin1Char(' ') << QString() << 0
@@ -695,12 +700,16 @@ private slots:
         else if (fault == 4)
             mAuth.fake.setFault(faultPath, MwTest::HttpRoute::text(200, "{\"user\":{\"display_name\":\"Rider\"}}",
                                                                    "application/json"));
+        else if (fault == 5)
+            mAuth.fake.setFault(faultPath, MwTest::HttpRoute::closeEarly());
         ForgotPasswordDialog dialog;
         Ui_ForgotYourPasswordDialog& ui = dialog.ui();
         QCOMPARE(dialog.size(), QSize(400, 220));
         ui.mEmailEdit->setText(email);
         ui.mSendEmailButton->click();
-        QCOMPARE(requestsTo("GET", "/users/api_find_by_email/").size(), lookUps);
+        // The network layer may try a connection closed without an answer once more.
+        const int lookUpsSent = requestsTo("GET", "/users/api_find_by_email/").size();
+        QVERIFY(lookUpsSent == lookUps || (fault == 5 && lookUpsSent == lookUps + 1));
         QCOMPARE(mAuth.fake.resetRequests().mid(resetsBefore.size()), resets);
         if (!error.isEmpty()) {
             QCOMPARE(ui.mGetPasswordStackedWidget->currentWidget(), ui.mEmailPasswordPage);
