@@ -378,13 +378,42 @@ private slots:
     void fieldLimits()
     {
         SignInWidget widget;
-        QCOMPARE(widget.mSignInEmailEdit->maxLength(), 40);
+        QCOMPARE(widget.mSignInEmailEdit->maxLength(), 254);
         QCOMPARE(widget.mRegisterEmailEdit->maxLength(), 254);
         QCOMPARE(widget.mRegisterUsernameEdit->maxLength(), 40);
         QCOMPARE(widget.mSignInPasswordEdit->echoMode(), QLineEdit::Password);
         QCOMPARE(widget.mRegisterPasswordEdit->echoMode(), QLineEdit::Password);
         QCOMPARE(widget.mSignInRegisterStackedWidget->currentWidget(), widget.mSignInPage);
         QCOMPARE(widget.result(), 3);
+    }
+
+    // An address of more than 40 characters signs up and then signs in
+    // with the same address (the limit of an address is 254 wherever one
+    // is typed).
+    void longAddressSignsUpAndSignsIn()
+    {
+        const QString address = QString(48, QLatin1Char('l')) + QStringLiteral("@example.org");
+        QCOMPARE(address.size(), 60);
+        SignInWidget widget;
+        QSignalSpy success(&widget, &SignInWidget::signInRegisterSuccess);
+        signUp(&widget, address, QStringLiteral("longname"), QString::fromLatin1(kNewPassword));
+        QCOMPARE(success.size(), 1);
+        const QString newId = widget.userId();
+        QVERIFY(!newId.isEmpty());
+        QCOMPARE(mAuth.fake.user(newId).email, address);
+
+        mAuth.user()->signOut(QString());
+        QSignalSpy complete(&widget, &SignInWidget::signInRegisterComplete);
+        widget.setPage(SignInWidget::kSignInPageName, true);
+        QTest::keyClicks(widget.mSignInEmailEdit, address);
+        QCOMPARE(widget.mSignInEmailEdit->text(), address);
+        widget.mSignInPasswordEdit->setText(QString::fromLatin1(kNewPassword));
+        widget.mTravlenSignInButton->click();
+        QCOMPARE(complete.size(), 1);
+        QCOMPARE(widget.userId(), newId);
+        QCOMPARE(mAuth.user()->id(), newId);
+        QCOMPARE(mAuth.user()->email(QString()), address);
+        QCOMPARE(requestsTo("GET", "/users/api_find_by_email/").last().path, lookUpPath(address).toUtf8());
     }
 
     // A login that gets no answer after a look-up that did: the
