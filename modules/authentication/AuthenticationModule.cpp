@@ -399,10 +399,19 @@ int AuthenticationModule::runSignInDialog(VUser* user, SubViewType_t type, const
     const bool created = !dialog;
     if (created)
         dialog = new Dialog(mainWidget);
-    dialog->setWindowTitle(mWindowTitle);
-    open(dialog.data());
-    if (wait)
+    if (dialog->isVisible()) {
+        // Opened by a sign-in further up (events run while it is shown):
+        // opening it again would clear what the user is typing. This
+        // sign-in takes that dialog's outcome instead.
+        QLOG_INFO() << qUtf8Printable(
+            QStringLiteral("AuthenticationModule: %1 is already open; waiting for its outcome.").arg(QLatin1String(name)));
         waitForDialog(dialog, name);
+    } else {
+        dialog->setWindowTitle(mWindowTitle);
+        open(dialog.data());
+        if (wait)
+            waitForDialog(dialog, name);
+    }
     int result = 1;
     if (dialog && dialog->result() == 0 && account) {
         QLOG_INFO() << qUtf8Printable(QStringLiteral("AuthenticationModule: %1 succeeded.").arg(QLatin1String(name)));

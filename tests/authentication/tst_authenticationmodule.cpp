@@ -223,6 +223,51 @@ private slots:
         QCOMPARE(mAuth.capture.count(refusal), refusalsBefore);
     }
 
+    // A second sign-in while the sign-in dialog is open waits for that
+    // dialog's outcome: the dialog is not opened again and what the user is
+    // typing stays.
+    void secondSignInWaitsForTheOpenDialog()
+    {
+        const QString typed = QString::fromLatin1(AuthTest::kPassword);
+        QPointer<SignInDialog> shown;
+        int second = -1;
+        bool typingKept = false;
+        bool secondWaited = false;
+        int opened = 0;
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            ++opened;
+            shown = qobject_cast<SignInDialog*>(request.dialog);
+            if (!shown || opened > 1)
+                return int(QDialog::Rejected);
+            shown->show();
+            SignInWidget* widget = shown->ui().mSignInRegisterWidget;
+            widget->mSignInEmailEdit->setText(QString::fromLatin1(AuthTest::kEmail));
+            widget->mSignInPasswordEdit->setText(typed);
+            QTimer::singleShot(0, shown, [&, widget] {
+                // Runs while the second sign-in waits.
+                QTimer::singleShot(0, widget, [&, widget] {
+                    secondWaited = second == -1;
+                    typingKept = widget->mSignInPasswordEdit->text() == typed;
+                    widget->mTravlenSignInButton->click();
+                });
+                second = mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false);
+            });
+            if (!QTest::qWaitFor([&] { return second != -1; }, 20000))
+                return int(QDialog::Rejected);
+            return shown ? shown->QDialog::result() : int(QDialog::Rejected);
+        };
+        QCOMPARE(mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false), 0);
+        QCOMPARE(opened, 1);
+        QVERIFY(secondWaited);
+        QVERIFY(typingKept);
+        QCOMPARE(second, 0);
+        QVERIFY(mAuth.capture.contains(
+            QStringLiteral("AuthenticationModule: SignInDialog is already open; waiting for its outcome.")));
+        QVERIFY(!mAuth.capture.contains(QStringLiteral("Recursive call")));
+        QCOMPARE(mAuth.user()->id(), QString::fromLatin1(AuthTest::kUserId));
+        QCOMPARE(mAuth.user()->password(QString()), typed);
+    }
+
     // The running session's task turns an accepted login into a rejection.
     void mockFailureFromTheSession()
     {
