@@ -11,6 +11,7 @@ namespace
 VCredentialStore* gInstalled = nullptr;
 std::unique_ptr<VCredentialStore> gSystem;
 bool gWarned = false;
+bool gNoticeTaken = false;
 
 const char kKeyringService[] = "Travlen";
 } // namespace
@@ -31,6 +32,7 @@ void VCredentialStore::install(VCredentialStore* store)
 {
     gInstalled = store;
     gWarned = false;
+    gNoticeTaken = false;
 }
 
 void VCredentialStore::warnOnceIfUnavailable()
@@ -40,6 +42,14 @@ void VCredentialStore::warnOnceIfUnavailable()
     gWarned = true;
     QLOG_WARN() << "VCredentialStore: no desktop keyring was found; passwords are kept scrambled in the user's "
                    "settings file (mode 0600).";
+}
+
+bool VCredentialStore::takeUnavailableNotice()
+{
+    if (gNoticeTaken || current()->isAvailable())
+        return false;
+    gNoticeTaken = true;
+    return true;
 }
 
 VCredentialStore::ReadResult_t VMemoryCredentialStore::read(const QString& key, QString* secret)

@@ -33,6 +33,9 @@ public:
     static void install(VCredentialStore* store);
     // Without a keyring: one WARN line per run (per installed store) saying so.
     static void warnOnceIfUnavailable();
+    // Whether the user is to be told now that passwords are kept without a
+    // keyring: true once per run (per installed store) while there is none.
+    static bool takeUnavailableNotice();
 };
 
 // Keeps the entries in memory; for tests. Made unavailable it stands for a

@@ -433,6 +433,41 @@ private slots:
         QVERIFY(widget.mTravlenSignInButton->isEnabled());
     }
 
+    // Without a keyring the dialog says once that the password is kept in
+    // the settings file.
+    void keyringNoticeShowsOnce_data()
+    {
+        QTest::addColumn<bool>("keyring");
+        QTest::newRow("keyring") << true;
+        QTest::newRow("no keyring") << false;
+    }
+    void keyringNoticeShowsOnce()
+    {
+        QFETCH(bool, keyring);
+        VMemoryCredentialStore noKeyring(false);
+        if (!keyring)
+            VCredentialStore::install(&noKeyring);
+        QList<bool> shown;
+        SignInDialog dialog;
+        mAuth.respond = [&](const VModalResponder::Request&) {
+            shown << !dialog.ui().mKeyringNoticeLabel->isHidden();
+            return int(QDialog::Rejected);
+        };
+        dialog.setPage(SignInDialogPageSignIn);
+        dialog.setPage(SignInDialogPageSignUp);
+        SignInDialog another;
+        mAuth.respond = [&](const VModalResponder::Request&) {
+            shown << !another.ui().mKeyringNoticeLabel->isHidden();
+            return int(QDialog::Rejected);
+        };
+        another.setPage(SignInDialogPageSignIn);
+        VCredentialStore::install(&mAuth.mKeyring);
+        QCOMPARE(shown, (QList<bool>{!keyring, false, false}));
+        QCOMPARE(dialog.ui().mKeyringNoticeLabel->text(),
+                 QStringLiteral("No system keyring was found: your password is kept scrambled in your settings file, "
+                                "readable by you only."));
+    }
+
     // Showing the page that shows empties only its password and announces nothing.
     void samePageAgain()
     {
