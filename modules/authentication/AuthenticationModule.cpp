@@ -9,6 +9,7 @@
 #include <AbstractSharingService.h>
 #include <DirectSharingService.h>
 #include <QsLog.h>
+#include <VAnswerLimit.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
 #include <VApplicationWindow.h>
@@ -49,6 +50,14 @@ QString xmlEscaped(const QString& text)
         }
     }
     return escaped;
+}
+
+// The answer's body as the log may show it; empty past the size bound.
+QString answerForLog(QNetworkReply* reply)
+{
+    QByteArray answer;
+    VAnswerLimit::read(reply, answer);
+    return VHttpDumpFile::bodyForLog(answer);
 }
 
 bool isOwnService(const QString& service)
@@ -193,6 +202,8 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
     // Qt gives a plain post() a content type of its own; the login sends none.
     auto manager = std::make_unique<QNetworkAccessManager>();
     QNetworkReply* reply = manager->sendCustomRequest(request, "POST", body);
+    // Only the status counts; the body is logged, within the size bound.
+    VAnswerLimit::watch(reply);
 
     EngineLogin login;
     login.limit = TravlenApplication::travlenComResponseTimeoutMs();
@@ -222,7 +233,7 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
         if (app && app->autoSessionParameterValueBoolean(QStringLiteral("mockfail-engineauthentication"), false,
                                                          nullptr)) {
             QLOG_WARN() << qUtf8Printable(QStringLiteral("Mock error authenticating against the engine. Response: ")
-                                          + VHttpDumpFile::bodyForLog(reply->readAll()));
+                                          + answerForLog(reply));
             user->signOut(DirectSharingService::kTravlenUploadService);
         } else {
             QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): login was successful.";
@@ -232,7 +243,7 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
         QLOG_WARN() << qUtf8Printable(
             QStringLiteral("AuthenticationModule::doEngineAuthentication: Error authenticating against the "
                            "engine. Response: ")
-            + VHttpDumpFile::bodyForLog(reply->readAll()));
+            + answerForLog(reply));
         user->signOut(DirectSharingService::kTravlenUploadService);
     } else {
         QLOG_WARN() << "AuthenticationModule::doEngineAuthentication(): no verdict from the service (HTTP status"

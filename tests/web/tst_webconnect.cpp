@@ -349,6 +349,45 @@ private slots:
         QCOMPARE(mWeb.capture.count(QStringLiteral("JsonCall::onRequestTimeout(): request timed out.")), 1);
     }
 
+    // An answer past the size bound ("MaxAnswerBytes", 4 MiB by default)
+    // ends the call with a bad-response result as it arrives: the body is
+    // never held whole, and nothing throws.
+    void oversizedAnswerFailsTheCall_data()
+    {
+        QTest::addColumn<QByteArray>("limit"); // empty: the default
+        QTest::addColumn<qint64>("announced"); // 0: the body's own length
+        QTest::addColumn<int>("bodyBytes");
+        QTest::newRow("300 MB announced") << QByteArray() << qint64(300) * 1000 * 1000 << 1024;
+        QTest::newRow("5 MiB sent") << QByteArray() << qint64(0) << 5 * 1024 * 1024;
+        QTest::newRow("over a bound of 1000 bytes") << QByteArray("1000") << qint64(0) << 4000;
+    }
+    void oversizedAnswerFailsTheCall()
+    {
+        QFETCH(QByteArray, limit);
+        QFETCH(qint64, announced);
+        QFETCH(int, bodyBytes);
+        if (!limit.isEmpty())
+            QVERIFY(mWeb.writeSettings("MaxAnswerBytes=" + limit));
+        QByteArray body = "{\"user\":{\"id\":\"U1\",\"display_name\":\"";
+        body += QByteArray(bodyBytes, 'x') + "\"}}";
+        MwTest::HttpRoute route = MwTest::HttpRoute::text(200, body, "application/json");
+        if (announced > 0)
+            route.headers.append({QByteArrayLiteral("Content-Length"), QByteArray::number(announced)});
+        mWeb.fake.setFault(QStringLiteral("/users/U1.json"), route);
+        mWeb.capture.clear();
+        JsonCall* call = get(kJsonObjectType_User, QStringLiteral("U1"));
+        if (!limit.isEmpty())
+            QVERIFY(mWeb.writeSettings());
+        QCOMPARE(int(call->result()), 5);
+        QVERIFY(!call->jsonObject());
+        QVERIFY(mWeb.capture.contains(QStringLiteral("JsonCall::processServerResponse(): the answer is larger than")));
+        // Answers within the bound still read.
+        mWeb.fake.clearFaults();
+        JsonCall* next = get(kJsonObjectType_User, QStringLiteral("U1"));
+        QCOMPARE(int(next->result()), 0);
+        delete next->jsonObject();
+    }
+
     // A certificate that is not trusted fails the call: nothing goes out
     // over the connection.
     void untrustedCertificateFailsTheCall()
