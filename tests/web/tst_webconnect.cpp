@@ -10,6 +10,7 @@
 #include "JsonObjectAsset.h"
 #include "JsonObjectRecords.h"
 #include "MwTestSupport.h"
+#include "TravlenApplication.h"
 #include "WebTestFixture.h"
 
 using WebTest::Fixture;
@@ -347,6 +348,35 @@ private slots:
         QCOMPARE(int(call->result()), 2);
         QVERIFY(!call->jsonObject());
         QCOMPARE(mWeb.capture.count(QStringLiteral("JsonCall::onRequestTimeout(): request timed out.")), 1);
+    }
+
+    // One reading of "TravlenComResponseTimeout" for every wait: values
+    // that are not a positive whole number of seconds give the default,
+    // large ones are held to a day.
+    void responseTimeoutSetting_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("milliseconds");
+        QTest::newRow("7") << QByteArray("7") << 7000;
+        QTest::newRow("0") << QByteArray("0") << 150000;
+        QTest::newRow("abc") << QByteArray("abc") << 150000;
+        QTest::newRow("2.5") << QByteArray("2.5") << 150000;
+        QTest::newRow("-1") << QByteArray("-1") << 150000;
+        QTest::newRow("empty") << QByteArray() << 150000;
+        QTest::newRow("3000000") << QByteArray("3000000") << 86400000;
+        QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999999") << 150000;
+    }
+    void responseTimeoutSetting()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, milliseconds);
+        QVERIFY(mWeb.writeSettings("TravlenComResponseTimeout=" + value));
+        const int own = TravlenApplication::travlenComResponseTimeoutMs();
+        const WebConnectModule module(nullptr, nullptr);
+        const int calls = module.config().timeoutMs;
+        QVERIFY(mWeb.writeSettings());
+        QCOMPARE(own, milliseconds);
+        QCOMPARE(calls, milliseconds);
     }
 
     // An answer past the size bound ("MaxAnswerBytes", 4 MiB by default)
