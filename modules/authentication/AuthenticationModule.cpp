@@ -246,8 +246,9 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
             + answerForLog(reply));
         user->signOut(DirectSharingService::kTravlenUploadService);
     } else {
+        // The error's text would name the address, which holds the user id.
         QLOG_WARN() << "AuthenticationModule::doEngineAuthentication(): no verdict from the service (HTTP status"
-                    << status << reply->errorString() << "); the credentials are kept.";
+                    << status << ", network error" << int(reply->error()) << "); the credentials are kept.";
     }
     // A request still running is abandoned with its access manager.
     delete reply;

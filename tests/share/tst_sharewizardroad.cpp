@@ -287,7 +287,9 @@ private slots:
                               MwTest::HttpRoute::closeEarly());
         road.finishWizard = false;
         road.shareFromFileMenu(movie);
-        QCOMPARE(road.site.clientLoginRequests().size(), 1);
+        // The network layer may try a connection closed without an answer once more.
+        const int logins = road.site.clientLoginRequests().size();
+        QVERIFY(logins == 1 || (!answered && logins == 2));
         QCOMPARE(VApplication::haveInternet(), answered);
         if (answered) {
             QCOMPARE(road.asked, QStringList{"wizard"});
