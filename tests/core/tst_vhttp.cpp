@@ -281,7 +281,7 @@ private slots:
         mServer.setRoute("/size/fits", HttpRoute::text(200, QByteArray(1000, 'a')));
         mServer.setRoute("/size/announced", HttpRoute::text(200, QByteArray(200000, 'b')));
         HttpRoute chunked;
-        chunked.headers.append({"Transfer-Encoding", "chunked"});
+        chunked.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
         for (int i = 0; i < 200; ++i)
             chunked.body += "3e8\r\n" + QByteArray(1000, 'c') + "\r\n";
         chunked.body += "0\r\n\r\n";
