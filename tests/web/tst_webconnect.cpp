@@ -385,11 +385,13 @@ private slots:
     void oversizedAnswerFailsTheCall_data()
     {
         QTest::addColumn<QByteArray>("limit"); // empty: the default
-        QTest::addColumn<qint64>("announced"); // 0: the body's own length
+        QTest::addColumn<qint64>("announced"); // 0: the body's own length; -1: none (chunked)
         QTest::addColumn<int>("bodyBytes");
         QTest::newRow("300 MB announced") << QByteArray() << qint64(300) * 1000 * 1000 << 1024;
         QTest::newRow("5 MiB sent") << QByteArray() << qint64(0) << 5 * 1024 * 1024;
+        QTest::newRow("5 MiB sent without a length") << QByteArray() << qint64(-1) << 5 * 1024 * 1024;
         QTest::newRow("over a bound of 1000 bytes") << QByteArray("1000") << qint64(0) << 4000;
+        QTest::newRow("over a bound of 1000 bytes, without a length") << QByteArray("1000") << qint64(-1) << 4000;
     }
     void oversizedAnswerFailsTheCall()
     {
@@ -401,8 +403,13 @@ private slots:
         QByteArray body = "{\"user\":{\"id\":\"U1\",\"display_name\":\"";
         body += QByteArray(bodyBytes, 'x') + "\"}}";
         MwTest::HttpRoute route = MwTest::HttpRoute::text(200, body, "application/json");
-        if (announced > 0)
+        if (announced > 0) {
             route.headers.append({QByteArrayLiteral("Content-Length"), QByteArray::number(announced)});
+        } else if (announced < 0) {
+            // One chunk: no length is announced before the body.
+            route.headers.append({QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("chunked")});
+            route.body = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+        }
         mWeb.fake.setFault(QStringLiteral("/users/U1.json"), route);
         mWeb.capture.clear();
         JsonCall* call = get(kJsonObjectType_User, QStringLiteral("U1"));
