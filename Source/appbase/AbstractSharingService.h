@@ -8,8 +8,8 @@
 // A client that signs in to a video site and uploads one movie at a time.
 //
 // Sign-in: authenticate(), then authOver() once the answer was handled,
-// signed in or not; error() comes before it when the site refused the
-// account or the network failed.
+// signed in or not (isAuthenticated() tells which); error() comes before it
+// when the site refused the account or the network failed.
 // Upload: setVideoParameters(), then upload(); after true, uploadProgress()
 // follows the request body and uploadOver() comes once, with the page URL
 // of the new video or an empty text; error() comes before it on a network
@@ -24,6 +24,8 @@ public:
     AbstractSharingService() : QObject(nullptr) {}
 
     virtual void authenticate() = 0;
+    // Whether the last sign-in ended with a token of the site.
+    virtual bool isAuthenticated() const = 0;
     virtual bool upload() = 0;
     virtual void cancelUpload() = 0;
     virtual AbstractVideoData* getVideoData() = 0;

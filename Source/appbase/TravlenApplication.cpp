@@ -275,12 +275,12 @@ bool TravlenApplication::isTravlenHost(const QString& host)
 
 int TravlenApplication::travlenComResponseTimeoutMs()
 {
-    // A value that is not a positive number of seconds means the default.
+    // A value that is not a positive whole number of seconds means the
+    // default; a day at most, so that the milliseconds fit every timer.
     const int kDefaultSeconds = 150;
-    bool ok = false;
-    const int seconds =
-        VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), kDefaultSeconds).toInt(&ok);
-    return (ok && seconds > 0 ? seconds : kDefaultSeconds) * 1000;
+    const int kMaxSeconds = 24 * 60 * 60;
+    return VAppSettings::positiveIntValue(QStringLiteral("TravlenComResponseTimeout"), kDefaultSeconds, kMaxSeconds)
+           * 1000;
 }
 
 bool TravlenApplication::isTravlenUrl(const QString& url)

@@ -71,7 +71,9 @@ public:
     static void setLocalHostIsTravlenForTesting(bool on);
     static bool isTravlenUrl(const QString& url);
     // The longest wait for an answer of the maker's service or of Facebook,
-    // in milliseconds: "TravlenComResponseTimeout" seconds (150 by default).
+    // in milliseconds: "TravlenComResponseTimeout" seconds (150 when unset or
+    // not a positive whole number, a day at most). The one reader of the
+    // setting.
     static int travlenComResponseTimeoutMs();
 
     bool pingServer(const QString& urlKey, const QList<QPair<QString, QString>>& pairs);

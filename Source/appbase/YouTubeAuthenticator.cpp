@@ -4,6 +4,7 @@
 #include "ReplyTimeout.h"
 #include "YouTubeService.h"
 
+#include <VAnswerLimit.h>
 #include <VAppSettings.h>
 
 #include <QNetworkAccessManager>
@@ -60,6 +61,7 @@ void YouTubeAuthenticator::authenticate()
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = mNetwork->post(request, mRequestBody);
+    VAnswerLimit::watch(reply);
     connect(reply, &QNetworkReply::finished, this, &YouTubeAuthenticator::authFinished);
     connect(reply, &QNetworkReply::errorOccurred, mService,
             &YouTubeService::networkError);
@@ -72,7 +74,9 @@ void YouTubeAuthenticator::authFinished()
     auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (!reply)
         return;
-    const QByteArray body = reply->readAll();
+    // An answer past the size bound was ended and reads as empty.
+    QByteArray body;
+    VAnswerLimit::read(reply, body);
     disconnect(reply, nullptr, this, nullptr);
     disconnect(reply, nullptr, mService, nullptr);
     reply->close();

@@ -227,6 +227,14 @@ QString YouTubeService::networkErrorMessage(QNetworkReply::NetworkError code)
     }
 }
 
+bool YouTubeService::isNoAnswerMessage(const QString& message)
+{
+    static const QStringList kNoAnswer{QStringLiteral("Network Connection Error"), QStringLiteral("Operation Aborted"),
+                                       QStringLiteral("SSL Error"), QStringLiteral("Proxy Connection Error"),
+                                       QStringLiteral("Proxy Authentication Error"), QStringLiteral("Unknown Error")};
+    return kNoAnswer.contains(message);
+}
+
 bool YouTubeService::reportNetworkError(QNetworkReply::NetworkError code)
 {
     const QString message = networkErrorMessage(code);

@@ -40,13 +40,18 @@ public:
     QString getDeveloperKey() const;
     // The token of the last successful sign-in; empty when none.
     QString getAuthString() const;
-    bool isAuthenticated() const;
+    bool isAuthenticated() const override;
 
     // The wait for a sign-in answer (10 s unless changed; 0: no bound).
     void setAuthTimeout(int ms);
 
     // The message for a network error code.
     static QString networkErrorMessage(QNetworkReply::NetworkError code);
+    // Whether an error message tells of a request that got no judgement of
+    // the site: every network-layer message except "Remote Content Error"
+    // (a 4xx answer). "Unknown Error" counts among them: it stands for the
+    // server failures (5xx) as well as for failures without any answer.
+    static bool isNoAnswerMessage(const QString& message);
     // Writes certificate errors to the log; they are never ignored, so the
     // request fails with "SSL Error".
     static void logSslErrors(const QList<QSslError>& errors);

@@ -7,6 +7,11 @@
 //                                           same headers and "Connection: close"
 //   webconnect_bench silent [seconds=5]     one call that waits on a silent server: the CPU
 //                                           the process used meanwhile, in % of one core
+//   webconnect_bench serve-large <port file> [megabytes=300] [announce=1]
+//                                           runs a server whose every answer is that large
+//                                           (with or without its Content-Length) until killed
+//   webconnect_bench large <base URL>       one call to such a server: its result, the time it
+//                                           took and how much the process grew meanwhile
 //
 // bench/web/compare-curl.sh runs the first three side by side.
 
@@ -152,6 +157,52 @@ int silent(int seconds)
                 100.0 * used / elapsed);
     return call->result() == kJsonConnectResult_TimedOut ? 0 : 1;
 }
+long maxResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int serveLarge(const QString& portFile, int megabytes, bool announce)
+{
+    MwTest::TestServer server;
+    if (!server.start(3600 * 1000))
+        return 1;
+    const QByteArray body(qint64(megabytes) * 1024 * 1024, 'x');
+    MwTest::HttpRoute route = MwTest::HttpRoute::text(200, body, "application/json");
+    if (!announce) {
+        // One chunk: no length is announced before the body.
+        route.headers.append({QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("chunked")});
+        route.body = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+    }
+    server.setDefaultRoute(route);
+    QFile file(portFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(server.baseUrl().toUtf8());
+    file.close();
+    return QCoreApplication::exec();
+}
+
+int large(const QString& base)
+{
+    QTemporaryDir dir;
+    if (!configure(dir, base, 150))
+        return 1;
+    VUser user;
+    WebConnectModule module(nullptr, nullptr);
+    module.setUser(&user);
+    const long before = maxResidentKilobytes();
+    QElapsedTimer wall;
+    wall.start();
+    JsonCall* call =
+        module.call(kWebConnectOperation_GetObject, kJsonObjectType_User, QString::fromLatin1(kUserId), nullptr, false);
+    const qint64 elapsed = wall.elapsed();
+    std::printf("result %d after %lld ms; the process grew by %ld kB at most (peak %ld kB)\n", int(call->result()),
+                static_cast<long long>(elapsed), maxResidentKilobytes() - before, maxResidentKilobytes());
+    return call->result() == kJsonConnectResult_BadResponse ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -167,7 +218,12 @@ int main(int argc, char* argv[])
         return curlConfig(args.at(2), args.value(3, QStringLiteral("200")).toInt());
     if (mode == QLatin1String("silent"))
         return silent(args.value(2, QStringLiteral("5")).toInt());
+    if (mode == QLatin1String("serve-large") && args.size() > 2)
+        return serveLarge(args.at(2), args.value(3, QStringLiteral("300")).toInt(),
+                          args.value(4, QStringLiteral("1")) != QLatin1String("0"));
+    if (mode == QLatin1String("large") && args.size() > 2)
+        return large(args.at(2));
     std::fprintf(stderr, "usage: webconnect_bench serve <port file> | calls <base URL> [n] | curlconfig <base URL> [n] "
-                         "| silent [seconds]\n");
+                         "| silent [seconds] | serve-large <port file> [MB] [announce] | large <base URL>\n");
     return 2;
 }

@@ -11,6 +11,7 @@ namespace
 VCredentialStore* gInstalled = nullptr;
 std::unique_ptr<VCredentialStore> gSystem;
 bool gWarned = false;
+bool gNoticeTaken = false;
 
 const char kKeyringService[] = "Travlen";
 } // namespace
@@ -31,6 +32,7 @@ void VCredentialStore::install(VCredentialStore* store)
 {
     gInstalled = store;
     gWarned = false;
+    gNoticeTaken = false;
 }
 
 void VCredentialStore::warnOnceIfUnavailable()
@@ -42,12 +44,22 @@ void VCredentialStore::warnOnceIfUnavailable()
                    "settings file (mode 0600).";
 }
 
-bool VMemoryCredentialStore::read(const QString& key, QString* secret)
+bool VCredentialStore::takeUnavailableNotice()
 {
-    if (!mAvailable || !mEntries.contains(key))
+    if (gNoticeTaken || current()->isAvailable())
         return false;
-    *secret = mEntries.value(key);
+    gNoticeTaken = true;
     return true;
+}
+
+VCredentialStore::ReadResult_t VMemoryCredentialStore::read(const QString& key, QString* secret)
+{
+    if (!mAvailable || mReadsFail)
+        return ReadFailed;
+    if (!mEntries.contains(key))
+        return ReadMissing;
+    *secret = mEntries.value(key);
+    return ReadFound;
 }
 
 bool VMemoryCredentialStore::write(const QString& key, const QString& secret)

@@ -64,23 +64,28 @@ bool VKeychainCredentialStore::probe()
     return mAvailable;
 }
 
-bool VKeychainCredentialStore::read(const QString& key, QString* secret)
+VCredentialStore::ReadResult_t VKeychainCredentialStore::read(const QString& key, QString* secret)
 {
     if (!mAvailable)
-        return false;
+        return ReadFailed;
     auto* job = new QKeychain::ReadPasswordJob(mService);
     job->setKey(key);
-    bool ok = false;
+    QKeychain::Error error = QKeychain::OtherError;
     QString text;
-    const bool ended = runJob(job, mTimeoutMs, [&ok, &text](QKeychain::Job* done) {
-        ok = done->error() == QKeychain::NoError;
-        if (ok)
+    const bool ended = runJob(job, mTimeoutMs, [&error, &text](QKeychain::Job* done) {
+        error = done->error();
+        if (error == QKeychain::NoError)
             text = static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
     });
-    if (!ended || !ok)
-        return false;
+    if (ended && error == QKeychain::EntryNotFound)
+        return ReadMissing;
+    if (!ended || error != QKeychain::NoError) {
+        QLOG_WARN() << "VKeychainCredentialStore::read(): the keyring gave no answer for the entry" << key
+                    << (ended ? "(refused or locked)" : "(timed out)");
+        return ReadFailed;
+    }
     *secret = text;
-    return true;
+    return ReadFound;
 }
 
 bool VKeychainCredentialStore::write(const QString& key, const QString& secret)

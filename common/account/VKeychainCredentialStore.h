@@ -16,7 +16,7 @@ public:
     bool probe();
 
     bool isAvailable() const override { return mAvailable; }
-    bool read(const QString& key, QString* secret) override;
+    ReadResult_t read(const QString& key, QString* secret) override;
     bool write(const QString& key, const QString& secret) override;
     bool remove(const QString& key) override;
 

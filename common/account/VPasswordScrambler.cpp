@@ -35,15 +35,28 @@ QByteArray applied(QByteArray bytes)
 
 namespace VPasswordScrambler
 {
+const QChar kUtf8Marker(0x2731);
+
 QString scramble(const QString& password)
 {
+    bool latin1 = true;
+    for (const QChar c : password)
+        latin1 = latin1 && c.unicode() <= 0xFF;
     // With its length: the QByteArray form would end the text at a zero byte.
-    const QByteArray bytes = applied(password.toLatin1());
-    return QString::fromLatin1(bytes.constData(), bytes.size());
+    if (latin1) {
+        const QByteArray bytes = applied(password.toLatin1());
+        return QString::fromLatin1(bytes.constData(), bytes.size());
+    }
+    const QByteArray bytes = applied(password.toUtf8());
+    return kUtf8Marker + QString::fromLatin1(bytes.constData(), bytes.size());
 }
 
 QString unscramble(const QString& stored)
 {
+    if (stored.startsWith(kUtf8Marker)) {
+        const QByteArray bytes = applied(stored.mid(1).toLatin1());
+        return QString::fromUtf8(bytes.constData(), bytes.size());
+    }
     const QByteArray bytes = applied(stored.toLatin1());
     const int zero = bytes.indexOf('\0');
     return QString::fromLatin1(bytes.constData(), zero < 0 ? bytes.size() : zero);

@@ -230,9 +230,12 @@ QString VUser::storedPassword(const QString& key, const QString& password)
     VCredentialStore* store = VCredentialStore::current();
     if (store->isAvailable()) {
         if (password.isEmpty()) {
+            if (mUnreadPasswords.contains(key))
+                return QString();
             store->remove(key);
             return QString();
         }
+        mUnreadPasswords.remove(key);
         if (store->write(key, password))
             return QString();
         QLOG_WARN() << "VUser::savePreferences(): the keyring did not take a password; it is kept scrambled.";
@@ -246,6 +249,7 @@ QString VUser::readPassword(const QString& key, const QString& stored, bool* mig
 {
     VCredentialStore* store = VCredentialStore::current();
     if (!stored.isEmpty()) {
+        mUnreadPasswords.remove(key);
         const QString password = VPasswordScrambler::unscramble(stored);
         // A scrambled value beside a keyring comes from an older store.
         if (store->isAvailable() && store->write(key, password))
@@ -253,8 +257,13 @@ QString VUser::readPassword(const QString& key, const QString& stored, bool* mig
         return password;
     }
     QString password;
-    if (store->isAvailable())
-        store->read(key, &password);
+    if (store->isAvailable() && store->read(key, &password) == VCredentialStore::ReadFailed) {
+        QLOG_WARN() << "VUser::loadPreferences(): the keyring could not be read for" << key
+                    << "; the stored password stays as it is.";
+        mUnreadPasswords.insert(key);
+        return QString();
+    }
+    mUnreadPasswords.remove(key);
     return password;
 }
 

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include "VAccountServices.h"
@@ -106,9 +107,12 @@ private:
     static bool isOwnService(const QString& name);
     void unlockMutex();
     // The text for a password place of the settings (see VCredentialStore).
+    // A keyring entry that could not be read is left as it is while the
+    // account holds no password of its own for it.
     QString storedPassword(const QString& key, const QString& password);
     // The password of a place; migrated is set when a scrambled value went
-    // into the keyring and the place is to be blanked.
+    // into the keyring and the place is to be blanked. A keyring entry that
+    // could not be read gives an empty password and is noted as unread.
     QString readPassword(const QString& key, const QString& stored, bool* migrated);
     void restrictSettingsFile();
 
@@ -133,4 +137,7 @@ private:
     QMap<QString, QString> mServicePasswords;
     QMap<QString, QString> mServiceAuthTokens;
     QMap<QString, QString> mServiceEmails;
+    // The keyring entries whose last read got no answer: "not read" is not
+    // "no password", so a save leaves them alone.
+    QSet<QString> mUnreadPasswords;
 };

@@ -39,10 +39,11 @@ void VAnswerLimit::watch(QNetworkReply* reply, qint64 maxBytes)
 {
     if (!reply)
         return;
-    // With a bounded read buffer the transport stops reading from the socket
-    // once the buffer is full, so the body held never passes the bound by
-    // more than a byte before the abort below.
-    reply->setReadBufferSize(maxBytes + 1);
+    // No bounded read buffer: a full one stops the delivery short of the
+    // bound while the transport goes on reading a body without announced
+    // length (chunked) into memory of its own, and the reply then waits for
+    // its time-out. Every arrival is checked instead; what is held passes
+    // the bound by one arrival at most before the abort below.
     QPointer<QNetworkReply> guarded(reply);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guarded, maxBytes]() {
         if (!guarded)
@@ -51,6 +52,12 @@ void VAnswerLimit::watch(QNetworkReply* reply, qint64 maxBytes)
         const qint64 announced = guarded->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
         if (ok && announced > maxBytes)
             refuse(guarded, announced, maxBytes);
+    });
+    // Progress is reported at most every so often: the buffer itself is
+    // checked at every arrival too.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [guarded, maxBytes]() {
+        if (guarded && guarded->bytesAvailable() > maxBytes)
+            refuse(guarded, guarded->bytesAvailable(), maxBytes);
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [guarded, maxBytes](qint64 received, qint64 total) {

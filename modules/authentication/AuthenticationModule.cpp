@@ -2,12 +2,14 @@
 
 #include "AuthenticationResources.h"
 #include "SignInDialog.h"
+#include "SignInVerdict.h"
 #include "SimpleSignInDialog.h"
 #include "TravlenApplication.h"
 
 #include <AbstractSharingService.h>
 #include <DirectSharingService.h>
 #include <QsLog.h>
+#include <VAnswerLimit.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
 #include <VApplicationWindow.h>
@@ -48,6 +50,14 @@ QString xmlEscaped(const QString& text)
         }
     }
     return escaped;
+}
+
+// The answer's body as the log may show it; empty past the size bound.
+QString answerForLog(QNetworkReply* reply)
+{
+    QByteArray answer;
+    VAnswerLimit::read(reply, answer);
+    return VHttpDumpFile::bodyForLog(answer);
 }
 
 bool isOwnService(const QString& service)
@@ -94,10 +104,9 @@ struct AuthenticationModule::EngineLogin
 struct AuthenticationModule::ServiceLogin
 {
     QEventLoop loop;
-    QString error;
+    QString error; // the error the client reported
     bool waiting = false;
-    // 0 accepted, 1 rejected, 2 no channel on the video service, 3 no answer yet.
-    int result = 3;
+    bool over = false; // authOver came
 };
 
 AuthenticationModule::AuthenticationModule(VModuleManager* manager, QWidget* parent, const QString& windowTitle)
@@ -193,6 +202,8 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
     // Qt gives a plain post() a content type of its own; the login sends none.
     auto manager = std::make_unique<QNetworkAccessManager>();
     QNetworkReply* reply = manager->sendCustomRequest(request, "POST", body);
+    // Only the status counts; the body is logged, within the size bound.
+    VAnswerLimit::watch(reply);
 
     EngineLogin login;
     login.limit = TravlenApplication::travlenComResponseTimeoutMs();
@@ -207,31 +218,37 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
     QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): request finished.";
     ticks.stop();
     disconnect(&ticks, nullptr, this, nullptr);
-    VApplication::setHaveInternet(!login.timedOut);
+
+    bool statusRead = false;
+    int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&statusRead);
+    if (login.timedOut || !statusRead)
+        status = 0;
+    const SignInVerdict::Verdict_t verdict = SignInVerdict::ofLoginStatus(status);
+    SignInVerdict::record(verdict);
 
     int result = 1;
     if (login.timedOut) {
         QLOG_WARN() << "AuthenticationModule::doEngineAuthentication(): server response timeout.";
-    } else {
-        bool statusRead = false;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&statusRead);
-        if (statusRead && status == 200) {
-            if (app && app->autoSessionParameterValueBoolean(QStringLiteral("mockfail-engineauthentication"), false,
-                                                             nullptr)) {
-                QLOG_WARN() << qUtf8Printable(QStringLiteral("Mock error authenticating against the engine. Response: ")
-                                              + VHttpDumpFile::bodyForLog(reply->readAll()));
-                user->signOut(DirectSharingService::kTravlenUploadService);
-            } else {
-                QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): login was successful.";
-                result = 0;
-            }
-        } else {
-            QLOG_WARN() << qUtf8Printable(
-                QStringLiteral("AuthenticationModule::doEngineAuthentication: Error authenticating against the "
-                               "engine. Response: ")
-                + VHttpDumpFile::bodyForLog(reply->readAll()));
+    } else if (verdict == SignInVerdict::Accepted) {
+        if (app && app->autoSessionParameterValueBoolean(QStringLiteral("mockfail-engineauthentication"), false,
+                                                         nullptr)) {
+            QLOG_WARN() << qUtf8Printable(QStringLiteral("Mock error authenticating against the engine. Response: ")
+                                          + answerForLog(reply));
             user->signOut(DirectSharingService::kTravlenUploadService);
+        } else {
+            QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): login was successful.";
+            result = 0;
         }
+    } else if (verdict == SignInVerdict::Refused) {
+        QLOG_WARN() << qUtf8Printable(
+            QStringLiteral("AuthenticationModule::doEngineAuthentication: Error authenticating against the "
+                           "engine. Response: ")
+            + answerForLog(reply));
+        user->signOut(DirectSharingService::kTravlenUploadService);
+    } else {
+        // The error's text would name the address, which holds the user id.
+        QLOG_WARN() << "AuthenticationModule::doEngineAuthentication(): no verdict from the service (HTTP status"
+                    << status << ", network error" << int(reply->error()) << "); the credentials are kept.";
     }
     // A request still running is abandoned with its access manager.
     delete reply;
@@ -264,14 +281,16 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
         if (!user->haveCredentials(service))
             return 1;
     }
-    ServiceLogin login;
+    // Only YouTube has a client.
+    const int kNoClient = 3;
     if (service != DirectSharingService::kYouTubeUploadService)
-        return login.result;
+        return kNoClient;
 
     YouTubeSharingService* youTube = DirectSharingService::getYouTubeService(user);
     AbstractSharingService* client = mServiceClient ? mServiceClient.data() : youTube->mService;
     if (!client)
-        return login.result;
+        return kNoClient;
+    ServiceLogin login;
     if (mServiceClient)
         client->setCredentials(user->email(service), user->password(service));
 
@@ -304,21 +323,29 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
     if (timedOut) {
         QLOG_WARN() << "AuthenticationModule::doServiceAuthentication(): the video service did not answer in time.";
     }
-    if (login.result == 3)
-        login.result = 1;
-    return login.result;
+    const bool answered = !timedOut && (login.over || !login.error.isEmpty());
+    const SignInVerdict::Verdict_t verdict =
+        SignInVerdict::ofServiceAnswer(answered, login.error, guard && guard->isAuthenticated());
+    SignInVerdict::record(verdict);
+    switch (verdict) {
+    case SignInVerdict::Accepted:
+        return 0;
+    case SignInVerdict::Refused:
+        return login.over && login.error == QLatin1String(kNoLinkedYouTubeAccount) ? 2 : 1;
+    case SignInVerdict::NoVerdict:
+        QLOG_WARN() << "AuthenticationModule::doServiceAuthentication(): no verdict from the video service"
+                    << (login.error.isEmpty() ? QStringLiteral("(no token)") : login.error)
+                    << "; the credentials are kept.";
+        break;
+    }
+    return 1;
 }
 
 void AuthenticationModule::directServiceAuthFinished(ServiceLogin* login)
 {
     qCritical("[SHARE ON INTERNET]: AUTH FINISHED");
     login->waiting = false;
-    if (login->error.isEmpty())
-        login->result = 0;
-    else if (login->error == QLatin1String(kNoLinkedYouTubeAccount))
-        login->result = 2;
-    else
-        login->result = 1;
+    login->over = true;
     login->loop.quit();
 }
 
@@ -384,10 +411,19 @@ int AuthenticationModule::runSignInDialog(VUser* user, SubViewType_t type, const
     const bool created = !dialog;
     if (created)
         dialog = new Dialog(mainWidget);
-    dialog->setWindowTitle(mWindowTitle);
-    open(dialog.data());
-    if (wait)
+    if (dialog->isVisible()) {
+        // Opened by a sign-in further up (events run while it is shown):
+        // opening it again would clear what the user is typing. This
+        // sign-in takes that dialog's outcome instead.
+        QLOG_INFO() << qUtf8Printable(
+            QStringLiteral("AuthenticationModule: %1 is already open; waiting for its outcome.").arg(QLatin1String(name)));
         waitForDialog(dialog, name);
+    } else {
+        dialog->setWindowTitle(mWindowTitle);
+        open(dialog.data());
+        if (wait)
+            waitForDialog(dialog, name);
+    }
     int result = 1;
     if (dialog && dialog->result() == 0 && account) {
         QLOG_INFO() << qUtf8Printable(QStringLiteral("AuthenticationModule: %1 succeeded.").arg(QLatin1String(name)));

@@ -20,9 +20,15 @@ class VApplicationWindow;
 // its own: every operation works on the account passed to it.
 //
 // Results of signIn and signInToService: 0 signed in; 3 the dialog was shown
-// and did not succeed; 4 no dialog allowed, or rejected without an Internet
-// connection; 5 the video service rejected the account for want of a
-// channel (no dialog allowed).
+// and did not succeed; 4 no dialog allowed, or no verdict of the service;
+// 5 the video service rejected the account for want of a channel (no
+// dialog allowed).
+//
+// Every login ends with a verdict (SignInVerdict): only the service's
+// explicit refusal signs the account out of that service. A login that got
+// no verdict (no answer, time-out, server failure) keeps the credentials,
+// records that there is no connection and shows no dialog, so that the
+// caller tells the user that the service cannot be reached.
 //
 // Everything runs on the GUI thread; the logins wait in nested event loops
 // bounded by the application value "TravlenComResponseTimeout" (seconds).
@@ -46,10 +52,12 @@ public:
     int signIn(VUser* user, bool showDialog, bool wait, SignInDialogPage_t page, bool reload) override;
     int signInToService(VUser* user, const QString& service, bool showDialog, bool wait, bool reload) override;
 
-    // The own-service login: 0 accepted, 1 otherwise.
+    // The own-service login: 0 accepted, 1 otherwise; records the
+    // connection state and signs the own account out on a refusal.
     int doEngineAuthentication(VUser* user);
-    // The direct-service login: 0 accepted, 1 rejected or unanswered, 2 no
-    // channel on the video service, 3 a service other than YouTube.
+    // The direct-service login: 0 accepted, 1 rejected or no verdict, 2 no
+    // channel on the video service, 3 a service other than YouTube; records
+    // the connection state.
     int doServiceAuthentication(VUser* user, const QString& service);
     // 0 when the user signed in (or up) in the dialog, 1 otherwise.
     int showTravlenSignInDialog(VUser* user, SignInDialogPage_t page, bool wait);

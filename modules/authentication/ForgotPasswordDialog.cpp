@@ -40,7 +40,10 @@ void ForgotPasswordDialog::handleSendEmailClicked()
         return;
     if (!found) {
         mUi.mSendEmailButton->setEnabled(true);
-        showError(tr("The email address does not match one in our records."));
+        if (mLookupAnswered)
+            showError(tr("The email address does not match one in our records."));
+        else
+            showError(tr("Unable to connect to %1").arg(SignInWeb::siteDomain()));
         return;
     }
     const bool reset = resetPassword();
@@ -60,11 +63,13 @@ void ForgotPasswordDialog::handleSendEmailClicked()
 bool ForgotPasswordDialog::getIdFromEmail(const QString& email)
 {
     mUserId.clear();
+    mLookupAnswered = false;
     QPointer<ForgotPasswordDialog> self(this);
     const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email);
     if (!self)
         return false;
     mUserId = lookup.id;
+    mLookupAnswered = lookup.answered;
     return lookup.succeeded() && !mUserId.isEmpty();
 }
 

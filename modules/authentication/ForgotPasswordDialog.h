@@ -22,6 +22,9 @@ public:
     // Looks the user up; true when the look-up ended without error and
     // found an id, which the dialog then keeps.
     bool getIdFromEmail(const QString& email);
+    // Whether the last look-up got the service's judgement; false when the
+    // service could not be reached (no answer, time-out, server failure).
+    bool lookupAnswered() const { return mLookupAnswered; }
     // Asks the service to reset the password of the kept user id; true when
     // the request ended without error.
     bool resetPassword();
@@ -41,5 +44,6 @@ private:
     Ui_ForgotYourPasswordDialog mUi;
     QRegExpValidator mEmailValidator;
     bool mErrorShown = false;
+    bool mLookupAnswered = false;
     QString mUserId;
 };

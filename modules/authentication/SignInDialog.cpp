@@ -5,6 +5,7 @@
 #include "SignInWidget.h"
 
 #include <QsLog.h>
+#include <VCredentialStore.h>
 #include <VModalResponder.h>
 
 #include <QApplication>
@@ -24,12 +25,15 @@ SignInDialog::SignInDialog(QWidget* parent) : QDialog(parent), VSubView(SubViewS
     connect(widget, &SignInWidget::signInRegisterSuccess, this, &SignInDialog::registerSuccess);
     connect(mUi.mPrefsCancelButton, &QPushButton::clicked, this, &SignInDialog::dialogComplete);
     widget->mTravlenSignInButton->setDefault(true);
+    mUi.mKeyringNoticeLabel->hide();
 }
 
 int SignInDialog::setPage(SignInDialogPage_t page)
 {
     QLOG_TRACE() << "SignInDialog::setPage() called";
     mResult = 4;
+    // The password typed here is kept without the system keyring: said once.
+    mUi.mKeyringNoticeLabel->setVisible(VCredentialStore::takeUnavailableNotice());
     if (page == SignInDialogPageSignUp)
         mUi.mSignInRegisterWidget->setPage(SignInWidget::kRegisterPageName, true);
     else if (page == SignInDialogPageSignIn)

@@ -1,5 +1,6 @@
 #include "SignInWeb.h"
 
+#include "SignInVerdict.h"
 #include "TravlenApplication.h"
 
 #include <JsonObjectRecords.h>
@@ -194,6 +195,11 @@ Request::Outcome_t Request::wait(QNetworkReply* reply)
     return mOutcome;
 }
 
+bool Request::answered() const
+{
+    return mOutcome == Succeeded || SignInVerdict::isJudgement(mHttp->httpStatusCode());
+}
+
 bool Request::hostNotFound() const
 {
     return mHttp->networkError() == QNetworkReply::HostNotFoundError;
@@ -236,6 +242,7 @@ UserLookup lookUpUser(const QString& email)
     Request request;
     UserLookup lookup;
     lookup.outcome = request.get(url);
+    lookup.answered = request.answered();
     lookup.hostNotFound = request.hostNotFound();
     if (lookup.succeeded())
         readUserRecord(request.body(), &lookup.id, &lookup.displayName);

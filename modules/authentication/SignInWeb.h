@@ -90,6 +90,9 @@ public:
     Outcome_t post(const QString& url);
 
     Outcome_t outcome() const { return mOutcome; }
+    // The request got the service's judgement: it succeeded, or its HTTP
+    // status is one (SignInVerdict::isJudgement).
+    bool answered() const;
     // The network layer could not find the host.
     bool hostNotFound() const;
     int httpStatus() const;
@@ -107,6 +110,7 @@ private:
 struct UserLookup
 {
     Request::Outcome_t outcome = Request::Failed;
+    bool answered = false; // the service judged the look-up (see Request::answered)
     bool hostNotFound = false;
     QString id;          // empty when the reply held no user or no id
     QString displayName;

@@ -3,6 +3,7 @@
 #include "AuthenticationModule.h"
 #include "AuthenticationResources.h"
 #include "ForgotPasswordDialog.h"
+#include "SignInVerdict.h"
 #include "SignInWeb.h"
 
 #include <MirrowscapeApplication.h>
@@ -169,12 +170,9 @@ bool SignInWidget::userInfoIsValid(SignInWidgetError_t& error, bool checkUsernam
 
 // --- the web requests ---
 
-void SignInWidget::noteConnection(bool succeeded, bool hostNotFound)
+void SignInWidget::noteConnection(bool answered)
 {
-    if (succeeded)
-        VApplication::setHaveInternet(true);
-    else if (hostNotFound)
-        VApplication::setHaveInternet(false);
+    SignInVerdict::recordAnswered(answered);
 }
 
 bool SignInWidget::getIdFromEmail(const QString& email)
@@ -182,9 +180,7 @@ bool SignInWidget::getIdFromEmail(const QString& email)
     mUserId.clear();
     QPointer<SignInWidget> self(this);
     const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email);
-    if (lookup.outcome == SignInWeb::Request::TimedOut)
-        VApplication::setHaveInternet(false);
-    noteConnection(lookup.succeeded(), lookup.hostNotFound);
+    noteConnection(lookup.answered);
     if (!self)
         return false;
     if (lookup.succeeded()) {
@@ -203,9 +199,7 @@ bool SignInWidget::registerNewUser(const QString& email, const QString& displayN
     request.addField(QStringLiteral("user[password]"), password);
     QPointer<SignInWidget> self(this);
     const SignInWeb::Request::Outcome_t outcome = request.post(url);
-    if (outcome == SignInWeb::Request::TimedOut)
-        VApplication::setHaveInternet(false);
-    noteConnection(outcome == SignInWeb::Request::Succeeded, request.hostNotFound());
+    noteConnection(request.answered());
     if (outcome != SignInWeb::Request::Succeeded) {
         QLOG_INFO() << "SignInWidget::registerNewUser(): the sign-up failed, HTTP status" << request.httpStatus();
         return false;

@@ -94,8 +94,9 @@ private:
     void clearError();
     bool showFacebookDialog(bool registerAccount);
     void showForgotPasswordDialog();
-    // Records the connection state a web request showed.
-    static void noteConnection(bool succeeded, bool hostNotFound);
+    // Records the connection state a web request showed: whether it got the
+    // service's judgement.
+    static void noteConnection(bool answered);
 
     QString mUsername;
     QString mEmail;

@@ -1,6 +1,7 @@
 #include "JsonCall.h"
 
 #include "JsonObjectRecords.h"
+#include "VAnswerLimit.h"
 #include "VFileUtils.h"
 #include "VHttpDumpFile.h"
 #include "VJson.h"
@@ -165,6 +166,9 @@ JsonConnectResult_t JsonCall::call()
     QNetworkAccessManager manager;
     connect(&manager, &QNetworkAccessManager::sslErrors, this, &JsonCall::onSslErrors);
     QNetworkReply* reply = sendRequest(&manager, &request, &body);
+    // The records of the API are small: a far larger answer is refused as
+    // it arrives.
+    VAnswerLimit::watch(reply);
     mEventLoop = new QEventLoop(this);
     connect(reply, &QNetworkReply::finished, mEventLoop, &QEventLoop::quit);
     // The call is the timer's context: a call deleted before the time-out
@@ -178,6 +182,10 @@ JsonConnectResult_t JsonCall::call()
     if (mTimedOut) {
         mResult = kJsonConnectResult_TimedOut;
         reply->abort();
+    } else if (VAnswerLimit::isTooLarge(reply)) {
+        QLOG_ERROR() << "JsonCall::processServerResponse(): the answer is larger than" << VAnswerLimit::maxAnswerBytes()
+                     << "bytes; it is not read.";
+        mResult = kJsonConnectResult_BadResponse;
     } else if (mResult == kJsonConnectResult_Undetermined) {
         processServerResponse(reply);
     }
@@ -334,7 +342,13 @@ void JsonCall::processServerResponse(QNetworkReply* reply)
     }
     bool statusRead = false;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&statusRead);
-    const QByteArray body = reply->readAll();
+    QByteArray body;
+    if (!VAnswerLimit::read(reply, body)) {
+        QLOG_ERROR() << "JsonCall::processServerResponse(): the answer is larger than" << VAnswerLimit::maxAnswerBytes()
+                     << "bytes; it is not read.";
+        mResult = kJsonConnectResult_BadResponse;
+        return;
+    }
     if (!statusRead || status != 200 || body.isEmpty()) {
         QLOG_WARN() << "JsonCall::connect(): REST JSON API responded with HTTP code:" << status;
         // The token reply is the token; user replies carry password hashes

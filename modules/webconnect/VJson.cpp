@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <new>
+
 namespace
 {
 QVariant stripPasswords(const QVariant& value);
@@ -61,15 +63,21 @@ namespace VJson
 ReadResult read(const QByteArray& utf8)
 {
     ReadResult result;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (error.error != QJsonParseError::NoError || document.isNull()) {
-        result.error = QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset);
-        if (result.error.isEmpty())
-            result.error = QStringLiteral("not JSON");
-        return result;
+    // Text too large for the memory at hand is an error like any other.
+    try {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+        if (error.error != QJsonParseError::NoError || document.isNull()) {
+            result.error = QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset);
+            if (result.error.isEmpty())
+                result.error = QStringLiteral("not JSON");
+            return result;
+        }
+        result.value = document.toVariant();
+    } catch (const std::bad_alloc&) {
+        result.value = QVariant();
+        result.error = QStringLiteral("not enough memory to read %1 bytes").arg(utf8.size());
     }
-    result.value = document.toVariant();
     return result;
 }
 

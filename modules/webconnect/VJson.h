@@ -1,10 +1,10 @@
 #pragma once
 
 // The JSON reader and writer of the web connect client, over QJsonDocument.
-// The reader never throws: text that is not JSON gives an error result that
-// callers treat as a failed or empty reply. The writer makes compact object
-// text with keys in ascending order and only ASCII characters (everything
-// else written as \uXXXX escapes).
+// The reader never throws: text that is not JSON, or too large to hold in
+// memory, gives an error result that callers treat as a failed or empty
+// reply. The writer makes compact object text with keys in ascending order
+// and only ASCII characters (everything else written as \uXXXX escapes).
 
 #include <QByteArray>
 #include <QString>

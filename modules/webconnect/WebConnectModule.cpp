@@ -1,6 +1,7 @@
 #include "WebConnectModule.h"
 
 #include "MirrowscapeApplication.h"
+#include "TravlenApplication.h"
 #include "VAppSettings.h"
 #include "VNetworkUtils.h"
 
@@ -23,8 +24,7 @@ WebConnectModule::WebConnectModule(VModuleManager* manager, QWidget* parent) : V
     mConfig.storiesUrl = url("WebConnectStoriesUrl");
     mConfig.usersUrl = url("WebConnectUsersUrl");
     mConfig.userAgent = app ? app->httpUserAgentString() : VNetworkUtils::applicationUserAgent();
-    mConfig.timeoutMs =
-        VAppSettings::applicationValue(QStringLiteral("TravlenComResponseTimeout"), 150).toInt() * 1000;
+    mConfig.timeoutMs = TravlenApplication::travlenComResponseTimeoutMs();
 }
 
 VUser* WebConnectModule::signingUser() const

@@ -84,19 +84,23 @@ public:
         Accept,      // authOver
         ErrorThenOver, // error(code), then authOver
         ErrorAlone,  // error(code) only
-        Silent       // nothing
+        Silent,      // nothing
+        OverWithoutToken // authOver, not signed in
     };
 
     void authenticate() override
     {
         ++asked;
+        signedIn = false;
         QTimer::singleShot(0, this, [this] {
+            signedIn = answer == Accept;
             if (answer == ErrorThenOver || answer == ErrorAlone)
                 emit error(code);
-            if (answer == Accept || answer == ErrorThenOver)
+            if (answer == Accept || answer == ErrorThenOver || answer == OverWithoutToken)
                 emit authOver();
         });
     }
+    bool isAuthenticated() const override { return signedIn; }
     bool upload() override { return false; }
     void cancelUpload() override {}
     AbstractVideoData* getVideoData() override { return &data; }
@@ -111,6 +115,7 @@ public:
     Answer_t answer = Accept;
     QString code;
     int asked = 0;
+    bool signedIn = false;
     QString user;
     QString password;
     AbstractVideoData data;
@@ -202,14 +207,20 @@ public:
     }
 
     // (Re)writes the shared settings: the login, look-up, sign-up and reset
-    // addresses on the fake, a 2 s wait, and the extra lines.
+    // addresses on the fake, a 2 s wait, and the extra lines (a line
+    // "TravlenUsersUrl=..." replaces the login address).
     bool writeSettings(const QByteArrayList& extraSettings)
     {
         QFile file(QDir(binPath()).filePath(QStringLiteral("travlenSettings.ini")));
         if (!file.open(QIODevice::WriteOnly))
             return false;
         const QByteArray base = mServer.baseUrl().toUtf8();
-        file.write("[General]\nTravlenUsersUrl=" + base + "/v1/users/\nTravlenComResponseTimeout=2\n"
+        // An extra line may name another login address.
+        bool ownUsersUrl = false;
+        for (const QByteArray& line : extraSettings)
+            ownUsersUrl = ownUsersUrl || line.startsWith("TravlenUsersUrl=");
+        file.write("[General]\n" + (ownUsersUrl ? QByteArray() : "TravlenUsersUrl=" + base + "/v1/users/\n")
+                   + "TravlenComResponseTimeout=2\n"
                    + "UserIdFromEmailUrl=\"" + base + "/users/api_find_by_email/%1.json\"\n"
                    + "RegisterUserUrl=\"" + base + "/users.json\"\n"
                    + "ResetPasswordUrl=\"" + base + "/sessions/api_reset_password/%1.json\"\n"

@@ -94,7 +94,8 @@ int main(int argc, char* argv[])
     file.close();
     VAppSettings::setProgramDirPathForTesting(dir.filePath(QStringLiteral("bin")));
     VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
-    VMemoryCredentialStore keyring;
+    // "--no-keyring": a desktop without keyring, as the dialog then tells.
+    VMemoryCredentialStore keyring(!args.contains(QStringLiteral("--no-keyring")));
     VCredentialStore::install(&keyring);
 
     // As the program's start-up check leaves it with a connection.

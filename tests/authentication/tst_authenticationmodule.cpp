@@ -5,13 +5,30 @@
 
 #include "AuthTestFixture.h"
 
+#include <DirectSharingService.h>
 #include <SignInWidget.h>
 #include <SimpleSignInWidget.h>
+#include <YouTubeService.h>
 #include <VStringUtils.h>
 
 #include <QSignalSpy>
+#include <QTcpServer>
 
 using AuthTest::ScriptedClient;
+
+namespace
+{
+// The address of a port on which nothing listens.
+QByteArray closedPortUrl(const char* path)
+{
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress::LocalHost))
+        return QByteArray();
+    const quint16 port = listener.serverPort();
+    listener.close();
+    return "http://127.0.0.1:" + QByteArray::number(port) + path;
+}
+} // namespace
 
 class TestAuthenticationModule : public QObject
 {
@@ -150,6 +167,107 @@ private slots:
         QVERIFY(mAuth.capture.contains(QStringLiteral("AuthenticationModule::doEngineAuthentication(): server response timeout.")));
     }
 
+    // A login that got no verdict of the service keeps everything the user
+    // stored (name, id, password and its keyring entry), records that there
+    // is no connection and shows no dialog, also where one is allowed: the
+    // caller then says that the service cannot be reached.
+    void noVerdictKeepsTheAccount_data()
+    {
+        QTest::addColumn<QByteArray>("usersUrl"); // empty: the fake
+        QTest::addColumn<int>("fault");           // 0 none, 1 silent, 2 closed, 3 status 503, 4 redirect
+        QTest::newRow("connection refused") << closedPortUrl("/v1/users/") << 0;
+        QTest::newRow("unknown host") << QByteArray("http://no-such-host.invalid/v1/users/") << 0;
+        QTest::newRow("closed without an answer") << QByteArray() << 2;
+        QTest::newRow("silent") << QByteArray() << 1;
+        QTest::newRow("server failure (503)") << QByteArray() << 3;
+        QTest::newRow("redirect (a captive portal)") << QByteArray() << 4;
+    }
+    void noVerdictKeepsTheAccount()
+    {
+        QFETCH(QByteArray, usersUrl);
+        QFETCH(int, fault);
+        const QString loginPath = QStringLiteral("/v1/users/U1");
+        if (fault == 1)
+            mAuth.fake.setFault(loginPath, MwTest::HttpRoute::silent());
+        else if (fault == 2)
+            mAuth.fake.setFault(loginPath, MwTest::HttpRoute::closeEarly());
+        else if (fault == 3)
+            mAuth.fake.setFault(loginPath, MwTest::HttpRoute::text(503, "busy"));
+        else if (fault == 4)
+            mAuth.fake.setFault(loginPath, MwTest::HttpRoute::redirect(302, "http://portal.example/login"));
+        mAuth.signInOwnAccount();
+        QVERIFY(mAuth.user()->savePreferences());
+        QVERIFY(!usersUrl.isEmpty() || fault != 0);
+        if (!usersUrl.isEmpty())
+            QVERIFY(mAuth.writeSettings({"TravlenUsersUrl=" + usersUrl}));
+        const QString refusal =
+            QStringLiteral("AuthenticationModule::doEngineAuthentication: Error authenticating against the engine.");
+        const int refusalsBefore = mAuth.capture.count(refusal);
+        QSignalSpy status(mAuth.user(), &VUser::signedInStatusChanged);
+        const int result = mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false);
+        if (!usersUrl.isEmpty())
+            QVERIFY(mAuth.writeSettings({}));
+        QCOMPARE(result, 4);
+        QVERIFY(mAuth.asked.isEmpty());
+        QVERIFY(!VApplication::haveInternet());
+        QCOMPARE(status.size(), 0);
+        QCOMPARE(mAuth.user()->id(), QString::fromLatin1(AuthTest::kUserId));
+        QCOMPARE(mAuth.user()->username(QString()), QStringLiteral("rider"));
+        QCOMPARE(mAuth.user()->password(QString()), QString::fromLatin1(AuthTest::kPassword));
+        QCOMPARE(mAuth.mKeyring.entries().value(QStringLiteral("password")), QString::fromLatin1(AuthTest::kPassword));
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QCOMPARE(reread.id(), QString::fromLatin1(AuthTest::kUserId));
+        QCOMPARE(reread.username(QString()), QStringLiteral("rider"));
+        QCOMPARE(reread.password(QString()), QString::fromLatin1(AuthTest::kPassword));
+        QCOMPARE(mAuth.capture.count(refusal), refusalsBefore);
+    }
+
+    // A second sign-in while the sign-in dialog is open waits for that
+    // dialog's outcome: the dialog is not opened again and what the user is
+    // typing stays.
+    void secondSignInWaitsForTheOpenDialog()
+    {
+        const QString typed = QString::fromLatin1(AuthTest::kPassword);
+        QPointer<SignInDialog> shown;
+        int second = -1;
+        bool typingKept = false;
+        bool secondWaited = false;
+        int opened = 0;
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            ++opened;
+            shown = qobject_cast<SignInDialog*>(request.dialog);
+            if (!shown || opened > 1)
+                return int(QDialog::Rejected);
+            shown->show();
+            SignInWidget* widget = shown->ui().mSignInRegisterWidget;
+            widget->mSignInEmailEdit->setText(QString::fromLatin1(AuthTest::kEmail));
+            widget->mSignInPasswordEdit->setText(typed);
+            QTimer::singleShot(0, shown, [&, widget] {
+                // Runs while the second sign-in waits.
+                QTimer::singleShot(0, widget, [&, widget] {
+                    secondWaited = second == -1;
+                    typingKept = widget->mSignInPasswordEdit->text() == typed;
+                    widget->mTravlenSignInButton->click();
+                });
+                second = mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false);
+            });
+            if (!QTest::qWaitFor([&] { return second != -1; }, 20000))
+                return int(QDialog::Rejected);
+            return shown ? shown->QDialog::result() : int(QDialog::Rejected);
+        };
+        QCOMPARE(mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false), 0);
+        QCOMPARE(opened, 1);
+        QVERIFY(secondWaited);
+        QVERIFY(typingKept);
+        QCOMPARE(second, 0);
+        QVERIFY(mAuth.capture.contains(
+            QStringLiteral("AuthenticationModule: SignInDialog is already open; waiting for its outcome.")));
+        QVERIFY(!mAuth.capture.contains(QStringLiteral("Recursive call")));
+        QCOMPARE(mAuth.user()->id(), QString::fromLatin1(AuthTest::kUserId));
+        QCOMPARE(mAuth.user()->password(QString()), typed);
+    }
+
     // The running session's task turns an accepted login into a rejection.
     void mockFailureFromTheSession()
     {
@@ -187,24 +305,40 @@ private slots:
 
     // --- direct video services ---
 
+    // Only the service's refusal signs the service out; every answer of
+    // the service records a connection, no verdict records none.
     void videoServiceAnswers_data()
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("result");
-        QTest::newRow("accepted") << int(ScriptedClient::Accept) << QString() << 0;
-        QTest::newRow("no channel, then over") << int(ScriptedClient::ErrorThenOver) << "NoLinkedYouTubeAccount" << 5;
-        QTest::newRow("refused, then over") << int(ScriptedClient::ErrorThenOver) << "BadAuthentication" << 4;
-        QTest::newRow("error alone") << int(ScriptedClient::ErrorAlone) << "NoLinkedYouTubeAccount" << 4;
-        QTest::newRow("never answers") << int(ScriptedClient::Silent) << QString() << 4;
+        QTest::addColumn<bool>("keeps");
+        QTest::addColumn<bool>("connection");
+        QTest::newRow("accepted") << int(ScriptedClient::Accept) << QString() << 0 << true << true;
+        QTest::newRow("no channel, then over") << int(ScriptedClient::ErrorThenOver) << "NoLinkedYouTubeAccount" << 5
+                                               << false << true;
+        QTest::newRow("refused, then over") << int(ScriptedClient::ErrorThenOver) << "BadAuthentication" << 4 << false
+                                            << true;
+        QTest::newRow("error alone") << int(ScriptedClient::ErrorAlone) << "NoLinkedYouTubeAccount" << 4 << false
+                                     << true;
+        QTest::newRow("network failure") << int(ScriptedClient::ErrorThenOver) << "Network Connection Error" << 4
+                                         << true << false;
+        QTest::newRow("server failure") << int(ScriptedClient::ErrorThenOver) << "Unknown Error" << 4 << true << false;
+        QTest::newRow("over without a token") << int(ScriptedClient::OverWithoutToken) << QString() << 4 << true
+                                              << false;
+        // Last: the capture keeps the time-out line.
+        QTest::newRow("never answers") << int(ScriptedClient::Silent) << QString() << 4 << true << false;
     }
     void videoServiceAnswers()
     {
         QFETCH(int, answer);
         QFETCH(QString, code);
         QFETCH(int, result);
+        QFETCH(bool, keeps);
+        QFETCH(bool, connection);
         mAuth.client.answer = ScriptedClient::Answer_t(answer);
         mAuth.client.code = code;
+        VApplication::setHaveInternet(!connection);
         mAuth.user()->setCredentials(QString(), QString(), QStringLiteral("yt@example.org"),
                                      QStringLiteral("yt-Secret-77"), QStringLiteral("YouTube"));
         QCOMPARE(mAuth.user()->signIn(QStringLiteral("YouTube"), false, false, SignInDialogPageSignIn, false, false),
@@ -216,45 +350,67 @@ private slots:
         QCOMPARE(mAuth.capture.contains(QStringLiteral(
                      "AuthenticationModule::doServiceAuthentication(): the video service did not answer in time.")),
                  answer == ScriptedClient::Silent);
-        // A rejection with a connection signs the service out.
-        QCOMPARE(mAuth.user()->haveCredentials(QStringLiteral("YouTube")), result == 0);
+        QCOMPARE(mAuth.user()->haveCredentials(QStringLiteral("YouTube")), keeps);
+        QCOMPARE(VApplication::haveInternet(), connection);
     }
 
     // The program's own video client against the fake site's sign-in.
     void realClientAgainstTheVideoSite_data()
     {
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("status"); // -1 silent, -2 closed without an answer, 0 the site's own answer
         QTest::addColumn<int>("result");
-        QTest::newRow("known account") << QByteArray() << 0 << 0;
+        QTest::addColumn<bool>("keeps");
+        QTest::addColumn<bool>("connection");
+        QTest::newRow("known account") << QByteArray() << 0 << 0 << true << true;
         // Sent with status 200: with an error status the client reports the
         // network layer's "Remote Content Error" first, and the module stops
         // at the first error whether or not the body's code arrived with it.
-        QTest::newRow("no channel") << QByteArray("Error=NoLinkedYouTubeAccount\n") << 200 << 5;
-        QTest::newRow("refused") << QByteArray("Error=BadAuthentication\n") << 403 << 4;
-        QTest::newRow("silent") << QByteArray() << -1 << 4;
+        QTest::newRow("no channel") << QByteArray("Error=NoLinkedYouTubeAccount\n") << 200 << 5 << false << true;
+        QTest::newRow("refused") << QByteArray("Error=BadAuthentication\n") << 403 << 4 << false << true;
+        QTest::newRow("silent") << QByteArray() << -1 << 4 << true << false;
+        QTest::newRow("closed without an answer") << QByteArray() << -2 << 4 << true << false;
+        QTest::newRow("server failure (503)") << QByteArray("Error=ServiceUnavailable\n") << 503 << 4 << true << false;
+        // A page that is not the site's answer (a captive portal) or an
+        // empty one holds no token: no sign-in, nothing judged.
+        QTest::newRow("200 without a token") << QByteArray("<html>Welcome to the hotel network</html>") << 200 << 4
+                                             << true << false;
+        QTest::newRow("200, empty") << QByteArray() << 200 << 4 << true << false;
     }
     void realClientAgainstTheVideoSite()
     {
         QFETCH(QByteArray, reply);
         QFETCH(int, status);
         QFETCH(int, result);
+        QFETCH(bool, keeps);
+        QFETCH(bool, connection);
         mAuth.site.addAccount(QStringLiteral("yt@example.org"), QStringLiteral("yt-Secret-77"), QStringLiteral("tok-1"));
-        if (status < 0)
+        if (status == -1)
             mAuth.site.setClientLoginSilent();
-        else if (!reply.isEmpty())
+        else if (status == -2)
+            mAuth.server().setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                                    MwTest::HttpRoute::closeEarly());
+        else if (status > 0)
             mAuth.site.setClientLoginReply(reply, status);
+        VApplication::setHaveInternet(!connection);
         mAuth.user()->setCredentials(QString(), QString(), QStringLiteral("yt@example.org"),
                                      QStringLiteral("yt-Secret-77"), QStringLiteral("YouTube"));
         mAuth.module->setServiceClient(nullptr);
-        const int answer = mAuth.module->signInToService(mAuth.user(), QStringLiteral("YouTube"), false, false, false);
+        const int answer =
+            mAuth.user()->signIn(QStringLiteral("YouTube"), false, false, SignInDialogPageSignIn, false, false);
         mAuth.module->setServiceClient(&mAuth.client);
         QCOMPARE(answer, result);
         const QList<MwTest::RecordedRequest> logins = mAuth.site.clientLoginRequests();
-        QCOMPARE(logins.size(), 1);
+        // The network layer may try a connection closed without an answer
+        // once more.
+        QVERIFY(logins.size() == 1 || (status == -2 && logins.size() == 2));
         QCOMPARE(MwTest::FakeVideoSite::formValue(logins.first().body, QStringLiteral("Email")),
                  QStringLiteral("yt@example.org"));
         QVERIFY(mAuth.asked.isEmpty());
+        QCOMPARE(mAuth.user()->haveCredentials(QStringLiteral("YouTube")), keeps);
+        QCOMPARE(VApplication::haveInternet(), connection);
+        auto* client = static_cast<YouTubeService*>(DirectSharingService::getYouTubeService(nullptr)->mService);
+        QCOMPARE(client->isAuthenticated(), result == 0);
     }
 
     void videoServiceWithoutLogin_data()

@@ -378,13 +378,94 @@ private slots:
     void fieldLimits()
     {
         SignInWidget widget;
-        QCOMPARE(widget.mSignInEmailEdit->maxLength(), 40);
+        QCOMPARE(widget.mSignInEmailEdit->maxLength(), 254);
         QCOMPARE(widget.mRegisterEmailEdit->maxLength(), 254);
         QCOMPARE(widget.mRegisterUsernameEdit->maxLength(), 40);
         QCOMPARE(widget.mSignInPasswordEdit->echoMode(), QLineEdit::Password);
         QCOMPARE(widget.mRegisterPasswordEdit->echoMode(), QLineEdit::Password);
         QCOMPARE(widget.mSignInRegisterStackedWidget->currentWidget(), widget.mSignInPage);
         QCOMPARE(widget.result(), 3);
+    }
+
+    // An address of more than 40 characters signs up and then signs in
+    // with the same address (the limit of an address is 254 wherever one
+    // is typed).
+    void longAddressSignsUpAndSignsIn()
+    {
+        const QString address = QString(48, QLatin1Char('l')) + QStringLiteral("@example.org");
+        QCOMPARE(address.size(), 60);
+        SignInWidget widget;
+        QSignalSpy success(&widget, &SignInWidget::signInRegisterSuccess);
+        signUp(&widget, address, QStringLiteral("longname"), QString::fromLatin1(kNewPassword));
+        QCOMPARE(success.size(), 1);
+        const QString newId = widget.userId();
+        QVERIFY(!newId.isEmpty());
+        QCOMPARE(mAuth.fake.user(newId).email, address);
+
+        mAuth.user()->signOut(QString());
+        QSignalSpy complete(&widget, &SignInWidget::signInRegisterComplete);
+        widget.setPage(SignInWidget::kSignInPageName, true);
+        QTest::keyClicks(widget.mSignInEmailEdit, address);
+        QCOMPARE(widget.mSignInEmailEdit->text(), address);
+        widget.mSignInPasswordEdit->setText(QString::fromLatin1(kNewPassword));
+        widget.mTravlenSignInButton->click();
+        QCOMPARE(complete.size(), 1);
+        QCOMPARE(widget.userId(), newId);
+        QCOMPARE(mAuth.user()->id(), newId);
+        QCOMPARE(mAuth.user()->email(QString()), address);
+        QCOMPARE(requestsTo("GET", "/users/api_find_by_email/").last().path, lookUpPath(address).toUtf8());
+    }
+
+    // A login that gets no answer after a look-up that did: the
+    // connection-error box, and no connection recorded.
+    void loginWithoutAnswerBringsTheBox()
+    {
+        mAuth.fake.setFault(QStringLiteral("/v1/users/U7"), MwTest::HttpRoute::closeEarly());
+        SignInWidget widget;
+        QSignalSpy success(&widget, &SignInWidget::signInRegisterSuccess);
+        signIn(&widget, QString::fromLatin1(kOddEmail), QString::fromLatin1(kOddPassword));
+        QCOMPARE(success.size(), 0);
+        QVERIFY(!requestsTo("POST", "/v1/users/U7").isEmpty());
+        QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("QMessageBox")});
+        QCOMPARE(mAuth.asked.first().title, QStringLiteral("Connection error"));
+        QVERIFY(!VApplication::haveInternet());
+        QVERIFY(widget.mSignInErrorLabel->isHidden());
+        QVERIFY(widget.mTravlenSignInButton->isEnabled());
+    }
+
+    // Without a keyring the dialog says once that the password is kept in
+    // the settings file.
+    void keyringNoticeShowsOnce_data()
+    {
+        QTest::addColumn<bool>("keyring");
+        QTest::newRow("keyring") << true;
+        QTest::newRow("no keyring") << false;
+    }
+    void keyringNoticeShowsOnce()
+    {
+        QFETCH(bool, keyring);
+        VMemoryCredentialStore noKeyring(false);
+        if (!keyring)
+            VCredentialStore::install(&noKeyring);
+        QList<bool> shown;
+        SignInDialog dialog;
+        mAuth.respond = [&](const VModalResponder::Request&) {
+            shown << !dialog.ui().mKeyringNoticeLabel->isHidden();
+            return int(QDialog::Rejected);
+        };
+        dialog.setPage(SignInDialogPageSignIn);
+        dialog.setPage(SignInDialogPageSignUp);
+        SignInDialog another;
+        mAuth.respond = [&](const VModalResponder::Request&) {
+            shown << !another.ui().mKeyringNoticeLabel->isHidden();
+            return int(QDialog::Rejected);
+        };
+        another.setPage(SignInDialogPageSignIn);
+        VCredentialStore::install(&mAuth.mKeyring);
+        QCOMPARE(shown, (QList<bool>{!keyring, false, false}));
+        QCOMPARE(dialog.ui().mKeyringNoticeLabel->text(),
+                 QStringLiteral("No system keyring was found: your password is kept scrambled in your settings file, "
+                                "readable by you only."));
     }
 
     // Showing the page that shows empties only its password and announces nothing.
@@ -448,7 +529,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::newRow("empty e-mail") << false << "" << "";
         QTest::newRow("short password, sign-up") << true << "a@example.com" << "12345";
-        QTest::newRow("refused look-up") << false << "nobody@example.org" << "123456";
+        QTest::newRow("look-up without an answer") << false << "nobody@example.org" << "123456";
     }
     void noInternetBringsTheBox()
     {
@@ -456,6 +537,7 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, password);
         VApplication::setHaveInternet(false);
+        mAuth.fake.setFault(lookUpPath(email), MwTest::HttpRoute::closeEarly());
         SignInWidget widget;
         if (registerPage)
             signUp(&widget, email, QStringLiteral("ab"), password);
@@ -470,6 +552,19 @@ private slots:
         QVERIFY(markedFields(&widget).isEmpty());
         QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
         QVERIFY(!widget.mRegisterSpinnerWidget->isSpinning());
+    }
+
+    // A refused look-up is the service's answer: it records the connection,
+    // and the refusal shows under the fields.
+    void refusedLookUpRecordsTheConnection()
+    {
+        VApplication::setHaveInternet(false);
+        SignInWidget widget;
+        signIn(&widget, QStringLiteral("nobody@example.org"), QStringLiteral("123456"));
+        QVERIFY(mAuth.asked.isEmpty());
+        QVERIFY(VApplication::haveInternet());
+        QCOMPARE(widget.mSignInErrorLabel->text(),
+                 QStringLiteral("The email and password were not recognized by travlen.example."));
     }
 
     void facebookFrames_data()
@@ -627,7 +722,7 @@ private slots:
     {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("faultPath");
-        QTest::addColumn<int>("fault"); // 0 none, 1 silent, 2 not JSON, 3 status 500, 4 a user without id
+        QTest::addColumn<int>("fault"); // 0 none, 1 silent, 2 not JSON, 3 status 500, 4 a user without id, 5 closed
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("lookUps");
         QTest::addColumn<QStringList>("resets");
@@ -639,6 +734,11 @@ private slots:
         QTest::newRow("unknown e-mail") << "nobody@example.org" << QString() << 0 << noMatch << 1 << QStringList();
         QTest::newRow("look-up not JSON") << known << lookUpPath(known) << 2 << noMatch << 1 << QStringList();
         QTest::newRow("look-up without id") << known << lookUpPath(known) << 4 << noMatch << 1 << QStringList();
+        // A look-up that got no answer says that the service cannot be reached.
+        QTest::newRow("look-up silent") << known << lookUpPath(known) << 1 << connection << 1 << QStringList();
+        QTest::newRow("look-up answered 500") << known << lookUpPath(known) << 3 << connection << 1 << QStringList();
+        QTest::newRow("look-up closed without an answer") << known << lookUpPath(known) << 5 << connection << 1
+                                                          << QStringList();
         QTest::newRow("reset answered 500") << known << resetPath << 3 << connection << 1 << QStringList();
         QTest::newRow("reset silent") << known << resetPath << 1 << connection << 1 << QStringList();
         QTest::newRow("blank at the end") << known + QLatin1Char(' ') << QString() << 0
@@ -664,12 +764,16 @@ private slots:
         else if (fault == 4)
             mAuth.fake.setFault(faultPath, MwTest::HttpRoute::text(200, "{\"user\":{\"display_name\":\"Rider\"}}",
                                                                    "application/json"));
+        else if (fault == 5)
+            mAuth.fake.setFault(faultPath, MwTest::HttpRoute::closeEarly());
         ForgotPasswordDialog dialog;
         Ui_ForgotYourPasswordDialog& ui = dialog.ui();
         QCOMPARE(dialog.size(), QSize(400, 220));
         ui.mEmailEdit->setText(email);
         ui.mSendEmailButton->click();
-        QCOMPARE(requestsTo("GET", "/users/api_find_by_email/").size(), lookUps);
+        // The network layer may try a connection closed without an answer once more.
+        const int lookUpsSent = requestsTo("GET", "/users/api_find_by_email/").size();
+        QVERIFY(lookUpsSent == lookUps || (fault == 5 && lookUpsSent == lookUps + 1));
         QCOMPARE(mAuth.fake.resetRequests().mid(resetsBefore.size()), resets);
         if (!error.isEmpty()) {
             QCOMPARE(ui.mGetPasswordStackedWidget->currentWidget(), ui.mEmailPasswordPage);

@@ -247,6 +247,21 @@ private slots:
         QVERIFY(mBoxes.isEmpty());
     }
 
+    // An address of more than 40 characters reaches the sign-in whole.
+    void longAddressIsTakenWhole()
+    {
+        const QString address = QString(48, QLatin1Char('l')) + QStringLiteral("@example.org");
+        SimpleSignInWidget widget;
+        widget.setService(QStringLiteral("YouTube"));
+        QCOMPARE(widget.mSignInEmailEdit->maxLength(), 254);
+        QTest::keyClicks(widget.mSignInEmailEdit, address);
+        widget.mSignInPasswordEdit->setText(QStringLiteral("secret1"));
+        widget.mTravlenSignInButton->click();
+        QCOMPARE(mSignIn.askedEmail, address);
+        QCOMPARE(widget.email(), address);
+        QCOMPARE(widget.result(), 0);
+    }
+
     // A key press or focus change into either edit clears the error.
     void errorClearsOnKeyOrFocus_data()
     {

@@ -260,6 +260,46 @@ private slots:
                      QStringLiteral("Your story has been uploaded and the video is now being processed..."));
     }
 
+    // The share's own YouTube sign-in decides whether the server could be
+    // contacted, whatever was recorded before it: an answer opens the
+    // wizard, only no answer says "Could Not Contact Server" (and keeps the
+    // credentials).
+    void shareSignsInWithNoConnectionRecordedBefore_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("the site answers") << true;
+        QTest::newRow("the site closes without an answer") << false;
+    }
+    void shareSignsInWithNoConnectionRecordedBefore()
+    {
+        QFETCH(bool, answered);
+        InternetScope internet(false);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Izoard"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        // The sign-in goes to the fake site through the program's own client.
+        road.window->authentication.setAnswerFromStoredCredentials(false);
+        road.site.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("yt-token-1"));
+        if (!answered)
+            road.web.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                              MwTest::HttpRoute::closeEarly());
+        road.finishWizard = false;
+        road.shareFromFileMenu(movie);
+        // The network layer may try a connection closed without an answer once more.
+        const int logins = road.site.clientLoginRequests().size();
+        QVERIFY(logins == 1 || (!answered && logins == 2));
+        QCOMPARE(VApplication::haveInternet(), answered);
+        if (answered) {
+            QCOMPARE(road.asked, QStringList{"wizard"});
+        } else {
+            QCOMPARE(road.asked, QStringList{"box: Unable to contact the server. Please check your Internet connection, "
+                                             "or try again later."});
+            QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
+        }
+    }
+
     void facebookSignInCancelled()
     {
         InternetScope internet(true);

@@ -7,6 +7,7 @@
 // test's key, and a log capture at trace level whose lines must at the end
 // hold none of the test's secrets.
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -36,19 +37,9 @@ public:
     {
         if (!mDir.isValid() || !mServer.start())
             return false;
-        const QByteArray base = mServer.baseUrl().toUtf8();
         QDir().mkpath(mDir.filePath(QStringLiteral("bin")));
-        QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
-        if (!file.open(QIODevice::WriteOnly))
+        if (!writeSettings())
             return false;
-        file.write("[General]\nWebConnectAssetsUrl=" + base + "/assets\nWebConnectStoriesUrl=" + base
-                   + "/stories\nWebConnectSessionsUrl=" + base + "/sessions\nWebConnectUsersUrl=" + base
-                   + "/users\nWebConnectServicesUrl=" + base
-                   + "/users/{user_id}/services.json\nTravlenComResponseTimeout=2\nServerResponseTimeout=5\n");
-        file.close();
-        VAppSettings::resetForTesting();
-        VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
-        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
 
         setSigningKey(QString::fromLatin1(kSigningKey));
         VCredentialStore::install(&mKeyring);
@@ -68,6 +59,34 @@ public:
         secrets << QString::fromLatin1(kSigningKey) << QString::fromLatin1(kPassword)
                 << QStringLiteral("Crypt-5150-hash") << QStringLiteral("Salt-7733-xyz")
                 << QStringLiteral("Remember-2291-tok");
+        return true;
+    }
+
+    // (Re)writes the shared settings: the five URLs on the fake, the 2 s
+    // wait, then the further lines (one of "TravlenComResponseTimeout"
+    // replaces the 2 s wait).
+    bool writeSettings(const QByteArray& furtherLines = QByteArray())
+    {
+        const QByteArray base = mServer.baseUrl().toUtf8();
+        QByteArray lines = "WebConnectAssetsUrl=" + base + "/assets\nWebConnectStoriesUrl=" + base
+                           + "/stories\nWebConnectSessionsUrl=" + base + "/sessions\nWebConnectUsersUrl=" + base
+                           + "/users\nWebConnectServicesUrl=" + base + "/users/{user_id}/services.json\n";
+        if (!furtherLines.contains("TravlenComResponseTimeout="))
+            lines += "TravlenComResponseTimeout=2\n";
+        lines += "ServerResponseTimeout=5\n" + furtherLines + "\n";
+        QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("[General]\n" + lines);
+        // A time of its own, so that the settings layer reads the file anew
+        // even when it was rewritten at once with the same size.
+        static int rewrites = 0;
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(++rewrites), QFileDevice::FileModificationTime);
+        file.close();
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
         return true;
     }
 

@@ -14,6 +14,7 @@
 #include "JsonObjectRecords.h"
 #include "MwTestSupport.h"
 #include "VPasswordScrambler.h"
+#include "VStringUtils.h"
 #include "WebTestFixture.h"
 
 using WebTest::Fixture;
@@ -98,7 +99,8 @@ private slots:
         mWeb.environment.logSessionTest = [this](const QString& caption) { mSessionTests << caption; };
         VUser::setEnvironment(mWeb.environment);
         mWeb.user.setAuthenticationModule(&mSignIn);
-        mWeb.secrets << QStringLiteral("Yt-secret-4411") << QStringLiteral("Legacy-pw-8080");
+        mWeb.secrets << QStringLiteral("Yt-secret-4411") << QStringLiteral("Legacy-pw-8080") << QStringLiteral("Own-pw-7")
+                     << QStringLiteral("Yt-new-5522") << QStringLiteral("Vimeo-pw-1");
     }
 
     void cleanupTestCase()
@@ -111,6 +113,7 @@ private slots:
     void init()
     {
         VCredentialStore::install(&mWeb.mKeyring);
+        mWeb.mKeyring.setReadsFail(false);
         mSessionFlags.clear();
         mSessionTests.clear();
         mOnline = true;
@@ -151,7 +154,9 @@ private slots:
         QTest::newRow("keyring, zero byte when scrambled") << zero << true << zero;
         QTest::newRow("no keyring, Latin-1") << latin1 << false << latin1;
         QTest::newRow("no keyring, zero byte when scrambled") << zero << false << zero;
-        QTest::newRow("no keyring, other scripts") << scripts << false << QStringLiteral("??????-??-??");
+        QTest::newRow("no keyring, other scripts") << scripts << false << scripts;
+        const QString scriptsAndZero = passwordScrambledToZero() + scripts;
+        QTest::newRow("no keyring, other scripts after a zero byte") << scriptsAndZero << false << scriptsAndZero;
     }
     void passwordsComeBack()
     {
@@ -204,6 +209,86 @@ private slots:
         QCOMPARE(VPasswordScrambler::unscramble(VPasswordScrambler::scramble(QStringLiteral("abc"))),
                  QStringLiteral("abc"));
         QVERIFY(VPasswordScrambler::scramble(QStringLiteral("abc")) != QStringLiteral("abc"));
+    }
+
+    // Entries stored in the scrambled form of earlier releases (the Latin-1
+    // bytes of the password) read as before, and a Latin-1 password is
+    // still written in that form.
+    void earlierScrambledFormReadsAsBefore()
+    {
+        const QSettings builtIn(QString::fromLatin1(VAppSettings::kDefaultSettingsResource), QSettings::IniFormat);
+        const auto earlierForm = [&builtIn](const QString& password) {
+            QByteArray bytes = password.toLatin1();
+            QByteArray salt = builtIn.value(QStringLiteral("CredentialStoreSalt")).toString().toLatin1();
+            VStringUtils::encryptStringWithXor(bytes, builtIn.value(QStringLiteral("CredentialStoreKey")).toString().toLatin1(),
+                                               salt);
+            return QString::fromLatin1(bytes.constData(), bytes.size());
+        };
+        const QString latin1 = QStringLiteral("Pässwörd-ß-é");
+        QCOMPARE(VPasswordScrambler::scramble(latin1), earlierForm(latin1));
+        QCOMPARE(VPasswordScrambler::unscramble(earlierForm(latin1)), latin1);
+        // What earlier releases made of other characters stays as it was.
+        QCOMPARE(VPasswordScrambler::unscramble(earlierForm(QStringLiteral("пароль-x"))), QStringLiteral("??????-x"));
+
+        VCredentialStore::install(&mNoKeyring);
+        stored()->setValue(QStringLiteral("username"), QStringLiteral("old"));
+        stored()->setValue(QStringLiteral("id"), QStringLiteral("U9"));
+        stored()->setValue(QStringLiteral("password"), earlierForm(latin1));
+        VUser user;
+        QVERIFY(user.loadPreferences(true));
+        QCOMPARE(user.password(QString()), latin1);
+        QVERIFY(user.savePreferences());
+        QCOMPARE(stored()->value(QStringLiteral("password")).toString(), earlierForm(latin1));
+    }
+
+    // A keyring that cannot be read (locked, unlock prompt cancelled, time-out)
+    // leaves the passwords unread, not empty: no save removes the entries.
+    void unreadKeyringEntriesSurviveSaves()
+    {
+        {
+            VUser writer;
+            writer.setCredentials(QStringLiteral("U7"), QStringLiteral("seven"), QStringLiteral("s@x.example"),
+                                  QStringLiteral("Own-pw-7"), QString());
+            writer.setCredentials(QString(), QStringLiteral("yt-user"), QStringLiteral("yt@x.example"),
+                                  QStringLiteral("Yt-secret-4411"), QStringLiteral("YouTube"));
+            QVERIFY(writer.savePreferences());
+        }
+        QCOMPARE(mWeb.mKeyring.entries().value(QStringLiteral("password")), QStringLiteral("Own-pw-7"));
+
+        mWeb.mKeyring.setReadsFail(true);
+        VUser user;
+        QVERIFY(user.loadPreferences(true));
+        QVERIFY(user.password(QString()).isEmpty());
+        QVERIFY(user.password(QStringLiteral("YouTube")).isEmpty());
+        QVERIFY(mWeb.capture.contains(QStringLiteral("the keyring could not be read")));
+        // Any save: an auto-share toggle, a plain save, another service's sign-in.
+        QVERIFY(user.setAutoSharingEnabled(QStringLiteral("YouTube"), true));
+        QVERIFY(user.savePreferences());
+        user.setCredentials(QString(), QStringLiteral("v"), QStringLiteral("v@x.example"), QStringLiteral("Vimeo-pw-1"),
+                            QStringLiteral("Vimeo"));
+        QVERIFY(user.savePreferences());
+        QCOMPARE(mWeb.mKeyring.entries().value(QStringLiteral("password")), QStringLiteral("Own-pw-7"));
+        QCOMPARE(mWeb.mKeyring.entries().value(QStringLiteral("directServiceCredentials/YouTube")),
+                 QStringLiteral("Yt-secret-4411"));
+        QCOMPARE(stored()->value(QStringLiteral("username")).toString(), QStringLiteral("seven"));
+        QCOMPARE(stored()->value(QStringLiteral("directServiceCredentials")).toStringList().value(0),
+                 QStringLiteral("Vimeo"));
+
+        // A password the user gives meanwhile replaces the entry.
+        user.setCredentials(QString(), QStringLiteral("yt-user"), QStringLiteral("yt@x.example"),
+                            QStringLiteral("Yt-new-5522"), QStringLiteral("YouTube"));
+        QVERIFY(user.savePreferences());
+        QCOMPARE(mWeb.mKeyring.entries().value(QStringLiteral("directServiceCredentials/YouTube")),
+                 QStringLiteral("Yt-new-5522"));
+
+        // Readable again, everything comes back.
+        mWeb.mKeyring.setReadsFail(false);
+        VUser reader;
+        QVERIFY(reader.loadPreferences(true));
+        QCOMPARE(reader.password(QString()), QStringLiteral("Own-pw-7"));
+        QCOMPARE(reader.password(QStringLiteral("YouTube")), QStringLiteral("Yt-new-5522"));
+        QCOMPARE(reader.password(QStringLiteral("Vimeo")), QStringLiteral("Vimeo-pw-1"));
+        QVERIFY(reader.isSignedIn(QString()));
     }
 
     // A scrambled value of an older store moves into the keyring.

@@ -10,6 +10,7 @@
 #include "JsonObjectAsset.h"
 #include "JsonObjectRecords.h"
 #include "MwTestSupport.h"
+#include "TravlenApplication.h"
 #include "WebTestFixture.h"
 
 using WebTest::Fixture;
@@ -347,6 +348,81 @@ private slots:
         QCOMPARE(int(call->result()), 2);
         QVERIFY(!call->jsonObject());
         QCOMPARE(mWeb.capture.count(QStringLiteral("JsonCall::onRequestTimeout(): request timed out.")), 1);
+    }
+
+    // One reading of "TravlenComResponseTimeout" for every wait: values
+    // that are not a positive whole number of seconds give the default,
+    // large ones are held to a day.
+    void responseTimeoutSetting_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("milliseconds");
+        QTest::newRow("7") << QByteArray("7") << 7000;
+        QTest::newRow("0") << QByteArray("0") << 150000;
+        QTest::newRow("abc") << QByteArray("abc") << 150000;
+        QTest::newRow("2.5") << QByteArray("2.5") << 150000;
+        QTest::newRow("-1") << QByteArray("-1") << 150000;
+        QTest::newRow("empty") << QByteArray() << 150000;
+        QTest::newRow("3000000") << QByteArray("3000000") << 86400000;
+        QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999999") << 150000;
+    }
+    void responseTimeoutSetting()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, milliseconds);
+        QVERIFY(mWeb.writeSettings("TravlenComResponseTimeout=" + value));
+        const int own = TravlenApplication::travlenComResponseTimeoutMs();
+        const WebConnectModule module(nullptr, nullptr);
+        const int calls = module.config().timeoutMs;
+        QVERIFY(mWeb.writeSettings());
+        QCOMPARE(own, milliseconds);
+        QCOMPARE(calls, milliseconds);
+    }
+
+    // An answer past the size bound ("MaxAnswerBytes", 4 MiB by default)
+    // ends the call with a bad-response result as it arrives: the body is
+    // never held whole, and nothing throws.
+    void oversizedAnswerFailsTheCall_data()
+    {
+        QTest::addColumn<QByteArray>("limit"); // empty: the default
+        QTest::addColumn<qint64>("announced"); // 0: the body's own length; -1: none (chunked)
+        QTest::addColumn<int>("bodyBytes");
+        QTest::newRow("300 MB announced") << QByteArray() << qint64(300) * 1000 * 1000 << 1024;
+        QTest::newRow("5 MiB sent") << QByteArray() << qint64(0) << 5 * 1024 * 1024;
+        QTest::newRow("5 MiB sent without a length") << QByteArray() << qint64(-1) << 5 * 1024 * 1024;
+        QTest::newRow("over a bound of 1000 bytes") << QByteArray("1000") << qint64(0) << 4000;
+        QTest::newRow("over a bound of 1000 bytes, without a length") << QByteArray("1000") << qint64(-1) << 4000;
+    }
+    void oversizedAnswerFailsTheCall()
+    {
+        QFETCH(QByteArray, limit);
+        QFETCH(qint64, announced);
+        QFETCH(int, bodyBytes);
+        if (!limit.isEmpty())
+            QVERIFY(mWeb.writeSettings("MaxAnswerBytes=" + limit));
+        QByteArray body = "{\"user\":{\"id\":\"U1\",\"display_name\":\"";
+        body += QByteArray(bodyBytes, 'x') + "\"}}";
+        MwTest::HttpRoute route = MwTest::HttpRoute::text(200, body, "application/json");
+        if (announced > 0) {
+            route.headers.append({QByteArrayLiteral("Content-Length"), QByteArray::number(announced)});
+        } else if (announced < 0) {
+            // One chunk: no length is announced before the body.
+            route.headers.append({QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("chunked")});
+            route.body = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+        }
+        mWeb.fake.setFault(QStringLiteral("/users/U1.json"), route);
+        mWeb.capture.clear();
+        JsonCall* call = get(kJsonObjectType_User, QStringLiteral("U1"));
+        if (!limit.isEmpty())
+            QVERIFY(mWeb.writeSettings());
+        QCOMPARE(int(call->result()), 5);
+        QVERIFY(!call->jsonObject());
+        QVERIFY(mWeb.capture.contains(QStringLiteral("JsonCall::processServerResponse(): the answer is larger than")));
+        // Answers within the bound still read.
+        mWeb.fake.clearFaults();
+        JsonCall* next = get(kJsonObjectType_User, QStringLiteral("U1"));
+        QCOMPARE(int(next->result()), 0);
+        delete next->jsonObject();
     }
 
     // A certificate that is not trusted fails the call: nothing goes out
