@@ -127,8 +127,11 @@ bool VBusyWait::takeDone(int result)
         cancel();
         return true;
     }
-    if (mCancelled && result != QDialog::Rejected) {
-        QLOG_DEBUG() << "VBusyWait: an accept after the user's cancel is refused.";
+    // The run has ended with 0 already: an accept is refused, and a second
+    // rejection (a Cancel button wired twice) changes nothing.
+    if (mCancelled) {
+        if (result != QDialog::Rejected)
+            QLOG_DEBUG() << "VBusyWait: an accept after the user's cancel is refused.";
         return true;
     }
     return false;

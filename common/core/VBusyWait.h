@@ -85,7 +85,7 @@ public:
 
     // Takes the dialog's done(result): true when the wait has handled it and
     // QDialog::done must not run. A rejection during a wait cancels the
-    // wait; an accept after a cancel is refused.
+    // wait; after a cancel the run has ended, and further calls are dropped.
     bool takeDone(int result);
 
     // One wait of a handler: busy from construction to destruction. A null
