@@ -87,16 +87,22 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
     QPointer<QtFacebookLogin> login = new QtFacebookLogin(
         QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()),
         TravlenApplication::facebookHmacSecretKey(), TravlenApplication::facebookHttpUserAgentString(), nullptr, this);
-    // The user's Cancel closes the sign-in window and drops the login object,
-    // which aborts a token exchange in flight.
+    // The user's Cancel closes the sign-in window and drops a token exchange
+    // in flight.
     connect(busyWait(), &VBusyWait::cancelRequested, login, [login]() {
-        if (!login)
-            return;
+        if (login)
+            login->abort();
+    });
+    const bool fresh = login->getAuthenticationToken(this);
+    if (!self || !login)
+        return FacebookCancelled;
+    if (busy.cancelled()) {
+        // Cancelled during the first exchange: the window just opened goes too.
         if (FBConnectDialog* window = login->connectDialog())
             window->reject();
-        delete login.data();
-    });
-    if (!login->getAuthenticationToken(this) && login && !busy.cancelled())
+        return FacebookCancelled;
+    }
+    if (!fresh)
         login->waitForAuthentication();
     if (!self || !login || busy.cancelled())
         return FacebookCancelled;
