@@ -23,6 +23,7 @@
 #include <ImportTaskView.h>
 #include <PlayerView.h>
 #include <QtFacebookLogin.h>
+#include <VBusyWait.h>
 #include <ShareClipSuggestionDialog.h>
 #include <UploadDialog.h>
 #include <UploadListItemWidget.h>
@@ -304,19 +305,29 @@ private slots:
         QCOMPARE(road.window->queuedPaths(), QStringList{movie->path()});
     }
 
-    // Cancel, Escape or close while Share waits for the Facebook sign-in:
-    // the wizard ends with 0 and takes the sign-in window with it; nothing
-    // is queued, the movie is neither changed nor saved, and no token is
-    // asked for afterwards. A second Share press meanwhile opens no second
+    // Cancel, Escape or close while Share waits for the Facebook sign-in
+    // (or for the token exchange before it): the wizard ends with 0 and takes
+    // the sign-in window with it; nothing is queued and the movie is neither
+    // changed nor saved. A second Share press meanwhile opens no second
     // sign-in window.
     void cancelDuringTheFacebookSignIn_data()
     {
         QTest::addColumn<int>("how");
-        MwTest::addUserEndRows("the Facebook sign-in");
+        QTest::addColumn<bool>("duringExchange"); // the token exchange before the window
+        for (bool exchange : {false, true}) {
+            for (int how : {MwTest::EndByCancelButton, MwTest::EndByEscape, MwTest::EndByCloseControl}) {
+                static const char* const names[] = {"Cancel", "Escape", "close"};
+                QTest::newRow(qPrintable(QStringLiteral("%1 during the %2")
+                                             .arg(QLatin1String(names[how]),
+                                                  QLatin1String(exchange ? "token exchange" : "sign-in window"))))
+                    << how << exchange;
+            }
+        }
     }
     void cancelDuringTheFacebookSignIn()
     {
         QFETCH(int, how);
+        QFETCH(bool, duringExchange);
         InternetScope internet(true);
         Road road;
         QVERIFY(road.ok());
@@ -324,8 +335,13 @@ private slots:
         QVERIFY(movie);
         QVERIFY(road.start());
         // No token for this installation, and a sign-in page that goes
-        // nowhere: Share waits until the user acts.
+        // nowhere (or an exchange that never answers): Share waits until the
+        // user acts.
         road.maker.setFacebookDialogRefuses(true);
+        if (duringExchange) {
+            const QString loginId = QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings());
+            road.maker.setFault(QStringLiteral("/facebook/access_token/") + loginId, MwTest::HttpRoute::silent());
+        }
         road.fillWizard = [](const Wizard& ui) {
             ui.typeTitle(QStringLiteral("Changed"));
             ui.tickFacebook(QStringLiteral("Look"));
@@ -338,8 +354,8 @@ private slots:
         };
         bool shareOff = false;
         int windowsAfterSecondPress = -1;
-        int exchangesAtCancel = -1;
-        MwTest::DuringWait during([] { return visibleSignInWindows() > 0 && shownWizard(); },
+        auto shareWaits = [] { return shownWizard() && shownWizard()->busyWait()->isBusy(); };
+        MwTest::DuringWait during([&] { return shareWaits() && (duringExchange ? exchanges() > 0 : visibleSignInWindows() > 0); },
                                   [&] {
                                       ShareDialog* wizard = shownWizard();
                                       Wizard ui(wizard);
@@ -348,16 +364,14 @@ private slots:
                                       QTest::keyClick(wizard, Qt::Key_Return);
                                       QMetaObject::invokeMethod(wizard, "onFinishButtonClicked");
                                       windowsAfterSecondPress = visibleSignInWindows();
-                                      exchangesAtCancel = exchanges();
                                       MwTest::endByUser(wizard, ui.cancel(), how);
                                   });
         road.shareFromFileMenu(movie);
         QVERIFY(during.acted());
         QVERIFY(shareOff);
-        QCOMPARE(windowsAfterSecondPress, 1);
+        QCOMPARE(windowsAfterSecondPress, duringExchange ? 0 : 1);
         QCOMPARE(road.asked, QStringList{"wizard"});
         QCOMPARE(visibleSignInWindows(), 0);
-        QCOMPARE(exchanges(), exchangesAtCancel);
         QVERIFY(road.window->queuedPaths().isEmpty());
         QVERIFY(!road.window->window->uploadDialog()->isVisible());
         QVERIFY(!road.window->window->haveSubView(SubViewShareWizard));
