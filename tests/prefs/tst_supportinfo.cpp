@@ -427,15 +427,8 @@ private slots:
     {
         QTest::addColumn<int>("how");
         QTest::addColumn<bool>("whileSending");
-        for (bool sending : {false, true}) {
-            for (int how : {MwTest::EndByCancelButton, MwTest::EndByEscape, MwTest::EndByCloseControl}) {
-                static const char* const names[] = {"Cancel", "Escape", "close"};
-                QTest::newRow(qPrintable(QStringLiteral("%1 while %2")
-                                             .arg(QLatin1String(names[how]),
-                                                  QLatin1String(sending ? "sending" : "packing"))))
-                    << how << sending;
-            }
-        }
+        MwTest::addUserEndRows("packing", false);
+        MwTest::addUserEndRows("sending", true);
     }
     void cancelEndsTheSend()
     {

@@ -314,15 +314,8 @@ private slots:
     {
         QTest::addColumn<int>("how");
         QTest::addColumn<bool>("duringExchange"); // the token exchange before the window
-        for (bool exchange : {false, true}) {
-            for (int how : {MwTest::EndByCancelButton, MwTest::EndByEscape, MwTest::EndByCloseControl}) {
-                static const char* const names[] = {"Cancel", "Escape", "close"};
-                QTest::newRow(qPrintable(QStringLiteral("%1 during the %2")
-                                             .arg(QLatin1String(names[how]),
-                                                  QLatin1String(exchange ? "token exchange" : "sign-in window"))))
-                    << how << exchange;
-            }
-        }
+        MwTest::addUserEndRows("the sign-in window", false);
+        MwTest::addUserEndRows("the token exchange", true);
     }
     void cancelDuringTheFacebookSignIn()
     {

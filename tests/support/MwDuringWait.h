@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <initializer_list>
 
 namespace MwTest
 {
@@ -55,11 +56,17 @@ inline void endByUser(QDialog* dialog, QAbstractButton* cancel, int how)
         dialog->close();
 }
 
-// The rows of a table test over the three ways.
-inline void addUserEndRows(const char* what)
+// The rows of a table test over the three ways: the column "how" (an int),
+// then the extra values given, the same in every row.
+template <typename... Extra>
+void addUserEndRows(const char* what, const Extra&... extra)
 {
-    QTest::newRow(qPrintable(QStringLiteral("Cancel during %1").arg(QLatin1String(what)))) << int(EndByCancelButton);
-    QTest::newRow(qPrintable(QStringLiteral("Escape during %1").arg(QLatin1String(what)))) << int(EndByEscape);
-    QTest::newRow(qPrintable(QStringLiteral("close during %1").arg(QLatin1String(what)))) << int(EndByCloseControl);
+    static const char* const names[] = {"Cancel", "Escape", "close"};
+    for (int how : {int(EndByCancelButton), int(EndByEscape), int(EndByCloseControl)}) {
+        QTestData& row =
+            QTest::newRow(qPrintable(QStringLiteral("%1 during %2").arg(QLatin1String(names[how]), QLatin1String(what))));
+        row << how;
+        (void)std::initializer_list<int>{((row << extra), 0)...};
+    }
 }
 } // namespace MwTest
