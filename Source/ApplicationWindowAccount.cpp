@@ -326,8 +326,9 @@ void ApplicationWindow::sendCameraCuidTest()
     RegisterCameraDialog dialog(this);
     Ui_RegisterCameraDialog form;
     form.setupUi(&dialog);
-    VModalResponder::exec(dialog);
-    // However the dialog was closed: the entry is a test of the request.
+    // Only Register sends: Cancel and Escape leave the service untold.
+    if (VModalResponder::exec(dialog) != QDialog::Accepted)
+        return;
     const RegisterCameraWidget* fields = form.mRegisterCameraWidget;
     camera.setCameraIsKnownOnServer(fields->mFirstNameEdit->text(), fields->mLastNameEdit->text(),
                                     fields->mEmailEdit->text(), QTime::currentTime().toString(QStringLiteral("HHmmsszzz")));

@@ -188,16 +188,26 @@ void DescriptionPage::initPage(const QString& serviceName)
     }
 }
 
+bool DescriptionPage::checkTitle()
+{
+    if (hasLetter(mUi->mTitleEdit->text()))
+        return true;
+    QMessageBox box(QMessageBox::Warning, tr("Invalid movie title"),
+                    tr("The movie title must contain at least one letter"), QMessageBox::Ok, this);
+    VModalResponder::exec(box);
+    return false;
+}
+
+bool DescriptionPage::postsToFacebook() const
+{
+    return !mUi->mYouTubeVideoPrivacyCheckBox->isChecked() && mUi->mShareToFacebookCheckBox->isChecked();
+}
+
 bool DescriptionPage::commitChanges()
 {
-    const QString title = mUi->mTitleEdit->text();
-    if (!hasLetter(title)) {
-        QMessageBox box(QMessageBox::Warning, tr("Invalid movie title"),
-                        tr("The movie title must contain at least one letter"), QMessageBox::Ok, this);
-        VModalResponder::exec(box);
+    if (!checkTitle())
         return false;
-    }
-    mMovie->setName(title);
+    mMovie->setName(mUi->mTitleEdit->text());
     mMovie->setGpsTrackIsShared(!mUi->mLocationPicker->locationIncluded());
 
     InsetLocationPreviewWidget* picker = mUi->mInsetPositionPreviewFrame;

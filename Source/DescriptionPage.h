@@ -39,6 +39,11 @@ public:
     // False (after a warning) when the title has no letter; otherwise writes
     // every field into the movie, saves it and returns true.
     bool commitChanges() override;
+    // The title check of commitChanges alone: false after its warning.
+    bool checkTitle();
+    // The user asks for a Facebook post: the box is ticked and the video is
+    // not private.
+    bool postsToFacebook() const;
     // Changes nothing.
     bool cancelChanges() override;
 

@@ -2,9 +2,11 @@
 
 #include "DescriptionPage.h"
 
+#include <FBConnectDialog.h>
 #include <QtFacebookLogin.h>
 #include <TravlenApplication.h>
 #include <VAppSettings.h>
+#include <VBusyWait.h>
 #include <VMovie.h>
 
 #include <QsLog.h>
@@ -53,28 +55,61 @@ void ShareDialog::init(const QString& serviceName)
 
 bool ShareDialog::commitChanges()
 {
+    if (!mDescriptionPage->checkTitle())
+        return false;
+    // The Facebook sign-in comes first, while nothing of the page has reached
+    // the movie: a Cancel during it leaves the movie as it was.
+    const FacebookAnswer_t facebook =
+        mDescriptionPage->postsToFacebook() ? signInToFacebook() : FacebookNotAsked;
+    if (facebook == FacebookCancelled)
+        return false;
     if (!mDescriptionPage->commitChanges())
         return false;
     if (!mMovie->shareToFacebook())
         return true;
+    // The movie is not saved again: the answer travels with the upload
+    // module's copy of the movie.
+    const bool canShare = facebook == FacebookSignedIn;
+    mMovie->setShareToFacebook(canShare);
+    if (!canShare)
+        mMovie->setFacebookDescription(QString());
+    return true;
+}
 
+ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
+{
+    VBusyWait::Scope busy(busyWait());
+    if (!busy.started())
+        return FacebookCancelled;
     // The sign-in below spins the event loop: the wizard (and with it the
     // login object) may be closed meanwhile.
     QPointer<ShareDialog> self(this);
     QPointer<QtFacebookLogin> login = new QtFacebookLogin(
         QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()),
         TravlenApplication::facebookHmacSecretKey(), TravlenApplication::facebookHttpUserAgentString(), nullptr, this);
-    if (!login->getAuthenticationToken(this) && login)
-        login->waitForAuthentication();
+    // The user's Cancel closes the sign-in window and drops a token exchange
+    // in flight.
+    connect(busyWait(), &VBusyWait::cancelRequested, login, [login]() {
+        if (login)
+            login->abort();
+    });
+    const bool fresh = login->getAuthenticationToken(this);
     if (!self || !login)
-        return false;
+        return FacebookCancelled;
+    if (busy.cancelled()) {
+        // Cancelled during the first exchange: the window just opened goes too.
+        if (FBConnectDialog* window = login->connectDialog())
+            window->reject();
+        return FacebookCancelled;
+    }
+    if (!fresh)
+        login->waitForAuthentication();
+    if (!self || !login || busy.cancelled())
+        return FacebookCancelled;
     const bool canShare = login->canShareToFaceBook();
-    if (!self)
-        return false;
-    mMovie->setShareToFacebook(canShare);
-    if (!canShare)
-        mMovie->setFacebookDescription(QString());
-    return true;
+    if (!self || !login || busy.cancelled())
+        return FacebookCancelled;
+    return canShare ? FacebookSignedIn : FacebookRefused;
 }
 
 bool ShareDialog::cancelChanges()

@@ -8,9 +8,11 @@ class DescriptionPage;
 class VMovie;
 
 // The share wizard: one page (the description page) that writes the share
-// fields into the movie. On Finish it also signs the user in to Facebook
-// when the movie is to be posted there; without a usable Facebook token the
-// post is dropped and the share goes on. The main window keeps it as its
+// fields into the movie. On Finish it first signs the user in to Facebook
+// when the movie is to be posted there (the wizard busy meanwhile; its
+// Cancel ends the sign-in and the wizard with 0, the movie untouched), then
+// writes the page; without a usable Facebook token the post is dropped and
+// the share goes on. The main window keeps it as its
 // share-wizard sub-view while it runs.
 //
 // Calling order: construct, init(serviceName) once, startWizard().
@@ -31,6 +33,17 @@ public:
 protected:
     bool commitChanges() override;
     bool cancelChanges() override;
+
+private:
+    enum FacebookAnswer_t
+    {
+        FacebookNotAsked,
+        FacebookSignedIn,
+        FacebookRefused, // cancelled, failed or without a usable token: no post
+        FacebookCancelled // the user cancelled the wizard meanwhile
+    };
+    // The Facebook sign-in of a post, the wizard busy while it waits.
+    FacebookAnswer_t signInToFacebook();
 
 private:
     VMovie* mMovie;

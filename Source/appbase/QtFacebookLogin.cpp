@@ -295,6 +295,33 @@ FBConnectDialog* QtFacebookLogin::connectDialog() const
     return mDialog;
 }
 
+void QtFacebookLogin::abort()
+{
+    if (mRequest) {
+        mRequest->disconnect(this);
+        for (QNetworkReply* reply : mRequest->findChildren<QNetworkReply*>()) {
+            reply->disconnect(this);
+            reply->abort();
+        }
+        mRequest->deleteLater();
+        mRequest = nullptr;
+    }
+    mWaitingForExchange = false;
+    mWaitingForLogout = false;
+    mExchangeResult = false;
+    QPointer<QtFacebookLogin> self(this);
+    if (mDialog)
+        mDialog->reject();
+    if (!self)
+        return;
+    mWaitingForSignIn = false;
+    emit waitEnded();
+    if (self && mCheckPending) {
+        mCheckPending = false;
+        emit loggedInChecked(false);
+    }
+}
+
 void QtFacebookLogin::waitForAuthentication()
 {
     // The user takes the time the pages need: no bound.

@@ -62,6 +62,10 @@ public:
     void waitForAuthentication();
     // The dialog of the last sign-in (null before one, or once deleted).
     FBConnectDialog* connectDialog() const;
+    // Ends what runs at once, as the user's cancel of the caller does: the
+    // sign-in window closes, a request in flight is dropped, and the waits
+    // return false. The session stays as it was.
+    void abort();
 
     // The value of the "X-TNL-Authorization" header for the login id, signed
     // with the key at that time.

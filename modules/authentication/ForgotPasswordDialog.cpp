@@ -5,12 +5,13 @@
 
 #include <QsLog.h>
 #include <VAppSettings.h>
+#include <VBusyWait.h>
 
 #include <QEvent>
 #include <QPointer>
 #include <QUrl>
 
-ForgotPasswordDialog::ForgotPasswordDialog(QWidget* parent) : QDialog(parent)
+ForgotPasswordDialog::ForgotPasswordDialog(QWidget* parent) : QDialog(parent), mBusyWait(new VBusyWait(this))
 {
     AuthenticationResources::init();
     SignInWeb::initEmailValidator(mEmailValidator);
@@ -20,9 +21,17 @@ ForgotPasswordDialog::ForgotPasswordDialog(QWidget* parent) : QDialog(parent)
     mUi.mForgotPasswordEmailErrorLabel->hide();
     mUi.mEmailEdit->installEventFilter(this);
     connect(mUi.mSendEmailButton, &QPushButton::clicked, this, &ForgotPasswordDialog::handleSendEmailClicked);
+    mBusyWait->addActionWidget(mUi.mSendEmailButton);
+    mBusyWait->addActionWidget(mUi.mTryAgainButton);
 }
 
 ForgotPasswordDialog::~ForgotPasswordDialog() = default;
+
+void ForgotPasswordDialog::done(int result)
+{
+    if (!mBusyWait->takeDone(result))
+        QDialog::done(result);
+}
 
 void ForgotPasswordDialog::handleSendEmailClicked()
 {
@@ -33,13 +42,15 @@ void ForgotPasswordDialog::handleSendEmailClicked()
         showError(tr("Please enter a valid email address."));
         return;
     }
-    mUi.mSendEmailButton->setEnabled(false);
+    VBusyWait::Scope busy(mBusyWait);
+    if (!busy.started())
+        return;
     QPointer<ForgotPasswordDialog> self(this);
     const bool found = getIdFromEmail(email);
-    if (!self)
+    // After the user's cancel nothing more is sent or shown.
+    if (!self || busy.cancelled())
         return;
     if (!found) {
-        mUi.mSendEmailButton->setEnabled(true);
         if (mLookupAnswered)
             showError(tr("The email address does not match one in our records."));
         else
@@ -47,9 +58,8 @@ void ForgotPasswordDialog::handleSendEmailClicked()
         return;
     }
     const bool reset = resetPassword();
-    if (!self)
+    if (!self || busy.cancelled())
         return;
-    mUi.mSendEmailButton->setEnabled(true);
     if (!reset) {
         showError(tr("Unable to connect to %1").arg(SignInWeb::siteDomain()));
         return;
@@ -65,7 +75,7 @@ bool ForgotPasswordDialog::getIdFromEmail(const QString& email)
     mUserId.clear();
     mLookupAnswered = false;
     QPointer<ForgotPasswordDialog> self(this);
-    const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email);
+    const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email, mBusyWait);
     if (!self)
         return false;
     mUserId = lookup.id;
@@ -79,6 +89,7 @@ bool ForgotPasswordDialog::resetPassword()
                             .toString()
                             .replace(QLatin1String("%1"), QString::fromLatin1(QUrl::toPercentEncoding(mUserId)));
     SignInWeb::Request request;
+    request.setBusyWait(mBusyWait);
     request.addField(QStringLiteral("is_authorized"), QStringLiteral("yes"));
     const bool sent = request.post(url) == SignInWeb::Request::Succeeded;
     if (!sent)

@@ -6,11 +6,15 @@
 #include <QRegExpValidator>
 #include <QString>
 
+class VBusyWait;
+
 // Asks the maker's web service to send password-reset instructions by
 // e-mail: the user types the address, the dialog checks its form, looks the
 // user's id up by e-mail, sends the reset request for that id and then tells
 // the user to check the mailbox. Both requests wait in event loops of their
-// own, bounded by the request time-out.
+// own, bounded by the request time-out; the dialog is busy meanwhile, and
+// Cancel, Escape or the close control abort the request in flight and end
+// the dialog with 0 without sending the reset.
 class ForgotPasswordDialog : public QDialog
 {
     Q_OBJECT
@@ -31,6 +35,10 @@ public:
 
     const QString& userId() const { return mUserId; }
     Ui_ForgotYourPasswordDialog& ui() { return mUi; }
+    VBusyWait* busyWait() const { return mBusyWait; }
+
+public slots:
+    void done(int result) override;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -46,4 +54,5 @@ private:
     bool mErrorShown = false;
     bool mLookupAnswered = false;
     QString mUserId;
+    VBusyWait* mBusyWait;
 };

@@ -5,12 +5,14 @@
 #include "SignInWidget.h"
 
 #include <QsLog.h>
+#include <VBusyWait.h>
 #include <VCredentialStore.h>
 #include <VModalResponder.h>
 
 #include <QApplication>
 
-SignInDialog::SignInDialog(QWidget* parent) : QDialog(parent), VSubView(SubViewSignIn)
+SignInDialog::SignInDialog(QWidget* parent)
+    : QDialog(parent), VSubView(SubViewSignIn), mBusyWait(new VBusyWait(this))
 {
     AuthenticationResources::init();
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
@@ -26,6 +28,20 @@ SignInDialog::SignInDialog(QWidget* parent) : QDialog(parent), VSubView(SubViewS
     connect(mUi.mPrefsCancelButton, &QPushButton::clicked, this, &SignInDialog::dialogComplete);
     widget->mTravlenSignInButton->setDefault(true);
     mUi.mKeyringNoticeLabel->hide();
+    for (QWidget* action : {static_cast<QWidget*>(widget->mTravlenSignInButton),
+                            static_cast<QWidget*>(widget->mTravlenRegisterButton),
+                            static_cast<QWidget*>(widget->mFacebookSignInButton),
+                            static_cast<QWidget*>(widget->mFacebookRegisterButton),
+                            static_cast<QWidget*>(widget->mGotoSignInLabel),
+                            static_cast<QWidget*>(widget->mGotoRegisterLabel),
+                            static_cast<QWidget*>(widget->mForgotPasswordLabel)})
+        mBusyWait->addActionWidget(action);
+}
+
+void SignInDialog::done(int result)
+{
+    if (!mBusyWait->takeDone(result))
+        QDialog::done(result);
 }
 
 int SignInDialog::setPage(SignInDialogPage_t page)

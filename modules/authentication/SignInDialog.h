@@ -8,11 +8,18 @@
 #include <QDialog>
 #include <QString>
 
+class VBusyWait;
+
 // The modal dialog in which the user signs in to, or up with, the maker's
 // own web service. It wraps one sign-in widget, titles it after the page
 // that shows, and copies the account values and a result when the widget
 // reports success; the authentication module reads them once the dialog has
 // closed. The main window keeps one as its sub-view of this kind.
+//
+// While the widget waits for the web service the dialog is busy (the
+// widget's buttons and links off); Cancel, Escape or the close control then
+// abort the look-up and end the dialog with 0 and the result 4: no account
+// is signed in.
 class SignInDialog : public QDialog, public VSubView
 {
     Q_OBJECT
@@ -36,6 +43,10 @@ public:
     int result() const { return mResult; }
 
     Ui_SignInDialog& ui() { return mUi; }
+    VBusyWait* busyWait() const { return mBusyWait; }
+
+public slots:
+    void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,4 +64,5 @@ private:
     QString mPassword;
     QString mUserId;
     int mResult = 4;
+    VBusyWait* mBusyWait;
 };

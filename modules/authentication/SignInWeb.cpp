@@ -6,6 +6,7 @@
 #include <JsonObjectRecords.h>
 #include <QsLog.h>
 #include <VAppSettings.h>
+#include <VBusyWait.h>
 #include <VHttp.h>
 #include <VJson.h>
 #include <VModalResponder.h>
@@ -151,6 +152,11 @@ Request::Request() : mHttp(new VHttp)
 
 Request::~Request() = default;
 
+void Request::setBusyWait(VBusyWait* wait)
+{
+    mBusyWait = wait;
+}
+
 void Request::addField(const QString& name, const QString& value)
 {
     mHttp->addField(name, value);
@@ -158,11 +164,15 @@ void Request::addField(const QString& name, const QString& value)
 
 Request::Outcome_t Request::get(const QString& url)
 {
+    if (mBusyWait && mBusyWait->isCancelled())
+        return mOutcome = Failed; // nothing is sent after the user's cancel
     return wait(mHttp->sendGet(url));
 }
 
 Request::Outcome_t Request::post(const QString& url)
 {
+    if (mBusyWait && mBusyWait->isCancelled())
+        return mOutcome = Failed;
     return wait(mHttp->sendPost(url));
 }
 
@@ -173,6 +183,9 @@ Request::Outcome_t Request::wait(QNetworkReply* reply)
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QObject::connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
+        // The user's cancel aborts the request, which ends the reply.
+        if (mBusyWait)
+            QObject::connect(mBusyWait, &VBusyWait::cancelRequested, reply, &QNetworkReply::abort);
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, &loop, [&loop, &guardExpired] {
@@ -234,12 +247,13 @@ void readUserRecord(const QByteArray& body, QString* id, QString* displayName)
     *displayName = record.display_name;
 }
 
-UserLookup lookUpUser(const QString& email)
+UserLookup lookUpUser(const QString& email, VBusyWait* wait)
 {
     const QString url = VAppSettings::applicationValue(QStringLiteral("UserIdFromEmailUrl"), QString())
                             .toString()
                             .replace(QLatin1String("%1"), escapedEmailForPath(email));
     Request request;
+    request.setBusyWait(wait);
     UserLookup lookup;
     lookup.outcome = request.get(url);
     lookup.answered = request.answered();

@@ -6,12 +6,15 @@
 #include <QRegExpValidator>
 #include <QString>
 
+#include <QPointer>
+
 #include <memory>
 
 class QLabel;
 class QLineEdit;
 class QNetworkReply;
 class QWidget;
+class VBusyWait;
 class VHttp;
 class VSpinnerWidget;
 
@@ -84,6 +87,10 @@ public:
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
 
+    // The busy state of the dialog that waits: the user's cancel aborts the
+    // request (its outcome is then Failed, and the wait reports the cancel).
+    void setBusyWait(VBusyWait* wait);
+
     // A form field of the POST, in order.
     void addField(const QString& name, const QString& value);
     Outcome_t get(const QString& url);
@@ -103,6 +110,7 @@ private:
     Outcome_t wait(QNetworkReply* reply);
 
     std::unique_ptr<VHttp> mHttp;
+    QPointer<VBusyWait> mBusyWait;
     Outcome_t mOutcome = Failed;
 };
 
@@ -119,8 +127,9 @@ struct UserLookup
 };
 
 // Looks the user up by e-mail at "UserIdFromEmailUrl" and waits for the
-// answer. A reply that is not a user record is a look-up without an id.
-UserLookup lookUpUser(const QString& email);
+// answer (abandoned when the user cancels the wait, if one is given). A
+// reply that is not a user record is a look-up without an id.
+UserLookup lookUpUser(const QString& email, VBusyWait* wait = nullptr);
 
 // The user record of a reply body (a JSON object with "user"); empty texts
 // when the body holds none.

@@ -11,6 +11,7 @@
 #include <QsLog.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
+#include <VBusyWait.h>
 #include <VModalResponder.h>
 #include <VModuleManager.h>
 #include <VSharingService.h>
@@ -179,7 +180,7 @@ bool SignInWidget::getIdFromEmail(const QString& email)
 {
     mUserId.clear();
     QPointer<SignInWidget> self(this);
-    const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email);
+    const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email, VBusyWait::of(this));
     noteConnection(lookup.answered);
     if (!self)
         return false;
@@ -194,6 +195,7 @@ bool SignInWidget::registerNewUser(const QString& email, const QString& displayN
 {
     const QString url = VAppSettings::applicationValue(QStringLiteral("RegisterUserUrl"), QString()).toString();
     SignInWeb::Request request;
+    request.setBusyWait(VBusyWait::of(this));
     request.addField(QStringLiteral("user[email]"), email);
     request.addField(QStringLiteral("user[display_name]"), displayName);
     request.addField(QStringLiteral("user[password]"), password);
@@ -215,6 +217,11 @@ bool SignInWidget::registerNewUser(const QString& email, const QString& displayN
 
 void SignInWidget::handleTravlenSignIn()
 {
+    // The dialog is busy until the sign-in is settled; the user's cancel
+    // ends it without an account signed in.
+    VBusyWait::Scope busy(VBusyWait::of(this));
+    if (!busy.started())
+        return;
     mSignInErrorLabel->hide();
     mSignInSpinnerWidget->start();
 
@@ -228,6 +235,11 @@ void SignInWidget::handleTravlenSignIn()
         const bool found = getIdFromEmail(email);
         if (!self)
             return;
+        if (busy.cancelled()) {
+            mSignInSpinnerWidget->stop();
+            mTravlenSignInButton->setEnabled(true);
+            return;
+        }
         if (!found) {
             error = kErrorNotRecognized;
         } else {
@@ -247,6 +259,15 @@ void SignInWidget::handleTravlenSignIn()
             }
             if (!self)
                 return;
+            if (busy.cancelled()) {
+                // Cancelled while the account was being checked: it is not
+                // left signed in with what the user abandoned.
+                if (signedIn == 0)
+                    user->signOut(QString());
+                mSignInSpinnerWidget->stop();
+                mTravlenSignInButton->setEnabled(true);
+                return;
+            }
             if (signedIn == 0) {
                 user->savePreferences();
                 mResult = 0;
@@ -269,6 +290,9 @@ void SignInWidget::handleTravlenSignIn()
 
 void SignInWidget::handleTravlenRegister()
 {
+    VBusyWait::Scope busy(VBusyWait::of(this));
+    if (!busy.started())
+        return;
     mRegisterErrorLabel->hide();
     mRegisterSpinnerWidget->start();
 
@@ -283,6 +307,10 @@ void SignInWidget::handleTravlenRegister()
         if (!self)
             return;
         mTravlenRegisterButton->setEnabled(true);
+        if (busy.cancelled()) {
+            mRegisterSpinnerWidget->stop();
+            return;
+        }
         if (!made) {
             error = kErrorNotRecognized;
         } else {

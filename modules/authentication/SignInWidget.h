@@ -16,8 +16,9 @@
 // Internet connection is recorded, in a message box.
 //
 // The web requests wait in event loops of their own, bounded by the request
-// time-out; events run meanwhile and only the button that started a request
-// is disabled.
+// time-out; events run meanwhile. In a dialog with a busy wait (VBusyWait)
+// the dialog is busy while they wait, and the user's cancel aborts them and
+// ends the attempt without any effect on the account.
 class SignInWidget : public QWidget, public Ui_SignInWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "InformationDialog.h"
 
 #include <MapLocationWidget.h>
+#include <VBusyWait.h>
 #include <VGeoUtils.h>
 #include <VMessageBox.h>
 #include <VObject.h>
@@ -17,7 +18,8 @@ InformationDialog::InformationDialog(QWidget* parent)
     : QDialog(parent), VSubView(SubViewInformationDialog),
       mDefaultTagsText(tr("Add tags...", "default movie tags")),
       mDefaultLocationText(tr("Enter the location...", "default movie location")),
-      mDefaultTitleText(tr("Enter a title...", "default movie title"))
+      mDefaultTitleText(tr("Enter a title...", "default movie title")),
+      mBusyWait(new VBusyWait(this))
 {
     Q_INIT_RESOURCE(preferences_resources);
 }
@@ -54,6 +56,8 @@ void InformationDialog::init(enumDialogMode mode)
     connect(form.mInfoNextButton, &QPushButton::clicked, this, &InformationDialog::onNextClicked);
     connect(form.mInfoPreviousButton, &QPushButton::clicked, this, &InformationDialog::onPreviousClicked);
     connect(form.mInfoCancelButton, &QPushButton::clicked, this, &InformationDialog::onCancelClicked);
+    for (QWidget* action : {form.mInfoDoneButton, form.mInfoNextButton, form.mInfoPreviousButton})
+        mBusyWait->addActionWidget(action);
 
     // The button row lies on the dialog's own background, whatever the
     // application's sheet gives frames of that name elsewhere.
@@ -167,6 +171,12 @@ void InformationDialog::onCancelClicked()
     done(0);
 }
 
+void InformationDialog::done(int result)
+{
+    if (!mBusyWait->takeDone(result))
+        QDialog::done(result);
+}
+
 void InformationDialog::onEditingFinishedName()
 {
     emit fieldEditingFinished(form.mInfoTitleEdit);
@@ -205,6 +215,12 @@ bool InformationDialog::eventFilter(QObject* watched, QEvent* event)
 void InformationDialog::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    if (mBusyWait->isBusy()) {
+        // A handler below waits on this editor: it ends as after Cancel,
+        // without a deletion that the wait's loop could carry out under it.
+        mBusyWait->cancel();
+        return;
+    }
     deleteLater();
 }
 

@@ -10,6 +10,7 @@
 class MapLocationWidget;
 class QCloseEvent;
 class QLineEdit;
+class VBusyWait;
 class VObject;
 
 // The common base of the movie and the event information editors: one form
@@ -79,11 +80,17 @@ public:
 
     Ui_InformationDialog form;
 
+    // The busy state while a save waits for the map: OK, Previous and Next
+    // are off; Cancel, Escape and the close control end the wait and the
+    // editor with 0, saving nothing.
+    VBusyWait* busyWait() const { return mBusyWait; }
+
 signals:
     void fieldEditingFinished(QWidget* fieldWidget);
 
 public slots:
     void onCancelClicked();
+    void done(int result) override;
     // OK, Next and Previous: each editor decides what it saves first.
     virtual void onDoneClicked() = 0;
     virtual void onNextClicked() = 0;
@@ -106,6 +113,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // OK and the window's close button: the editor closes and deletes itself
     // later (a caller holding it as a local object drops that deletion).
+    // During a wait the close button cancels, as Cancel does.
     void closeEvent(QCloseEvent* event) override;
 
     enumDialogMode mMode = MovieDialogMode;
@@ -118,4 +126,5 @@ protected:
     QString mDefaultLocationText;
     QString mDefaultTitleText;
     MapLocationWidget* mLocationMap = nullptr;
+    VBusyWait* mBusyWait;
 };

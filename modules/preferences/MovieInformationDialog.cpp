@@ -8,6 +8,7 @@
 #include <MirrowscapeApplication.h>
 #include <ThumbnailPickerWidget.h>
 #include <VAppSettings.h>
+#include <VBusyWait.h>
 #include <VApplication.h>
 #include <VGeoUtils.h>
 #include <VGpsTrack.h>
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QCompleter>
-#include <QEventLoop>
 #include <QStringListModel>
 #include <QTimer>
 
@@ -173,13 +173,12 @@ void MovieInformationDialog::onFieldEditingFinished(QWidget*)
 
 void MovieInformationDialog::waitForMap()
 {
-    QEventLoop loop;
-    connect(mLocationMap, &MapLocationWidget::updated, &loop, &QEventLoop::quit);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QMetaObject::Connection movieGone;
     if (mCurrentMovie)
-        connect(mCurrentMovie, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QTimer::singleShot(VMapPages::lookupWaitTimeoutMs(), &loop, &QEventLoop::quit);
-    loop.exec();
+        movieGone = connect(mCurrentMovie, &QObject::destroyed, busyWait(), &VBusyWait::finish);
+    busyWait()->waitFor(mLocationMap, &MapLocationWidget::updated, VMapPages::lookupWaitTimeoutMs());
+    // Static: the editor may be gone.
+    QObject::disconnect(movieGone);
 }
 
 void MovieInformationDialog::saveMovieInfo()
@@ -189,23 +188,22 @@ void MovieInformationDialog::saveMovieInfo()
     if (!movie)
         return;
 
-    if (form.mInfoTitleEdit->isModified() && !name().isEmpty())
-        movie->setName(name());
-    movie->setDescriptionWithHashTags(form.mDescriptionEdit->text());
-    movie->setDescription(form.mDescriptionEdit->textWithoutTagIndicators());
-    movie->setTags(form.mDescriptionEdit->hashTags().join(QLatin1Char(',')));
-
+    // A changed location is looked up first, before anything reaches the
+    // movie: the editor is busy while the map answers, and a Cancel
+    // meanwhile leaves the movie as it was.
     const QString text = location();
     if (text != mLastLocation) {
         mWaitingForMap = !text.isEmpty();
         if (onLocationChanged() && mWaitingForMap) {
-            mSaving = true;
+            VBusyWait::Scope busy(busyWait());
+            if (!busy.started())
+                return;
             waitForMap();
-            if (self)
-                mSaving = false;
-            if (!self || !movie) {
-                QLOG_WARN() << "MovieInformationDialog::saveMovieInfo(): the editor or the movie went away while "
-                               "waiting for the map; nothing saved.";
+            if (!self || !movie || busy.cancelled()) {
+                QLOG_INFO() << "MovieInformationDialog::saveMovieInfo(): the wait for the map was cancelled, or the "
+                               "editor or the movie went away; nothing saved.";
+                if (self)
+                    mWaitingForMap = false;
                 return;
             }
             if (mWaitingForMap) {
@@ -216,6 +214,13 @@ void MovieInformationDialog::saveMovieInfo()
         }
         mLastLocation = text;
     }
+
+    if (form.mInfoTitleEdit->isModified() && !name().isEmpty())
+        movie->setName(name());
+    movie->setDescriptionWithHashTags(form.mDescriptionEdit->text());
+    movie->setDescription(form.mDescriptionEdit->textWithoutTagIndicators());
+    movie->setTags(form.mDescriptionEdit->hashTags().join(QLatin1Char(',')));
+
     movie->setLocation(text);
     if (VGeoUtils::validateGpsValue(GpsFieldLatitude, mLatitude, false))
         movie->setLatitude(mLatitude);
@@ -249,12 +254,12 @@ void MovieInformationDialog::saveThumbnail(VMovie* movie)
 
 bool MovieInformationDialog::leaveShownMovie()
 {
-    if (mSaving)
+    if (busyWait()->isBusy())
         return false;
     QPointer<MovieInformationDialog> self(this);
     if (mCurrentMovie)
         saveMovieInfo();
-    return !self.isNull();
+    return self && !busyWait()->isCancelled();
 }
 
 void MovieInformationDialog::onDoneClicked()

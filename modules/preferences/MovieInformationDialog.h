@@ -42,7 +42,9 @@ public:
     // Places the editor at its stored position, else beside the main window.
     void readSettings();
     void writeSettings();
-    // Writes the fields into the current movie and saves it.
+    // Writes the fields into the current movie and saves it; a changed
+    // location is looked up on the map first (the editor busy meanwhile),
+    // and a Cancel during that wait saves nothing.
     void saveMovieInfo();
 
     QList<VObject*> movies() const { return mObjects; }
@@ -69,16 +71,14 @@ private:
     void waitForMap();
     void saveThumbnail(VMovie* movie);
     // Saves the shown movie before OK, Previous or Next; false when they must
-    // stop (a save is still waiting, or the editor went away meanwhile).
+    // stop (a save is still waiting, the user cancelled it, or the editor
+    // went away meanwhile).
     bool leaveShownMovie();
     void moveBy(int step);
 
     QPointer<VMovie> mCurrentMovie;
     QList<VObject*> mObjects;
     bool mWaitingForMap = false;
-    // A save is running (it may wait for the map): OK, Previous and Next
-    // clicked meanwhile are ignored.
-    bool mSaving = false;
     QString mLastLocation;
     HashHighlighterEx* mHashHighlighter = nullptr;
     QCompleter* mCompleter = nullptr;

@@ -5,6 +5,7 @@
 
 #include <VAppSettings.h>
 #include <VApplication.h>
+#include <VBusyWait.h>
 #include <VFileUtils.h>
 #include <VHttp.h>
 #include <VModalResponder.h>
@@ -27,6 +28,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <memory>
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
@@ -38,6 +41,7 @@ const char kSystemInfoFileName[] = "travlen_sysinfo.spx";
 const char kZipFileName[] = "travlen_support.zip";
 const qint64 kCopyChunkBytes = 8192;
 const int kDigestCompareLength = 32;
+const int kThreadPollMs = 250;
 
 // Ends at the first NUL byte, as the service's fields are C strings.
 QString asciiField(const QByteArray& field)
@@ -110,6 +114,11 @@ void SupportInfoDlg::showMessage(bool warning, const QString& text)
 
 // --- the system report ---
 
+bool SupportInfoDlg::sendCancelled() const
+{
+    return mWaitWindow && mWaitWindow->busyWait()->isCancelled();
+}
+
 bool SupportInfoDlg::createSystemInfoFile(bool quiet)
 {
     const QString path = systemInfoFilePath();
@@ -119,28 +128,44 @@ bool SupportInfoDlg::createSystemInfoFile(bool quiet)
     QDir().mkpath(QFileInfo(path).absolutePath());
 
     QPointer<SupportInfoDlg> self(this);
-    // A child of the dialog: gone with it should a nested loop delete it.
-    QPointer<SupportInfoWaitDlg> wait = new SupportInfoWaitDlg(this);
-    const auto dropWait = qScopeGuard([&wait]() { delete wait.data(); });
-    wait->setText(tr("Collecting system information..."));
-    if (!quiet)
-        wait->show();
+    // The wait window of a send that runs, else one of its own (a child of
+    // the dialog: gone with it should a nested loop delete it).
+    QPointer<SupportInfoWaitDlg> own;
+    if (!mWaitWindow) {
+        own = new SupportInfoWaitDlg(this);
+        own->setText(tr("Collecting system information..."));
+        if (!quiet)
+            own->show();
+    }
+    const auto dropOwn = qScopeGuard([&own]() { delete own.data(); });
+    SupportInfoWaitDlg* wait = own ? own.data() : mWaitWindow.data();
+    VBusyWait* waiter = wait->busyWait();
+    std::unique_ptr<VBusyWait::Scope> busy(own ? new VBusyWait::Scope(waiter) : nullptr);
 
     // The report is written on its own thread; the window stays live while
-    // an event loop waits for the thread to end.
+    // the wait runs the event loop, a quarter second at a time, until the
+    // thread has ended or the user cancels.
     CreateSysInfoThread thread(path);
-    QEventLoop loop;
-    connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection ends = connect(&thread, &QThread::finished, waiter, &VBusyWait::finish);
     thread.start(QThread::InheritPriority);
-    if (!thread.isFinished())
-        loop.exec();
+    VBusyWait::Outcome_t outcome = VBusyWait::Finished;
+    while (!thread.isFinished()) {
+        outcome = waiter->exec(kThreadPollMs);
+        if (outcome == VBusyWait::Cancelled || outcome == VBusyWait::Gone)
+            break;
+    }
+    QObject::disconnect(ends);
+    // The report takes moments to write: the thread is joined even after a
+    // cancel.
     thread.wait();
-    if (!self)
+    if (!self || outcome == VBusyWait::Gone)
         return false;
-    if (wait->isVisible())
-        wait->hide();
+    if (own && own->isVisible())
+        own->hide();
 
     mSystemInfoReady = thread.result();
+    if (outcome == VBusyWait::Cancelled)
+        return false;
     if (!mSystemInfoReady)
         showMessage(true, tr("System information for your computer could not be collected."));
     return mSystemInfoReady;
@@ -198,29 +223,36 @@ void SupportInfoDlg::onSendInfo()
     enableDialogButtons(false);
     wait->setText(tr("Collecting information..."));
     wait->show();
+    // The wait window's Cancel ends the send wherever it is.
+    VBusyWait::Scope busy(wait->busyWait());
+    mWaitWindow = wait;
+    const auto endSend = qScopeGuard([this, &self]() {
+        if (self) {
+            mWaitWindow = nullptr;
+            enableDialogButtons(true);
+        }
+    });
 
     const bool collected = createSystemInfoFile(true);
-    if (!self)
+    if (!self || busy.cancelled())
         return;
     if (!collected) {
         wait->hide();
-        enableDialogButtons(true);
         return;
     }
 
     wait->setText(tr("Sending information..."));
     wait->show();
     const bool zipped = createZipFile();
-    if (!self)
+    if (!self || busy.cancelled())
         return;
     if (!zipped) {
         wait->hide();
-        enableDialogButtons(true);
         return;
     }
 
     const bool sent = uploadToServer();
-    if (!self)
+    if (!self || busy.cancelled())
         return;
     wait->hide();
 
@@ -232,8 +264,6 @@ void SupportInfoDlg::onSendInfo()
         showMessage(true, tr("A problem was encountered while sending the information to Travlen Support.  Please "
                              "verify that your Internet connection is working."));
     }
-    if (self)
-        enableDialogButtons(true);
 }
 
 bool SupportInfoDlg::createZipFile()
@@ -259,7 +289,7 @@ bool SupportInfoDlg::createZipFile()
     int added = 0;
     for (const QString& filePath : files) {
         QCoreApplication::processEvents();
-        if (!self)
+        if (!self || sendCancelled())
             return false;
         if (filePath.isEmpty())
             continue;
@@ -276,7 +306,7 @@ bool SupportInfoDlg::createZipFile()
             if (chunk.isEmpty() || entry.write(chunk) != chunk.size())
                 break;
             QCoreApplication::processEvents();
-            if (!self)
+            if (!self || sendCancelled())
                 return false;
         }
         if (entry.getZipError() != UNZ_OK)
@@ -319,13 +349,20 @@ bool SupportInfoDlg::uploadToServer()
 
     mSuccess = false;
     mDone = false;
+    if (sendCancelled()) {
+        delete mHttp;
+        mHttp = nullptr;
+        return false;
+    }
     QNetworkReply* reply = mHttp->sendPost(mUploadUrl);
     if (reply) {
-        // The reply ends the wait: answered, failed, or aborted by the
-        // request's time-out.
+        // The reply ends the wait: answered, failed, aborted by the
+        // request's time-out, or by the user's cancel.
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, this, &SupportInfoDlg::postFinished);
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (mWaitWindow)
+            connect(mWaitWindow->busyWait(), &VBusyWait::cancelRequested, reply, &QNetworkReply::abort);
         if (!mDone)
             loop.exec();
     } else {

@@ -3,9 +3,11 @@
 #include "ui_SupportInfoDlg.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 class QRegExpValidator;
+class SupportInfoWaitDlg;
 class VHttp;
 
 // Collects a system report and the program's log, packs both into a zip
@@ -14,6 +16,10 @@ class VHttp;
 // look at both files first. Both files live in the documents folder: the
 // report is written at most once per dialog and deleted by Close; the
 // archive is rebuilt for every send and left in place.
+//
+// The wait window's Cancel, Escape or close end the collecting, packing or
+// sending it shows: the upload in flight is aborted, no message follows and
+// the form is ready again.
 class SupportInfoDlg : public QDialog
 {
     Q_OBJECT
@@ -49,6 +55,8 @@ protected slots:
 
 private:
     static QString documentsFilePath(const QString& name);
+    // The user cancelled the wait window of the send that runs.
+    bool sendCancelled() const;
     void showMessage(bool warning, const QString& text);
 
     Ui_SupportInfoDlg mUi;
@@ -61,4 +69,6 @@ private:
     bool mSuccess = false;
     bool mDone = false;
     QRegExpValidator* mEmailValidator = nullptr;
+    // The wait window of the send that runs; null between sends.
+    QPointer<SupportInfoWaitDlg> mWaitWindow;
 };

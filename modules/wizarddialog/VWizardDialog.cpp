@@ -5,6 +5,7 @@
 #include "ui_WizardDialog.h"
 
 #include <QsLog.h>
+#include <VBusyWait.h>
 #include <VModalResponder.h>
 
 #include <QGuiApplication>
@@ -13,15 +14,22 @@
 #include <QWindow>
 
 VWizardDialog::VWizardDialog(SubViewType_t type, QWidget* parent)
-    : QDialog(parent), VSubView(type), mUi(new Ui_WizardDialog)
+    : QDialog(parent), VSubView(type), mUi(new Ui_WizardDialog), mBusyWait(new VBusyWait(this))
 {
     mUi->setupUi(this);
-    connect(mUi->mWizardOkButton, &QPushButton::released, this, &VWizardDialog::onFinishButtonClicked);
-    connect(mUi->mWizardBackButton, &QPushButton::released, this, &VWizardDialog::onBackButtonClicked);
-    connect(mUi->mWizardNextButton, &QPushButton::released, this, &VWizardDialog::onNextButtonClicked);
-    connect(mUi->mWizardCancelButton, &QPushButton::released, this, &VWizardDialog::onCancelButtonClicked);
-    connect(mUi->mWizardExitButton, &QPushButton::released, this, &VWizardDialog::onCancelButtonClicked);
-    connect(mUi->mWizardExtraButton, &QPushButton::released, this, &VWizardDialog::onExtraButtonClicked);
+    // A click, the space bar on a focused button and Return on the default
+    // button all end in clicked(); a press that slides off the button and
+    // is released elsewhere does not.
+    connect(mUi->mWizardOkButton, &QPushButton::clicked, this, &VWizardDialog::onFinishButtonClicked);
+    connect(mUi->mWizardBackButton, &QPushButton::clicked, this, &VWizardDialog::onBackButtonClicked);
+    connect(mUi->mWizardNextButton, &QPushButton::clicked, this, &VWizardDialog::onNextButtonClicked);
+    connect(mUi->mWizardCancelButton, &QPushButton::clicked, this, &VWizardDialog::onCancelButtonClicked);
+    connect(mUi->mWizardExitButton, &QPushButton::clicked, this, &VWizardDialog::onCancelButtonClicked);
+    connect(mUi->mWizardExtraButton, &QPushButton::clicked, this, &VWizardDialog::onExtraButtonClicked);
+    for (QWidget* action : {static_cast<QWidget*>(mUi->mWizardOkButton), static_cast<QWidget*>(mUi->mWizardBackButton),
+                            static_cast<QWidget*>(mUi->mWizardNextButton),
+                            static_cast<QWidget*>(mUi->mWizardExtraButton)})
+        mBusyWait->addActionWidget(action);
     mUi->mWizardExitButton->hide();
     mUi->mWizardCancelButton->show();
     mUi->mWizardExtraButton->hide();
@@ -168,21 +176,34 @@ void VWizardDialog::updateButtonVisiblity()
     mUi->mWizardExtraButton->setVisible(!extraText.isEmpty());
 }
 
+void VWizardDialog::done(int result)
+{
+    if (!mBusyWait->takeDone(result))
+        QDialog::done(result);
+}
+
 void VWizardDialog::onCancelButtonClicked()
 {
+    // During a wait Cancel means cancel: the hook is not asked.
+    if (mBusyWait->isBusy()) {
+        mBusyWait->cancel();
+        return;
+    }
     if (cancelChanges())
         reject();
 }
 
 void VWizardDialog::onFinishButtonClicked()
 {
+    if (mBusyWait->isBusy())
+        return;
     if (commitChanges())
         accept();
 }
 
 void VWizardDialog::onBackButtonClicked()
 {
-    if (mCurrentIndex <= 0)
+    if (mCurrentIndex <= 0 || mBusyWait->isBusy())
         return;
     mCurrentIndex -= 1;
     emit returningToPage(mCurrentIndex);
@@ -192,7 +213,7 @@ void VWizardDialog::onBackButtonClicked()
 
 void VWizardDialog::onNextButtonClicked()
 {
-    if (isLastPage() || mCurrentIndex + 1 >= mUi->mWizardStackedWidget->count())
+    if (isLastPage() || mCurrentIndex + 1 >= mUi->mWizardStackedWidget->count() || mBusyWait->isBusy())
         return;
     mCurrentIndex += 1;
     emit advancingToPage(mCurrentIndex);
@@ -202,6 +223,8 @@ void VWizardDialog::onNextButtonClicked()
 
 void VWizardDialog::onExtraButtonClicked()
 {
+    if (mBusyWait->isBusy())
+        return;
     if (VWizardPage* page = currentPageWidget())
         page->extraButtonClicked();
 }

@@ -8,6 +8,7 @@
 
 class QShowEvent;
 class Ui_WizardDialog;
+class VBusyWait;
 class VWizardPage;
 
 // A modal dialog of pages with a step bar across the top and a row of
@@ -15,6 +16,11 @@ class VWizardPage;
 // Cancel). A concrete wizard derives from it, adds its pages with a step
 // name each, sets sizes and texts and overrides commitChanges() and
 // cancelChanges(); startWizard() then runs it once.
+//
+// A hook that waits (a web sign-in, a reply) holds a VBusyWait::Scope on
+// busyWait(): Finish, Next, Back and the extra button are off meanwhile, and
+// Cancel, Exit, Escape or the close control end the wait and the wizard with
+// 0 (the hook sees Scope::cancelled() and changes nothing).
 class VWizardDialog : public QDialog, public VSubView
 {
     Q_OBJECT
@@ -53,6 +59,13 @@ public:
     // Fixes the dialog to exactly this size.
     void setWizardWindowSize(int width, int height);
 
+    // The busy state of the hooks' waits.
+    VBusyWait* busyWait() const { return mBusyWait; }
+
+public slots:
+    // Escape, the close control, Cancel and Exit end a running wait first.
+    void done(int result) override;
+
 signals:
     // Next is about to show page pageIndex.
     void advancingToPage(int pageIndex);
@@ -88,6 +101,7 @@ private:
     void showPage(int index);
     bool isLastPage() const;
 
+    VBusyWait* mBusyWait;
     int mCurrentIndex = 0;
     int mPageCount = -1;
     bool mShowBackButton = true;

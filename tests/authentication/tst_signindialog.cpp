@@ -2,22 +2,28 @@
 // offscreen, against the fake of the maker's web service: sign-in as the
 // authentication module opens the dialog, sign-up, the input rules and
 // their display, the failures of the web requests, the Facebook sign-in,
-// the password reset, and no typed password in the log or the dumps.
+// the password reset, the user's cancel while a look-up waits, and no typed
+// password in the log or the dumps.
 
 #include "AuthTestFixture.h"
 
 #include <ForgotPasswordDialog.h>
+#include <MwDuringWait.h>
 #include <OAuthFacebookSigninDialog.h>
 #include <SignInDialog.h>
 #include <SignInWeb.h>
 #include <SignInWidget.h>
 #include <TravlenApplication.h>
+#include <VBusyWait.h>
 #include <VStringUtils.h>
 
 #include <QDirIterator>
+#include <QSemaphore>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace
 {
@@ -41,6 +47,35 @@ QString lookUpPath(const QString& email)
     escaped.replace(QLatin1String("@"), QLatin1String("%40"));
     return QStringLiteral("/users/api_find_by_email/%1.json").arg(escaped);
 }
+
+// A look-up answer that the server holds back until the test lets it go:
+// the user acts while the dialog waits, and the answer (the user U1) comes
+// after that. The server thread shares the semaphores, so they outlive a
+// test that ends while it still answers.
+class HeldLookUp
+{
+public:
+    MwTest::HttpRoute route() const
+    {
+        const std::shared_ptr<Gates> gates = mGates;
+        return MwTest::HttpRoute::handledBy([gates](const MwTest::RecordedRequest&) {
+            gates->arrived.release();
+            gates->answer.tryAcquire(1, 10000);
+            return MwTest::HttpRoute::text(200, "{\"user\":{\"id\":\"U1\",\"display_name\":\"Rider\"}}",
+                                           "application/json");
+        });
+    }
+    bool hasArrived() const { return mGates->arrived.available() > 0; }
+    void letGo() { mGates->answer.release(); }
+
+private:
+    struct Gates
+    {
+        QSemaphore arrived;
+        QSemaphore answer;
+    };
+    std::shared_ptr<Gates> mGates = std::make_shared<Gates>();
+};
 
 // The names of the form fields of a multipart body, in order.
 QStringList formFieldNames(const QByteArray& body)
@@ -198,6 +233,66 @@ private slots:
         QCOMPARE(reread.email(QString()), QString::fromLatin1(kOddEmail));
         QCOMPARE(reread.password(QString()), QString::fromLatin1(kOddPassword));
         QCOMPARE(mAuth.window->titleRefreshes, 1);
+    }
+
+    // Cancel, Escape or close while the look-up waits: the dialog ends with
+    // 0 and the result 4 at once, the look-up is dropped, and the answer
+    // that comes afterwards signs nobody in.
+    void cancelDuringTheLookUp_data()
+    {
+        QTest::addColumn<int>("how");
+        MwTest::addUserEndRows("the look-up");
+    }
+    void cancelDuringTheLookUp()
+    {
+        QFETCH(int, how);
+        const QString email = QString::fromLatin1(AuthTest::kEmail);
+        HeldLookUp held;
+        mAuth.fake.setFault(lookUpPath(email), held.route());
+        VUser stored;
+        stored.loadPreferences(true);
+        const QString storedId = stored.id();
+        QPointer<SignInDialog> shown;
+        bool acted = false;
+        bool signInOff = false;
+        bool linksOff = false;
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            shown = qobject_cast<SignInDialog*>(request.dialog);
+            if (!shown)
+                return int(QDialog::Rejected);
+            SignInWidget* widget = shown->ui().mSignInRegisterWidget;
+            shown->show();
+            widget->mSignInEmailEdit->setText(email);
+            widget->mSignInPasswordEdit->setText(QString::fromLatin1(AuthTest::kPassword));
+            MwTest::DuringWait during([&] { return held.hasArrived(); },
+                                      [&] {
+                                          signInOff = !widget->mTravlenSignInButton->isEnabled();
+                                          linksOff = !widget->mForgotPasswordLabel->isEnabled();
+                                          MwTest::endByUser(shown, shown->ui().mPrefsCancelButton, how);
+                                          held.letGo();
+                                      });
+            widget->mTravlenSignInButton->click();
+            acted = during.acted();
+            return shown ? shown->QDialog::result() : int(QDialog::Rejected);
+        };
+        QVERIFY(mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false) != 0);
+        QVERIFY(acted);
+        QVERIFY(signInOff);
+        QVERIFY(linksOff);
+        QVERIFY(shown);
+        QVERIFY(!shown->isVisible());
+        QCOMPARE(shown->QDialog::result(), int(QDialog::Rejected));
+        QCOMPARE(shown->result(), 4);
+        QCOMPARE(shown->userId(), QString());
+        // The answer went nowhere: no account check, nothing stored.
+        QCOMPARE(requestsTo("POST", "/v1/users/").size(), 0);
+        QVERIFY(!mAuth.user()->haveCredentials(QString()));
+        VUser reread;
+        reread.loadPreferences(true);
+        QCOMPARE(reread.id(), storedId);
+        // Ready again for the next opening.
+        QVERIFY(shown->ui().mSignInRegisterWidget->mTravlenSignInButton->isEnabled());
+        QVERIFY(!shown->busyWait()->isBusy());
     }
 
     void emailPathEscaping_data()
@@ -797,6 +892,44 @@ private slots:
         QVERIFY(!ui.mTryAgainButton->isHidden());
         ui.mTryAgainButton->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // Cancel, Escape or close while the look-up waits: the dialog ends with
+    // 0 and no reset request is sent, though the look-up's answer comes.
+    void forgotPasswordCancelledDuringTheLookUp_data()
+    {
+        QTest::addColumn<int>("how");
+        MwTest::addUserEndRows("the look-up");
+    }
+    void forgotPasswordCancelledDuringTheLookUp()
+    {
+        QFETCH(int, how);
+        const QString email = QString::fromLatin1(AuthTest::kEmail);
+        HeldLookUp held;
+        mAuth.fake.setFault(lookUpPath(email), held.route());
+        const QStringList resetsBefore = mAuth.fake.resetRequests();
+        ForgotPasswordDialog dialog;
+        Ui_ForgotYourPasswordDialog& ui = dialog.ui();
+        dialog.show();
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        ui.mEmailEdit->setText(email);
+        bool sendOff = false;
+        MwTest::DuringWait during([&] { return held.hasArrived(); },
+                                  [&] {
+                                      sendOff = !ui.mSendEmailButton->isEnabled();
+                                      MwTest::endByUser(&dialog, ui.mCancelButton, how);
+                                      held.letGo();
+                                  });
+        ui.mSendEmailButton->click();
+        QVERIFY(during.acted());
+        QVERIFY(sendOff);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(0).toInt(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(requestsTo("POST", "/sessions/api_reset_password/").size(), 0);
+        QCOMPARE(mAuth.fake.resetRequests(), resetsBefore);
+        QCOMPARE(ui.mGetPasswordStackedWidget->currentWidget(), ui.mEmailPasswordPage);
+        QVERIFY(ui.mForgotPasswordEmailErrorLabel->isHidden());
     }
 
     // Return in the e-mail field presses Send Email.

@@ -1,6 +1,7 @@
 // The movie information editor over a fixture library: the description and
-// its tags, the title, the location with the map answering or silent, the
-// thumbnail, paging, placement, the hashtag list and failed saves.
+// its tags, the title, the location with the map answering or silent (and
+// the user's cancel while OK waits for it), the thumbnail, paging,
+// placement, the hashtag list and failed saves.
 
 #include "InformationEditorFixture.h"
 
@@ -17,7 +18,9 @@
 #include <VObjectMetadata.h>
 #include <VStringUtils.h>
 
+#include <MwDuringWait.h>
 #include <MwLogCapture.h>
+#include <VBusyWait.h>
 
 #include <QAbstractItemModel>
 #include <QCompleter>
@@ -354,6 +357,61 @@ private slots:
             QVERIFY(shown.isNull());
             QVERIFY(QTest::qWaitFor([&] { return editor.isNull(); }, 5000));
         }
+        mServices->setSearchAnswer(
+            QByteArray("[{\"lat\":\"47.6097\",\"lon\":\"-122.3331\",\"display_name\":\"Seattle\"}]"));
+    }
+
+    // Cancel, Escape or close while OK waits for the map: the editor ends
+    // with 0 at once and nothing reaches the movie; OK and Next are off
+    // while it waits.
+    void userEndsTheMapWait_data()
+    {
+        QTest::addColumn<int>("how");
+        MwTest::addUserEndRows("the map wait");
+    }
+    void userEndsTheMapWait()
+    {
+        QFETCH(int, how);
+        MwTest::HttpRoute silent;
+        silent.neverAnswer = true;
+        mServices->server.setRoute(QStringLiteral("/geo/search"), silent);
+        EditorTest::setLookupWait(*mServices, 30);
+        VMovie* shown = movie(false);
+        VMovie* next = movie(false);
+        QVERIFY(shown && next);
+        const QString name = shown->name();
+        QPointer<MovieInformationDialog> editor = openEditor({shown, next}, true);
+        QVERIFY(editor);
+        QSignalSpy finished(editor.data(), &QDialog::finished);
+        QSignalSpy updates(shown, &VObject::updated);
+        typeTitle(editor, QStringLiteral("Renamed"));
+        editor->form.mDescriptionEdit->setPlainText(QStringLiteral("Changed #meanwhile"));
+        editor->setLocation(QStringLiteral("Atlantis"), false);
+        bool okOff = false;
+        bool nextOff = false;
+        MwTest::DuringWait during([&] { return editor && editor->busyWait()->isBusy(); },
+                                  [&] {
+                                      okOff = !editor->form.mInfoDoneButton->isEnabled();
+                                      nextOff = !editor->form.mInfoNextButton->isEnabled();
+                                      QTest::mouseClick(editor->form.mInfoNextButton, Qt::LeftButton);
+                                      MwTest::endByUser(editor, editor->form.mInfoCancelButton, how);
+                                  });
+        QTest::mouseClick(editor->form.mInfoDoneButton, Qt::LeftButton);
+        QVERIFY(during.acted());
+        QVERIFY(okOff);
+        QVERIFY(nextOff);
+        QVERIFY(editor);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(0).toInt(), 0);
+        QCOMPARE(editor->result(), 0);
+        QCOMPARE(editor->index(), 0);
+        QCOMPARE(shown->name(), name);
+        QCOMPARE(shown->descriptionWithHashTags(), QString());
+        QCOMPARE(shown->location(), QString());
+        for (const QList<QVariant>& update : updates)
+            QVERIFY(update.at(1).value<ObjectListUpdateType_t>() != kObjectListUpdate_Saved);
+        delete editor.data();
         mServices->setSearchAnswer(
             QByteArray("[{\"lat\":\"47.6097\",\"lon\":\"-122.3331\",\"display_name\":\"Seattle\"}]"));
     }

@@ -1,12 +1,15 @@
 // The support-information sender against the loopback test server: the form
-// it posts, the archive it builds, the service's answers, the e-mail rule, the
-// report's lifetime, the opening of the log without a shell, and the module.
+// it posts, the archive it builds, the service's answers, the user's cancel
+// of a send, the e-mail rule, the report's lifetime, the opening of the log
+// without a shell, and the module.
 
 #include <MwContrast.h>
+#include <MwDuringWait.h>
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
 #include <SupportInfoDlg.h>
 #include <SupportInfoModule.h>
+#include <SupportInfoWaitDlg.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
 #include <VModalResponder.h>
@@ -19,6 +22,7 @@
 #include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -416,6 +420,64 @@ private slots:
         QCOMPARE(mServer.requestCount(), 1);
         QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("sendInfoBtn"))->isEnabled());
         // What the user typed stays for another try.
+        QCOMPARE(dialog.findChild<QTextEdit*>(QStringLiteral("descriptionTxt"))->toPlainText(), QStringLiteral("It froze."));
+    }
+
+    // The wait window's Cancel, Escape or close end a send at once: while
+    // the archive is packed nothing reaches the service, while it is sent
+    // the request is dropped. No message follows, and the form is ready for
+    // another try.
+    void cancelEndsTheSend_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("whileSending");
+        MwTest::addUserEndRows("packing", false);
+        MwTest::addUserEndRows("sending", true);
+    }
+    void cancelEndsTheSend()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, whileSending);
+        if (whileSending) {
+            mServer.setRoute(QStringLiteral("/clientconnect/sysinfo/"), HttpRoute::silent());
+        } else {
+            // A log that takes a while to pack.
+            QByteArray noise(16 * 1024 * 1024, '\0');
+            QRandomGenerator generator(7);
+            generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+            writeFile(mLogPath, noise);
+            serveTickets("1234");
+        }
+        SupportInfoDlg dialog(uploadUrl(), mLogPath, QString());
+        fillForm(dialog);
+        dialog.findChild<QLineEdit*>(QStringLiteral("ticketIDTxt"))->setText(QStringLiteral("77"));
+        dialog.show();
+        Boxes boxes;
+        QPushButton* send = dialog.findChild<QPushButton*>(QStringLiteral("sendInfoBtn"));
+        QPushButton* close = dialog.findChild<QPushButton*>(QStringLiteral("closeBtn"));
+        auto waitWindow = [&dialog]() -> SupportInfoWaitDlg* {
+            SupportInfoWaitDlg* wait = dialog.findChild<SupportInfoWaitDlg*>();
+            return wait && wait->isVisible() && wait->text() == QLatin1String("Sending information...") ? wait
+                                                                                                         : nullptr;
+        };
+        bool formOff = false;
+        MwTest::DuringWait during(
+            [&] { return waitWindow() && mServer.requestCount() == (whileSending ? 1 : 0); },
+            [&] {
+                formOff = !send->isEnabled() && !close->isEnabled();
+                SupportInfoWaitDlg* wait = waitWindow();
+                MwTest::endByUser(wait, wait->findChild<QPushButton*>(QStringLiteral("mCancelButton")), how);
+            });
+        click(dialog, "sendInfoBtn");
+        QVERIFY(during.acted());
+        QVERIFY(formOff);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(mServer.requestCount(), whileSending ? 1 : 0);
+        QVERIFY(dialog.findChildren<SupportInfoWaitDlg*>().isEmpty());
+        QVERIFY(dialog.isVisible());
+        QVERIFY(send->isEnabled());
+        QVERIFY(close->isEnabled());
+        QCOMPARE(ticketField(dialog), QStringLiteral("77"));
         QCOMPARE(dialog.findChild<QTextEdit*>(QStringLiteral("descriptionTxt"))->toPlainText(), QStringLiteral("It froze."));
     }
 

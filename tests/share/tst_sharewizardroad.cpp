@@ -1,8 +1,9 @@
 // The share road end to end in the program's main window, offscreen: the
 // File menu's "Share to YouTube..." over a movie selected in the Movies
 // view, the clip suggestion and the share wizard driven by clicks, the
-// Facebook sign-in, and the hand-off to the upload module or, for a clip,
-// to the export queue first; a shared movie's upload runs to its end. The
+// Facebook sign-in (and the user's cancel while it waits), and the hand-off
+// to the upload module or, for a clip, to the export queue first; a shared
+// movie's upload runs to its end. The
 // map, the maker's service with its Facebook token exchange, the Graph API
 // and the video site are fakes on loopback servers.
 
@@ -14,6 +15,7 @@
 #include <FakeMakerService.h>
 #include <FakeVideoSite.h>
 #include <MapTestSupport.h>
+#include <MwDuringWait.h>
 
 #include <AbstractSharingService.h>
 #include <DirectSharingService.h>
@@ -21,6 +23,7 @@
 #include <ImportTaskView.h>
 #include <PlayerView.h>
 #include <QtFacebookLogin.h>
+#include <VBusyWait.h>
 #include <ShareClipSuggestionDialog.h>
 #include <UploadDialog.h>
 #include <UploadListItemWidget.h>
@@ -43,6 +46,27 @@ namespace
 const char kSigningKey[] = "share-road-test-signing-key-0001";
 const char kEmail[] = "rider@example.org";
 const char kPassword[] = "pw-7";
+
+// The Facebook sign-in windows on screen.
+int visibleSignInWindows()
+{
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<FBConnectDialog*>(widget) && widget->isVisible())
+            ++shown;
+    }
+    return shown;
+}
+
+ShareDialog* shownWizard()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* wizard = qobject_cast<ShareDialog*>(widget))
+            if (wizard->isVisible())
+                return wizard;
+    }
+    return nullptr;
+}
 
 struct InternetScope
 {
@@ -319,6 +343,77 @@ private slots:
         QVERIFY(!movie->shareToFacebook());
         QCOMPARE(movie->facebookDescription(), QString());
         QCOMPARE(road.window->queuedPaths(), QStringList{movie->path()});
+    }
+
+    // Cancel, Escape or close while Share waits for the Facebook sign-in
+    // (or for the token exchange before it): the wizard ends with 0 and takes
+    // the sign-in window with it; nothing is queued and the movie is neither
+    // changed nor saved. A second Share press meanwhile opens no second
+    // sign-in window.
+    void cancelDuringTheFacebookSignIn_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("duringExchange"); // the token exchange before the window
+        MwTest::addUserEndRows("the sign-in window", false);
+        MwTest::addUserEndRows("the token exchange", true);
+    }
+    void cancelDuringTheFacebookSignIn()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, duringExchange);
+        InternetScope internet(true);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Chartreuse"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        // No token for this installation, and a sign-in page that goes
+        // nowhere (or an exchange that never answers): Share waits until the
+        // user acts.
+        road.maker.setFacebookDialogRefuses(true);
+        if (duringExchange) {
+            const QString loginId = QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings());
+            road.maker.setFault(QStringLiteral("/facebook/access_token/") + loginId, MwTest::HttpRoute::silent());
+        }
+        road.fillWizard = [](const Wizard& ui) {
+            ui.typeTitle(QStringLiteral("Changed"));
+            ui.tickFacebook(QStringLiteral("Look"));
+        };
+        auto exchanges = [&road] {
+            int count = 0;
+            for (const MwTest::RecordedRequest& request : road.web.requests())
+                count += request.path.startsWith("/facebook/access_token/") ? 1 : 0;
+            return count;
+        };
+        bool shareOff = false;
+        int windowsAfterSecondPress = -1;
+        auto shareWaits = [] { return shownWizard() && shownWizard()->busyWait()->isBusy(); };
+        MwTest::DuringWait during([&] { return shareWaits() && (duringExchange ? exchanges() > 0 : visibleSignInWindows() > 0); },
+                                  [&] {
+                                      ShareDialog* wizard = shownWizard();
+                                      Wizard ui(wizard);
+                                      shareOff = !ui.finish()->isEnabled();
+                                      QTest::mouseClick(ui.finish(), Qt::LeftButton);
+                                      QTest::keyClick(wizard, Qt::Key_Return);
+                                      QMetaObject::invokeMethod(wizard, "onFinishButtonClicked");
+                                      windowsAfterSecondPress = visibleSignInWindows();
+                                      MwTest::endByUser(wizard, ui.cancel(), how);
+                                  });
+        road.shareFromFileMenu(movie);
+        QVERIFY(during.acted());
+        QVERIFY(shareOff);
+        QCOMPARE(windowsAfterSecondPress, duringExchange ? 0 : 1);
+        QCOMPARE(road.asked, QStringList{"wizard"});
+        QCOMPARE(visibleSignInWindows(), 0);
+        QVERIFY(road.window->queuedPaths().isEmpty());
+        QVERIFY(!road.window->window->uploadDialog()->isVisible());
+        QVERIFY(!road.window->window->haveSubView(SubViewShareWizard));
+        QCOMPARE(movie->name(), QStringLiteral("Chartreuse"));
+        QVERIFY(!movie->shareToFacebook());
+        QCOMPARE(movie->facebookDescription(), QString());
+        std::unique_ptr<VMovie> reopened = openMovie(movie->path());
+        QVERIFY(reopened);
+        QCOMPARE(reopened->name(), QStringLiteral("Chartreuse"));
     }
 
     void clipSuggestion_data()

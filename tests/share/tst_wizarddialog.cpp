@@ -1,14 +1,18 @@
 // The wizard dialog: its buttons page by page, the commit and cancel hooks,
-// its sizes and placement, the modal run through the responder, and the step
-// bar's layout and painting.
+// a hook that waits and the user's cancel meanwhile, buttons that act on a
+// click only, its sizes and placement, the modal run through the responder,
+// and the step bar's layout and painting.
 
+#include <MwDuringWait.h>
 #include <MwTestSupport.h>
+#include <VBusyWait.h>
 #include <VModalResponder.h>
 #include <VWizardDialog.h>
 #include <VWizardPage.h>
 #include <VWizardProgressLabel.h>
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -98,6 +102,40 @@ public:
     int mCommitCalls = 0;
     int mCancelCalls = 0;
     int mPageFinishedCalls = 0;
+};
+
+// A wizard whose Finish waits, as a web sign-in does, until the wait is
+// finished or the user cancels it; only a finished wait commits.
+class WaitingWizard : public VWizardDialog
+{
+public:
+    WaitingWizard() : VWizardDialog(SubViewShareWizard)
+    {
+        QObject::connect(busyWait(), &VBusyWait::cancelRequested, busyWait(), [this] { ++mAborts; });
+    }
+
+    bool commitChanges() override
+    {
+        ++mCommitCalls;
+        VBusyWait::Scope busy(busyWait());
+        if (!busy.started())
+            return false;
+        busyWait()->exec();
+        if (busy.cancelled())
+            return false;
+        ++mCommitted;
+        return true;
+    }
+    bool cancelChanges() override
+    {
+        ++mCancelCalls;
+        return true;
+    }
+
+    int mCommitCalls = 0;
+    int mCommitted = 0;
+    int mCancelCalls = 0;
+    int mAborts = 0;
 };
 
 // Runs the wizard's modal start with the dialog shown for drive, which
@@ -391,6 +429,88 @@ private slots:
         QCOMPARE(answer, 0);
         QCOMPARE(wizard.mCancelCalls, 0);
         QCOMPARE(wizard.mCommitCalls, 0);
+    }
+
+    // While Finish waits the wizard is busy; the user's Cancel, Escape or
+    // close end the wait and the wizard with 0, and the hook commits nothing.
+    void userEndsTheWait_data()
+    {
+        QTest::addColumn<int>("how"); // -1: the wait is answered
+        MwTest::addUserEndRows("the wait");
+        QTest::newRow("the wait answered") << -1;
+    }
+    void userEndsTheWait()
+    {
+        QFETCH(int, how);
+        WaitingWizard wizard;
+        wizard.addPage(new TestPage, QStringLiteral("One"));
+        QPushButton* finish = button(wizard, QStringLiteral("Finish"));
+        QPushButton* cancel = button(wizard, QStringLiteral("Cancel"));
+        bool finishOff = false;
+        bool cancelLive = false;
+        bool waitCursor = false;
+        int commitsAfterSecondPress = -1;
+        MwTest::DuringWait during([&] { return wizard.busyWait()->isBusy(); },
+                                  [&] {
+                                      finishOff = !finish->isEnabled();
+                                      cancelLive = cancel->isEnabled();
+                                      waitCursor = wizard.cursor().shape() == Qt::WaitCursor;
+                                      // A second press starts no second wait.
+                                      QTest::mouseClick(finish, Qt::LeftButton);
+                                      QMetaObject::invokeMethod(&wizard, "onFinishButtonClicked");
+                                      commitsAfterSecondPress = wizard.mCommitCalls;
+                                      if (how < 0)
+                                          wizard.busyWait()->finish();
+                                      else
+                                          MwTest::endByUser(&wizard, cancel, how);
+                                  });
+        const int answer =
+            runWizard(wizard, [](VWizardDialog& dialog) { click(dialog, QStringLiteral("Finish")); });
+        QVERIFY(during.acted());
+        QVERIFY(finishOff);
+        QVERIFY(cancelLive);
+        QVERIFY(waitCursor);
+        QCOMPARE(commitsAfterSecondPress, 1);
+        QCOMPARE(answer, how < 0 ? 1 : 0);
+        QCOMPARE(wizard.mCommitted, how < 0 ? 1 : 0);
+        QCOMPARE(wizard.mAborts, how < 0 ? 0 : 1);
+        // A cancel during the wait does not ask the hook.
+        QCOMPARE(wizard.mCancelCalls, 0);
+        QVERIFY(!wizard.isVisible());
+        // The busy state is over.
+        QVERIFY(finish->isEnabled());
+        QCOMPARE(wizard.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!wizard.busyWait()->isBusy());
+    }
+
+    // A press that slides off a button and is released outside does
+    // nothing; a click, the space bar on the button and Return on the
+    // default button act.
+    void buttonsActOnAClick()
+    {
+        TestWizard wizard;
+        for (int i = 0; i < 3; ++i)
+            wizard.addPage(new TestPage, QStringLiteral("Step %1").arg(i + 1));
+        runWizard(wizard, [&](VWizardDialog& dialog) {
+            QPushButton* next = button(dialog, QStringLiteral("Next"));
+            const QPoint outside(-20, next->height() / 2);
+            QTest::mousePress(next, Qt::LeftButton, Qt::NoModifier, next->rect().center());
+            QMouseEvent slide(QEvent::MouseMove, outside, next->mapToGlobal(outside), Qt::NoButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(next, &slide);
+            QTest::mouseRelease(next, Qt::LeftButton, Qt::NoModifier, outside);
+            QCOMPARE(stackIndex(dialog), 0);
+
+            click(dialog, QStringLiteral("Next"));
+            QCOMPARE(stackIndex(dialog), 1);
+            QTest::keyClick(&dialog, Qt::Key_Return);
+            QCOMPARE(stackIndex(dialog), 2);
+            QPushButton* finish = button(dialog, QStringLiteral("Finish"));
+            finish->setFocus();
+            QTest::keyClick(finish, Qt::Key_Space);
+        });
+        QCOMPARE(wizard.mCommitCalls, 1);
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
     }
 
     void buttonTextsAndWidths()

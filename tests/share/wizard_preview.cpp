@@ -1,11 +1,13 @@
 // Shows a three-page wizard with its step bar, an extra button on the second
 // page and a hashtag editor with coloured tags and its completion popup, for
 // a look under a virtual screen:
-//   wizard_preview [page 0..2] [quit after ms]
-// On page 1 the editor types "#mou" so that the completion popup opens.
+//   wizard_preview [page 0..2] [quit after ms] [busy]
+// On page 1 the editor types "#mou" so that the completion popup opens; with
+// "busy" the wizard shows as while a hook waits.
 
 #include <HashHighlighterEx.h>
 #include <HashTextEdit.h>
+#include <VBusyWait.h>
 #include <VWizardDialog.h>
 #include <VWizardPage.h>
 #include <WizardDialogModule.h>
@@ -46,6 +48,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const int page = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1;
     const int quitAfter = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    const bool busy = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("busy");
 
     // The module carries the wizard's style sheet; without an application
     // object it is the built-in one.
@@ -85,6 +88,8 @@ int main(int argc, char* argv[])
             editor->moveCursor(QTextCursor::End);
             QTest::keyClicks(editor, QStringLiteral("#mou"));
         }
+        if (busy)
+            wizard.busyWait()->begin();
     });
     if (quitAfter > 0)
         QTimer::singleShot(quitAfter, &application, &QApplication::quit);

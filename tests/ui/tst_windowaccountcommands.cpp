@@ -31,6 +31,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QMutex>
 #include <QRadioButton>
@@ -275,16 +277,22 @@ private slots:
         QCOMPARE(scope.asked.first().text, message);
     }
 
+    // Only Register sends the form, and only with every field filled;
+    // Cancel and Escape send nothing.
     void registerCameraCuidSendsTheForm_data()
     {
         QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("how"); // 0 Register, 1 Cancel, 2 Escape
         QTest::addColumn<int>("requests");
-        QTest::newRow("with e-mail") << "jo@mail.example" << 1;
-        QTest::newRow("without e-mail") << QString() << 0;
+        QTest::newRow("Register with e-mail") << "jo@mail.example" << 0 << 1;
+        QTest::newRow("Register without e-mail") << QString() << 0 << 0;
+        QTest::newRow("Cancel with every field filled") << "jo@mail.example" << 1 << 0;
+        QTest::newRow("Escape with every field filled") << "jo@mail.example" << 2 << 0;
     }
     void registerCameraCuidSendsTheForm()
     {
         QFETCH(QString, email);
+        QFETCH(int, how);
         QFETCH(int, requests);
         mServer.setRoute("POST", QStringLiteral("/register"),
                          MwTest::HttpRoute::text(201, "{\"status\":\"created\"}", "application/json"));
@@ -292,18 +300,34 @@ private slots:
         VEventList events;
         Window scope(&movies, &events, serverSettings());
         QString title;
+        QStringList boxes;
         scope.respond = [&](const VModalResponder::Request& request) {
-            title = request.title;
-            if (request.dialog) {
-                request.dialog->findChild<QLineEdit*>(QStringLiteral("mEmailEdit"))->setText(email);
-                request.dialog->findChild<QLineEdit*>(QStringLiteral("mFirstNameEdit"))->setText(QStringLiteral("Jo"));
-                request.dialog->findChild<QLineEdit*>(QStringLiteral("mLastNameEdit"))->setText(QStringLiteral("Doe"));
+            auto* dialog = qobject_cast<RegisterCameraDialog*>(request.dialog);
+            if (!dialog) {
+                boxes << request.text;
+                return int(QMessageBox::Ok);
             }
-            return int(QDialog::Rejected);
+            title = request.title;
+            dialog->show();
+            dialog->findChild<QLineEdit*>(QStringLiteral("mEmailEdit"))->setText(email);
+            dialog->findChild<QLineEdit*>(QStringLiteral("mFirstNameEdit"))->setText(QStringLiteral("Jo"));
+            dialog->findChild<QLineEdit*>(QStringLiteral("mLastNameEdit"))->setText(QStringLiteral("Doe"));
+            if (how == 0)
+                dialog->findChild<QPushButton*>(QStringLiteral("mOkButton"))->click();
+            else if (how == 1)
+                dialog->findChild<QPushButton*>(QStringLiteral("mCancelButton"))->click();
+            else
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            const int result = dialog->isVisible() ? int(QDialog::Rejected) : dialog->result();
+            dialog->hide();
+            return result;
         };
         scope.window->ui().actionTestRegisterCameraCUID->trigger();
-        QCOMPARE(scope.kinds(), QStringList{"RegisterCameraDialog"});
+        QCOMPARE(scope.kinds().value(0), QStringLiteral("RegisterCameraDialog"));
         QCOMPARE(title, QStringLiteral("Camera Registration"));
+        QCOMPARE(boxes, email.isEmpty() && how == 0
+                            ? QStringList{"Please enter your email to register the camera."}
+                            : QStringList());
         QCOMPARE(mServer.requestCount(), requests);
         if (!requests)
             return;

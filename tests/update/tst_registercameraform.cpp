@@ -1,12 +1,15 @@
 // The camera registration form and its dialog, offscreen: the widgets the
-// test menu's registration reads, their names, texts and sizes.
+// test menu's registration reads, their names, texts and sizes, and the
+// required fields that Register asks for.
 
 #include <MwTestSupport.h>
 #include <RegisterCameraDialog.h>
+#include <VModalResponder.h>
 #include <ui_RegisterCameraDialog.h>
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -89,6 +92,10 @@ private slots:
         RegisterCameraDialog dialog;
         Ui_RegisterCameraDialog form;
         form.setupUi(&dialog);
+        RegisterCameraWidget* fields = form.mRegisterCameraWidget;
+        fields->mEmailEdit->setText(QStringLiteral("jo@mail.example"));
+        fields->mFirstNameEdit->setText(QStringLiteral("Jo"));
+        fields->mLastNameEdit->setText(QStringLiteral("Doe"));
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         QSignalSpy rejected(&dialog, &QDialog::rejected);
         dialog.show();
@@ -97,6 +104,49 @@ private slots:
         dialog.show();
         form.mCancelButton->click();
         QCOMPARE(rejected.count(), 1);
+    }
+
+    // Register with a required field left empty keeps the dialog open and
+    // says which fields are missing.
+    void registerAsksForTheMissingFields_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("missing"); // empty: accepted
+        QTest::newRow("all filled") << "jo@mail.example" << "Jo" << "Doe" << QString();
+        QTest::newRow("nothing filled") << "" << "" << "" << "your email, your first name, your last name";
+        QTest::newRow("blank e-mail") << "  " << "Jo" << "Doe" << "your email";
+        QTest::newRow("no last name") << "jo@mail.example" << "Jo" << "" << "your last name";
+    }
+    void registerAsksForTheMissingFields()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, missing);
+        RegisterCameraDialog dialog;
+        Ui_RegisterCameraDialog form;
+        form.setupUi(&dialog);
+        RegisterCameraWidget* fields = form.mRegisterCameraWidget;
+        fields->mEmailEdit->setText(email);
+        fields->mFirstNameEdit->setText(first);
+        fields->mLastNameEdit->setText(last);
+        QStringList said;
+        VModalResponder::setResponder([&said](const VModalResponder::Request& request) {
+            said << request.text;
+            return int(QMessageBox::Ok);
+        });
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        dialog.show();
+        form.mOkButton->click();
+        VModalResponder::clearResponder();
+        QCOMPARE(accepted.count(), missing.isEmpty() ? 1 : 0);
+        QCOMPARE(dialog.isVisible(), !missing.isEmpty());
+        if (missing.isEmpty())
+            QCOMPARE(said, QStringList());
+        else
+            QCOMPARE(said, QStringList{QStringLiteral("Please enter %1 to register the camera.").arg(missing)});
     }
 };
 

@@ -5,10 +5,15 @@
 
 #include "UploadModuleFixture.h"
 
+#include <MovieInformationDialog.h>
+#include <MwDuringWait.h>
 #include <VAppSettings.h>
+#include <VBusyWait.h>
 #include <VStringUtils.h>
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QNetworkProxy>
 
 using namespace UploadTest;
@@ -179,6 +184,45 @@ private slots:
         // The copy went with the cancel; the dialog goes once the event loop runs.
         if (!queued)
             QVERIFY(module.findChildren<VMovie*>().isEmpty());
+        QTRY_VERIFY(module.findChildren<QDialog*>().isEmpty() && !qApp->findChild<QDialog*>());
+    }
+
+    // The user ends the details editor while its OK waits for the map's
+    // answer: the module takes the editor's 0 and queues nothing.
+    void detailsCancelledDuringTheMapWait_data()
+    {
+        QTest::addColumn<int>("how");
+        MwTest::addUserEndRows("the map wait");
+    }
+    void detailsCancelledDuringTheMapWait()
+    {
+        QFETCH(int, how);
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        QVERIFY(HeldUploadTask::hold(module.taskList()));
+        bool acted = false;
+        scope.respond = [&](const VModalResponder::Request& request) {
+            auto* editor = qobject_cast<MovieInformationDialog*>(request.dialog);
+            if (!editor)
+                return int(QDialog::Accepted);
+            editor->show();
+            editor->nameEdit()->setText(QStringLiteral("Named meanwhile"));
+            editor->nameEdit()->setModified(true);
+            // A place to look up: OK waits for the map, which stays silent.
+            editor->setLocation(QStringLiteral("Atlantis"), false);
+            MwTest::DuringWait during([editor] { return editor->busyWait()->isBusy(); },
+                                      [&] { MwTest::endByUser(editor, editor->form.mInfoCancelButton, how); });
+            QTest::mouseClick(editor->form.mInfoDoneButton, Qt::LeftButton);
+            acted = during.acted();
+            return editor->result();
+        };
+        auto movie = f.movie(QStringLiteral("untitled.mp4"));
+        movie->setName(QString());
+        QVERIFY(!module.addMovie(movie.get(), movie->path(), DirectSharingService::kYouTubeUploadService, true));
+        QVERIFY(acted);
+        QCOMPARE(module.taskList()->size(), 1);
+        QCOMPARE(movie->name(), QString());
+        QVERIFY(module.findChildren<VMovie*>().isEmpty());
         QTRY_VERIFY(module.findChildren<QDialog*>().isEmpty() && !qApp->findChild<QDialog*>());
     }
 
