@@ -31,6 +31,8 @@ FBConnectDialog::FBConnectDialog(QString& state, QWidget* parent)
       mRedirectAddress(setting("FacebookCallbackUrl")),
       mSuccessAddress(setting("FacebookSuccessUrl"))
 {
+    // The state names the user to the maker's service: never shown in the log.
+    VSecretMask::addSecretValue(mState);
     setMinimumSize(1024, 600);
     mView = new FbWebView(mSuccessAddress, this);
     auto* layout = new QVBoxLayout(this);

@@ -7,14 +7,19 @@
 
 #include <QsLog.h>
 #include <VAppSettings.h>
+#include <VFileUtils.h>
 #include <VHttp.h>
 #include <VStringUtils.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QSaveFile>
 #include <QSettings>
 #include <QSslError>
 #include <QTimer>
@@ -31,6 +36,7 @@ QtFacebookLogin::QtFacebookLogin(const QString& loginId, const QString& signingK
                                  QObject* parent)
     : QObject(parent), mLoginId(loginId), mSigningKey(signingKey), mUserAgent(userAgent)
 {
+    VSecretMask::addSecretValue(mLoginId);
 }
 
 QtFacebookLogin::QtFacebookLogin(const QString& loginId, const QString& signingKey, const QString& userAgent,
@@ -44,23 +50,72 @@ QtFacebookLogin::~QtFacebookLogin()
     delete mRequest.data();
 }
 
+QString QtFacebookLogin::loginIdFilePath()
+{
+    // Beside the user's own settings file.
+    const QString folder = QFileInfo(VAppSettings::userApplicationSettings()->fileName()).absolutePath();
+    return folder + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("-private.conf");
+}
+
+namespace
+{
+QString readLoginIdFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return QString();
+    QSettings file(path, QSettings::IniFormat);
+    return file.value(QLatin1String(kLoginIdKey)).toString();
+}
+
+// Written whole and readable by its owner only from its first byte on.
+bool writeLoginIdFile(const QString& path, const QString& id)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
+    const QByteArray text = "[General]\n" + QByteArray(kLoginIdKey) + '=' + id.toLatin1() + '\n';
+    return file.write(text) == text.size() && VFileUtils::commitSaveFile(file);
+}
+} // namespace
+
 QString QtFacebookLogin::getFacebookLoginUuid(QSettings* settings)
 {
-    // The id is the user's own: the application store may be read-only
-    // beside an installed program, or shared by every user of the machine.
+    // The id works as a secret at the maker's service: it lives in a file
+    // of the user's alone (mode 0600), not in the settings others can read.
     const QString key = QLatin1String(kLoginIdKey);
-    QString id = VAppSettings::userValue(key).toString();
-    if (!id.isEmpty())
-        return id;
-    if (settings && settings != VAppSettings::userApplicationSettings())
-        id = settings->value(key).toString();
+    const QString path = loginIdFilePath();
+    // An id that could not be written serves until the end of the run.
+    static QString unsaved;
+    QString id = readLoginIdFile(path);
+    if (id.isEmpty())
+        id = unsaved;
     if (!id.isEmpty()) {
-        QLOG_INFO() << "QtFacebookLogin: the Facebook login id moves into the user's settings.";
-    } else {
-        id = VStringUtils::stripBracketsFromUuid(QUuid::createUuid().toString());
+        VSecretMask::addSecretValue(id);
+        return id;
     }
-    VAppSettings::setUserValue(key, id);
-    VAppSettings::userApplicationSettings()->sync();
+    // Older runs kept it in the user's settings, earlier ones in the store given.
+    id = VAppSettings::userValue(key).toString();
+    if (id.isEmpty() && settings && settings != VAppSettings::userApplicationSettings())
+        id = settings->value(key).toString();
+    const bool found = !id.isEmpty();
+    if (!found)
+        id = VStringUtils::stripBracketsFromUuid(QUuid::createUuid().toString());
+    VSecretMask::addSecretValue(id);
+    if (!writeLoginIdFile(path, id)) {
+        QLOG_ERROR() << "QtFacebookLogin: cannot write the Facebook login id to" << path;
+        unsaved = id;
+        return id;
+    }
+    if (found)
+        QLOG_INFO() << "QtFacebookLogin: the Facebook login id moves into" << path;
+    if (VAppSettings::userApplicationSettings()->contains(key)) {
+        VAppSettings::userApplicationSettings()->remove(key);
+        VAppSettings::userApplicationSettings()->sync();
+    }
     return id;
 }
 

@@ -23,7 +23,8 @@ class VHttp;
 // base of "access_token/<id>" and "log_out/<id>"; while it is empty nobody is
 // signed in and nothing is sent. Each request waits at most
 // "TravlenComResponseTimeout" seconds; certificate errors fail it. Neither
-// the signing key, the signature nor the token reaches the log.
+// the signing key, the signature, the token nor the login id (which the
+// service takes as proof of the user) reaches the log.
 //
 // The blocking operations spin a local event loop: the object may be
 // deleted meanwhile (its parent widget closed), and they then return false.
@@ -39,10 +40,14 @@ public:
                     QObject* parent);
     ~QtFacebookLogin() override;
 
-    // The installation's login id, kept in the user's own settings under
-    // "FaceBookUserUuid": an id found there, else one found in the given
-    // store (taken over), else a new one. Every store gives the same id.
+    // The installation's login id, kept under "FaceBookUserUuid" in a file
+    // of the user's alone (mode 0600, loginIdFilePath): an id found there,
+    // else one found in the user's own settings or the given store (moved
+    // into the file), else a new one. Every store gives the same id. The id
+    // is hidden in masked log text (VSecretMask).
     static QString getFacebookLoginUuid(QSettings* settings);
+    // "<application name>-private.conf" beside the user's settings file.
+    static QString loginIdFilePath();
 
     // Whether a fresh token is at hand; performs one exchange when not.
     bool isLoggedIn();

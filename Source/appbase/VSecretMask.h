@@ -4,8 +4,13 @@
 #include <QString>
 
 // Log text of web addresses and replies with their secrets hidden: the values
-// of "auth_token", "access_token" and "code", in a query or a fragment, and
-// the same members of a JSON object, show as "XXXXXX".
+// of "auth_token", "access_token", "code" and "state" (the OAuth state
+// carries the Facebook login id), in a query or a fragment, and the same
+// members of a JSON object, show as "XXXXXX". Values registered as secrets
+// (the installation's Facebook login id) are hidden wherever they stand in
+// those texts.
+//
+// Time and memory are linear in the text's length, whatever it holds.
 class VSecretMask
 {
 public:
@@ -15,4 +20,11 @@ public:
     // A JSON object with those members hidden; any other text as it stands,
     // with the same pairs hidden.
     static QString maskedReply(const QByteArray& body);
+    // Any text with the registered values hidden.
+    static QString maskedText(const QString& text);
+
+    // Registers a value that masked texts never show (ignored when shorter
+    // than 6 characters: too short to find only where it is meant). Safe
+    // from any thread.
+    static void addSecretValue(const QString& value);
 };

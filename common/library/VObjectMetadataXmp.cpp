@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 
 #include <QsLog.h>
 
@@ -16,6 +15,7 @@
 #include "VObject.h"
 #include "VStringUtils.h"
 #include "VXmlUtils.h"
+#include "VXmlDocumentReader.h"
 #include "VGeoUtils.h"
 #include "VGpsStats.h"
 #include "VGpsTrack.h"
@@ -27,6 +27,9 @@ namespace
 const char* const kRootName = "cxmp";
 const char* const kVersion = "1.0";
 const char* const kTimeStampNames[] = {"created", "imported", "deleted", "loaded", "updated"};
+// Far above any side-car the program writes (an event of tens of thousands
+// of movies); the bound of the memory a side-car may take.
+const qint64 kMaxSideCarBytes = 2 * 1024 * 1024;
 // Side-cars are written on worker threads too.
 std::atomic<bool> gFailWritesForTesting{false};
 
@@ -175,21 +178,13 @@ VMovie* VObjectMetadataXmp::lookupMovie(const QString& uid)
 
 bool VObjectMetadataXmp::isReadableSideCar(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Readable as load() reads it.
+    QDomDocument document;
+    if (!VXmlDocumentReader(kMaxSideCarBytes).readFile(path, &document))
         return false;
-    QXmlStreamReader reader(&file);
-    bool rootSeen = false;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (!rootSeen && reader.isStartElement()) {
-            rootSeen = true;
-            if (reader.name() != QLatin1String(kRootName)
-                || reader.attributes().value(QLatin1String("version")) != QLatin1String(kVersion))
-                return false;
-        }
-    }
-    return rootSeen && !reader.hasError();
+    const QDomElement root = document.documentElement();
+    return root.tagName() == QLatin1String(kRootName)
+           && root.attribute(QStringLiteral("version")) == QLatin1String(kVersion);
 }
 
 QString VObjectMetadataXmp::keepUnreadableFile(const QString& path)
@@ -390,23 +385,20 @@ bool VObjectMetadataXmp::load(MetadataLocation_t location, MetadataPathType_t pa
         QLOG_ERROR() << "VObjectMetadataXmp::load(): have no object to fill into.";
         return false;
     }
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QLOG_ERROR() << QStringLiteral("VObjectMetadataXmp::load(): Error opening %1.").arg(source);
-        return false;
-    }
+    // A side-car may come with a copied or shared library: one that is
+    // oversized or declares entities is skipped like any unreadable one.
     QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, &message, &line, &column)) {
-        QLOG_ERROR() << QStringLiteral("VObjectMetadataXmp::load(): Unable to read XMP file %1. Error:%2, line=%3, column=%4")
-                            .arg(source, message)
-                            .arg(line)
-                            .arg(column);
+    VXmlDocumentReader reader(kMaxSideCarBytes);
+    if (!reader.readFile(source, &document)) {
+        if (reader.failure() == VXmlDocumentReader::kCannotOpen)
+            QLOG_ERROR() << QStringLiteral("VObjectMetadataXmp::load(): Error opening %1.").arg(source);
+        else
+            QLOG_ERROR() << QStringLiteral("VObjectMetadataXmp::load(): Unable to read XMP file %1. Error:%2, line=%3, column=%4")
+                                .arg(source, reader.errorString())
+                                .arg(reader.errorLine())
+                                .arg(reader.errorColumn());
         return false;
     }
-    file.close();
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String(kRootName)) {
         QLOG_ERROR() << QStringLiteral("The file %1 is not a valid XMP file.").arg(source);

@@ -68,8 +68,9 @@ public:
     // paths (the tests run as root, so a read-only folder does not do).
     static void setFailWritesForTesting(bool fail);
 
-    // Whether the file is a side-car this reader accepts (well-formed, root
-    // "cxmp", version "1.0").
+    // Whether the file is a side-car this reader accepts (within the size
+    // bound, without entity declarations, well-formed, root "cxmp", version
+    // "1.0").
     static bool isReadableSideCar(const QString& path);
 
 private:

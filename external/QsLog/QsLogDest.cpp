@@ -2,6 +2,10 @@
 
 #include "QsDebugOutput.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace QsLogging
 {
 Destination::~Destination() = default;
@@ -14,9 +18,20 @@ void Destination::writeEncoded(const QString& message, const QByteArray&)
 FileDestination::FileDestination(const QString& filePath)
 {
     mFile.setFileName(filePath);
+    // The log holds e-mail addresses and user ids: it is the user's alone
+    // (0600), also when an older run left it readable by others.
     // A failed open loses the file's lines silently; standard error still gets them.
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        ::close(fd);
+        return;
+    }
     // Unbuffered: every line reaches the file with its own write.
-    mFile.open(QFile::WriteOnly | QFile::Truncate | QFile::Unbuffered);
+    if (!mFile.open(fd, QFile::WriteOnly | QFile::Unbuffered, QFileDevice::AutoCloseHandle))
+        ::close(fd);
 }
 
 void FileDestination::write(const QString& message)

@@ -7,6 +7,7 @@
 #include <QsLog.h>
 #include <VAppSettings.h>
 #include <VStringUtils.h>
+#include <VXmlDocumentReader.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -163,7 +164,11 @@ void ApplicationUpdater::updateInformationDownloadComplete(bool error)
         return;
     }
 
-    mDescription.setContent(VStringUtils::readStringFromFile(mDescriptionFilePath));
+    // An unreadable description (over 1 MiB, declaring entities, malformed)
+    // announces no version.
+    VXmlDocumentReader descriptionReader(1024 * 1024);
+    if (!descriptionReader.readFile(mDescriptionFilePath, &mDescription))
+        QLOG_WARN() << updateName() << ": the update description is not read:" << descriptionReader.errorString();
     const qint64 available =
         mDescription.elementsByTagName(QStringLiteral("versionId")).item(0).toElement().text().toLongLong();
     const qint64 installed = mUpdateIni ? mUpdateIni->value(QStringLiteral("version_id"), 100).toLongLong() : 100;

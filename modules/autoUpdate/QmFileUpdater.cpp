@@ -22,6 +22,11 @@
 namespace
 {
 const char kDownloadSubPath[] = "/Travlen/loc";
+// A translation set is a few dozen files of a few hundred kilobytes; these
+// bounds refuse an archive that unpacks to far more (a small download can
+// unpack to gigabytes).
+const qint64 kMaxUnpackedBytes = 64 * 1024 * 1024;
+const int kMaxEntries = 1000;
 const char kUpdateIniName[] = ":/update/QmFileUpdater.ini";
 
 // True when the entry name, joined to target, stays below it.
@@ -195,14 +200,32 @@ QStringList QmFileUpdater::installArchive(const QString& archivePath, const QStr
 
 QStringList QmFileUpdater::extractDir(const QString& archivePath, const QString& target)
 {
+    const QStringList names = getFileList(archivePath);
+    if (names.size() > kMaxEntries) {
+        QLOG_WARN() << "Archive refused: it holds more than" << kMaxEntries << "entries:" << archivePath;
+        return {};
+    }
     QuaZip zip(QFileInfo(archivePath).absoluteFilePath());
     if (!zip.open(QuaZip::mdUnzip))
         return {};
+    // The sizes the archive declares, then every byte actually unpacked, stay
+    // within the bound.
+    qint64 declared = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info) || qint64(info.uncompressedSize) < 0
+            || (declared += qint64(info.uncompressedSize)) > kMaxUnpackedBytes) {
+            QLOG_WARN() << "Archive refused: it unpacks to more than" << kMaxUnpackedBytes << "bytes:" << archivePath;
+            zip.close();
+            return {};
+        }
+    }
     const QString folder = QDir(target).absolutePath();
     QStringList written;
-    for (const QString& name : getFileList(archivePath)) {
+    qint64 budget = kMaxUnpackedBytes;
+    for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name;
-        if (!entryStaysInside(folder, name) || !extractFile(&zip, name, path)) {
+        if (!entryStaysInside(folder, name) || !extractFile(&zip, name, path, &budget)) {
             QLOG_WARN() << "Archive entry not unpacked:" << name;
             zip.close();
             removeFile(written);
@@ -231,6 +254,9 @@ QStringList QmFileUpdater::getFileList(const QString& archivePath)
             return {};
         }
         names << info.name;
+        // One past the bound is enough to refuse the archive.
+        if (names.size() > kMaxEntries)
+            break;
     }
     zip.close();
     if (zip.getZipError() != 0)
@@ -238,7 +264,7 @@ QStringList QmFileUpdater::getFileList(const QString& archivePath)
     return names;
 }
 
-bool QmFileUpdater::extractFile(QuaZip* zip, const QString& name, const QString& target)
+bool QmFileUpdater::extractFile(QuaZip* zip, const QString& name, const QString& target, qint64* budget)
 {
     if (!zip || zip->getMode() != QuaZip::mdUnzip)
         return false;
@@ -263,6 +289,11 @@ bool QmFileUpdater::extractFile(QuaZip* zip, const QString& name, const QString&
         }
         if (count == 0)
             break;
+        if (budget && (*budget -= count) < 0) {
+            QLOG_WARN() << "Archive entry" << name << "unpacks past the bound of the archive";
+            copied = false;
+            break;
+        }
         if (out.write(buffer, count) != count) {
             copied = false;
             break;

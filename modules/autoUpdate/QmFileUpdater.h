@@ -47,12 +47,16 @@ public:
     // Unpacks every entry of the zip archive below target; returns the
     // written files' full paths in archive order, or an empty list (with
     // every file it wrote removed again) when an entry cannot be written or
-    // its name is absolute or leads out of target.
+    // its name is absolute or leads out of target, and when the archive
+    // holds more than 1000 entries or unpacks to more than 64 MiB.
     static QStringList extractDir(const QString& archivePath, const QString& target);
     // The entry names of the archive in order; empty when it cannot be read.
+    // It stops one entry past the bound of extractDir.
     static QStringList getFileList(const QString& archivePath);
-    // Writes the named entry of the open archive to target.
-    static bool extractFile(QuaZip* zip, const QString& name, const QString& target);
+    // Writes the named entry of the open archive to target; with a budget,
+    // the bytes written come off it and an entry that would take it below
+    // zero is not written.
+    static bool extractFile(QuaZip* zip, const QString& name, const QString& target, qint64* budget = nullptr);
     // Removes the files in order, stopping at the first that cannot be removed.
     static bool removeFile(const QStringList& paths);
     // Unpacks the archive into a staging folder beside translationsFolder

@@ -55,6 +55,12 @@ private slots:
         QTest::newRow("type absent") << QByteArray("<autosession version=\"1.0\"/>") << QString();
         QTest::newRow("other type") << QByteArray("<autosession version=\"1.0\" type=\"Batch\"/>")
                                     << QStringLiteral("Unknown auto session type \"Batch\"");
+        // Refused from the declaration: the references would expand to 64 MB.
+        QTest::newRow("entity declaration")
+            << "<?xml version=\"1.0\"?>\n<!DOCTYPE autosession [<!ENTITY t \"" + QByteArray(8192, 't')
+                   + "\">]>\n<autosession version=\"1.0\" type=\"" + QByteArray("&t;").repeated(8192) + "\"/>"
+            << QStringLiteral("Unable to read configuration file. Error:the document declares entities, which are not "
+                              "read, line=2, column=24");
     }
 
     void loader()

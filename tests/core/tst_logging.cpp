@@ -46,6 +46,13 @@ int runLogChild(int argc, char* argv[])
     return 0;
 }
 
+} // namespace
+
+// Below the child's lines: their line numbers are part of the expected output.
+#include <sys/stat.h>
+
+namespace
+{
 struct ChildRun
 {
     QStringList fileLines;
@@ -145,6 +152,34 @@ private slots:
         const ChildRun run = runChild(path, 4, QString());
         QCOMPARE(run.fileLines.size(), 2);
         QVERIFY(!run.fileLines.join(QString()).contains(QLatin1Char('x')));
+    }
+
+    // The log holds e-mail addresses and user ids: only its owner reads it,
+    // also when an older run left a log that others could read.
+    void logFileIsTheOwnersAlone_data()
+    {
+        QTest::addColumn<int>("oldMode");
+        QTest::newRow("new log") << -1;
+        QTest::newRow("older log 0644") << 0644;
+        QTest::newRow("older log 0666") << 0666;
+    }
+    void logFileIsTheOwnersAlone()
+    {
+        QFETCH(int, oldMode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.txt"));
+        const QByteArray nativePath = QFile::encodeName(path);
+        if (oldMode >= 0) {
+            QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+            QCOMPARE(::chmod(nativePath.constData(), mode_t(oldMode)), 0);
+        }
+        const mode_t previous = ::umask(0);
+        const ChildRun run = runChild(path, 4, QString());
+        ::umask(previous);
+        QCOMPARE(run.fileLines.size(), 2);
+        struct stat info;
+        QCOMPARE(::stat(nativePath.constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
     }
 
     void shortPathSelectsTheDefaultFile()

@@ -116,6 +116,45 @@ private slots:
         QCOMPARE(mModule->activeObjectStoreLocation(), folder);
     }
 
+    // A copied library may carry a hostile side-car: it is skipped, the
+    // library opens and every other movie reads its own.
+    void hostileSideCarIsSkipped()
+    {
+        const QString folder = library("Lib");
+        makeFixtureLibrary(folder, 3);
+        QVERIFY(mModule->openObjectStore(folder, false, true));
+        QTRY_VERIFY_WITH_TIMEOUT(!mModule->movies()->isLoadingMetadata(), 20000);
+        for (VObject* object : mModule->movies()->objects()) {
+            auto* movie = qobject_cast<VMovie*>(object);
+            movie->setCaption(QStringLiteral("caption of ") + movie->fileName());
+            QVERIFY(movie->save());
+        }
+        QVERIFY(mModule->closeObjectStore(folder));
+        newModule();
+
+        QByteArray references;
+        for (int i = 0; i < 8192; ++i)
+            references += "&c;";
+        const QString hostile = folder + QStringLiteral("/Mirrowscape-Data/XMP/m1.xmp");
+        QVERIFY(QFileInfo::exists(hostile));
+        writeFile(hostile, "<!DOCTYPE cxmp [<!ENTITY c \"" + QByteArray(4096, 'c')
+                               + "\">]><cxmp version=\"1.0\"><object type=\"movie\" uid=\"intruder\"/><movie caption=\""
+                               + references + "\"/></cxmp>");
+
+        QVERIFY(mModule->openObjectStore(folder, false, true));
+        QTRY_VERIFY_WITH_TIMEOUT(!mModule->movies()->isLoadingMetadata() && !mModule->events()->isLoadingMetadata(),
+                                 20000);
+        QCOMPARE(mModule->movies()->count(), 3);
+        for (VObject* object : mModule->movies()->objects()) {
+            auto* movie = qobject_cast<VMovie*>(object);
+            if (movie->fileName() == QLatin1String("m1.mov"))
+                QVERIFY2(!movie->caption().startsWith(QLatin1String("caption of")) && !movie->caption().contains("ccc"),
+                         qPrintable(movie->caption()));
+            else
+                QCOMPARE(movie->caption(), QStringLiteral("caption of ") + movie->fileName());
+        }
+    }
+
     void folderWithoutMoviesLoadsNoEvents()
     {
         const QString folder = library("Lib");

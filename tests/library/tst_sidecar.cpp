@@ -222,6 +222,16 @@ private slots:
         QTest::newRow("no object") << QByteArray("<!DOCTYPE cxmp><cxmp version=\"1.0\"><movie caption=\"intruder\"/></cxmp>");
         QTest::newRow("broken") << "<!DOCTYPE cxmp><cxmp version=\"1.0\">" + object;
         QTest::newRow("empty") << QByteArray();
+        // Tens of kilobytes that an entity-expanding parser makes tens of
+        // millions of characters; refused from the declaration alone.
+        QByteArray references;
+        for (int i = 0; i < 8192; ++i)
+            references += "&c;";
+        QTest::newRow("entity declaration") << "<!DOCTYPE cxmp [<!ENTITY c \"" + QByteArray(4096, 'c')
+                                                   + "\">]><cxmp version=\"1.0\"><object type=\"movie\" uid=\"intruder\"/>"
+                                                     "<movie caption=\"" + references + "\"/></cxmp>";
+        QTest::newRow("over 2 MiB") << "<!DOCTYPE cxmp><cxmp version=\"1.0\">" + object + "<!--"
+                                           + QByteArray(2 * 1024 * 1024, ' ') + "--></cxmp>";
     }
 
     void rejectedFilesChangeNothing()

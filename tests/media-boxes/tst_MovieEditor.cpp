@@ -382,6 +382,10 @@ private slots:
         QTest::newRow("chunk past the end") << MovieFixtures::Mp4 << "past end";
         QTest::newRow("chunk running into the movie box") << MovieFixtures::Mp4 << "into movie box";
         QTest::newRow("chunk inside the movie box at the front") << MovieFixtures::Mp4FastStart << "into movie box";
+        // A second movie box behind the first: once the first is switched
+        // off, readers would take it for the movie.
+        QTest::newRow("chunk inside a later movie box") << MovieFixtures::Mp4FastStart << "into later movie box";
+        QTest::newRow("chunk inside a movie box after the last") << MovieFixtures::Mp4 << "into later movie box";
     }
 
     // A chunk offset of the first track is patched in the file's bytes; no
@@ -402,9 +406,19 @@ private slots:
             const quint32 count = getU32(bytes.constData() + stco + 8);
             QVERIFY(count > 0);
             const int last = stco + 12 + int(count - 1) * 4;
-            const quint32 target = damage == "past end" ? quint32(bytes.size() + 1000)
-                                   : kind == MovieFixtures::Mp4FastStart ? quint32(moov + 16)
-                                                                         : quint32(moov - 10);
+            quint32 target = damage == "past end" ? quint32(bytes.size() + 1000)
+                             : kind == MovieFixtures::Mp4FastStart ? quint32(moov + 16)
+                                                                   : quint32(moov - 10);
+            if (damage == "into later movie box") {
+                // moov { free (2 MiB) } appended; the chunk starts inside it.
+                target = quint32(bytes.size() + 16);
+                QByteArray later(8 + 8 + 2 * 1024 * 1024, '\0');
+                putU32(later.data(), quint32(later.size()));
+                memcpy(later.data() + 4, "moov", 4);
+                putU32(later.data() + 8, quint32(later.size() - 8));
+                memcpy(later.data() + 12, "free", 4);
+                bytes.append(later);
+            }
             putU32(bytes.data() + last, target);
             QVERIFY(f.seek(0));
             QCOMPARE(f.write(bytes), qint64(bytes.size()));
@@ -416,7 +430,9 @@ private slots:
         addTrack(e, 5);
         e.setMetadataItem("com.travlen.key", "value");
         QVERIFY(!e.commit());
-        QVERIFY2(e.errorString().contains(damage == "past end" ? "outside the file" : "overlap its movie box"),
+        QVERIFY2(e.errorString().contains(damage == "past end"        ? "outside the file"
+                                          : damage == "into movie box" ? "overlap its movie box"
+                                                                       : "overlap another movie box"),
                  qPrintable(e.errorString()));
         QCOMPARE(fileMd5(path), md5);
 

@@ -154,13 +154,15 @@ public:
 
     // The secrets of the run that appear in the log or on standard error:
     // the signing key, every signature and token that went over the wire,
+    // every Facebook login id (in a request's path or as the OAuth state),
     // and the given texts.
     QStringList leakedSecrets(const QStringList& more) const
     {
         QStringList all = more;
-        all << QString::fromLatin1(kSigningKey) << QString::fromLatin1(kPassword) << fake.issuedTokens();
+        all << QString::fromLatin1(kSigningKey) << QString::fromLatin1(kPassword) << fake.issuedTokens() << loginId();
         const QRegularExpression signature(QStringLiteral("signature[=:] ?([0-9a-f]{40})"));
-        const QRegularExpression token(QStringLiteral("(?:auth_token|access_token|code)=([^&#\\s\"]+)"));
+        const QRegularExpression token(
+            QStringLiteral("(?:auth_token|access_token|code|state)=([^&#\\s\"]+)|/facebook/(?:access_token|log_out)/([^/?#\\s]+)"));
         for (const MwTest::RecordedRequest& request : mServer.requests()) {
             for (const QByteArray& text : {request.header("X-TNL-Authorization"), request.header("Authorization"),
                                            request.target, request.body}) {
@@ -169,7 +171,9 @@ public:
                     all << matches.next().captured(1);
                 matches = token.globalMatch(QString::fromLatin1(text));
                 while (matches.hasNext()) {
-                    const QString value = QUrl::fromPercentEncoding(matches.next().captured(1).toLatin1());
+                    const QRegularExpressionMatch match = matches.next();
+                    const QString value = QUrl::fromPercentEncoding(
+                        (match.captured(1).isEmpty() ? match.captured(2) : match.captured(1)).toLatin1());
                     if (value != QLatin1String("XXXXXX"))
                         all << value;
                 }

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <sys/stat.h>
+
 using namespace FacebookTest;
 
 Q_DECLARE_METATYPE(MwTest::HttpRoute)
@@ -292,18 +294,23 @@ private slots:
 
     // --- the login id ---
 
+    // A new id lives in a file of the user's alone, nowhere else; every
+    // store and a later run of the program give it.
     void freshUserGetsAnIdOfTheirOwn()
     {
         QSettings* user = VAppSettings::userApplicationSettings();
         user->remove(QStringLiteral("FaceBookUserUuid"));
         QSettings* application = VAppSettings::applicationSettings();
         application->remove(QStringLiteral("FaceBookUserUuid"));
+        QFile::remove(QtFacebookLogin::loginIdFilePath());
+        const mode_t previous = ::umask(0);
         const QString id = QtFacebookLogin::getFacebookLoginUuid(application);
+        ::umask(previous);
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"))
                      .match(id)
                      .hasMatch(),
                  qPrintable(id));
-        QCOMPARE(user->value(QStringLiteral("FaceBookUserUuid")).toString(), id);
+        checkKeptPrivately(id);
         QVERIFY(!application->contains(QStringLiteral("FaceBookUserUuid")));
         QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(application), id);
         QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(nullptr), id);
@@ -315,20 +322,36 @@ private slots:
         QCOMPARE(QString::fromLatin1(second.readAllStandardOutput()).trimmed(), id);
     }
 
-    void idOfTheApplicationStoreIsTakenOver()
+    void idOfAnOlderPlaceMovesIntoTheFile_data()
     {
+        QTest::addColumn<bool>("inUserSettings");
+        QTest::newRow("the user's settings") << true;
+        QTest::newRow("the store given") << false;
+    }
+
+    // An id that an older run kept elsewhere goes on being the id, from
+    // the private file only.
+    void idOfAnOlderPlaceMovesIntoTheFile()
+    {
+        QFETCH(bool, inUserSettings);
+        const QString older = QStringLiteral("0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e");
         QSettings* user = VAppSettings::userApplicationSettings();
         user->remove(QStringLiteral("FaceBookUserUuid"));
-        QSettings older(f.mDir.filePath(QStringLiteral("older.ini")), QSettings::IniFormat);
-        older.setValue(QStringLiteral("FaceBookUserUuid"), QStringLiteral("0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e"));
-        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(&older), QStringLiteral("0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e"));
-        QCOMPARE(user->value(QStringLiteral("FaceBookUserUuid")).toString(),
-                 QStringLiteral("0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e"));
-        // Once taken over, every store gives it.
-        older.setValue(QStringLiteral("FaceBookUserUuid"), QStringLiteral("another"));
-        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(&older), QStringLiteral("0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e"));
-        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()),
-                 QStringLiteral("0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e"));
+        QFile::remove(QtFacebookLogin::loginIdFilePath());
+        QSettings store(f.mDir.filePath(QStringLiteral("older.ini")), QSettings::IniFormat);
+        store.remove(QStringLiteral("FaceBookUserUuid"));
+        if (inUserSettings) {
+            user->setValue(QStringLiteral("FaceBookUserUuid"), older);
+            user->sync();
+        } else {
+            store.setValue(QStringLiteral("FaceBookUserUuid"), older);
+        }
+        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(&store), older);
+        checkKeptPrivately(older);
+        // Once moved, every store gives it.
+        store.setValue(QStringLiteral("FaceBookUserUuid"), QStringLiteral("another"));
+        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(&store), older);
+        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()), older);
     }
 
     // --- the wall post ---
@@ -496,6 +519,23 @@ private slots:
     }
 
 private:
+    // The id is in the private file, of mode 0600, and in no settings file
+    // that others may read.
+    static void checkKeptPrivately(const QString& id)
+    {
+        const QString path = QtFacebookLogin::loginIdFilePath();
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+        QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("FaceBookUserUuid")).toString(), id);
+        QSettings* user = VAppSettings::userApplicationSettings();
+        user->sync();
+        QVERIFY(!user->contains(QStringLiteral("FaceBookUserUuid")));
+        QFile settingsFile(user->fileName());
+        if (settingsFile.open(QIODevice::ReadOnly))
+            QVERIFY(!settingsFile.readAll().contains(id.toLatin1()));
+    }
+
     // The log lines written since it was made.
     class LogLines
     {

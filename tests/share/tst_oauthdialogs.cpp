@@ -146,6 +146,21 @@ private slots:
         QVERIFY(dialog.minimumSize() == QSize(1024, 600));
     }
 
+    // The built-in callback that receives the state (the login id) is an
+    // HTTPS address.
+    void builtInRedirectIsHttps()
+    {
+        const QVariant configured = VAppSettings::applicationSettings()->value(QStringLiteral("FacebookCallbackUrl"));
+        VAppSettings::applicationSettings()->remove(QStringLiteral("FacebookCallbackUrl"));
+        QString state = Fixture::loginId();
+        const QUrl redirect(QUrlQuery(FBConnectDialog(state).dialogUrl())
+                                .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        Fixture::setValue("FacebookCallbackUrl", configured);
+        QCOMPARE(redirect.scheme(), QStringLiteral("https"));
+        QCOMPARE(redirect.path(), QStringLiteral("/facebook_callback"));
+        QVERIFY(!redirect.host().isEmpty());
+    }
+
     void signInThroughFacebooksDialog_data()
     {
         QTest::addColumn<bool>("refuse");
@@ -183,6 +198,10 @@ private slots:
         // The token the maker's service took from the callback.
         QCOMPARE(login->canShareToFaceBook(), !refuse);
         QCOMPARE(FbUserInfo::getInstance()->getSessionKey().isEmpty(), refuse);
+        // The addresses of the flow were logged, without the login id.
+        QVERIFY(f.capture.contains(QStringLiteral("state=XXXXXX")));
+        QVERIFY(!f.capture.contains(Fixture::loginId()));
+        QVERIFY(!f.standardError().contains(Fixture::loginId()));
     }
 
     void viewEndsTheFlow_data()

@@ -672,6 +672,36 @@ private slots:
             QCOMPARE(readAll(target + QStringLiteral("/tools/inside")), QByteArray("data"));
     }
 
+    void unreadableDescriptionOffersNothing_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray offered = description(101, mServer.url(QStringLiteral("/downloads/")),
+                                               QStringLiteral("linux-x86_64"), QStringLiteral("setup.bin"), QString());
+        // The version comes through an entity whose references would expand
+        // to 64 MB.
+        QByteArray entity = offered;
+        entity.replace("<updateInfo>", "<!DOCTYPE updateInfo [<!ENTITY v \"" + QByteArray(8192, ' ')
+                                           + "\">]>\n<updateInfo><note>" + QByteArray("&v;").repeated(8192)
+                                           + "</note>");
+        entity.replace("<versionId>101</versionId>", "<versionId>&v;101</versionId>");
+        QTest::newRow("entity declaration") << entity;
+        QByteArray oversized = offered;
+        oversized.replace("<updateInfo>", "<updateInfo><!--" + QByteArray(1024 * 1024, ' ') + "-->");
+        QTest::newRow("over 1 MiB") << oversized;
+    }
+
+    // A description the reader refuses announces no version: nothing is
+    // offered or fetched.
+    void unreadableDescriptionOffersNothing()
+    {
+        QFETCH(QByteArray, text);
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        mServer.setRoute(QString::fromLatin1(kDescriptionPath), MwTest::HttpRoute::text(200, text));
+        runCheck(updater, false);
+        QCOMPARE(mAsked, QStringList{kLatest});
+        QCOMPARE(mServer.requestCount(), 1);
+    }
+
     // The test INI replaces the installed one at the next start, and back.
     void testHookSwapsUpdateIni()
     {

@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
 using namespace ArchiveFixtures;
 
 namespace
@@ -30,6 +32,23 @@ bool writeFile(const QString& path, const QByteArray& data)
 QByteArray descriptionFile(int version, const QByteArray& archive = "set.zip")
 {
     return "updateVersion=" + QByteArray::number(version) + "\nzipFileName=" + archive + "\n";
+}
+
+// A zip archive of one deflated entry of `size` zero bytes: a few dozen
+// kilobytes that unpack to `size`.
+bool writeZipBomb(const QString& path, qint64 size)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    QuaZipFile entry(&zip);
+    bool ok = entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("a.qm")), nullptr, 0, Z_DEFLATED, 9);
+    const QByteArray zeros(1024 * 1024, '\0');
+    for (qint64 left = size; ok && left > 0; left -= zeros.size())
+        ok = entry.write(zeros.constData(), qMin<qint64>(left, zeros.size())) == qMin<qint64>(left, zeros.size());
+    entry.close();
+    zip.close();
+    return ok && entry.getZipError() == 0 && zip.getZipError() == 0;
 }
 
 // Every file and folder below folder (hidden ones too) with its content.
@@ -155,6 +174,8 @@ private slots:
         QTest::newRow("absolute name") << "absolute";
         QTest::newRow("folder entry") << "folder";
         QTest::newRow("not a zip") << "not a zip";
+        QTest::newRow("unpacks past 64 MiB") << "bomb";
+        QTest::newRow("1001 entries") << "many";
     }
 
     // Whatever goes wrong, the translations folder stays byte for byte as it
@@ -196,6 +217,17 @@ private slots:
             setArchive(QStringLiteral("set.zip"), {a, file(evil, "evil"), c});
         } else if (kind == QLatin1String("folder")) {
             setArchive(QStringLiteral("set.zip"), {a, folder(QStringLiteral("more/")), c});
+        } else if (kind == QLatin1String("bomb")) {
+            const QString path = mScratch.filePath(QStringLiteral("bomb.zip"));
+            QVERIFY(writeZipBomb(path, 64 * 1024 * 1024 + 1));
+            QVERIFY(QFileInfo(path).size() < 1024 * 1024);
+            mServer.setRoute(QString::fromLatin1(kFolder) + QStringLiteral("set.zip"),
+                             MwTest::HttpRoute::text(200, readAll(path), "application/zip"));
+        } else if (kind == QLatin1String("many")) {
+            QList<Member> members;
+            for (int i = 0; i < 1001; ++i)
+                members << file(QStringLiteral("t%1.qm").arg(i), "t");
+            setArchive(QStringLiteral("set.zip"), members);
         } else if (kind == QLatin1String("not a zip")) {
             mServer.setRoute(QString::fromLatin1(kFolder) + QStringLiteral("set.zip"),
                              MwTest::HttpRoute::text(200, "PK but not really a zip file"));
@@ -226,6 +258,17 @@ private slots:
         QVERIFY(!QFileInfo::exists(other.filePath(QStringLiteral("x.qm"))));
         QCOMPARE(QmFileUpdater::extractDir(mScratch.filePath(QStringLiteral("missing.zip")), other.path()), QStringList());
         QVERIFY(QmFileUpdater::removeFile({}));
+
+        // At the bounds: 1000 entries and 64 MiB unpack.
+        const QString full = mScratch.filePath(QStringLiteral("full.zip"));
+        QList<Member> members;
+        for (int i = 0; i < 999; ++i)
+            members << file(QStringLiteral("t%1.qm").arg(i), "t");
+        members << file(QStringLiteral("big.qm"), QByteArray(64 * 1024 * 1024 - 999, 'b'));
+        QVERIFY(writeZip(full, members));
+        QTemporaryDir third;
+        QCOMPARE(QmFileUpdater::extractDir(full, third.path()).size(), 1000);
+        QCOMPARE(QFileInfo(third.filePath(QStringLiteral("big.qm"))).size(), qint64(64 * 1024 * 1024 - 999));
     }
 
     // A real translation in the archive is a language of the localizer at

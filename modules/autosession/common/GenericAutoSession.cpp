@@ -6,6 +6,7 @@
 
 #include <QsLog.h>
 #include <VMessageBox.h>
+#include <VXmlDocumentReader.h>
 
 #include <QDomDocument>
 #include <QFile>
@@ -19,24 +20,19 @@ GenericAutoSession::GenericAutoSession(AutoSessionModule* module, QObject* paren
 AutoSession* GenericAutoSession::instantiateFromFile(const QString& path, QObject* parent)
 {
     AutoSession::instantiateFromFile(path, parent);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setLatestError(QStringLiteral("Error opening the XML file"));
-        return nullptr;
-    }
-    // No namespace processing; DOM parsing fetches no external entities.
+    // No namespace processing; no entity declarations, no external entities.
     QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, false, &message, &line, &column)) {
-        setLatestError(QStringLiteral("Unable to read configuration file. Error:%1, line=%2, column=%3")
-                           .arg(message)
-                           .arg(line)
-                           .arg(column));
+    VXmlDocumentReader reader;
+    if (!reader.readFile(path, &document)) {
+        if (reader.failure() == VXmlDocumentReader::kCannotOpen)
+            setLatestError(QStringLiteral("Error opening the XML file"));
+        else
+            setLatestError(QStringLiteral("Unable to read configuration file. Error:%1, line=%2, column=%3")
+                               .arg(reader.errorString())
+                               .arg(reader.errorLine())
+                               .arg(reader.errorColumn()));
         return nullptr;
     }
-    file.close();
 
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("autosession")) {

@@ -897,7 +897,13 @@ bool MovieEditor::commit()
 bool MovieEditor::checkSamplesIntact()
 {
     const MovieModel& m = *mReader.model();
-    const TopLevelBox& moov = m.moovBox();
+    // Every movie box of the file, in file order: sample data running into
+    // any of them would be read as a movie once the first one is switched
+    // off (and the switch itself changes a type inside the first).
+    QVector<const TopLevelBox*> moovs;
+    for (const TopLevelBox& box : m.topLevel)
+        if (box.type == fourcc("moov"))
+            moovs.append(&box);
     for (const TrackModel& t : m.tracks) {
         if (!t.tablesValid)
             return fail(QStringLiteral("commit(): track %1 of \"%2\" has unreadable sample tables (%3); not changed")
@@ -914,10 +920,16 @@ bool MovieEditor::checkSamplesIntact()
                                 .arg(c.size)
                                 .arg(c.offset)
                                 .arg(m.fileSize));
-            if (c.offset < moov.end() && c.offset + c.size > moov.offset)
-                return fail(QStringLiteral("commit(): samples of track %1 of \"%2\" overlap its movie box; not changed")
+            // Top-level boxes do not overlap: only the last movie box that
+            // starts before the chunk's end can reach into it.
+            const auto after = std::upper_bound(moovs.cbegin(), moovs.cend(), c.offset + c.size - 1,
+                                                [](qint64 at, const TopLevelBox* b) { return at < b->offset; });
+            if (after != moovs.cbegin() && (*(after - 1))->end() > c.offset)
+                return fail(QStringLiteral("commit(): samples of track %1 of \"%2\" overlap %3; not changed")
                                 .arg(t.info.trackId)
-                                .arg(mPath));
+                                .arg(mPath,
+                                     *(after - 1) == &m.moovBox() ? QStringLiteral("its movie box")
+                                                                  : QStringLiteral("another movie box")));
         }
     }
     return true;

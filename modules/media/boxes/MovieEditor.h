@@ -44,7 +44,8 @@ struct Box;
 //
 // A commit refuses, leaving the file as it is, a damaged movie: a track whose
 // sample tables cannot be read, or a sample outside the file or overlapping
-// the movie box (whose type the switch changes).
+// any movie box (the switch changes the type of the first, and a later one
+// would become the movie that readers find).
 //
 // A staged step that fails (an unknown track, a zero duration, ...) spoils the
 // whole change: commit() refuses until discard(), so a failed sample can never

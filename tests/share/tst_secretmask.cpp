@@ -1,0 +1,114 @@
+// The log masking of addresses and replies: the OAuth secrets and the
+// installation's login id hidden wherever they stand, other text kept, and
+// megabyte texts of hostile shapes masked in one pass.
+
+#include <VSecretMask.h>
+
+#include <QtTest>
+
+namespace
+{
+const char kLoginId[] = "0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e";
+
+QString repeated(const QString& piece, int totalSize)
+{
+    return piece.repeated(totalSize / piece.size());
+}
+} // namespace
+
+class TestSecretMask : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { VSecretMask::addSecretValue(QString::fromLatin1(kLoginId)); }
+
+    void maskedUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("state of the OAuth dialog")
+            << "https://fb.example/dialog/oauth?client_id=123&redirect_uri=https%3A%2F%2Fapi.example%2Fcb&state=abc-123"
+               "&response_type=code%20granted_scopes"
+            << "https://fb.example/dialog/oauth?client_id=123&redirect_uri=https%3A%2F%2Fapi.example%2Fcb&state=XXXXXX"
+               "&response_type=code%20granted_scopes";
+        QTest::newRow("code and state of the callback") << "http://127.0.0.1:4000/facebook_callback?code=c0de-9&state=s1#_=_"
+                                                        << "http://127.0.0.1:4000/facebook_callback?code=XXXXXX&state=XXXXXX#_=_";
+        QTest::newRow("tokens in a fragment") << "https://x.example/#access_token=t0k3n;auth_token=a1&x=1"
+                                              << "https://x.example/#access_token=XXXXXX;auth_token=XXXXXX&x=1";
+        QTest::newRow("empty value") << "https://x.example/?state=&b=2" << "https://x.example/?state=XXXXXX&b=2";
+        QTest::newRow("longer names kept") << "https://x.example/?statement=1&barcode=2&mystate=3"
+                                           << "https://x.example/?statement=1&barcode=2&mystate=3";
+        QTest::newRow("login id in a path")
+            << QStringLiteral("https://api.example/facebook/access_token/%1?x=1").arg(QLatin1String(kLoginId))
+            << "https://api.example/facebook/access_token/XXXXXX?x=1";
+        QTest::newRow("login id as the state")
+            << QStringLiteral("https://fb.example/?state=%1").arg(QLatin1String(kLoginId)) << "https://fb.example/?state=XXXXXX";
+        QTest::newRow("nothing secret") << "https://x.example/a/b?c=d" << "https://x.example/a/b?c=d";
+    }
+
+    void maskedUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, masked);
+        QCOMPARE(VSecretMask::maskedUrl(url), masked);
+    }
+
+    void maskedReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("JSON members, nested and in arrays")
+            << QByteArray(R"({"result":"OK","access_token":"t1","inner":{"state":"s"},"list":[{"code":"c"}]})")
+            << R"({"access_token":"XXXXXX","inner":{"state":"XXXXXX"},"list":[{"code":"XXXXXX"}],"result":"OK"})";
+        QTest::newRow("login id in JSON") << QByteArray(R"({"id":"0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e"})")
+                                          << R"({"id":"XXXXXX"})";
+        QTest::newRow("form text") << QByteArray("access_token=t1&expires=5") << "access_token=XXXXXX&expires=5";
+        QTest::newRow("quoted pair in other text") << QByteArray("error: \"state\" : \"s1\", more")
+                                                   << "error: \"state\" : \"XXXXXX\", more";
+        QTest::newRow("plain text") << QByteArray("<html>busy</html>") << "<html>busy</html>";
+    }
+
+    void maskedReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, masked);
+        QCOMPARE(VSecretMask::maskedReply(body), masked);
+    }
+
+    void shortValuesAreNotRegistered()
+    {
+        VSecretMask::addSecretValue(QStringLiteral("abc"));
+        VSecretMask::addSecretValue(QString());
+        QCOMPARE(VSecretMask::maskedText(QStringLiteral("abc abcdef")), QStringLiteral("abc abcdef"));
+    }
+
+    // A megabyte of text shaped to make a backtracking matcher go over it
+    // again and again is masked in one pass.
+    void megabyteTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+        const int size = 1024 * 1024;
+        const QString blanks(size, QLatin1Char(' '));
+        QTest::newRow("name, then blanks without a value") << " code" + blanks + "x" << " code" + blanks + "x";
+        QTest::newRow("name, blanks, then the value") << " code" + blanks + "=v w" << " code" + blanks + "=XXXXXX w";
+        QTest::newRow("names without values") << repeated(QStringLiteral("&code&state"), size)
+                                              << repeated(QStringLiteral("&code&state"), size);
+        QTest::newRow("empty pairs") << repeated(QStringLiteral("&code="), size) << repeated(QStringLiteral("&code=XXXXXX"), size + size);
+        QTest::newRow("separators") << QString(size, QLatin1Char('&')) << QString(size, QLatin1Char('&'));
+        QTest::newRow("one long value") << "?state=" + QString(size, QLatin1Char('a')) << "?state=XXXXXX";
+    }
+
+    void megabyteTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        QCOMPARE(VSecretMask::maskedReply(text.toUtf8()), masked);
+        if (!text.startsWith(QLatin1Char(' ')))
+            QCOMPARE(VSecretMask::maskedUrl(text), masked);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecretMask)
+#include "tst_secretmask.moc"
