@@ -259,6 +259,7 @@ bool AudioOutput::start(int sampleRate, int channels)
         std::lock_guard<std::mutex> lock(mLock);
         mHeard = false;
         mLastTick = -1.0;
+        mSkipUntil = -1.0;
         mWritten.clear();
         mHistory.clear();
         mReports.clear();
@@ -320,6 +321,7 @@ void AudioOutput::flush()
     mQueuedValues = 0;
     mHeard = false;
     mNullBehind = 0;
+    mSkipUntil = -1.0;
     mWritten.clear();
     mFramesAtFlush = mFramesWritten;
     mRoom.notify_all();
@@ -403,19 +405,26 @@ double AudioOutput::secondsUntilHeardLocked(int64_t frame, double now) const
     return known ? std::max(0.0, double(frame) - heard) / mSampleRate : 0.0;
 }
 
-void AudioOutput::skipQueued(double seconds)
+void AudioOutput::skipUntil(double media)
 {
     std::lock_guard<std::mutex> lock(mLock);
-    double frames = seconds * mSampleRate;
-    while (frames > 0.0 && !mChunks.empty()) {
+    mSkipUntil = std::max(mSkipUntil, media);
+    skipPassedLocked();
+}
+
+void AudioOutput::skipPassedLocked()
+{
+    if (mSkipUntil < 0.0 || mSampleRate <= 0)
+        return;
+    while (!mChunks.empty()) {
         Chunk& chunk = mChunks.front();
-        const double left = double(chunk.frames(mChannels)) - chunk.position;
-        if (frames < left) {
-            chunk.position += frames;
-            frames = 0.0;
+        if (chunk.mediaStart + chunk.position / mSampleRate >= mSkipUntil)
+            break;
+        const double to = (mSkipUntil - chunk.mediaStart) * mSampleRate;
+        if (to < double(chunk.frames(mChannels))) {
+            chunk.position = to;
             break;
         }
-        frames -= std::max(0.0, left);
         mQueuedValues -= chunk.samples.size();
         mChunks.pop_front();
     }
@@ -464,6 +473,7 @@ void AudioOutput::tick()
 template <typename Stretch>
 int64_t AudioOutput::pullLocked(int64_t frames, int16_t* out, Stretch stretch)
 {
+    skipPassedLocked();
     int64_t made = 0;
     const double step = mRate;
     while (made < frames && !mChunks.empty()) {

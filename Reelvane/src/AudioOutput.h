@@ -86,8 +86,9 @@ public:
     double secondsBeforeFresh() const;
     // Seconds of sound the device holds, heard before anything queued now.
     double heldSeconds() const;
-    // Passes over the given seconds (of the movie) of the queued sound.
-    void skipQueued(double seconds);
+    // Passes over the sound before the given media time: what is queued now
+    // and what is queued later, until the next flush.
+    void skipUntil(double media);
 
     // For measuring the simulated device: the media time it truly played at
     // the given time of the time source (false in its silences and for
@@ -134,6 +135,7 @@ private:
     // `stretch(frames taken so far, frames, media start)`.
     template <typename Stretch>
     int64_t pullLocked(int64_t frames, int16_t* out, Stretch stretch);
+    void skipPassedLocked();
     bool mediaOfFrameLocked(int64_t frame, double* media) const;
     double heardFramesLocked(double now, bool* known) const;
     double secondsUntilHeardLocked(int64_t frame, double now) const;
@@ -155,6 +157,7 @@ private:
     double mRate = 1.0;
     bool mHeard = false;
     double mHeardMedia = 0.0;
+    double mSkipUntil = -1.0; // sound before this media time is passed over (none below 0)
     double mLastTick = -1.0;
     int64_t mNullBehind = 0; // sample frames the null sink's time passed with none queued
     // Device bookkeeping.
@@ -184,6 +187,10 @@ bool AudioOutput::push(std::vector<int16_t>&& samples, double mediaStart, StillW
     }
     if (!stillWanted())
         return false;
+    // Sound that would only be passed over is not kept at all.
+    if (mSkipUntil >= 0.0 && mChannels > 0
+        && mediaStart + double(samples.size() / size_t(mChannels)) / mSampleRate <= mSkipUntil)
+        return true;
     mQueuedValues += samples.size();
     Chunk chunk;
     chunk.samples = std::move(samples);

@@ -32,19 +32,24 @@ constexpr auto kPresentPeriod = std::chrono::milliseconds(4);
 constexpr auto kIdlePeriod = std::chrono::milliseconds(100);
 // Steering the media clock toward the sound a device plays: the share of
 // the distance made up per second, at most this share of the rate, in steps
-// of at most this many seconds of the time source. Only a distance beyond
-// the last bound (a device that stalled) is closed at once.
+// of at most this many seconds of the time source.
 constexpr double kSteerGain = 3.0;
 constexpr double kSteerShare = 0.1;
 constexpr double kSteerLongestStep = 0.05;
-constexpr double kSteerResync = 0.5;
-// A device that started late and lags further than this skips its sound
-// ahead to the clock.
-constexpr double kSteerLate = 0.04;
+// Sound that lags the clock by more than this (media seconds: a device that
+// started late or ran dry) is not waited for by the pictures: it is passed
+// over up to the clock's time.
+constexpr double kSoundRealign = 0.06;
+constexpr double kSoundRealignSettle = 0.05;
 // A start waits for the device to take the first sound (the start of its
-// first period), at most this long: a device that does not start at all
-// does not hold the pictures.
-constexpr double kSoundStartWait = 0.25;
+// first period), at most this long. A device that wakes from sleeping may
+// take up to two seconds; one that does not start at all does not hold the
+// pictures for longer.
+constexpr double kSoundStartWait = 2.5;
+// Before a device starts, the decoder fills its queue of pictures (at most
+// this long), so that the pictures after the start are not late while the
+// decoder's threads get going.
+constexpr double kPicturesStartWait = 0.5;
 // Sound is resampled to this layout.
 constexpr int kOutputChannels = 2;
 
@@ -562,7 +567,8 @@ void PlaybackCore::presentLoop()
             // While nothing moves (paused, nothing to show) only a command
             // or a decoded picture wakes the presenter early.
             std::unique_lock<std::mutex> lock(mStateLock);
-            const bool idle = !mClock.isRunning() && !mAwaitFirstFrame && !mAwaitSound && mStepPending == 0
+            const bool idle = !mClock.isRunning() && !mAwaitFirstFrame && !mAwaitPictures && !mAwaitSound
+                              && mStepPending == 0
                               && !mFreeRun;
             mStateWake.wait_for(lock, idle ? kIdlePeriod : kPresentPeriod, [this] { return mWake || mQuit.load(); });
             mWake = false;
@@ -655,18 +661,30 @@ bool PlaybackCore::present(std::function<void()>* notify)
             mStepPending = 0;
         return false;
     }
+    if (mAwaitPictures) {
+        size_t ready = 0;
+        {
+            std::lock_guard<std::mutex> frames(mFrameLock);
+            for (const Frame& f : mFrames)
+                ready += f.serial == serial ? 1 : 0;
+        }
+        if (!videoEof && ready < kFramesAhead && mTime->now() - mSoundWaitFrom < kPicturesStartWait)
+            return false;
+        mAwaitPictures = false;
+        mAudio->setRunning(true);
+        mAwaitSound = true;
+        mSoundWaitFrom = mTime->now();
+    }
     if (mAwaitSound) {
         // The device takes its first sound at the start of its next period
         // (after what it still holds from before a seek): the clock starts
-        // with the sound it hears, or without it once the bound has passed.
+        // when that sound is heard, or without it once the bound has passed.
+        // It starts from where it stands; the few milliseconds the sound may
+        // be ahead by then are made up by steering, not by a jump.
         double heard = 0.0;
-        if (mAudio && mAudio->presentedPosition(&heard)) {
-            mClock.set(heard);
-        } else if (mTime->now() - mSoundWaitFrom < kSoundStartWait + (mAudio ? mAudio->secondsBeforeFresh() : 0.0)) {
+        if (!(mAudio && mAudio->presentedPosition(&heard))
+            && mTime->now() - mSoundWaitFrom < kSoundStartWait + (mAudio ? mAudio->secondsBeforeFresh() : 0.0))
             return false;
-        } else {
-            mSoundLate = true;
-        }
         mAwaitSound = false;
         mClock.setRunning(true);
         mLastSteer = -1.0;
@@ -739,7 +757,10 @@ void PlaybackCore::showLocked(Frame&& frame, int skipped, int skippedWaiting, do
 }
 
 // A sound device plays at its own pace: the clock follows the sound it
-// plays by small steps, so that no picture is passed over for a jump.
+// plays by small steps, so that it never jumps and no picture is passed
+// over uncounted. Sound that lags far behind (a device that started after
+// the pictures, or ran dry) is brought to the clock instead: what the
+// device holds is heard first, then the sound at the clock's time.
 void PlaybackCore::steerLocked(double* position)
 {
     double heard = 0.0;
@@ -748,23 +769,15 @@ void PlaybackCore::steerLocked(double* position)
     const double now = mTime->now();
     const double elapsed = mLastSteer < 0.0 ? 0.0 : std::min(now - mLastSteer, kSteerLongestStep);
     mLastSteer = now;
-    const double distance = heard - *position;
-    if (mSoundLate) {
-        // The device started after the pictures: its sound catches up with
-        // them, rather than the pictures waiting for it. What it holds is
-        // heard first, then the sound at the clock's time.
-        mSoundLate = false;
-        if (distance < -kSteerLate) {
-            mAudio->skipQueued(-distance);
-            mSteerFrom = now + mAudio->heldSeconds();
-            return;
-        }
-    }
     if (now < mSteerFrom)
         return;
-    if (std::fabs(distance) > kSteerResync) {
-        mClock.set(heard);
-        *position = heard;
+    const double distance = heard - *position;
+    if (distance < -kSoundRealign) {
+        const double held = mAudio->heldSeconds();
+        mAudio->skipUntil(*position + held * mClock.rate());
+        // Until the sound after the held one is heard, the distance says
+        // nothing new.
+        mSteerFrom = now + held + kSoundRealignSettle;
         return;
     }
     const double bound = kSteerShare * mClock.rate() * elapsed;
@@ -792,12 +805,11 @@ void PlaybackCore::startRunningLocked()
 {
     mLastSteer = -1.0;
     mLastPass = -1.0;
-    mSoundLate = false;
     mSteerFrom = 0.0;
     if (mAudio && !mAudio->isNullSink()) {
-        // The clock starts once the device plays.
-        mAudio->setRunning(true);
-        mAwaitSound = true;
+        // The device starts once the pictures are ready, the clock once the
+        // device plays.
+        mAwaitPictures = true;
         mSoundWaitFrom = mTime->now();
         mWake = true;
         mStateWake.notify_all();
@@ -810,6 +822,7 @@ void PlaybackCore::startRunningLocked()
 
 void PlaybackCore::stopRunningLocked()
 {
+    mAwaitPictures = false;
     mAwaitSound = false;
     mClock.setRunning(false);
     if (mAudio)

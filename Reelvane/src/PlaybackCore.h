@@ -229,10 +229,10 @@ private:
     bool mFreeRun = false;
     bool mKeepLog = false;
     bool mSilentSound = false;
+    bool mAwaitPictures = false; // the device waits for the decoder's first pictures
     bool mAwaitSound = false;   // the clock waits for the device's first period
-    bool mSoundLate = false;    // the clock started without the device's sound
     double mSteerFrom = 0.0;    // no steering before this time (sound skipped ahead)
-    double mSoundWaitFrom = 0.0;
+    double mSoundWaitFrom = 0.0; // the start of the current wait for pictures or sound
     double mLastSteer = -1.0;
     double mLastPass = -1.0;    // the presenter's previous look at the running clock
     double mPassGap = 0.0;      // and the time between its last two looks

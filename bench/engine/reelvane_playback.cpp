@@ -150,10 +150,22 @@ int realtime(const char* movie, double rate, double seconds)
         const double expected = from + watch.nsecsElapsed() / 1e9 * rate;
         worst = std::max(worst, std::fabs(core.position() - expected));
     }
+    const double played = core.position() - from;
     const PlaybackCore::Stats stats = core.stats();
-    std::printf("realtime: rate %.2f, %.1f s, %lld pictures shown, %lld dropped, worst position error %.1f ms, "
-                "sound %s\n",
-                rate, watch.elapsed() / 1000.0, static_cast<long long>(stats.framesShown),
+    // The pictures the time played holds, at the movie's picture period
+    // (the most common distance between two pictures shown one after the
+    // other).
+    std::vector<double> periods;
+    const std::vector<PlaybackCore::Presented> log = core.presentationLog();
+    for (size_t i = 1; i < log.size(); ++i) {
+        if (log[i].skipped == 0 && log[i].media > log[i - 1].media)
+            periods.push_back(log[i].media - log[i - 1].media);
+    }
+    const double period = median(periods);
+    const double share = period > 0.0 && played > 0.0 ? 100.0 * double(log.size()) * period / played : 0.0;
+    std::printf("realtime: rate %.2f, %.1f s, %lld pictures shown (%.1f %% of the movie time played), %lld dropped, "
+                "worst position error %.1f ms, sound %s\n",
+                rate, watch.elapsed() / 1000.0, static_cast<long long>(stats.framesShown), share,
                 static_cast<long long>(stats.framesDropped), worst * 1000.0,
                 core.audioIsNullSink() ? "null sink" : "device");
     printSync("realtime sync", core);

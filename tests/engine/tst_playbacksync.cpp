@@ -11,6 +11,7 @@
 #include "MovieFixtures.h"
 #include "PlaybackCore.h"
 
+#include <QAudioDeviceInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -21,7 +22,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using reelvane::PlaybackCore;
@@ -185,12 +188,19 @@ private slots:
     void rateChangesWhilePlayingKeepPicturesFlowing();
     void pulseAudioNullSinkKeepsEveryPictureInStep_data();
     void pulseAudioNullSinkKeepsEveryPictureInStep();
+    void pulseAudioPlayStartsWithoutAJump_data();
+    void pulseAudioPlayStartsWithoutAJump();
 
 private:
     // Plays `seconds` of the movie from its start at the rate; the core's
     // record of every picture it showed after the clock started.
     std::vector<PlaybackCore::Presented> play(PlaybackCore& core, double rate, double seconds);
+    // A sound server of the test's own with a null sink, kept awake by a
+    // stream of silence; false with the reason when there can be none.
     bool startPulseAudio(QString* why);
+    // Ends the stream of silence: the null sink goes to sleep in blocks of
+    // up to two seconds, as a device that wakes slowly.
+    bool letNullSinkSleep(QString* why);
     // Plays and judges a run; a second run when the first broke a bound,
     // since a machine running many programs at once may not have run the
     // sound server or the sink's thread in time.
@@ -365,45 +375,63 @@ void TestPlaybackSync::playJudged(SoundSink sink, double rate, double seconds)
     QFAIL(qPrintable(broken));
 }
 
+namespace
+{
+// The state and the latency in microseconds of the test's null sink, from
+// "pactl list sinks"; an empty state when it cannot be read.
+QString nullSinkState(qint64* latency = nullptr)
+{
+    bool ok = false;
+    const QString text = QString::fromLocal8Bit(MovieFixtures::run(QStringLiteral("pactl"), {"list", "sinks"}, &ok));
+    if (!ok)
+        return QString();
+    const QRegularExpression state(QStringLiteral("State: (\\w+)"));
+    const QRegularExpression delay(QStringLiteral("Latency: (\\d+) usec"));
+    const QRegularExpressionMatch stateMatch = state.match(text);
+    const QRegularExpressionMatch delayMatch = delay.match(text);
+    if (latency)
+        *latency = delayMatch.hasMatch() ? delayMatch.captured(1).toLongLong() : -1;
+    return stateMatch.hasMatch() ? stateMatch.captured(1) : QString();
+}
+} // namespace
+
 bool TestPlaybackSync::startPulseAudio(QString* why)
 {
-    if (mPulse != 0)
-        return mKeepAwake.state() == QProcess::Running;
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-    if (program.isEmpty()) {
-        *why = QStringLiteral("pulseaudio is not installed");
-        return false;
+    if (mPulse == 0) {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+        if (program.isEmpty()) {
+            *why = QStringLiteral("pulseaudio is not installed");
+            return false;
+        }
+        // Its own server in the test's private runtime folder, with a null
+        // sink that plays in real time into nothing.
+        // (The test runner makes the runtime folder beside the test's private
+        // temporary folder; another runtime folder may be the user's own.)
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty() || !QDir(runtime).exists()
+            || QFileInfo(runtime).absolutePath() != QFileInfo(QDir::tempPath()).absolutePath()) {
+            *why = QStringLiteral("no private runtime folder");
+            return false;
+        }
+        // It ends by itself two seconds after its last client.
+        if (!QProcess::startDetached(program,
+                                     {"--daemonize=no", "--exit-idle-time=2", "--use-pid-file=no", "--system=no",
+                                      "-n", "-F", "/dev/null", "-L", "module-null-sink sink_name=mwtest", "-L",
+                                      "module-native-protocol-unix", "--log-target=file:" + runtime + "/pulse.log"},
+                                     QString(), &mPulse)) {
+            *why = QStringLiteral("pulseaudio did not start");
+            return false;
+        }
+        const QString socket = runtime + QStringLiteral("/pulse/native");
+        if (!QTest::qWaitFor([&] { return QFile::exists(socket); }, 10000)) {
+            QFile log(runtime + "/pulse.log");
+            log.open(QIODevice::ReadOnly);
+            *why = QStringLiteral("pulseaudio did not open its socket: ") + QString::fromLocal8Bit(log.readAll());
+            return false;
+        }
     }
-    // Its own server in the test's private runtime folder, with a null sink
-    // that plays in real time into nothing.
-    // (The test runner makes the runtime folder beside the test's private
-    // temporary folder; another runtime folder may be the user's own.)
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty() || !QDir(runtime).exists()
-        || QFileInfo(runtime).absolutePath() != QFileInfo(QDir::tempPath()).absolutePath()) {
-        *why = QStringLiteral("no private runtime folder");
-        return false;
-    }
-    // It ends by itself two seconds after its last client.
-    if (!QProcess::startDetached(program,
-                                 {"--daemonize=no", "--exit-idle-time=2", "--use-pid-file=no", "--system=no", "-n",
-                                  "-F", "/dev/null", "-L", "module-null-sink sink_name=mwtest", "-L",
-                                  "module-native-protocol-unix", "--log-target=file:" + runtime + "/pulse.log"},
-                                 QString(), &mPulse)) {
-        *why = QStringLiteral("pulseaudio did not start");
-        return false;
-    }
-    const QString socket = runtime + QStringLiteral("/pulse/native");
-    QElapsedTimer watch;
-    watch.start();
-    while (!QFile::exists(socket) && watch.elapsed() < 10000)
-        waitFor(0.05);
-    if (!QFile::exists(socket)) {
-        QFile log(runtime + "/pulse.log");
-        log.open(QIODevice::ReadOnly);
-        *why = QStringLiteral("pulseaudio did not open its socket: ") + QString::fromLocal8Bit(log.readAll());
-        return false;
-    }
+    if (mKeepAwake.state() == QProcess::Running)
+        return true;
     // An idle null sink sleeps in blocks of up to two seconds and takes a
     // new stream's first sound only when it wakes; a device does not. A
     // stream of silence keeps it awake, playing in periods of 60 ms.
@@ -418,20 +446,28 @@ bool TestPlaybackSync::startPulseAudio(QString* why)
         *why = QStringLiteral("pacat did not start");
         return false;
     }
-    // Awake once the sink plays that stream.
-    watch.restart();
-    bool running = false;
-    while (!running && watch.elapsed() < 10000) {
-        bool ok = false;
-        running = MovieFixtures::run(QStringLiteral("pactl"), {"list", "short", "sinks"}, &ok).contains("RUNNING");
-        if (!running)
-            waitFor(0.1);
+    // Awake once the sink plays that stream and has ended the long block it
+    // was sleeping in: its latency is that of short periods.
+    qint64 latency = -1;
+    if (QTest::qWaitFor([&] { return nullSinkState(&latency) == QLatin1String("RUNNING") && latency >= 0
+                                     && latency < 100000; },
+                        10000))
+        return true;
+    *why = QStringLiteral("the null sink does not play (latency %1 us)").arg(latency);
+    return false;
+}
+
+bool TestPlaybackSync::letNullSinkSleep(QString* why)
+{
+    mKeepAwake.terminate();
+    if (!mKeepAwake.waitForFinished(5000)) {
+        mKeepAwake.kill();
+        mKeepAwake.waitForFinished(5000);
     }
-    if (!running) {
-        *why = QStringLiteral("the null sink does not play");
-        return false;
-    }
-    return true;
+    if (QTest::qWaitFor([] { return nullSinkState() == QLatin1String("IDLE"); }, 10000))
+        return true;
+    *why = QStringLiteral("the null sink does not go idle");
+    return false;
 }
 
 void TestPlaybackSync::pulseAudioNullSinkKeepsEveryPictureInStep_data()
@@ -446,6 +482,191 @@ void TestPlaybackSync::pulseAudioNullSinkKeepsEveryPictureInStep()
     if (!startPulseAudio(&why))
         QSKIP(qPrintable(QStringLiteral("no PulseAudio null sink here: ") + why));
     playJudged(SoundSink::System, rate, 10.0 * rate);
+}
+
+namespace
+{
+// A start of playing judged from Play on: the step of the position when the
+// clock started, and the core's record of every picture put on show after.
+struct StartRun
+{
+    double from = 0.0;      // the position at Play
+    double play = 0.0;      // the time of Play
+    double startStep = 0.0; // the position's step when the clock started, beyond the time since the last look
+    double startAfter = 0.0; // seconds from Play until the clock moved
+    double until = 0.0;     // the position when the run ended
+    std::vector<PlaybackCore::Presented> log;
+};
+
+// The first bound a start breaks (an empty text when it keeps them all):
+// no step of the clock over 20 ms beyond what steering makes up, every
+// picture from the start to the end shown or counted as dropped, and sound
+// and picture within 40 ms from 200 ms after Play on.
+QString startBreach(const StartRun& run, double rate, QString* summary)
+{
+    constexpr double kJump = 0.020;
+    constexpr double kSteering = 0.1; // share of the rate the clock is steered by at most
+    QString broken;
+    auto fail = [&](const QString& text) {
+        if (broken.isEmpty())
+            broken = text;
+    };
+    if (std::fabs(run.startStep) > kJump)
+        fail(QString("the clock started with a step of %1 ms").arg(run.startStep * 1000.0));
+    double worstJump = 0.0;
+    int64_t accounted = 0;
+    double media = run.from;
+    for (size_t i = 0; i < run.log.size(); ++i) {
+        const PlaybackCore::Presented& p = run.log[i];
+        const int64_t pictures = std::llround((p.media - media) / kPicturePeriod);
+        if (pictures != p.skipped + 1)
+            fail(QString("picture %1 came %2 pictures after the one before, %3 of them counted as dropped")
+                     .arg(p.media)
+                     .arg(pictures)
+                     .arg(p.skipped));
+        accounted += p.skipped + 1;
+        media = p.media;
+        if (i > 0) {
+            const PlaybackCore::Presented& q = run.log[i - 1];
+            const double ran = p.wall - q.wall;
+            const double jump = std::fabs((p.clock - q.clock) - ran * rate);
+            worstJump = std::max(worstJump, jump);
+            if (jump - kSteering * rate * ran > kJump)
+                fail(QString("the clock jumped by %1 ms at %2 s").arg(jump * 1000.0).arg(p.clock));
+        }
+    }
+    if (run.log.empty() || media < run.until - kPicturePeriod - 1e-3)
+        fail(QString("the pictures reach %1 s, the position %2 s").arg(media).arg(run.until));
+    int measured = 0;
+    int withSound = 0;
+    double worstApart = 0.0;
+    double worstAt = 0.0;
+    for (const PlaybackCore::Presented& p : run.log) {
+        if (p.audioHeard < 0.0 || p.wall < run.play + 0.200)
+            continue;
+        ++withSound;
+        // A picture shown late because the presenter or the decoder did not
+        // run in time says nothing of the clock.
+        if (p.passGap > kOnTimeLook || p.arrivedLate > 0.002)
+            continue;
+        ++measured;
+        if (std::fabs(p.audioHeard - p.media) > worstApart) {
+            worstApart = std::fabs(p.audioHeard - p.media);
+            worstAt = p.media;
+        }
+    }
+    if (withSound == 0)
+        fail(QStringLiteral("no sound was heard"));
+    else if (measured < withSound / 3 || measured == 0)
+        fail(QString("only %1 of %2 pictures with sound shown on time").arg(measured).arg(withSound));
+    if (worstApart > 0.040)
+        fail(QString("sound and picture %1 ms apart at %2 s").arg(worstApart * 1000.0).arg(worstAt));
+    *summary = QString("clock moved %1 s after Play with a step of %2 ms, %3 pictures from %4 s to %5 s (%6 shown), "
+                       "worst clock jump %7 ms, sound and picture worst %8 ms apart (%9 pictures measured)")
+                   .arg(run.startAfter, 0, 'f', 3)
+                   .arg(run.startStep * 1000.0, 0, 'f', 1)
+                   .arg(accounted)
+                   .arg(run.from, 0, 'f', 3)
+                   .arg(media, 0, 'f', 3)
+                   .arg(run.log.size())
+                   .arg(worstJump * 1000.0, 0, 'f', 1)
+                   .arg(worstApart * 1000.0, 0, 'f', 1)
+                   .arg(measured);
+    return broken;
+}
+} // namespace
+
+void TestPlaybackSync::pulseAudioPlayStartsWithoutAJump_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<bool>("sleeping");
+    QTest::newRow("awake sink, full speed") << 1.0 << false;
+    QTest::newRow("awake sink, half speed") << 0.5 << false;
+    QTest::newRow("sleeping sink, full speed") << 1.0 << true;
+    QTest::newRow("sleeping sink, half speed") << 0.5 << true;
+}
+
+void TestPlaybackSync::pulseAudioPlayStartsWithoutAJump()
+{
+    QFETCH(double, rate);
+    QFETCH(bool, sleeping);
+    // Three seconds of playing from the clock's start.
+    const double seconds = 3.0 * rate;
+    QString broken;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        QString why;
+        if (!startPulseAudio(&why))
+            QSKIP(qPrintable(QStringLiteral("no PulseAudio null sink here: ") + why));
+        auto time = std::make_shared<reelvane::SteadyTimeSource>();
+        PlaybackCore::Options options;
+        options.time = time;
+        options.sound = SoundSink::System;
+        PlaybackCore core(options);
+        std::mutex lock;
+        std::condition_variable shown;
+        double lastShown = -1.0;
+        core.setFrameListener([&] {
+            double media = 0.0;
+            core.currentImage(&media);
+            std::lock_guard<std::mutex> guard(lock);
+            lastShown = media;
+            shown.notify_all();
+        });
+        // Waits (bounded) until a picture at or past the media time is on show.
+        auto waitShown = [&](double media, double bound) {
+            std::unique_lock<std::mutex> guard(lock);
+            return shown.wait_for(guard, std::chrono::duration<double>(bound),
+                                  [&] { return lastShown >= media - 1e-6; });
+        };
+        // A sleeping sink wakes for a stream that comes to it: the movie is
+        // opened (and the sound device with it) while it sleeps. (The sound
+        // layer of Qt, connected now, keeps the server running.)
+        if (sleeping && (QAudioDeviceInfo::defaultOutputDevice().isNull() || !letNullSinkSleep(&why)))
+            QSKIP(qPrintable(QStringLiteral("no sleeping null sink: ") + why));
+        QVERIFY(core.open(mMovie.toStdString()));
+        QVERIFY(core.setRate(rate));
+        QVERIFY(waitShown(0.0, 20.0));
+        if (core.audioIsNullSink())
+            QSKIP("Qt Multimedia found no sound device");
+
+        StartRun run;
+        core.setKeepPresentationLog(true);
+        run.from = core.position();
+        run.play = time->now();
+        core.play();
+        // The moment the clock moves, looked at as closely as this thread
+        // runs: its step is what it moved beyond the time since the last
+        // look that found it standing.
+        double stood = time->now();
+        for (;;) {
+            const double look = time->now();
+            const double at = core.position();
+            if (at != run.from) {
+                const double after = time->now();
+                run.startAfter = after - run.play;
+                run.startStep = at < run.from ? at - run.from
+                                              : std::max(0.0, at - run.from - (after - stood) * rate * 1.1);
+                break;
+            }
+            stood = look;
+            QVERIFY2(look - run.play < 6.0, "the clock did not start");
+            std::this_thread::yield();
+        }
+        QVERIFY(waitShown(run.from + seconds, 30.0));
+        run.until = core.position();
+        QVERIFY(waitShown(run.until - kPicturePeriod, 5.0));
+        core.pause();
+        run.log = core.presentationLog();
+
+        QString summary;
+        broken = startBreach(run, rate, &summary);
+        qInfo("%s sink, rate %.1f, run %d: %s", sleeping ? "sleeping" : "awake", rate, attempt, qPrintable(summary));
+        if (broken.isEmpty())
+            return;
+        // A machine running many programs at once may not have run the
+        // sound server or the sink's thread in time: one more run.
+    }
+    QFAIL(qPrintable(broken));
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackSync)
