@@ -236,6 +236,8 @@ private slots:
             store->closeObjectStore(open);
     }
 
+    // The window's editor finishes the task while the task is still handing
+    // over to it: the task finishes once, and the next task runs once.
     void importWithUserInterfaceGoesToTheWindow()
     {
         QVERIFY(copyFixture("four.mov", "movies/a.mov"));
@@ -246,7 +248,9 @@ private slots:
         QVERIFY(writeText(path, SessionTest::sessionXml(
                                     mData->path(), gpsTask("ImportGpsTrack", QByteArray(),
                                                            "<movie>movies/a.mov</movie><movie-path>movies</movie-path>"
-                                                           "<gps-track>track.gpx</gps-track>"))));
+                                                           "<gps-track>track.gpx</gps-track>")
+                                                       + "<task type=\"FileCopy\" caption=\"copy\"><parameters>"
+                                                         "<src>track.gpx</src><dest>copy.gpx</dest></parameters></task>")));
         AutoSession* session = module.autoSessionFromFile(path, nullptr);
         QVERIFY(session);
         app->setAutoSession(new AutoSessionRunner(session, app));
@@ -254,7 +258,11 @@ private slots:
         QVERIFY(app->startAutoSession());
         QCOMPARE(*mWindow.log(), QStringList{QStringLiteral("onImportGPS %1 1").arg(data("movies/a.mov"))});
         QVERIFY(!app->autoSession()->hasCurrentTask());
-        QVERIFY(log.has(QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")));
+        QCOMPARE(log.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")});
+        QCOMPARE(log.matching(QStringLiteral("starting task")),
+                 (QStringList{QStringLiteral("INFO GenericAutoSession::startNextTask() starting task \"gps\""),
+                              QStringLiteral("INFO GenericAutoSession::startNextTask() starting task \"copy\"")}));
+        QCOMPARE(log.matching(QStringLiteral("\"copy: ")), QStringList{QStringLiteral("TRACE \"copy:\" \"copy: SUCCEEDED\"")});
         QCOMPARE(fileBytes(data("movies/a.mov")), before);
         delete app->autoSession();
         app->setAutoSession(nullptr);

@@ -32,7 +32,8 @@ public:
 
     // Asks first when the task asks to run; false only when the user declines.
     bool start();
-    // The finish line, not running any more, then finished().
+    // The finish line, not running any more, then finished(); once per
+    // start, later calls do nothing.
     void finish();
 
     QString type() const { return mType; }
@@ -88,6 +89,7 @@ private:
     bool mEnabled = true;
     bool mAskToRun = false;
     bool mRunning = false;
+    bool mFinished = false;
     bool mShowGui = true;
     QString mLogLevel;
     bool mTaskResult = true;
