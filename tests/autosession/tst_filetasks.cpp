@@ -111,26 +111,52 @@ private slots:
         QVERIFY(run.matching(QStringLiteral("ERROR")).isEmpty());
     }
 
+    void copyMakesTheTargetFolder_data()
+    {
+        QTest::addColumn<QString>("dest");
+        QTest::newRow("absolute") << QStringLiteral("@/new/deeper/copy.mov");
+        QTest::newRow("relative to the data folder") << QStringLiteral("new/deeper/copy.mov");
+    }
+
+    void copyMakesTheTargetFolder()
+    {
+        QFETCH(QString, dest);
+        dest.replace(QLatin1Char('@'), mData->path());
+        QVERIFY(writeText(data("in/movie.mov"), "new movie bytes"));
+        const TaskOutcome run = runTask(mData->path(), copyTask(QStringLiteral("in/movie.mov"), dest));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QCOMPARE(fileBytes(data("new/deeper/copy.mov")), QByteArray("new movie bytes"));
+        QVERIFY(run.matching(QStringLiteral("ERROR")).isEmpty());
+        QVERIFY(run.has(QStringLiteral("TRACE \":\" \"Auto Session Task of type=FileCopy: SUCCEEDED\"")));
+    }
+
     void copyFailures_data()
     {
         QTest::addColumn<QString>("src");
         QTest::addColumn<QString>("dest");
         QTest::addColumn<bool>("withWindow");
         QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QString>("finishLine");
 
         const QString noSrc = QStringLiteral("ERROR AutoSessionTaskFileOperations: no src file specified.");
         const QString noDest = QStringLiteral("ERROR AutoSessionTaskFileOperations: no dest file specified.");
+        // Only a copy that was not written fails the task.
+        const QString succeeded = QStringLiteral("TRACE \":\" \"Auto Session Task of type=FileCopy: SUCCEEDED\"");
+        const QString failed = QStringLiteral("WARN \":\" \"Auto Session Task of type=FileCopy: FAILED\"");
         QTest::newRow("missing source") << QStringLiteral("in/gone.mov") << QStringLiteral("out/copy.mov") << true
                                         << QStringList{QStringLiteral(
                                                "ERROR AutoSessionTaskFileOperations: the file to copy \"@/in/gone.mov\" "
-                                               "was not found.")};
+                                               "was not found.")}
+                                        << succeeded;
         QTest::newRow("no main window") << QStringLiteral("in/movie.mov") << QStringLiteral("out/copy.mov") << false
-                                        << QStringList{QStringLiteral("ERROR Error finding the main window")};
-        QTest::newRow("no src") << QString() << QStringLiteral("out/copy.mov") << true << QStringList{noSrc};
-        QTest::newRow("neither") << QString() << QString() << true << QStringList{noSrc, noDest};
+                                        << QStringList{QStringLiteral("ERROR Error finding the main window")} << succeeded;
+        QTest::newRow("no src") << QString() << QStringLiteral("out/copy.mov") << true << QStringList{noSrc} << succeeded;
+        QTest::newRow("neither") << QString() << QString() << true << QStringList{noSrc, noDest} << succeeded;
         QTest::newRow("target below a file")
             << QStringLiteral("in/movie.mov") << QStringLiteral("out/copy.mov/inside.mov") << true
-            << QStringList{QStringLiteral("ERROR AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.")};
+            << QStringList{QStringLiteral("ERROR AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.")}
+            << failed;
     }
 
     void copyFailures()
@@ -139,6 +165,7 @@ private slots:
         QFETCH(QString, dest);
         QFETCH(bool, withWindow);
         QFETCH(QStringList, errors);
+        QFETCH(QString, finishLine);
         errors.replaceInStrings(QStringLiteral("@"), mData->path());
         QVERIFY(writeText(data("in/movie.mov"), "new movie bytes"));
         QVERIFY(writeText(data("out/copy.mov"), "the old target"));
@@ -150,10 +177,10 @@ private slots:
         QCOMPARE(run.matching(QStringLiteral("ERROR AutoSessionTaskFileOperations"))
                      + run.matching(QStringLiteral("ERROR Error finding the main window")),
                  errors);
-        // The target stays as it was, and the failure is not a failed task.
+        // The target stays as it was.
         QCOMPARE(fileBytes(data("out/copy.mov")), QByteArray("the old target"));
         QCOMPARE(QDir(data("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copy.mov")});
-        QVERIFY(run.has(QStringLiteral("TRACE \":\" \"Auto Session Task of type=FileCopy: SUCCEEDED\"")));
+        QCOMPARE(run.matching(QStringLiteral("Auto Session Task of type=FileCopy: ")), QStringList{finishLine});
     }
 
     void argumentsArriveAsGiven()

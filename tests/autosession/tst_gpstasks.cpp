@@ -271,26 +271,26 @@ private slots:
     void exportWritesTheFormat_data()
     {
         QTest::addColumn<QString>("format");
-        QTest::addColumn<bool>("invalidLine");
-        QTest::newRow("gpx") << QStringLiteral("gpx") << false;
-        QTest::newRow("csv") << QStringLiteral("csv") << false;
-        // Not one of the track formats: said so, and the writer is asked all the same.
-        QTest::newRow("GPX") << QStringLiteral("GPX") << true;
+        QTest::addColumn<QString>("output");
+        QTest::newRow("gpx") << QStringLiteral("gpx") << QStringLiteral("track.txt");
+        QTest::newRow("csv") << QStringLiteral("csv") << QStringLiteral("track.txt");
+        // The folder of the output is made first.
+        QTest::newRow("gpx into a new folder") << QStringLiteral("gpx") << QStringLiteral("new/deeper/track.txt");
+        QTest::newRow("csv into a new folder") << QStringLiteral("csv") << QStringLiteral("new/deeper/track.txt");
     }
 
     void exportWritesTheFormat()
     {
         QFETCH(QString, format);
-        QFETCH(bool, invalidLine);
+        QFETCH(QString, output);
         QVERIFY(copyFixture("north.mov", "north.mov"));
         const TaskOutcome run =
             runTask(mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
-                                           "<movie-path>north.mov</movie-path><gps-track>track.txt</gps-track>"
+                                           "<movie-path>north.mov</movie-path><gps-track>" + xml(output) + "</gps-track>"
                                            "<format>" + format.toUtf8() + "</format>"));
         QVERIFY(run.loaded);
         QVERIFY(run.result);
-        QVERIFY(QFileInfo::exists(data("track.txt")));
-        const QByteArray written = fileBytes(data("track.txt"));
+        const QByteArray written = fileBytes(data(output));
         if (format == QLatin1String("gpx")) {
             QVERIFY(written.contains("Track exported from Travlen camera movie: north.mov.mov"));
             QCOMPARE(written.count("<trkpt"), 3);
@@ -298,13 +298,39 @@ private slots:
         } else if (format == QLatin1String("csv")) {
             QCOMPARE(written.count('\n'), 4);
         }
-        QCOMPARE(run.matching(QStringLiteral("invalid export format")),
-                 invalidLine ? QStringList{QStringLiteral("ERROR AutoSessionTaskGpsOperations: invalid export format: "
-                                                          "\"%1\"").arg(format)}
-                             : QStringList());
+        QVERIFY(run.matching(QStringLiteral("ERROR")).isEmpty());
         QVERIFY(run.has(QStringLiteral("INFO Successfully loaded GPS track from movie \"%1\"").arg(data("north.mov"))));
         QVERIFY(run.has(QStringLiteral("INFO AutoSessionTaskGpsOperations::exportGpsTrack() succeeded.")));
         QVERIFY(run.has(QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")));
+    }
+
+    // A format that is no track file format and no picture format: said so,
+    // nothing is written, and the task fails.
+    void exportOfAnUnknownFormatWritesNothing_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("kml") << QStringLiteral("kml");
+        // Letter case counts.
+        QTest::newRow("GPX") << QStringLiteral("GPX");
+        QTest::newRow("none") << QString();
+    }
+
+    void exportOfAnUnknownFormatWritesNothing()
+    {
+        QFETCH(QString, format);
+        QVERIFY(copyFixture("north.mov", "north.mov"));
+        const QByteArray formatElement = format.isEmpty() ? QByteArray() : "<format>" + format.toUtf8() + "</format>";
+        const TaskOutcome run =
+            runTask(mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
+                                           "<movie-path>north.mov</movie-path><gps-track>out/track.kml</gps-track>"
+                                               + formatElement));
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QVERIFY(!QFileInfo::exists(data("out")));
+        QCOMPARE(run.matching(QStringLiteral("ERROR")),
+                 QStringList{QStringLiteral("ERROR AutoSessionTaskGpsOperations: invalid export format: \"%1\"").arg(format)});
+        QVERIFY(run.matching(QStringLiteral("succeeded")).isEmpty());
+        QCOMPARE(run.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("WARN \"gps:\" \"gps: FAILED\"")});
     }
 
     void exportRendersInsetPictures()
@@ -377,7 +403,7 @@ private slots:
         QVERIFY(run.has(QStringLiteral("ERROR AutoSessionTaskGpsOperations::exportGpsTrack(): VGpsTrack::save() "
                                        "returned false.)")));
         QVERIFY(!run.has(QStringLiteral("INFO AutoSessionTaskGpsOperations::exportGpsTrack() succeeded.")));
-        QVERIFY(run.has(QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")));
+        QCOMPARE(run.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("WARN \"gps:\" \"gps: FAILED\"")});
     }
 
     void deleteRemovesTheGpsTrack_data()

@@ -188,6 +188,11 @@ VObject* AutoSessionTask::libraryMovie(const QString& name)
     return movies ? movies->objectByFileName(name) : nullptr;
 }
 
+bool AutoSessionTask::makeFolderFor(const QString& filePath)
+{
+    return !filePath.isEmpty() && QDir().mkpath(QFileInfo(filePath).absolutePath());
+}
+
 QString AutoSessionTask::absolutePath(const QString& path) const
 {
     if (path.isEmpty())

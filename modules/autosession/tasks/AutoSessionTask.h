@@ -76,6 +76,10 @@ protected:
     // the library has none.
     static VObject* libraryMovie(const QString& name);
 
+    // Makes the folder that is to hold the file, with its parents; true when
+    // it is there.
+    static bool makeFolderFor(const QString& filePath);
+
     void setCaption(const QString& caption) { mCaption = caption; }
     QString captionField() const { return mCaption; }
 

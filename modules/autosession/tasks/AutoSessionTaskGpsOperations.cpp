@@ -131,10 +131,16 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
         ? QDir(moviePath).entryInfoList(VFileUtils::movieFileFilter(true), QDir::Files, QDir::Name)
         : QList<QFileInfo>{movieInfo};
 
+    const bool insetPictures = format == QLatin1String("svg");
     if (!kExportFormats.contains(format)) {
-        // Not a track file format; the writer is asked all the same ("svg"
-        // renders inset pictures).
+        // Not a track file format. The writer renders inset pictures for
+        // "svg"; any other format it does not know, and nothing is written.
         logError(QStringLiteral("AutoSessionTaskGpsOperations: invalid export format: \"%1\"").arg(format));
+        if (!insetPictures) {
+            setSubTaskOk(false, QString());
+            finish();
+            return false;
+        }
     }
 
     VGpsTrack track;
@@ -158,9 +164,13 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
             }
         }
         logInfo(QStringLiteral("Successfully loaded GPS track from movie \"%1\"").arg(path));
+        // The pictures' writer makes its folder itself.
+        if (!insetPictures)
+            makeFolderFor(outPath);
         if (!track.save(outPath, file.fileName(), format, false, false, true, 1.0, false, true, true, true, true,
                         QStringLiteral("png"))) {
             logError(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): VGpsTrack::save() returned false.)"));
+            setSubTaskOk(false, QString());
             finish();
             return false;
         }
