@@ -12,6 +12,8 @@
 #include <MovieMedia.h>
 #include <VGpsTrack.h>
 
+#include <QDirIterator>
+
 #include <memory>
 
 using SessionTest::SessionWindow;
@@ -187,26 +189,40 @@ private slots:
         QVERIFY(run.matching(QStringLiteral("Import GPS into movie")).isEmpty());
     }
 
+    // Movies that do not open are skipped: no side-car is written for them,
+    // and the finish line names each of them.
     void movieThatDoesNotOpenIsSkipped()
     {
         QVERIFY(copyFixture("broken.mov", "movies/a.mov"));
         QVERIFY(copyFixture("six.mp4", "movies/b.mp4"));
+        QVERIFY(copyFixture("broken.mov", "movies/c.mov"));
         QVERIFY(copyFixture("track.gpx", "track.gpx"));
         const TaskOutcome run = runTask(mData->path(), gpsTask("importgpstrack", "showGui=\"0\"",
                                                                "<movie-path>movies</movie-path>"
                                                                "<gps-track>track.gpx</gps-track>"));
         QVERIFY(run.loaded);
-        QCOMPARE(run.matching(QStringLiteral("FAILED")),
-                 (QStringList{QStringLiteral("WARN \"Import GPS into movie a.mov:\" \"Import GPS into movie a.mov: "
-                                             "MovieMedia::open() FAILED\""),
-                              QStringLiteral("WARN \"Import GPS into movie a.mov:\" \"Import GPS into movie a.mov "
-                                             "finished: FAILED\""),
-                              QStringLiteral("WARN \"Import GPS into movie b.mp4:\" \"Import GPS into movie b.mp4: "
-                                             "FAILED\"")}));
+        QStringList failures;
+        for (const char* name : {"a.mov", "c.mov"}) {
+            failures << QStringLiteral("WARN \"Import GPS into movie %1:\" \"Import GPS into movie %1: "
+                                       "MovieMedia::open() FAILED\"").arg(QLatin1String(name))
+                     << QStringLiteral("WARN \"Import GPS into movie %1:\" \"Import GPS into movie %1 "
+                                       "finished: FAILED\"").arg(QLatin1String(name));
+        }
+        failures << QStringLiteral("WARN \"Import GPS into movie a.mov, c.mov:\" \"Import GPS into movie a.mov, c.mov: "
+                                   "FAILED\"");
+        QCOMPARE(run.matching(QStringLiteral("FAILED")), failures);
         QVERIFY(run.has(QStringLiteral("TRACE \"Import GPS into movie b.mp4:\" \"Import GPS into movie b.mp4 "
                                        "finished: SUCCESS\"")));
         // Without an offset the track begins with its first fix.
         QCOMPARE(latitudesInMovie(data("movies/b.mp4")).mid(0, 3), (QVector<double>{47.0, 47.001, 47.002}));
+        // A side-car for the movie that was imported only.
+        QByteArray sideCars;
+        QDirIterator it(data("movies"), {QStringLiteral("*.xmp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            sideCars += fileBytes(it.next());
+        QVERIFY(sideCars.contains("b.mp4"));
+        QVERIFY(!sideCars.contains("a.mov"));
+        QVERIFY(!sideCars.contains("c.mov"));
     }
 
     void importIntoLibraryMovieKeepsItsInformation()

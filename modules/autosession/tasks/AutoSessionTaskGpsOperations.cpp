@@ -86,20 +86,23 @@ bool AutoSessionTaskGpsOperations::importGpsTrack()
     const bool loaded = track.load(gpsPath, QStringLiteral("gpx")) && track.count() > 0;
     setSubTaskOk(loaded, QStringLiteral("VGpsTrack::load()"));
 
+    QStringList failedMovies;
     if (loaded) {
         for (const QFileInfo& file : movies) {
             setSubTaskOk(true, QString());
             setCaption(QStringLiteral("Import GPS into movie %1").arg(file.fileName()));
             const QString path = file.absoluteFilePath();
+            // The movie object (and with it a side-car) only for a file that
+            // opens as a movie.
             bool owned = false;
-            VMovie* movie = movieForFile(path, &owned);
-
+            VMovie* movie = nullptr;
             bool ok = false;
             {
                 std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
                 ok = media->open(path, false);
                 setSubTaskOk(ok, QStringLiteral("MovieMedia::open()"));
                 if (ok) {
+                    movie = movieForFile(path, &owned);
                     movie->setLength(media->length(), true);
                     ok = media->close();
                     setSubTaskOk(ok, QStringLiteral("MovieMedia::close()"));
@@ -108,14 +111,19 @@ bool AutoSessionTaskGpsOperations::importGpsTrack()
             if (ok) {
                 track.setMediaTimeOffset(offsetMs);
                 movie->setGpsTrack(track, true);
-                setSubTaskOk(movie->saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()),
-                             QStringLiteral("VMovie::saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded)"));
+                ok = movie->saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+                setSubTaskOk(ok, QStringLiteral("VMovie::saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded)"));
             }
             logFinishedSubTask();
+            if (!ok)
+                failedMovies.append(file.fileName());
             if (owned)
                 delete movie;
         }
     }
+    // The finish line names the movies that failed, not merely the last one.
+    if (!failedMovies.isEmpty())
+        setCaption(QStringLiteral("Import GPS into movie %1").arg(failedMovies.join(QStringLiteral(", "))));
     finish();
     return true;
 }
