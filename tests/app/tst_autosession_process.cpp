@@ -28,6 +28,16 @@ bool hasSideCarFor(const QString& library, const QByteArray& fileName)
     }
     return false;
 }
+// Makes the account's library folder, with logging that shows every line;
+// its path, or empty on failure.
+QString libraryOf(const ProgramAccount& account)
+{
+    const QString library = account.path(QStringLiteral("library"));
+    if (!account.isValid() || !account.writeSharedSettings("LoggingLaunches=1000\n") || !QDir().mkpath(library))
+        return QString();
+    account.setProgramValue(QStringLiteral("PREFERENCES/libraryLocation"), library);
+    return library;
+}
 } // namespace
 
 class TestAutoSessionProcess : public QObject
@@ -41,11 +51,8 @@ private slots:
         QVERIFY2(!program.isEmpty(), "MW_PROGRAM is not set");
         QVERIFY(MediaFixtures::ffmpegAvailable());
         ProgramAccount account;
-        QVERIFY(account.isValid());
-        QVERIFY(account.writeSharedSettings("LoggingLaunches=1000\n"));
-        const QString library = account.path(QStringLiteral("library"));
-        QVERIFY(QDir().mkpath(library));
-        account.setProgramValue(QStringLiteral("PREFERENCES/libraryLocation"), library);
+        const QString library = libraryOf(account);
+        QVERIFY(!library.isEmpty());
 
         // The session's data: a movie of picture, sound and a GPS track.
         const QString data = account.path(QStringLiteral("session"));
@@ -118,11 +125,8 @@ private slots:
         QVERIFY2(!program.isEmpty(), "MW_PROGRAM is not set");
         QVERIFY(MediaFixtures::ffmpegAvailable());
         ProgramAccount account;
-        QVERIFY(account.isValid());
-        QVERIFY(account.writeSharedSettings("LoggingLaunches=1000\n"));
-        const QString library = account.path(QStringLiteral("library"));
-        QVERIFY(QDir().mkpath(library));
-        account.setProgramValue(QStringLiteral("PREFERENCES/libraryLocation"), library);
+        const QString library = libraryOf(account);
+        QVERIFY(!library.isEmpty());
         const QString data = account.path(QStringLiteral("session"));
         QVERIFY(QDir().mkpath(data));
         QVERIFY(SessionTest::makeSoundGpsMovie(data + QStringLiteral("/fixture.mov"), 47.0));
