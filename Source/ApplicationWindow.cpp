@@ -519,6 +519,14 @@ bool ApplicationWindow::quitApplication()
     saveAppClosingUsageData();
 
     if (isImporting()) {
+        if (app && app->autoSession()) {
+            // Nobody is there to close a box when a session drives the
+            // program: the quit is asked again once the queue has run empty.
+            QLOG_INFO() << "ApplicationWindow::quitApplication(): Movies are being imported to the Travlen library; "
+                           "the application quits when the import is complete.";
+            mQuitWhenImportsDone = true;
+            return false;
+        }
         QMessageBox box(QMessageBox::Information, UiStrings::getUiStrings()->appName,
                         tr("<b>Movies are being imported to the Travlen library.</b><br><br>Please wait for "
                            "import to complete."),
@@ -544,6 +552,15 @@ bool ApplicationWindow::quitApplication()
         app->saveBenchmarkReport();
     QCoreApplication::quit();
     return true;
+}
+
+void ApplicationWindow::quitIfImportsDone()
+{
+    if (!mQuitWhenImportsDone || isImporting())
+        return;
+    mQuitWhenImportsDone = false;
+    // After the completion being handled has unwound.
+    QTimer::singleShot(0, this, [this] { quitApplication(); });
 }
 
 void ApplicationWindow::saveAppClosingUsageData()

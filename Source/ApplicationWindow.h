@@ -220,6 +220,10 @@ private:
     // handled yet; the queue starts no other task meanwhile.
     QPointer<Task> mBusyTask;
     bool mClipExporting = false;
+    // A quit asked by an auto session while the queue was busy; it is asked
+    // again once the queue has run empty (quitIfImportsDone).
+    bool mQuitWhenImportsDone = false;
+    void quitIfImportsDone();
 
     Ui_Travlen_MainWindow mUi;
     QMenu* mCameraMenu = nullptr;

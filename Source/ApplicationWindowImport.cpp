@@ -217,6 +217,7 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
     setMovieSync(true);
     if (app)
         app->finishCurrentAutoSessionTask(QStringLiteral("ImportMovie"));
+    quitIfImportsDone();
 }
 
 void ApplicationWindow::exportCompleted()
@@ -228,6 +229,7 @@ void ApplicationWindow::exportCompleted()
         mImportTaskView->appendCurrentTask(from);
     mBusyTask = nullptr;
     runImportOrExportTask();
+    quitIfImportsDone();
 }
 
 void ApplicationWindow::deleteOriginals(QStringList outDeletedPaths)
@@ -350,4 +352,5 @@ void ApplicationWindow::onExportVivazov()
     }
     mClipExporting = false;
     QApplication::restoreOverrideCursor();
+    quitIfImportsDone();
 }

@@ -392,6 +392,15 @@ QString VApplication::autoSessionParameterPath(const QString& name, bool* ok) co
     return QString();
 }
 
+QString VApplication::autoSessionParameterValue(const QString& name, bool* ok) const
+{
+    if (autoSessionTaskRunning())
+        return mAutoSession->currentTaskParameterValue(name, ok);
+    if (ok)
+        *ok = false;
+    return QString();
+}
+
 void VApplication::logAutoSessionTest(const QString& test) const
 {
     if (!mAutoSession || mAutoSession->isEmpty() || !mAutoSession->hasCurrentTask())

@@ -124,6 +124,9 @@ public:
     int autoSessionParameterValueInteger(const QString& name, int defaultValue, bool* ok) const;
     bool autoSessionParameterValueBoolean(const QString& name, bool defaultValue, bool* ok) const;
     QString autoSessionParameterPath(const QString& name, bool* ok) const;
+    // The running task's parameter as written (trimmed); empty, ok false,
+    // when no task runs or it has no such parameter.
+    QString autoSessionParameterValue(const QString& name, bool* ok) const;
     void logAutoSessionTest(const QString& test) const;
     // "***AS_TEST*** type=..." with ", caption=..." and ", test=..." when
     // those are not empty: the line automated tests look for.

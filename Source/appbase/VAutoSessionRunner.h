@@ -33,6 +33,15 @@ public:
     virtual int currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* ok) const = 0;
     virtual bool currentTaskParameterValueBoolean(const QString& name, bool defaultValue, bool* ok) const = 0;
     virtual QString currentTaskParameterPath(const QString& name, bool* ok) const = 0;
+    // The parameter's text as written; a session without text parameters
+    // has none (ok false).
+    virtual QString currentTaskParameterValue(const QString& name, bool* ok) const
+    {
+        Q_UNUSED(name);
+        if (ok)
+            *ok = false;
+        return QString();
+    }
 
 signals:
     // The session has finished and asks the program to quit.

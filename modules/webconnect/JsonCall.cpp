@@ -252,16 +252,17 @@ QByteArray JsonCall::multipartBody(const QByteArray& boundary, QString* signedTe
             fileName = info.fileName();
             mimeType = VFileUtils::mimeTypeFromFileExtension(info.suffix());
         }
-        QByteArray content;
+        // A file that is missing or gives no bytes gets no part at all: an
+        // empty one would replace what the service holds.
         QFile input(file.path);
         if (!input.exists()) {
             QLOG_ERROR() << "JsonCall::call(): Did not find file:" << file.path;
-        } else {
-            if (input.open(QIODevice::ReadOnly))
-                content = input.readAll();
-            if (content.isEmpty()) {
-                QLOG_ERROR() << "JsonCall::call(): Unable to load content of file:" << file.path;
-            }
+            continue;
+        }
+        const QByteArray content = input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray();
+        if (content.isEmpty()) {
+            QLOG_ERROR() << "JsonCall::call(): Unable to load content of file:" << file.path;
+            continue;
         }
         body += kCrlf + "--" + boundary + kCrlf + "Content-Disposition: form-data; name=\""
                 + file.fieldName.toLatin1() + "\"; filename=\"" + headerFileName(fileName) + "\"" + kCrlf

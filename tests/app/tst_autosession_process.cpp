@@ -28,6 +28,16 @@ bool hasSideCarFor(const QString& library, const QByteArray& fileName)
     }
     return false;
 }
+// Makes the account's library folder, with logging that shows every line;
+// its path, or empty on failure.
+QString libraryOf(const ProgramAccount& account)
+{
+    const QString library = account.path(QStringLiteral("library"));
+    if (!account.isValid() || !account.writeSharedSettings("LoggingLaunches=1000\n") || !QDir().mkpath(library))
+        return QString();
+    account.setProgramValue(QStringLiteral("PREFERENCES/libraryLocation"), library);
+    return library;
+}
 } // namespace
 
 class TestAutoSessionProcess : public QObject
@@ -41,11 +51,8 @@ private slots:
         QVERIFY2(!program.isEmpty(), "MW_PROGRAM is not set");
         QVERIFY(MediaFixtures::ffmpegAvailable());
         ProgramAccount account;
-        QVERIFY(account.isValid());
-        QVERIFY(account.writeSharedSettings("LoggingLaunches=1000\n"));
-        const QString library = account.path(QStringLiteral("library"));
-        QVERIFY(QDir().mkpath(library));
-        account.setProgramValue(QStringLiteral("PREFERENCES/libraryLocation"), library);
+        const QString library = libraryOf(account);
+        QVERIFY(!library.isEmpty());
 
         // The session's data: a movie of picture, sound and a GPS track.
         const QString data = account.path(QStringLiteral("session"));
@@ -108,6 +115,37 @@ private slots:
         QVERIFY(output.lastIndexOf(rule) > output.indexOf("Track #2: type=text"));
         QVERIFY(!output.contains("ERROR AutoSessionTask"));
         QVERIFY(!output.contains("Unable to find movie"));
+    }
+
+    // The session ends with an import still running: the quit waits for the
+    // import, with no box in between, and the program ends by itself.
+    void importThenQuitEndsByItself()
+    {
+        const QString program = qEnvironmentVariable("MW_PROGRAM");
+        QVERIFY2(!program.isEmpty(), "MW_PROGRAM is not set");
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        ProgramAccount account;
+        const QString library = libraryOf(account);
+        QVERIFY(!library.isEmpty());
+        const QString data = account.path(QStringLiteral("session"));
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(SessionTest::makeSoundGpsMovie(data + QStringLiteral("/fixture.mov"), 47.0));
+        const QString session = data + QStringLiteral("/session.xml");
+        QVERIFY(writeText(session, "<autosession version=\"1.0\" quitAppAfterFinished=\"true\" data-dir=\""
+                                       + data.toUtf8() + "\">\n"
+                                       "<task type=\"ImportMovie\" caption=\"import\"><parameters>"
+                                       "<movie-path>fixture.mov</movie-path></parameters></task>\n"
+                                       "</autosession>\n"));
+
+        const ProgramRun run =
+            ProgramRun::run(program, account, {QStringLiteral("-autosession"), session}, QProcessEnvironment(), 120000);
+        QVERIFY2(run.finished, run.output.right(4000).constData());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.output.contains("ApplicationWindow::quitApplication(): Movies are being imported"),
+                 run.output.right(4000).constData());
+        QCOMPARE(fileBytes(library + QStringLiteral("/fixture.mov")), fileBytes(data + QStringLiteral("/fixture.mov")));
+        QVERIFY(hasSideCarFor(library, "fixture.mov"));
+        QCOMPARE(run.linesWith("\"import: ").size(), 1);
     }
 };
 

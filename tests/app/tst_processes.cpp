@@ -252,7 +252,8 @@ private slots:
                  run->output.constData());
         QVERIFY2(run->output.contains(path.toUtf8()), run->output.constData());
         // The unknown task type is left out; with no task left the session quits.
-        QVERIFY2(run->output.contains("Auto session task failed to load."), run->output.constData());
+        QVERIFY2(run->output.contains("Auto session task failed to load. type=\"Wait\", caption=\"pause\""),
+                 run->output.constData());
     }
 
     void unloadableSessionBoxNamesTheReason()

@@ -28,12 +28,16 @@ public:
     {
         log()->append(QStringLiteral("importMovies %1 %2").arg(paths.join(QLatin1Char('|'))).arg(int(fromCamera)));
     }
-    // The real window reads the running task's "movie" through the application.
+    // The real window reads the running task's "movie" through the
+    // application; its editor, opened during a session, imports the session's
+    // track and closes at once, finishing the running task as it closes.
     void onImportGPS() override
     {
         bool found = false;
         const QString movie = app ? app->autoSessionParameterPath(QStringLiteral("movie"), &found) : QString();
         log()->append(QStringLiteral("onImportGPS %1 %2").arg(movie).arg(int(found)));
+        if (app)
+            app->finishCurrentAutoSessionTask(QStringLiteral("ImportGpsTrack"));
     }
     bool handleObjects(QList<VObject*>& objects, HandleObjectType_t operation, const QMap<QString, QVariant>* options,
                        const QString& service) override

@@ -111,26 +111,52 @@ private slots:
         QVERIFY(run.matching(QStringLiteral("ERROR")).isEmpty());
     }
 
+    void copyMakesTheTargetFolder_data()
+    {
+        QTest::addColumn<QString>("dest");
+        QTest::newRow("absolute") << QStringLiteral("@/new/deeper/copy.mov");
+        QTest::newRow("relative to the data folder") << QStringLiteral("new/deeper/copy.mov");
+    }
+
+    void copyMakesTheTargetFolder()
+    {
+        QFETCH(QString, dest);
+        dest.replace(QLatin1Char('@'), mData->path());
+        QVERIFY(writeText(data("in/movie.mov"), "new movie bytes"));
+        const TaskOutcome run = runTask(mData->path(), copyTask(QStringLiteral("in/movie.mov"), dest));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QCOMPARE(fileBytes(data("new/deeper/copy.mov")), QByteArray("new movie bytes"));
+        QVERIFY(run.matching(QStringLiteral("ERROR")).isEmpty());
+        QVERIFY(run.has(QStringLiteral("TRACE \":\" \"Auto Session Task of type=FileCopy: SUCCEEDED\"")));
+    }
+
     void copyFailures_data()
     {
         QTest::addColumn<QString>("src");
         QTest::addColumn<QString>("dest");
         QTest::addColumn<bool>("withWindow");
         QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QString>("finishLine");
 
         const QString noSrc = QStringLiteral("ERROR AutoSessionTaskFileOperations: no src file specified.");
         const QString noDest = QStringLiteral("ERROR AutoSessionTaskFileOperations: no dest file specified.");
+        // Only a copy that was not written fails the task.
+        const QString succeeded = QStringLiteral("TRACE \":\" \"Auto Session Task of type=FileCopy: SUCCEEDED\"");
+        const QString failed = QStringLiteral("WARN \":\" \"Auto Session Task of type=FileCopy: FAILED\"");
         QTest::newRow("missing source") << QStringLiteral("in/gone.mov") << QStringLiteral("out/copy.mov") << true
                                         << QStringList{QStringLiteral(
                                                "ERROR AutoSessionTaskFileOperations: the file to copy \"@/in/gone.mov\" "
-                                               "was not found.")};
+                                               "was not found.")}
+                                        << succeeded;
         QTest::newRow("no main window") << QStringLiteral("in/movie.mov") << QStringLiteral("out/copy.mov") << false
-                                        << QStringList{QStringLiteral("ERROR Error finding the main window")};
-        QTest::newRow("no src") << QString() << QStringLiteral("out/copy.mov") << true << QStringList{noSrc};
-        QTest::newRow("neither") << QString() << QString() << true << QStringList{noSrc, noDest};
+                                        << QStringList{QStringLiteral("ERROR Error finding the main window")} << succeeded;
+        QTest::newRow("no src") << QString() << QStringLiteral("out/copy.mov") << true << QStringList{noSrc} << succeeded;
+        QTest::newRow("neither") << QString() << QString() << true << QStringList{noSrc, noDest} << succeeded;
         QTest::newRow("target below a file")
             << QStringLiteral("in/movie.mov") << QStringLiteral("out/copy.mov/inside.mov") << true
-            << QStringList{QStringLiteral("ERROR AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.")};
+            << QStringList{QStringLiteral("ERROR AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.")}
+            << failed;
     }
 
     void copyFailures()
@@ -139,6 +165,7 @@ private slots:
         QFETCH(QString, dest);
         QFETCH(bool, withWindow);
         QFETCH(QStringList, errors);
+        QFETCH(QString, finishLine);
         errors.replaceInStrings(QStringLiteral("@"), mData->path());
         QVERIFY(writeText(data("in/movie.mov"), "new movie bytes"));
         QVERIFY(writeText(data("out/copy.mov"), "the old target"));
@@ -150,10 +177,10 @@ private slots:
         QCOMPARE(run.matching(QStringLiteral("ERROR AutoSessionTaskFileOperations"))
                      + run.matching(QStringLiteral("ERROR Error finding the main window")),
                  errors);
-        // The target stays as it was, and the failure is not a failed task.
+        // The target stays as it was.
         QCOMPARE(fileBytes(data("out/copy.mov")), QByteArray("the old target"));
         QCOMPARE(QDir(data("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copy.mov")});
-        QVERIFY(run.has(QStringLiteral("TRACE \":\" \"Auto Session Task of type=FileCopy: SUCCEEDED\"")));
+        QCOMPARE(run.matching(QStringLiteral("Auto Session Task of type=FileCopy: ")), QStringList{finishLine});
     }
 
     void argumentsArriveAsGiven()
@@ -217,6 +244,51 @@ private slots:
         const QByteArray pid = fileBytes(pidFile).trimmed();
         QVERIFY(!pid.isEmpty());
         QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)));
+        QCOMPARE(run.matching(QStringLiteral("ERROR")),
+                 QStringList{QStringLiteral("ERROR AutoSessionTaskShellCommand: the program \"%1\" did not end within "
+                                            "1000 ms and was killed.")
+                                 .arg(program)});
+        QVERIFY(run.has(QStringLiteral("WARN \"shell:\" \"shell: FAILED\"")));
+    }
+
+    // A relative program is looked for below the data folder first, then on
+    // PATH; the working directory plays no part.
+    void relativeProgramsComeFromTheDataFolder_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("scriptName");
+        QTest::addColumn<bool>("executableBit");
+        QTest::addColumn<bool>("marked");
+
+        // A script of the data folder wins over the program of that name on PATH.
+        QTest::newRow("bare name in the data folder") << QStringLiteral("true") << QStringLiteral("true") << true << true;
+        QTest::newRow("path below the data folder")
+            << QStringLiteral("tools/mark.sh") << QStringLiteral("tools/mark.sh") << true << true;
+        QTest::newRow("bare name on PATH") << QStringLiteral("true") << QString() << false << false;
+        // Not executable: the one on PATH runs instead.
+        QTest::newRow("plain file in the data folder") << QStringLiteral("true") << QStringLiteral("true") << false
+                                                       << false;
+    }
+
+    void relativeProgramsComeFromTheDataFolder()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QString, scriptName);
+        QFETCH(bool, executableBit);
+        QFETCH(bool, marked);
+        const QString marker = data("marker");
+        if (!scriptName.isEmpty()) {
+            QVERIFY(!script(*mData, scriptName, "touch \"" + marker.toUtf8() + "\"").isEmpty());
+            if (!executableBit)
+                QFile::setPermissions(data(scriptName), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        const TaskOutcome run = runTask(mData->path(), shellTask(executable, "<timeout>20000</timeout>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QCOMPARE(QFileInfo::exists(marker), marked);
+        QVERIFY(run.matching(QStringLiteral("ERROR")).isEmpty());
         QVERIFY(run.has(QStringLiteral("TRACE \"shell:\" \"shell: SUCCEEDED\"")));
     }
 
@@ -238,13 +310,30 @@ private slots:
         QTest::addColumn<QByteArray>("task");
         QTest::addColumn<bool>("withWindow");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("finishLine");
 
+        const QString succeeded = QStringLiteral("TRACE \"shell:\" \"shell: SUCCEEDED\"");
+        const QString failed = QStringLiteral("WARN \"shell:\" \"shell: FAILED\"");
         QTest::newRow("no executable") << QByteArray("<task type=\"ShellCommand\" caption=\"shell\"/>") << true
-                                       << QStringLiteral("ERROR AutoSessionTaskShellCommand: no executable specified.");
+                                       << QStringLiteral("ERROR AutoSessionTaskShellCommand: no executable specified.")
+                                       << succeeded;
         QTest::newRow("no main window") << shellTask(QStringLiteral("true"), QByteArray()) << false
-                                        << QStringLiteral("ERROR AutoSessionTaskShellCommand: Error finding the main window");
-        QTest::newRow("cannot start") << shellTask(QStringLiteral("/nonexistent/program"), QByteArray()) << true
-                                      << QString();
+                                        << QStringLiteral("ERROR AutoSessionTaskShellCommand: Error finding the main window")
+                                        << succeeded;
+        QTest::newRow("cannot start")
+            << shellTask(QStringLiteral("/nonexistent/program"), QByteArray()) << true
+            << QStringLiteral("ERROR AutoSessionTaskShellCommand: the program \"/nonexistent/program\" could not be "
+                              "started: ")
+            << failed;
+        QTest::newRow("not executable")
+            << shellTask(QStringLiteral("/dev/null"), QByteArray()) << true
+            << QStringLiteral("ERROR AutoSessionTaskShellCommand: the program \"/dev/null\" could not be started: ")
+            << failed;
+        QTest::newRow("not found on PATH")
+            << shellTask(QStringLiteral("no-such-program-anywhere"), QByteArray()) << true
+            << QStringLiteral("ERROR AutoSessionTaskShellCommand: the program \"no-such-program-anywhere\" could not "
+                              "be started: ")
+            << failed;
     }
 
     void shellFailures()
@@ -252,12 +341,17 @@ private slots:
         QFETCH(QByteArray, task);
         QFETCH(bool, withWindow);
         QFETCH(QString, error);
+        QFETCH(QString, finishLine);
         MainWindowScope window(withWindow ? &mWindow : nullptr);
         const TaskOutcome run = runTask(mData->path(), task);
         QVERIFY(run.loaded);
         QVERIFY(!run.result);
-        QCOMPARE(run.matching(QStringLiteral("ERROR")), error.isEmpty() ? QStringList() : QStringList{error});
-        QVERIFY(run.has(QStringLiteral("TRACE \"shell:\" \"shell: SUCCEEDED\"")));
+        // One ERROR line: the text given, or beginning with it (the system's
+        // reason follows).
+        const QStringList errors = run.matching(QStringLiteral("ERROR"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(error), qPrintable(errors.first()));
+        QCOMPARE(run.matching(QStringLiteral("\"shell: ")), QStringList{finishLine});
     }
 
     void sessionGoesOnAfterAFailedCommand()

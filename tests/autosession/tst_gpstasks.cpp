@@ -12,6 +12,8 @@
 #include <MovieMedia.h>
 #include <VGpsTrack.h>
 
+#include <QDirIterator>
+
 #include <memory>
 
 using SessionTest::SessionWindow;
@@ -187,26 +189,40 @@ private slots:
         QVERIFY(run.matching(QStringLiteral("Import GPS into movie")).isEmpty());
     }
 
+    // Movies that do not open are skipped: no side-car is written for them,
+    // and the finish line names each of them.
     void movieThatDoesNotOpenIsSkipped()
     {
         QVERIFY(copyFixture("broken.mov", "movies/a.mov"));
         QVERIFY(copyFixture("six.mp4", "movies/b.mp4"));
+        QVERIFY(copyFixture("broken.mov", "movies/c.mov"));
         QVERIFY(copyFixture("track.gpx", "track.gpx"));
         const TaskOutcome run = runTask(mData->path(), gpsTask("importgpstrack", "showGui=\"0\"",
                                                                "<movie-path>movies</movie-path>"
                                                                "<gps-track>track.gpx</gps-track>"));
         QVERIFY(run.loaded);
-        QCOMPARE(run.matching(QStringLiteral("FAILED")),
-                 (QStringList{QStringLiteral("WARN \"Import GPS into movie a.mov:\" \"Import GPS into movie a.mov: "
-                                             "MovieMedia::open() FAILED\""),
-                              QStringLiteral("WARN \"Import GPS into movie a.mov:\" \"Import GPS into movie a.mov "
-                                             "finished: FAILED\""),
-                              QStringLiteral("WARN \"Import GPS into movie b.mp4:\" \"Import GPS into movie b.mp4: "
-                                             "FAILED\"")}));
+        QStringList failures;
+        for (const char* name : {"a.mov", "c.mov"}) {
+            failures << QStringLiteral("WARN \"Import GPS into movie %1:\" \"Import GPS into movie %1: "
+                                       "MovieMedia::open() FAILED\"").arg(QLatin1String(name))
+                     << QStringLiteral("WARN \"Import GPS into movie %1:\" \"Import GPS into movie %1 "
+                                       "finished: FAILED\"").arg(QLatin1String(name));
+        }
+        failures << QStringLiteral("WARN \"Import GPS into movie a.mov, c.mov:\" \"Import GPS into movie a.mov, c.mov: "
+                                   "FAILED\"");
+        QCOMPARE(run.matching(QStringLiteral("FAILED")), failures);
         QVERIFY(run.has(QStringLiteral("TRACE \"Import GPS into movie b.mp4:\" \"Import GPS into movie b.mp4 "
                                        "finished: SUCCESS\"")));
         // Without an offset the track begins with its first fix.
         QCOMPARE(latitudesInMovie(data("movies/b.mp4")).mid(0, 3), (QVector<double>{47.0, 47.001, 47.002}));
+        // A side-car for the movie that was imported only.
+        QByteArray sideCars;
+        QDirIterator it(data("movies"), {QStringLiteral("*.xmp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            sideCars += fileBytes(it.next());
+        QVERIFY(sideCars.contains("b.mp4"));
+        QVERIFY(!sideCars.contains("a.mov"));
+        QVERIFY(!sideCars.contains("c.mov"));
     }
 
     void importIntoLibraryMovieKeepsItsInformation()
@@ -236,6 +252,8 @@ private slots:
             store->closeObjectStore(open);
     }
 
+    // The window's editor finishes the task while the task is still handing
+    // over to it: the task finishes once, and the next task runs once.
     void importWithUserInterfaceGoesToTheWindow()
     {
         QVERIFY(copyFixture("four.mov", "movies/a.mov"));
@@ -246,7 +264,9 @@ private slots:
         QVERIFY(writeText(path, SessionTest::sessionXml(
                                     mData->path(), gpsTask("ImportGpsTrack", QByteArray(),
                                                            "<movie>movies/a.mov</movie><movie-path>movies</movie-path>"
-                                                           "<gps-track>track.gpx</gps-track>"))));
+                                                           "<gps-track>track.gpx</gps-track>")
+                                                       + "<task type=\"FileCopy\" caption=\"copy\"><parameters>"
+                                                         "<src>track.gpx</src><dest>copy.gpx</dest></parameters></task>")));
         AutoSession* session = module.autoSessionFromFile(path, nullptr);
         QVERIFY(session);
         app->setAutoSession(new AutoSessionRunner(session, app));
@@ -254,7 +274,11 @@ private slots:
         QVERIFY(app->startAutoSession());
         QCOMPARE(*mWindow.log(), QStringList{QStringLiteral("onImportGPS %1 1").arg(data("movies/a.mov"))});
         QVERIFY(!app->autoSession()->hasCurrentTask());
-        QVERIFY(log.has(QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")));
+        QCOMPARE(log.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")});
+        QCOMPARE(log.matching(QStringLiteral("starting task")),
+                 (QStringList{QStringLiteral("INFO GenericAutoSession::startNextTask() starting task \"gps\""),
+                              QStringLiteral("INFO GenericAutoSession::startNextTask() starting task \"copy\"")}));
+        QCOMPARE(log.matching(QStringLiteral("\"copy: ")), QStringList{QStringLiteral("TRACE \"copy:\" \"copy: SUCCEEDED\"")});
         QCOMPARE(fileBytes(data("movies/a.mov")), before);
         delete app->autoSession();
         app->setAutoSession(nullptr);
@@ -263,26 +287,26 @@ private slots:
     void exportWritesTheFormat_data()
     {
         QTest::addColumn<QString>("format");
-        QTest::addColumn<bool>("invalidLine");
-        QTest::newRow("gpx") << QStringLiteral("gpx") << false;
-        QTest::newRow("csv") << QStringLiteral("csv") << false;
-        // Not one of the track formats: said so, and the writer is asked all the same.
-        QTest::newRow("GPX") << QStringLiteral("GPX") << true;
+        QTest::addColumn<QString>("output");
+        QTest::newRow("gpx") << QStringLiteral("gpx") << QStringLiteral("track.txt");
+        QTest::newRow("csv") << QStringLiteral("csv") << QStringLiteral("track.txt");
+        // The folder of the output is made first.
+        QTest::newRow("gpx into a new folder") << QStringLiteral("gpx") << QStringLiteral("new/deeper/track.txt");
+        QTest::newRow("csv into a new folder") << QStringLiteral("csv") << QStringLiteral("new/deeper/track.txt");
     }
 
     void exportWritesTheFormat()
     {
         QFETCH(QString, format);
-        QFETCH(bool, invalidLine);
+        QFETCH(QString, output);
         QVERIFY(copyFixture("north.mov", "north.mov"));
         const TaskOutcome run =
             runTask(mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
-                                           "<movie-path>north.mov</movie-path><gps-track>track.txt</gps-track>"
+                                           "<movie-path>north.mov</movie-path><gps-track>" + xml(output) + "</gps-track>"
                                            "<format>" + format.toUtf8() + "</format>"));
         QVERIFY(run.loaded);
         QVERIFY(run.result);
-        QVERIFY(QFileInfo::exists(data("track.txt")));
-        const QByteArray written = fileBytes(data("track.txt"));
+        const QByteArray written = fileBytes(data(output));
         if (format == QLatin1String("gpx")) {
             QVERIFY(written.contains("Track exported from Travlen camera movie: north.mov.mov"));
             QCOMPARE(written.count("<trkpt"), 3);
@@ -290,13 +314,39 @@ private slots:
         } else if (format == QLatin1String("csv")) {
             QCOMPARE(written.count('\n'), 4);
         }
-        QCOMPARE(run.matching(QStringLiteral("invalid export format")),
-                 invalidLine ? QStringList{QStringLiteral("ERROR AutoSessionTaskGpsOperations: invalid export format: "
-                                                          "\"%1\"").arg(format)}
-                             : QStringList());
+        QVERIFY(run.matching(QStringLiteral("ERROR")).isEmpty());
         QVERIFY(run.has(QStringLiteral("INFO Successfully loaded GPS track from movie \"%1\"").arg(data("north.mov"))));
         QVERIFY(run.has(QStringLiteral("INFO AutoSessionTaskGpsOperations::exportGpsTrack() succeeded.")));
         QVERIFY(run.has(QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")));
+    }
+
+    // A format that is no track file format and no picture format: said so,
+    // nothing is written, and the task fails.
+    void exportOfAnUnknownFormatWritesNothing_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("kml") << QStringLiteral("kml");
+        // Letter case counts.
+        QTest::newRow("GPX") << QStringLiteral("GPX");
+        QTest::newRow("none") << QString();
+    }
+
+    void exportOfAnUnknownFormatWritesNothing()
+    {
+        QFETCH(QString, format);
+        QVERIFY(copyFixture("north.mov", "north.mov"));
+        const QByteArray formatElement = format.isEmpty() ? QByteArray() : "<format>" + format.toUtf8() + "</format>";
+        const TaskOutcome run =
+            runTask(mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
+                                           "<movie-path>north.mov</movie-path><gps-track>out/track.kml</gps-track>"
+                                               + formatElement));
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QVERIFY(!QFileInfo::exists(data("out")));
+        QCOMPARE(run.matching(QStringLiteral("ERROR")),
+                 QStringList{QStringLiteral("ERROR AutoSessionTaskGpsOperations: invalid export format: \"%1\"").arg(format)});
+        QVERIFY(run.matching(QStringLiteral("succeeded")).isEmpty());
+        QCOMPARE(run.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("WARN \"gps:\" \"gps: FAILED\"")});
     }
 
     void exportRendersInsetPictures()
@@ -369,7 +419,7 @@ private slots:
         QVERIFY(run.has(QStringLiteral("ERROR AutoSessionTaskGpsOperations::exportGpsTrack(): VGpsTrack::save() "
                                        "returned false.)")));
         QVERIFY(!run.has(QStringLiteral("INFO AutoSessionTaskGpsOperations::exportGpsTrack() succeeded.")));
-        QVERIFY(run.has(QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")));
+        QCOMPARE(run.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("WARN \"gps:\" \"gps: FAILED\"")});
     }
 
     void deleteRemovesTheGpsTrack_data()

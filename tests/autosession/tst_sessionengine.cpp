@@ -243,12 +243,15 @@ private slots:
     void applicationSeesTheRunningTask()
     {
         giveToApplication(load(sessionWith(
-            QByteArray(), "<task type=\"ImportMovie\" caption=\"first\"><parameters><count>12</count>"
-                          "<movie>/m/a.mov</movie></parameters></task>"
-                          "<task type=\"importmovie\" caption=\"second\"/>")));
+            "data-dir=\"/data\"", "<task type=\"ImportMovie\" caption=\"first\"><parameters><count>12</count>"
+                                   "<movie>/m/a.mov</movie><clip> clips/b.mov </clip><empty/></parameters></task>"
+                                   "<task type=\"importmovie\" caption=\"second\"/>")));
         bool found = true;
         QVERIFY(!app->runningAutoSession(QStringLiteral("ImportMovie")));
         QCOMPARE(app->autoSessionParameterValueInteger(QStringLiteral("count"), -1, &found), -1);
+        QVERIFY(!found);
+        found = true;
+        QCOMPARE(app->autoSessionParameterValue(QStringLiteral("count"), &found), QString());
         QVERIFY(!found);
 
         LogCapture log;
@@ -261,6 +264,18 @@ private slots:
         QCOMPARE(app->autoSessionParameterValueLong(QStringLiteral("count"), -1, &found), qint64(12));
         QCOMPARE(app->autoSessionParameterValueBoolean(QStringLiteral("count"), true, &found), false);
         QCOMPARE(app->autoSessionParameterPath(QStringLiteral("movie"), &found), QStringLiteral("/m/a.mov"));
+        // The text as written, trimmed; the path of the same parameter is
+        // resolved below the data folder.
+        found = false;
+        QCOMPARE(app->autoSessionParameterValue(QStringLiteral("clip"), &found), QStringLiteral("clips/b.mov"));
+        QVERIFY(found);
+        QCOMPARE(app->autoSessionParameterPath(QStringLiteral("clip"), nullptr), QStringLiteral("/data/clips/b.mov"));
+        QCOMPARE(app->autoSessionParameterValue(QStringLiteral("count"), nullptr), QStringLiteral("12"));
+        found = false;
+        QCOMPARE(app->autoSessionParameterValue(QStringLiteral("empty"), &found), QString());
+        QVERIFY(found);
+        QCOMPARE(app->autoSessionParameterValue(QStringLiteral("Count"), &found), QString());
+        QVERIFY(!found);
 
         app->finishCurrentAutoSessionTask(QStringLiteral("importmovie"));
         app->finishCurrentAutoSessionTask(QStringLiteral("Later"));
@@ -272,6 +287,9 @@ private slots:
         QVERIFY(app->runningAutoSession(QStringLiteral("importmovie")));
         QCOMPARE(app->autoSessionParameterValueInteger(QStringLiteral("count"), -1, &found), -1);
         QVERIFY(!found);
+        found = true;
+        QCOMPARE(app->autoSessionParameterValue(QStringLiteral("movie"), &found), QString());
+        QVERIFY(!found);
 
         log.lines.clear();
         app->logAutoSessionTest(QStringLiteral("x"));
@@ -280,6 +298,9 @@ private slots:
         app->finishCurrentAutoSessionTask(QStringLiteral("importmovie"));
         QVERIFY(!app->runningAutoSession(QString()));
         QCOMPARE(app->autoSessionParameterPath(QStringLiteral("movie"), &found), QString());
+        QVERIFY(!found);
+        found = true;
+        QCOMPARE(app->autoSessionParameterValue(QStringLiteral("movie"), &found), QString());
         QVERIFY(!found);
     }
 

@@ -197,7 +197,11 @@ private slots:
         QCOMPARE(session->task(0)->caption(), QStringLiteral("one"));
         QCOMPARE(session->task(1)->caption(), QStringLiteral("two"));
         QCOMPARE(session->task(1)->type(), QStringLiteral("instant"));
-        QCOMPARE(log.matching(QStringLiteral("Auto session task failed to load.")).size(), 2);
+        // Each dropped task is named by its type and its caption.
+        QCOMPARE(log.matching(QStringLiteral("Auto session task failed to load.")),
+                 (QStringList{QStringLiteral("ERROR Auto session task failed to load. type=\"\", caption=\"no type\""),
+                              QStringLiteral("ERROR Auto session task failed to load. type=\"NoSuchTask\", "
+                                             "caption=\"unknown\"")}));
         // Every child of "parameters" is a session parameter, the task there too.
         QCOMPARE(session->sessionParameters().size(), 2);
         QCOMPARE(session->sessionParameters().at(0).name(), QStringLiteral("SessionName"));

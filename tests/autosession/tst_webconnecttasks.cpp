@@ -174,6 +174,38 @@ private slots:
         QVERIFY(body.indexOf(picture, part) > part);
     }
 
+    // A picture that cannot be sent: nothing of the asset is asked or sent,
+    // and the task fails.
+    void movieThumbnailWithoutAPicture_data()
+    {
+        QTest::addColumn<QByteArray>("parameter");
+        QTest::newRow("missing file") << QByteArray("<file-path-1>shots/gone.png</file-path-1>");
+        QTest::newRow("a folder") << QByteArray("<file-path-1>shots</file-path-1>");
+        QTest::newRow("empty file") << QByteArray("<file-path-1>shots/empty.png</file-path-1>");
+        QTest::newRow("no parameter") << QByteArray();
+    }
+
+    void movieThumbnailWithoutAPicture()
+    {
+        QFETCH(QByteArray, parameter);
+        mWeb.fake.addAsset(QStringLiteral("A3"), {{QStringLiteral("id"), QStringLiteral("A3")},
+                                                  {QStringLiteral("story_id"), QStringLiteral("S3")}});
+        QVERIFY(QDir(mData.path()).mkpath(QStringLiteral("shots")));
+        QFile empty(mData.filePath(QStringLiteral("shots/empty.png")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        const TaskOutcome outcome =
+            run("SetMovieThumbnail", "<object-type>asset</object-type><object-id>A3</object-id>" + parameter);
+        QVERIFY(!outcome.result);
+        for (const MwTest::RecordedRequest& request : mWeb.mServer.requests())
+            QVERIFY2(!request.path.startsWith("/assets/"), request.path.constData());
+        QCOMPARE(outcome.matching(QStringLiteral("ERROR AutoSessionTaskWebConnect::setMovieThumbnail(): the picture "
+                                                 "file"))
+                     .size(),
+                 1);
+        QVERIFY(outcome.has(QStringLiteral("WARN \"web:\" \"web: FAILED\"")));
+    }
+
     void movieThumbnailNeedsAnAsset()
     {
         mWeb.fake.addStory(QStringLiteral("S2"), {{QStringLiteral("id"), QStringLiteral("S2")}});

@@ -204,12 +204,19 @@ private slots:
         asset.files.append({picture, QString(), QString(), QStringLiteral("asset[screenshot]")});
         asset.files.append({mFiles.filePath(QStringLiteral("missing.jpg")), QStringLiteral("m.jpg"),
                             QStringLiteral("image/jpeg"), QStringLiteral("asset[other]")});
+        QFile empty(mFiles.filePath(QStringLiteral("empty.jpg")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        asset.files.append({empty.fileName(), QString(), QString(), QStringLiteral("asset[empty]")});
         mWeb.module->call(kWebConnectOperation_SetAssetThumbnail, kJsonObjectType_Asset, QStringLiteral("A1"), &asset,
                           false);
         const QByteArray body = mWeb.server().lastRequest().body;
         QVERIFY(body.contains("filename=\"a%22b%0D%0Ac.png\"\r\nContent-Type: image/png\r\n"));
-        QVERIFY(body.contains("filename=\"m.jpg\"\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: "
-                              "binary\r\n\r\n\r\n"));
+        // The missing and the empty file get no part: an empty one would
+        // replace the picture.
+        QVERIFY(!body.contains("asset[other]"));
+        QVERIFY(!body.contains("m.jpg"));
+        QVERIFY(!body.contains("asset[empty]"));
         QVERIFY(mWeb.capture.contains(QStringLiteral("JsonCall::call(): Did not find file:")));
         WEB_VERIFY_WIRE(mWeb);
     }

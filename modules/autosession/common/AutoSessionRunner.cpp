@@ -81,3 +81,8 @@ QString AutoSessionRunner::currentTaskParameterPath(const QString& name, bool* o
 {
     return mSession->currentTaskParameterPath(name, ok);
 }
+
+QString AutoSessionRunner::currentTaskParameterValue(const QString& name, bool* ok) const
+{
+    return mSession->currentTaskParameterValue(name, ok);
+}

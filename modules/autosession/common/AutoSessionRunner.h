@@ -29,6 +29,7 @@ public:
     int currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* ok) const override;
     bool currentTaskParameterValueBoolean(const QString& name, bool defaultValue, bool* ok) const override;
     QString currentTaskParameterPath(const QString& name, bool* ok) const override;
+    QString currentTaskParameterValue(const QString& name, bool* ok) const override;
 
 private:
     AutoSession* mSession;

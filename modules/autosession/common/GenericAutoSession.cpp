@@ -85,7 +85,8 @@ bool GenericAutoSession::loadFromXml(const QDomElement& root)
             mTasks.append(task);
         } else {
             delete task;
-            QLOG_ERROR() << "Auto session task failed to load.";
+            QLOG_ERROR() << qPrintable(QStringLiteral("Auto session task failed to load. type=\"%1\", caption=\"%2\"")
+                                           .arg(type, element.attribute(QStringLiteral("caption"))));
         }
     }
     return true;

@@ -60,6 +60,7 @@ bool AutoSessionTask::start()
             return false;
     }
     mRunning = true;
+    mFinished = false;
     QLOG_INFO() << qPrintable(QStringLiteral("Starting auto session \"%1\"").arg(caption()));
     QLOG_TRACE() << qPrintable(VApplication::autoSessionTestLine(mType, caption(), QString()));
     exec();
@@ -68,6 +69,11 @@ bool AutoSessionTask::start()
 
 void AutoSessionTask::finish()
 {
+    // Finished from outside (the session's finishCurrentTask) while exec()
+    // still runs: exec()'s own finish() then has nothing left to report.
+    if (mFinished)
+        return;
+    mFinished = true;
     log(QStringLiteral("%1: SUCCEEDED").arg(caption()), QStringLiteral("%1: FAILED").arg(caption()), mTaskResult);
     mRunning = false;
     emit finished();
@@ -180,6 +186,11 @@ VObject* AutoSessionTask::libraryMovie(const QString& name)
     VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr;
     VMovieList* movies = store ? store->movies() : nullptr;
     return movies ? movies->objectByFileName(name) : nullptr;
+}
+
+bool AutoSessionTask::makeFolderFor(const QString& filePath)
+{
+    return !filePath.isEmpty() && QDir().mkpath(QFileInfo(filePath).absolutePath());
 }
 
 QString AutoSessionTask::absolutePath(const QString& path) const

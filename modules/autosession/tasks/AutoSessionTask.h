@@ -32,7 +32,8 @@ public:
 
     // Asks first when the task asks to run; false only when the user declines.
     bool start();
-    // The finish line, not running any more, then finished().
+    // The finish line, not running any more, then finished(); once per
+    // start, later calls do nothing.
     void finish();
 
     QString type() const { return mType; }
@@ -75,6 +76,10 @@ protected:
     // the library has none.
     static VObject* libraryMovie(const QString& name);
 
+    // Makes the folder that is to hold the file, with its parents; true when
+    // it is there.
+    static bool makeFolderFor(const QString& filePath);
+
     void setCaption(const QString& caption) { mCaption = caption; }
     QString captionField() const { return mCaption; }
 
@@ -88,6 +93,7 @@ private:
     bool mEnabled = true;
     bool mAskToRun = false;
     bool mRunning = false;
+    bool mFinished = false;
     bool mShowGui = true;
     QString mLogLevel;
     bool mTaskResult = true;

@@ -31,9 +31,11 @@ bool AutoSessionTaskFileOperations::exec()
                 QLOG_ERROR() << qPrintable(
                     QStringLiteral("AutoSessionTaskFileOperations: the file to copy \"%1\" was not found.").arg(source));
                 ok = false;
-            } else if (!VFileUtils::copyFile(source, target)) {
+            } else if (!makeFolderFor(target) || !VFileUtils::copyFile(source, target)) {
+                // The copy was not written: the task failed.
                 QLOG_ERROR() << "AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.";
                 ok = false;
+                setSubTaskOk(false, QString());
             }
         }
     }

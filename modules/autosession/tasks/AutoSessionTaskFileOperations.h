@@ -3,9 +3,11 @@
 #include "AutoSessionTask.h"
 
 // The task type "FileCopy": copies the file "src" to "dest" (both relative to
-// the session's data folder unless absolute). A failed copy leaves an earlier
-// target as it was. The task finishes inside exec(); failures show in the
-// ERROR lines and the result, not in the finish line.
+// the session's data folder unless absolute), making the folder of "dest"
+// when it is missing. A failed copy leaves an earlier target as it was and
+// fails the task. The task finishes inside exec(); the other failures (no
+// main window, a parameter or the source missing) show in the ERROR lines and
+// the result, not in the finish line.
 class AutoSessionTaskFileOperations : public AutoSessionTask
 {
     Q_OBJECT

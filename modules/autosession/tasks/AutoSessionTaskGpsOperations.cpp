@@ -86,20 +86,23 @@ bool AutoSessionTaskGpsOperations::importGpsTrack()
     const bool loaded = track.load(gpsPath, QStringLiteral("gpx")) && track.count() > 0;
     setSubTaskOk(loaded, QStringLiteral("VGpsTrack::load()"));
 
+    QStringList failedMovies;
     if (loaded) {
         for (const QFileInfo& file : movies) {
             setSubTaskOk(true, QString());
             setCaption(QStringLiteral("Import GPS into movie %1").arg(file.fileName()));
             const QString path = file.absoluteFilePath();
+            // The movie object (and with it a side-car) only for a file that
+            // opens as a movie.
             bool owned = false;
-            VMovie* movie = movieForFile(path, &owned);
-
+            VMovie* movie = nullptr;
             bool ok = false;
             {
                 std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
                 ok = media->open(path, false);
                 setSubTaskOk(ok, QStringLiteral("MovieMedia::open()"));
                 if (ok) {
+                    movie = movieForFile(path, &owned);
                     movie->setLength(media->length(), true);
                     ok = media->close();
                     setSubTaskOk(ok, QStringLiteral("MovieMedia::close()"));
@@ -108,14 +111,19 @@ bool AutoSessionTaskGpsOperations::importGpsTrack()
             if (ok) {
                 track.setMediaTimeOffset(offsetMs);
                 movie->setGpsTrack(track, true);
-                setSubTaskOk(movie->saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()),
-                             QStringLiteral("VMovie::saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded)"));
+                ok = movie->saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+                setSubTaskOk(ok, QStringLiteral("VMovie::saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded)"));
             }
             logFinishedSubTask();
+            if (!ok)
+                failedMovies.append(file.fileName());
             if (owned)
                 delete movie;
         }
     }
+    // The finish line names the movies that failed, not merely the last one.
+    if (!failedMovies.isEmpty())
+        setCaption(QStringLiteral("Import GPS into movie %1").arg(failedMovies.join(QStringLiteral(", "))));
     finish();
     return true;
 }
@@ -131,10 +139,16 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
         ? QDir(moviePath).entryInfoList(VFileUtils::movieFileFilter(true), QDir::Files, QDir::Name)
         : QList<QFileInfo>{movieInfo};
 
+    const bool insetPictures = format == QLatin1String("svg");
     if (!kExportFormats.contains(format)) {
-        // Not a track file format; the writer is asked all the same ("svg"
-        // renders inset pictures).
+        // Not a track file format. The writer renders inset pictures for
+        // "svg"; any other format it does not know, and nothing is written.
         logError(QStringLiteral("AutoSessionTaskGpsOperations: invalid export format: \"%1\"").arg(format));
+        if (!insetPictures) {
+            setSubTaskOk(false, QString());
+            finish();
+            return false;
+        }
     }
 
     VGpsTrack track;
@@ -158,9 +172,13 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
             }
         }
         logInfo(QStringLiteral("Successfully loaded GPS track from movie \"%1\"").arg(path));
+        // The pictures' writer makes its folder itself.
+        if (!insetPictures)
+            makeFolderFor(outPath);
         if (!track.save(outPath, file.fileName(), format, false, false, true, 1.0, false, true, true, true, true,
                         QStringLiteral("png"))) {
             logError(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): VGpsTrack::save() returned false.)"));
+            setSubTaskOk(false, QString());
             finish();
             return false;
         }

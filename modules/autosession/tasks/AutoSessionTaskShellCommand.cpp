@@ -1,8 +1,12 @@
 #include "AutoSessionTaskShellCommand.h"
 
+#include "AutoSession.h"
+
 #include <QsLog.h>
 #include <VApplication.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace
@@ -21,16 +25,32 @@ QStringList AutoSessionTaskShellCommand::arguments() const
     return result;
 }
 
+QString AutoSessionTaskShellCommand::program() const
+{
+    const QString executable = parameterValue(QStringLiteral("executable"), nullptr);
+    if (executable.isEmpty() || QFileInfo(executable).isAbsolute())
+        return executable;
+    // Like every other path of a session, a relative program is first looked
+    // for below the data folder; the process looks up anything else.
+    const QString dataDir = session() ? session()->dataDirPath() : QString();
+    if (!dataDir.isEmpty()) {
+        const QFileInfo inData(QDir(dataDir).absoluteFilePath(executable));
+        if (inData.isFile() && inData.isExecutable())
+            return inData.absoluteFilePath();
+    }
+    return executable;
+}
+
 bool AutoSessionTaskShellCommand::exec()
 {
-    const QString program = parameterValue(QStringLiteral("executable"), nullptr);
+    const QString command = program();
     const int timeoutMs = parameterValueInteger(QStringLiteral("timeout"), kDefaultTimeoutMs, nullptr);
     if (!mainWidget) {
         QLOG_ERROR() << "AutoSessionTaskShellCommand: Error finding the main window";
         finish();
         return false;
     }
-    if (program.isEmpty()) {
+    if (command.isEmpty()) {
         QLOG_ERROR() << "AutoSessionTaskShellCommand: no executable specified.";
         finish();
         return false;
@@ -48,13 +68,26 @@ bool AutoSessionTaskShellCommand::exec()
         process.setStandardInputFile(QProcess::nullDevice());
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(program, arguments(), QIODevice::ReadWrite);
-        ended = process.waitForFinished(timeoutMs);
+        process.start(command, arguments(), QIODevice::ReadWrite);
+        if (!process.waitForStarted()) {
+            QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskShellCommand: the program \"%1\" could not be "
+                                                      "started: %2")
+                                           .arg(command, process.errorString()));
+        } else {
+            ended = process.waitForFinished(timeoutMs);
+            if (!ended) {
+                QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskShellCommand: the program \"%1\" did not end "
+                                                          "within %2 ms and was killed.")
+                                               .arg(command)
+                                               .arg(timeoutMs));
+            }
+        }
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(-1);
         }
     }
+    setSubTaskOk(ended, QString());
     finish();
     return ended;
 }

@@ -11,6 +11,7 @@
 #include <VUser.h>
 #include <WebConnectModule.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QVariantMap>
 
@@ -139,6 +140,17 @@ bool AutoSessionTaskWebConnect::withFetchedObject(Use use) const
 bool AutoSessionTaskWebConnect::setMovieThumbnail()
 {
     const QString file = absolutePath(parameterValue(QStringLiteral("file-path-1"), nullptr));
+    // Without a picture to send nothing is asked of the service: an empty
+    // screenshot would replace the story's thumbnail.
+    QFile picture(file);
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !picture.open(QIODevice::ReadOnly) || picture.size() == 0) {
+        QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskWebConnect::setMovieThumbnail(): the picture file "
+                                                  "\"%1\" cannot be read; nothing sent.")
+                                       .arg(file));
+        setSubTaskOk(false, QString());
+        return false;
+    }
+    picture.close();
     return withFetchedObject([&](WebConnectModule* web, JsonObjectType_t type, const QString& id, JsonObject* object) {
         if (!object) {
             QLOG_ERROR() << "AutoSessionTaskWebConnect::setMovieThumbnail(): did not get a JSON object back.";
