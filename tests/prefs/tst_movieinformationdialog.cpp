@@ -11,7 +11,7 @@
 #include <MapLocationWidget.h>
 #include <MirrowscapeApplication.h>
 #include <MovieInformationDialog.h>
-#include <MwContrast.h>
+#include <MwDescriptionLook.h>
 #include <ThumbnailPickerModule.h>
 #include <ThumbnailPickerWidget.h>
 #include <VAppSettings.h>
@@ -132,17 +132,7 @@ private slots:
         QVERIFY(editor);
         QVERIFY(QTest::qWaitForWindowExposed(editor.data()));
         HashTextEdit* edit = editor->form.mDescriptionEdit;
-        edit->setFocus();
-        const QString text = QStringLiteral("Ride along #loam today");
-        edit->setPlainText(text);
-        QCoreApplication::processEvents();
-        const MwTest::TextContrast words =
-            MwTest::measureText(MwTest::grabTextRange(edit, 0, text.indexOf(QLatin1Char('#')) - 1));
-        const MwTest::TextContrast tag = MwTest::measureText(
-            MwTest::grabTextRange(edit, text.indexOf(QLatin1Char('#')), text.indexOf(QLatin1String(" today"))), 3,
-            HashHighlighterEx::kTagColor);
-        qInfo("information editor words %s, tag %s", qPrintable(words.describe()), qPrintable(tag.describe()));
-        MwTest::saveLook(edit, QStringLiteral("info-editor-description"));
+        const MwTest::DescriptionLook look = MwTest::measureDescription(edit, QStringLiteral("info-editor-description"));
 
         edit->setPlainText(QStringLiteral("one\ntwo\nthree\nfour\nfive #end"));
         QCoreApplication::processEvents();
@@ -151,8 +141,8 @@ private slots:
         editor->reject();
         delete editor.data();
         qApp->setStyleSheet(QString());
-        QVERIFY2(words.ratio >= 4.5, qPrintable(words.describe()));
-        QVERIFY2(tag.ratio >= 3.0, qPrintable(tag.describe()));
+        QVERIFY2(look.words.ratio >= 4.5, qPrintable(look.words.describe()));
+        QVERIFY2(look.tag.ratio >= 3.0, qPrintable(look.tag.describe()));
         QVERIFY(scrolls);
     }
 

@@ -11,7 +11,7 @@
 
 #include <ExportSvg.h>
 #include <HashHighlighterEx.h>
-#include <MwContrast.h>
+#include <MwDescriptionLook.h>
 #include <ThumbnailPickerModule.h>
 #include <VAppSettings.h>
 #include <VStringUtils.h>
@@ -172,19 +172,9 @@ private slots:
         QVERIFY(shared.ok());
         QVERIFY(QTest::qWaitForWindowExposed(shared.wizard.get()));
         HashTextEdit* edit = shared.ui().description();
-        edit->setFocus();
-        const QString text = QStringLiteral("Ride along #loam today");
-        edit->setPlainText(text);
-        QCoreApplication::processEvents();
-        const MwTest::TextContrast words =
-            MwTest::measureText(MwTest::grabTextRange(edit, 0, text.indexOf(QLatin1Char('#')) - 1));
-        const MwTest::TextContrast tag = MwTest::measureText(
-            MwTest::grabTextRange(edit, text.indexOf(QLatin1Char('#')), text.indexOf(QLatin1String(" today"))), 3,
-            HashHighlighterEx::kTagColor);
-        qInfo("share description words %s, tag %s", qPrintable(words.describe()), qPrintable(tag.describe()));
-        MwTest::saveLook(edit, QStringLiteral("share-description"));
-        QVERIFY2(words.ratio >= 4.5, qPrintable(words.describe()));
-        QVERIFY2(tag.ratio >= 3.0, qPrintable(tag.describe()));
+        const MwTest::DescriptionLook look = MwTest::measureDescription(edit, QStringLiteral("share-description"));
+        QVERIFY2(look.words.ratio >= 4.5, qPrintable(look.words.describe()));
+        QVERIFY2(look.tag.ratio >= 3.0, qPrintable(look.tag.describe()));
 
         // Five lines in a box of three: the scroll bar shows and reaches the last.
         edit->setPlainText(QStringLiteral("one\ntwo\nthree\nfour\nfive #end"));
