@@ -12,6 +12,8 @@
 
 #include <FakeVideoSite.h>
 #include <MwTestServer.h>
+
+#include "../support/ServeUntilKilled.h"
 #include <VAppSettings.h>
 #include <YouTubeService.h>
 
@@ -67,12 +69,7 @@ int serve(const QString& portFile)
     MwTest::FakeVideoSite site(server);
     site.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString::fromLatin1(kToken));
     site.setUploadDiscardingBody();
-    QFile file(portFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write(server.baseUrl().toUtf8());
-    file.close();
-    return QCoreApplication::exec();
+    return BenchSupport::serveUntilKilled(server, portFile);
 }
 
 int upload(const QString& base, const QString& path)

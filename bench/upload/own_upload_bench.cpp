@@ -13,6 +13,8 @@
 
 #include <FakeUploadEngine.h>
 #include <MwTestServer.h>
+
+#include "../support/ServeUntilKilled.h"
 #include <UploadTask.h>
 #include <UploadTaskList.h>
 #include <VAppSettings.h>
@@ -43,12 +45,7 @@ int serve(const QString& portFile)
         return 1;
     UploadTest::FakeUploadEngine engine(&server);
     engine.enableStorage(true);
-    QFile file(portFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write(server.baseUrl().toUtf8());
-    file.close();
-    return QCoreApplication::exec();
+    return BenchSupport::serveUntilKilled(server, portFile);
 }
 
 int upload(const QString& base, const QString& path, qint64 chunkMiB)

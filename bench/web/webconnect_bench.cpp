@@ -18,6 +18,8 @@
 #include <FakeMakerService.h>
 #include <JsonObjectRecords.h>
 #include <MwTestServer.h>
+
+#include "../support/ServeUntilKilled.h"
 #include <VAppSettings.h>
 #include <VStringUtils.h>
 #include <VUser.h>
@@ -83,12 +85,7 @@ int serve(const QString& portFile)
         return 1;
     MwTest::FakeMakerService fake(&server);
     fake.addUser(benchUser());
-    QFile file(portFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write(server.baseUrl().toUtf8());
-    file.close();
-    return QCoreApplication::exec();
+    return BenchSupport::serveUntilKilled(server, portFile);
 }
 
 int calls(const QString& base, int count)
@@ -177,12 +174,7 @@ int serveLarge(const QString& portFile, int megabytes, bool announce)
         route.body = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
     }
     server.setDefaultRoute(route);
-    QFile file(portFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write(server.baseUrl().toUtf8());
-    file.close();
-    return QCoreApplication::exec();
+    return BenchSupport::serveUntilKilled(server, portFile);
 }
 
 int large(const QString& base)
