@@ -157,8 +157,9 @@ public slots:
     void onImportFromCameraFinished(QString outDeviceInstance);
     void duplicateMovie(VMovie* inMovie, bool* importAlreadyExisting, bool* outApplyAllFlag,
                         bool inMassStorageDevice);
+    // inFailures: one line for each file that was not imported, with the reason.
     void importCompleted(QStringList movieUids, bool inMassStorageDevice, QStringList inImportedPaths,
-                         bool allImported);
+                         bool allImported, QStringList inFailures = QStringList());
     void exportCompleted();
     void deleteOriginals(QStringList outDeletedPaths);
     void updateImportTaskStatus();

@@ -129,9 +129,12 @@ Task* ApplicationWindow::runImportOrExportTask()
 {
     if (!mImportTaskView || mBusyTask)
         return nullptr;
-    Task* next = mImportTaskView->takeFirstTask(mImportTaskView->runningTask());
+    Task* last = mImportTaskView->runningTask();
+    Task* next = mImportTaskView->takeFirstTask(last);
     if (!next) {
-        if (mImportTaskView->isVisible())
+        // A task that ended with failures keeps its row in sight until the
+        // user has read it.
+        if (mImportTaskView->isVisible() && !(last && last->hasFailures()))
             mImportTaskView->close();
         return nullptr;
     }
@@ -179,7 +182,7 @@ void ApplicationWindow::duplicateMovie(VMovie* inMovie, bool* importAlreadyExist
 }
 
 void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorageDevice, QStringList inImportedPaths,
-                                        bool allImported)
+                                        bool allImported, QStringList inFailures)
 {
     // The queue's task, or an import made beside the queue (the clip of
     // "Export Vivazov..."), which only adds its movies to the library.
@@ -199,7 +202,8 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
         if (inMassStorageDevice && !inImportedPaths.isEmpty()) {
             if (app)
                 app->stopBenchmark(QStringLiteral("ImportMovieFromCamera"));
-            auto* window = new ImportCompleteWindow(this, inImportedPaths, allImported);
+            auto* window = new ImportCompleteWindow(this, inImportedPaths, allImported && inFailures.isEmpty(),
+                                                    inFailures);
             connect(window, &ImportCompleteWindow::deleteOriginals, this, &ApplicationWindow::deleteOriginals);
             VModalResponder::exec(*window);
         }
@@ -209,6 +213,10 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
 
     if (!queued)
         return;
+    // The row names the files that failed: in sight, also when the window
+    // was closed while the import ran.
+    if (!inFailures.isEmpty() && mImportTaskView)
+        raiseQueueWindow(mImportTaskView);
     updateImportTaskStatus();
     if (mImportTaskView)
         mImportTaskView->appendCurrentTask(from);

@@ -52,7 +52,7 @@ bool DeviceMovie::deleteAllObjectFiles()
                                .arg(file);
             continue;
         }
-        if (!QFile::remove(file)) {
+        if (!QFile::remove(file) && QFileInfo::exists(file)) {
             QLOG_WARN() << QStringLiteral("DeviceMovie::deleteAllObjectFiles(): Deleting file \"%1\" FAILED.").arg(file);
             result = false;
         }
@@ -77,10 +77,18 @@ bool DeviceMovie::deleteAllObjectFiles()
     return result;
 }
 
-bool DeviceMovie::deleteFromCard(const QString& moviePath)
+DeviceMovie::CardDeletion_t DeviceMovie::deleteFromCard(const QString& moviePath)
 {
+    // Looking for the side-cars makes their folders: at the path of a card
+    // that went they would be made anew on whatever lies there now.
+    if (!QFileInfo(moviePath).absoluteDir().exists()) {
+        QLOG_WARN() << QStringLiteral("DeviceMovie::deleteFromCard(): the folder of \"%1\" is gone; the camera is "
+                                      "no longer connected.")
+                           .arg(moviePath);
+        return CardGone;
+    }
     DeviceMovie movie(moviePath);
     movie.setMetadataDir(dataFolderFor(moviePath));
     movie.instantiateMetadata(true);
-    return movie.deleteAllObjectFiles();
+    return movie.deleteAllObjectFiles() ? CardDeleted : CardNotDeleted;
 }

@@ -28,9 +28,16 @@ public:
     // The data folder of a movie on a card: "Mirrowscape-Data" in the folder
     // that holds the movie.
     static QString dataFolderFor(const QString& moviePath);
+    enum CardDeletion_t
+    {
+        CardDeleted,     // the movie's files are gone from the card
+        CardNotDeleted,  // a file could not be removed
+        CardGone         // the folder that held the movie is gone: the camera is no longer connected
+    };
     // Deletes one movie from a card with its THM file and side-cars, through
-    // a device movie of its own; false when a file could not be removed.
-    static bool deleteFromCard(const QString& moviePath);
+    // a device movie of its own. When the folder that held the movie is no
+    // longer there, nothing is created or removed at its path.
+    static CardDeletion_t deleteFromCard(const QString& moviePath);
 };
 
 Q_DECLARE_METATYPE(DeviceMovie*)

@@ -155,7 +155,7 @@ void DeviceMovieView::onDeleteSelectClicked()
         return;
     // Each movie with the data folder beside it: a selection may span
     // several folders of the card. Movies whose files stay are dropped all
-    // the same; the user has been told.
-    deleteDeviceMoviesWithMessage(paths, this);
-    removeDeviceMovies(paths);
+    // the same; the user has been told. Nothing is dropped of a camera that
+    // is no longer connected.
+    removeDeviceMovies(deleteDeviceMoviesWithMessage(paths, this));
 }

@@ -1,6 +1,7 @@
 #include "ImportCompleteWindow.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,9 +11,30 @@
 
 #include "DeviceMovieDeletion.h"
 
-ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QStringList& importedPaths, bool allImported)
+namespace
+{
+// The failed files listed at most; a line tells how many more there are.
+const int kMaxListedFailures = 12;
+// A longer line is shortened in its middle.
+const int kMaxFailureLineWidth = 560;
+
+// The failures as the lines of one label.
+QString failureList(const QStringList& failures, const QFontMetrics& metrics)
+{
+    QStringList lines;
+    for (const QString& failure : failures.mid(0, kMaxListedFailures))
+        lines << metrics.elidedText(failure, Qt::ElideMiddle, kMaxFailureLineWidth);
+    if (failures.size() > kMaxListedFailures)
+        lines << ImportCompleteWindow::tr("and %1 more").arg(failures.size() - kMaxListedFailures);
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QStringList& importedPaths, bool allImported,
+                                           const QStringList& failures)
     : QDialog(parent), mPaths(importedPaths)
 {
+    allImported = allImported && failures.isEmpty();
     setWindowTitle(allImported ? tr("Import Complete", "Import Complete dialog title")
                                : tr("Import Incomplete", "Import Complete dialog title"));
     auto* outer = new QVBoxLayout(this);
@@ -24,6 +46,17 @@ ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QStringList& i
     QLabel* heading = makeDialogLabel(allImported ? tr("Import Complete") : tr("Import Incomplete"), 14, QFont::Bold, this);
     heading->setObjectName(QStringLiteral("heading"));
     text->addWidget(heading);
+    if (!failures.isEmpty()) {
+        auto* failed = new QVBoxLayout;
+        failed->setSpacing(4);
+        failed->addWidget(makeDialogLabel(tr("These files were not imported:"), 10, QFont::Bold, this));
+        QLabel* list = makeDialogLabel(QString(), 10, QFont::Normal, this);
+        list->setObjectName(QStringLiteral("failures"));
+        list->setTextFormat(Qt::PlainText);
+        list->setText(failureList(failures, list->fontMetrics()));
+        failed->addWidget(list);
+        text->addLayout(failed);
+    }
     text->addWidget(makeDialogLabel(allImported ? tr("All of your movies have been imported.  Do you want\nto keep or "
                                                "delete the originals on your camera?")
                                           : tr("Only some of your movies were imported.  For the\nmovies that were "
@@ -56,8 +89,7 @@ void ImportCompleteWindow::onDeleteOriginalClicked()
 {
     // Each movie with the data folder beside it: movies of one import may
     // come from several folders of the card.
-    deleteDeviceMoviesWithMessage(mPaths, this);
-    emit deleteOriginals(mPaths);
+    emit deleteOriginals(deleteDeviceMoviesWithMessage(mPaths, this));
     close();
 }
 

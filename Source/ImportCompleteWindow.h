@@ -4,14 +4,17 @@
 #include <QStringList>
 
 // Follows an import from a camera card: says whether every movie was
-// imported and offers to keep or delete the originals on the card. Deletes
+// imported, names the files that were not, with the reason, and offers to
+// keep or delete the originals of the imported movies on the card. Deletes
 // itself (deferred) once closed.
 class ImportCompleteWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    ImportCompleteWindow(QWidget* parent, const QStringList& importedPaths, bool allImported);
+    // failures: one line for each file that was not imported, with the reason.
+    ImportCompleteWindow(QWidget* parent, const QStringList& importedPaths, bool allImported,
+                         const QStringList& failures = QStringList());
 
 public slots:
     void onKeepOriginalClicked();
@@ -19,7 +22,8 @@ public slots:
 
 signals:
     // The paths the deletion handled, also those whose files could not be
-    // removed (the user has been told).
+    // removed (the user has been told); none of a camera that is no longer
+    // connected.
     void deleteOriginals(QStringList outDeletedPaths);
 
 protected:

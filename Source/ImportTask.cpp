@@ -70,6 +70,14 @@ private:
     // Its destructor waits for a signature still being taken.
     std::future<QString> mAhead;
 };
+
+// Why a file did not load as a movie, in the user's words.
+QString unreadableMovieReason(const QString& original)
+{
+    if (QFileInfo(original).size() == 0)
+        return ImportTask::tr("the file is empty");
+    return ImportTask::tr("the movie is damaged or incomplete");
+}
 } // namespace
 
 ImportTask::ImportTask(QObject* parent) : Task(parent)
@@ -132,7 +140,27 @@ void ImportTask::finish(const QString& text, const QStringList& uids, const QStr
     setProgressText(text);
     setTaskStarted(false);
     emit updateImportProgress();
-    emit importCompleted(uids, isMassStorageDevice(), importedPaths, allImported);
+    emit importCompleted(uids, isMassStorageDevice(), importedPaths, allImported, failureTexts());
+}
+
+QString ImportTask::copyFailureReason(int result, const QString& original) const
+{
+    switch (result) {
+    case FileCopyWithProgress::ResultSourceNotReadable:
+    case FileCopyWithProgress::ResultShortRead:
+        if (isMassStorageDevice())
+            return tr("the file could not be read from the camera; was the camera disconnected?");
+        if (!QFileInfo::exists(original))
+            return tr("the file is no longer there");
+        return tr("the file could not be read");
+    case FileCopyWithProgress::ResultDestinationNotWritable:
+    case FileCopyWithProgress::ResultShortWrite:
+        return tr("it could not be written to the library; is the disk full?");
+    case FileCopyWithProgress::ResultAborted:
+        return tr("the copy was stopped");
+    default:
+        return tr("the library folder has no free file name for it");
+    }
 }
 
 void ImportTask::run()
@@ -147,6 +175,8 @@ void ImportTask::run()
     bool applyToAll = false;
     int declined = 0;
     bool unsaved = false;
+    // The index of the file whose copy failed, which ends the import.
+    int stoppedAt = -1;
     bool stop = libraryFolder.isEmpty();
     if (stop && !mFilePaths.isEmpty()) {
         QLOG_ERROR() << "ImportTask: no library is open; nothing is imported";
@@ -202,11 +232,14 @@ void ImportTask::run()
             destination = VFileUtils::freeFilePath(libraryFolder, originalInfo.completeBaseName(),
                                                    originalInfo.suffix());
             const auto progress = [this](qint64 bytes, qint64 total) { onBytesWritten(bytes, total); };
-            if (destination.isEmpty()
-                || copyFileWithProgress(original, destination, progress) != FileCopyWithProgress::ResultCopied) {
+            const int result = destination.isEmpty() ? FileCopyWithProgress::ResultNotFinished
+                                                     : copyFileWithProgress(original, destination, progress);
+            if (result != FileCopyWithProgress::ResultCopied) {
                 if (!destination.isEmpty())
                     QFile::remove(destination);
+                addFailure({fileName, copyFailureReason(result, original)});
                 stop = true;
+                stoppedAt = index;
                 continue;
             }
             VFileUtils::syncFilesTimes(original, destination);
@@ -225,8 +258,10 @@ void ImportTask::run()
                 QFile::remove(destination);
             }
             delete movie;
-            finish(tr("Import failed"), QStringList(), importedPaths, false);
-            return;
+            // Left out; the movies after it are still imported.
+            addFailure({fileName, unreadableMovieReason(original)});
+            emit updateImportProgress();
+            continue;
         }
         movie->setOriginalPath(original);
         movie->setUid(VStringUtils::stripBracketsFromUuid(QUuid::createUuid().toString()));
@@ -253,12 +288,21 @@ void ImportTask::run()
         } else {
             // Its original is not offered for deletion.
             QLOG_ERROR() << "ImportTask: the library did not save the movie imported from" << original;
+            addFailure({fileName, tr("the library could not save it")});
             unsaved = true;
         }
     }
 
+    const int untried = stoppedAt < 0 ? 0 : mFilePaths.size() - stoppedAt - 1;
+    if (untried > 0)
+        addFailure({QString(), untried == 1
+                                   ? tr("The file after it was not imported: the import stopped there.")
+                                   : tr("The %1 files after it were not imported: the import stopped there.")
+                                         .arg(untried)});
+    const bool failed = hasFailures();
     if (!uids.isEmpty())
-        finish(tr("Import completed."), uids, importedPaths, uids.size() == mFilePaths.size() && !unsaved);
+        finish(failed ? tr("Import incomplete: not all movies were imported.") : tr("Import completed."), uids,
+               importedPaths, uids.size() == mFilePaths.size() && !unsaved);
     else
-        finish(tr("Import canceled"), QStringList(), importedPaths, false);
+        finish(failed ? tr("Import failed") : tr("Import canceled"), QStringList(), importedPaths, false);
 }

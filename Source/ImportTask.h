@@ -24,6 +24,11 @@ class VObjectStoreModule;
 // Each copy runs on a further thread (FileCopyWithProgress) that this task's
 // thread waits for in a local event loop. importCompleted is emitted exactly
 // once per run.
+//
+// A file that does not load as a movie is left out and the import goes on
+// with the next; a failed copy ends the import (a camera that went, a full
+// disk). Each file left out is recorded as a failure with its reason, and
+// the end names them: in the progress text and in importCompleted.
 class ImportTask : public Task
 {
     Q_OBJECT
@@ -52,8 +57,9 @@ signals:
     bool addObject(VObject* object, bool clone);
     void duplicateMovie(VMovie* outMovie, bool* importAlreadyExisting, bool* inOutApplyAllFlag,
                         bool inMassStorageDevice);
+    // outFailures: one line for each file that failed, with the reason.
     void importCompleted(QStringList movieUids, bool outMassStorageDevice, QStringList outImportedPaths,
-                         bool allImported);
+                         bool allImported, QStringList outFailures);
     void updateImportProgress();
 
 public slots:
@@ -65,6 +71,8 @@ protected:
 private:
     void addBytesDone(qint64 bytes);
     void finish(const QString& text, const QStringList& uids, const QStringList& importedPaths, bool allImported);
+    // Why a copy with this result failed, in the user's words.
+    QString copyFailureReason(int result, const QString& original) const;
 
     QStringList mFilePaths;
     std::atomic<qint64> mLastTotal{0};

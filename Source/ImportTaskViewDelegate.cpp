@@ -3,6 +3,7 @@
 #include "Task.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
@@ -12,18 +13,62 @@ namespace
 const QColor kRowColor(51, 51, 51);
 // The title is drawn light on the dark row so that it stays readable.
 const QColor kTitleColor(235, 235, 235);
+// The failures of an ended task, readable on the dark row.
+const QColor kFailureColor(255, 196, 120);
 const int kIconSpacing = 7;
 const int kBarGap = 2;
 const int kBarHeight = 15;
+const int kRowHeight = 60;
+const int kRowWidth = 300;
+const int kInnerMargin = 2;
+// The failures a row names at most; with more, the last line counts the rest.
+const int kMaxFailureLines = 4;
+
+// The lines that name the failures of an ended task; none while it works.
+QList<TaskFailure> failureLines(const Task* task)
+{
+    if (task->isTaskStarted())
+        return {};
+    QList<TaskFailure> failures = task->failures();
+    if (failures.size() > kMaxFailureLines) {
+        const int more = failures.size() - (kMaxFailureLines - 1);
+        failures = failures.mid(0, kMaxFailureLines - 1);
+        failures.append({QString(), ImportTaskViewDelegate::tr("and %1 more").arg(more)});
+    }
+    return failures;
+}
+
+// A failure's line in the width: the file name is shortened in its middle
+// so that the reason stays whole as long as it can.
+QString fittedLine(const TaskFailure& failure, const QFontMetrics& metrics, int width)
+{
+    const QString whole = failure.text();
+    if (metrics.horizontalAdvance(whole) <= width || failure.fileName.isEmpty())
+        return metrics.elidedText(whole, Qt::ElideRight, width);
+    const int rest = metrics.horizontalAdvance(whole) - metrics.horizontalAdvance(failure.fileName);
+    const int nameWidth = width - rest;
+    if (nameWidth < metrics.horizontalAdvance(QStringLiteral("ab...yz")))
+        return metrics.elidedText(whole, Qt::ElideMiddle, width);
+    const TaskFailure shortened{metrics.elidedText(failure.fileName, Qt::ElideMiddle, nameWidth), failure.reason};
+    return metrics.elidedText(shortened.text(), Qt::ElideRight, width);
+}
 } // namespace
 
 ImportTaskViewDelegate::ImportTaskViewDelegate(QObject* parent) : QAbstractItemDelegate(parent)
 {
 }
 
-QSize ImportTaskViewDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+QSize ImportTaskViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return QSize(300, 60);
+    const Task* task = static_cast<const Task*>(index.data(Qt::DisplayRole).value<void*>());
+    const int lines = task ? failureLines(task).size() : 0;
+    if (lines == 0)
+        return QSize(kRowWidth, kRowHeight);
+    // The progress text starts half-way down the row; each failure takes a
+    // line below it.
+    const int textTop = kInnerMargin + kRowHeight / 2;
+    const int height = textTop + (lines + 1) * option.fontMetrics.lineSpacing() + kInnerMargin;
+    return QSize(kRowWidth, qMax(kRowHeight, height));
 }
 
 void ImportTaskViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -32,13 +77,15 @@ void ImportTaskViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const Task* task = static_cast<const Task*>(index.data(Qt::DisplayRole).value<void*>());
     if (!task)
         return;
-    const QRect row = option.rect;
+    const QRect whole = option.rect;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
-    painter->fillRect(row, kRowColor);
+    painter->fillRect(whole, kRowColor);
 
-    const QRect inner = row.adjusted(2, 2, -2, -2);
+    // The bands of a row of the usual height; failure lines go below them.
+    const QRect row(whole.topLeft(), QSize(whole.width(), qMin(whole.height(), kRowHeight)));
+    const QRect inner = row.adjusted(kInnerMargin, kInnerMargin, -kInnerMargin, -kInnerMargin);
     int textLeft = inner.left();
     const QIcon icon = task->icon();
     if (!icon.isNull()) {
@@ -68,11 +115,19 @@ void ImportTaskViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
     }
 
-    painter->setPen(Qt::gray);
+    const QList<TaskFailure> failures = failureLines(task);
+    painter->setPen(failures.isEmpty() ? QColor(Qt::gray) : kFailureColor);
     const int textTop = inner.top() + (started ? row.height() / 3 * 2 : row.height() / 2);
     const QRect textRect(QPoint(textLeft, textTop), QPoint(textRight, row.bottom()));
-    const QString text =
-        painter->fontMetrics().elidedText(task->progressText(), Qt::ElideMiddle, textRect.width());
+    const QFontMetrics metrics = painter->fontMetrics();
+    const QString text = metrics.elidedText(task->progressText(), Qt::ElideMiddle, textRect.width());
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text);
+
+    int lineTop = textTop;
+    for (const TaskFailure& failure : failures) {
+        lineTop += metrics.lineSpacing();
+        const QRect lineRect(textLeft, lineTop, textRect.width(), metrics.height());
+        painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignTop, fittedLine(failure, metrics, lineRect.width()));
+    }
     painter->restore();
 }

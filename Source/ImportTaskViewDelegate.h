@@ -4,6 +4,8 @@
 
 // Paints one row of the import and export queue: the task's icon, its title,
 // a progress bar while it works, and its progress text elided in the middle.
+// A task that has ended with failures gets a taller row that names the
+// files that failed, with the reason, one line each.
 class ImportTaskViewDelegate : public QAbstractItemDelegate
 {
     Q_OBJECT

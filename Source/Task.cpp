@@ -74,6 +74,39 @@ void Task::setProgressText(const QString& text)
     mProgressText = text;
 }
 
+QString TaskFailure::text() const
+{
+    if (fileName.isEmpty())
+        return reason;
+    return Task::tr("%1: %2", "a file that failed: why").arg(fileName, reason);
+}
+
+QList<TaskFailure> Task::failures() const
+{
+    QMutexLocker locker(&mTextLock);
+    return mFailures;
+}
+
+void Task::addFailure(const TaskFailure& failure)
+{
+    QMutexLocker locker(&mTextLock);
+    mFailures.append(failure);
+}
+
+bool Task::hasFailures() const
+{
+    QMutexLocker locker(&mTextLock);
+    return !mFailures.isEmpty();
+}
+
+QStringList Task::failureTexts() const
+{
+    QStringList texts;
+    for (const TaskFailure& failure : failures())
+        texts << failure.text();
+    return texts;
+}
+
 int Task::copyFileWithProgress(const QString& source, const QString& destination,
                                const std::function<void(qint64, qint64)>& progress)
 {

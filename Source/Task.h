@@ -1,12 +1,25 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
 #include <functional>
+
+// A file that a task could not bring over, and why, in words a user understands.
+struct TaskFailure
+{
+    // The file's name; empty for a line that speaks of several files.
+    QString fileName;
+    QString reason;
+
+    // "name: reason", or the reason alone.
+    QString text() const;
+};
 
 // One entry of the import and export queue: a thread with an icon, a title,
 // a progress value with its maximum, a progress text and a started flag.
@@ -29,6 +42,13 @@ public:
     void setTitle(const QString& title);
     QString progressText() const;
     void setProgressText(const QString& text);
+
+    // The files the task could not bring over, in the order it met them.
+    QList<TaskFailure> failures() const;
+    void addFailure(const TaskFailure& failure);
+    bool hasFailures() const;
+    // Each failure as one line of text.
+    QStringList failureTexts() const;
 
     int progressValue() const { return mProgressValue.load(); }
     void setProgressValue(int value) { mProgressValue.store(value); }
@@ -59,6 +79,7 @@ private:
     QIcon mIcon;
     QString mTitle;
     QString mProgressText;
+    QList<TaskFailure> mFailures;
     std::atomic<int> mProgressValue{0};
     std::atomic<int> mMaximumProgressValue{0};
     std::atomic<bool> mStarted{false};

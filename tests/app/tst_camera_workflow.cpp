@@ -30,11 +30,14 @@
 #include <VUser.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QtTest>
+
+#include <functional>
 
 namespace
 {
@@ -70,6 +73,8 @@ class TestCameraWorkflow : public QObject
     // originals.
     QStringList mAsked;
     int mCompleteWindows = 0;
+    // Runs before the import-complete window deletes the originals.
+    std::function<void(ImportCompleteWindow*)> mBeforeDelete;
 
     QString path(const QString& relative) const { return mDir.filePath(relative); }
 
@@ -103,6 +108,8 @@ private slots:
         VModalResponder::setResponder([this](const VModalResponder::Request& request) {
             if (auto* complete = qobject_cast<ImportCompleteWindow*>(request.dialog)) {
                 ++mCompleteWindows;
+                if (mBeforeDelete)
+                    mBeforeDelete(complete);
                 complete->onDeleteOriginalClicked();
                 return int(QDialog::Accepted);
             }
@@ -175,6 +182,57 @@ private slots:
         QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(view));
         QCOMPARE(stack->view(MainViewDevices, cameraItem->statusTip(0), false), static_cast<VMainView*>(view));
         QCOMPARE(mWindow->findChildren<DevicesTask*>(), scans);
+    }
+
+    // A card of [good, cut short, good, good]: the good movies are imported,
+    // the row and the completion name the broken file; the card is pulled
+    // before "Delete Originals", which then writes nothing at its path.
+    void brokenMovieOnACardPulledBeforeDeleting()
+    {
+        const QString card = path("card2");
+        const QString folder = card + "/DCIM/100MEDIA";
+        QVERIFY(QDir().mkpath(folder));
+        QStringList paths;
+        for (int i = 0; i < 4; ++i) {
+            paths << folder + QStringLiteral("/GO%1.MOV").arg(i);
+            QVERIFY(MediaFixtures::makeVideo(paths.last(), 30 + i));
+        }
+        QVERIFY(QFile::resize(paths.at(1), QFileInfo(paths.at(1)).size() / 2));
+
+        QString heading;
+        QString listed;
+        mBeforeDelete = [&](ImportCompleteWindow* complete) {
+            heading = complete->windowTitle();
+            if (auto* list = complete->findChild<QLabel*>(QStringLiteral("failures")))
+                listed = list->text();
+            QVERIFY(QDir().rename(card, path("card2-pulled")));
+        };
+        VMovieList* movies = LibraryLists::movies();
+        const int before = movies->objects().size();
+        ImportTaskView* queue = mWindow->importTaskView();
+        const int finished = queue->model()->finishedTaskCount();
+        const int windows = mCompleteWindows;
+        mAsked.clear();
+        mWindow->importMovies(paths, true);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        mBeforeDelete = nullptr;
+
+        QCOMPARE(movies->objects().size(), before + 3);
+        QCOMPARE(mCompleteWindows, windows + 1);
+        QCOMPARE(heading, QStringLiteral("Import Incomplete"));
+        QCOMPARE(listed, QStringLiteral("GO1.MOV: the movie is damaged or incomplete"));
+        Task* task = queue->model()->tasks().last();
+        QCOMPARE(task->progressText(), QStringLiteral("Import incomplete: not all movies were imported."));
+        QCOMPARE(task->failureTexts(), QStringList{listed});
+        // The row stays in sight.
+        QVERIFY(queue->isVisible());
+        QCOMPARE(mAsked, QStringList{"The camera is no longer connected, so its movies were not deleted. Connect "
+                                     "the camera again to delete them."});
+        QVERIFY(!QFileInfo::exists(card));
+        for (const QString& file : paths)
+            QVERIFY(QFile::exists(path("card2-pulled/DCIM/100MEDIA/") + QFileInfo(file).fileName()));
+        queue->close();
     }
 
     void quitDuringAnImportKeepsTheWindow()

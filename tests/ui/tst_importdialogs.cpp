@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -113,18 +114,50 @@ private slots:
     void completeTitles_data()
     {
         QTest::addColumn<bool>("allImported");
+        QTest::addColumn<QStringList>("failures");
         QTest::addColumn<QString>("title");
-        QTest::newRow("all") << true << "Import Complete";
-        QTest::newRow("some") << false << "Import Incomplete";
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("all") << true << QStringList() << "Import Complete" << QString();
+        QTest::newRow("some") << false << QStringList() << "Import Incomplete" << QString();
+        const QString broken = QStringLiteral("FILE0002.MOV: the movie is damaged or incomplete");
+        QTest::newRow("a file failed") << false << QStringList{broken} << "Import Incomplete" << broken;
+        QTest::newRow("failures make it incomplete")
+            << true << QStringList{broken, "FILE0005.MOV: the file is empty"} << "Import Incomplete"
+            << broken + "\nFILE0005.MOV: the file is empty";
+        QStringList many;
+        for (int i = 0; i < 14; ++i)
+            many << QStringLiteral("F%1.MOV: the file is empty").arg(i);
+        QTest::newRow("a long list is cut")
+            << false << many << "Import Incomplete" << QStringList(many.mid(0, 12)).join('\n') + "\nand 2 more";
     }
 
     void completeTitles()
     {
         QFETCH(bool, allImported);
+        QFETCH(QStringList, failures);
         QFETCH(QString, title);
-        ImportCompleteWindow dialog(nullptr, {}, allImported);
+        QFETCH(QString, listed);
+        ImportCompleteWindow dialog(nullptr, {}, allImported, failures);
         QCOMPARE(dialog.windowTitle(), title);
         QCOMPARE(dialog.findChild<QLabel*>("heading")->text(), title);
+        auto* list = dialog.findChild<QLabel*>("failures");
+        QCOMPARE(list != nullptr, !listed.isEmpty());
+        if (!list)
+            return;
+        QCOMPARE(list->text(), listed);
+        // Every line shown whole in the laid-out dialog.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(list->width() >= list->sizeHint().width());
+        QVERIFY(list->height() >= list->sizeHint().height());
+        QVERIFY(dialog.rect().contains(list->geometry()));
+        const QString screenshot = qEnvironmentVariable("MW_UI_SCREENSHOT");
+        if (!screenshot.isEmpty()) {
+            // Looked at by a person under a real X server.
+            QCoreApplication::processEvents();
+            QVERIFY(dialog.screen()->grabWindow(0).save(
+                screenshot.arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'))));
+        }
     }
 
     void keepOriginalsDeletesNothing()
@@ -184,6 +217,66 @@ private slots:
             for (const QString& file : sideCars.value(folder))
                 QCOMPARE(QFile::exists(file), !gone);
         }
+    }
+
+    // The card left after the import: nothing is made or removed at its
+    // path, whatever is there now, and the user is told why.
+    void deleteOriginalsAfterTheCameraWent_data()
+    {
+        QTest::addColumn<bool>("mountPointStays");
+        QTest::newRow("volume folder gone") << false;
+        QTest::newRow("empty mount point left") << true;
+    }
+
+    void deleteOriginalsAfterTheCameraWent()
+    {
+        QFETCH(bool, mountPointStays);
+        QTemporaryDir base;
+        const QString card = base.filePath("CAM");
+        const QStringList paths{card + "/DCIM/100MEDIA/FILE0001.MOV", card + "/DCIM/100MEDIA/FILE0002.MOV"};
+        QVERIFY(QDir().mkpath(card + "/DCIM/100MEDIA"));
+        for (const QString& path : paths)
+            makeCardMovie(path);
+        // Pulled out: the card's files go with it.
+        QVERIFY(QDir().rename(card, base.filePath("pulled")));
+        if (mountPointStays)
+            QVERIFY(QDir().mkpath(card));
+
+        Boxes boxes;
+        auto* dialog = new ImportCompleteWindow(nullptr, paths, true);
+        QSignalSpy deleted(dialog, &ImportCompleteWindow::deleteOriginals);
+        button(dialog, "Delete Originals")->click();
+        QCOMPARE(boxes.asked, QStringList{"Camera not connected | The camera is no longer connected, so its movies "
+                                          "were not deleted. Connect the camera again to delete them."});
+        QCOMPARE(deleted.size(), 1);
+        QVERIFY(deleted.first().first().toStringList().isEmpty());
+        if (mountPointStays)
+            QCOMPARE(QDir(card).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        else
+            QVERIFY(!QFileInfo::exists(card));
+        for (const QString& path : paths)
+            QVERIFY(QFile::exists(base.filePath("pulled/DCIM/100MEDIA/") + QFileInfo(path).fileName()));
+    }
+
+    // A movie removed from the card by other means: its remaining files go,
+    // and the missing one is no error.
+    void deleteOriginalsOfAMovieAlreadyGone()
+    {
+        QTemporaryDir card;
+        const QString movie = card.filePath("DCIM/100MEDIA/FILE0001.MOV");
+        QVERIFY(QDir().mkpath(card.filePath("DCIM/100MEDIA")));
+        const QStringList sideCars = makeCardMovie(movie);
+        QVERIFY(QFile::remove(movie));
+
+        Boxes boxes;
+        auto* dialog = new ImportCompleteWindow(nullptr, {movie}, true);
+        QSignalSpy deleted(dialog, &ImportCompleteWindow::deleteOriginals);
+        button(dialog, "Delete Originals")->click();
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(boxes.asked.join('\n')));
+        QCOMPARE(deleted.first().first().toStringList(), QStringList{movie});
+        QVERIFY(!QFile::exists(card.filePath("DCIM/100MEDIA/FILE0001.THM")));
+        for (const QString& file : sideCars)
+            QVERIFY(!QFile::exists(file));
     }
 
     void deleteOriginalsOnReadOnlyCardTellsOnce()

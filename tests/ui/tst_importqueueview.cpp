@@ -4,7 +4,9 @@
 #include <MwTestSupport.h>
 #include <Task.h>
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -314,6 +316,65 @@ private slots:
         }
     }
 
+    // An ended task with failures: its row grows by a line for each failed
+    // file (four at most), drawn whole inside the row and the text column.
+    void failureRowNamesTheFiles_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("two") << 2 << 2;
+        QTest::newRow("six, the rest counted") << 6 << 4;
+    }
+
+    void failureRowNamesTheFiles()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, lines);
+        Task task;
+        task.setTitle(QStringLiteral("4 movie files"));
+        task.setProgressText(QStringLiteral("Import incomplete: not all movies were imported."));
+        for (int i = 0; i < failures; ++i) {
+            // A long name: shortened so that the reason stays whole.
+            task.addFailure({QStringLiteral("a-very-long-file-name-of-a-camera-movie-%1.MOV").arg(i),
+                             QStringLiteral("the movie is damaged or incomplete")});
+        }
+        const QImage row = paintRow(&task);
+        QFontMetrics metrics(QApplication::font());
+        QCOMPARE(row.height(), 2 + 30 + (lines + 1) * metrics.lineSpacing() + 2);
+
+        // The progress text and each failure line in warm ink, a line each
+        // below the title, and nothing after the last.
+        const auto warmRow = [&row](int y) {
+            for (int x = kTextLeft + 2; x < row.width(); ++x) {
+                const QRgb pixel = row.pixel(x, y);
+                if (qRed(pixel) > 200 && qBlue(pixel) < 170 && qGreen(pixel) > 120)
+                    return true;
+            }
+            return false;
+        };
+        const int spacing = metrics.lineSpacing();
+        for (int line = 0; line <= lines; ++line) {
+            bool inked = false;
+            for (int y = 32 + line * spacing; y < 32 + (line + 1) * spacing && !inked; ++y)
+                inked = warmRow(y);
+            QVERIFY2(inked, qPrintable(QString::number(line)));
+        }
+        for (int y = 0; y < 32; ++y)
+            QVERIFY(!warmRow(y));
+        QVERIFY(!warmRow(row.height() - 1));
+        // No line runs past the text column.
+        for (int y = 0; y < row.height(); ++y)
+            for (int x = kTextRight + 1; x < row.width(); ++x)
+                QCOMPARE(row.pixel(x, y), kRow);
+        const TaskFailure first = task.failures().first();
+        QVERIFY(metrics.horizontalAdvance(first.text()) > kTextRight - kTextLeft);
+
+        // While a task works its failures wait for its end.
+        task.setTaskStarted(true);
+        QCOMPARE(paintRow(&task).height(), 60);
+    }
+
     void longProgressTextElidedInTheMiddle()
     {
         const QString text = QStringLiteral("Importing ") + QString(60, QLatin1Char('x'))
@@ -353,9 +414,15 @@ private slots:
         running->setProgressText(QStringLiteral("Importing FILE0042.MOV"));
         auto* pending = new Task(&owner);
         pending->setTitle(QStringLiteral("2 movie files"));
-        for (Task* task : {done, running, pending})
+        auto* failed = new Task(&owner);
+        failed->setTitle(QStringLiteral("4 movie files"));
+        failed->setProgressText(QStringLiteral("Import incomplete: not all movies were imported."));
+        failed->addFailure({QStringLiteral("FILE0002.MOV"), QStringLiteral("the movie is damaged or incomplete")});
+        failed->addFailure({QStringLiteral("FILE0005.MOV"), QStringLiteral("the file is empty")});
+        for (Task* task : {done, failed, running, pending})
             view.addTasks(task);
         view.appendCurrentTask(done);
+        view.appendCurrentTask(failed);
         view.updateImportTaskStatus();
 
         const QString screenshot = qEnvironmentVariable("MW_UI_SCREENSHOT");
@@ -370,11 +437,16 @@ private slots:
         const QString saveTo = qEnvironmentVariable("MW_UI_RENDER");
         if (!saveTo.isEmpty())
             QVERIFY(image.save(saveTo));
-        // Three rows of 60 pixels at the top of the list.
+        // Rows of 60 pixels at the top of the list, the failed task's taller
+        // by its two failure lines.
         const QPoint listOrigin = view.myImportViewListView->viewport()->mapTo(&view, QPoint(0, 0));
-        for (int row = 0; row < 3; ++row)
-            QCOMPARE(image.pixel(listOrigin + QPoint(5, row * 60 + 1)), kRow);
-        QVERIFY(image.pixel(listOrigin + QPoint(5, 3 * 60 + 5)) != kRow);
+        const int failedHeight = 2 + 30 + 3 * view.myImportViewListView->fontMetrics().lineSpacing() + 2;
+        QVERIFY(failedHeight > 60);
+        const QList<int> tops{0, 60, 60 + failedHeight, 120 + failedHeight};
+        for (int top : tops)
+            QCOMPARE(image.pixel(listOrigin + QPoint(5, top + 1)), kRow);
+        QCOMPARE(image.pixel(listOrigin + QPoint(5, 60 + failedHeight - 2)), kRow);
+        QVERIFY(image.pixel(listOrigin + QPoint(5, 180 + failedHeight + 5)) != kRow);
     }
 };
 

@@ -42,12 +42,14 @@ struct Completion
     bool massStorage = false;
     QStringList originals;
     bool allImported = false;
+    QStringList failures;
 };
 
 Completion completion(const QSignalSpy& spy)
 {
     const QList<QVariant> args = spy.first();
-    return {args.at(0).toStringList(), args.at(1).toBool(), args.at(2).toStringList(), args.at(3).toBool()};
+    return {args.at(0).toStringList(), args.at(1).toBool(), args.at(2).toStringList(), args.at(3).toBool(),
+            args.at(4).toStringList()};
 }
 
 // Answers the duplicate question on the GUI thread as a user would, and
@@ -158,6 +160,10 @@ private slots:
             QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
         }
         QVERIFY(writeBytes(fixture("notes.mov"), "this is a text file, not a movie\n"));
+        // A recording cut short, and an empty file, as a camera may leave them.
+        QVERIFY(QFile::copy(fixture("card/plain.mov"), fixture("card/cut.MOV")));
+        QVERIFY(QFile::resize(fixture("card/cut.MOV"), QFileInfo(fixture("card/plain.mov")).size() / 2));
+        QVERIFY(writeBytes(fixture("card/empty.MOV"), QByteArray()));
 
         mManager = new VModuleManager;
         mStore = new ObjectStoreSideCarModule(mManager, nullptr);
@@ -322,6 +328,8 @@ private slots:
         QVERIFY(end.uids.isEmpty());
         QVERIFY(end.originals.isEmpty());
         QVERIFY(!end.allImported);
+        // Declined by the user: no failure.
+        QVERIFY(end.failures.isEmpty());
         QCOMPARE(again.progressText(), QStringLiteral("Import canceled"));
         QCOMPARE(movieFiles(mLibrary), filesBefore);
         QCOMPARE(mStore->movies()->count(), listedBefore);
@@ -350,19 +358,31 @@ private slots:
     void endsWithoutMovies_data()
     {
         QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<bool>("fromCamera");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no paths") << QStringList() << "Import canceled";
-        QTest::newRow("not a movie") << QStringList{fixture("notes.mov")} << "Import failed";
-        QTest::newRow("missing file") << QStringList{fixture("card/absent.mov")} << "Import canceled";
+        QTest::addColumn<QStringList>("failures");
+        QTest::newRow("no paths") << QStringList() << false << "Import canceled" << QStringList();
+        QTest::newRow("not a movie") << QStringList{fixture("notes.mov")} << false << "Import failed"
+                                     << QStringList{"notes.mov: the movie is damaged or incomplete"};
+        QTest::newRow("missing file") << QStringList{fixture("card/absent.mov")} << false << "Import failed"
+                                      << QStringList{"absent.mov: the file is no longer there"};
+        QTest::newRow("camera file unreadable, the rest not tried")
+            << QStringList{fixture("card/absent.mov"), fixture("card/plain.mov"), fixture("card/clip.MOV")} << true
+            << "Import failed"
+            << QStringList{"absent.mov: the file could not be read from the camera; was the camera disconnected?",
+                           "The 2 files after it were not imported: the import stopped there."};
     }
 
     void endsWithoutMovies()
     {
         QFETCH(QStringList, paths);
+        QFETCH(bool, fromCamera);
         QFETCH(QString, text);
+        QFETCH(QStringList, failures);
         const int listedBefore = mStore->movies()->count();
         ImportTask task;
         task.setObjectStoreModule(mStore);
+        task.setMassStorageDevice(fromCamera);
         task.startWithFilePaths(paths);
         QSignalSpy completed(&task, &ImportTask::importCompleted);
         QVERIFY(runToEnd(task, completed));
@@ -372,6 +392,8 @@ private slots:
         QVERIFY(end.originals.isEmpty());
         QVERIFY(!end.allImported);
         QCOMPARE(task.progressText(), text);
+        QCOMPARE(end.failures, failures);
+        QCOMPARE(task.failureTexts(), failures);
         QVERIFY(!task.isTaskStarted());
         // Nothing is left in the library folder: no copy, no reserved name.
         QCOMPARE(movieFiles(mLibrary), QStringList());
@@ -413,7 +435,9 @@ private slots:
         QCOMPARE(end.uids.size(), 1);
         QCOMPARE(end.originals, QStringList{first});
         QVERIFY(!end.allImported);
-        QCOMPARE(task.progressText(), QStringLiteral("Import completed."));
+        QCOMPARE(task.progressText(), QStringLiteral("Import incomplete: not all movies were imported."));
+        QCOMPARE(end.failures, (QStringList{"big.mov: it could not be written to the library; is the disk full?",
+                                            "The file after it was not imported: the import stopped there."}));
         // No partial, temporary or reserved file of the failed copy, and
         // nothing of the file after it.
         QCOMPARE(movieFiles(library), QStringList{"plain.mov"});
@@ -440,7 +464,66 @@ private slots:
         const Completion end = completion(completed);
         QCOMPARE(end.originals, (QStringList{paths.at(0), paths.at(2)}));
         QVERIFY(!end.allImported);
-        QCOMPARE(task.progressText(), QStringLiteral("Import completed."));
+        QCOMPARE(task.progressText(), QStringLiteral("Import incomplete: not all movies were imported."));
+        QCOMPARE(end.failures, QStringList{"plain.mov: the library could not save it"});
+    }
+
+    // A file that does not load as a movie is left out; the movies before
+    // and after it are imported, and the end names it with the reason.
+    void unreadableMovieIsSkipped_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("bad");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("truncated recording") << QStringList{"card/clip.MOV", "card/cut.MOV", "card/plain.mov",
+                                                            "card/gps.mp4"}
+                                             << 1 << "cut.MOV: the movie is damaged or incomplete";
+        QTest::newRow("empty file") << QStringList{"card/clip.MOV", "card/empty.MOV", "card/plain.mov"} << 1
+                                    << "empty.MOV: the file is empty";
+        QTest::newRow("last of the card") << QStringList{"card/plain.mov", "card/cut.MOV"} << 1
+                                          << "cut.MOV: the movie is damaged or incomplete";
+    }
+
+    void unreadableMovieIsSkipped()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, bad);
+        QFETCH(QString, failure);
+        QStringList paths;
+        for (const QString& name : names)
+            paths << fixture(name);
+        QStringList good = paths;
+        good.removeAt(bad);
+        const int listedBefore = mStore->movies()->count();
+
+        ImportTask task;
+        task.setObjectStoreModule(mStore);
+        task.setMassStorageDevice(true);
+        task.startWithFilePaths(paths);
+        QSignalSpy completed(&task, &ImportTask::importCompleted);
+        QVERIFY(runToEnd(task, completed));
+
+        QCOMPARE(completed.count(), 1);
+        const Completion end = completion(completed);
+        QCOMPARE(end.uids.size(), good.size());
+        QCOMPARE(end.originals, good);
+        QVERIFY(!end.allImported);
+        QCOMPARE(end.failures, QStringList{failure});
+        QCOMPARE(task.progressText(), QStringLiteral("Import incomplete: not all movies were imported."));
+        QCOMPARE(task.failures().size(), 1);
+        QCOMPARE(task.failures().first().fileName, QFileInfo(paths.at(bad)).fileName());
+        QCOMPARE(mStore->movies()->count(), listedBefore + good.size());
+        for (int i = 0; i < good.size(); ++i) {
+            auto* movie = qobject_cast<VMovie*>(mStore->movies()->objectByUid(end.uids.at(i)));
+            QVERIFY(movie);
+            QCOMPARE(movie->originalPath(), good.at(i));
+        }
+        // The failed file's copy is gone again.
+        QStringList copies;
+        for (const QString& path : good)
+            copies << QFileInfo(path).fileName();
+        copies.sort();
+        QCOMPARE(movieFiles(mLibrary), copies);
     }
 };
 
