@@ -128,6 +128,20 @@ class TestImportTask : public QObject
         return (completed.count() > 0 || completed.wait(60000)) && task.wait(60000);
     }
 
+    // Imports the paths into the store with the task; false when the task
+    // did not end in time or did not report its end exactly once.
+    bool importToEnd(ImportTask& task, const QStringList& paths, bool fromCamera, Completion* end)
+    {
+        task.setObjectStoreModule(mStore);
+        task.setMassStorageDevice(fromCamera);
+        task.startWithFilePaths(paths);
+        QSignalSpy completed(&task, &ImportTask::importCompleted);
+        if (!runToEnd(task, completed) || completed.count() != 1)
+            return false;
+        *end = completion(completed);
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -381,13 +395,8 @@ private slots:
         QFETCH(QStringList, failures);
         const int listedBefore = mStore->movies()->count();
         ImportTask task;
-        task.setObjectStoreModule(mStore);
-        task.setMassStorageDevice(fromCamera);
-        task.startWithFilePaths(paths);
-        QSignalSpy completed(&task, &ImportTask::importCompleted);
-        QVERIFY(runToEnd(task, completed));
-        QCOMPARE(completed.count(), 1);
-        const Completion end = completion(completed);
+        Completion end;
+        QVERIFY(importToEnd(task, paths, fromCamera, &end));
         QVERIFY(end.uids.isEmpty());
         QVERIFY(end.originals.isEmpty());
         QVERIFY(!end.allImported);
@@ -497,14 +506,8 @@ private slots:
         const int listedBefore = mStore->movies()->count();
 
         ImportTask task;
-        task.setObjectStoreModule(mStore);
-        task.setMassStorageDevice(true);
-        task.startWithFilePaths(paths);
-        QSignalSpy completed(&task, &ImportTask::importCompleted);
-        QVERIFY(runToEnd(task, completed));
-
-        QCOMPARE(completed.count(), 1);
-        const Completion end = completion(completed);
+        Completion end;
+        QVERIFY(importToEnd(task, paths, true, &end));
         QCOMPARE(end.uids.size(), good.size());
         QCOMPARE(end.originals, good);
         QVERIFY(!end.allImported);
