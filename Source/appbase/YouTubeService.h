@@ -29,10 +29,13 @@ public:
     ~YouTubeService() override;
 
     void authenticate() override;
+    int authHttpStatus() const override;
+    void cancelAuthentication() override;
     bool upload() override;
     void cancelUpload() override;
     // The video data of the last upload started; empty before any.
     AbstractVideoData* getVideoData() override;
+    QNetworkReply::NetworkError uploadErrorCode() const override;
     void setCredentials(const QString& user, const QString& password) override;
     void setDeveloperKey(const QString& key) override;
     void setVideoParameters(const QString& videoFilePath, const AbstractVideoData& data) override;
@@ -57,7 +60,6 @@ public:
     static void logSslErrors(const QList<QSslError>& errors);
 
 private slots:
-    void networkError(QNetworkReply::NetworkError code);
     void authError(QString text);
     void sslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
 
@@ -82,6 +84,7 @@ private:
     AbstractVideoData mVideoData;
     AbstractVideoData mUploadedVideoData;
     int mAuthTimeoutMs = kAuthTimeoutMs;
+    QNetworkReply::NetworkError mUploadErrorCode = QNetworkReply::NoError;
     bool mSignedIn = false;
     QString mToken;
 
