@@ -54,6 +54,8 @@ public:
     // the site: every network-layer message except "Remote Content Error"
     // (a 4xx answer). "Unknown Error" counts among them: it stands for the
     // server failures (5xx) as well as for failures without any answer.
+    // For a sign-in whose answer carried an HTTP status, that status decides
+    // (authHttpStatus()), not the message.
     static bool isNoAnswerMessage(const QString& message);
     // Writes certificate errors to the log; they are never ignored, so the
     // request fails with "SSL Error".
