@@ -45,15 +45,11 @@ void YouTubeAuthenticator::authenticate()
     mAuthString.clear();
     mErrorString.clear();
     mAuthenticated = false;
+    mHttpStatus = 0;
     mService->setSignIn(false, QString());
 
     // A sign-in still out is replaced by this one and ends without signals.
-    for (QNetworkReply* old : mNetwork->findChildren<QNetworkReply*>()) {
-        disconnect(old, nullptr, this, nullptr);
-        disconnect(old, nullptr, mService, nullptr);
-        old->abort();
-        old->deleteLater();
-    }
+    dropPendingReplies();
 
     const QUrl url(VAppSettings::applicationValue(QString::fromLatin1(YouTubeSharingService::kClientLoginUrlKey),
                                                   QString::fromLatin1(kDefaultClientLoginUrl))
@@ -63,10 +59,45 @@ void YouTubeAuthenticator::authenticate()
     QNetworkReply* reply = mNetwork->post(request, mRequestBody);
     VAnswerLimit::watch(reply);
     connect(reply, &QNetworkReply::finished, this, &YouTubeAuthenticator::authFinished);
-    connect(reply, &QNetworkReply::errorOccurred, mService,
-            &YouTubeService::networkError);
+    connect(reply, &QNetworkReply::errorOccurred, this, &YouTubeAuthenticator::replyError);
     if (mTimeoutMs != 0)
         new ReplyTimeout(reply, mTimeoutMs);
+}
+
+void YouTubeAuthenticator::cancel()
+{
+    if (mNetwork->findChildren<QNetworkReply*>().isEmpty())
+        return;
+    QLOG_INFO() << "YouTubeAuthenticator: the sign-in under way was cancelled.";
+    dropPendingReplies();
+    mService->setSignIn(false, QString());
+}
+
+void YouTubeAuthenticator::dropPendingReplies()
+{
+    mHeldError = QNetworkReply::NoError;
+    for (QNetworkReply* old : mNetwork->findChildren<QNetworkReply*>()) {
+        disconnect(old, nullptr, this, nullptr);
+        disconnect(old, nullptr, mService, nullptr);
+        old->abort();
+        old->deleteLater();
+    }
+}
+
+void YouTubeAuthenticator::replyError(QNetworkReply::NetworkError code)
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        // The site answered: its body tells why, so the reply is read to its
+        // end and the message goes out with the rest of the answer.
+        mHeldError = code;
+        return;
+    }
+    if (mService->reportNetworkError(code) && reply) {
+        // Its end still reaches authFinished(), which ends the sign-in.
+        reply->close();
+        reply->deleteLater();
+    }
 }
 
 void YouTubeAuthenticator::authFinished()
@@ -77,10 +108,18 @@ void YouTubeAuthenticator::authFinished()
     // An answer past the size bound was ended and reads as empty.
     QByteArray body;
     VAnswerLimit::read(reply, body);
+    bool statusRead = false;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&statusRead);
+    // An aborted request (the time-out) counts as no answer.
+    mHttpStatus = statusRead && reply->error() != QNetworkReply::OperationCanceledError ? status : 0;
     disconnect(reply, nullptr, this, nullptr);
     disconnect(reply, nullptr, mService, nullptr);
     reply->close();
     reply->deleteLater();
+    const QNetworkReply::NetworkError held = mHeldError;
+    mHeldError = QNetworkReply::NoError;
+    if (held != QNetworkReply::NoError)
+        mService->reportNetworkError(held);
     setAuthData(body);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 
@@ -9,6 +10,13 @@ class YouTubeService;
 
 // Posts the account name and password to the site's ClientLogin endpoint and
 // keeps the token of its answer. Lives on the GUI thread.
+//
+// An answer with an error status (a refusal, a server failure) is read to
+// its end like any other: the network layer's message for the status goes
+// out first, then the "Error" line of the body and authOver(), one after
+// the other once the answer is in. A failure without an answer (no
+// connection, a certificate refused, the time-out's abort) is reported at
+// once and its reply closed.
 class YouTubeAuthenticator : public QObject
 {
     Q_OBJECT
@@ -19,8 +27,12 @@ public:
     void setCredentials(const QString& user, const QString& password);
     void setTimeout(int timeoutMs) { mTimeoutMs = timeoutMs; }
     void authenticate();
+    // Aborts the sign-in under way, if any, with no further signal.
+    void cancel();
     bool isAuthenticated() const { return mAuthenticated; }
     QString getAuthString() const { return mAuthString; }
+    // The HTTP status of the last sign-in's answer; 0 when none came.
+    int httpStatus() const { return mHttpStatus; }
 
     // The form body for these credentials.
     static QByteArray requestBody(const QString& user, const QString& password);
@@ -35,8 +47,12 @@ signals:
 
 private slots:
     void authFinished();
+    void replyError(QNetworkReply::NetworkError code);
 
 private:
+    // Ends every request still out without a signal.
+    void dropPendingReplies();
+
     YouTubeService* mService;
     QString mUser;
     QString mPassword;
@@ -44,6 +60,10 @@ private:
     QString mAuthString;
     QString mErrorString;
     bool mAuthenticated = false;
+    int mHttpStatus = 0;
+    // The network layer's error of an answer with an error status, reported
+    // once the answer has been read.
+    QNetworkReply::NetworkError mHeldError = QNetworkReply::NoError;
     int mTimeoutMs;
     QNetworkAccessManager* mNetwork;
 };

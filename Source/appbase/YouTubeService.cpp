@@ -113,6 +113,23 @@ void YouTubeService::authenticate()
     mAuthenticator->authenticate();
 }
 
+int YouTubeService::authHttpStatus() const
+{
+    return mAuthenticator ? mAuthenticator->httpStatus() : 0;
+}
+
+void YouTubeService::cancelAuthentication()
+{
+    if (mAuthenticator)
+        mAuthenticator->cancel();
+}
+
+QNetworkReply::NetworkError YouTubeService::uploadErrorCode() const
+{
+    QMutexLocker lock(&mMutex);
+    return mUploadErrorCode;
+}
+
 bool YouTubeService::upload()
 {
     QString path;
@@ -129,6 +146,7 @@ bool YouTubeService::upload()
         mUploader = nullptr;
         serial = ++mUploadSerial;
         mLiveSerial = serial;
+        mUploadErrorCode = QNetworkReply::NoError;
         mUploadedVideoData = data;
         // The uploader left from an earlier upload is released by its own
         // thread; none of its signals passes any more.
@@ -156,8 +174,13 @@ bool YouTubeService::upload()
             emit uploadProgress(sent, total);
     });
     connect(uploader, &YouTubeUploader::networkError, this, [this, serial](QNetworkReply::NetworkError code) {
-        if (isLiveUpload(serial))
-            reportNetworkError(code);
+        if (!isLiveUpload(serial))
+            return;
+        {
+            QMutexLocker lock(&mMutex);
+            mUploadErrorCode = code;
+        }
+        reportNetworkError(code);
     });
 
     if (!uploader->upload()) {
@@ -248,16 +271,6 @@ bool YouTubeService::reportNetworkError(QNetworkReply::NetworkError code)
         return false; // the reply ends by itself
     default:
         return true;
-    }
-}
-
-void YouTubeService::networkError(QNetworkReply::NetworkError code)
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (reportNetworkError(code) && reply) {
-        // Its end still reaches the authenticator, which ends the sign-in.
-        reply->close();
-        reply->deleteLater();
     }
 }
 

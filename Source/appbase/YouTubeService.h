@@ -29,10 +29,13 @@ public:
     ~YouTubeService() override;
 
     void authenticate() override;
+    int authHttpStatus() const override;
+    void cancelAuthentication() override;
     bool upload() override;
     void cancelUpload() override;
     // The video data of the last upload started; empty before any.
     AbstractVideoData* getVideoData() override;
+    QNetworkReply::NetworkError uploadErrorCode() const override;
     void setCredentials(const QString& user, const QString& password) override;
     void setDeveloperKey(const QString& key) override;
     void setVideoParameters(const QString& videoFilePath, const AbstractVideoData& data) override;
@@ -51,13 +54,14 @@ public:
     // the site: every network-layer message except "Remote Content Error"
     // (a 4xx answer). "Unknown Error" counts among them: it stands for the
     // server failures (5xx) as well as for failures without any answer.
+    // For a sign-in whose answer carried an HTTP status, that status decides
+    // (authHttpStatus()), not the message.
     static bool isNoAnswerMessage(const QString& message);
     // Writes certificate errors to the log; they are never ignored, so the
     // request fails with "SSL Error".
     static void logSslErrors(const QList<QSslError>& errors);
 
 private slots:
-    void networkError(QNetworkReply::NetworkError code);
     void authError(QString text);
     void sslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
 
@@ -82,6 +86,7 @@ private:
     AbstractVideoData mVideoData;
     AbstractVideoData mUploadedVideoData;
     int mAuthTimeoutMs = kAuthTimeoutMs;
+    QNetworkReply::NetworkError mUploadErrorCode = QNetworkReply::NoError;
     bool mSignedIn = false;
     QString mToken;
 

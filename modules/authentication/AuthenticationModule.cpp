@@ -107,6 +107,8 @@ struct AuthenticationModule::ServiceLogin
     QString error; // the error the client reported
     bool waiting = false;
     bool over = false; // authOver came
+    bool cancelled = false; // the user cancelled the wait
+    QPointer<AbstractSharingService> client;
 };
 
 AuthenticationModule::AuthenticationModule(VModuleManager* manager, QWidget* parent, const QString& windowTitle)
@@ -291,16 +293,19 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
     if (!client)
         return kNoClient;
     ServiceLogin login;
+    login.client = client;
     if (mServiceClient)
         client->setCredentials(user->email(service), user->password(service));
 
     login.waiting = true;
+    mServiceSignInCancelled = false;
     // Connected before asking, so that an answer given at once is not lost.
     const QMetaObject::Connection over =
         connect(client, &AbstractSharingService::authOver, this, [this, &login] { directServiceAuthFinished(&login); });
     const QMetaObject::Connection failed = connect(
         client, &AbstractSharingService::error, this, [this, &login](QString text) { directServiceError(&login, text); });
     QPointer<AbstractSharingService> guard(client);
+    mServiceLogins.append(&login);
     client->authenticate();
 
     bool timedOut = false;
@@ -312,33 +317,60 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
     });
     // A client that goes ends the wait.
     connect(client, &QObject::destroyed, &login.loop, &QEventLoop::quit);
-    if (login.waiting) {
+    if (login.waiting && !login.cancelled) {
         bound.start(TravlenApplication::travlenComResponseTimeoutMs());
         login.loop.exec();
     }
+    mServiceLogins.removeAll(&login);
     disconnect(over);
     disconnect(failed);
     if (guard)
         disconnect(guard.data(), &QObject::destroyed, &login.loop, nullptr);
+    if (login.cancelled) {
+        // The user's cancel says nothing of the service or the connection.
+        QLOG_INFO() << "AuthenticationModule::doServiceAuthentication(): cancelled by the user.";
+        mServiceSignInCancelled = true;
+        return 1;
+    }
     if (timedOut) {
         QLOG_WARN() << "AuthenticationModule::doServiceAuthentication(): the video service did not answer in time.";
     }
     const bool answered = !timedOut && (login.over || !login.error.isEmpty());
+    const int status = guard ? guard->authHttpStatus() : 0;
     const SignInVerdict::Verdict_t verdict =
-        SignInVerdict::ofServiceAnswer(answered, login.error, guard && guard->isAuthenticated());
+        SignInVerdict::ofServiceAnswer(answered, status, login.error, guard && guard->isAuthenticated());
     SignInVerdict::record(verdict);
     switch (verdict) {
     case SignInVerdict::Accepted:
         return 0;
     case SignInVerdict::Refused:
+        QLOG_INFO() << "AuthenticationModule::doServiceAuthentication(): the video service refused the sign-in"
+                    << "(HTTP status" << status << ")" << login.error;
+        // As the own service's refusal: the refused password is not kept
+        // for the next attempt.
+        user->signOut(service);
         return login.over && login.error == QLatin1String(kNoLinkedYouTubeAccount) ? 2 : 1;
     case SignInVerdict::NoVerdict:
         QLOG_WARN() << "AuthenticationModule::doServiceAuthentication(): no verdict from the video service"
+                    << "(HTTP status" << status << ")"
                     << (login.error.isEmpty() ? QStringLiteral("(no token)") : login.error)
                     << "; the credentials are kept.";
         break;
     }
     return 1;
+}
+
+void AuthenticationModule::cancelServiceSignIn()
+{
+    for (ServiceLogin* login : qAsConst(mServiceLogins)) {
+        if (login->cancelled)
+            continue;
+        login->cancelled = true;
+        login->waiting = false;
+        if (login->client)
+            login->client->cancelAuthentication();
+        login->loop.quit();
+    }
 }
 
 void AuthenticationModule::directServiceAuthFinished(ServiceLogin* login)

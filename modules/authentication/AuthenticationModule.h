@@ -55,14 +55,23 @@ public:
     // The own-service login: 0 accepted, 1 otherwise; records the
     // connection state and signs the own account out on a refusal.
     int doEngineAuthentication(VUser* user);
-    // The direct-service login: 0 accepted, 1 rejected or no verdict, 2 no
-    // channel on the video service, 3 a service other than YouTube; records
-    // the connection state.
+    // The direct-service login: 0 accepted, 1 rejected, no verdict or
+    // cancelled, 2 no channel on the video service, 3 a service other than
+    // YouTube; records the connection state, except after a cancel.
     int doServiceAuthentication(VUser* user, const QString& service);
+    // Whether the last direct-service login ended by cancelServiceSignIn().
+    bool serviceSignInCancelled() const { return mServiceSignInCancelled; }
     // 0 when the user signed in (or up) in the dialog, 1 otherwise.
     int showTravlenSignInDialog(VUser* user, SignInDialogPage_t page, bool wait);
     int showSignInDialog(VUser* user, const QString& service, bool wait);
 
+public slots:
+    // Ends the direct-service logins under way: their requests are aborted
+    // and they end without a verdict, telling nothing of the connection.
+    // The video-service sign-in dialog's cancel comes here.
+    void cancelServiceSignIn();
+
+public:
     // --- test seams ---
     // Answers every sign-in from the credentials the account holds, asking
     // no service and showing no dialog: 0 with credentials, otherwise 3 when
@@ -98,4 +107,7 @@ private:
     bool mAnswerFromStoredCredentials = false;
     QPointer<AbstractSharingService> mServiceClient;
     int mCreatedDialogLifetimeMs = kCreatedDialogLifetimeMs;
+    // The direct-service logins waiting, innermost last.
+    QList<ServiceLogin*> mServiceLogins;
+    bool mServiceSignInCancelled = false;
 };

@@ -5,9 +5,22 @@
 
 namespace SignInVerdict
 {
+namespace
+{
+const int kRequestTimeout = 408;
+const int kTooManyRequests = 429;
+
+bool isSuccess(int httpStatus)
+{
+    return httpStatus >= 200 && httpStatus < 300;
+}
+} // namespace
+
 bool isJudgement(int httpStatus)
 {
-    return httpStatus >= 200 && httpStatus < 500 && (httpStatus < 300 || httpStatus >= 400);
+    if (httpStatus == kRequestTimeout || httpStatus == kTooManyRequests)
+        return false;
+    return isSuccess(httpStatus) || (httpStatus >= 400 && httpStatus < 500);
 }
 
 Verdict_t ofLoginStatus(int httpStatus)
@@ -17,10 +30,19 @@ Verdict_t ofLoginStatus(int httpStatus)
     return httpStatus == 200 ? Accepted : Refused;
 }
 
-Verdict_t ofServiceAnswer(bool answered, const QString& error, bool signedIn)
+Verdict_t ofServiceAnswer(bool answered, int httpStatus, const QString& error, bool signedIn)
 {
     if (!answered)
         return NoVerdict;
+    if (httpStatus != 0) {
+        if (!isJudgement(httpStatus))
+            return NoVerdict;
+        if (!isSuccess(httpStatus))
+            return Refused;
+        if (signedIn)
+            return Accepted;
+        return error.isEmpty() ? NoVerdict : Refused;
+    }
     if (!error.isEmpty())
         return YouTubeService::isNoAnswerMessage(error) ? NoVerdict : Refused;
     return signedIn ? Accepted : NoVerdict;

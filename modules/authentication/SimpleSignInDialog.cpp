@@ -5,11 +5,13 @@
 
 #include <DirectSharingService.h>
 #include <QsLog.h>
+#include <VBusyWait.h>
 #include <VModalResponder.h>
 
 #include <QApplication>
 
-SimpleSignInDialog::SimpleSignInDialog(QWidget* parent) : QDialog(parent), VSubView(SubViewSimpleSignIn)
+SimpleSignInDialog::SimpleSignInDialog(QWidget* parent)
+    : QDialog(parent), VSubView(SubViewSimpleSignIn), mBusyWait(new VBusyWait(this))
 {
     AuthenticationResources::init();
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
@@ -23,6 +25,16 @@ SimpleSignInDialog::SimpleSignInDialog(QWidget* parent) : QDialog(parent), VSubV
             &SimpleSignInDialog::handleSignInRegisterComplete);
     connect(mUi.mPrefsCancelButton, &QPushButton::clicked, this, &SimpleSignInDialog::dialogComplete);
     widget->mTravlenSignInButton->setDefault(true);
+    for (QWidget* action : {static_cast<QWidget*>(widget->mTravlenSignInButton),
+                            static_cast<QWidget*>(widget->mForgotPasswordLabel),
+                            static_cast<QWidget*>(widget->mGotoRegisterLabel)})
+        mBusyWait->addActionWidget(action);
+}
+
+void SimpleSignInDialog::done(int result)
+{
+    if (!mBusyWait->takeDone(result))
+        QDialog::done(result);
 }
 
 void SimpleSignInDialog::setService(const QString& name)

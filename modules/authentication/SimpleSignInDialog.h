@@ -7,10 +7,16 @@
 #include <QDialog>
 #include <QString>
 
+class VBusyWait;
+
 // The modal dialog around the video-service sign-in widget. The
 // authentication module opens it (or the one the main window keeps as its
 // sub-view of this kind) when a video service needs credentials, and reads
 // the result and the e-mail and password typed once it has closed.
+//
+// While the service checks the credentials the dialog is busy (VBusyWait):
+// Sign In and the links are off, and Cancel, Escape or the close control
+// abort the check and end the dialog with nothing signed in or kept.
 class SimpleSignInDialog : public QDialog, public VSubView
 {
     Q_OBJECT
@@ -40,6 +46,9 @@ public:
     int result() const { return mResult; }
 
     Ui_SimpleSignInDialog& ui() { return mUi; }
+    VBusyWait* busyWait() const { return mBusyWait; }
+
+    void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,6 +62,7 @@ private:
     void setSignInPageText();
 
     Ui_SimpleSignInDialog mUi;
+    VBusyWait* mBusyWait;
     QString mService;
     QString mUsername;
     QString mEmail;

@@ -3,6 +3,7 @@
 #include "UploadTask.h"
 #include "UploadTaskList.h"
 
+#include <AbstractSharingService.h>
 #include <DirectSharingService.h>
 #include <MovieInformationDialog.h>
 #include <TravlenApplication.h>
@@ -95,9 +96,24 @@ void UploadModule::ownCredentials(QString* id, QString* password) const
     *password = mUser ? mUser->password(QString()) : QString();
 }
 
+bool UploadModule::isSignedIn(const QString& service) const
+{
+    if (!mUser)
+        return false;
+    if (isOwnService(service))
+        return mUser->isSignedIn(QString());
+    if (!mUser->isSignedIn(service))
+        return false;
+    if (service != DirectSharingService::kYouTubeUploadService)
+        return true;
+    YouTubeSharingService* youTube = DirectSharingService::getYouTubeService(nullptr);
+    const AbstractSharingService* client = youTube ? youTube->mService : nullptr;
+    return client && client->isAuthenticated();
+}
+
 bool UploadModule::addMovie(VMovie* movie, const QString& path, const QString& service, bool copyMovie)
 {
-    if (!(mUser && mUser->isSignedIn(isOwnService(service) ? QString() : service)) && !authenticate(service, false))
+    if (!isSignedIn(service) && !authenticate(service, false))
         return false;
 
     if (!mUploadConfigLoaded) {
@@ -201,8 +217,7 @@ void UploadModule::runNextPendingTask()
 {
     const UploadTask* next = mTaskList->nextOpenTask(-1, false, false);
     const QString service = next ? next->serviceName() : QString();
-    const bool signedIn = mUser && mUser->isSignedIn(isOwnService(service) ? QString() : service);
-    if (signedIn || authenticate(service, false))
+    if (isSignedIn(service) || authenticate(service, false))
         mTaskList->runNextPendingTask(true);
 }
 
@@ -229,6 +244,13 @@ bool UploadModule::showStoryDetailForm(VMovie* movie)
 
 void UploadModule::onTaskAdded(UploadTask* task)
 {
+    // A retry ("Try uploading again") of a video-site upload signs in again
+    // when the sign-in it needs is gone (asking the user when the stored
+    // credentials fail), before the queue starts it.
+    if (task && task->retryCount() > 0 && !isOwnService(task->serviceName()) && !isSignedIn(task->serviceName())) {
+        QLOG_INFO() << "UploadModule: the retried upload needs a sign-in to" << task->serviceName();
+        authenticate(task->serviceName(), false);
+    }
     connect(task, &VBackgroundTask::progressStatusChanged, this, &UploadModule::onTaskProgressStatusChanged);
     connect(task, &VBackgroundTask::activeStatusChanged, this, &UploadModule::onTaskActiveStatusChanged);
     connect(task, &UploadTask::progressUpdate, this, &UploadModule::onProgressUpdate);

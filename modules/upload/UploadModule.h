@@ -61,6 +61,11 @@ public slots:
 
 private:
     static bool isOwnService(const QString& service);
+    // Whether uploads to the service can go out without a new sign-in: the
+    // account holds its credentials and, for a video site, the site's
+    // client holds a sign-in (a check that got no verdict, made offline,
+    // keeps the credentials but leaves the client signed out).
+    bool isSignedIn(const QString& service) const;
     // The proxy from the "proxy_*" settings, when they switch it on.
     void setProxyFromSettings();
     // The user's own-service id and password.

@@ -548,7 +548,12 @@ void UploadTask::directServiceServiceError(QString message)
     // The empty uploadOver that follows ends the task.
     if (ownsClientTransfer()) {
         QLOG_DEBUG() << "UploadTask: the video site reported:" << message;
-        setFailureCause(causeOfClientMessage(message));
+        // A 401 answer reads "Unknown Error" like many others: the client's
+        // code behind it names the sign-in.
+        const AbstractSharingService* client = youTubeClient();
+        const bool signInRefused =
+            client && client->uploadErrorCode() == QNetworkReply::AuthenticationRequiredError;
+        setFailureCause(signInRefused ? FailureSignInRefused : causeOfClientMessage(message));
     }
 }
 

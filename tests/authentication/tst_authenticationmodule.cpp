@@ -6,13 +6,19 @@
 #include "AuthTestFixture.h"
 
 #include <DirectSharingService.h>
+#include <MwDuringWait.h>
 #include <SignInWidget.h>
+#include <VBusyWait.h>
 #include <SimpleSignInWidget.h>
 #include <YouTubeService.h>
 #include <VStringUtils.h>
 
+#include <QMessageBox>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
+
+#include <memory>
 
 using AuthTest::ScriptedClient;
 
@@ -174,13 +180,16 @@ private slots:
     void noVerdictKeepsTheAccount_data()
     {
         QTest::addColumn<QByteArray>("usersUrl"); // empty: the fake
-        QTest::addColumn<int>("fault");           // 0 none, 1 silent, 2 closed, 3 status 503, 4 redirect
+        // 0 none, 1 silent, 2 closed, 3 redirect, else the status answered
+        QTest::addColumn<int>("fault");
         QTest::newRow("connection refused") << closedPortUrl("/v1/users/") << 0;
         QTest::newRow("unknown host") << QByteArray("http://no-such-host.invalid/v1/users/") << 0;
         QTest::newRow("closed without an answer") << QByteArray() << 2;
         QTest::newRow("silent") << QByteArray() << 1;
-        QTest::newRow("server failure (503)") << QByteArray() << 3;
-        QTest::newRow("redirect (a captive portal)") << QByteArray() << 4;
+        QTest::newRow("server failure (503)") << QByteArray() << 503;
+        QTest::newRow("redirect (a captive portal)") << QByteArray() << 3;
+        QTest::newRow("request time-out (408)") << QByteArray() << 408;
+        QTest::newRow("too many requests (429)") << QByteArray() << 429;
     }
     void noVerdictKeepsTheAccount()
     {
@@ -192,9 +201,9 @@ private slots:
         else if (fault == 2)
             mAuth.fake.setFault(loginPath, MwTest::HttpRoute::closeEarly());
         else if (fault == 3)
-            mAuth.fake.setFault(loginPath, MwTest::HttpRoute::text(503, "busy"));
-        else if (fault == 4)
             mAuth.fake.setFault(loginPath, MwTest::HttpRoute::redirect(302, "http://portal.example/login"));
+        else if (fault > 3)
+            mAuth.fake.setFault(loginPath, MwTest::HttpRoute::text(fault, "busy"));
         mAuth.signInOwnAccount();
         QVERIFY(mAuth.user()->savePreferences());
         QVERIFY(!usersUrl.isEmpty() || fault != 0);
@@ -367,6 +376,10 @@ private slots:
         // network layer's "Remote Content Error" first, and the module stops
         // at the first error whether or not the body's code arrived with it.
         QTest::newRow("no channel") << QByteArray("Error=NoLinkedYouTubeAccount\n") << 200 << 5 << false << true;
+        // With an error status the site's code arrives after the network
+        // layer's message, and decides.
+        QTest::newRow("no channel (403)") << QByteArray("Error=NoLinkedYouTubeAccount\n") << 403 << 5 << false
+                                          << true;
         QTest::newRow("refused") << QByteArray("Error=BadAuthentication\n") << 403 << 4 << false << true;
         QTest::newRow("silent") << QByteArray() << -1 << 4 << true << false;
         QTest::newRow("closed without an answer") << QByteArray() << -2 << 4 << true << false;
@@ -411,6 +424,150 @@ private slots:
         QCOMPARE(VApplication::haveInternet(), connection);
         auto* client = static_cast<YouTubeService*>(DirectSharingService::getYouTubeService(nullptr)->mService);
         QCOMPARE(client->isAuthenticated(), result == 0);
+    }
+
+    // The video site's answer statuses with stored credentials and a
+    // dialog allowed: every 4xx but 408 and 429 refuses (the service signs
+    // out, the dialog asks for the password); the others give no verdict
+    // (credentials kept, no dialog, no connection recorded).
+    void videoSiteStatuses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("refused");
+        const QByteArray refusal("Error=BadAuthentication\n");
+        for (int status : {400, 401, 403, 409, 410})
+            QTest::newRow(qPrintable(QStringLiteral("refused with %1").arg(status))) << status << refusal << true;
+        QTest::newRow("refused with 401, no body") << 401 << QByteArray() << true;
+        QTest::newRow("request time-out (408)") << 408 << refusal << false;
+        QTest::newRow("too many requests (429)") << 429 << QByteArray("Error=ServiceUnavailable\n") << false;
+        QTest::newRow("server failure (500)") << 500 << refusal << false;
+        QTest::newRow("server failure (503)") << 503 << QByteArray("Error=ServiceUnavailable\n") << false;
+        QTest::newRow("redirect (a captive portal)") << 302 << QByteArray("<html>portal</html>") << false;
+    }
+    void videoSiteStatuses()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, refused);
+        const QString youTube = QStringLiteral("YouTube");
+        if (status == 302)
+            mAuth.server().setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                                    MwTest::HttpRoute::redirect(302, "http://portal.example/login"));
+        else
+            mAuth.site.setClientLoginReply(body, status);
+        mAuth.user()->setCredentials(QString(), QString(), QStringLiteral("yt@example.org"),
+                                     QStringLiteral("yt-Secret-77"), youTube);
+        QVERIFY(mAuth.user()->savePreferences());
+        bool signedOutWhenShown = false;
+        mAuth.respond = [&](const VModalResponder::Request&) {
+            signedOutWhenShown = !mAuth.user()->haveCredentials(youTube);
+            return int(QDialog::Rejected);
+        };
+        mAuth.module->setServiceClient(nullptr);
+        const int result = mAuth.user()->signIn(youTube, true, false, SignInDialogPageSignIn, false, false);
+        mAuth.module->setServiceClient(&mAuth.client);
+        QCOMPARE(mAuth.site.clientLoginRequests().size(), 1);
+        QCOMPARE(result, refused ? 3 : 4);
+        QCOMPARE(mAuth.askedKinds(), refused ? QStringList{QStringLiteral("SimpleSignInDialog")} : QStringList());
+        QCOMPARE(signedOutWhenShown, refused);
+        QCOMPARE(VApplication::haveInternet(), refused);
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QCOMPARE(reread.password(youTube), refused ? QString() : QStringLiteral("yt-Secret-77"));
+        QCOMPARE(mAuth.user()->password(youTube), refused ? QString() : QStringLiteral("yt-Secret-77"));
+        // The site's answer was read: its error line reached the log.
+        if (body.startsWith("Error="))
+            QVERIFY(mAuth.capture.contains(QStringLiteral("[YouTube AUTH ERROR]: ")));
+    }
+
+    // Cancel, Escape or the close control while the video site checks what
+    // the user typed in the video-service dialog: the check is aborted and
+    // the sign-in ends as failed; nothing is signed in or stored, nothing
+    // is recorded about the connection and nothing shows afterwards, also
+    // when the site answers (accepting) after the cancel or never.
+    void videoDialogEndedDuringTheCheck_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("answersLate");
+        MwTest::addUserEndRows("the check, answered late", true);
+        MwTest::addUserEndRows("the check, never answered", false);
+    }
+    void videoDialogEndedDuringTheCheck()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, answersLate);
+        const QString youTube = QStringLiteral("YouTube");
+        mAuth.site.addAccount(QStringLiteral("late@example.org"), QStringLiteral("late-Pw-55"), QStringLiteral("tok-9"));
+        auto gates = std::make_shared<QSemaphore>();
+        auto letGo = std::make_shared<QSemaphore>();
+        if (answersLate)
+            mAuth.server().setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                                    MwTest::HttpRoute::handledBy([gates, letGo](const MwTest::RecordedRequest&) {
+                                        gates->release();
+                                        letGo->tryAcquire(1, 10000);
+                                        return MwTest::HttpRoute::text(200, "Auth=tok-9\nYouTubeUser=late\n");
+                                    }));
+        else
+            mAuth.site.setClientLoginSilent();
+        auto* client = static_cast<YouTubeService*>(DirectSharingService::getYouTubeService(nullptr)->mService);
+        QSignalSpy clientErrors(client, &AbstractSharingService::error);
+        QSignalSpy clientOvers(client, &AbstractSharingService::authOver);
+        QPointer<SimpleSignInDialog> shown;
+        bool acted = false;
+        bool signInOff = false;
+        bool linksOff = false;
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            shown = qobject_cast<SimpleSignInDialog*>(request.dialog);
+            if (!shown)
+                return int(QMessageBox::Ok);
+            SimpleSignInWidget* widget = shown->ui().mSignInRegisterWidget;
+            shown->show();
+            widget->mSignInEmailEdit->setText(QStringLiteral("late@example.org"));
+            widget->mSignInPasswordEdit->setText(QStringLiteral("late-Pw-55"));
+            MwTest::DuringWait during([&] { return mAuth.site.clientLoginRequests().size() == 1 || gates->available() > 0; },
+                                      [&] {
+                                          signInOff = !widget->mTravlenSignInButton->isEnabled();
+                                          linksOff = !widget->mForgotPasswordLabel->isEnabled()
+                                                     && !widget->mGotoRegisterLabel->isEnabled();
+                                          MwTest::endByUser(shown, shown->ui().mPrefsCancelButton, how);
+                                          letGo->release();
+                                      });
+            widget->mTravlenSignInButton->click();
+            acted = during.acted();
+            return shown ? shown->QDialog::result() : int(QDialog::Rejected);
+        };
+        mAuth.module->setServiceClient(nullptr);
+        const int result = mAuth.module->signInToService(mAuth.user(), youTube, true, false, false);
+        mAuth.module->setServiceClient(&mAuth.client);
+        QCOMPARE(result, 3);
+        QVERIFY(acted);
+        QVERIFY(signInOff);
+        QVERIFY(linksOff);
+        QVERIFY(shown);
+        QVERIFY(!shown->isVisible());
+        QCOMPARE(shown->QDialog::result(), int(QDialog::Rejected));
+        QCOMPARE(shown->result(), 4);
+        // Nothing shown after the dialog, nothing signed in or stored.
+        QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("SimpleSignInDialog")});
+        QVERIFY(!mAuth.user()->haveCredentials(youTube));
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QVERIFY(!reread.haveCredentials(youTube));
+        QCOMPARE(mAuth.window->titleRefreshes, 0);
+        QVERIFY(VApplication::haveInternet());
+        // The request was aborted: the client tells of no answer and stays
+        // signed out.
+        QVERIFY(!client->isAuthenticated());
+        QCOMPARE(client->authHttpStatus(), 0);
+        QCOMPARE(clientErrors.size(), 0);
+        QCOMPARE(clientOvers.size(), 0);
+        // Ready again for the next opening.
+        QVERIFY(shown->ui().mSignInRegisterWidget->mTravlenSignInButton->isEnabled());
+        QVERIFY(!shown->busyWait()->isBusy());
+        shown->show();
+        QVERIFY(!shown->busyWait()->isCancelled());
+        shown->hide();
     }
 
     void videoServiceWithoutLogin_data()

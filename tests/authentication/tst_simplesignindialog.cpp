@@ -36,9 +36,12 @@ public:
         askedService = service;
         askedEmail = user->email(service);
         dialogAllowed = showDialog;
+        if (dropsConnection)
+            VApplication::setHaveInternet(false);
         return answer;
     }
     int answer = 0;
+    bool dropsConnection = false; // the answer is no verdict: no connection
     int calls = 0;
     QString askedService;
     QString askedEmail;
@@ -245,6 +248,38 @@ private slots:
         QCOMPARE(widget.mSignInSpinnerWidget->isSpinning(), text.isEmpty());
         QVERIFY(widget.mTravlenSignInButton->isEnabled());
         QVERIFY(mBoxes.isEmpty());
+    }
+
+    // The account's credentials for the service change only on the
+    // service's verdict: a sign-in without one leaves those it held.
+    void theAccountChangesOnlyOnAVerdict_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("dropsConnection");
+        QTest::addColumn<QString>("password"); // what the account holds afterwards
+        QTest::newRow("accepted") << 0 << false << "typed-Pw-2";
+        QTest::newRow("refused") << 4 << false << "";
+        QTest::newRow("no verdict") << 4 << true << "held-Pw-1";
+    }
+    void theAccountChangesOnlyOnAVerdict()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, dropsConnection);
+        QFETCH(QString, password);
+        const QString youTube = QStringLiteral("YouTube");
+        user()->setCredentials(QString(), QString(), QStringLiteral("held@example.org"), QStringLiteral("held-Pw-1"),
+                               youTube);
+        QVERIFY(user()->savePreferences());
+        mSignIn.answer = answer;
+        mSignIn.dropsConnection = dropsConnection;
+        SimpleSignInWidget widget;
+        widget.setService(youTube);
+        signIn(&widget, QStringLiteral("typed@example.org"), QStringLiteral("typed-Pw-2"));
+        QCOMPARE(mSignIn.askedEmail, QStringLiteral("typed@example.org"));
+        QCOMPARE(user()->password(youTube), password);
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QCOMPARE(reread.password(youTube), password);
     }
 
     // An address of more than 40 characters reaches the sign-in whole.

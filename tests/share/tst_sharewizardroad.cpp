@@ -20,11 +20,14 @@
 #include <AbstractSharingService.h>
 #include <DirectSharingService.h>
 #include <ImportTaskModel.h>
+#include <MirrowscapeApplication.h>
 #include <ImportTaskView.h>
 #include <PlayerView.h>
 #include <QtFacebookLogin.h>
 #include <VBusyWait.h>
 #include <ShareClipSuggestionDialog.h>
+#include <SimpleSignInDialog.h>
+#include <SimpleSignInWidget.h>
 #include <UploadDialog.h>
 #include <UploadListItemWidget.h>
 #include <UploadListWidget.h>
@@ -33,11 +36,13 @@
 #include <YouTubeService.h>
 #include <VEventList.h>
 #include <VMovieList.h>
+#include <VUser.h>
 
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSemaphore>
 
 using namespace ShareTest;
 
@@ -188,6 +193,10 @@ struct Road
             wizard->hide();
             return result;
         }
+        if (auto* videoSignIn = qobject_cast<SimpleSignInDialog*>(request.dialog)) {
+            asked << QStringLiteral("video sign-in");
+            return signInToVideoSite ? signInToVideoSite(videoSignIn) : int(QDialog::Rejected);
+        }
         asked << QStringLiteral("box: ") + (request.text.isEmpty() ? request.title : request.text);
         return int(QMessageBox::Ok);
     }
@@ -207,6 +216,8 @@ struct Road
     bool clipVideo = false;
     bool finishWizard = true;
     std::function<void(const Wizard&)> fillWizard;
+    // Answers the video site's sign-in dialog; none: it is cancelled.
+    std::function<int(SimpleSignInDialog*)> signInToVideoSite;
 };
 } // namespace
 
@@ -414,6 +425,68 @@ private slots:
         std::unique_ptr<VMovie> reopened = openMovie(movie->path());
         QVERIFY(reopened);
         QCOMPARE(reopened->name(), QStringLiteral("Chartreuse"));
+    }
+
+    // Cancel, Escape or close while the video site checks the credentials
+    // typed in its sign-in dialog: the share goes no further, nothing is
+    // stored or queued and no box follows, also when the site answers
+    // (accepting) after the cancel.
+    void cancelDuringTheVideoSiteSignIn_data()
+    {
+        QTest::addColumn<int>("how");
+        MwTest::addUserEndRows("the video-site sign-in");
+    }
+    void cancelDuringTheVideoSiteSignIn()
+    {
+        QFETCH(int, how);
+        InternetScope internet(true);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Galibier"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        road.window->authentication.setAnswerFromStoredCredentials(false);
+        road.window->user.signOut(QStringLiteral("YouTube"));
+        // The dialog's widget checks what is typed on the application's
+        // account, through the window's sign-in module.
+        VUser* account = mirrowscapeApp->user();
+        account->signOut(QStringLiteral("YouTube"));
+        VAccountSignIn* accountSignIn = account->authenticationModule();
+        account->setAuthenticationModule(&road.window->authentication);
+        const QString typedPassword = QStringLiteral("typed-pw-77");
+        road.site.addAccount(QString::fromLatin1(kEmail), typedPassword, QStringLiteral("yt-token-1"));
+        auto arrived = std::make_shared<QSemaphore>();
+        auto letGo = std::make_shared<QSemaphore>();
+        road.web.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                          MwTest::HttpRoute::handledBy([arrived, letGo](const MwTest::RecordedRequest&) {
+                              arrived->release();
+                              letGo->tryAcquire(1, 10000);
+                              return MwTest::HttpRoute::text(200, "Auth=yt-token-1\nYouTubeUser=rider\n");
+                          }));
+        bool acted = false;
+        road.signInToVideoSite = [&](SimpleSignInDialog* dialog) {
+            SimpleSignInWidget* widget = dialog->ui().mSignInRegisterWidget;
+            dialog->show();
+            widget->mSignInEmailEdit->setText(QString::fromLatin1(kEmail));
+            widget->mSignInPasswordEdit->setText(typedPassword);
+            MwTest::DuringWait during([&] { return arrived->available() > 0; },
+                                      [&] {
+                                          MwTest::endByUser(dialog, dialog->ui().mPrefsCancelButton, how);
+                                          letGo->release();
+                                      });
+            widget->mTravlenSignInButton->click();
+            acted = during.acted();
+            return dialog->QDialog::result();
+        };
+        road.shareFromFileMenu(movie);
+        account->setAuthenticationModule(accountSignIn);
+        QVERIFY(acted);
+        QCOMPARE(road.asked, QStringList{"video sign-in"});
+        QVERIFY(!road.window->user.haveCredentials(QStringLiteral("YouTube")));
+        QVERIFY(!account->haveCredentials(QStringLiteral("YouTube")));
+        QVERIFY(road.window->queuedPaths().isEmpty());
+        QVERIFY(!road.window->window->haveSubView(SubViewShareWizard));
+        QVERIFY(VApplication::haveInternet());
     }
 
     void clipSuggestion_data()

@@ -59,6 +59,13 @@ private slots:
         QTest::newRow("token") << 200 << QByteArray("Auth=c\nYouTubeUser=rider\n") << QStringList() << true << "c";
         QTest::newRow("refused") << 403 << QByteArray("Error=BadAuthentication\nUrl=http://x.example/\n")
                                  << QStringList{"Remote Content Error", "BadAuthentication"} << false << "";
+        // Other refusals: the status's message first, then the body's code.
+        for (int status : {400, 401, 409, 410})
+            QTest::newRow(qPrintable(QStringLiteral("refused with %1").arg(status)))
+                << status << QByteArray("Error=BadAuthentication\n")
+                << QStringList{"Unknown Error", "BadAuthentication"} << false << "";
+        QTest::newRow("server failure") << 503 << QByteArray("Error=ServiceUnavailable\n")
+                                        << QStringList{"Unknown Error", "ServiceUnavailable"} << false << "";
         QTest::newRow("refused with status 200") << 200 << QByteArray("Error=BadAuthentication\nInfo=more\n")
                                                  << QStringList{"BadAuthentication"} << false << "";
         QTest::newRow("token and error") << 200 << QByteArray("Auth=tok\nError=ServiceUnavailable\n")
@@ -90,6 +97,7 @@ private slots:
         QCOMPARE(outcome.authOvers, 1);
         QCOMPARE(service.isAuthenticated(), signedIn);
         QCOMPARE(service.getAuthString(), token);
+        QCOMPARE(service.authHttpStatus(), status);
     }
 
     void requestCarriesEncodedCredentials()
@@ -157,6 +165,7 @@ private slots:
         QCOMPARE(outcome.errors, QStringList{"Operation Aborted"});
         QCOMPARE(outcome.authOvers, 1);
         QVERIFY(!service.isAuthenticated());
+        QCOMPARE(service.authHttpStatus(), 0);
     }
 
     void networkFailures()

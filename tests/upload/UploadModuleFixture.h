@@ -78,6 +78,25 @@ private:
     }
 };
 
+// Sign-ins to the video site through the program's own client, with the
+// account's credentials for it; the own service is never asked.
+class ClientSignIn : public VAccountSignIn
+{
+public:
+    QStringList asked;
+
+    int signIn(VUser*, bool, bool, SignInDialogPage_t, bool) override { return 4; }
+    int signInToService(VUser* user, const QString& service, bool, bool, bool) override
+    {
+        asked << service;
+        YouTubeService* client = TaskFixture::client();
+        client->setCredentials(user->email(service), user->password(service));
+        QSignalSpy over(client, &AbstractSharingService::authOver);
+        client->authenticate();
+        return over.wait(20000) && client->isAuthenticated() ? 0 : 4;
+    }
+};
+
 // The settings lines of the finish ping and the log upload.
 inline QByteArray reportSettings(const MwTest::TestServer& server)
 {

@@ -369,6 +369,49 @@ private slots:
         QCOMPARE(sharePings(), 1);
     }
 
+    // "Try uploading again" after a sign-in check made while offline: the
+    // account kept its credentials but the site's client holds no sign-in.
+    // The retry signs in again and sends its request.
+    void aRetryAfterAnOfflineCheckSignsInAndSends()
+    {
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        ClientSignIn clientSignIn;
+        scope.user.setAuthenticationModule(&clientSignIn);
+        UploadTaskList* list = module.taskList();
+        YouTubeService* client = TaskFixture::client();
+        const QString youTube = DirectSharingService::kYouTubeUploadService;
+
+        // An upload the site failed.
+        f.site.setUploadReply(500, "<errors/>");
+        auto movie = f.movie(QStringLiteral("retried.mp4"));
+        QVERIFY(module.addMovie(movie.get(), movie->path(), youTube, true));
+        QCOMPARE(list->size(), 1);
+        UploadTask* failed = list->at(0);
+        QVERIFY(TaskFixture::waitForProgress(failed, VBackgroundTask::ProgressFinished));
+        QCOMPARE(failed->uploadResult(), UploadTask::UploadResultFailed);
+        f.site.setUploadAnswerByDefault();
+
+        // A sign-in check that gets no answer.
+        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                          MwTest::HttpRoute::closeEarly());
+        QSignalSpy over(client, &AbstractSharingService::authOver);
+        client->authenticate();
+        QVERIFY(over.wait(20000));
+        QVERIFY(!client->isAuthenticated());
+        f.site.setClientLoginByAccount();
+        QVERIFY(scope.user.isSignedIn(youTube));
+
+        const int uploadsBefore = f.site.uploadRequests().size();
+        UploadTask* fresh = list->retry(failed, nullptr);
+        QVERIFY(fresh);
+        QVERIFY(TaskFixture::waitForProgress(fresh, VBackgroundTask::ProgressFinished));
+        QCOMPARE(clientSignIn.asked, QStringList{youTube});
+        QCOMPARE(fresh->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(f.site.uploadRequests().size(), uploadsBefore + 1);
+        QVERIFY(client->isAuthenticated());
+    }
+
     // --- quitting ---
 
     void quittingAsksOnlyWithOpenUploads()

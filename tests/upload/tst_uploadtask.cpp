@@ -263,7 +263,9 @@ private slots:
                                       << int(UploadTask::FailureServiceRefused);
         QTest::newRow("sign-in refused by the site") << 401 << QByteArray("<errors/>")
                                                      << int(UploadTask::UploadResultFailed)
-                                                     << int(UploadTask::FailureServiceRefused);
+                                                     << int(UploadTask::FailureSignInRefused);
+        QTest::newRow("site forbids") << 403 << QByteArray("<errors/>") << int(UploadTask::UploadResultFailed)
+                                      << int(UploadTask::FailureServiceRefused);
         QTest::newRow("answer names no video") << 201 << QByteArray("<html>busy</html>")
                                                << int(UploadTask::UploadResultFailed)
                                                << int(UploadTask::FailureServiceRefused);
