@@ -626,12 +626,12 @@ private slots:
         QCOMPARE(mEngine->storedFile(retry->storyId()), fileBytes(path));
     }
 
-private:
-    // One stalled upload: true when it waited for the network and then
-    // completed with the whole file stored.
-    bool stalledUploadCompletes()
+    // The storage stops reading a few KB into the first chunk: the PUT,
+    // whose send buffer is bounded, reports no progress for the stall
+    // bound, and the task waits for the network; the storage then takes
+    // every chunk.
+    void stalledStorageWaitsForTheNetwork()
     {
-        init();
         UploadConfig c = config(400000);
         c.serverResponseTimeoutMs = 2000;
         mEngine->setStorageStopsReadingAfter(64 * 1024);
@@ -655,23 +655,11 @@ private:
             },
             Qt::DirectConnection);
         list.add(task);
-        if (!waitForEnd(task))
-            return false;
-        if (sawStall.loadAcquire() != 1 || task->uploadResult() != UploadTask::UploadResultSuccess) {
-            qWarning("stalled upload: stall seen %d, result %d", sawStall.loadAcquire(), int(task->uploadResult()));
-            return false;
-        }
-        return mCapture->contains(QStringLiteral("timeout of 2 seconds reached!"))
-               && mEngine->storedFile(task->storyId()) == fileBytes(path);
-    }
-
-private slots:
-    // The stall is made of real socket buffers and a 2 s bound; on a machine
-    // loaded by the whole suite one run may miss it, so a second run is
-    // allowed. A broken wait fails both.
-    void stalledStorageWaitsForTheNetwork()
-    {
-        QVERIFY(stalledUploadCompletes() || stalledUploadCompletes());
+        QVERIFY(waitForEnd(task));
+        QVERIFY(sawStall.loadAcquire() == 1);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QVERIFY(mCapture->contains(QStringLiteral("timeout of 2 seconds reached!")));
+        QCOMPARE(mEngine->storedFile(task->storyId()), fileBytes(path));
         // The probe was asked.
         bool probed = false;
         for (const MwTest::RecordedRequest& request : mServer.requests())
