@@ -689,6 +689,39 @@ private slots:
         QCOMPARE(task->progressStatus(), 4);
     }
 
+    // A delete drops what the system still holds of the chunk: the storage,
+    // stopped short of the chunk's end and then reading on, never gets it
+    // whole.
+    void aDeletedChunkNeverArrivesWhole()
+    {
+        UploadConfig c = config();
+        c.serverResponseTimeoutMs = 600000;
+        // The last 320 KB stay with the client and the system: fewer than its
+        // bounded send buffer holds, more than the storage's side takes.
+        mEngine->setStorageStopsReadingAfter(kMiB - 320 * 1024);
+        const QString path = writeFile(QStringLiteral("deleted.mp4"), 3 * kMiB);
+        UploadTaskList list(c);
+        UploadTask* task = newTask(list, path, c);
+        QAtomicInteger<qint64> handedOver(0);
+        connect(
+            task, &UploadTask::progressUpdate, task, [&](UploadTask*, qint64 bytes) { handedOver = bytes; },
+            Qt::DirectConnection);
+        list.add(task);
+        // Every byte of the first chunk has been handed to the system.
+        QVERIFY(QTest::qWaitFor([&]() { return handedOver.loadAcquire() == kMiB; }, 20000));
+        QPointer<UploadTask> guard(task);
+        list.deleteTask(task, true);
+        QVERIFY(QTest::qWaitFor([guard]() { return !guard || guard->isFinished(); }, 3000));
+
+        mEngine->enableStorage();
+        mServer.resumeReading();
+        QVERIFY(QTest::qWaitFor([this]() { return mServer.connectionCount() == 0; }, 20000));
+        const QList<MwTest::RecordedRequest> puts = mEngine->storageRequests();
+        QVERIFY(!puts.isEmpty());
+        for (const MwTest::RecordedRequest& put : puts)
+            QVERIFY(put.bodySize < kMiB);
+    }
+
     void deleteDuringTheNodePauseReturnsAtOnce()
     {
         mEngine->enqueueFor("createNode",
