@@ -8,6 +8,8 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace
 {
 // Body bytes read at once, and the most queued on the socket: few large
@@ -20,14 +22,29 @@ const qint64 kProgressIntervalMs = 50;
 const qint64 kAnswerPieceBytes = 64 * 1024;
 } // namespace
 
+const int StreamingHttpPost::kSendBufferBytes;
+
 StreamingHttpPost::StreamingHttpPost(QObject* parent) : QObject(parent) {}
 
 StreamingHttpPost::~StreamingHttpPost()
 {
-    if (mSocket) {
-        disconnect(mSocket, nullptr, this, nullptr);
-        mSocket->abort();
+    resetConnection();
+}
+
+void StreamingHttpPost::resetConnection()
+{
+    if (!mSocket)
+        return;
+    disconnect(mSocket, nullptr, this, nullptr);
+    // Closed with a reset: what the system still holds of the body is
+    // dropped, so a request that ends before its body has gone out never
+    // reaches the server whole.
+    const qintptr descriptor = mSocket->socketDescriptor();
+    if (descriptor >= 0) {
+        const linger reset{1, 0};
+        ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     }
+    mSocket->abort();
 }
 
 QNetworkReply::NetworkError StreamingHttpPost::statusError(int status)
@@ -106,11 +123,20 @@ void StreamingHttpPost::onConnected()
     if (mUrl.hasQuery())
         target += '?' + mUrl.query(QUrl::FullyEncoded).toLatin1();
 
-    QByteArray head = "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    bool ownHost = false;
+    for (const auto& header : qAsConst(mHeaders))
+        ownHost = ownHost || header.first.compare("Host", Qt::CaseInsensitive) == 0;
+    QByteArray head = mMethod + ' ' + target + " HTTP/1.1\r\n";
+    if (!ownHost)
+        head += "Host: " + host + "\r\n";
     for (const auto& header : qAsConst(mHeaders))
         head += header.first + ": " + header.second + "\r\n";
     head += "\r\n";
     mHeadBytes = head.size();
+    // The bytes the system takes ahead of the server stay few: progress
+    // follows what the server has received, and an abort leaves little
+    // behind.
+    mSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
     mSocket->write(head);
     sendBody();
 }
@@ -370,10 +396,7 @@ void StreamingHttpPost::fail(QNetworkReply::NetworkError code)
     mError = code;
     mAnswerBody.clear();
     mState = State::Finished;
-    if (mSocket) {
-        disconnect(mSocket, nullptr, this, nullptr);
-        mSocket->abort();
-    }
+    resetConnection();
     emit errorOccurred(code);
     emit finished();
 }
@@ -381,10 +404,7 @@ void StreamingHttpPost::fail(QNetworkReply::NetworkError code)
 void StreamingHttpPost::finish()
 {
     mState = State::Finished;
-    if (mSocket) {
-        disconnect(mSocket, nullptr, this, nullptr);
-        mSocket->abort();
-    }
+    resetConnection();
     const QNetworkReply::NetworkError code = statusError(mStatus);
     if (code != QNetworkReply::NoError) {
         mError = code;

@@ -12,14 +12,21 @@
 class QIODevice;
 class QTcpSocket;
 
-// One HTTP/1.1 POST whose body streams from a random-access device, over
-// its own TCP or TLS connection, on the thread that owns it.
+// One HTTP/1.1 POST (or another method with a body, setMethod()) whose body
+// streams from a random-access device, over its own TCP or TLS connection,
+// on the thread that owns it.
 //
 // It exists for large uploads: the network access manager hands an upload
 // body from the owning thread to its HTTP thread 16 KiB at a time, two
 // thread hand-overs per piece, which caps a streamed upload far below what
 // the connection carries. Here the body goes straight from the device to the
 // socket in large pieces, with at most a few MiB queued.
+//
+// The system's send buffer of the connection is bounded (kSendBufferBytes),
+// so the bytes reported sent are at most that far ahead of what the server
+// has received. A request that ends early (abort(), a failure, deletion)
+// resets the connection: body bytes still waiting in the system are dropped,
+// never delivered after the request has ended.
 //
 // It reports like a network reply: uploadProgress() as the body goes out
 // (at most every 50 ms, and at its end),
@@ -38,9 +45,12 @@ public:
     explicit StreamingHttpPost(QObject* parent = nullptr);
     ~StreamingHttpPost() override;
 
-    // Starts the request: "POST", the URL's path and query, "Host", then the
-    // headers in their order, then the body's size() bytes read from body
-    // (open, positioned at 0; not owned; it must outlive the request).
+    // The request's method; "POST" unless set before start().
+    void setMethod(const QByteArray& method) { mMethod = method; }
+    // Starts the request: the method, the URL's path and query, "Host" (from
+    // the URL unless the headers hold one), then the headers in their
+    // order, then the body's size() bytes read from body (open, positioned
+    // at 0; not owned; it must outlive the request).
     void start(const QUrl& url, const HeaderList& headers, QIODevice* body);
     // Ends a running request with OperationCanceledError, then finished().
     void abort();
@@ -57,6 +67,9 @@ public:
     // The longest answer head, and the longest chunk-size line, accepted.
     static const int kMaxHeadBytes = 64 * 1024;
     static const int kMaxChunkLineBytes = 1024;
+    // The send buffer asked of the system for the connection (Linux keeps
+    // twice that for its own bookkeeping).
+    static const int kSendBufferBytes = 256 * 1024;
 
     // The error code the network layer gives an HTTP status (NoError below 400).
     static QNetworkReply::NetworkError statusError(int status);
@@ -88,8 +101,11 @@ private:
     void failTooLarge();
     void fail(QNetworkReply::NetworkError code);
     void finish();
+    // Drops the connection at once, with a reset.
+    void resetConnection();
 
     State mState = State::Idle;
+    QByteArray mMethod = "POST";
     QUrl mUrl;
     HeaderList mHeaders;
     QIODevice* mBody = nullptr;

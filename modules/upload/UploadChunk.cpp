@@ -5,16 +5,16 @@
 #include "PexaruApiV2.h"
 #include "UploadTask.h"
 
+#include <StreamingHttpPost.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
 
 #include <QsLog.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
@@ -54,8 +54,9 @@ UploadChunk::UploadChunk(const UploadConfig* config, pexaru::PexaruApiV2* api, c
 UploadChunk::~UploadChunk()
 {
     mServerResponseTimer.stop();
-    delete mReply; // before the buffer it reads from
-    mReply = nullptr;
+    delete mPut; // before the buffer it reads from
+    mPut = nullptr;
+    mBody.reset();
     mChunkBuffer.reset();
     delete mUploadInfo.userName;
     delete mUploadInfo.password;
@@ -241,7 +242,6 @@ bool UploadChunk::getS3Connection()
     QLOG_TRACE() << qPrintable(QStringLiteral("Calling getS3Connection(%1, %2, %3, %4)")
                                    .arg(text(mUploadInfo.uri), QStringLiteral("XXXXXX"), text(mUploadInfo.contentType),
                                         text(mUploadInfo.timestamp)));
-    mNetworkManager = new QNetworkAccessManager(this);
     const QUrl url(text(mUploadInfo.uri));
     mRequest.reset(new QNetworkRequest(url));
     QString host = VAppSettings::applicationValue(QLatin1String(kStorageHostKey)).toString();
@@ -285,14 +285,19 @@ bool UploadChunk::sendData()
     }
     QLOG_TRACE() << "UploadChunk::sendData(): Calling uploadChunk() with URL:" << qPrintable(text(mUploadInfo.uri));
     mRequest->setHeader(QNetworkRequest::ContentLengthHeader, QByteArray::number(mCurrentChunkSize));
-    mRequest->setRawHeader("Accept-Encoding", QByteArray());
-    mRequest->setRawHeader("Accept-Language", QByteArray());
+    StreamingHttpPost::HeaderList headers;
+    for (const QByteArray& name : mRequest->rawHeaderList())
+        headers.append(qMakePair(name, mRequest->rawHeader(name)));
 
-    // The body wraps the buffer without a copy; the reply goes first.
-    const QByteArray body = QByteArray::fromRawData(mChunkBuffer.get(), static_cast<int>(mCurrentChunkSize));
-    mReply = mNetworkManager->put(*mRequest, body);
-    connect(mReply, &QNetworkReply::finished, &mEventLoop, &QEventLoop::quit);
-    connect(mReply, &QNetworkReply::uploadProgress, this, &UploadChunk::onUploadProgress);
+    // The body wraps the buffer without a copy; the request goes first.
+    mBody.reset(new QBuffer);
+    mBody->setData(QByteArray::fromRawData(mChunkBuffer.get(), static_cast<int>(mCurrentChunkSize)));
+    mBody->open(QIODevice::ReadOnly);
+    mPut = new StreamingHttpPost(this);
+    mPut->setMethod("PUT");
+    connect(mPut, &StreamingHttpPost::finished, &mEventLoop, &QEventLoop::quit);
+    connect(mPut, &StreamingHttpPost::uploadProgress, this, &UploadChunk::onUploadProgress);
+    mPut->start(mRequest->url(), headers, mBody.get());
 
     int timeoutMs = static_cast<int>(mConfig->chunkUploadTimeoutMs);
     if (UploadTask::hookValue("mockfail-TimingOutChunkNo", -1) == mChunkIndex && mRetryIndex < 1) {
@@ -307,20 +312,20 @@ bool UploadChunk::sendData()
             Qt::UniqueConnection);
     transferTimer.start(timeoutMs);
     mServerResponseTimer.start(1000);
-    if (mReply->isRunning())
+    if (mPut->isRunning())
         mEventLoop.exec();
     mServerResponseTimer.stop();
 
-    const bool timedOut = transferTimer.isActive() ? false : mReply->isRunning();
+    const bool timedOut = transferTimer.isActive() ? false : mPut->isRunning();
     transferTimer.stop();
     if (timedOut) {
         QLOG_WARN() << "UploadChunk::sendData(): request timed out.";
         setResult(UploadTask::UploadResultTimeout);
-    } else if ((mLatestNetworkError = mReply->error()) != QNetworkReply::NoError) {
+    } else if ((mLatestNetworkError = mPut->error()) != QNetworkReply::NoError) {
         QLOG_WARN() << "uploadChunk(): received network error#" << mLatestNetworkError;
         // An answer with an error status is a refusal; anything else kept
         // the chunk from arriving.
-        if (mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        if (mPut->statusCode() > 0)
             setCause(UploadTask::FailureServiceRefused);
         else if (mLatestNetworkError == QNetworkReply::TimeoutError)
             setCause(UploadTask::FailureTimeout);
@@ -328,14 +333,13 @@ bool UploadChunk::sendData()
             setCause(UploadTask::FailureNoConnection);
         setResult(UploadTask::UploadResultNetworkError);
     } else {
-        bool isNumber = false;
-        const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&isNumber);
-        if (!isNumber) {
+        const int status = mPut->statusCode();
+        if (status <= 0) {
             QLOG_WARN() << "UploadChunk::sendData(): failed to obtain HTTP response code";
             setResult(UploadTask::UploadResultNetworkError);
         } else if (status < 200 || status > 299) {
             QLOG_WARN() << "UploadChunk::sendData(): received HTTP error response code:" << status;
-            QLOG_WARN() << "UploadChunk::sendData(): Response content:" << mReply->readAll();
+            QLOG_WARN() << "UploadChunk::sendData(): Response content:" << mPut->readAll();
             setCause(UploadTask::FailureServiceRefused);
             setResult(UploadTask::UploadResultNetworkError);
         } else {
@@ -343,8 +347,9 @@ bool UploadChunk::sendData()
             mUploadedBytesCount = mCurrentChunkSize;
         }
     }
-    delete mReply; // aborts a transfer still running
-    mReply = nullptr;
+    delete mPut; // resets a transfer still running
+    mPut = nullptr;
+    mBody.reset();
     mChunkBuffer.reset();
     if (mResult == UploadTask::UploadResultNetworkError || mResult == UploadTask::UploadResultTimeout)
         return false;
@@ -357,8 +362,8 @@ void UploadChunk::onUploadProgress(qint64 bytesSent, qint64)
 {
     mLastProgressTime.start();
     if (didTaskStop()) {
-        if (mReply)
-            mReply->abort();
+        if (mPut)
+            mPut->abort();
         return;
     }
     emit uploadProgress(bytesSent);
@@ -366,18 +371,18 @@ void UploadChunk::onUploadProgress(qint64 bytesSent, qint64)
 
 void UploadChunk::onServerResponseTimer()
 {
-    if (!mReply || !mReply->isRunning())
+    if (!mPut || !mPut->isRunning())
         return;
     // An abort also ends a transfer that reports no progress.
     if (mTask->isCanceled()) {
-        mReply->abort();
+        mPut->abort();
         return;
     }
     if (mLastProgressTime.elapsed() <= mConfig->serverResponseTimeoutMs)
         return;
     QLOG_WARN() << qPrintable(QStringLiteral("UploadChunk::onTimeoutTimer(): timeout of %1 seconds reached!")
                                   .arg(mConfig->serverResponseTimeoutMs / 1000));
-    mReply->abort();
+    mPut->abort();
     mTask->setActiveStatus(VBackgroundTask::ActiveWaitingForNetwork);
 }
 

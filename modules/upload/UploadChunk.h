@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QBuffer;
 class QNetworkRequest;
 class QUrl;
+class StreamingHttpPost;
 
 namespace hessian
 {
@@ -95,9 +95,12 @@ private:
 
     UploadTask* mTask;
     const UploadConfig* mConfig;
-    QNetworkAccessManager* mNetworkManager = nullptr;
     std::unique_ptr<QNetworkRequest> mRequest;
-    QNetworkReply* mReply = nullptr;
+    // The PUT while it is under way, over its own connection: its send
+    // buffer is bounded, so the progress it reports follows what the
+    // storage has received, and ending it early resets the connection.
+    StreamingHttpPost* mPut = nullptr;
+    std::unique_ptr<QBuffer> mBody; // reads the chunk buffer
     QEventLoop mEventLoop;
     pexaru::PexaruApiV2* mApi;
     qint64 mCurrentChunkSize = 0;

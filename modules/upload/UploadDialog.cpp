@@ -13,6 +13,8 @@
 
 #include <QCloseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 
 UploadDialog::UploadDialog(const QString&, bool, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags | Qt::Dialog)
@@ -51,9 +53,33 @@ void UploadDialog::init(const QString&, bool)
     mUploadListScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mUploadListScrollArea->setWidget(mUploadListWidget);
     VUiUtils::insertWidget(mUi->mUploadListFrame, mUploadListScrollArea, 0);
+    // The rows' texts change with their uploads: the list asks for a new
+    // layout each time, and the width is fitted anew.
+    mUploadListWidget->installEventFilter(this);
+    fitListWidth();
 
     mTaskList = module->taskList();
     connect(mTaskList, &UploadTaskList::taskListChanged, this, &UploadDialog::onTaskListChanged);
+}
+
+bool UploadDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mUploadListWidget && event->type() == QEvent::LayoutRequest)
+        fitListWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void UploadDialog::fitListWidth()
+{
+    if (!mUploadListWidget || !mUploadListScrollArea)
+        return;
+    // Room for the vertical scroll bar too, which comes with more rows
+    // than the window shows.
+    const int width = mUploadListWidget->minimumSizeHint().width() + 2 * mUploadListScrollArea->frameWidth()
+                      + mUploadListScrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                                    mUploadListScrollArea->verticalScrollBar());
+    if (mUploadListScrollArea->minimumWidth() != width)
+        mUploadListScrollArea->setMinimumWidth(width);
 }
 
 void UploadDialog::onTaskListChanged()

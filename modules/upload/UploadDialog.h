@@ -41,8 +41,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The scroll area, and with it the window, is never narrower than the
+    // widest row needs: every row's status, size and delete button stay in
+    // sight.
+    void fitListWidth();
+
     std::unique_ptr<Ui::UploadDialog> mUi;
     UploadListWidget* mUploadListWidget = nullptr;
     QScrollArea* mUploadListScrollArea = nullptr;

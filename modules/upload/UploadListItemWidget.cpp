@@ -67,6 +67,11 @@ UploadListItemWidget::UploadListItemWidget(UploadTask* task, QWidget* parent)
     mUi->mFileSizeLabel->setTextFormat(Qt::PlainText);
     mUi->mFileSizeLabel->clear();
     mUi->mStatusLabel->clear();
+    // A long status (the finished upload's message, a failure with its
+    // cause) wraps in a narrow window rather than running out of the row.
+    // It is never shown beside the progress bar, so it takes the width.
+    mUi->mStatusLabel->setWordWrap(true);
+    mUi->mStatusLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     mUi->mShowOnlineLabel->clear();
     mUi->mShowOnlineLabel->hide();
     mUi->mPauseLabel->clear();

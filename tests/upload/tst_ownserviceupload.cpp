@@ -626,12 +626,12 @@ private slots:
         QCOMPARE(mEngine->storedFile(retry->storyId()), fileBytes(path));
     }
 
-private:
-    // One stalled upload: true when it waited for the network and then
-    // completed with the whole file stored.
-    bool stalledUploadCompletes()
+    // The storage stops reading a few KB into the first chunk: the PUT,
+    // whose send buffer is bounded, reports no progress for the stall
+    // bound, and the task waits for the network; the storage then takes
+    // every chunk.
+    void stalledStorageWaitsForTheNetwork()
     {
-        init();
         UploadConfig c = config(400000);
         c.serverResponseTimeoutMs = 2000;
         mEngine->setStorageStopsReadingAfter(64 * 1024);
@@ -655,23 +655,11 @@ private:
             },
             Qt::DirectConnection);
         list.add(task);
-        if (!waitForEnd(task))
-            return false;
-        if (sawStall.loadAcquire() != 1 || task->uploadResult() != UploadTask::UploadResultSuccess) {
-            qWarning("stalled upload: stall seen %d, result %d", sawStall.loadAcquire(), int(task->uploadResult()));
-            return false;
-        }
-        return mCapture->contains(QStringLiteral("timeout of 2 seconds reached!"))
-               && mEngine->storedFile(task->storyId()) == fileBytes(path);
-    }
-
-private slots:
-    // The stall is made of real socket buffers and a 2 s bound; on a machine
-    // loaded by the whole suite one run may miss it, so a second run is
-    // allowed. A broken wait fails both.
-    void stalledStorageWaitsForTheNetwork()
-    {
-        QVERIFY(stalledUploadCompletes() || stalledUploadCompletes());
+        QVERIFY(waitForEnd(task));
+        QVERIFY(sawStall.loadAcquire() == 1);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QVERIFY(mCapture->contains(QStringLiteral("timeout of 2 seconds reached!")));
+        QCOMPARE(mEngine->storedFile(task->storyId()), fileBytes(path));
         // The probe was asked.
         bool probed = false;
         for (const MwTest::RecordedRequest& request : mServer.requests())
@@ -699,6 +687,39 @@ private slots:
         QVERIFY(QTest::qWaitFor([guard]() { return guard && guard->isFinished(); }, 3000));
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
         QCOMPARE(task->progressStatus(), 4);
+    }
+
+    // A delete drops what the system still holds of the chunk: the storage,
+    // stopped short of the chunk's end and then reading on, never gets it
+    // whole.
+    void aDeletedChunkNeverArrivesWhole()
+    {
+        UploadConfig c = config();
+        c.serverResponseTimeoutMs = 600000;
+        // The last 320 KB stay with the client and the system: fewer than its
+        // bounded send buffer holds, more than the storage's side takes.
+        mEngine->setStorageStopsReadingAfter(kMiB - 320 * 1024);
+        const QString path = writeFile(QStringLiteral("deleted.mp4"), 3 * kMiB);
+        UploadTaskList list(c);
+        UploadTask* task = newTask(list, path, c);
+        QAtomicInteger<qint64> handedOver(0);
+        connect(
+            task, &UploadTask::progressUpdate, task, [&](UploadTask*, qint64 bytes) { handedOver = bytes; },
+            Qt::DirectConnection);
+        list.add(task);
+        // Every byte of the first chunk has been handed to the system.
+        QVERIFY(QTest::qWaitFor([&]() { return handedOver.loadAcquire() == kMiB; }, 20000));
+        QPointer<UploadTask> guard(task);
+        list.deleteTask(task, true);
+        QVERIFY(QTest::qWaitFor([guard]() { return !guard || guard->isFinished(); }, 3000));
+
+        mEngine->enableStorage();
+        mServer.resumeReading();
+        QVERIFY(QTest::qWaitFor([this]() { return mServer.connectionCount() == 0; }, 20000));
+        const QList<MwTest::RecordedRequest> puts = mEngine->storageRequests();
+        QVERIFY(!puts.isEmpty());
+        for (const MwTest::RecordedRequest& put : puts)
+            QVERIFY(put.bodySize < kMiB);
     }
 
     void deleteDuringTheNodePauseReturnsAtOnce()

@@ -232,6 +232,37 @@ private slots:
         QVERIFY(capture.contains(QStringLiteral("[SHARE ON INTERNET]: UPLOAD FINISHED")));
     }
 
+    // The bytes reported uploaded follow what the site has taken, not what
+    // the system has taken ahead of it: with a site that reads slowly, each
+    // report stays within about 1 MB of the bytes the site has read.
+    void progressStaysCloseToWhatTheSiteTook()
+    {
+        const qint64 size = 6 * 1024 * 1024;
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("slow-site.mp4"), static_cast<int>(size));
+        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                          MwTest::HttpRoute::readingSlowly(
+                              MwTest::HttpRoute::text(201, MwTest::FakeVideoSite::uploadEntry(QStringLiteral("slow1")),
+                                                      "application/atom+xml; charset=UTF-8"),
+                              16 * 1024));
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = TaskFixture::task(list, *movie);
+        const qint64 takenBefore = f.server.streamedBodyBytes();
+        qint64 reports = 0;
+        qint64 widestLead = 0;
+        connect(task, &UploadTask::progressUpdate, this, [&](UploadTask*, qint64 bytes) {
+            ++reports;
+            widestLead = qMax(widestLead, bytes - (f.server.streamedBodyBytes() - takenBefore));
+        });
+        list.add(task);
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished, 60000));
+        QVERIFY(task->wait(20000));
+        f.site.setUploadAnswerByDefault();
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QVERIFY2(reports >= 5, QByteArray::number(reports).constData());
+        qInfo("reports %lld, widest lead %lld bytes", reports, widestLead);
+        QVERIFY2(widestLead <= 1024 * 1024, QByteArray::number(widestLead).constData());
+    }
+
     // --- the end of the upload and the wall post ---
 
     void failedTransferEndsWithoutPost()

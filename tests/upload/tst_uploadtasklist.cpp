@@ -5,6 +5,7 @@
 #include "MwTestSupport.h"
 #include "UploadTaskFixture.h"
 
+#include <QFileInfo>
 #include <QSemaphore>
 
 using namespace UploadTest;
@@ -68,6 +69,15 @@ class TestUploadTaskList : public QObject
     bool waitForTransfer(int requests) const
     {
         return QTest::qWaitFor([&]() { return f.site.uploadRequests().size() >= requests; }, 20000);
+    }
+
+    // Upload requests whose body arrived whole.
+    int wholeUploads() const
+    {
+        int count = 0;
+        for (const MwTest::RecordedRequest& request : f.site.uploadRequests())
+            count += request.bodySize == request.header("Content-Length").toLongLong() ? 1 : 0;
+        return count;
     }
 
     static bool waitForEnd(UploadTask* task)
@@ -219,6 +229,47 @@ private slots:
         QCOMPARE(a->uploadResult(), UploadTask::UploadResultSuccess);
         QCOMPARE(a->directUploadUrl(), f.watchUrl(QStringLiteral("video3")));
         QCOMPARE(f.site.uploadRequests().size(), 3);
+    }
+
+    // A pause drops what the system still holds of the movie: the site,
+    // stopped short of the end and then reading on, never gets the whole
+    // body and publishes nothing; the resumed upload is the one video.
+    void aPausedUploadNeverArrivesWhole()
+    {
+        MwTest::LogCapture capture;
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("paused-near-the-end.mp4"), 2 * 1024 * 1024);
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = TaskFixture::task(list, *movie);
+        qint64 total = 0;
+        qint64 sent = 0;
+        QObject listening;
+        connect(TaskFixture::client(), &AbstractSharingService::uploadProgress, &listening,
+                [&](qint64 bytesSent, qint64 bytesTotal) {
+                    sent = bytesSent;
+                    total = bytesTotal;
+                });
+        // The last 320 KB stay with the client and the system: fewer than its
+        // bounded send buffer holds, more than the site's side takes.
+        const qint64 bodySize = QFileInfo(movie->path()).size() + 1024; // head and tail are under 1 KB
+        f.site.setUploadStopsReadingAfter(bodySize - 320 * 1024);
+        list.add(task);
+        QVERIFY(waitForTransfer(1));
+        // Every byte of the body has been handed to the system.
+        QTRY_VERIFY_WITH_TIMEOUT(total > 0 && sent == total, 20000);
+        list.pauseTask(task);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("the paused upload's transfer was stopped")), 20000);
+
+        // The site reads on until the connection ends.
+        f.setUploadDelay(0);
+        f.server.resumeReading();
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.connectionCount(), 0, 20000);
+        QCOMPARE(wholeUploads(), 0);
+
+        list.resumeTask(task, true);
+        QVERIFY(waitForEnd(task));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(task->directUploadUrl(), f.watchUrl(QStringLiteral("video1")));
+        QCOMPARE(wholeUploads(), 1);
     }
 
     // The shared client carries one transfer: a task resumed while another

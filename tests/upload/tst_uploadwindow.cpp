@@ -336,6 +336,61 @@ private slots:
         held->finish(UploadTask::UploadResultSuccess);
     }
 
+    // Made as narrow as it goes, the window still shows every row's status,
+    // file size and delete button whole, whatever state the row is in.
+    void atItsMinimumWidthEveryRowIsWhole()
+    {
+        ModuleScope scope(mModule);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        f.site.setUploadReply(500, "<errors/>");
+        UploadTask* failed = queue(QStringLiteral("narrow-failed.mp4"));
+        QVERIFY(failed);
+        QTRY_COMPARE_WITH_TIMEOUT(failed->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
+        f.site.setUploadAnswerByDefault();
+        UploadTask* done = queue(QStringLiteral("narrow-done.mp4"));
+        QVERIFY(done);
+        QTRY_COMPARE_WITH_TIMEOUT(done->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
+        f.setUploadDelay(60000);
+        UploadTask* running = queue(QStringLiteral("narrow-running.mp4"));
+        UploadTask* waiting = queue(QStringLiteral("narrow-waiting.mp4"));
+        QVERIFY(running && waiting);
+        QTRY_VERIFY_WITH_TIMEOUT(bar(rowOf(dialog, running))->isVisible(), 20000);
+
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        dialog.resize(1, dialog.height());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(dialog.width() < 700, QByteArray::number(dialog.width()).constData());
+        auto* area = dialog.findChild<QScrollArea*>(QStringLiteral("mUploadListScrollArea"));
+        QVERIFY(area);
+        for (UploadTask* task : {failed, done, running, waiting}) {
+            UploadListItemWidget* row = rowOf(dialog, task);
+            QVERIFY(row);
+            const QByteArray name = task->sourceFilename().toUtf8();
+            QVERIFY2(!label(row, "mFileSizeLabel")->text().isEmpty(), name.constData());
+            for (QWidget* shown : {static_cast<QWidget*>(label(row, "mStatusLabel")),
+                                   static_cast<QWidget*>(label(row, "mFileSizeLabel")),
+                                   static_cast<QWidget*>(row->findChild<QPushButton*>(
+                                       QStringLiteral("mDeletePushButton")))}) {
+                if (!shown->isVisibleTo(row))
+                    continue;
+                const QByteArray what = name + ' ' + shown->objectName().toLatin1();
+                const QRect inViewport(shown->mapTo(area->viewport(), QPoint(0, 0)), shown->size());
+                QVERIFY2(area->viewport()->rect().contains(inViewport), what.constData());
+                // A label's text is whole: wrapped into its height, or on one line.
+                if (auto* text = qobject_cast<QLabel*>(shown)) {
+                    if (text->wordWrap())
+                        QVERIFY2(text->height() >= text->heightForWidth(text->width()), what.constData());
+                    else
+                        QVERIFY2(text->width() >= text->sizeHint().width(), what.constData());
+                }
+            }
+        }
+        // The widest row: the finished upload's message.
+        QVERIFY(text(rowOf(dialog, done), "mStatusLabel").startsWith(QStringLiteral("Your story has been uploaded")));
+    }
+
     void deletingRows()
     {
         ModuleScope scope(mModule);

@@ -2,7 +2,8 @@
 // waiting and paused, uploading and paused, stalled, waiting, uploading,
 // uploaded (to YouTube and to the own service), canceled, failed and
 // starting. With a file name as the first argument saves a picture of the
-// window there and quits.
+// window there and quits; with "--narrowest" as well, the window is made as
+// narrow as it goes.
 
 #include "DirectSharingService.h"
 #include "UploadDialog.h"
@@ -116,7 +117,11 @@ int main(int argc, char* argv[])
     dialog.show();
 
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1) {
+    if (args.contains(QStringLiteral("--narrowest"))) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        dialog.resize(1, dialog.height());
+    }
+    if (args.size() > 1 && !args.at(1).startsWith(QLatin1String("--"))) {
         // After the time-remaining labels had a second to fill in.
         QTimer::singleShot(1600, &dialog, [&dialog, &args]() {
             auto* scroll = dialog.findChild<QWidget*>(QStringLiteral("mUploadListWidget"));

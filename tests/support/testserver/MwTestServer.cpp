@@ -29,6 +29,8 @@ struct TestServer::State
     HttpRoute defaultRoute = HttpRoute::text(404, "not found");
     QList<RecordedRequest> requests;
     bool listening = false;
+    QAtomicInteger<qint64> streamedBodyBytes = 0; // read by Discard, StopReading and Slow routes
+    QAtomicInt connections = 0;
 
     bool findRoute(const QByteArray& method, const QByteArray& path, HttpRoute* route) const
     {
@@ -248,6 +250,13 @@ HttpRoute HttpRoute::discardingBody(HttpRoute answer)
     return answer;
 }
 
+HttpRoute HttpRoute::readingSlowly(HttpRoute answer, qint64 bytes)
+{
+    answer.bodyMode = BodyMode::Slow;
+    answer.slowReadBytes = qMax<qint64>(1, bytes);
+    return answer;
+}
+
 HttpRoute HttpRoute::stopReadingAfterBytes(qint64 bytes)
 {
     HttpRoute route;
@@ -336,6 +345,29 @@ public:
 
     // Frees everything made on this thread here, so the worker itself can
     // be deleted from the owner's thread once this thread has ended.
+    // Connections stopped by a StopReading route read on, by the route now
+    // set for their path.
+    Q_INVOKABLE void resumeReading()
+    {
+        for (auto it = mConnections.begin(); it != mConnections.end(); ++it) {
+            Connection& connection = it.value();
+            if (!connection.stoppedReading)
+                continue;
+            HttpRoute route;
+            mState->findRoute(connection.request.method, connection.request.path, &route);
+            if (route.bodyMode != HttpRoute::BodyMode::StopReading)
+                route.bodyMode = HttpRoute::BodyMode::Discard;
+            connection.route = route;
+            connection.stoppedReading = false;
+            it.key()->setReadBufferSize(kStopReadingBufferBytes);
+        }
+        for (QTcpSocket* socket : mConnections.keys()) {
+            auto it = mConnections.find(socket);
+            if (it != mConnections.end() && it.value().streaming)
+                consumeBody(socket, it.value());
+        }
+    }
+
     Q_INVOKABLE void shutdown()
     {
         delete mLifetime;
@@ -372,8 +404,10 @@ private slots:
         while (QTcpSocket* socket = mServer->nextPendingConnection()) {
             mSockets.append(socket);
             mConnections.insert(socket, Connection());
+            mState->connections.fetchAndAddOrdered(1);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
+                mState->connections.fetchAndAddOrdered(-1);
                 mConnections.remove(socket);
                 mSockets.removeAll(socket);
                 socket->deleteLater();
@@ -382,6 +416,8 @@ private slots:
     }
 
 private:
+    static const int kStopReadingBufferBytes = 64 * 1024;
+
     // What is known of the request on one connection.
     struct Connection
     {
@@ -446,6 +482,27 @@ private:
         connection.request = head;
         connection.route = route;
         connection.expected = length;
+        if (route.bodyMode == HttpRoute::BodyMode::StopReading || route.bodyMode == HttpRoute::BodyMode::Slow) {
+            // What this side takes ahead of the reading stays small: the
+            // sender stalls close to the byte count, or follows the slow
+            // reading, whatever the system would otherwise buffer.
+            socket->setReadBufferSize(kStopReadingBufferBytes);
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kStopReadingBufferBytes);
+        }
+        if (route.bodyMode == HttpRoute::BodyMode::Slow) {
+            auto* step = new QTimer(socket);
+            connect(step, &QTimer::timeout, this, [this, socket, step]() {
+                auto it = mConnections.find(socket);
+                if (it == mConnections.end() || !it.value().streaming) {
+                    step->stop();
+                    return;
+                }
+                const QByteArray bytes = socket->read(it.value().route.slowReadBytes);
+                if (!bytes.isEmpty())
+                    takeBody(socket, it.value(), bytes);
+            });
+            step->start(2);
+        }
         const QByteArray early = connection.buffer.mid(headEnd + 4);
         connection.buffer.clear();
         takeBody(socket, connection, early);
@@ -454,8 +511,8 @@ private:
 
     void consumeBody(QTcpSocket* socket, Connection& connection)
     {
-        if (connection.stoppedReading)
-            return; // the socket's own buffer fills, then the sender stalls
+        if (connection.stoppedReading || connection.route.bodyMode == HttpRoute::BodyMode::Slow)
+            return; // the socket's own buffer fills, then the sender stalls (or waits for the next step)
         if (connection.route.bodyMode == HttpRoute::BodyMode::Discard) {
             // Straight into a scratch buffer: any size, little memory.
             static thread_local char scratch[256 * 1024];
@@ -465,6 +522,7 @@ private:
                 if (n <= 0)
                     break;
                 connection.request.bodySize += n;
+                mState->streamedBodyBytes.fetchAndAddOrdered(n);
                 left -= n;
             }
             takeBody(socket, connection, QByteArray());
@@ -487,6 +545,7 @@ private:
                 bytes.truncate(static_cast<int>(left));
             request.body += bytes;
             request.bodySize += bytes.size();
+            mState->streamedBodyBytes.fetchAndAddOrdered(bytes.size());
             if (request.bodySize >= connection.route.stopReadingAfter && !connection.stoppedReading) {
                 connection.stoppedReading = true;
                 socket->setReadBufferSize(4096);
@@ -496,6 +555,7 @@ private:
             return;
         }
         request.bodySize += bytes.size();
+        mState->streamedBodyBytes.fetchAndAddOrdered(bytes.size());
         if (request.bodySize < connection.expected)
             return;
         const RecordedRequest done = request;
@@ -697,6 +757,22 @@ int TestServer::requestCount() const
 {
     QMutexLocker lock(&mState->mutex);
     return mState->requests.size();
+}
+
+int TestServer::connectionCount() const
+{
+    return mState->connections.loadAcquire();
+}
+
+qint64 TestServer::streamedBodyBytes() const
+{
+    return mState->streamedBodyBytes.loadAcquire();
+}
+
+void TestServer::resumeReading()
+{
+    if (mWorker)
+        QMetaObject::invokeMethod(mWorker, "resumeReading", Qt::QueuedConnection);
 }
 
 void TestServer::clearRequests()

@@ -54,11 +54,15 @@ struct HttpRoute
     // kMaxRequestBytes. Discard: read and dropped as it arrives, of any size;
     // the recorded request holds the head and the body's size only.
     // StopReading: after stopReadingAfter body bytes the server reads no more
-    // (the client's sending stalls), records the request with those bytes
-    // and never answers.
-    enum class BodyMode { Buffer, Discard, StopReading };
+    // (the client's sending stalls; the server's own buffers for the
+    // connection are kept small), records the request with those bytes and
+    // answers only once TestServer::resumeReading() lets it read on.
+    // Slow: read and dropped like Discard, at most slowReadBytes every 2 ms
+    // with small buffers on this side, then answered.
+    enum class BodyMode { Buffer, Discard, StopReading, Slow };
     BodyMode bodyMode = BodyMode::Buffer;
     qint64 stopReadingAfter = 0;
+    qint64 slowReadBytes = 0;
     // When set, the route it returns for the request answers instead of
     // this one (a handler of that returned route is not called).
     RequestHandler handler;
@@ -78,6 +82,8 @@ struct HttpRoute
     static HttpRoute discardingBody(HttpRoute answer);
     // Reads bytes of the body, then stops reading and never answers.
     static HttpRoute stopReadingAfterBytes(qint64 bytes);
+    // This route with the body read slowly: bytes every 2 ms.
+    static HttpRoute readingSlowly(HttpRoute answer, qint64 bytes);
 };
 
 // One request as it arrived.
@@ -143,6 +149,16 @@ public:
     RecordedRequest lastRequest() const;
     int requestCount() const;
     void clearRequests();
+
+    // Body bytes read so far of requests whose body streams (Discard and
+    // StopReading routes), all requests together: what the server has taken.
+    qint64 streamedBodyBytes() const;
+    // Every connection stopped by a StopReading route reads on, as the route
+    // now set for its path says (a route that buffers discards instead): a
+    // body that arrives whole is recorded once more, whole, and answered.
+    void resumeReading();
+    // Connections open now (a request being read or answered).
+    int connectionCount() const;
 
     // Runs this thread's event loop until count requests are recorded in
     // all, or timeoutMs have passed; true when they were.
