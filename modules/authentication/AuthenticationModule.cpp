@@ -94,6 +94,8 @@ private:
 struct AuthenticationModule::EngineLogin
 {
     QEventLoop loop;
+    VUser* user = nullptr;
+    bool aborted = false; // the user cancelled the wait
     int elapsed = 0;
     int limit = 0;
     bool timedOut = false;
@@ -206,6 +208,7 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
     VAnswerLimit::watch(reply);
 
     EngineLogin login;
+    login.user = user;
     login.limit = TravlenApplication::travlenComResponseTimeoutMs();
     connect(reply, &QNetworkReply::finished, &login.loop, &QEventLoop::quit);
     QTimer ticks;
@@ -213,11 +216,21 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
     connect(&ticks, &QTimer::timeout, this, [this, &login] { onEngineAuthenticationTimeout(&login); });
     ticks.start();
     QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): request started.";
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        mEngineLogins.append(&login);
         login.loop.exec();
+        mEngineLogins.removeOne(&login);
+    }
     QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): request finished.";
     ticks.stop();
     disconnect(&ticks, nullptr, this, nullptr);
+    if (login.aborted) {
+        // The user's cancel says nothing about the credentials or the
+        // connection.
+        QLOG_INFO() << "AuthenticationModule::doEngineAuthentication(): cancelled by the user.";
+        delete reply;
+        return 1;
+    }
 
     bool statusRead = false;
     int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&statusRead);
@@ -253,6 +266,16 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
     // A request still running is abandoned with its access manager.
     delete reply;
     return result;
+}
+
+void AuthenticationModule::abortSignIn(VUser* user)
+{
+    for (EngineLogin* login : qAsConst(mEngineLogins)) {
+        if (login->user == user && !login->aborted) {
+            login->aborted = true;
+            login->loop.quit();
+        }
+    }
 }
 
 void AuthenticationModule::onEngineAuthenticationTimeout(EngineLogin* login)
@@ -408,6 +431,15 @@ int AuthenticationModule::runSignInDialog(VUser* user, SubViewType_t type, const
     VApplicationWindow* window = applicationWindow();
     if (window && VAppSettings::applicationValue(QStringLiteral("ReuseSignInDialog"), true).toBool())
         dialog = dynamic_cast<Dialog*>(window->subView(type, true, QString(), nullptr));
+    // A kept dialog that is hidden but whose last run has not returned yet
+    // (the user cancelled it while a wait of its run was unwinding) cannot
+    // run again: a run of its own would end at once. A new one takes over.
+    if (dialog && !dialog->isVisible() && mOpenDialogs.contains(dialog.data())) {
+        QLOG_INFO() << qUtf8Printable(
+            QStringLiteral("AuthenticationModule: the last run of %1 is still ending; a new one opens.")
+                .arg(QLatin1String(name)));
+        dialog = nullptr;
+    }
     const bool created = !dialog;
     if (created)
         dialog = new Dialog(mainWidget);
@@ -420,7 +452,10 @@ int AuthenticationModule::runSignInDialog(VUser* user, SubViewType_t type, const
         waitForDialog(dialog, name);
     } else {
         dialog->setWindowTitle(mWindowTitle);
+        QDialog* const opened = dialog.data();
+        mOpenDialogs.append(opened);
         open(dialog.data());
+        mOpenDialogs.removeOne(opened);
         if (wait)
             waitForDialog(dialog, name);
     }

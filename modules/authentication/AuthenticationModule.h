@@ -5,6 +5,7 @@
 #include <VModule.h>
 #include <VSubView.h>
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -51,6 +52,9 @@ public:
 
     int signIn(VUser* user, bool showDialog, bool wait, SignInDialogPage_t page, bool reload) override;
     int signInToService(VUser* user, const QString& service, bool showDialog, bool wait, bool reload) override;
+    // Ends the own-service login of the account that waits: result 1, the
+    // account and the recorded connection as they were.
+    void abortSignIn(VUser* user) override;
 
     // The own-service login: 0 accepted, 1 otherwise; records the
     // connection state and signs the own account out on a refusal.
@@ -95,6 +99,10 @@ private:
                         Open open);
 
     QString mWindowTitle;
+    // The own-service logins that wait, innermost last.
+    QList<EngineLogin*> mEngineLogins;
+    // The sign-in dialogs whose run (opened here) has not returned yet.
+    QList<QDialog*> mOpenDialogs;
     bool mAnswerFromStoredCredentials = false;
     QPointer<AbstractSharingService> mServiceClient;
     int mCreatedDialogLifetimeMs = kCreatedDialogLifetimeMs;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SignInVerdict.h"
 #include "ui_SignInWidget.h"
 
 #include <QRegExpValidator>
@@ -84,8 +85,13 @@ private slots:
     void currentWidgetIndexChanged(int index);
 
 private:
-    bool getIdFromEmail(const QString& email);
-    bool registerNewUser(const QString& email, const QString& displayName, const QString& password);
+    // The look-up's verdict: Accepted when the service found the user (the
+    // id and name are then kept); cancelled is set after the user's cancel.
+    SignInVerdict::Verdict_t getIdFromEmail(const QString& email, bool* cancelled);
+    // The sign-up's verdict: Accepted only for the service's user record
+    // with the new id, which is then kept.
+    SignInVerdict::Verdict_t registerNewUser(const QString& email, const QString& displayName,
+                                             const QString& password, bool* cancelled);
     bool userInfoIsValid(SignInWidgetError_t& error, bool checkUsername, const QString& email,
                          const QString& password, const QString& username);
     // Shows the error inline, or the connection-error box while no Internet
@@ -96,8 +102,8 @@ private:
     bool showFacebookDialog(bool registerAccount);
     void showForgotPasswordDialog();
     // Records the connection state a web request showed: whether it got the
-    // service's judgement.
-    static void noteConnection(bool answered);
+    // service's verdict. A cancelled request records nothing.
+    static void noteConnection(SignInVerdict::Verdict_t verdict, bool cancelled);
 
     QString mUsername;
     QString mEmail;

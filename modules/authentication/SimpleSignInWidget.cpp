@@ -1,14 +1,13 @@
 #include "SimpleSignInWidget.h"
 
-#include "AuthenticationModule.h"
 #include "AuthenticationResources.h"
 #include "SignInWeb.h"
+#include "TypedSignIn.h"
 
 #include <DirectSharingService.h>
 #include <MirrowscapeApplication.h>
 #include <QsLog.h>
 #include <VModalResponder.h>
-#include <VModuleManager.h>
 #include <VStringUtils.h>
 #include <VUser.h>
 
@@ -144,23 +143,14 @@ void SimpleSignInWidget::handleSignIn()
         mTravlenSignInButton->setEnabled(false);
         mEmail = email;
         mPassword = password;
-        VUser* user = mirrowscapeApp ? mirrowscapeApp->user() : nullptr;
-        int signedIn = 4;
-        if (user) {
-            user->setCredentials(mUserId, mUsername, mEmail, mPassword, mService);
-            VModuleManager* manager = app ? app->moduleManager() : nullptr;
-            auto* module = manager ? qobject_cast<AuthenticationModule*>(manager->module(AuthenticationModule::kModuleType))
-                                   : nullptr;
-            if (module)
-                user->setAuthenticationModule(module);
-            signedIn = user->signIn(mService, false, false, SignInDialogPageSignIn, false, false);
-        }
+        // The account takes the typed credentials only once the service has
+        // accepted them.
+        const int signedIn = TypedSignIn(mService, mUserId, mUsername, mEmail, mPassword)
+                                 .run(mirrowscapeApp ? mirrowscapeApp->user() : nullptr);
         if (!self)
             return;
         switch (signedIn) {
         case 0:
-            if (user)
-                user->savePreferences();
             mResult = 0;
             break;
         case 2:
