@@ -13,7 +13,10 @@
 // user's id up by e-mail, signs the application's account in through the
 // authentication module, makes new accounts on the web site, offers the
 // Facebook sign-in of the site and the forgot-password dialog, and reports
-// its outcome through signals. Errors show under the fields, or, while no
+// its outcome through signals. Only the service's own answer is a verdict:
+// a redirect or a page that is not the service's makes no account and
+// signs nobody in, and typed credentials reach the application's account
+// only once the service has accepted them (TypedSignIn). Errors show under the fields, or, while no
 // Internet connection is recorded, in a message box.
 //
 // The web requests wait in event loops of their own, bounded by the request
