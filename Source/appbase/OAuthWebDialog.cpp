@@ -91,6 +91,7 @@ int OAuthWebDialog::display(VSharingService* service)
         mService = *service;
     mAcceptTimer->stop();
     setResult(QDialog::Rejected);
+    mEnded = false;
     loadPage();
     if (mPageUrl.isEmpty())
         return QDialog::Rejected;
@@ -159,10 +160,21 @@ void OAuthWebDialog::showWebView()
     mView->show();
 }
 
+void OAuthWebDialog::done(int result)
+{
+    mEnded = true;
+    QDialog::done(result);
+}
+
 void OAuthWebDialog::onLoadFinished(bool ok)
 {
     // A wait cursor of the caller would hide that the page is ready.
     QApplication::restoreOverrideCursor();
+    if (mEnded) {
+        mWaitingForPage = false;
+        QLOG_TRACE() << (mName + QStringLiteral("::onLoadFinished(): the dialog has ended; the page is ignored."));
+        return;
+    }
     if (!mWaitingForPage) {
         QLOG_TRACE() << (mName + QStringLiteral("::onLoadFinished(): not waiting for page."));
         return;

@@ -42,6 +42,9 @@ public:
     // The page opened by the last display.
     QUrl pageUrl() const { return mPageUrl; }
 
+public slots:
+    void done(int result) override;
+
 protected:
     // name: the class name that begins the log lines.
     OAuthWebDialog(const char* name, QWidget* parent);
@@ -81,5 +84,9 @@ private:
     bool mWaitCursorShown = false;
     bool mWaitingForPage = false;
     bool mPageLoaded = false;
+    // The run of the last display has ended: a page still loading then
+    // says nothing (a load stopped by the user's close is no failure of
+    // the connection).
+    bool mEnded = false;
     int mPageTimeoutMs = 150000;
 };

@@ -34,6 +34,10 @@ public:
     virtual ~VAccountSignIn() = default;
     virtual int signIn(VUser* user, bool showDialog, bool wait, SignInDialogPage_t page, bool reload) = 0;
     virtual int signInToService(VUser* user, const QString& service, bool showDialog, bool wait, bool reload) = 0;
+    // Ends a sign-in of the account that waits for the service, as the
+    // user's cancel: it gets no verdict, and nothing about the connection
+    // is recorded.
+    virtual void abortSignIn(VUser* user) { Q_UNUSED(user) }
 };
 
 // Runs calls of the maker's JSON web API. A call runs to its end before

@@ -277,6 +277,8 @@ void VUser::restrictSettingsFile()
 
 bool VUser::savePreferences()
 {
+    if (!mStored)
+        return true;
     Lock lock(this, 0);
     if (!lock.locked())
         return false;
@@ -321,6 +323,8 @@ bool VUser::savePreferences()
 
 bool VUser::loadPreferences(bool force)
 {
+    if (!mStored)
+        return true;
     if (mUserName.isEmpty() || force) {
         if (sessionFlag(QStringLiteral("mockfail-loadcredentials"))) {
             QLOG_INFO() << "mockfail-loadcredentials prevents loading of credentials.";
@@ -406,6 +410,14 @@ void VUser::setCredentials(const QString& id, const QString& userName, const QSt
     mServiceUserNames.insert(name, userName);
     mServiceEmails.insert(name, email);
     mServicePasswords.insert(name, password);
+}
+
+void VUser::takeAcceptedCredentials(const QString& id, const QString& userName, const QString& email,
+                                    const QString& password, const QString& name)
+{
+    setCredentials(id, userName, email, password, isOwnService(name) ? QString() : name);
+    savePreferences();
+    emit signedInStatusChanged(true);
 }
 
 void VUser::setAutoShareEnabled(const QString& name, bool on)

@@ -35,6 +35,14 @@ public:
 
     explicit VUser(QObject* parent = nullptr);
 
+    // Whether the account reads and writes the user settings (true at
+    // construction). An account that is not stored lives in memory only:
+    // loadPreferences and savePreferences leave the settings alone. The
+    // sign-in forms try typed credentials on one, so that the application's
+    // account changes only when the service accepts them.
+    void setStored(bool stored) { mStored = stored; }
+    bool isStored() const { return mStored; }
+
     // The application's values for every account (see VAccountEnvironment).
     static void setEnvironment(const VAccountEnvironment& environment);
     static const VAccountEnvironment& environment();
@@ -77,6 +85,11 @@ public:
     // --- changes ---
     void setCredentials(const QString& id, const QString& userName, const QString& email, const QString& password,
                         const QString& name);
+    // Takes credentials that the service has just accepted for name (empty:
+    // the own account): sets them, saves the account and announces the
+    // sign-in.
+    void takeAcceptedCredentials(const QString& id, const QString& userName, const QString& email,
+                                 const QString& password, const QString& name);
     void setAutoShareEnabled(const QString& name, bool on);
     bool setAutoSharingEnabled(const QString& name, bool on);
 
@@ -128,6 +141,7 @@ private:
     QString mLocation;
     QString mRanking;
     bool mLoadedFromWebsite = false;
+    bool mStored = true;
     QMap<QString, VSharingService> mSharingServices;
     VAccountSignIn* mAuthenticationModule = nullptr;
     VAccountWebCalls* mWebConnectModule = nullptr;

@@ -94,6 +94,8 @@ private:
 struct AuthenticationModule::EngineLogin
 {
     QEventLoop loop;
+    VUser* user = nullptr;
+    bool aborted = false; // the user cancelled the wait
     int elapsed = 0;
     int limit = 0;
     bool timedOut = false;
@@ -109,6 +111,7 @@ struct AuthenticationModule::ServiceLogin
     bool over = false; // authOver came
     bool cancelled = false; // the user cancelled the wait
     QPointer<AbstractSharingService> client;
+    VUser* user = nullptr; // whose credentials are being checked
 };
 
 AuthenticationModule::AuthenticationModule(VModuleManager* manager, QWidget* parent, const QString& windowTitle)
@@ -208,6 +211,7 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
     VAnswerLimit::watch(reply);
 
     EngineLogin login;
+    login.user = user;
     login.limit = TravlenApplication::travlenComResponseTimeoutMs();
     connect(reply, &QNetworkReply::finished, &login.loop, &QEventLoop::quit);
     QTimer ticks;
@@ -215,11 +219,21 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
     connect(&ticks, &QTimer::timeout, this, [this, &login] { onEngineAuthenticationTimeout(&login); });
     ticks.start();
     QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): request started.";
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        mEngineLogins.append(&login);
         login.loop.exec();
+        mEngineLogins.removeOne(&login);
+    }
     QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): request finished.";
     ticks.stop();
     disconnect(&ticks, nullptr, this, nullptr);
+    if (login.aborted) {
+        // The user's cancel says nothing about the credentials or the
+        // connection.
+        QLOG_INFO() << "AuthenticationModule::doEngineAuthentication(): cancelled by the user.";
+        delete reply;
+        return 1;
+    }
 
     bool statusRead = false;
     int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&statusRead);
@@ -255,6 +269,17 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
     // A request still running is abandoned with its access manager.
     delete reply;
     return result;
+}
+
+void AuthenticationModule::abortSignIn(VUser* user)
+{
+    cancelServiceLogins(user);
+    for (EngineLogin* login : qAsConst(mEngineLogins)) {
+        if (login->user == user && !login->aborted) {
+            login->aborted = true;
+            login->loop.quit();
+        }
+    }
 }
 
 void AuthenticationModule::onEngineAuthenticationTimeout(EngineLogin* login)
@@ -294,6 +319,7 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
         return kNoClient;
     ServiceLogin login;
     login.client = client;
+    login.user = user;
     if (mServiceClient)
         client->setCredentials(user->email(service), user->password(service));
 
@@ -362,8 +388,13 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
 
 void AuthenticationModule::cancelServiceSignIn()
 {
+    cancelServiceLogins(nullptr);
+}
+
+void AuthenticationModule::cancelServiceLogins(VUser* user)
+{
     for (ServiceLogin* login : qAsConst(mServiceLogins)) {
-        if (login->cancelled)
+        if (login->cancelled || (user && login->user != user))
             continue;
         login->cancelled = true;
         login->waiting = false;
@@ -440,6 +471,15 @@ int AuthenticationModule::runSignInDialog(VUser* user, SubViewType_t type, const
     VApplicationWindow* window = applicationWindow();
     if (window && VAppSettings::applicationValue(QStringLiteral("ReuseSignInDialog"), true).toBool())
         dialog = dynamic_cast<Dialog*>(window->subView(type, true, QString(), nullptr));
+    // A kept dialog that is hidden but whose last run has not returned yet
+    // (the user cancelled it while a wait of its run was unwinding) cannot
+    // run again: a run of its own would end at once. A new one takes over.
+    if (dialog && !dialog->isVisible() && mOpenDialogs.contains(dialog.data())) {
+        QLOG_INFO() << qUtf8Printable(
+            QStringLiteral("AuthenticationModule: the last run of %1 is still ending; a new one opens.")
+                .arg(QLatin1String(name)));
+        dialog = nullptr;
+    }
     const bool created = !dialog;
     if (created)
         dialog = new Dialog(mainWidget);
@@ -452,7 +492,10 @@ int AuthenticationModule::runSignInDialog(VUser* user, SubViewType_t type, const
         waitForDialog(dialog, name);
     } else {
         dialog->setWindowTitle(mWindowTitle);
+        QDialog* const opened = dialog.data();
+        mOpenDialogs.append(opened);
         open(dialog.data());
+        mOpenDialogs.removeOne(opened);
         if (wait)
             waitForDialog(dialog, name);
     }

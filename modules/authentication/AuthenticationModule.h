@@ -5,6 +5,7 @@
 #include <VModule.h>
 #include <VSubView.h>
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -51,6 +52,9 @@ public:
 
     int signIn(VUser* user, bool showDialog, bool wait, SignInDialogPage_t page, bool reload) override;
     int signInToService(VUser* user, const QString& service, bool showDialog, bool wait, bool reload) override;
+    // Ends the account's login that waits, own service or video site: result
+    // 1, the account and the recorded connection as they were.
+    void abortSignIn(VUser* user) override;
 
     // The own-service login: 0 accepted, 1 otherwise; records the
     // connection state and signs the own account out on a refusal.
@@ -68,7 +72,6 @@ public:
 public slots:
     // Ends the direct-service logins under way: their requests are aborted
     // and they end without a verdict, telling nothing of the connection.
-    // The video-service sign-in dialog's cancel comes here.
     void cancelServiceSignIn();
 
 public:
@@ -91,6 +94,8 @@ private:
     void onEngineAuthenticationTimeout(EngineLogin* login);
     void directServiceAuthFinished(ServiceLogin* login);
     void directServiceError(ServiceLogin* login, const QString& theError);
+    // Ends the running video-service logins of user (all of them for none).
+    void cancelServiceLogins(VUser* user);
 
     // The main window, when it is one.
     static VApplicationWindow* applicationWindow();
@@ -104,6 +109,10 @@ private:
                         Open open);
 
     QString mWindowTitle;
+    // The own-service logins that wait, innermost last.
+    QList<EngineLogin*> mEngineLogins;
+    // The sign-in dialogs whose run (opened here) has not returned yet.
+    QList<QDialog*> mOpenDialogs;
     bool mAnswerFromStoredCredentials = false;
     QPointer<AbstractSharingService> mServiceClient;
     int mCreatedDialogLifetimeMs = kCreatedDialogLifetimeMs;

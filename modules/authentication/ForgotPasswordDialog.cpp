@@ -51,7 +51,7 @@ void ForgotPasswordDialog::handleSendEmailClicked()
     if (!self || busy.cancelled())
         return;
     if (!found) {
-        if (mLookupAnswered)
+        if (mLookupRefused)
             showError(tr("The email address does not match one in our records."));
         else
             showError(tr("Unable to connect to %1").arg(SignInWeb::siteDomain()));
@@ -73,14 +73,14 @@ void ForgotPasswordDialog::handleSendEmailClicked()
 bool ForgotPasswordDialog::getIdFromEmail(const QString& email)
 {
     mUserId.clear();
-    mLookupAnswered = false;
+    mLookupRefused = false;
     QPointer<ForgotPasswordDialog> self(this);
     const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email, mBusyWait);
     if (!self)
         return false;
     mUserId = lookup.id;
-    mLookupAnswered = lookup.answered;
-    return lookup.succeeded() && !mUserId.isEmpty();
+    mLookupRefused = lookup.verdict == SignInVerdict::Refused;
+    return lookup.found();
 }
 
 bool ForgotPasswordDialog::resetPassword()
@@ -91,7 +91,10 @@ bool ForgotPasswordDialog::resetPassword()
     SignInWeb::Request request;
     request.setBusyWait(mBusyWait);
     request.addField(QStringLiteral("is_authorized"), QStringLiteral("yes"));
-    const bool sent = request.post(url) == SignInWeb::Request::Succeeded;
+    request.post(url);
+    // The body is not read; a redirect (a captive portal) or a server
+    // failure did not reach the service.
+    const bool sent = request.statusVerdict() == SignInVerdict::Accepted;
     if (!sent)
         QLOG_WARN() << "ForgotPasswordDialog::resetPassword(): the reset request failed, HTTP status"
                     << request.httpStatus();

@@ -26,11 +26,12 @@ public:
     // Looks the user up; true when the look-up ended without error and
     // found an id, which the dialog then keeps.
     bool getIdFromEmail(const QString& email);
-    // Whether the last look-up got the service's judgement; false when the
-    // service could not be reached (no answer, time-out, server failure).
-    bool lookupAnswered() const { return mLookupAnswered; }
+    // Whether the service said that it knows no user of the last look-up's
+    // address; false when no answer of its own came (no reply, time-out,
+    // server failure, a redirect or a page that is not its user record).
+    bool lookupRefused() const { return mLookupRefused; }
     // Asks the service to reset the password of the kept user id; true when
-    // the request ended without error.
+    // the service took the request (status 2xx).
     bool resetPassword();
 
     const QString& userId() const { return mUserId; }
@@ -52,7 +53,7 @@ private:
     Ui_ForgotYourPasswordDialog mUi;
     QRegExpValidator mEmailValidator;
     bool mErrorShown = false;
-    bool mLookupAnswered = false;
+    bool mLookupRefused = false;
     QString mUserId;
     VBusyWait* mBusyWait;
 };

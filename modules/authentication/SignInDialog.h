@@ -18,8 +18,8 @@ class VBusyWait;
 //
 // While the widget waits for the web service the dialog is busy (the
 // widget's buttons and links off); Cancel, Escape or the close control then
-// abort the look-up and end the dialog with 0 and the result 4: no account
-// is signed in.
+// abort the look-up or the account check and end the dialog with 0 and the
+// result 4: no account is signed in, and the dialog can open again at once.
 class SignInDialog : public QDialog, public VSubView
 {
     Q_OBJECT

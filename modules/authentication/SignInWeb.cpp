@@ -164,15 +164,19 @@ void Request::addField(const QString& name, const QString& value)
 
 Request::Outcome_t Request::get(const QString& url)
 {
-    if (mBusyWait && mBusyWait->isCancelled())
-        return mOutcome = Failed; // nothing is sent after the user's cancel
+    if (mBusyWait && mBusyWait->isCancelled()) {
+        mCancelled = true; // nothing is sent after the user's cancel
+        return mOutcome = Failed;
+    }
     return wait(mHttp->sendGet(url));
 }
 
 Request::Outcome_t Request::post(const QString& url)
 {
-    if (mBusyWait && mBusyWait->isCancelled())
+    if (mBusyWait && mBusyWait->isCancelled()) {
+        mCancelled = true;
         return mOutcome = Failed;
+    }
     return wait(mHttp->sendPost(url));
 }
 
@@ -205,17 +209,30 @@ Request::Outcome_t Request::wait(QNetworkReply* reply)
     if (mOutcome == TimedOut) {
         QLOG_WARN() << "SignInWeb::Request: no answer in time.";
     }
+    // The user's cancel aborted the request: its end is no answer.
+    mCancelled = mBusyWait && mBusyWait->isCancelled();
+    if (mCancelled)
+        mOutcome = Failed;
     return mOutcome;
 }
 
-bool Request::answered() const
+SignInVerdict::Verdict_t Request::statusVerdict() const
 {
-    return mOutcome == Succeeded || SignInVerdict::isJudgement(mHttp->httpStatusCode());
+    const int status = mHttp->httpStatusCode();
+    if (mCancelled)
+        return SignInVerdict::NoVerdict;
+    if (mOutcome == Succeeded)
+        return status >= 200 && status < 300 ? SignInVerdict::Accepted : SignInVerdict::NoVerdict;
+    return status >= 400 && SignInVerdict::isJudgement(status) ? SignInVerdict::Refused : SignInVerdict::NoVerdict;
 }
 
-bool Request::hostNotFound() const
+bool Request::readJson(QVariant* value) const
 {
-    return mHttp->networkError() == QNetworkReply::HostNotFoundError;
+    const VJson::ReadResult read = VJson::read(body());
+    if (!read.ok())
+        return false;
+    *value = read.value;
+    return true;
 }
 
 int Request::httpStatus() const
@@ -232,19 +249,18 @@ QByteArray Request::body() const
 
 // --- the look-up ---
 
-void readUserRecord(const QByteArray& body, QString* id, QString* displayName)
+bool readUserRecord(const QVariant& json, QString* id, QString* displayName)
 {
     id->clear();
     displayName->clear();
-    const VJson::ReadResult read = VJson::read(body);
-    if (!read.ok()) {
-        QLOG_WARN() << "SignInWeb::readUserRecord(): the reply is not JSON.";
-        return;
-    }
+    const QVariantMap root = json.toMap();
+    if (json.type() != QVariant::Map || root.value(QStringLiteral("user")).type() != QVariant::Map)
+        return false;
     JsonObjectUser record;
-    record.parseVariant(read.value);
+    record.parseVariant(json);
     *id = record.id;
     *displayName = record.display_name;
+    return true;
 }
 
 UserLookup lookUpUser(const QString& email, VBusyWait* wait)
@@ -254,14 +270,22 @@ UserLookup lookUpUser(const QString& email, VBusyWait* wait)
                             .replace(QLatin1String("%1"), escapedEmailForPath(email));
     Request request;
     request.setBusyWait(wait);
+    request.get(url);
     UserLookup lookup;
-    lookup.outcome = request.get(url);
-    lookup.answered = request.answered();
-    lookup.hostNotFound = request.hostNotFound();
-    if (lookup.succeeded())
-        readUserRecord(request.body(), &lookup.id, &lookup.displayName);
-    else
-        QLOG_INFO() << "SignInWeb::lookUpUser(): the look-up failed, HTTP status" << request.httpStatus();
+    lookup.cancelled = request.cancelled();
+    lookup.verdict = request.statusVerdict();
+    QVariant json;
+    if (lookup.verdict == SignInVerdict::Accepted) {
+        // Only the service's user record is its answer; a page of someone
+        // else (a captive portal's, a proxy's) says nothing about the user.
+        if (!request.readJson(&json) || !readUserRecord(json, &lookup.id, &lookup.displayName))
+            lookup.verdict = SignInVerdict::NoVerdict;
+        else if (lookup.id.isEmpty())
+            lookup.verdict = SignInVerdict::Refused;
+    }
+    if (lookup.verdict != SignInVerdict::Accepted)
+        QLOG_INFO() << "SignInWeb::lookUpUser(): no user found, HTTP status" << request.httpStatus()
+                    << (lookup.verdict == SignInVerdict::NoVerdict ? "(no answer of the service)" : "");
     return lookup;
 }
 } // namespace SignInWeb

@@ -5,8 +5,11 @@
 #include <QPair>
 #include <QRegExpValidator>
 #include <QString>
+#include <QVariant>
 
 #include <QPointer>
+
+#include "SignInVerdict.h"
 
 #include <memory>
 
@@ -97,11 +100,18 @@ public:
     Outcome_t post(const QString& url);
 
     Outcome_t outcome() const { return mOutcome; }
-    // The request got the service's judgement: it succeeded, or its HTTP
-    // status is one (SignInVerdict::isJudgement).
-    bool answered() const;
-    // The network layer could not find the host.
-    bool hostNotFound() const;
+    // The user's cancel of the busy wait ended the request (or kept it from
+    // being sent).
+    bool cancelled() const { return mCancelled; }
+    // What the reply's status says: Accepted for a reply of status 2xx that
+    // ended without error, Refused for the service's refusal (a judgement
+    // status of 400 and above, see SignInVerdict::isJudgement), NoVerdict
+    // for anything else: no reply, a redirect (what a captive portal
+    // sends), a server failure or a cancel. Whether the body is the
+    // service's own answer is for the caller to judge (readJson).
+    SignInVerdict::Verdict_t statusVerdict() const;
+    // The body as JSON; false when it is not JSON text.
+    bool readJson(QVariant* value) const;
     int httpStatus() const;
     // The reply's body up to its first zero byte.
     QByteArray body() const;
@@ -112,26 +122,29 @@ private:
     std::unique_ptr<VHttp> mHttp;
     QPointer<VBusyWait> mBusyWait;
     Outcome_t mOutcome = Failed;
+    bool mCancelled = false;
 };
 
-// The user record the look-up by e-mail found.
+// What the look-up by e-mail learned.
 struct UserLookup
 {
-    Request::Outcome_t outcome = Request::Failed;
-    bool answered = false; // the service judged the look-up (see Request::answered)
-    bool hostNotFound = false;
-    QString id;          // empty when the reply held no user or no id
+    // Accepted: the service's user record with an id; Refused: the service
+    // knows no such user (a refusal, or its user record without an id);
+    // NoVerdict: no answer of the service's own (no reply, a redirect, a
+    // server failure, a page that is not its user record).
+    SignInVerdict::Verdict_t verdict = SignInVerdict::NoVerdict;
+    bool cancelled = false; // the user cancelled the wait
+    QString id;
     QString displayName;
 
-    bool succeeded() const { return outcome == Request::Succeeded; }
+    bool found() const { return verdict == SignInVerdict::Accepted; }
 };
 
 // Looks the user up by e-mail at "UserIdFromEmailUrl" and waits for the
-// answer (abandoned when the user cancels the wait, if one is given). A
-// reply that is not a user record is a look-up without an id.
+// answer (abandoned when the user cancels the wait, if one is given).
 UserLookup lookUpUser(const QString& email, VBusyWait* wait = nullptr);
 
-// The user record of a reply body (a JSON object with "user"); empty texts
-// when the body holds none.
-void readUserRecord(const QByteArray& body, QString* id, QString* displayName);
+// The service's user record in a reply's JSON (an object with a "user"
+// object); false, with empty texts, when the value holds none.
+bool readUserRecord(const QVariant& json, QString* id, QString* displayName);
 } // namespace SignInWeb

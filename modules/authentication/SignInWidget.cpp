@@ -1,10 +1,10 @@
 #include "SignInWidget.h"
 
-#include "AuthenticationModule.h"
 #include "AuthenticationResources.h"
 #include "ForgotPasswordDialog.h"
 #include "SignInVerdict.h"
 #include "SignInWeb.h"
+#include "TypedSignIn.h"
 
 #include <MirrowscapeApplication.h>
 #include <OAuthFacebookSigninDialog.h>
@@ -13,7 +13,6 @@
 #include <VApplication.h>
 #include <VBusyWait.h>
 #include <VModalResponder.h>
-#include <VModuleManager.h>
 #include <VSharingService.h>
 #include <VStringUtils.h>
 #include <VUser.h>
@@ -171,27 +170,31 @@ bool SignInWidget::userInfoIsValid(SignInWidgetError_t& error, bool checkUsernam
 
 // --- the web requests ---
 
-void SignInWidget::noteConnection(bool answered)
+void SignInWidget::noteConnection(SignInVerdict::Verdict_t verdict, bool cancelled)
 {
-    SignInVerdict::recordAnswered(answered);
+    // The user's cancel says nothing about the connection.
+    if (!cancelled)
+        SignInVerdict::record(verdict);
 }
 
-bool SignInWidget::getIdFromEmail(const QString& email)
+SignInVerdict::Verdict_t SignInWidget::getIdFromEmail(const QString& email, bool* cancelled)
 {
     mUserId.clear();
     QPointer<SignInWidget> self(this);
     const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email, VBusyWait::of(this));
-    noteConnection(lookup.answered);
+    noteConnection(lookup.verdict, lookup.cancelled);
+    *cancelled = lookup.cancelled;
     if (!self)
-        return false;
-    if (lookup.succeeded()) {
+        return SignInVerdict::NoVerdict;
+    if (lookup.found()) {
         mUserId = lookup.id;
         mUsername = lookup.displayName;
     }
-    return lookup.succeeded();
+    return lookup.verdict;
 }
 
-bool SignInWidget::registerNewUser(const QString& email, const QString& displayName, const QString& password)
+SignInVerdict::Verdict_t SignInWidget::registerNewUser(const QString& email, const QString& displayName,
+                                                       const QString& password, bool* cancelled)
 {
     const QString url = VAppSettings::applicationValue(QStringLiteral("RegisterUserUrl"), QString()).toString();
     SignInWeb::Request request;
@@ -200,17 +203,26 @@ bool SignInWidget::registerNewUser(const QString& email, const QString& displayN
     request.addField(QStringLiteral("user[display_name]"), displayName);
     request.addField(QStringLiteral("user[password]"), password);
     QPointer<SignInWidget> self(this);
-    const SignInWeb::Request::Outcome_t outcome = request.post(url);
-    noteConnection(request.answered());
-    if (outcome != SignInWeb::Request::Succeeded) {
-        QLOG_INFO() << "SignInWidget::registerNewUser(): the sign-up failed, HTTP status" << request.httpStatus();
-        return false;
-    }
-    if (self) {
+    request.post(url);
+    *cancelled = request.cancelled();
+    SignInVerdict::Verdict_t verdict = request.statusVerdict();
+    QString id;
+    if (verdict == SignInVerdict::Accepted) {
+        // Only the service's user record with the new id says that the
+        // account was made; a page of someone else (a captive portal's)
+        // says nothing.
+        QVariant json;
         QString ignoredName;
-        SignInWeb::readUserRecord(request.body(), &mUserId, &ignoredName);
+        if (!request.readJson(&json) || !SignInWeb::readUserRecord(json, &id, &ignoredName) || id.isEmpty())
+            verdict = SignInVerdict::NoVerdict;
     }
-    return true;
+    noteConnection(verdict, *cancelled);
+    if (verdict != SignInVerdict::Accepted)
+        QLOG_INFO() << "SignInWidget::registerNewUser(): no account made, HTTP status" << request.httpStatus()
+                    << (verdict == SignInVerdict::NoVerdict ? "(no answer of the service)" : "");
+    else if (self)
+        mUserId = id;
+    return verdict;
 }
 
 // --- signing in and up ---
@@ -232,44 +244,34 @@ void SignInWidget::handleTravlenSignIn()
     QPointer<SignInWidget> self(this);
     if (userInfoIsValid(error, false, email, password, QString())) {
         mTravlenSignInButton->setEnabled(false);
-        const bool found = getIdFromEmail(email);
+        bool cancelled = false;
+        const SignInVerdict::Verdict_t found = getIdFromEmail(email, &cancelled);
         if (!self)
             return;
-        if (busy.cancelled()) {
+        if (cancelled || busy.cancelled()) {
             mSignInSpinnerWidget->stop();
             mTravlenSignInButton->setEnabled(true);
             return;
         }
-        if (!found) {
+        if (found == SignInVerdict::NoVerdict) {
+            error = kErrorNoConnection;
+        } else if (found == SignInVerdict::Refused) {
             error = kErrorNotRecognized;
         } else {
-            mEmail = email;
-            mPassword = password;
-            VUser* user = applicationUser();
-            int signedIn = 4;
-            if (user) {
-                user->setCredentials(mUserId, mUsername, mEmail, mPassword, QString());
-                VModuleManager* manager = app ? app->moduleManager() : nullptr;
-                auto* module = manager ? qobject_cast<AuthenticationModule*>(
-                                             manager->module(AuthenticationModule::kModuleType))
-                                       : nullptr;
-                if (module)
-                    user->setAuthenticationModule(module);
-                signedIn = user->signIn(QString(), false, false, SignInDialogPageSignIn, false, false);
-            }
+            // The account takes the typed credentials only once the service
+            // has accepted them.
+            TypedSignIn attempt(QString(), mUserId, mUsername, email, password);
+            const int signedIn = attempt.run(applicationUser(), VBusyWait::of(this));
             if (!self)
                 return;
-            if (busy.cancelled()) {
-                // Cancelled while the account was being checked: it is not
-                // left signed in with what the user abandoned.
-                if (signedIn == 0)
-                    user->signOut(QString());
+            if (attempt.cancelled() || busy.cancelled()) {
                 mSignInSpinnerWidget->stop();
                 mTravlenSignInButton->setEnabled(true);
                 return;
             }
             if (signedIn == 0) {
-                user->savePreferences();
+                mEmail = email;
+                mPassword = password;
                 mResult = 0;
             } else {
                 error = kErrorNotRecognized;
@@ -303,15 +305,18 @@ void SignInWidget::handleTravlenRegister()
     QPointer<SignInWidget> self(this);
     if (userInfoIsValid(error, true, email, password, username)) {
         mTravlenRegisterButton->setEnabled(false);
-        const bool made = registerNewUser(email, username, password);
+        bool cancelled = false;
+        const SignInVerdict::Verdict_t made = registerNewUser(email, username, password, &cancelled);
         if (!self)
             return;
         mTravlenRegisterButton->setEnabled(true);
-        if (busy.cancelled()) {
+        if (cancelled || busy.cancelled()) {
             mRegisterSpinnerWidget->stop();
             return;
         }
-        if (!made) {
+        if (made == SignInVerdict::NoVerdict) {
+            error = kErrorNoConnection;
+        } else if (made == SignInVerdict::Refused) {
             error = kErrorNotRecognized;
         } else {
             mEmail = email;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SignInVerdict.h"
 #include "ui_SignInWidget.h"
 
 #include <QRegExpValidator>
@@ -12,7 +13,10 @@
 // user's id up by e-mail, signs the application's account in through the
 // authentication module, makes new accounts on the web site, offers the
 // Facebook sign-in of the site and the forgot-password dialog, and reports
-// its outcome through signals. Errors show under the fields, or, while no
+// its outcome through signals. Only the service's own answer is a verdict:
+// a redirect or a page that is not the service's makes no account and
+// signs nobody in, and typed credentials reach the application's account
+// only once the service has accepted them (TypedSignIn). Errors show under the fields, or, while no
 // Internet connection is recorded, in a message box.
 //
 // The web requests wait in event loops of their own, bounded by the request
@@ -84,8 +88,13 @@ private slots:
     void currentWidgetIndexChanged(int index);
 
 private:
-    bool getIdFromEmail(const QString& email);
-    bool registerNewUser(const QString& email, const QString& displayName, const QString& password);
+    // The look-up's verdict: Accepted when the service found the user (the
+    // id and name are then kept); cancelled is set after the user's cancel.
+    SignInVerdict::Verdict_t getIdFromEmail(const QString& email, bool* cancelled);
+    // The sign-up's verdict: Accepted only for the service's user record
+    // with the new id, which is then kept.
+    SignInVerdict::Verdict_t registerNewUser(const QString& email, const QString& displayName,
+                                             const QString& password, bool* cancelled);
     bool userInfoIsValid(SignInWidgetError_t& error, bool checkUsername, const QString& email,
                          const QString& password, const QString& username);
     // Shows the error inline, or the connection-error box while no Internet
@@ -96,8 +105,8 @@ private:
     bool showFacebookDialog(bool registerAccount);
     void showForgotPasswordDialog();
     // Records the connection state a web request showed: whether it got the
-    // service's judgement.
-    static void noteConnection(bool answered);
+    // service's verdict. A cancelled request records nothing.
+    static void noteConnection(SignInVerdict::Verdict_t verdict, bool cancelled);
 
     QString mUsername;
     QString mEmail;

@@ -1,15 +1,14 @@
 #include "SimpleSignInWidget.h"
 
-#include "AuthenticationModule.h"
 #include "AuthenticationResources.h"
 #include "SignInWeb.h"
+#include "TypedSignIn.h"
 
 #include <DirectSharingService.h>
 #include <MirrowscapeApplication.h>
 #include <QsLog.h>
 #include <VBusyWait.h>
 #include <VModalResponder.h>
-#include <VModuleManager.h>
 #include <VStringUtils.h>
 #include <VUser.h>
 
@@ -131,44 +130,6 @@ bool SimpleSignInWidget::userInfoIsValid(SimpleSignInWidgetError_t& error, bool,
     return error == kErrorNone;
 }
 
-namespace
-{
-// A service's credentials as the account held them before a sign-in with
-// what the user typed; put back when that sign-in gave no verdict or was
-// cancelled, so that the account changes only on the service's verdict.
-class KeptCredentials
-{
-public:
-    KeptCredentials(VUser* user, const QString& service)
-        : mUser(user), mService(service), mHad(user->haveCredentials(service)), mName(user->username(service)),
-          mEmail(user->email(service)), mPassword(user->password(service))
-    {
-    }
-
-    void restore() const
-    {
-        if (!mUser)
-            return;
-        if (!mHad) {
-            mUser->signOut(mService);
-            return;
-        }
-        if (mUser->email(mService) == mEmail && mUser->password(mService) == mPassword)
-            return;
-        mUser->setCredentials(QString(), mName, mEmail, mPassword, mService);
-        mUser->savePreferences();
-    }
-
-private:
-    QPointer<VUser> mUser;
-    QString mService;
-    bool mHad;
-    QString mName;
-    QString mEmail;
-    QString mPassword;
-};
-} // namespace
-
 void SimpleSignInWidget::handleSignIn()
 {
     // The dialog is busy until the service has answered; the user's cancel
@@ -189,27 +150,11 @@ void SimpleSignInWidget::handleSignIn()
         mTravlenSignInButton->setEnabled(false);
         mEmail = email;
         mPassword = password;
-        VUser* user = mirrowscapeApp ? mirrowscapeApp->user() : nullptr;
-        int signedIn = 4;
-        bool cancelled = false;
-        if (user) {
-            const KeptCredentials kept(user, mService);
-            user->setCredentials(mUserId, mUsername, mEmail, mPassword, mService);
-            VModuleManager* manager = app ? app->moduleManager() : nullptr;
-            auto* module = manager ? qobject_cast<AuthenticationModule*>(manager->module(AuthenticationModule::kModuleType))
-                                   : nullptr;
-            if (module)
-                user->setAuthenticationModule(module);
-            QMetaObject::Connection abort;
-            if (auto* signingIn = dynamic_cast<AuthenticationModule*>(user->authenticationModule()); signingIn && wait)
-                abort = connect(wait, &VBusyWait::cancelRequested, signingIn, &AuthenticationModule::cancelServiceSignIn);
-            signedIn = user->signIn(mService, false, false, SignInDialogPageSignIn, false, false);
-            disconnect(abort);
-            cancelled = busy.cancelled();
-            // Cancelled, or not judged: what was typed does not stay.
-            if (cancelled || (signedIn != 0 && !VApplication::haveInternet()))
-                kept.restore();
-        }
+        // The account takes the typed credentials only once the service has
+        // accepted them; the user's cancel aborts the check.
+        TypedSignIn typed(mService, mUserId, mUsername, mEmail, mPassword);
+        const int signedIn = typed.run(mirrowscapeApp ? mirrowscapeApp->user() : nullptr, wait);
+        const bool cancelled = typed.cancelled() || busy.cancelled();
         if (!self)
             return;
         if (cancelled) {
@@ -221,8 +166,6 @@ void SimpleSignInWidget::handleSignIn()
         }
         switch (signedIn) {
         case 0:
-            if (user)
-                user->savePreferences();
             mResult = 0;
             break;
         case 2:

@@ -48,21 +48,27 @@ QString lookUpPath(const QString& email)
     return QStringLiteral("/users/api_find_by_email/%1.json").arg(escaped);
 }
 
-// A look-up answer that the server holds back until the test lets it go:
-// the user acts while the dialog waits, and the answer (the user U1) comes
-// after that. The server thread shares the semaphores, so they outlive a
-// test that ends while it still answers.
+// An answer that the server holds back until the test lets it go: the user
+// acts while the dialog waits, and the answer (by default the look-up's
+// user U1; a login's 200 accepts) comes after that. The server thread
+// shares the semaphores, so they outlive a test that ends while it still
+// answers.
 class HeldLookUp
 {
 public:
+    explicit HeldLookUp(const MwTest::HttpRoute& answer = MwTest::HttpRoute::text(
+                            200, "{\"user\":{\"id\":\"U1\",\"display_name\":\"Rider\"}}", "application/json"))
+        : mAnswer(answer)
+    {
+    }
     MwTest::HttpRoute route() const
     {
         const std::shared_ptr<Gates> gates = mGates;
-        return MwTest::HttpRoute::handledBy([gates](const MwTest::RecordedRequest&) {
+        const MwTest::HttpRoute answer = mAnswer;
+        return MwTest::HttpRoute::handledBy([gates, answer](const MwTest::RecordedRequest&) {
             gates->arrived.release();
             gates->answer.tryAcquire(1, 10000);
-            return MwTest::HttpRoute::text(200, "{\"user\":{\"id\":\"U1\",\"display_name\":\"Rider\"}}",
-                                           "application/json");
+            return answer;
         });
     }
     bool hasArrived() const { return mGates->arrived.available() > 0; }
@@ -74,8 +80,15 @@ private:
         QSemaphore arrived;
         QSemaphore answer;
     };
+    MwTest::HttpRoute mAnswer;
     std::shared_ptr<Gates> mGates = std::make_shared<Gates>();
 };
+
+// A captive portal's answer: on to its own page.
+MwTest::HttpRoute portalRedirect()
+{
+    return MwTest::HttpRoute::redirect(302, "http://portal.invalid/login");
+}
 
 // The names of the form fields of a multipart body, in order.
 QStringList formFieldNames(const QByteArray& body)
@@ -293,6 +306,122 @@ private slots:
         // Ready again for the next opening.
         QVERIFY(shown->ui().mSignInRegisterWidget->mTravlenSignInButton->isEnabled());
         QVERIFY(!shown->busyWait()->isBusy());
+        // The user's cancel says nothing about the connection.
+        QVERIFY(VApplication::haveInternet());
+    }
+
+    // Typed credentials that the service does not accept (no answer, a
+    // server failure, a refusal, the user's cancel while the account is
+    // checked) leave the stored account as it was, in memory and after the
+    // next save of the preferences.
+    void typedCredentialsKeepTheStoredAccount_data()
+    {
+        QTest::addColumn<int>("login"); // 0 closed, 1 status 500, 2 refused (wrong password), 3 cancelled
+        QTest::addColumn<bool>("box");
+        QTest::newRow("login without an answer") << 0 << true;
+        QTest::newRow("login answered 500") << 1 << true;
+        QTest::newRow("login refused") << 2 << false;
+        QTest::newRow("cancel during the login") << 3 << false;
+    }
+    void typedCredentialsKeepTheStoredAccount()
+    {
+        QFETCH(int, login);
+        QFETCH(bool, box);
+        mAuth.signInOwnAccount();
+        QVERIFY(mAuth.user()->savePreferences());
+        HeldLookUp held(MwTest::HttpRoute::text(200, "", "text/plain"));
+        if (login == 0)
+            mAuth.fake.setFault(QStringLiteral("/v1/users/U7"), MwTest::HttpRoute::closeEarly());
+        else if (login == 1)
+            mAuth.fake.setFault(QStringLiteral("/v1/users/U7"),
+                                MwTest::HttpRoute::text(500, "{\"error\":\"busy\"}", "application/json"));
+        else if (login == 3)
+            mAuth.fake.setFault(QStringLiteral("/v1/users/U7"), held.route());
+        SignInDialog dialog;
+        SignInWidget* widget = dialog.ui().mSignInRegisterWidget;
+        QSignalSpy success(widget, &SignInWidget::signInRegisterSuccess);
+        dialog.show();
+        MwTest::DuringWait during([&] { return login == 3 && held.hasArrived(); },
+                                  [&] {
+                                      MwTest::endByUser(&dialog, dialog.ui().mPrefsCancelButton,
+                                                        MwTest::EndByCancelButton);
+                                      held.letGo();
+                                  });
+        signIn(widget, QString::fromLatin1(kOddEmail),
+               login == 2 ? QStringLiteral("Pw-wrong-000") : QString::fromLatin1(kOddPassword));
+        QCOMPARE(during.acted(), login == 3);
+        QCOMPARE(success.size(), 0);
+        QVERIFY(!requestsTo("POST", "/v1/users/U7").isEmpty());
+        QCOMPARE(mAuth.askedKinds().contains(QStringLiteral("QMessageBox")), box);
+        // The user's cancel says nothing about the connection.
+        if (login == 3)
+            QVERIFY(VApplication::haveInternet());
+
+        VUser* account = mAuth.user();
+        QCOMPARE(account->id(), QString::fromLatin1(AuthTest::kUserId));
+        QCOMPARE(account->email(QString()), QString::fromLatin1(AuthTest::kEmail));
+        QCOMPARE(account->password(QString()), QString::fromLatin1(AuthTest::kPassword));
+        QVERIFY(account->savePreferences());
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QCOMPARE(reread.id(), QString::fromLatin1(AuthTest::kUserId));
+        QCOMPARE(reread.email(QString()), QString::fromLatin1(AuthTest::kEmail));
+        QCOMPARE(reread.password(QString()), QString::fromLatin1(AuthTest::kPassword));
+    }
+
+    // A Cancel while the account is checked, then a new sign-in before the
+    // check's wait would have ended: the dialog opens again and signs in.
+    void reopenAfterCancelDuringTheAccountCheck()
+    {
+        // The check gets no answer (its wait ends by the time-out only).
+        mAuth.fake.setFault(QStringLiteral("/v1/users/U1"), MwTest::HttpRoute::silent());
+        QList<QPointer<SignInDialog>> dialogs;
+        QList<bool> shownWhileRunning;
+        int second = -1;
+        std::unique_ptr<MwTest::DuringWait> during;
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            auto* shown = qobject_cast<SignInDialog*>(request.dialog);
+            if (!shown)
+                return int(QDialog::Rejected);
+            dialogs << shown;
+            SignInWidget* widget = shown->ui().mSignInRegisterWidget;
+            const bool first = dialogs.size() == 1;
+            widget->mSignInEmailEdit->setText(first ? QString::fromLatin1(AuthTest::kEmail) : QString::fromLatin1(kOddEmail));
+            widget->mSignInPasswordEdit->setText(first ? QString::fromLatin1(AuthTest::kPassword)
+                                                       : QString::fromLatin1(kOddPassword));
+            QTimer::singleShot(0, widget, [shown, widget, &shownWhileRunning] {
+                shownWhileRunning << shown->isVisible();
+                widget->mTravlenSignInButton->click();
+            });
+            // A real modal run, as the program has; a bound in case the
+            // sign-in never ends it.
+            QTimer::singleShot(20000, shown, &QDialog::reject);
+            return shown->exec();
+        };
+        during.reset(new MwTest::DuringWait([&] { return !requestsTo("POST", "/v1/users/U1").isEmpty(); },
+                                            [&] {
+                                                SignInDialog* shown = dialogs.first();
+                                                MwTest::endByUser(shown, shown->ui().mPrefsCancelButton,
+                                                                  MwTest::EndByCancelButton);
+                                                // The user signs in again at once.
+                                                QTimer::singleShot(0, [&] {
+                                                    second = mAuth.user()->signIn(QString(), true, false,
+                                                                                  SignInDialogPageSignIn, false, false);
+                                                });
+                                            }));
+        const int first = mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(second != -1, 30000);
+
+        QVERIFY(during->acted());
+        QVERIFY(first != 0);
+        QCOMPARE(second, 0);
+        QCOMPARE(dialogs.size(), 2);
+        QCOMPARE(shownWhileRunning, (QList<bool>{true, true}));
+        QCOMPARE(mAuth.user()->id(), QStringLiteral("U7"));
+        QVERIFY(VApplication::haveInternet());
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QCOMPARE(reread.id(), QStringLiteral("U7"));
     }
 
     void emailPathEscaping_data()
@@ -687,7 +816,7 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("faultPath");
-        QTest::addColumn<int>("fault"); // 0 none, 1 silent, 2 not JSON
+        QTest::addColumn<int>("fault"); // 0 none, 1 silent, 2 not JSON, 3 redirect, 4 JSON array
         QTest::addColumn<bool>("box");
         QTest::addColumn<int>("logins");
         const QString known = QString::fromLatin1(AuthTest::kEmail);
@@ -695,8 +824,12 @@ private slots:
         QTest::newRow("refused login (401)") << known << "wrong-Pw-1" << QString() << 0 << false << 1;
         QTest::newRow("silent look-up") << known << QString::fromLatin1(kSilentPassword) << lookUpPath(known) << 1
                                         << true << 0;
-        // The look-up finds no id: the account cannot sign in.
-        QTest::newRow("look-up not JSON") << known << "123456" << lookUpPath(known) << 2 << false << 0;
+        // A page that is not the service's user record, or a captive
+        // portal's redirect, is no answer of the service: no login, and the
+        // connection-error box.
+        QTest::newRow("look-up not JSON") << known << "123456" << lookUpPath(known) << 2 << true << 0;
+        QTest::newRow("look-up redirected") << known << "123456" << lookUpPath(known) << 3 << true << 0;
+        QTest::newRow("look-up a JSON array") << known << "123456" << lookUpPath(known) << 4 << true << 0;
     }
     void signInFailures()
     {
@@ -710,6 +843,10 @@ private slots:
             mAuth.fake.setFault(faultPath, MwTest::HttpRoute::silent());
         else if (fault == 2)
             mAuth.fake.setFault(faultPath, MwTest::FakeMakerService::notJson());
+        else if (fault == 3)
+            mAuth.fake.setFault(faultPath, portalRedirect());
+        else if (fault == 4)
+            mAuth.fake.setFault(faultPath, MwTest::FakeMakerService::jsonArray());
         SignInWidget widget;
         QSignalSpy success(&widget, &SignInWidget::signInRegisterSuccess);
         signIn(&widget, email, password);
@@ -729,6 +866,57 @@ private slots:
                      QStringLiteral("The email and password were not recognized by travlen.example."));
             QCOMPARE(markedFields(&widget), (QStringList{"email", "password"}));
         }
+    }
+
+    // A sign-up that the service did not answer itself (a captive portal's
+    // redirect, a page that is not JSON, a reply without the new id, a
+    // server failure) made no account: no thanks, nothing stored, and the
+    // sign-in through the dialog does not succeed.
+    void signUpWithoutTheServiceAnswer_data()
+    {
+        QTest::addColumn<int>("fault"); // 0 redirect, 1 not JSON, 2 a user without id, 3 status 500
+        QTest::newRow("redirected") << 0;
+        QTest::newRow("not JSON") << 1;
+        QTest::newRow("user without id") << 2;
+        QTest::newRow("answered 500") << 3;
+    }
+    void signUpWithoutTheServiceAnswer()
+    {
+        QFETCH(int, fault);
+        const QList<MwTest::HttpRoute> faults = {
+            portalRedirect(), MwTest::FakeMakerService::notJson(),
+            MwTest::HttpRoute::text(200, "{\"user\":{\"display_name\":\"fresh\"}}", "application/json"),
+            MwTest::HttpRoute::text(500, "{\"error\":\"busy\"}", "application/json")};
+        mAuth.fake.setFault(QStringLiteral("/users.json"), faults.at(fault));
+        QPointer<SignInDialog> shown;
+        bool thanked = false;
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            auto* dialog = qobject_cast<SignInDialog*>(request.dialog);
+            if (!dialog)
+                return int(QDialog::Accepted);
+            shown = dialog;
+            shown->show();
+            SignInWidget* widget = shown->ui().mSignInRegisterWidget;
+            widget->mRegisterEmailEdit->setText(QStringLiteral("fresh@example.org"));
+            widget->mRegisterUsernameEdit->setText(QStringLiteral("fresh"));
+            widget->mRegisterPasswordEdit->setText(QString::fromLatin1(kNewPassword));
+            widget->mTravlenRegisterButton->click();
+            thanked = widget->mSignInRegisterStackedWidget->currentWidget() == widget->mThankYouPage;
+            shown->ui().mPrefsCancelButton->click();
+            return shown->QDialog::result();
+        };
+        QVERIFY(mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignUp, false, false) != 0);
+        QVERIFY(shown);
+        QVERIFY(!thanked);
+        QCOMPARE(shown->result(), 4);
+        QCOMPARE(requestsTo("POST", "/users.json").size(), 1);
+        QCOMPARE(mAuth.askedKinds(), (QStringList{QStringLiteral("SignInDialog"), QStringLiteral("QMessageBox")}));
+        QCOMPARE(mAuth.asked.last().title, QStringLiteral("Connection error"));
+        QVERIFY(!VApplication::haveInternet());
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QVERIFY(reread.id().isEmpty());
+        QVERIFY(reread.email(QString()).isEmpty());
     }
 
     void silentSignUpBringsTheBox()
@@ -817,7 +1005,8 @@ private slots:
     {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("faultPath");
-        QTest::addColumn<int>("fault"); // 0 none, 1 silent, 2 not JSON, 3 status 500, 4 a user without id, 5 closed
+        QTest::addColumn<int>("fault"); // 0 none, 1 silent, 2 not JSON, 3 status 500, 4 a user without id, 5 closed,
+                                        // 6 redirect
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("lookUps");
         QTest::addColumn<QStringList>("resets");
@@ -827,7 +1016,10 @@ private slots:
         const QString resetPath = QStringLiteral("/sessions/api_reset_password/U1.json");
         QTest::newRow("reset sent") << known << QString() << 0 << QString() << 1 << QStringList{"U1"};
         QTest::newRow("unknown e-mail") << "nobody@example.org" << QString() << 0 << noMatch << 1 << QStringList();
-        QTest::newRow("look-up not JSON") << known << lookUpPath(known) << 2 << noMatch << 1 << QStringList();
+        // Only the service's own answer says that there is no such user.
+        QTest::newRow("look-up not JSON") << known << lookUpPath(known) << 2 << connection << 1 << QStringList();
+        QTest::newRow("look-up redirected") << known << lookUpPath(known) << 6 << connection << 1 << QStringList();
+        QTest::newRow("reset redirected") << known << resetPath << 6 << connection << 1 << QStringList();
         QTest::newRow("look-up without id") << known << lookUpPath(known) << 4 << noMatch << 1 << QStringList();
         // A look-up that got no answer says that the service cannot be reached.
         QTest::newRow("look-up silent") << known << lookUpPath(known) << 1 << connection << 1 << QStringList();
@@ -861,6 +1053,8 @@ private slots:
                                                                    "application/json"));
         else if (fault == 5)
             mAuth.fake.setFault(faultPath, MwTest::HttpRoute::closeEarly());
+        else if (fault == 6)
+            mAuth.fake.setFault(faultPath, portalRedirect());
         ForgotPasswordDialog dialog;
         Ui_ForgotYourPasswordDialog& ui = dialog.ui();
         QCOMPARE(dialog.size(), QSize(400, 220));

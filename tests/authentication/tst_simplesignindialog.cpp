@@ -380,6 +380,43 @@ private slots:
         QCOMPARE(mBrowser.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
     }
 
+    // The typed e-mail and password are tried first: the account's stored
+    // credentials of the service change only when the service accepts the
+    // new ones, also after the next save of the preferences.
+    void storedServiceAccountSurvives_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("refused") << 4 << true;
+        QTest::newRow("no channel") << 5 << true;
+        QTest::newRow("no answer, offline") << 4 << false;
+        QTest::newRow("accepted") << 0 << true;
+    }
+    void storedServiceAccountSurvives()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, online);
+        const QString youTube = QStringLiteral("YouTube");
+        user()->setCredentials(QString(), QString(), QStringLiteral("kept@example.org"), QStringLiteral("kept-Pw-1"),
+                               youTube);
+        QVERIFY(user()->savePreferences());
+        VApplication::setHaveInternet(online);
+        mSignIn.answer = answer;
+        SimpleSignInWidget widget;
+        widget.setService(youTube);
+        signIn(&widget, QStringLiteral("typed@example.org"), QStringLiteral("typed-Pw-2"));
+        QCOMPARE(mSignIn.askedEmail, QStringLiteral("typed@example.org"));
+        const QString email = answer == 0 ? QStringLiteral("typed@example.org") : QStringLiteral("kept@example.org");
+        const QString password = answer == 0 ? QStringLiteral("typed-Pw-2") : QStringLiteral("kept-Pw-1");
+        QCOMPARE(user()->email(youTube), email);
+        QCOMPARE(user()->password(youTube), password);
+        QVERIFY(user()->savePreferences());
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QCOMPARE(reread.email(youTube), email);
+        QCOMPARE(reread.password(youTube), password);
+    }
+
     // A sign-in ends the dialog accepted with the e-mail and password.
     void successEndsTheDialog()
     {

@@ -451,6 +451,34 @@ private slots:
         Fixture::user()->savePreferences();
     }
 
+    // Closing the dialog while its page still loads is the user's cancel:
+    // it says nothing about the connection.
+    void closedWhileLoadingRecordsNoConnection()
+    {
+        MwTest::TestServer slow;
+        QVERIFY(slow.start());
+        slow.setDefaultRoute(MwTest::HttpRoute::silent());
+        VApplication::setHaveInternet(true);
+        {
+            OAuthFacebookSigninDialog dialog;
+            VSharingService service = serviceWith(slow.url(QStringLiteral("/signin")));
+            bool timedOut = false;
+            const int result = displayWhile(
+                dialog, &service,
+                [&]() {
+                    if (slow.requestCount() == 0)
+                        return false;
+                    dialog.reject();
+                    return true;
+                },
+                &timedOut);
+            QVERIFY(!timedOut);
+            QCOMPARE(result, 0);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(VApplication::haveInternet());
+    }
+
     // --- certificates ---
 
     void untrustedCertificateFailsThePage()
