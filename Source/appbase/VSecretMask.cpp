@@ -7,6 +7,7 @@
 #include <QStringList>
 
 const char* const VSecretMask::kHidden = "XXXXXX";
+const int VSecretMask::kExcerptChars = 1024;
 
 namespace
 {
@@ -175,4 +176,13 @@ QString VSecretMask::maskedReply(const QByteArray& body)
         return maskedText(
             QString::fromUtf8(QJsonDocument(maskedObject(document.object())).toJson(QJsonDocument::Compact)));
     return maskedText(maskedPairs(PairForm::Reply, QString::fromUtf8(body)));
+}
+
+QString VSecretMask::maskedExcerpt(const QByteArray& body, int maxChars)
+{
+    // Masked whole before the cut, so that no secret shows in part.
+    const QString masked = maskedReply(body);
+    if (masked.size() <= maxChars)
+        return masked;
+    return masked.left(qMax(0, maxChars)) + QStringLiteral("... (%1 bytes)").arg(body.size());
 }

@@ -22,6 +22,10 @@ public:
     static QString maskedReply(const QByteArray& body);
     // Any text with the registered values hidden.
     static QString maskedText(const QString& text);
+    // A reply for a log line: maskedReply(), cut after maxChars characters
+    // with the whole body's size noted after the cut.
+    static const int kExcerptChars; // 1024
+    static QString maskedExcerpt(const QByteArray& body, int maxChars = kExcerptChars);
 
     // Registers a value that masked texts never show (ignored when shorter
     // than 6 characters: too short to find only where it is meant). Safe

@@ -5,8 +5,10 @@
 #include "PexaruApiV2.h"
 #include "UploadTask.h"
 
+#include <VAnswerLimit.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
+#include <VSecretMask.h>
 
 #include <QsLog.h>
 
@@ -291,6 +293,7 @@ bool UploadChunk::sendData()
     // The body wraps the buffer without a copy; the reply goes first.
     const QByteArray body = QByteArray::fromRawData(mChunkBuffer.get(), static_cast<int>(mCurrentChunkSize));
     mReply = mNetworkManager->put(*mRequest, body);
+    VAnswerLimit::watch(mReply);
     connect(mReply, &QNetworkReply::finished, &mEventLoop, &QEventLoop::quit);
     connect(mReply, &QNetworkReply::uploadProgress, this, &UploadChunk::onUploadProgress);
 
@@ -335,7 +338,9 @@ bool UploadChunk::sendData()
             setResult(UploadTask::UploadResultNetworkError);
         } else if (status < 200 || status > 299) {
             QLOG_WARN() << "UploadChunk::sendData(): received HTTP error response code:" << status;
-            QLOG_WARN() << "UploadChunk::sendData(): Response content:" << mReply->readAll();
+            QByteArray answer;
+            VAnswerLimit::read(mReply, answer);
+            QLOG_WARN() << "UploadChunk::sendData(): Response content:" << VSecretMask::maskedExcerpt(answer);
             setCause(UploadTask::FailureServiceRefused);
             setResult(UploadTask::UploadResultNetworkError);
         } else {

@@ -78,6 +78,10 @@ struct HttpRoute
     static HttpRoute discardingBody(HttpRoute answer);
     // Reads bytes of the body, then stops reading and never answers.
     static HttpRoute stopReadingAfterBytes(qint64 bytes);
+    // Status with a body sent in chunks of pieceBytes (Transfer-Encoding:
+    // chunked): no length is announced before the body.
+    static HttpRoute chunked(int status, const QByteArray& body, int pieceBytes = 1000,
+                             const QByteArray& contentType = QByteArrayLiteral("text/plain"));
 };
 
 // One request as it arrived.
