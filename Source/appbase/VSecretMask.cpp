@@ -1,5 +1,7 @@
 #include "VSecretMask.h"
 
+#include <VHttpDumpFile.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,7 +9,6 @@
 #include <QStringList>
 
 const char* const VSecretMask::kHidden = "XXXXXX";
-const int VSecretMask::kExcerptChars = 1024;
 
 namespace
 {
@@ -178,11 +179,7 @@ QString VSecretMask::maskedReply(const QByteArray& body)
     return maskedText(maskedPairs(PairForm::Reply, QString::fromUtf8(body)));
 }
 
-QString VSecretMask::maskedExcerpt(const QByteArray& body, int maxChars)
+QString VSecretMask::maskedExcerpt(const QByteArray& body)
 {
-    // Masked whole before the cut, so that no secret shows in part.
-    const QString masked = maskedReply(body);
-    if (masked.size() <= maxChars)
-        return masked;
-    return masked.left(qMax(0, maxChars)) + QStringLiteral("... (%1 bytes)").arg(body.size());
+    return VHttpDumpFile::excerptForLog(maskedReply(body), body.size());
 }
