@@ -13,7 +13,8 @@
 //                            the growth of the process (peak resident size minus the
 //                            resident size before the call)
 //
-// Readers: webcall (the web API client), http (the HTTP request object),
+// Readers: webcall (the web API client), http and httppost (the HTTP request
+// object's GET and form POST, as the usage statistics send it),
 // download (the synchronous download), updatedownload (the updaters' download
 // to a file), chunk (the own service's chunk upload; the storage refuses the
 // chunk with the large answer), graph (the Facebook wall post), ping (the
@@ -193,11 +194,13 @@ QString webCall()
     return QStringLiteral("result %1").arg(int(call->result()));
 }
 
-QString httpGet(const QString& base)
+QString httpRequest(const QString& base, bool post)
 {
     VHttp http;
     http.setTimeout(kWaitMs);
-    QPointer<QNetworkReply> reply = http.sendGet(base + QStringLiteral("/get"));
+    http.addField(QStringLiteral("uid"), QStringLiteral("bench"));
+    const QString url = base + QStringLiteral("/request");
+    QPointer<QNetworkReply> reply = post ? http.sendPost(url) : http.sendGet(url);
     waitFor([&reply]() { return !reply || reply->isFinished(); });
     return QStringLiteral("status %1, too large %2, %3 bytes")
         .arg(http.status())
@@ -308,7 +311,9 @@ int run(const QString& reader, const QString& server, const QString& form, int m
     if (reader == QLatin1String("webcall"))
         outcome = webCall();
     else if (reader == QLatin1String("http"))
-        outcome = httpGet(base);
+        outcome = httpRequest(base, false);
+    else if (reader == QLatin1String("httppost"))
+        outcome = httpRequest(base, true);
     else if (reader == QLatin1String("download"))
         outcome = download(base);
     else if (reader == QLatin1String("updatedownload"))
@@ -346,7 +351,7 @@ int all(int megabytes)
     std::printf("answers of %d MB; growth = peak resident size minus the resident size before the call\n", megabytes);
     std::fflush(stdout);
     int failures = 0;
-    for (const char* reader : {"webcall", "http", "download", "updatedownload", "chunk", "graph", "ping", "check"}) {
+    for (const char* reader : {"webcall", "http", "httppost", "download", "updatedownload", "chunk", "graph", "ping", "check"}) {
         for (const char* form : {"length", "chunked"}) {
             QProcess one;
             one.setProcessChannelMode(QProcess::ForwardedChannels);

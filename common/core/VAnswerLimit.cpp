@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <memory>
 
 const char* const VAnswerLimit::kMaxAnswerBytesKey = "MaxAnswerBytes";
 const qint64 VAnswerLimit::kDefaultMaxAnswerBytes = 4 * 1024 * 1024;
@@ -92,8 +93,25 @@ qint64 VAnswerLimit::maxAnswerBytes()
 
 void VAnswerLimit::boundReadBuffer(QNetworkReply* reply)
 {
-    if (reply)
-        reply->setReadBufferSize(kReadBufferBytes);
+    if (!reply)
+        return;
+    reply->setReadBufferSize(kReadBufferBytes);
+    // A request with a body starts its transfer only after the body was
+    // taken in, and the bound set before that start is lost on the way to
+    // the network thread: the body of the answer would be read ahead without
+    // limit. Set again once the transfer runs (the first upload progress)
+    // and at the latest when the head of the answer arrives.
+    QPointer<QNetworkReply> guarded(reply);
+    auto pending = std::make_shared<QMetaObject::Connection>();
+    *pending = QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [guarded, pending]() {
+        QObject::disconnect(*pending);
+        if (guarded)
+            guarded->setReadBufferSize(kReadBufferBytes);
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guarded]() {
+        if (guarded)
+            guarded->setReadBufferSize(kReadBufferBytes);
+    });
 }
 
 void VAnswerLimit::watch(QNetworkReply* reply, qint64 maxBytes)
