@@ -14,14 +14,17 @@
 //                            resident size before the call)
 //
 // Readers: webcall (the web API client), http and httppost (the HTTP request
-// object's GET and form POST, as the usage statistics send it),
-// download (the synchronous download), updatedownload (the updaters' download
-// to a file), chunk (the own service's chunk upload; the storage refuses the
-// chunk with the large answer), graph (the Facebook wall post), ping (the
-// finish ping of an upload), check (the connectivity check).
+// object's GET and form POST, as the usage statistics send it), download
+// (the synchronous download), updatedownload (the updaters' download to a
+// file), hessian (a call of the upload service), chunk (the own service's
+// chunk upload; the storage refuses the chunk with the large answer), graph
+// (the Facebook wall post), ping (the finish ping of an upload), check (the
+// connectivity check).
 
 #include <DownloadManager.h>
 #include <FakeUploadEngine.h>
+#include <HessianProxy.h>
+#include <HessianWrappers.h>
 #include <MirrowscapeApplication.h>
 #include <MwTestServer.h>
 #include <PutObject.h>
@@ -271,6 +274,17 @@ QString chunk(const QString& base, QTemporaryDir& dir)
     return QStringLiteral("result %1").arg(int(task->uploadResult()));
 }
 
+QString hessianCall(const QString& base)
+{
+    const QUrl url(base);
+    hessian::HessianProxy proxy(url.host().toStdString(), short(url.port()), url.path().toStdString() + "/v3", false);
+    hessian::Wrappers::String text("bench");
+    proxy.call("createNode", false, 1, &text);
+    proxy.start(QThread::InheritPriority);
+    const bool ended = proxy.wait(kWaitMs);
+    return QStringLiteral("ended %1, succeeded %2").arg(ended).arg(proxy.succeeded());
+}
+
 QString graph()
 {
     PutObject post;
@@ -320,6 +334,8 @@ int run(const QString& reader, const QString& server, const QString& form, int m
         outcome = updateDownload(base, dir.path());
     else if (reader == QLatin1String("chunk"))
         outcome = chunk(base, dir);
+    else if (reader == QLatin1String("hessian"))
+        outcome = hessianCall(base);
     else if (reader == QLatin1String("graph"))
         outcome = graph();
     else if (reader == QLatin1String("ping"))
@@ -351,7 +367,7 @@ int all(int megabytes)
     std::printf("answers of %d MB; growth = peak resident size minus the resident size before the call\n", megabytes);
     std::fflush(stdout);
     int failures = 0;
-    for (const char* reader : {"webcall", "http", "httppost", "download", "updatedownload", "chunk", "graph", "ping", "check"}) {
+    for (const char* reader : {"webcall", "http", "httppost", "download", "updatedownload", "hessian", "chunk", "graph", "ping", "check"}) {
         for (const char* form : {"length", "chunked"}) {
             QProcess one;
             one.setProcessChannelMode(QProcess::ForwardedChannels);

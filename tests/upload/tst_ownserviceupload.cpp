@@ -456,20 +456,21 @@ private slots:
         QCOMPARE(mEngine->storedFile(task->storyId()), fileBytes(path));
     }
 
-    // The storage's answer to a refused chunk reaches the log read through
-    // the size bound of answers, cut short and with its secrets hidden; the
-    // next attempt goes on.
+    // The storage's answer to a chunk it did not take (a status outside 200
+    // to 299 that the network layer lets through, as a redirection) reaches
+    // the log read through the size bound of answers, cut short and with
+    // its secrets hidden; the next attempt goes on.
     void refusedChunkAnswerIsLoggedCutAndMasked_data()
     {
         QTest::addColumn<MwTest::HttpRoute>("answer");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("hidden");
-        QTest::newRow("short") << MwTest::HttpRoute::text(503, "<Error><Code>SlowDown</Code></Error>")
-                               << "<Error><Code>SlowDown</Code></Error>" << QString();
+        QTest::newRow("short") << MwTest::HttpRoute::text(307, "<Error><Code>TemporaryRedirect</Code></Error>")
+                               << "<Error><Code>TemporaryRedirect</Code></Error>" << QString();
         const QByteArray longAnswer = "<Error>" + QByteArray(1500 * 1000, 'e') + "<Tail>end-of-answer</Tail></Error>";
-        QTest::newRow("long, chunked") << MwTest::HttpRoute::chunked(500, longAnswer)
+        QTest::newRow("long, chunked") << MwTest::HttpRoute::chunked(307, longAnswer)
                                        << QStringLiteral("(%1 bytes)").arg(longAnswer.size()) << "end-of-answer";
-        QTest::newRow("secret") << MwTest::HttpRoute::text(403, "denied?auth_token=chunk-secret-77&retry=1")
+        QTest::newRow("secret") << MwTest::HttpRoute::text(307, "moved?auth_token=chunk-secret-77&retry=1")
                                 << "XXXXXX" << "chunk-secret-77";
     }
 
