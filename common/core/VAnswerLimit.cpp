@@ -185,6 +185,10 @@ bool VAnswerLimit::read(QIODevice* device, QByteArray& out, qint64 maxBytes)
         data.swap(buffer->data);
         if (isTooLarge(reply))
             return false;
+        // A reply its owner closed (or aborted) holds no body any more, as
+        // a device that is closed drops what it had buffered.
+        if (!reply->isOpen())
+            return true;
         if (data.size() > maxBytes) {
             QLOG_WARN() << "VAnswerLimit::read(): more than" << maxBytes << "bytes; nothing read.";
             return false;

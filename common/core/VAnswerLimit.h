@@ -53,7 +53,8 @@ public:
     static void boundReadBuffer(QNetworkReply* reply);
 
     // The body: of a watched reply, what the watch drained (and hands over
-    // once); of any other device, what it holds now. Beyond maxBytes, or
+    // once; nothing once its owner closed the reply, as a closed device has
+    // no data); of any other device, what it holds now. Beyond maxBytes, or
     // when the watch refused the answer, nothing is kept: out is left empty
     // and the result is false.
     static bool read(QIODevice* device, QByteArray& out, qint64 maxBytes = maxAnswerBytes());
