@@ -3,6 +3,7 @@
 #include "QFacebookReply.h"
 #include "TravlenApplication.h"
 
+#include <VAnswerLimit.h>
 #include <VAppSettings.h>
 
 #include <QNetworkAccessManager>
@@ -41,5 +42,7 @@ QFacebookReply* GraphAPI::request(HttpMethod method, const QString& path, const 
         reply = mManager->deleteResource(request);
         break;
     }
+    // The answer is read through the size bound of answers as it arrives.
+    VAnswerLimit::watch(reply);
     return new QFacebookReply(reply, this);
 }

@@ -1,5 +1,9 @@
 #include "QFacebookReply.h"
 
+#include "VSecretMask.h"
+
+#include <VAnswerLimit.h>
+
 #include <QsLog.h>
 
 #include <QJsonDocument>
@@ -39,7 +43,7 @@ void QFacebookReply::onParseData()
         return;
     mFinished = true;
     if (mReply->error() != QNetworkReply::NoError) {
-        QLOG_DEBUG() << "Request fail " << ("\"" + mReply->errorString() + "\"");
+        QLOG_DEBUG() << "Request fail " << ("\"" + VSecretMask::maskedText(mReply->errorString()) + "\"");
     } else {
         QLOG_DEBUG() << "Request success.";
         doParse();
@@ -51,11 +55,15 @@ void QFacebookReply::doParse()
 {
     if (!mReply)
         return;
-    const QByteArray body = mReply->readAll();
+    QByteArray body;
+    if (!VAnswerLimit::read(mReply, body)) {
+        QLOG_DEBUG() << "Error while parsing network reply: the answer passes the size bound.";
+        return;
+    }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
-        QLOG_DEBUG() << "Error while parsing network reply: " << ("\"" + QString::fromUtf8(body) + "\"");
+        QLOG_DEBUG() << "Error while parsing network reply: " << ("\"" + VSecretMask::maskedExcerpt(body) + "\"");
         return;
     }
     mData = document.toVariant();

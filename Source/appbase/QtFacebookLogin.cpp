@@ -236,7 +236,7 @@ void QtFacebookLogin::uidForTokenExchangeResponseReceived()
     if (reply)
         reply->disconnect(this);
     const QByteArray body = mRequest ? mRequest->responseData() : QByteArray();
-    QLOG_DEBUG() << "QtFacebookLogin: token exchange reply:" << VSecretMask::maskedReply(body);
+    QLOG_DEBUG() << "QtFacebookLogin: token exchange reply:" << VSecretMask::maskedExcerpt(body);
     mWaitingForExchange = false;
     mExchangeResult = false;
     const QJsonObject answer = QJsonDocument::fromJson(body).object();
@@ -281,7 +281,7 @@ void QtFacebookLogin::logoutFromFacebookResponseReceived()
     mExchangeResult = false;
     mWaitingForLogout = false;
     if (mRequest) {
-        QLOG_DEBUG() << "QtFacebookLogin: log-out reply:" << VSecretMask::maskedReply(mRequest->responseData());
+        QLOG_DEBUG() << "QtFacebookLogin: log-out reply:" << VSecretMask::maskedExcerpt(mRequest->responseData());
     }
     // Whatever the service said, the session ends here.
     FbUserInfo* session = FbUserInfo::getInstance();

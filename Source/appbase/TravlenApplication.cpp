@@ -1,6 +1,7 @@
 #include "TravlenApplication.h"
 
 #include <QsLog.h>
+#include <VAnswerLimit.h>
 #include <VAppSettings.h>
 #include <VFileUtils.h>
 #include <VHttp.h>
@@ -309,7 +310,9 @@ bool TravlenApplication::pingServer(const QString& urlKey, const QList<QPair<QSt
     QNetworkRequest request(QUrl::fromEncoded(url));
     request.setRawHeader("User-Agent", httpUserAgentString().toUtf8());
     QNetworkReply* reply = mPingManager->get(request);
-    // Nobody reads the answer; the reply only has to go away.
+    // Nobody reads the answer: the reply ends once its status is known, and
+    // then goes away.
+    VAnswerLimit::endAtStatus(reply);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     mPingMutex.unlock();
     return true;

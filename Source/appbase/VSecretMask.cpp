@@ -1,5 +1,7 @@
 #include "VSecretMask.h"
 
+#include <VHttpDumpFile.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -175,4 +177,9 @@ QString VSecretMask::maskedReply(const QByteArray& body)
         return maskedText(
             QString::fromUtf8(QJsonDocument(maskedObject(document.object())).toJson(QJsonDocument::Compact)));
     return maskedText(maskedPairs(PairForm::Reply, QString::fromUtf8(body)));
+}
+
+QString VSecretMask::maskedExcerpt(const QByteArray& body)
+{
+    return VHttpDumpFile::excerptForLog(maskedReply(body), body.size());
 }

@@ -22,6 +22,9 @@ public:
     static QString maskedReply(const QByteArray& body);
     // Any text with the registered values hidden.
     static QString maskedText(const QString& text);
+    // A reply for a log line: maskedReply(), cut as
+    // VHttpDumpFile::excerptForLog() cuts.
+    static QString maskedExcerpt(const QByteArray& body);
 
     // Registers a value that masked texts never show (ignored when shorter
     // than 6 characters: too short to find only where it is meant). Safe

@@ -8,15 +8,42 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <limits>
+#include <memory>
 
 const char* const VAnswerLimit::kMaxAnswerBytesKey = "MaxAnswerBytes";
 const qint64 VAnswerLimit::kDefaultMaxAnswerBytes = 4 * 1024 * 1024;
+const qint64 VAnswerLimit::kReadBufferBytes = 64 * 1024;
 
 namespace
 {
 const char* const kTooLargeProperty = "mwAnswerTooLarge";
+const char* const kEndedAtStatusProperty = "mwAnswerEndedAtStatus";
+const char* const kBufferName = "mwAnswerBuffer";
+
+// The body of a watched reply as it was drained: a child of the reply, so it
+// goes with it.
+class AnswerBuffer : public QObject
+{
+public:
+    AnswerBuffer(QNetworkReply* reply, qint64 maxBytes) : QObject(reply), mMaxBytes(maxBytes)
+    {
+        setObjectName(QString::fromLatin1(kBufferName));
+    }
+
+    QByteArray data;
+    qint64 received = 0;
+    const qint64 mMaxBytes;
+};
+
+AnswerBuffer* bufferOf(QIODevice* device)
+{
+    return device ? dynamic_cast<AnswerBuffer*>(device->findChild<QObject*>(QString::fromLatin1(kBufferName),
+                                                                           Qt::FindDirectChildrenOnly))
+                  : nullptr;
+}
 
 void refuse(QNetworkReply* reply, qint64 bytes, qint64 maxBytes)
 {
@@ -27,6 +54,35 @@ void refuse(QNetworkReply* reply, qint64 bytes, qint64 maxBytes)
                 << "bytes (" << bytes << "); the request is ended.";
     reply->abort();
 }
+
+// Reads what arrived in pieces and drops it.
+void dropAvailable(QIODevice* device)
+{
+    while (device->isOpen() && !device->read(VAnswerLimit::kReadBufferBytes).isEmpty()) {
+    }
+}
+
+// Moves what the reply holds into its buffer; past the bound the buffer is
+// emptied and the reply ended.
+void drain(QNetworkReply* reply, AnswerBuffer* buffer)
+{
+    while (reply->isOpen()) {
+        if (VAnswerLimit::isTooLarge(reply)) {
+            dropAvailable(reply);
+            return;
+        }
+        const qint64 room = buffer->mMaxBytes + 1 - buffer->data.size();
+        const QByteArray piece = reply->read(qMin(VAnswerLimit::kReadBufferBytes, room));
+        if (piece.isEmpty())
+            return;
+        buffer->received += piece.size();
+        buffer->data.append(piece);
+        if (buffer->data.size() > buffer->mMaxBytes) {
+            buffer->data = QByteArray();
+            refuse(reply, buffer->received, buffer->mMaxBytes);
+        }
+    }
+}
 } // namespace
 
 qint64 VAnswerLimit::maxAnswerBytes()
@@ -35,15 +91,39 @@ qint64 VAnswerLimit::maxAnswerBytes()
                                           std::numeric_limits<int>::max() - 1);
 }
 
-void VAnswerLimit::watch(QNetworkReply* reply, qint64 maxBytes)
+void VAnswerLimit::boundReadBuffer(QNetworkReply* reply)
 {
     if (!reply)
         return;
-    // No bounded read buffer: a full one stops the delivery short of the
-    // bound while the transport goes on reading a body without announced
-    // length (chunked) into memory of its own, and the reply then waits for
-    // its time-out. Every arrival is checked instead; what is held passes
-    // the bound by one arrival at most before the abort below.
+    reply->setReadBufferSize(kReadBufferBytes);
+    // A request with a body starts its transfer only after the body was
+    // taken in, and the bound set before that start is lost on the way to
+    // the network thread: the body of the answer would be read ahead without
+    // limit. Set again once the transfer runs (the first upload progress)
+    // and at the latest when the head of the answer arrives.
+    QPointer<QNetworkReply> guarded(reply);
+    auto pending = std::make_shared<QMetaObject::Connection>();
+    *pending = QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [guarded, pending]() {
+        QObject::disconnect(*pending);
+        if (guarded)
+            guarded->setReadBufferSize(kReadBufferBytes);
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guarded]() {
+        if (guarded)
+            guarded->setReadBufferSize(kReadBufferBytes);
+    });
+}
+
+void VAnswerLimit::watch(QNetworkReply* reply, qint64 maxBytes)
+{
+    if (!reply || bufferOf(reply))
+        return;
+    maxBytes = qBound<qint64>(0, maxBytes, std::numeric_limits<int>::max() - 1);
+    // The network layer stops reading the body while its bounded buffer is
+    // full; every arrival is moved into the watch's own buffer at once, so
+    // the transfer goes on and no more than the bound is ever held.
+    boundReadBuffer(reply);
+    auto* buffer = new AnswerBuffer(reply, maxBytes);
     QPointer<QNetworkReply> guarded(reply);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guarded, maxBytes]() {
         if (!guarded)
@@ -53,19 +133,10 @@ void VAnswerLimit::watch(QNetworkReply* reply, qint64 maxBytes)
         if (ok && announced > maxBytes)
             refuse(guarded, announced, maxBytes);
     });
-    // Progress is reported at most every so often: the buffer itself is
-    // checked at every arrival too.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [guarded, maxBytes]() {
-        if (guarded && guarded->bytesAvailable() > maxBytes)
-            refuse(guarded, guarded->bytesAvailable(), maxBytes);
+    QObject::connect(reply, &QNetworkReply::readyRead, buffer, [guarded, buffer]() {
+        if (guarded)
+            drain(guarded, buffer);
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [guarded, maxBytes](qint64 received, qint64 total) {
-                         if (!guarded)
-                             return;
-                         if (received > maxBytes || total > maxBytes)
-                             refuse(guarded, qMax(received, total), maxBytes);
-                     });
 }
 
 bool VAnswerLimit::isTooLarge(const QObject* reply)
@@ -73,11 +144,58 @@ bool VAnswerLimit::isTooLarge(const QObject* reply)
     return reply && reply->property(kTooLargeProperty).toBool();
 }
 
+void VAnswerLimit::endAtStatus(QNetworkReply* reply)
+{
+    if (!reply)
+        return;
+    boundReadBuffer(reply);
+    QPointer<QNetworkReply> guarded(reply);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [guarded]() {
+        if (guarded)
+            dropAvailable(guarded);
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guarded]() {
+        if (!guarded || !guarded->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            return;
+        // Once the signal has returned: the network layer is still busy
+        // with this reply while it reports the head.
+        QTimer::singleShot(0, guarded, [guarded]() {
+            if (!guarded || guarded->isFinished())
+                return;
+            guarded->setProperty(kEndedAtStatusProperty, true);
+            guarded->abort();
+        });
+    });
+}
+
+bool VAnswerLimit::endedAtStatus(const QObject* reply)
+{
+    return reply && reply->property(kEndedAtStatusProperty).toBool();
+}
+
 bool VAnswerLimit::read(QIODevice* device, QByteArray& out, qint64 maxBytes)
 {
     out.clear();
     if (!device)
         return false;
+    if (AnswerBuffer* buffer = bufferOf(device)) {
+        auto* reply = static_cast<QNetworkReply*>(device);
+        drain(reply, buffer);
+        QByteArray data;
+        data.swap(buffer->data);
+        if (isTooLarge(reply))
+            return false;
+        // A reply its owner closed (or aborted) holds no body any more, as
+        // a device that is closed drops what it had buffered.
+        if (!reply->isOpen())
+            return true;
+        if (data.size() > maxBytes) {
+            QLOG_WARN() << "VAnswerLimit::read(): more than" << maxBytes << "bytes; nothing read.";
+            return false;
+        }
+        out = data;
+        return true;
+    }
     if (device->bytesAvailable() > maxBytes) {
         QLOG_WARN() << "VAnswerLimit::read(): more than" << maxBytes << "bytes; nothing read.";
         return false;

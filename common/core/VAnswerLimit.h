@@ -10,24 +10,52 @@ class QObject;
 // The size bound of answers read from the network. Web services answer with
 // small records; anything far larger is hostile or broken and is refused
 // before it is held in memory.
+//
+// The network layer reads a body ahead of its reader into memory of its own
+// unless the reply's read buffer is bounded; a bounded buffer in turn must be
+// drained as the body arrives, or the transfer stops. The functions below do
+// both for every reader:
+// - watch(): the reply's body is drained into a buffer of the watch, which
+//   holds at most the bound; the reader takes it with read() (never with the
+//   reply's own read functions, which find it empty);
+// - endAtStatus(): for replies whose body nobody reads, the reply ends once
+//   its status is known;
+// - boundReadBuffer(): for readers that stream the body elsewhere (a file)
+//   as it arrives, on readyRead.
 class VAnswerLimit
 {
 public:
     static const char* const kMaxAnswerBytesKey; // "MaxAnswerBytes"
     static const qint64 kDefaultMaxAnswerBytes;  // 4 MiB
+    // What the network layer holds of a body ahead of its reader.
+    static const qint64 kReadBufferBytes;        // 64 KiB
 
     // The application setting "MaxAnswerBytes"; the default when it is unset
     // or not a positive whole number.
     static qint64 maxAnswerBytes();
 
-    // Keeps the reply's buffered body at most maxBytes + 1 bytes and aborts
-    // the reply as soon as its announced length or the bytes received pass
-    // maxBytes; isTooLarge() then tells the abort from any other failure.
-    // Call it right after the request is sent.
+    // Drains the reply's body as it arrives into a buffer of its own that
+    // holds at most maxBytes, and aborts the reply as soon as its announced
+    // length or the bytes received pass maxBytes; isTooLarge() then tells the
+    // abort from any other failure. Call it right after the request is sent.
     static void watch(QNetworkReply* reply, qint64 maxBytes = maxAnswerBytes());
     static bool isTooLarge(const QObject* reply);
 
-    // Reads what the device holds now. Beyond maxBytes nothing is kept: out
-    // is left empty and the result is false.
+    // For a reply whose body nobody reads: the body is dropped as it arrives
+    // and the reply is aborted once its HTTP status is known. The status
+    // attribute stays readable; endedAtStatus() tells that abort from any
+    // other failure. Call it right after the request is sent.
+    static void endAtStatus(QNetworkReply* reply);
+    static bool endedAtStatus(const QObject* reply);
+
+    // Bounds what the network layer holds of the reply's body ahead of a
+    // reader that takes it on every readyRead.
+    static void boundReadBuffer(QNetworkReply* reply);
+
+    // The body: of a watched reply, what the watch drained (and hands over
+    // once; nothing once its owner closed the reply, as a closed device has
+    // no data); of any other device, what it holds now. Beyond maxBytes, or
+    // when the watch refused the answer, nothing is kept: out is left empty
+    // and the result is false.
     static bool read(QIODevice* device, QByteArray& out, qint64 maxBytes = maxAnswerBytes());
 };

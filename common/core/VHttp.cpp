@@ -296,13 +296,16 @@ void VHttp::onReplyFinished(QNetworkReply* r)
     QLOG_TRACE() << "VHttp::onReplyFinished(): response network status:"
                  << VNetworkUtils::networkErrorString(static_cast<QNetworkReply::NetworkError>(mNetworkError));
 
-    if (r->error() == QNetworkReply::NoError && !mTimedOut && !mAnswerTooLarge) {
+    // The body was drained into the watch as it arrived: it is read there.
+    QByteArray body;
+    const bool bodyRead = VAnswerLimit::read(r, body);
+    if (r->error() == QNetworkReply::NoError && !mTimedOut && !mAnswerTooLarge && bodyRead) {
         mStatus = StatusFinished;
-        mResponseData = r->readAll();
+        mResponseData = body;
     } else {
         mStatus = StatusFailed;
         if (dumpEnabled())
-            VHttpDumpFile::appendFailedReply(mDumpFilePath, r->readAll());
+            VHttpDumpFile::appendFailedReply(mDumpFilePath, body);
     }
 }
 

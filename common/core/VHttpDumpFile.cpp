@@ -106,8 +106,17 @@ QString VHttpDumpFile::bodyForLog(const QByteArray& body)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error == QJsonParseError::NoError && (document.isObject() || document.isArray()))
-        return QString::fromUtf8(redactBody(body));
+        return excerptForLog(QString::fromUtf8(redactBody(body)), body.size());
     return QStringLiteral("<%1 bytes>").arg(body.size());
+}
+
+const int VHttpDumpFile::kLogExcerptChars = 1024;
+
+QString VHttpDumpFile::excerptForLog(const QString& text, qint64 totalBytes, int maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    return text.left(qMax(0, maxChars)) + QStringLiteral("... (%1 bytes)").arg(totalBytes);
 }
 
 bool VHttpDumpFile::writeRequest(const QString& path, const QString& url, const QByteArray& body,

@@ -30,8 +30,13 @@ public:
     // "name=value" pairs and quoted "name": "value" pairs.
     static QByteArray redactBody(const QByteArray& body);
     // A reply body as the log may show it: a JSON object or array redacted,
-    // anything else only by its length ("<n bytes>").
+    // anything else only by its length ("<n bytes>"); cut as excerptForLog().
     static QString bodyForLog(const QByteArray& body);
+    // A text made from a body of totalBytes for a log line: at most maxChars
+    // characters, and past them "... (<totalBytes> bytes)". Secrets are hidden
+    // before the cut, so that none shows in part.
+    static const int kLogExcerptChars; // 1024
+    static QString excerptForLog(const QString& text, qint64 totalBytes, int maxChars = kLogExcerptChars);
 
 private:
     static bool writeBytes(const QString& path, const QByteArray& bytes, bool append);

@@ -160,6 +160,8 @@ int VNetworkUtils::checkUrlAvailability(const QString& url, int timeout)
     // No handler for SSL errors: a certificate failure ends as a network error.
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(request);
+    // Only the status counts: the reply ends once it is known.
+    VAnswerLimit::endAtStatus(reply);
 
     QEventLoop loop;
     mEventLoop = &loop;
@@ -177,12 +179,15 @@ int VNetworkUtils::checkUrlAvailability(const QString& url, int timeout)
 
     if (result != 0)
         return UrlTimedOut;
-    if (reply->error() != QNetworkReply::NoError) {
+    bool ok = false;
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&ok);
+    // An answer ended at its status fails as the network layer fails a whole
+    // one: with a status of 400 or above.
+    const bool endedAtStatus = VAnswerLimit::endedAtStatus(reply);
+    if ((reply->error() != QNetworkReply::NoError && !endedAtStatus) || (endedAtStatus && httpStatus >= 400)) {
         QLOG_TRACE() << "VNetworkUtils::urlAvailable(): Network error occurred:" << reply->errorString();
         return UrlNetworkError;
     }
-    bool ok = false;
-    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&ok);
     if (!ok || httpStatus < 100 || httpStatus > 600)
         return UrlNoHttpStatus;
     if (httpStatus < 200 || (httpStatus >= 500 && httpStatus <= 599))

@@ -3,6 +3,7 @@
 #include "UpdateTemporaryLocation.h"
 
 #include <QsLog.h>
+#include <VAnswerLimit.h>
 #include <VAppSettings.h>
 #include <VNetworkUtils.h>
 
@@ -148,6 +149,8 @@ void DownloadManager::startNextDownload()
     request.setRawHeader("User-Agent", VNetworkUtils::applicationUserAgent().toUtf8());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = mManager.get(request);
+    // Written to the file as it arrives: no more than a read buffer is held.
+    VAnswerLimit::boundReadBuffer(reply);
     mCurrentDownload = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgress);
     connect(reply, &QNetworkReply::finished, this, &DownloadManager::downloadFinished);

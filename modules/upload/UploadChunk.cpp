@@ -8,6 +8,7 @@
 #include <StreamingHttpPost.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
+#include <VSecretMask.h>
 
 #include <QsLog.h>
 
@@ -339,7 +340,8 @@ bool UploadChunk::sendData()
             setResult(UploadTask::UploadResultNetworkError);
         } else if (status < 200 || status > 299) {
             QLOG_WARN() << "UploadChunk::sendData(): received HTTP error response code:" << status;
-            QLOG_WARN() << "UploadChunk::sendData(): Response content:" << mPut->readAll();
+            QLOG_WARN() << "UploadChunk::sendData(): Response content:"
+                        << VSecretMask::maskedExcerpt(mPut->readAll());
             setCause(UploadTask::FailureServiceRefused);
             setResult(UploadTask::UploadResultNetworkError);
         } else {

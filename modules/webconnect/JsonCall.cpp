@@ -5,6 +5,7 @@
 #include "VFileUtils.h"
 #include "VHttpDumpFile.h"
 #include "VJson.h"
+#include "VNetworkUtils.h"
 #include "VStringUtils.h"
 #include "VUser.h"
 
@@ -338,7 +339,11 @@ void JsonCall::onRequestTimeout()
 void JsonCall::processServerResponse(QNetworkReply* reply)
 {
     if (reply->error() != QNetworkReply::NoError) {
-        QLOG_ERROR() << "JsonCall::processServerResponse():" << reply->errorString();
+        // The reply's own error text holds the address, and with it the
+        // user id: the kind of error and the status say enough.
+        QLOG_ERROR() << "JsonCall::processServerResponse():"
+                     << VNetworkUtils::networkErrorString(reply->error())
+                     << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         return;
     }
     bool statusRead = false;

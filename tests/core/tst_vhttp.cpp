@@ -257,43 +257,49 @@ private slots:
     }
 
     // Answers past "MaxAnswerBytes" fail the request, whether their length
-    // is announced or only seen as the body arrives.
+    // is announced or only seen as the body arrives; answers within it
+    // arrive whole, also when they take many of the network layer's read
+    // buffers (which are drained as they fill).
     void answerSizeBound_data()
     {
-        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("maxBytes");
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<bool>("chunked");
         QTest::addColumn<bool>("tooLarge");
-        QTest::newRow("at the bound") << QByteArray("/size/fits") << false;
-        QTest::newRow("announced past the bound") << QByteArray("/size/announced") << true;
-        QTest::newRow("chunked past the bound") << QByteArray("/size/chunked") << true;
+        QTest::newRow("at the bound") << QByteArray("1000") << 1000 << false << false;
+        QTest::newRow("announced past the bound") << QByteArray("1000") << 200000 << false << true;
+        QTest::newRow("chunked past the bound") << QByteArray("1000") << 200000 << true << true;
+        QTest::newRow("chunked at the bound") << QByteArray("1000") << 1000 << true << false;
+        QTest::newRow("one byte past the bound, chunked") << QByteArray("1000") << 1001 << true << true;
+        QTest::newRow("many read buffers") << QByteArray("2000000") << 1500000 << false << false;
+        QTest::newRow("many read buffers, chunked") << QByteArray("2000000") << 1500000 << true << false;
     }
     void answerSizeBound()
     {
-        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, maxBytes);
+        QFETCH(int, bodyBytes);
+        QFETCH(bool, chunked);
         QFETCH(bool, tooLarge);
         const QString ini = mDir.filePath(QStringLiteral("bound.ini"));
         QFile file(ini);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[General]\nMaxAnswerBytes=1000\n");
+        file.write("[General]\nMaxAnswerBytes=" + maxBytes + "\n");
         file.close();
         VAppSettings::resetForTesting();
         VAppSettings::initApplicationSettings(QStringLiteral("test"), ini, nullptr);
 
-        mServer.setRoute("/size/fits", HttpRoute::text(200, QByteArray(1000, 'a')));
-        mServer.setRoute("/size/announced", HttpRoute::text(200, QByteArray(200000, 'b')));
-        HttpRoute chunked;
-        chunked.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
-        for (int i = 0; i < 200; ++i)
-            chunked.body += "3e8\r\n" + QByteArray(1000, 'c') + "\r\n";
-        chunked.body += "0\r\n\r\n";
-        mServer.setRoute("/size/chunked", chunked);
+        QByteArray body(bodyBytes, 'a');
+        for (int i = 0; i < body.size(); i += 997)
+            body[i] = char('b' + i % 23); // a misplaced or lost piece shows
+        mServer.setRoute("/size", chunked ? HttpRoute::chunked(200, body) : HttpRoute::text(200, body));
 
         VHttp http;
         http.setTimeout(5000);
-        QNetworkReply* reply = http.sendGet(mServer.url(path));
+        QNetworkReply* reply = http.sendGet(mServer.url(QStringLiteral("/size")));
         QVERIFY(waitForReply(reply));
         QCOMPARE(http.answerTooLarge(), tooLarge);
         QCOMPARE(http.status(), tooLarge ? int(VHttp::StatusFailed) : int(VHttp::StatusFinished));
-        QCOMPARE(http.responseData().size(), tooLarge ? 0 : 1000);
+        QCOMPARE(http.responseData(), tooLarge ? QByteArray() : body);
         if (tooLarge)
             QVERIFY(http.networkError() != QNetworkReply::NoError);
     }

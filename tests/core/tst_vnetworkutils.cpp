@@ -45,6 +45,19 @@ private slots:
         mServer.setRoute("/busy", HttpRoute::text(503, "try later"));
         mServer.setRoute("/silent", HttpRoute::silent());
         mServer.setRoute("/cut", HttpRoute::closeEarly());
+        // Answers of many of the network layer's read buffers.
+        mServer.setRoute("/large", HttpRoute::text(200, largeBody()));
+        mServer.setRoute("/large-chunked", HttpRoute::chunked(200, largeBody()));
+        mServer.setRoute("/large-missing", HttpRoute::chunked(404, largeBody()));
+    }
+
+    // 1.5 MB, with marks that show a lost or misplaced piece.
+    static QByteArray largeBody()
+    {
+        QByteArray body(1500 * 1000, 'a');
+        for (int i = 0; i < body.size(); i += 997)
+            body[i] = char('b' + i % 23);
+        return body;
     }
 
     void init() { useSettings(QStringLiteral("true")); }
@@ -101,6 +114,9 @@ private slots:
         QTest::newRow("503") << "/busy" << 6 << true;
         QTest::newRow("silence") << "/silent" << 3 << true;
         QTest::newRow("closed without answer") << "/cut" << 6 << true;
+        QTest::newRow("large") << "/large" << 0 << true;
+        QTest::newRow("large, chunked") << "/large-chunked" << 0 << true;
+        QTest::newRow("404 with a large body") << "/large-missing" << 6 << true;
         QTest::newRow("scheme in capitals") << "HTTP://127.0.0.1:%1/ok" << 0 << true;
         QTest::newRow("sftp passes the scheme test") << "sftp://127.0.0.1:%1/x" << 6 << false;
         QTest::newRow("file") << "file:///etc/hostname" << 5 << false;
@@ -234,6 +250,8 @@ private slots:
         QTest::newRow("404 keeps data") << "/missing" << false << QByteArray("previous");
         QTest::newRow("silence keeps data") << "/silent" << false << QByteArray("previous");
         QTest::newRow("cut keeps data") << "/cut" << false << QByteArray("previous");
+        QTest::newRow("large") << "/large" << true << largeBody();
+        QTest::newRow("large, chunked") << "/large-chunked" << true << largeBody();
     }
 
     void downloadFile()

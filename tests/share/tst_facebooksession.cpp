@@ -12,6 +12,7 @@
 #include <QFacebookReply.h>
 
 #include <QCryptographicHash>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSettings>
 
@@ -470,6 +471,56 @@ private slots:
             QVERIFY(log.has(QStringLiteral("Error while parsing network reply: ")));
             QVERIFY(log.has(QStringLiteral("######### Parsed data:")));
         }
+    }
+
+    // The post's answer is read through the size bound of answers: within
+    // it the answer arrives whole and is parsed, with or without a length
+    // and over many of the network layer's read buffers; past it the post
+    // fails and ends once.
+    void postAnswerArrivesWhole_data()
+    {
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<QByteArray>("maxBytes"); // empty: the default
+        QTest::addColumn<QByteArray>("body");     // the answer's JSON; empty: none is parsed
+        const QByteArray small = R"({"id":"12345_678"})";
+        const QByteArray large = "{\"id\":\"12345_679\",\"pad\":\"" + QByteArray(1500 * 1000, 'p') + "\"}";
+        QTest::newRow("small") << MwTest::HttpRoute::text(200, small, "application/json") << QByteArray() << small;
+        QTest::newRow("small, chunked") << MwTest::HttpRoute::chunked(200, small, 5, "application/json")
+                                        << QByteArray() << small;
+        QTest::newRow("large") << MwTest::HttpRoute::text(200, large, "application/json") << QByteArray() << large;
+        QTest::newRow("large, chunked") << MwTest::HttpRoute::chunked(200, large, 1000, "application/json")
+                                        << QByteArray() << large;
+        QTest::newRow("past the bound, chunked")
+            << MwTest::HttpRoute::chunked(200, large, 1000, "application/json") << QByteArray("100000") << QByteArray();
+    }
+
+    void postAnswerArrivesWhole()
+    {
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(QByteArray, maxBytes);
+        QFETCH(QByteArray, body);
+        f.graph.setAnswer(answer);
+        if (!maxBytes.isEmpty())
+            Fixture::setValue("MaxAnswerBytes", maxBytes);
+        LogLines log(f.capture);
+        PutObject post;
+        post.setToken(QStringLiteral("graph-token-9"));
+        QSignalSpy finished(&post, &PutObject::finished);
+        QCOMPARE(post.push(QStringLiteral("My ride")), 0);
+        const bool ended = finished.wait(20000);
+        VAppSettings::applicationSettings()->remove(QStringLiteral("MaxAnswerBytes"));
+        QVERIFY(ended);
+        settle();
+        QCOMPARE(finished.count(), 1);
+        const QList<QFacebookReply*> replies = post.findChildren<QFacebookReply*>();
+        if (body.isEmpty()) {
+            QVERIFY(log.has(QStringLiteral("Request fail ")));
+            QVERIFY(replies.isEmpty());
+            return;
+        }
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies.first()->data(), QJsonDocument::fromJson(body).toVariant());
+        QVERIFY(log.has(QStringLiteral("Request success.")));
     }
 
     // --- certificates ---

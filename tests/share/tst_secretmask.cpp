@@ -76,6 +76,26 @@ private slots:
         QCOMPARE(VSecretMask::maskedReply(body), masked);
     }
 
+    // For log lines: masked whole, then cut, so that no secret shows even
+    // in part where the cut falls inside it.
+    void maskedExcerpt_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("excerpt");
+        QTest::newRow("short") << QByteArray("access_token=t1&expires=5") << "access_token=XXXXXX&expires=5";
+        const QByteArray padding(1000, 'p');
+        QTest::newRow("cut inside a secret")
+            << QByteArray(padding + "&access_token=secret-beyond-the-cut&more=" + QByteArray(2000, 'm'))
+            << QString::fromLatin1(padding + "&access_token=XXXXXX&mor") + QStringLiteral("... (3041 bytes)");
+    }
+
+    void maskedExcerpt()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, excerpt);
+        QCOMPARE(VSecretMask::maskedExcerpt(body), excerpt);
+    }
+
     void shortValuesAreNotRegistered()
     {
         VSecretMask::addSecretValue(QStringLiteral("abc"));

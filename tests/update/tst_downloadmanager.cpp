@@ -131,6 +131,34 @@ private slots:
             QCOMPARE(request.header("User-Agent"), agent);
     }
 
+    // A download of many of the network layer's read buffers reaches its
+    // file whole, with its length or chunked without one.
+    void largeDownloadWrittenWhole_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("with its length") << false;
+        QTest::newRow("chunked") << true;
+    }
+
+    void largeDownloadWrittenWhole()
+    {
+        QFETCH(bool, chunked);
+        QByteArray body(1500 * 1000, 'i');
+        for (int i = 0; i < body.size(); i += 997)
+            body[i] = char('a' + i % 23); // a lost or misplaced piece shows
+        mServer.setRoute(QStringLiteral("/large.bin"),
+                         chunked ? MwTest::HttpRoute::chunked(200, body) : MwTest::HttpRoute::text(200, body));
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const QString path = manager.append(QUrl(mServer.url(QStringLiteral("/large.bin"))));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), body);
+    }
+
     void errorPageKeptInFile()
     {
         QTemporaryDir dir;

@@ -456,6 +456,45 @@ private slots:
         QCOMPARE(mEngine->storedFile(task->storyId()), fileBytes(path));
     }
 
+    // The storage's answer to a chunk it did not take (a status outside 200
+    // to 299 that the network layer lets through, as a redirection) reaches
+    // the log read through the size bound of answers, cut short and with
+    // its secrets hidden; the next attempt goes on.
+    void refusedChunkAnswerIsLoggedCutAndMasked_data()
+    {
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("hidden");
+        QTest::newRow("short") << MwTest::HttpRoute::text(307, "<Error><Code>TemporaryRedirect</Code></Error>")
+                               << "<Error><Code>TemporaryRedirect</Code></Error>" << QString();
+        const QByteArray longAnswer = "<Error>" + QByteArray(1500 * 1000, 'e') + "<Tail>end-of-answer</Tail></Error>";
+        QTest::newRow("long, chunked") << MwTest::HttpRoute::chunked(307, longAnswer)
+                                       << QStringLiteral("(%1 bytes)").arg(longAnswer.size()) << "end-of-answer";
+        QTest::newRow("secret") << MwTest::HttpRoute::text(307, "moved?auth_token=chunk-secret-77&retry=1")
+                                << "XXXXXX" << "chunk-secret-77";
+    }
+
+    void refusedChunkAnswerIsLoggedCutAndMasked()
+    {
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(QString, shown);
+        QFETCH(QString, hidden);
+        mEngine->enqueueStorage(answer);
+        mCapture->clear();
+        const QString path = writeFile(QStringLiteral("refused.mp4"), 1000);
+        UploadTaskList list(config());
+        UploadTask* task = run(list, path, config());
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(mEngine->storageRequests().size(), 2);
+        const QStringList lines = mCapture->lines().filter(QStringLiteral("Response content:"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(shown), qPrintable(lines.first().left(300)));
+        QVERIFY(lines.first().size() < 4000);
+        if (!hidden.isEmpty())
+            QVERIFY(!mCapture->contains(hidden));
+    }
+
     void attemptsUsedUp_data()
     {
         QTest::addColumn<MwTest::HttpRoute>("answer");

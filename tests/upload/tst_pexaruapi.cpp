@@ -229,6 +229,9 @@ void TestPexaruApi::failedReplies_data()
     MwTest::HttpRoute oversized = FakeUploadEngine::rawReply(bigString + QByteArray(5 * 1024 * 1024, 'x'));
     QTest::newRow("answer beyond the bound") << Operation::GetChunkUploadUrl << oversized
                                              << "HessianProxy::httpOutput(): the answer passes" << false;
+    QTest::newRow("answer beyond the bound, chunked")
+        << Operation::GetChunkUploadUrl << MwTest::HttpRoute::chunked(200, bigString + QByteArray(5 * 1024 * 1024, 'x'))
+        << "HessianProxy::httpOutput(): the answer passes" << false;
     // Within the bound, but one value per byte: the values would take
     // far more memory than the bytes.
     QByteArray nulls = "r\x01" + QByteArray(1, '\0') + "V";
@@ -236,6 +239,11 @@ void TestPexaruApi::failedReplies_data()
     nulls += "zz";
     QTest::newRow("list of a million nulls")
         << Operation::CreateNode << FakeUploadEngine::rawReply(nulls)
+        << "HessianProxy threw an exception: HessianInput: the reply's values take more than" << true;
+    // The same over many read buffers without a length: it arrives whole
+    // (a cut reply would read past its end instead).
+    QTest::newRow("list of a million nulls, chunked")
+        << Operation::CreateNode << MwTest::HttpRoute::chunked(200, nulls, 4096)
         << "HessianProxy threw an exception: HessianInput: the reply's values take more than" << true;
 }
 

@@ -278,8 +278,13 @@ private slots:
             // UTF-8, not Latin-1.
             QCOMPARE(user->display_name, QStringLiteral("Rider Zoë"));
         }
-        if (status == 404)
-            QVERIFY(mWeb.capture.contains(QStringLiteral("JsonCall::processServerResponse():")));
+        if (status == 404) {
+            const QStringList lines = mWeb.capture.lines().filter(QStringLiteral("JsonCall::processServerResponse():"));
+            QVERIFY(!lines.isEmpty());
+            // The reply's error text holds the address, and with it the user id.
+            for (const QString& line : lines)
+                QVERIFY2(!line.contains(QStringLiteral("/users/U1")), qPrintable(line));
+        }
         if (status == 201)
             QVERIFY(mWeb.capture.contains(QStringLiteral("<redacted>")));
         mWeb.module->deleteCall(call->uid());
@@ -430,6 +435,33 @@ private slots:
         JsonCall* next = get(kJsonObjectType_User, QStringLiteral("U1"));
         QCOMPARE(int(next->result()), 0);
         delete next->jsonObject();
+    }
+
+    // An answer within the bound arrives whole, also over many of the
+    // network layer's read buffers and without a length.
+    void answerWithinTheBoundArrivesWhole_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("with its length") << false;
+        QTest::newRow("chunked") << true;
+    }
+    void answerWithinTheBoundArrivesWhole()
+    {
+        QFETCH(bool, chunked);
+        QString name(1500 * 1000, QLatin1Char('n'));
+        for (int i = 0; i < name.size(); i += 997)
+            name[i] = QLatin1Char(char('a' + i % 23)); // a lost or misplaced piece shows
+        const QByteArray body = "{\"user\":{\"id\":\"U1\",\"display_name\":\"" + name.toLatin1() + "\"}}";
+        mWeb.fake.setFault(QStringLiteral("/users/U1.json"),
+                           chunked ? MwTest::HttpRoute::chunked(200, body, 1000, "application/json")
+                                   : MwTest::HttpRoute::text(200, body, "application/json"));
+        JsonCall* call = get(kJsonObjectType_User, QStringLiteral("U1"));
+        mWeb.fake.clearFaults();
+        QCOMPARE(int(call->result()), 0);
+        auto* user = qobject_cast<JsonObjectUser*>(call->jsonObject());
+        QVERIFY(user);
+        QCOMPARE(user->display_name, name);
+        delete user;
     }
 
     // A certificate that is not trusted fails the call: nothing goes out

@@ -266,6 +266,19 @@ HttpRoute HttpRoute::stopReadingAfterBytes(qint64 bytes)
     return route;
 }
 
+HttpRoute HttpRoute::chunked(int status, const QByteArray& body, int pieceBytes, const QByteArray& contentType)
+{
+    HttpRoute route = text(status, QByteArray(), contentType);
+    route.headers.append({QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("chunked")});
+    pieceBytes = qMax(1, pieceBytes);
+    for (int at = 0; at < body.size(); at += pieceBytes) {
+        const QByteArray piece = body.mid(at, pieceBytes);
+        route.body += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    route.body += "0\r\n\r\n";
+    return route;
+}
+
 HttpRoute HttpRoute::silent()
 {
     HttpRoute route;

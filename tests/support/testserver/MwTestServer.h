@@ -84,6 +84,10 @@ struct HttpRoute
     static HttpRoute stopReadingAfterBytes(qint64 bytes);
     // This route with the body read slowly: bytes every 2 ms.
     static HttpRoute readingSlowly(HttpRoute answer, qint64 bytes);
+    // Status with a body sent in chunks of pieceBytes (Transfer-Encoding:
+    // chunked): no length is announced before the body.
+    static HttpRoute chunked(int status, const QByteArray& body, int pieceBytes = 1000,
+                             const QByteArray& contentType = QByteArrayLiteral("text/plain"));
 };
 
 // One request as it arrived.
