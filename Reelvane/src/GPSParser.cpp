@@ -10,6 +10,9 @@ namespace
 {
 constexpr int kFieldSize = 16; // 15 characters and the terminating zero
 
+// A value the sentence leaves unknown, as the program's GPS data holds it.
+constexpr float kUnsetValue = -9999.0f;
+
 // Field n of the sentence; empty when the sentence has no such field.
 struct Field
 {
@@ -22,6 +25,7 @@ struct Field
     double number() const { return std::atof(text); }
     int integer() const { return std::atoi(text); }
     char first() const { return text[0]; }
+    bool empty() const { return text[0] == '\0'; }
 };
 
 int hexDigit(char c)
@@ -147,7 +151,9 @@ int32_t GPSParserProcessGGA(char* sentence, GPSDataRec* record)
     record->fixQuality = quality;
     record->satellitesTracked = Field(sentence, 7).integer();
     record->hDop = static_cast<float>(Field(sentence, 8).number());
-    record->altitude = static_cast<float>(Field(sentence, 9).number());
+    // No altitude (no 3D fix) is unknown, not sea level; an explicit 0.0 is 0.
+    const Field altitude(sentence, 9);
+    record->altitude = altitude.empty() ? kUnsetValue : static_cast<float>(altitude.number());
     record->heightOfGeoid = static_cast<float>(Field(sentence, 11).number());
     return 1;
 }

@@ -263,7 +263,9 @@ bool VGpsData::parseNmeaGga(const QByteArray& sentence)
         warn("Invalid fix quality in NMEA sentence", sentence);
     mSatellitesTrackedCount = int(VNmeaNumber::lenientInt(f.field(q + 1)));
     mHorizontalDilution = VNmeaNumber::lenientDouble(f.field(q + 2));
-    mAltitude = VNmeaNumber::lenientDouble(f.field(q + 3));
+    // An empty altitude (no 3D fix, or a track written without heights) is
+    // unset, not 0 metres; an explicit 0.0 stays 0.
+    mAltitude = f.isEmpty(q + 3) ? kUnset : VNmeaNumber::lenientDouble(f.field(q + 3));
     mHeightOfGeoid = VNmeaNumber::lenientDouble(f.field(q + 5));
     return true;
 }

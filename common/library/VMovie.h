@@ -133,8 +133,9 @@ public:
     VGpsTrack* gpsTrack(bool create);
     bool haveValidGpsData(GpsValidType_t purpose) const;
     // Installs a copy of track (fitted to the movie when asked) and takes the
-    // position from it.
-    void setGpsTrack(const VGpsTrack& track, bool fitToMovie);
+    // position from it. False, with the movie's track unchanged, when the
+    // fitting refuses the track (fewer than two fixes fall into the movie).
+    bool setGpsTrack(const VGpsTrack& track, bool fitToMovie);
     // The position from the first fix valid as a position; without force only
     // when the movie has none.
     void setGeoLocation(bool force, bool save);

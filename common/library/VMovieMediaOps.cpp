@@ -4,6 +4,8 @@
 
 #include "VMovie.h"
 
+#include <memory>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QScopedPointer>
@@ -82,24 +84,27 @@ bool VMovie::haveValidGpsData(GpsValidType_t purpose) const
     return track && track->validDataCount(purpose) > 0;
 }
 
-void VMovie::setGpsTrack(const VGpsTrack& track, bool fitToMovie)
+bool VMovie::setGpsTrack(const VGpsTrack& track, bool fitToMovie)
 {
+    // A track the fitting refuses (fewer than two fixes left for the movie)
+    // is not installed unaligned: the movie keeps the track it had.
+    std::unique_ptr<VGpsTrack> copy(track.clone());
+    if (fitToMovie && !copy->fitToMovie(mLengthInMilliSeconds, track.mediaTimeOffset()))
+        return false;
     auto* item = qobject_cast<VObjectMetadataGps*>(metadata(kMetadataType_Gps, true, true));
     if (!item)
-        return;
+        return false;
     item->clear();
-    VGpsTrack* copy = track.clone(item);
-    if (fitToMovie)
-        copy->fitToMovie(mLengthInMilliSeconds, track.mediaTimeOffset());
     // The valid-fix counts of the copy are brought up to date before the
     // position is taken from it.
     copy->setValidDataCounts();
-    item->setTrack(copy);
+    item->setTrack(copy.release());
     mLocation.clear();
     mLatitude = kUnsetCoordinate;
     mLongitude = kUnsetCoordinate;
     setGeoLocation(true, true);
-    mHaveGpsTrack = copy->validDataCount(ValidField) > 0 ? BoolTrue : BoolFalse;
+    mHaveGpsTrack = item->track()->validDataCount(ValidField) > 0 ? BoolTrue : BoolFalse;
+    return true;
 }
 
 void VMovie::setGeoLocation(bool force, bool save)

@@ -76,7 +76,22 @@ QString ExportGpsDialog::suggestTargetFileName() const
 
 QString ExportGpsDialog::suggestTargetPath() const
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // A desktop folder that is not there would make the export fail: the
+    // home folder is suggested instead.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+}
+
+QString ExportGpsDialog::exportFailureCause(const VMovie* movie, const QString& target)
+{
+    if (!movie || !movie->gpsTrack())
+        return tr("The movie has no GPS data.");
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return tr("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(folder));
+    return tr("The file \"%1\" could not be written. Please check that you may write into its folder and that the "
+              "disk is not full.")
+        .arg(QDir::toNativeSeparators(target));
 }
 
 void ExportGpsDialog::onBrowseButtonClicked()
@@ -121,11 +136,17 @@ void ExportGpsDialog::onExportButtonClicked()
 
     const bool exported = mMovie && mMovie->exportGps(target, format, true, onlyValid, metric, true, true, true, true,
                                                       QStringLiteral("png"));
-    if (!exported)
-        QLOG_WARN() << "ExportGpsDialog: the GPS export to" << target << "failed";
-    VMessageBox::showMessageBox(
-        TravlenUiStrings::string(exported ? TravlenUiStrings::GpsExportSucceeded : TravlenUiStrings::GpsExportFailed),
-        true, false, false);
+    if (exported) {
+        VMessageBox::showMessageBox(TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded), true, false,
+                                    false);
+    } else {
+        // The failure says what went wrong, not only that it did.
+        const QString cause = exportFailureCause(mMovie, target);
+        QLOG_WARN() << "ExportGpsDialog: the GPS export to" << target << "failed:" << cause;
+        VMessageBox::showMessageBox(
+            TravlenUiStrings::string(TravlenUiStrings::GpsExportFailed) + QStringLiteral("\n\n") + cause, true,
+            false, false);
+    }
     accept();
 }
 

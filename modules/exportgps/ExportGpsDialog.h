@@ -25,8 +25,12 @@ public:
 
     // "<movie base name>-GPS-Data.<extension of the current format>".
     QString suggestTargetFileName() const;
-    // The user's desktop folder.
+    // The user's desktop folder; the home folder when there is no desktop
+    // folder.
     QString suggestTargetPath() const;
+    // Why the export of the movie's track to target failed, in words for the
+    // user.
+    static QString exportFailureCause(const VMovie* movie, const QString& target);
 
 private slots:
     void onBrowseButtonClicked();

@@ -87,6 +87,41 @@ float GPSEditorDialog::timeForScrubberValue(qint64 value, float movieLength, qin
     return (float(value) / float(totalTime)) * movieLength;
 }
 
+qint64 GPSEditorDialog::trackScrubberValueFor(float mapSeconds, qint64 offsetMs, qint64 totalTime)
+{
+    if (totalTime <= 0)
+        return 0;
+    return qBound(qint64(0), qRound64(double(mapSeconds) * 1000.0) + offsetMs, totalTime);
+}
+
+float GPSEditorDialog::mapTimeForTrackScrubberValue(qint64 value, qint64 offsetMs)
+{
+    return float(double(value - offsetMs) / 1000.0);
+}
+
+qint64 GPSEditorDialog::fixTimeAtOrBefore(const VGpsTrack& track, qint64 ms)
+{
+    qint64 found = -1;
+    qint64 first = -1;
+    for (int i = 0; i < track.count(); ++i) {
+        const qint64 fixMs = track.at(i).mediaTime().timeInMilliSeconds();
+        if (first < 0 || fixMs < first)
+            first = fixMs;
+        if (fixMs <= ms && fixMs > found)
+            found = fixMs;
+    }
+    if (found >= 0)
+        return found;
+    return first >= 0 ? first : ms;
+}
+
+QString GPSEditorDialog::alignmentRefusedMessage()
+{
+    return tr("The GPS track was not saved: aligned this way, fewer than two of its data points fall within the "
+              "movie.\n\nPlease unlock the GPS, move the track to the point that matches the movie's picture and "
+              "lock it again.");
+}
+
 QString GPSEditorDialog::configurationMessage(int result, const QString& filePath, int segmentIndex, int lineIndex)
 {
     QString cause;
@@ -301,8 +336,25 @@ void GPSEditorDialog::moveAllToStart()
     quietly(mMoviePlayer, [](MoviePlayerView* player) { player->setCurrentMovieTimeInSeconds(0.0f); });
     quietly(mMovieScrubber, [](ScrubberWidget* scrubber) { scrubber->setCurrentValue(0); });
     quietly(mMapWidget, [](MapGPSWidget* map) { map->setMediaTime(0.0f); });
-    quietly(mMapScrubber, [](ScrubberWidget* scrubber) { scrubber->setCurrentValue(0); });
+    showMapTimeOnTrackScrubber(0.0f);
     mSyncingPositions = false;
+}
+
+void GPSEditorDialog::showMapTimeOnTrackScrubber(float mapSeconds)
+{
+    quietly(mMapScrubber, [&](ScrubberWidget* scrubber) {
+        scrubber->setCurrentValue(
+            trackScrubberValueFor(mapSeconds, mGpsTrack.mediaTimeOffset(), scrubber->totalTime()));
+    });
+}
+
+void GPSEditorDialog::seekMovieQuietly(float seconds)
+{
+    const float time = qBound(0.0f, seconds, qMax(0.0f, mMovieLength));
+    quietly(mMoviePlayer, [&](MoviePlayerView* player) { player->setCurrentMovieTimeInSeconds(time); });
+    quietly(mMovieScrubber, [&](ScrubberWidget* scrubber) {
+        scrubber->setCurrentValue(scrubberValueFor(time, mMovieLength, scrubber->totalTime()));
+    });
 }
 
 void GPSEditorDialog::handleMovieTimeChanged(float mediaTime)
@@ -315,9 +367,7 @@ void GPSEditorDialog::handleMovieTimeChanged(float mediaTime)
     });
     if (mGpsLocked) {
         quietly(mMapWidget, [&](MapGPSWidget* map) { map->setMediaTime(mediaTime); });
-        quietly(mMapScrubber, [&](ScrubberWidget* scrubber) {
-            scrubber->setCurrentValue(scrubberValueFor(mediaTime, mMovieLength, scrubber->totalTime()));
-        });
+        showMapTimeOnTrackScrubber(mediaTime);
     }
     mSyncingPositions = false;
 }
@@ -346,9 +396,7 @@ void GPSEditorDialog::movieScrubberChanged(qint64 value)
         quietly(mMoviePlayer, [&](MoviePlayerView* player) { player->setCurrentMovieTimeInSeconds(time); });
         if (mGpsLocked) {
             quietly(mMapWidget, [&](MapGPSWidget* map) { map->setMediaTime(time); });
-            quietly(mMapScrubber, [&](ScrubberWidget* scrubber) {
-                scrubber->setCurrentValue(scrubberValueFor(time, mMovieLength, scrubber->totalTime()));
-            });
+            showMapTimeOnTrackScrubber(time);
         }
         mSyncingPositions = false;
     }
@@ -374,14 +422,15 @@ void GPSEditorDialog::mapScrubberChanged(qint64 value)
     const bool wasChanging = mMapScrubberChanging;
     mMapScrubberChanging = true;
     if (!mSyncingPositions) {
-        const float time = timeForScrubberValue(value, mMovieLength, mMapScrubber->totalTime());
+        // The value is the track's own time, which the label shows in whole
+        // seconds: the map shows the fix of that time (the last one at or
+        // before it), which the next lock lines up with the movie. A locked
+        // movie goes to the time that fix shows at (within the movie).
+        const float time =
+            mapTimeForTrackScrubberValue(fixTimeAtOrBefore(mGpsTrack, value), mGpsTrack.mediaTimeOffset());
         mSyncingPositions = true;
-        if (mGpsLocked) {
-            quietly(mMoviePlayer, [&](MoviePlayerView* player) { player->setCurrentMovieTimeInSeconds(time); });
-            quietly(mMovieScrubber, [&](ScrubberWidget* scrubber) {
-                scrubber->setCurrentValue(scrubberValueFor(time, mMovieLength, scrubber->totalTime()));
-            });
-        }
+        if (mGpsLocked)
+            seekMovieQuietly(time);
         quietly(mMapWidget, [&](MapGPSWidget* map) { map->setMediaTime(time); });
         mSyncingPositions = false;
     }
@@ -418,9 +467,7 @@ void GPSEditorDialog::onSyncButton()
         const float movieTime = float(double(movieMs) / 1000.0);
         mSyncingPositions = true;
         quietly(mMapWidget, [&](MapGPSWidget* map) { map->setMediaTime(movieTime); });
-        quietly(mMapScrubber, [&](ScrubberWidget* scrubber) {
-            scrubber->setCurrentValue(scrubberValueFor(movieTime, mMovieLength, scrubber->totalTime()));
-        });
+        showMapTimeOnTrackScrubber(movieTime);
         mSyncingPositions = false;
     } else {
         pauseMovie();
@@ -525,6 +572,26 @@ void GPSEditorDialog::onSave()
     }
 
     QPointer<GPSEditorDialog> self(this);
+    if (mAutoSession && app) {
+        const qint64 offset = app->autoSessionParameterValueLong(QStringLiteral("offset-milliseconds"), 0, nullptr);
+        if (offset != 0)
+            mGpsTrack.setMediaTimeOffset(offset);
+    }
+    // A lock that leaves fewer than two fixes for the movie gives no track to
+    // write: the whole track unaligned is never written in its place.
+    VGpsTrack fitted;
+    fitted = mGpsTrack;
+    if (!fitted.fitToMovie(movie->lengthInMilliSeconds(), mGpsTrack.mediaTimeOffset())) {
+        QLOG_ERROR() << "GPSEditorDialog::onSave(): the aligned track leaves fewer than two fixes for the movie;"
+                     << "nothing written. Offset:" << mGpsTrack.mediaTimeOffset();
+        if (mAutoSession) {
+            closeDialog(false);
+            return;
+        }
+        QMessageBox box(QMessageBox::Warning, mCaption, alignmentRefusedMessage(), QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return;
+    }
     if (!mAutoSession && movie->haveValidGpsData(ForExport)) {
         const int answer = VMessageBox::showYesNoMessageBox(
             tr("The movie already has GPS data associated with it.  Do you want to overwrite it?"), QString(),
@@ -535,11 +602,6 @@ void GPSEditorDialog::onSave()
             VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportCancel"));
             return;
         }
-    }
-    if (mAutoSession && app) {
-        const qint64 offset = app->autoSessionParameterValueLong(QStringLiteral("offset-milliseconds"), 0, nullptr);
-        if (offset != 0)
-            mGpsTrack.setMediaTimeOffset(offset);
     }
 
     movie->setGpsTrack(mGpsTrack, true);
@@ -687,24 +749,19 @@ bool GPSEditorDialog::loadMovieFileTrack(const QString& path, VGpsTrack* track, 
 }
 
 // The map has moved its own marker to the clicked fix and gives the movie
-// time at which that fix shows. Locked, the movie seeks there and both
-// scrubbers follow; unlocked, only the track scrubber does. The map keeps its
-// marker: the scrubbers' coarser steps never move it off the clicked fix.
+// time at which that fix shows. The track scrubber goes to the fix's own
+// time; locked, the movie seeks to its time (within the movie) and its
+// scrubber follows. The map keeps its marker on the clicked fix.
 void GPSEditorDialog::onMapClicked(qint64 milliseconds)
 {
     if (!mMapScrubber)
         return;
     const float time = float(double(milliseconds) / 1000.0);
     mSyncingPositions = true;
-    quietly(mMapScrubber, [&](ScrubberWidget* scrubber) {
-        scrubber->setCurrentValue(scrubberValueFor(time, mMovieLength, scrubber->totalTime()));
-    });
+    showMapTimeOnTrackScrubber(time);
     if (mGpsLocked) {
         pauseMovie();
-        quietly(mMoviePlayer, [&](MoviePlayerView* player) { player->setCurrentMovieTimeInSeconds(time); });
-        quietly(mMovieScrubber, [&](ScrubberWidget* scrubber) {
-            scrubber->setCurrentValue(scrubberValueFor(time, mMovieLength, scrubber->totalTime()));
-        });
+        seekMovieQuietly(time);
     }
     mSyncingPositions = false;
 }

@@ -49,10 +49,22 @@ public:
     ScrubberWidget* mapScrubber() const { return mMapScrubber; }
     const Ui_GPSEditDialog& form() const { return mUi; }
 
-    // A time in seconds as a value of the scrubber, and back; both scrubbers
-    // stand for the movie's time line.
+    // A time in seconds as a value of the movie scrubber, and back.
     static qint64 scrubberValueFor(float seconds, float movieLength, qint64 totalTime);
     static float timeForScrubberValue(qint64 value, float movieLength, qint64 totalTime);
+    // The track scrubber spans the track's own time: its value is a fix's
+    // media time in milliseconds, as its label shows. The map runs on the
+    // movie's time line, where a fix shows at its media time less the
+    // track's offset. A map time as a track scrubber value (kept within the
+    // scrubber), and back.
+    static qint64 trackScrubberValueFor(float mapSeconds, qint64 offsetMs, qint64 totalTime);
+    static float mapTimeForTrackScrubberValue(qint64 value, qint64 offsetMs);
+    // The media time in milliseconds of the track's last fix at or before
+    // ms (of its first fix when none is); ms itself for an empty track.
+    static qint64 fixTimeAtOrBefore(const VGpsTrack& track, qint64 ms);
+
+    // The warning when the lock leaves fewer than two fixes for the movie.
+    static QString alignmentRefusedMessage();
 
     // The warning for a GPS import configuration that failed to load with
     // this result; the indexes count from 0, negative when unknown.
@@ -94,6 +106,11 @@ private:
     void movieScrubberChanged(qint64 value);
     void mapScrubberChanged(qint64 value);
     void pauseMovie();
+    // The track scrubber to the map time, its signals blocked.
+    void showMapTimeOnTrackScrubber(float mapSeconds);
+    // The player and the movie scrubber to a movie time, kept within the
+    // movie, their signals blocked.
+    void seekMovieQuietly(float seconds);
     void closeDialog(bool accepted);
     // Reads a GPS file chosen by its suffix into the editor; a failure is
     // shown in a warning and changes nothing.

@@ -225,6 +225,26 @@ private slots:
         QVERIFY(!sideCars.contains("c.mov"));
     }
 
+    // An offset that leaves fewer than two fixes of the track for the movie
+    // writes nothing into it, not the whole track unaligned either: the
+    // movie's own track stays.
+    void offsetPastTheTrackWritesNothing()
+    {
+        QVERIFY(copyFixture("north.mov", "movies/a.mov"));
+        QVERIFY(copyFixture("track.gpx", "track.gpx"));
+        const QByteArray before = fileBytes(data("movies/a.mov"));
+        const TaskOutcome run = runTask(mData->path(), gpsTask("ImportGpsTrack", "showGui=\"0\"",
+                                                               "<movie-path>movies</movie-path>"
+                                                               "<gps-track>track.gpx</gps-track>"
+                                                               "<offset-milliseconds>10000</offset-milliseconds>"));
+        QVERIFY(run.loaded);
+        QCOMPARE(fileBytes(data("movies/a.mov")), before);
+        QVERIFY(run.has(QStringLiteral("WARN \"Import GPS into movie a.mov:\" \"Import GPS into movie a.mov: "
+                                       "VMovie::setGpsTrack() FAILED\"")));
+        QVERIFY(run.matching(QStringLiteral("saveMetadata")).isEmpty());
+        QCOMPARE(latitudesInMovie(data("movies/a.mov")), (QVector<double>{50.0, 50.001, 50.002}));
+    }
+
     void importIntoLibraryMovieKeepsItsInformation()
     {
         QVERIFY(SessionTest::openOnlyLibrary(mData->path()));

@@ -134,6 +134,15 @@ void TestNmeaParser::sentences_data()
         << withChecksum("GPGGA,001516,3709.95705,N,11310.27908,W,2,08,0.9,545.4,M,46.9,M,,") << 1
         << "utc=001516;latitude=37.16595083;longitude=-113.171318;valid=2;fixQuality=2;satellitesTracked=8;"
            "hDop=0.9;altitude=545.4;heightOfGeoid=46.9";
+    // An empty altitude is unknown, as the program's own reader takes it; 0.0 is sea level.
+    QTest::newRow("GGA, no altitude")
+        << withChecksum("GPGGA,001516,3709.95705,N,11310.27908,W,1,04,2.5,,M,,M,,") << 1
+        << "utc=001516;latitude=37.16595083;longitude=-113.171318;valid=1;fixQuality=1;satellitesTracked=4;"
+           "hDop=2.5;altitude=-9999;heightOfGeoid=0";
+    QTest::newRow("GGA, altitude 0.0")
+        << withChecksum("GPGGA,001516,3709.95705,N,11310.27908,W,1,04,2.5,0.0,M,,M,,") << 1
+        << "utc=001516;latitude=37.16595083;longitude=-113.171318;valid=1;fixQuality=1;satellitesTracked=4;"
+           "hDop=2.5;altitude=0;heightOfGeoid=0";
     QTest::newRow("GSA") << QByteArray("$GPGSA,A,3,,,,,,,,,,,,,2.07,1.09,1.76*0F") << 1
                          << "fix=3;valid=1;pDop=2.07;hDop=1.09;vDop=1.76";
     QTest::newRow("GSA, no fix") << withChecksum("GPGSA,A,1,,,,,,,,,,,,,9.9,9.9,9.9") << 1

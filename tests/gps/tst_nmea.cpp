@@ -152,6 +152,33 @@ private slots:
         QVERIFY(!quality.parseNmea(withChecksum("GPGGA,123519,4807.038,N,01131.000")));
     }
 
+    // An empty altitude is unset, as an empty speed or course is; a written
+    // height, 0 included, is read as it stands. Both GGA forms agree.
+    void ggaAltitude_data()
+    {
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<double>("altitude");
+        QTest::newRow("compact, empty") << "GPGGA,123519,,1,08,0.9,,M,46.9,M,," << VGpsData::kUnset;
+        QTest::newRow("compact, zero") << "GPGGA,123519,,1,08,0.9,0.0,M,46.9,M,," << 0.0;
+        QTest::newRow("full, empty") << "GPGGA,123519.00,4807.03800,N,01131.00000,E,1,08,0.9,,M,,M,,"
+                                     << VGpsData::kUnset;
+        QTest::newRow("full, zero") << "GPGGA,123519.00,4807.03800,N,01131.00000,E,1,08,0.9,0.0,M,,M,," << 0.0;
+        QTest::newRow("full, height") << "GPGGA,123519.00,,,,,1,08,0.9,545.4,M,46.9,M,," << 545.4;
+        QTest::newRow("below the sea") << "GPGGA,123519,,1,08,0.9,-12.5,M,46.9,M,," << -12.5;
+    }
+
+    void ggaAltitude()
+    {
+        QFETCH(QString, sentence);
+        QFETCH(double, altitude);
+        VGpsData fix;
+        fix.setAltitude(777);
+        QVERIFY(fix.parseNmea(withChecksum(sentence)));
+        QCOMPARE(fix.altitude(), altitude);
+        QCOMPARE(fix.fixQuality(), 1);
+        QCOMPARE(fix.satellitesTrackedCount(), 8);
+    }
+
     void otherSentences()
     {
         VGpsData fix;

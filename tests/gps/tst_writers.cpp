@@ -391,9 +391,88 @@ private slots:
         QCOMPARE(b.latitude(), -9999.0);
         QCOMPARE(b.longitude(), -9999.0);
         QVERIFY(!b.statusValid());
+        QCOMPARE(b.altitude(), 0.0);
         QCOMPARE(b.mediaTime().timeValue(), track.at(1).mediaTime().timeValue());
         QCOMPARE(back.at(2).latitude(), -33.5);
         QCOMPARE(back.at(2).longitude(), 151.25);
+        QCOMPARE(back.at(2).altitude(), VGpsData::kUnset);
+    }
+
+    // A track without heights (a GPX without elevations, a receiver without a
+    // 3D fix) stays without heights through an NMEA save and reload; a height
+    // of 0 and any other height read back as written, also in gpsbabel.
+    void altitudeThroughNmea_data()
+    {
+        QTest::addColumn<double>("altitude");
+        QTest::addColumn<QByteArray>("field"); // the GGA altitude field written
+        // gpsbabel's GPX ele element; it reads every GGA altitude, an empty
+        // one as 0, so an unset height is not compared there.
+        QTest::addColumn<QString>("babelEle");
+        QTest::newRow("unset") << VGpsData::kUnset << QByteArray() << QString();
+        QTest::newRow("zero") << 0.0 << QByteArray("0.0") << QStringLiteral("0.000");
+        QTest::newRow("height") << 545.4 << QByteArray("545.4") << QStringLiteral("545.400");
+    }
+
+    void altitudeThroughNmea()
+    {
+        QFETCH(double, altitude);
+        QFETCH(QByteArray, field);
+        QFETCH(QString, babelEle);
+        const QDateTime start(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
+        VGpsTrack track;
+        for (int i = 0; i < 3; ++i) {
+            VGpsData fix;
+            fix.setDateTime(start.addSecs(i));
+            fix.setLatitude(47.37 + i * 0.0001);
+            fix.setLongitude(8.54);
+            fix.setStatusValid(true);
+            fix.setAltitude(altitude);
+            track.append(fix);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath("heights.nmea");
+        QVERIFY(saveAs(track, path, "nmea"));
+        int ggaLines = 0;
+        for (const QByteArray& line : readAll(path).split('\n')) {
+            if (line.startsWith("$GPGGA")) {
+                QCOMPARE(line.split(',').value(9), field);
+                ++ggaLines;
+            }
+        }
+        QCOMPARE(ggaLines, 3);
+
+        VGpsTrack back;
+        QVERIFY(back.load(path));
+        QCOMPARE(back.count(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(back.at(i).altitude(), altitude);
+        // Written again, the altitude field stays as it was.
+        const QString again = dir.filePath("again.nmea");
+        QVERIFY(saveAs(back, again, "nmea"));
+        for (const QByteArray& line : readAll(again).split('\n')) {
+            if (line.startsWith("$GPGGA"))
+                QCOMPARE(line.split(',').value(9), field);
+        }
+
+        const QString gpsbabel = QStandardPaths::findExecutable("gpsbabel");
+        if (gpsbabel.isEmpty())
+            QSKIP("gpsbabel is not installed");
+        const QString converted = dir.filePath("converted.gpx");
+        QProcess process;
+        process.start(gpsbabel, {"-i", "nmea", "-f", path, "-o", "gpx", "-F", converted});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QDomDocument gpx;
+        QVERIFY(gpx.setContent(readAll(converted)));
+        const QDomNodeList points = gpx.elementsByTagName("trkpt");
+        QCOMPARE(points.count(), 3);
+        for (int i = 0; i < points.count(); ++i) {
+            const QDomElement point = points.at(i).toElement();
+            QCOMPARE(point.firstChildElement("time").text(), start.addSecs(i).toString(Qt::ISODate));
+            QVERIFY(qAbs(point.attribute("lat").toDouble() - track.at(i).latitude()) < 1e-6);
+            if (!babelEle.isEmpty())
+                QCOMPARE(point.firstChildElement("ele").text(), babelEle);
+        }
     }
 
     void gpxRoundTrip()

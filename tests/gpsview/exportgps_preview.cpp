@@ -3,6 +3,9 @@
 //   exportgps_preview [movie file name] [seconds before quitting]
 #include <ExportGpsDialog.h>
 #include <MwTestSupport.h>
+#include <UploadModule.h>
+#include <VAppSettings.h>
+#include <VStringUtils.h>
 #include <VGpsTrack.h>
 #include <VMovie.h>
 
@@ -13,9 +16,15 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     MwTest::setApplicationIdentity();
+    // The program's built-in style sheet and the upload window's, which names
+    // a label as this dialog does.
+    mwInitCoreResources();
+    app.setStyleSheet(VStringUtils::readStringFromFile(QStringLiteral(":/StyleSheets/stylesheet.qss"))
+                      + UploadModule(nullptr, nullptr).styleSheet());
     const QStringList args = app.arguments();
     VMovie movie;
     movie.setPath(args.size() > 1 ? args.at(1) : QStringLiteral("/tmp/FILE0001.MOV"), false);
+    movie.setName(QStringLiteral("Morning ride"));
     VGpsData fix;
     fix.setLatitude(47.0);
     fix.setLongitude(8.0);

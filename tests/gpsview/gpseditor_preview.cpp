@@ -1,8 +1,12 @@
 // Shows the GPS editor for a movie given as the first argument; a GPS file
 // given as the third argument is imported once the help is closed. With a
 // second argument (a file name) saves a picture of the help (the name with
-// "-help" before its suffix) and one of the window, and quits.
+// "-help" before its suffix) and one of the window, and quits. A fourth
+// argument unlocks the GPS and drags the track scrubber to that many
+// milliseconds of the track ("end" for its end).
 #include <GPSEditorDialog.h>
+#include <ScrubberSlider.h>
+#include <ScrubberWidget.h>
 #include <VApplication.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
@@ -10,6 +14,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -42,6 +49,21 @@ int main(int argc, char* argv[])
         VModalResponder::setFileResponder([gpsFile](const VModalResponder::FileRequest&) { return QStringList{gpsFile}; });
         QMetaObject::invokeMethod(dialog, "onBrowseButton");
         VModalResponder::clearFileResponder();
+    }
+    const QString dragTo = args.value(4);
+    if (!dragTo.isEmpty() && dialog->mapScrubber()) {
+        dialog->form().syncButton->click();
+        ScrubberWidget* track = dialog->mapScrubber();
+        ScrubberSlider* slider = track->mScrubberSlider;
+        QSignalSpy moved(track, &ScrubberWidget::currentPointMovedSignal);
+        const qint64 wanted = dragTo == QLatin1String("end") ? track->totalTime() : dragTo.toLongLong();
+        emit slider->sliderPressed();
+        int units = slider->minimum();
+        do {
+            emit slider->sliderMoved(units);
+        } while (!moved.isEmpty() && moved.last().first().toLongLong() < wanted && ++units <= slider->maximum());
+        emit slider->sliderReleased();
+        emit slider->valueChanged(qMin(units, slider->maximum()));
     }
     if (!shot.isEmpty()) {
         QTimer::singleShot(2500, [dialog, shot]() {

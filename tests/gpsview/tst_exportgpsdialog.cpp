@@ -1,6 +1,8 @@
 #include "MwTestSupport.h"
 
 #include <ExportGpsDialog.h>
+#include <MwContrast.h>
+#include <UploadModule.h>
 #include <UiStrings.h>
 #include <VAppSettings.h>
 #include <VEventTracker.h>
@@ -11,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -202,13 +205,112 @@ private slots:
             child<QCheckBox>(dialog, "mOnlyExportValidGpsDataCheckBox")->setChecked(false);
             child<QLineEdit>(dialog, "mPathEdit")->setText(out.path());
             emit child<QPushButton>(dialog, "mExportButton")->released();
-            QCOMPARE(mMessages, QStringList{TravlenUiStrings::string(TravlenUiStrings::GpsExportFailed)});
+            QCOMPARE(mMessages, QStringList{failure(QStringLiteral("The movie has no GPS data."))});
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
         }
         QCOMPARE(VAppSettings::userPreferenceValue("gpsExportOnlyIncludeValid", true).toBool(), false);
         ExportGpsDialog again("Travlen", &movie);
         QVERIFY(!child<QCheckBox>(again, "mOnlyExportValidGpsDataCheckBox")->isChecked());
         VAppSettings::setUserPreferenceValue("gpsExportOnlyIncludeValid", true);
+    }
+
+    // The suggested folder is one that exists: the desktop folder, or the
+    // home folder where there is no desktop folder. An export to it as
+    // suggested succeeds.
+    void suggestedFolderExists_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("desktop folder") << true;
+        QTest::newRow("no desktop folder") << false;
+    }
+
+    void suggestedFolderExists()
+    {
+        QFETCH(bool, desktop);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+        if (desktop)
+            QVERIFY(QDir(home.path()).mkdir("Desktop"));
+        VMovie movie;
+        movie.setPath(mDir.filePath("FILE0001.MOV"), false);
+        fillTrack(movie.gpsTrack(true));
+        QString suggested;
+        {
+            ExportGpsDialog dialog("Travlen", &movie);
+            suggested = child<QLineEdit>(dialog, "mPathEdit")->text();
+            emit child<QPushButton>(dialog, "mExportButton")->released();
+        }
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QCOMPARE(suggested, desktop ? home.filePath("Desktop") : home.path());
+        QCOMPARE(mMessages, QStringList{TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded)});
+        QVERIFY(readBytes(QDir(suggested).filePath("FILE0001-GPS-Data.gpx")).startsWith("<?xml"));
+    }
+
+    // A failed export says what went wrong.
+    void failureNamesItsCause_data()
+    {
+        QTest::addColumn<bool>("track");
+        QTest::addColumn<QString>("folder"); // below the test's folder
+        QTest::addColumn<QString>("cause"); // %1: the test's folder
+        QTest::newRow("missing folder") << true << "gone/deeper" << "The folder \"%1/gone/deeper\" does not exist.";
+        QTest::newRow("a file, not a folder") << true << "plain.txt" << "The folder \"%1/plain.txt\" does not exist.";
+        QTest::newRow("no track") << false << "" << "The movie has no GPS data.";
+        QTest::newRow("file not writable")
+            << true << ""
+            << "The file \"%1/track.gpx\" could not be written. Please check that you may write into its folder "
+               "and that the disk is not full.";
+    }
+
+    void failureNamesItsCause()
+    {
+        QFETCH(bool, track);
+        QFETCH(QString, folder);
+        QFETCH(QString, cause);
+        QTemporaryDir out;
+        QVERIFY(VStringUtils::writeStringToFile(out.filePath("plain.txt"), "text"));
+        // A folder where the file should go: the write cannot replace it.
+        QVERIFY(QDir(out.path()).mkdir("track.gpx"));
+        VMovie movie;
+        movie.setPath(mDir.filePath("FILE0001.MOV"), false);
+        if (track)
+            fillTrack(movie.gpsTrack(true));
+        ExportGpsDialog dialog("Travlen", &movie);
+        child<QLineEdit>(dialog, "mFileNameEdit")->setText("track");
+        child<QLineEdit>(dialog, "mPathEdit")->setText(folder.isEmpty() ? out.path() : out.filePath(folder));
+        mAnswer = QMessageBox::Yes; // replace what is there
+        emit child<QPushButton>(dialog, "mExportButton")->released();
+        QVERIFY(!mMessages.isEmpty());
+        QCOMPARE(mMessages.last(), failure(cause.arg(out.path())));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!QFileInfo::exists(out.filePath("gone")));
+    }
+
+    // The movie's title as the dialog draws it with the program's style
+    // sheets (the upload window's white title shares its name): readable on
+    // the dialog's background.
+    void movieTitleIsReadable()
+    {
+        mwInitCoreResources();
+        qApp->setStyleSheet(VStringUtils::readStringFromFile(QStringLiteral(":/StyleSheets/stylesheet.qss"))
+                            + UploadModule(nullptr, nullptr).styleSheet());
+        VMovie movie;
+        movie.setPath(mDir.filePath("FILE0001.MOV"), false);
+        movie.setName(QStringLiteral("Morning ride"));
+        auto* dialog = new ExportGpsDialog("Travlen", &movie);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto* title = child<QLabel>(*dialog, "mMovieTitleLabel");
+        QCOMPARE(title->text(), QStringLiteral("Morning ride"));
+        const MwTest::TextContrast look = MwTest::measureText(MwTest::grabAsShown(title));
+        qInfo("export dialog title: %s", qPrintable(look.describe()));
+        MwTest::saveLook(dialog, QStringLiteral("export-gps-title"));
+        delete dialog;
+        qApp->setStyleSheet(QString());
+        QVERIFY2(look.ratio >= 4.5, qPrintable(look.describe()));
     }
 
     void cancelAndBrowse()
@@ -238,6 +340,11 @@ private slots:
     }
 
 private:
+    static QString failure(const QString& cause)
+    {
+        return TravlenUiStrings::string(TravlenUiStrings::GpsExportFailed) + QStringLiteral("\n\n") + cause;
+    }
+
     QTemporaryDir mDir;
     QStringList mMessages;
     int mAnswer = QMessageBox::Ok;

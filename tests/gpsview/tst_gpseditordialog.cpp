@@ -14,6 +14,7 @@
 #include <MovieMedia.h>
 #include <MoviePlayerView.h>
 #include <MwTestSupport.h>
+#include <ScrubberSlider.h>
 #include <ScrubberWidget.h>
 #include <StagedMovie.h>
 #include <VApplication.h>
@@ -306,20 +307,19 @@ private slots:
         QCOMPARE(dialog.VSubView::type(), SubViewGpsEditor);
     }
 
-    void scrubberValuesStandForTheMovieTimeLine_data()
+    void movieScrubberValuesStandForTheMovieTimeLine_data()
     {
         QTest::addColumn<float>("seconds");
         QTest::addColumn<float>("length");
         QTest::addColumn<qint64>("total");
         QTest::addColumn<qint64>("value");
         QTest::newRow("movie scrubber") << 1.5f << 3.0f << qint64(3000) << qint64(1500);
-        QTest::newRow("track spans the movie") << 1.5f << 3.0f << qint64(60000) << qint64(30000);
-        QTest::newRow("end") << 3.0f << 3.0f << qint64(60000) << qint64(60000);
+        QTest::newRow("end") << 3.0f << 3.0f << qint64(3000) << qint64(3000);
         QTest::newRow("truncated") << 1.0f << 3.0f << qint64(1000) << qint64(333);
         QTest::newRow("no movie length") << 1.0f << 0.0f << qint64(1000) << qint64(0);
     }
 
-    void scrubberValuesStandForTheMovieTimeLine()
+    void movieScrubberValuesStandForTheMovieTimeLine()
     {
         QFETCH(float, seconds);
         QFETCH(float, length);
@@ -329,6 +329,36 @@ private slots:
         if (length > 0.0f)
             QVERIFY(qAbs(GPSEditorDialog::timeForScrubberValue(value, length, total) - seconds) < 0.01f);
         QCOMPARE(GPSEditorDialog::timeForScrubberValue(value, length, 0), 0.0f);
+    }
+
+    // The track scrubber counts the track's own time: a map time t shows the
+    // fix of media time t + offset, which is the scrubber's value, whatever
+    // the movie's length; values stay within the track.
+    void trackScrubberValuesAreTheTrackTime_data()
+    {
+        QTest::addColumn<float>("mapSeconds");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("no offset") << 5.0f << qint64(0) << qint64(24000) << qint64(5000);
+        QTest::newRow("past a short movie") << 20.0f << qint64(0) << qint64(24000) << qint64(20000);
+        QTest::newRow("later fix at the movie's start") << 0.0f << qint64(12000) << qint64(24000) << qint64(12000);
+        QTest::newRow("earlier fix") << 3.25f << qint64(-1250) << qint64(24000) << qint64(2000);
+        QTest::newRow("milliseconds") << 1.234f << qint64(0) << qint64(24000) << qint64(1234);
+        QTest::newRow("before the track") << 0.5f << qint64(-2000) << qint64(24000) << qint64(0);
+        QTest::newRow("after the track") << 20.0f << qint64(5000) << qint64(24000) << qint64(24000);
+        QTest::newRow("empty track") << 1.0f << qint64(0) << qint64(0) << qint64(0);
+    }
+
+    void trackScrubberValuesAreTheTrackTime()
+    {
+        QFETCH(float, mapSeconds);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, total);
+        QFETCH(qint64, value);
+        QCOMPARE(GPSEditorDialog::trackScrubberValueFor(mapSeconds, offset, total), value);
+        if (value > 0 && value < total)
+            QVERIFY(qAbs(GPSEditorDialog::mapTimeForTrackScrubberValue(value, offset) - mapSeconds) < 0.0005f);
     }
 
     void movieWithoutTrackOpensOnTheEmptyMapPage()
@@ -415,23 +445,32 @@ private slots:
         const float length = dialog.movieLength();
         QVERIFY(length > 2.0f);
 
-        // Locked: the track scrubber at its middle seeks the movie to half
-        // its length, whatever the track's own length.
-        QVERIFY(QMetaObject::invokeMethod(&dialog, "handleMapScrubberChanged", Q_ARG(qint64, trackTotal / 2)));
-        QVERIFY(qAbs(dialog.moviePlayer()->currentMovieTimeInSeconds() - length / 2) < 0.15f);
-        QVERIFY(qAbs(dialog.mapWidget()->mediaTime() - length / 2) < 0.01f);
-        QCOMPARE(dialog.movieScrubber()->currentValue(),
-                 GPSEditorDialog::scrubberValueFor(length / 2, length, dialog.movieScrubber()->totalTime()));
+        // Locked: the track scrubber is the track's time; the map shows the
+        // fix of that time (the one at 2 s for 2.5 s), the movie goes to the
+        // same time and stays at its end for fixes past it.
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "handleMapScrubberChanged", Q_ARG(qint64, qint64(2500))));
+        QVERIFY(qAbs(dialog.moviePlayer()->currentMovieTimeInSeconds() - 2.0f) < 0.15f);
+        QVERIFY(qAbs(dialog.mapWidget()->mediaTime() - 2.0f) < 0.01f);
+        // The scrubber keeps its value in its own steps.
+        QVERIFY(qAbs(dialog.movieScrubber()->currentValue() - 2000) <= 2);
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "handleMapScrubberChanged", Q_ARG(qint64, trackTotal)));
+        QVERIFY(qAbs(dialog.mapWidget()->mediaTime() - 19.0f) < 0.01f);
+        QVERIFY(dialog.moviePlayer()->currentMovieTimeInSeconds() > length - 0.2f);
+        QVERIFY(dialog.movieScrubber()->currentValue() <= dialog.movieScrubber()->totalTime());
+        // The movie playing moves the track scrubber to its own time.
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "handleMovieTimeChanged", Q_ARG(float, 2.0f)));
+        QVERIFY(qAbs(dialog.mapScrubber()->currentValue() - 2000) <= 4);
+        QVERIFY(qAbs(dialog.mapWidget()->mediaTime() - 2.0f) < 0.01f);
 
         // Unlocked: each side moves alone.
         QVERIFY(QMetaObject::invokeMethod(&dialog, "onSyncButton"));
         const float movieBefore = dialog.moviePlayer()->currentMovieTimeInSeconds();
-        QVERIFY(QMetaObject::invokeMethod(&dialog, "handleMapScrubberChanged", Q_ARG(qint64, trackTotal / 4)));
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "handleMapScrubberChanged", Q_ARG(qint64, qint64(4000))));
         QCOMPARE(dialog.moviePlayer()->currentMovieTimeInSeconds(), movieBefore);
-        QVERIFY(qAbs(dialog.mapWidget()->mediaTime() - length / 4) < 0.01f);
+        QVERIFY(qAbs(dialog.mapWidget()->mediaTime() - 4.0f) < 0.01f);
         QVERIFY(QMetaObject::invokeMethod(&dialog, "handleMovieScrubberChanged", Q_ARG(qint64, qint64(1000))));
         QVERIFY(qAbs(dialog.moviePlayer()->currentMovieTimeInSeconds() - 1.0f) < 0.15f);
-        QVERIFY(qAbs(dialog.mapWidget()->mediaTime() - length / 4) < 0.01f);
+        QVERIFY(qAbs(dialog.mapWidget()->mediaTime() - 4.0f) < 0.01f);
     }
 
     void mapClickMovesTheMovieOnlyWhileLocked()
@@ -445,19 +484,18 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&dialog, "onMapClicked", Q_ARG(qint64, 2000)));
         QVERIFY(qAbs(dialog.moviePlayer()->currentMovieTimeInSeconds() - 2.0f) < 0.15f);
         QVERIFY(qAbs(dialog.movieScrubber()->currentValue() - 2000) <= 100);
-        // The playing position may settle on the frame next to the fix.
-        QVERIFY(qAbs(dialog.mapScrubber()->currentValue()
-                     - GPSEditorDialog::scrubberValueFor(2.0f, length, dialog.mapScrubber()->totalTime()))
-                <= 700);
+        // The track scrubber shows the clicked fix's own time.
+        QVERIFY(qAbs(dialog.mapScrubber()->currentValue() - 2000) <= 20);
 
         QVERIFY(QMetaObject::invokeMethod(&dialog, "onSyncButton"));
         const float movieBefore = dialog.moviePlayer()->currentMovieTimeInSeconds();
         QVERIFY(QMetaObject::invokeMethod(&dialog, "onMapClicked", Q_ARG(qint64, 1000)));
         QCOMPARE(dialog.moviePlayer()->currentMovieTimeInSeconds(), movieBefore);
-        // The scrubber keeps its value on its own steps.
-        QVERIFY(qAbs(dialog.mapScrubber()->currentValue()
-                     - GPSEditorDialog::scrubberValueFor(1.0f, length, dialog.mapScrubber()->totalTime()))
-                <= 20);
+        QVERIFY(qAbs(dialog.mapScrubber()->currentValue() - 1000) <= 20);
+        // A fix past the movie's end is reached as well.
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onMapClicked", Q_ARG(qint64, 15000)));
+        QVERIFY(qAbs(dialog.mapScrubber()->currentValue() - 15000) <= 20);
+        QVERIFY(length < 15.0f);
     }
 
     // Unlocked: the movie at a time, a click on a fix of the map; then the
@@ -776,6 +814,94 @@ private slots:
         QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("GpsImportSave")), saves + 1);
         QCOMPARE(MediaFixtures::textTrackCount(movie->path()), 1);
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    }
+
+    // The user drags the track scrubber of a 20 s track on a 3 s movie until
+    // its label shows a time, puts the movie at a time and locks: the map
+    // shows the fix of the label's time, and the saved movie shows that fix
+    // at that movie time, also for fixes past the movie's length. A lock
+    // that leaves fewer than two fixes for the movie writes nothing.
+    void trackScrubberLabelIsTheSavedFix_data()
+    {
+        QTest::addColumn<qint64>("dragTo"); // track milliseconds; -1 for the scrubber's end
+        QTest::addColumn<qint64>("movieMs");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("fix"); // index of the fix shown; -1 when the save is refused
+        QTest::newRow("0:05 at the movie's start") << qint64(5000) << qint64(0) << "0:05/0:19" << 5;
+        QTest::newRow("0:12 at 1 s") << qint64(12000) << qint64(1000) << "0:12/0:19" << 12;
+        QTest::newRow("end at 2 s") << qint64(-1) << qint64(2000) << "0:19/0:19" << 19;
+        QTest::newRow("end at the movie's start") << qint64(-1) << qint64(0) << "0:19/0:19" << -1;
+    }
+
+    void trackScrubberLabelIsTheSavedFix()
+    {
+        QFETCH(qint64, dragTo);
+        QFETCH(qint64, movieMs);
+        QFETCH(QString, label);
+        QFETCH(int, fix);
+        QObject owner;
+        VMovie* movie = movieFile(&owner, QStringLiteral("label-%1.mp4").arg(QTest::currentDataTag()), 3, 48.1);
+        QVERIFY(movie);
+        const QString gpx = mDir.filePath(QStringLiteral("label-%1.gpx").arg(QTest::currentDataTag()));
+        QPointer<GPSEditorDialog> dialog = editorWithImportedTrack(movie, gpx);
+        QVERIFY(dialog);
+        ScrubberWidget* trackScrubber = dialog->mapScrubber();
+        QCOMPARE(trackScrubber->totalTime(), qint64(19000));
+        QVERIFY(dialog->movieLength() < 4.0f);
+
+        dialog->form().syncButton->click();
+        QVERIFY(!dialog->gpsLocked());
+        QVERIFY(dialog->moviePlayer()->setCurrentMovieTimeInSeconds(float(movieMs / 1000.0)));
+        // The slider's point dragged, as the mouse moves it, until the
+        // scrubber reports the wanted time (or to its end).
+        ScrubberSlider* slider = trackScrubber->mScrubberSlider;
+        QSignalSpy moved(trackScrubber, &ScrubberWidget::currentPointMovedSignal);
+        emit slider->sliderPressed();
+        int units = slider->maximum();
+        if (dragTo >= 0) {
+            int low = slider->minimum();
+            while (low < units) {
+                const int middle = low + (units - low) / 2;
+                emit slider->sliderMoved(middle);
+                if (moved.last().first().toLongLong() >= dragTo)
+                    units = middle;
+                else
+                    low = middle + 1;
+            }
+        }
+        emit slider->sliderMoved(units);
+        emit slider->sliderReleased();
+        emit slider->valueChanged(units);
+        QCOMPARE(trackScrubber->mTimeLabel->text(), label);
+        const int shown = fix >= 0 ? fix : 19;
+        QVERIFY(qAbs(dialog->gpsTrack().dataPointByMediaTime(dialog->mapWidget()->mediaTime()).latitude()
+                     - (47.0 + shown * 0.001))
+                < 1e-6);
+        dialog->form().syncButton->click();
+        QVERIFY(dialog->gpsLocked());
+
+        const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        if (fix < 0) {
+            QCOMPARE(boxTexts(), QStringList{GPSEditorDialog::alignmentRefusedMessage()});
+            QCOMPARE(mAsked.first().icon, int(QMessageBox::Warning));
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+            QCOMPARE(movie->gpsTrack()->count(), 3);
+            QVERIFY(qAbs(movie->gpsTrack()->at(0).latitude() - 48.1) < 1e-5);
+            dialog->form().cancelButton->click();
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+        const std::unique_ptr<VGpsTrack> written = fileTrack(movie->path());
+        QVERIFY(written);
+        QVERIFY(written->count() >= 2);
+        const VGpsData atLock = written->dataPointByMediaTime(movieMs / 1000.0);
+        QVERIFY2(qAbs(atLock.latitude() - (47.0 + fix * 0.001)) < 1e-6,
+                 qPrintable(QString::number(atLock.latitude(), 'f', 6)));
     }
 
     void failedWriteKeepsTheOldTrack()

@@ -2,7 +2,8 @@
 // services: "movie" (a movie with a GPS track and a description), "movies"
 // (three, paging) or "event" as the first argument. With a second argument
 // (a file name) saves a picture of the editor once the map has drawn, and
-// quits; otherwise runs until the editor closes.
+// quits; otherwise runs until the editor closes. A third argument is typed
+// into the movie's emptied description, as keys, before the picture.
 #include "InformationEditorFixture.h"
 
 #include <EventInformationDialog.h>
@@ -10,6 +11,11 @@
 #include <MovieInformationDialog.h>
 #include <ThumbnailPickerModule.h>
 
+#include <HashTextEdit.h>
+#include <VAppSettings.h>
+#include <VStringUtils.h>
+
+#include <QTest>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -20,9 +26,13 @@ int main(int argc, char* argv[])
     const QStringList args = QCoreApplication::arguments();
     const QString kind = args.value(1, QStringLiteral("movie"));
     const QString shot = args.value(2);
+    const QString typed = args.value(3);
 
-    // The module style sheets the program gathers at start-up.
-    application.setStyleSheet(ThumbnailPickerModule(nullptr, nullptr).styleSheet()
+    // The built-in style sheet and the module style sheets the program
+    // gathers at start-up.
+    mwInitCoreResources();
+    application.setStyleSheet(VStringUtils::readStringFromFile(QStringLiteral(":/StyleSheets/stylesheet.qss"))
+                              + ThumbnailPickerModule(nullptr, nullptr).styleSheet()
                               + MapWindowModule(nullptr, nullptr).styleSheet());
     MapTest::Services services;
     // A stand-in main window, for the editor's placement beside it.
@@ -65,6 +75,18 @@ int main(int argc, char* argv[])
             movies->setMovies({ride});
         movies->readSettings();
         editor = movies;
+    }
+    if (!typed.isEmpty()) {
+        if (auto* movies = qobject_cast<MovieInformationDialog*>(editor)) {
+            QTimer::singleShot(1000, movies, [movies, typed]() {
+                HashTextEdit* edit = movies->form.mDescriptionEdit;
+                edit->setText(QString());
+                movies->form.mInfoTitleEdit->setFocus();
+                QCoreApplication::processEvents();
+                edit->setFocus();
+                QTest::keyClicks(edit, typed);
+            });
+        }
     }
     if (!shot.isEmpty()) {
         QTimer::singleShot(4000, editor, [editor, shot]() {

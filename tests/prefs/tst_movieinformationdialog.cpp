@@ -146,6 +146,50 @@ private slots:
         QVERIFY(scrolls);
     }
 
+    // Description text typed by the user is drawn in the editor's normal
+    // text colour, as the title field's text is, and readable on the box;
+    // only the placeholder is grey.
+    void typedDescriptionInTheNormalTextColour()
+    {
+        mwInitCoreResources();
+        qApp->setStyleSheet(VStringUtils::readStringFromFile(QStringLiteral(":/StyleSheets/stylesheet.qss"))
+                            + ThumbnailPickerModule(nullptr, nullptr).styleSheet());
+        VMovie* shown = movie(false);
+        QVERIFY(shown);
+        QPointer<MovieInformationDialog> editor = openEditor({shown});
+        QVERIFY(editor);
+        QApplication::setActiveWindow(editor);
+        QVERIFY(QTest::qWaitForWindowActive(editor.data()));
+        HashTextEdit* edit = editor->form.mDescriptionEdit;
+        QLineEdit* title = editor->nameEdit();
+        title->setText(QStringLiteral("Morning ride"));
+        title->setFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(edit->text().isEmpty());
+        const MwTest::TextContrast placeholder = MwTest::measureText(MwTest::grabTextRange(edit, 0, 12));
+
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("Ride along today"));
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->text(), QStringLiteral("Ride along today"));
+        const MwTest::TextContrast typed = MwTest::measureText(MwTest::grabTextRange(edit, 0, 9));
+        // The title field without the focus: its text alone.
+        const QRect titleText = title->rect().adjusted(4, 4, -title->width() / 2, -4);
+        const MwTest::TextContrast field = MwTest::measureText(MwTest::grabAsShown(title, titleText));
+        qInfo("typed %s; placeholder %s; title field %s", qPrintable(typed.describe()),
+              qPrintable(placeholder.describe()), qPrintable(field.describe()));
+        MwTest::saveLook(edit, QStringLiteral("info-editor-typed-description"));
+        editor->reject();
+        delete editor.data();
+        qApp->setStyleSheet(QString());
+        QVERIFY2(typed.ratio >= 4.5, qPrintable(typed.describe()));
+        QVERIFY2(MwTest::contrastRatio(typed.ink, field.ink) < 1.2,
+                 qPrintable(typed.describe() + " / " + field.describe()));
+        // The placeholder is told apart from typed text by its grey.
+        QVERIFY2(MwTest::contrastRatio(typed.ink, placeholder.ink) > 2.0,
+                 qPrintable(typed.describe() + " / " + placeholder.describe()));
+    }
+
     void savedDescriptionAndTagsSurviveReopen()
     {
         VMovie* saved = movie(false);

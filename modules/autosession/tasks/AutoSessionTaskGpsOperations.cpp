@@ -110,7 +110,13 @@ bool AutoSessionTaskGpsOperations::importGpsTrack()
             }
             if (ok) {
                 track.setMediaTimeOffset(offsetMs);
-                movie->setGpsTrack(track, true);
+                // A track that leaves fewer than two fixes for the movie is
+                // not written unaligned.
+                ok = movie->setGpsTrack(track, true);
+                if (!ok)
+                    setSubTaskOk(false, QStringLiteral("VMovie::setGpsTrack()"));
+            }
+            if (ok) {
                 ok = movie->saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
                 setSubTaskOk(ok, QStringLiteral("VMovie::saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded)"));
             }
