@@ -94,8 +94,8 @@ int main(int argc, char* argv[])
     ok = measure("direct service", 1,
                  [&] { return module.doServiceAuthentication(&user, DirectSharingService::kYouTubeUploadService); })
          && ok;
-    ok = measure("user look-up", SignInWeb::Request::TimedOut,
-                 [] { return int(SignInWeb::lookUpUser(QStringLiteral("rider@example.org")).outcome); })
+    ok = measure("user look-up", SignInVerdict::NoVerdict,
+                 [] { return int(SignInWeb::lookUpUser(QStringLiteral("rider@example.org")).verdict); })
          && ok;
     ok = measure("sign-up", SignInWeb::Request::TimedOut, [&] {
         SignInWeb::Request request;
