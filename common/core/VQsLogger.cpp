@@ -1,5 +1,7 @@
 #include "VQsLogger.h"
 
+#include "VAppSettings.h"
+
 #include <QsLogDest.h>
 
 #include <QCoreApplication>
@@ -25,6 +27,11 @@ QString VQsLogger::logFilePath()
 QStringList VQsLogger::parseExcludeFilters(const QString& text)
 {
     return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+int VQsLogger::verboseLaunchCount()
+{
+    return VAppSettings::positiveIntValue(QStringLiteral("LoggingLaunches"), 5, 1000);
 }
 
 void VQsLogger::init(const QString& path, QsLogging::Level level, qint64 maxSize, const QString& excludeFilters)
