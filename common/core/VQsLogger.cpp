@@ -31,7 +31,10 @@ QStringList VQsLogger::parseExcludeFilters(const QString& text)
 
 int VQsLogger::verboseLaunchCount()
 {
-    return VAppSettings::positiveIntValue(QStringLiteral("LoggingLaunches"), 5, 1000);
+    const QString key = QStringLiteral("LoggingLaunches");
+    if (VAppSettings::applicationValue(key).toString().trimmed() == QLatin1String("0"))
+        return 0;
+    return VAppSettings::positiveIntValue(key, 5, 1000);
 }
 
 void VQsLogger::init(const QString& path, QsLogging::Level level, qint64 maxSize, const QString& excludeFilters)

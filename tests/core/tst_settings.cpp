@@ -221,17 +221,18 @@ private slots:
             int byDefault;
             int maximum;
             int unit;  // milliseconds for a time-out in seconds
+            bool zeroTurnsOff;  // "0" is a value of its own
         };
         const Setting settings[] = {
-            {"ServerResponseTimeout", 30, 3600, 1000},
-            {"TravlenComCheckResponseTimeout", 20, 3600, 1000},
-            {"TravlenComResponseTimeout", 150, 86400, 1000},
-            {"YouTubeUploadInactivityTimeout", 120, 3600, 1000},
-            {"MapOnlineTestTimeout", 5, 3600, 1000},
-            {"MapGeocoderTimeout", 10, 3600, 1000},
-            {"MapLookupWaitTimeout", 5, 3600, 1000},
-            {"OauthWaitAfterDialog", 0, 3600, 1000},
-            {"LoggingLaunches", 5, 1000, 1},
+            {"ServerResponseTimeout", 30, 3600, 1000, false},
+            {"TravlenComCheckResponseTimeout", 20, 3600, 1000, false},
+            {"TravlenComResponseTimeout", 150, 86400, 1000, false},
+            {"YouTubeUploadInactivityTimeout", 120, 3600, 1000, false},
+            {"MapOnlineTestTimeout", 5, 3600, 1000, false},
+            {"MapGeocoderTimeout", 10, 3600, 1000, false},
+            {"MapLookupWaitTimeout", 5, 3600, 1000, false},
+            {"OauthWaitAfterDialog", 0, 3600, 1000, false},
+            {"LoggingLaunches", 5, 1000, 1, true},
         };
         QTest::addColumn<QString>("key");
         QTest::addColumn<QByteArray>("value");  // null: the key is not in the shared file
@@ -239,11 +240,13 @@ private slots:
         for (const Setting& setting : settings) {
             const int byDefault = setting.byDefault * setting.unit;
             const QList<QPair<const char*, QByteArray>> values{
-                {"unset", QByteArray()},     {"empty", QByteArray("")},  {"zero", QByteArray("0")},
-                {"negative", QByteArray("-1")}, {"fraction", QByteArray("2.5")}, {"text", QByteArray("abc")},
+                {"unset", QByteArray()},         {"empty", QByteArray("")},  {"negative", QByteArray("-1")},
+                {"fraction", QByteArray("2.5")}, {"text", QByteArray("abc")},
                 {"past 64 bits", QByteArray("99999999999999999999999")}};
             for (const auto& value : values)
                 QTest::addRow("%s %s", setting.key, value.first) << setting.key << value.second << byDefault;
+            QTest::addRow("%s zero", setting.key)
+                << setting.key << QByteArray("0") << (setting.zeroTurnsOff ? 0 : byDefault);
             QTest::addRow("%s 7", setting.key) << setting.key << QByteArray("7") << 7 * setting.unit;
             QTest::addRow("%s over the maximum", setting.key)
                 << setting.key << QByteArray("3000000") << setting.maximum * setting.unit;
@@ -271,7 +274,10 @@ private slots:
             {QStringLiteral("LoggingLaunches"), &VQsLogger::verboseLaunchCount},
         };
         QVERIFY(readers.contains(key));
-        const QString path = mProgramDir.filePath(QStringLiteral("numbers.ini"));
+        // A file of its own for each row: a settings file rewritten within
+        // the same second at the same size may be served from the cache.
+        static int row = 0;
+        const QString path = mProgramDir.filePath(QStringLiteral("numbers-%1.ini").arg(++row));
         writeIni(path, value.isNull() ? QByteArray("[General]\n")
                                       : "[General]\n" + key.toLatin1() + "=\"" + value + "\"\n");
         VAppSettings::initApplicationSettings(QString(), path, qApp);

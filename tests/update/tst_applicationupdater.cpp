@@ -408,17 +408,29 @@ private slots:
         next->mEnabled = false;
     }
 
+    void waitingInstallerSurvivesAnotherCheck_data()
+    {
+        QTest::addColumn<bool>("versionRecorded");
+        QTest::newRow("version recorded") << true;
+        // A record an earlier release left: the digest tells the installer.
+        QTest::newRow("record without a version") << false;
+    }
+
     // An installer that waits for the next start survives later checks: its
     // version is not offered again (a user check asks only whether to
     // restart now) and it is installed at that start.
     void waitingInstallerSurvivesAnotherCheck()
     {
+        QFETCH(bool, versionRecorded);
         ApplicationUpdater* updater = makeUpdater(newStore());
         offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive);
         runCheck(updater, false);
         QCOMPARE(mAsked, (QStringList{kOffer, kRequestedRestart}));
         const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
         QVERIFY(QFileInfo::exists(installer));
+        QCOMPARE(updater->settings()->value(QStringLiteral("UpdateInstallerVersionId")).toInt(), 101);
+        if (!versionRecorded)
+            updater->settings()->remove(QStringLiteral("UpdateInstallerVersionId"));
 
         // The user checks again: the same version is not offered again.
         mAsked.clear();
