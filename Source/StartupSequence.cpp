@@ -28,6 +28,7 @@
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 #include <VObjectStoreModule.h>
+#include <VQsLogger.h>
 #include <VSystemInfo.h>
 #include <WebConnectModule.h>
 #include <WizardDialogModule.h>
@@ -86,7 +87,7 @@ int run(MirrowscapeApplication* application)
     const QString logFilePath = VAppSettings::applicationValue(QStringLiteral("logFilePath")).toString();
     const QString excludeFilters = VAppSettings::applicationValue(QStringLiteral("logExcludeFilters")).toString();
     // Each new version logs fully for its first "LoggingLaunches" launches.
-    const int launches = VAppSettings::applicationValue(QStringLiteral("LoggingLaunches"), 5).toInt();
+    const int launches = VQsLogger::verboseLaunchCount();
     const int versionNumber = Startup::applicationVersionNumber(QCoreApplication::applicationVersion());
     auto logStartLines = [&sharedSettingsPath]() {
         QLOG_INFO() << qPrintable("Settings initialized.  Settings path is: " + sharedSettingsPath);

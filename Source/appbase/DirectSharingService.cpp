@@ -32,6 +32,11 @@ const char* const YouTubeSharingService::kForgotPasswordUrlKey = "YouTubeForgotP
 const char* const YouTubeSharingService::kDeveloperKeyKey = "YouTubeDeveloperKey";
 const char* const YouTubeSharingService::kUploadInactivityTimeoutKey = "YouTubeUploadInactivityTimeout";
 
+int YouTubeSharingService::uploadInactivityTimeoutMs()
+{
+    return VAppSettings::positiveIntValue(QString::fromLatin1(kUploadInactivityTimeoutKey), 120, 3600) * 1000;
+}
+
 DirectSharingService::DirectSharingService(QObject* parent) : QObject(parent) {}
 
 DirectSharingService::~DirectSharingService()

@@ -60,6 +60,11 @@ public:
     static const char* const kDeveloperKeyKey;          // "YouTubeDeveloperKey"
     static const char* const kUploadInactivityTimeoutKey; // "YouTubeUploadInactivityTimeout", seconds
 
+    // The upload's inactivity time-out in milliseconds: 120 s when the
+    // setting is unset or not a positive whole number of seconds, an hour
+    // at most.
+    static int uploadInactivityTimeoutMs();
+
     explicit YouTubeSharingService(QObject* parent = nullptr);
 
     // The sign-up page of the site's account provider and its

@@ -134,8 +134,12 @@ void OAuthWebDialog::onUrlChanged(QUrl url)
     onComplete(url);
     if (!self)
         return;
-    const int seconds = VAppSettings::applicationValue(QStringLiteral("OauthWaitAfterDialog"), 0).toInt();
-    mAcceptTimer->start(qMax(0, seconds) * 1000);
+    mAcceptTimer->start(waitAfterDialogMs());
+}
+
+int OAuthWebDialog::waitAfterDialogMs()
+{
+    return VAppSettings::positiveIntValue(QStringLiteral("OauthWaitAfterDialog"), 0, 3600) * 1000;
 }
 
 void OAuthWebDialog::onLoadProgress(int progress)

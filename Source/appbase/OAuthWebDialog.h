@@ -38,6 +38,10 @@ public:
     // dialog modally; the dialog's result.
     int display(VSharingService* service);
 
+    // "OauthWaitAfterDialog" in milliseconds: none when unset or not a
+    // positive whole number of seconds, an hour at most.
+    static int waitAfterDialogMs();
+
     VWebView* webView() const { return mView; }
     // The page opened by the last display.
     QUrl pageUrl() const { return mPageUrl; }

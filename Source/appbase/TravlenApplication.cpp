@@ -351,8 +351,7 @@ bool TravlenApplication::uploadFileToServer(DataUploadType_t kind, const QString
 
 bool TravlenApplication::uploadAppData(const QString& url, const QString& uid, int launches, bool wait)
 {
-    const int timeoutMs =
-        VAppSettings::applicationValue(QStringLiteral("TravlenComCheckResponseTimeout"), 20).toInt() * 1000;
+    const int timeoutMs = VNetworkUtils::statisticsResponseTimeoutMs();
     auto* request = new VHttp();
     request->setUserAgent(httpUserAgentString());
     request->setTimeout(timeoutMs);

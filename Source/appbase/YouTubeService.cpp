@@ -4,16 +4,10 @@
 #include "YouTubeAuthenticator.h"
 #include "YouTubeUploader.h"
 
-#include <VAppSettings.h>
 
 #include <QMutexLocker>
 #include <QStringList>
 #include <QsLog.h>
-
-namespace
-{
-const int kDefaultInactivityTimeoutSeconds = 120;
-}
 
 YouTubeService::YouTubeService(const QString& developerKey, const QString& user, const QString& password)
     : mDeveloperKey(developerKey), mUser(user), mPassword(password)
@@ -157,11 +151,7 @@ bool YouTubeService::upload()
     // Made here, on the uploading thread, with everything it owns.
     auto* uploader = new YouTubeUploader(this, path);
     uploader->setVideoData(data);
-    const int inactivitySeconds =
-        VAppSettings::applicationValue(QString::fromLatin1(YouTubeSharingService::kUploadInactivityTimeoutKey),
-                                       kDefaultInactivityTimeoutSeconds)
-            .toInt();
-    uploader->setInactivityTimeout(qMax(0, inactivitySeconds) * 1000);
+    uploader->setInactivityTimeout(YouTubeSharingService::uploadInactivityTimeoutMs());
 
     // Queued to this object's thread; a cancelled or replaced upload's
     // signals are dropped there.

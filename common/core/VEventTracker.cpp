@@ -174,8 +174,7 @@ bool VEventTracker::sendData(const QString& url, const QString& path)
         QLOG_ERROR() << QStringLiteral("VEventTracker::sendData(): file %1 not found.").arg(path);
         return false;
     }
-    const int timeoutMs =
-        VAppSettings::applicationValue(QStringLiteral("TravlenComCheckResponseTimeout"), 20).toInt() * 1000;
+    const int timeoutMs = VNetworkUtils::statisticsResponseTimeoutMs();
     mRequest = new VHttp;
     mRequest->setTimeout(timeoutMs);
     mRequest->setUserAgent(VNetworkUtils::applicationUserAgent());

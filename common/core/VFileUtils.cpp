@@ -15,6 +15,12 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 const qint64 kSignatureBlockSize = 8192;
@@ -186,6 +192,22 @@ bool VFileUtils::commitSaveFile(QSaveFile& file)
         return false;
     }
     return file.commit();
+}
+
+bool VFileUtils::openNewPrivateFile(QFile& file, const QString& path)
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        QLOG_WARN() << "VFileUtils: cannot create the private file" << path << ":" << std::strerror(errno);
+        return false;
+    }
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QLOG_WARN() << "VFileUtils: cannot open the private file" << path << ":" << file.errorString();
+        return false;
+    }
+    return true;
 }
 
 bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath)

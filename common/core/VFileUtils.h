@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
 class QSaveFile;
 class QWidget;
 
@@ -52,6 +53,11 @@ public:
     // short there (a full disk, a file-size limit) is not reported by the
     // commit itself. On failure the target is left as it was.
     static bool commitSaveFile(QSaveFile& file);
+    // Creates the file, which must not exist yet, readable and writable by
+    // its owner only (0600) from its first byte, whatever the umask, and
+    // opens file on it for writing. A link in its place is not followed.
+    // False (the file left unopened) when it cannot be created.
+    static bool openNewPrivateFile(QFile& file, const QString& path);
     // Removes the lock file beside a settings or data file when the program
     // that made it died between creating it and writing its owner into it:
     // the file is empty and nobody holds its lock. Such a file would

@@ -72,6 +72,11 @@ int VNetworkUtils::serverResponseTimeoutMs()
     return VAppSettings::positiveIntValue(QStringLiteral("ServerResponseTimeout"), 30, 3600) * 1000;
 }
 
+int VNetworkUtils::statisticsResponseTimeoutMs()
+{
+    return VAppSettings::positiveIntValue(QStringLiteral("TravlenComCheckResponseTimeout"), 20, 3600) * 1000;
+}
+
 bool VNetworkUtils::downloadFile(const QString& url, QByteArray& data)
 {
     QNetworkRequest request{QUrl(url)};

@@ -65,6 +65,9 @@ public:
     // positive whole number of seconds, an hour at most. Every reader of the
     // setting goes through here.
     static int serverResponseTimeoutMs();
+    // "TravlenComCheckResponseTimeout" (the usage statistics' uploads) in
+    // milliseconds, by the same rule: 20 s by default, an hour at most.
+    static int statisticsResponseTimeoutMs();
 
 private slots:
     void onTimeout();

@@ -1,5 +1,7 @@
 #include "VQsLogger.h"
 
+#include "VAppSettings.h"
+
 #include <QsLogDest.h>
 
 #include <QCoreApplication>
@@ -25,6 +27,14 @@ QString VQsLogger::logFilePath()
 QStringList VQsLogger::parseExcludeFilters(const QString& text)
 {
     return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+int VQsLogger::verboseLaunchCount()
+{
+    const QString key = QStringLiteral("LoggingLaunches");
+    if (VAppSettings::applicationValue(key).toString().trimmed() == QLatin1String("0"))
+        return 0;
+    return VAppSettings::positiveIntValue(key, 5, 1000);
 }
 
 void VQsLogger::init(const QString& path, QsLogging::Level level, qint64 maxSize, const QString& excludeFilters)

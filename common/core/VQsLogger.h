@@ -34,6 +34,10 @@ public:
     // Blank-separated filter text split into filters; empty pieces are skipped
     // (an empty filter would be contained in every line and silence the log).
     static QStringList parseExcludeFilters(const QString& text);
+    // How many launches a new version of the program logs fully: the
+    // application value "LoggingLaunches"; "0" turns full logging off,
+    // otherwise 5 when unset or not a positive whole number, 1000 at most.
+    static int verboseLaunchCount();
 
 private:
     std::unique_ptr<QsLogging::Destination> mFileDestination;

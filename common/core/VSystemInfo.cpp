@@ -8,7 +8,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -32,15 +31,20 @@ bool VSystemInfo::createSystemInfoFile(const QString& path, bool plainText)
         }
     }
 
+    // The report describes the user's computer and goes to support only
+    // with the user's consent: it is private to its owner from the start.
     const VSystemReport report = VSystemReport::gather();
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        QLOG_ERROR() << "VSystemInfo: cannot write" << target << file.errorString();
+    QFile file;
+    if (!VFileUtils::openNewPrivateFile(file, target)) {
+        QLOG_ERROR() << "VSystemInfo: cannot write" << target;
         return false;
     }
-    file.write(plainText ? report.toText() : report.toXml());
-    if (!VFileUtils::commitSaveFile(file)) {
+    const QByteArray bytes = plainText ? report.toText() : report.toXml();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
         QLOG_ERROR() << "VSystemInfo: writing" << target << "failed:" << file.errorString();
+        QFile::remove(target);
         return false;
     }
     return QFileInfo::exists(target);

@@ -26,6 +26,7 @@ namespace
 {
 const char kInstallerPathKey[] = "UpdateInstallerPath";
 const char kInstallerSha256Key[] = "UpdateInstallerSha256";
+const char kInstallerVersionKey[] = "UpdateInstallerVersionId";
 const char kCanceledKey[] = "UpdateCanceled";
 const char kUpdateAvailableKey[] = "UpdateAvailable";
 const char kWaiting[] = "waiting...";
@@ -173,7 +174,17 @@ void ApplicationUpdater::updateInformationDownloadComplete(bool error)
         mDescription.elementsByTagName(QStringLiteral("versionId")).item(0).toElement().text().toLongLong();
     const qint64 installed = mUpdateIni ? mUpdateIni->value(QStringLiteral("version_id"), 100).toLongLong() : 100;
     QLOG_INFO() << updateName() << ": installed version" << installed << ", available" << available;
+    if (installed < available && waitingInstallerIsCurrent(available)) {
+        // The user was told that this version installs at the next start:
+        // it is not offered again. A user check may restart now instead.
+        QLOG_INFO() << updateName() << ": the installer of version" << available << "already waits.";
+        if (mUserRequested && offerRestart())
+            return;
+        emit updateComplete(false);
+        return;
+    }
     if (installed < available) {
+        mAvailableVersion = available;
         notifyUserAndStartUpdateDownload();
         return;
     }
@@ -219,17 +230,11 @@ void ApplicationUpdater::startUpdateDownload()
             Qt::UniqueConnection);
 
     mCanceled = false;
-    // A new download supersedes an installer that waited for the next start.
-    for (const QString& waiting : downloadsKeptAtCheck())
-        QFile::remove(waiting);
-    if (mSettings) {
-        // A new download ends an earlier cancellation: only this download's
-        // outcome decides what the next start does.
+    // An installer that waits for the next start keeps its file and its
+    // record until the new one has arrived whole and matches its digest.
+    // A new download ends an earlier cancellation.
+    if (mSettings)
         mSettings->setValue(QString::fromLatin1(kCanceledKey), false);
-        mSettings->setValue(QString::fromLatin1(kUpdateAvailableKey), false);
-        mSettings->setValue(QString::fromLatin1(kInstallerPathKey), QString());
-        mSettings->remove(QString::fromLatin1(kInstallerSha256Key));
-    }
 
     platformEntry(mDescription, &mUpdateFileName, &mUpdateFileSha256);
     mDescriptionBaseUrl = mDescription.elementsByTagName(QStringLiteral("url")).item(0).toElement().text();
@@ -273,28 +278,28 @@ void ApplicationUpdater::updateFilesDownloadComplete(bool error)
     mSuccess = !error && !mUpdateFilePath.isEmpty() && file.isFile() && file.size() >= kMinimumInstallerBytes
                && isSha256(mUpdateFileSha256) && fileSha256(mUpdateFilePath) == mUpdateFileSha256;
     if (mSuccess) {
+        // The new installer supersedes one that waited.
+        const QString superseded =
+            mSettings ? mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString() : QString();
         leaveFileBreadcrumb();
         if (mSettings) {
             mSettings->setValue(QString::fromLatin1(kUpdateAvailableKey), true);
             mSettings->setValue(QString::fromLatin1(kInstallerPathKey), mUpdateFilePath);
             mSettings->setValue(QString::fromLatin1(kInstallerSha256Key), mUpdateFileSha256);
+            mSettings->setValue(QString::fromLatin1(kInstallerVersionKey), mAvailableVersion);
             mSettings->sync();
         }
+        if (!superseded.isEmpty() && QDir::cleanPath(superseded) != QDir::cleanPath(mUpdateFilePath)
+            && insideDownloadFolder(superseded))
+            QFile::remove(superseded);
         QLOG_INFO() << updateName() << ": installer downloaded:" << mUpdateFilePath;
-        const QString text =
-            mUserRequested ? tr("The requested update has been downloaded and will be installed the next time %1 is "
-                                "started.  Do you want to restart now?")
-                           : tr("An automatic update has been downloaded and will be installed the next time %1 is "
-                                "started.  Do you want to restart now?");
-        if (askYesNo(text.arg(mTitle), false)) {
-            emit updateComplete(true);
-            emit restartAppForUpdate();
+        if (offerRestart())
             return;
-        }
     } else {
         QLOG_WARN() << updateName() << ": installer download failed or does not match its digest:" << mUpdateFileUrl
                     << mDownloadManager->lastErrorString();
-        // An error page or a damaged file is no installer.
+        // An error page or a damaged file is no installer; one that waits
+        // for the next start stays as it is.
         if (!mUpdateFilePath.isEmpty())
             QFile::remove(mUpdateFilePath);
         if (mUserRequested)
@@ -320,7 +325,9 @@ void ApplicationUpdater::updateDownloadCanceled()
     mUpdateState = UpdateStateIdle;
     if (!mUpdateFilePath.isEmpty())
         QFile::remove(mUpdateFilePath);
-    if (mSettings)
+    // The cancel concerns the new download only: an installer that waits
+    // is still installed at the next start.
+    if (mSettings && waitingInstallerVersion() < 0)
         mSettings->setValue(QString::fromLatin1(kCanceledKey), true);
     if (mProgressDialog)
         mProgressDialog->hide();
@@ -337,6 +344,48 @@ QStringList ApplicationUpdater::downloadsKeptAtCheck() const
     if (!insideDownloadFolder(path))
         return QStringList();
     return QStringList{path, breadcrumbPath()};
+}
+
+qint64 ApplicationUpdater::waitingInstallerVersion() const
+{
+    if (!mSettings || !mSettings->value(QString::fromLatin1(kUpdateAvailableKey), false).toBool()
+        || mSettings->value(QString::fromLatin1(kCanceledKey), false).toBool())
+        return -1;
+    const QString path = mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString();
+    if (!QFileInfo(path).isFile() || !insideDownloadFolder(path))
+        return -1;
+    bool ok = false;
+    const qint64 version = mSettings->value(QString::fromLatin1(kInstallerVersionKey)).toString().toLongLong(&ok);
+    return ok && version > 0 ? version : 0;
+}
+
+bool ApplicationUpdater::waitingInstallerIsCurrent(qint64 available) const
+{
+    const qint64 waiting = waitingInstallerVersion();
+    if (waiting < 0)
+        return false;
+    if (waiting > 0)
+        return waiting >= available;
+    // A record without a version: the same installer when the description
+    // announces the digest of the one that waits.
+    QString announced;
+    platformEntry(mDescription, nullptr, &announced);
+    return isSha256(announced)
+           && announced == mSettings->value(QString::fromLatin1(kInstallerSha256Key)).toString();
+}
+
+bool ApplicationUpdater::offerRestart()
+{
+    const QString text =
+        mUserRequested ? tr("The requested update has been downloaded and will be installed the next time %1 is "
+                            "started.  Do you want to restart now?")
+                       : tr("An automatic update has been downloaded and will be installed the next time %1 is "
+                            "started.  Do you want to restart now?");
+    if (!askYesNo(text.arg(mTitle), false))
+        return false;
+    emit updateComplete(true);
+    emit restartAppForUpdate();
+    return true;
 }
 
 QString ApplicationUpdater::breadcrumbPath() const
@@ -440,6 +489,7 @@ void ApplicationUpdater::forgetInstaller(bool breadcrumb)
         mSettings->setValue(QString::fromLatin1(kUpdateAvailableKey), false);
         mSettings->setValue(QString::fromLatin1(kInstallerPathKey), QString());
         mSettings->remove(QString::fromLatin1(kInstallerSha256Key));
+        mSettings->remove(QString::fromLatin1(kInstallerVersionKey));
         mSettings->sync();
     }
     if (breadcrumb)

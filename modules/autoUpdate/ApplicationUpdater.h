@@ -85,6 +85,15 @@ protected:
 private:
     void ensureProgressDialog();
     bool updateAvailableAtStartup();
+    // The version id of the installer that waits for the next start: -1
+    // when none waits, 0 when its record names no version.
+    qint64 waitingInstallerVersion() const;
+    // True when the installer that waits is of the available version (or
+    // newer): that version is not offered again.
+    bool waitingInstallerIsCurrent(qint64 available) const;
+    // Asks whether to restart now for the installer that waits; on Yes the
+    // queue run stops and the restart is asked for (true).
+    bool offerRestart();
     // Clears the waiting installer's keys (and, with breadcrumb, its file).
     void forgetInstaller(bool breadcrumb);
     // True when path names a file inside the private download folder.
@@ -95,6 +104,8 @@ private:
 
     QPointer<QProgressDialog> mProgressDialog;
     QString mUpdateFileSha256;
+    // The version id of the running installer download.
+    qint64 mAvailableVersion = 0;
     // The installer the next startUpdateInstall runs (the start-up install
     // takes it before it clears the keys).
     QString mPendingInstallerPath;

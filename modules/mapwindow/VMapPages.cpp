@@ -31,11 +31,11 @@ namespace
 const char kSettingsMarker[] = "$$MAP_SETTINGS$$";
 const char kNoInternetMarker[] = "$$NO_INTERNET_MESSAGE$$";
 
+// A time-out setting in seconds, as milliseconds: fallback when unset or not
+// a positive whole number, an hour at most.
 int secondsSetting(const char* key, int fallback)
 {
-    bool ok = false;
-    const int seconds = VAppSettings::applicationValue(QLatin1String(key), fallback).toInt(&ok);
-    return (ok && seconds > 0 ? seconds : fallback) * 1000;
+    return VAppSettings::positiveIntValue(QLatin1String(key), fallback, 3600) * 1000;
 }
 
 QString origin(const QUrl& url)

@@ -6,6 +6,7 @@
 #include <VEventTracker.h>
 #include <VFileUtils.h>
 #include <VModalResponder.h>
+#include <VQsLogger.h>
 #include <VStringUtils.h>
 
 #include <QsLog.h>
@@ -31,9 +32,7 @@ const char kEventTracking[] = "enableMirrowscapeEventTracking";
 const char kUploadConfigIndex[] = "UploadConfigIndex";
 const char kShowExtendedFeatures[] = "showExtendedFeatures";
 const char kShowTestMenu[] = "showTestMenu";
-const char kLoggingLaunches[] = "LoggingLaunches";
 const char kEnableExtendedFeatures[] = "EnableExtendedFeatures";
-const int kDefaultLoggingLaunches = 5;
 
 PreferencesDialog::ModifierSource& modifierSource()
 {
@@ -55,7 +54,7 @@ void setPreference(const char* key, const QVariant& value)
 
 int loggingLaunches()
 {
-    return VAppSettings::applicationValue(QLatin1String(kLoggingLaunches), kDefaultLoggingLaunches).toInt();
+    return VQsLogger::verboseLaunchCount();
 }
 
 bool isBuiltIn(const QString& path)

@@ -271,8 +271,12 @@ bool SupportInfoDlg::createZipFile()
     const QString path = zipFilePath();
     QFile::remove(path);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate)) {
+    // The archive holds the private log: it is private to its owner from
+    // its first byte.
+    QFile archive;
+    const bool created = VFileUtils::openNewPrivateFile(archive, path);
+    QuaZip zip(&archive);
+    if (!created || !zip.open(QuaZip::mdCreate)) {
         showMessage(true, tr("A problem was encountered while collecting the files to send to Travlen Support. (1)"));
         return false;
     }

@@ -63,7 +63,8 @@ void UploadModule::setProxyFromSettings()
     const QString host = VAppSettings::applicationValue(QStringLiteral("proxy_host")).toString();
     if (host.isEmpty())
         return;
-    const int port = VAppSettings::applicationValue(QStringLiteral("proxy_port")).toString().toInt();
+    // No port (0) when the value is not a port number.
+    const int port = VAppSettings::positiveIntValue(QStringLiteral("proxy_port"), 0, 65535);
     setNetworkProxy(host, port, VAppSettings::applicationValue(QStringLiteral("proxy_username")).toString(),
                     VAppSettings::applicationValue(QStringLiteral("proxy_password")).toString());
 }

@@ -150,7 +150,7 @@ void UploadTask::uploadToTravlen()
     {
         const std::string host =
             VAppSettings::applicationValue(QStringLiteral("EngineHostname")).toString().toUtf8().toStdString();
-        const int port = VAppSettings::applicationValue(QStringLiteral("ServerPort"), 8080).toInt();
+        const int port = VAppSettings::positiveIntValue(QStringLiteral("ServerPort"), 8080, 65535);
         const bool useSSL = VAppSettings::applicationValue(QStringLiteral("EngineUseSSL"), true).toBool();
         QMutexLocker lock(&mApiMutex);
         delete mApi;

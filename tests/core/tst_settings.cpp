@@ -1,11 +1,19 @@
+#include <DirectSharingService.h>
 #include <MwTestSupport.h>
+#include <OAuthWebDialog.h>
+#include <TravlenApplication.h>
 #include <VAppSettings.h>
+#include <VMapPages.h>
+#include <VNetworkUtils.h>
+#include <VQsLogger.h>
 
 #include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace
 {
@@ -203,6 +211,77 @@ private slots:
         writeIni(path, "[General]\n" + line + "\n");
         VAppSettings::initApplicationSettings(QString(), path, qApp);
         QCOMPARE(VAppSettings::positiveIntValue(QStringLiteral("Value"), 30, 3600), expected);
+    }
+
+    void numberSettingReaders_data()
+    {
+        struct Setting
+        {
+            const char* key;
+            int byDefault;
+            int maximum;
+            int unit;  // milliseconds for a time-out in seconds
+            bool zeroTurnsOff;  // "0" is a value of its own
+        };
+        const Setting settings[] = {
+            {"ServerResponseTimeout", 30, 3600, 1000, false},
+            {"TravlenComCheckResponseTimeout", 20, 3600, 1000, false},
+            {"TravlenComResponseTimeout", 150, 86400, 1000, false},
+            {"YouTubeUploadInactivityTimeout", 120, 3600, 1000, false},
+            {"MapOnlineTestTimeout", 5, 3600, 1000, false},
+            {"MapGeocoderTimeout", 10, 3600, 1000, false},
+            {"MapLookupWaitTimeout", 5, 3600, 1000, false},
+            {"OauthWaitAfterDialog", 0, 3600, 1000, false},
+            {"LoggingLaunches", 5, 1000, 1, true},
+        };
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("value");  // null: the key is not in the shared file
+        QTest::addColumn<int>("expected");
+        for (const Setting& setting : settings) {
+            const int byDefault = setting.byDefault * setting.unit;
+            const QList<QPair<const char*, QByteArray>> values{
+                {"unset", QByteArray()},         {"empty", QByteArray("")},  {"negative", QByteArray("-1")},
+                {"fraction", QByteArray("2.5")}, {"text", QByteArray("abc")},
+                {"past 64 bits", QByteArray("99999999999999999999999")}};
+            for (const auto& value : values)
+                QTest::addRow("%s %s", setting.key, value.first) << setting.key << value.second << byDefault;
+            QTest::addRow("%s zero", setting.key)
+                << setting.key << QByteArray("0") << (setting.zeroTurnsOff ? 0 : byDefault);
+            QTest::addRow("%s 7", setting.key) << setting.key << QByteArray("7") << 7 * setting.unit;
+            QTest::addRow("%s over the maximum", setting.key)
+                << setting.key << QByteArray("3000000") << setting.maximum * setting.unit;
+            QTest::addRow("%s past 32 bits", setting.key)
+                << setting.key << QByteArray("4294967297") << setting.maximum * setting.unit;
+        }
+    }
+    // Every time-out and count setting goes through the one rule for number
+    // settings: odd values give the default, large ones the maximum, never
+    // an overflow.
+    void numberSettingReaders()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, value);
+        QFETCH(int, expected);
+        const QMap<QString, std::function<int()>> readers{
+            {QStringLiteral("ServerResponseTimeout"), &VNetworkUtils::serverResponseTimeoutMs},
+            {QStringLiteral("TravlenComCheckResponseTimeout"), &VNetworkUtils::statisticsResponseTimeoutMs},
+            {QStringLiteral("TravlenComResponseTimeout"), &TravlenApplication::travlenComResponseTimeoutMs},
+            {QStringLiteral("YouTubeUploadInactivityTimeout"), &YouTubeSharingService::uploadInactivityTimeoutMs},
+            {QStringLiteral("MapOnlineTestTimeout"), &VMapPages::onlineTestTimeoutMs},
+            {QStringLiteral("MapGeocoderTimeout"), &VMapPages::geocoderTimeoutMs},
+            {QStringLiteral("MapLookupWaitTimeout"), &VMapPages::lookupWaitTimeoutMs},
+            {QStringLiteral("OauthWaitAfterDialog"), &OAuthWebDialog::waitAfterDialogMs},
+            {QStringLiteral("LoggingLaunches"), &VQsLogger::verboseLaunchCount},
+        };
+        QVERIFY(readers.contains(key));
+        // A file of its own for each row: a settings file rewritten within
+        // the same second at the same size may be served from the cache.
+        static int row = 0;
+        const QString path = mProgramDir.filePath(QStringLiteral("numbers-%1.ini").arg(++row));
+        writeIni(path, value.isNull() ? QByteArray("[General]\n")
+                                      : "[General]\n" + key.toLatin1() + "=\"" + value + "\"\n");
+        VAppSettings::initApplicationSettings(QString(), path, qApp);
+        QCOMPARE(readers.value(key)(), expected);
     }
 
     void parseFloatList_data()

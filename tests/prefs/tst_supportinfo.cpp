@@ -32,6 +32,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 
+#include <sys/stat.h>
+
 using MwTest::HttpRoute;
 using MwTest::RecordedRequest;
 
@@ -479,6 +481,65 @@ private slots:
         QVERIFY(close->isEnabled());
         QCOMPARE(ticketField(dialog), QStringLiteral("77"));
         QCOMPARE(dialog.findChild<QTextEdit*>(QStringLiteral("descriptionTxt"))->toPlainText(), QStringLiteral("It froze."));
+    }
+
+    void bundleFilesArePrivate_data()
+    {
+        QTest::addColumn<bool>("olderFiles");  // files of an earlier send, readable by everyone, in place
+        QTest::newRow("first send") << false;
+        QTest::newRow("files of an earlier send in place") << true;
+    }
+
+    // The report and the archive (which holds the private log) are
+    // readable by their owner only, under the usual umask, from the first
+    // moment they exist: a watcher looks at them whenever the send lets
+    // events through.
+    void bundleFilesArePrivate()
+    {
+        QFETCH(bool, olderFiles);
+        const QStringList bundle{SupportInfoDlg::systemInfoFilePath(), SupportInfoDlg::zipFilePath()};
+        if (olderFiles) {
+            QDir().mkpath(QFileInfo(bundle.first()).absolutePath());
+            for (const QString& path : bundle) {
+                writeFile(path, "an earlier send");
+                // 0604: told apart from what the umask would give a new file.
+                QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ReadOther));
+            }
+        }
+        const mode_t oldMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([oldMask]() { ::umask(oldMask); });
+        auto modeOf = [](const QString& path) {
+            struct stat info;
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+        QMap<QString, QSet<int>> seen;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&]() {
+            for (const QString& path : bundle) {
+                const int mode = modeOf(path);
+                if (mode >= 0 && !(olderFiles && mode == 0604))
+                    seen[QFileInfo(path).fileName()] << mode;
+            }
+        });
+        watcher.start(0);
+        // A log large enough to be copied in several chunks.
+        writeFile(mLogPath, QByteArray("INFO rider@mail.example.de signed in\n").repeated(4000));
+        serveTickets("77");
+        SupportInfoDlg dialog(uploadUrl(), mLogPath, QString());
+        fillForm(dialog);
+        Boxes boxes;
+        click(dialog, "sendInfoBtn");
+        watcher.stop();
+        QCOMPARE(boxes.texts(), QStringList{kSuccessText});
+        for (const QString& path : bundle)
+            QCOMPARE(QString::number(modeOf(path), 8), QStringLiteral("600"));
+        // The archive was looked at while it was written.
+        QVERIFY(seen.contains(QStringLiteral("travlen_support.zip")));
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            QCOMPARE(it.value(), QSet<int>{0600});
+        // The archive is left in place after the send.
+        QVERIFY(entriesOf(SupportInfoDlg::zipFilePath()).size() == 2);
     }
 
     void missingLogSendsOnlyTheReport()

@@ -408,31 +408,121 @@ private slots:
         next->mEnabled = false;
     }
 
-    // An installer that waits for the next start survives later checks
-    // and is installed at that start; a new download supersedes it.
+    void waitingInstallerSurvivesAnotherCheck_data()
+    {
+        QTest::addColumn<bool>("versionRecorded");
+        QTest::newRow("version recorded") << true;
+        // A record an earlier release left: the digest tells the installer.
+        QTest::newRow("record without a version") << false;
+    }
+
+    // An installer that waits for the next start survives later checks: its
+    // version is not offered again (a user check asks only whether to
+    // restart now) and it is installed at that start.
     void waitingInstallerSurvivesAnotherCheck()
     {
+        QFETCH(bool, versionRecorded);
         ApplicationUpdater* updater = makeUpdater(newStore());
         offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive);
         runCheck(updater, false);
         QCOMPARE(mAsked, (QStringList{kOffer, kRequestedRestart}));
         const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
         QVERIFY(QFileInfo::exists(installer));
+        QCOMPARE(updater->settings()->value(QStringLiteral("UpdateInstallerVersionId")).toInt(), 101);
+        if (!versionRecorded)
+            updater->settings()->remove(QStringLiteral("UpdateInstallerVersionId"));
 
-        // The user checks again and declines the offer: the one waiting stays.
+        // The user checks again: the same version is not offered again.
         mAsked.clear();
-        mOfferAnswer = QMessageBox::No;
         runCheck(updater, false);
-        QCOMPARE(mAsked, QStringList{kOffer});
-        QCOMPARE(readAll(installer), mArchive);
-        QCOMPARE(readAll(updater->breadcrumbPath()), installer.toUtf8());
-        QSettings* store = updater->settings();
-        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), true);
-        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), installer);
+        QCOMPARE(mAsked, QStringList{kRequestedRestart});
+        QCOMPARE(mServer.requestCount(), 3);
+        QCOMPARE(mServer.requests().last().path, QByteArray(kDescriptionPath));
+        expectWaiting(updater, installer, mArchive);
         // Nothing else of the earlier check stays.
         QCOMPARE(QDir(updater->updaterDownloadPath()).entryList(QDir::Files),
                  (QStringList{QString::fromLatin1(ApplicationUpdater::kBreadcrumbFileName),
                               QStringLiteral("Mirrowscape-3.7.tgz"), QStringLiteral("updateInfo.xml")}));
+
+        // The automatic check of a later run ends its turn without a word.
+        updater->settings()->sync();
+        updater = makeUpdater(new QSettings(updater->settings()->fileName(), QSettings::IniFormat, this), false);
+        mAsked.clear();
+        QSignalSpy restart(updater, &VUpdater::restartAppForUpdate);
+        runCheck(updater, true);
+        QCOMPARE(mAsked, QStringList());
+        QCOMPARE(restart.count(), 0);
+        QCOMPARE(mServer.requestCount(), 4);
+        expectWaiting(updater, installer, mArchive);
+
+        // The next start installs it.
+        QVERIFY(ApplicationUpdater::startupCheckForUpdates(false));
+        QCOMPARE(mAsked, QStringList{kInstalling});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo::exists(updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7/installed.marker")),
+            20000);
+    }
+
+    void waitingInstallerSurvivesAFailedNewerDownload_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("error page") << "404";
+        QTest::newRow("wrong digest") << "digest";
+        QTest::newRow("too short") << "short";
+        QTest::newRow("cancelled") << "cancel";
+    }
+
+    // A newer version is offered and accepted while an installer waits:
+    // the one waiting keeps its file and its record until the newer one
+    // has arrived and matches its digest. When it does not arrive, the
+    // one waiting is neither offered again nor lost: the next start
+    // installs it.
+    void waitingInstallerSurvivesAFailedNewerDownload()
+    {
+        QFETCH(QString, failure);
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive);
+        runCheck(updater, false);
+        const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
+        expectWaiting(updater, installer, mArchive);
+
+        const QByteArray newer = noise(4000, 9);
+        offer(QStringLiteral("Mirrowscape-3.8.tgz"), newer, 102);
+        MwTest::HttpRoute route = MwTest::HttpRoute::text(200, newer, "application/gzip");
+        if (failure == QLatin1String("404"))
+            route = MwTest::HttpRoute::text(404, "not here");
+        else if (failure == QLatin1String("digest"))
+            route = MwTest::HttpRoute::text(200, noise(4000, 10), "application/gzip");
+        else if (failure == QLatin1String("short"))
+            route = MwTest::HttpRoute::text(200, newer.left(999), "application/gzip");
+        else
+            route.delayMs = 5000;
+        mServer.setRoute(QStringLiteral("/downloads/Mirrowscape-3.8.tgz"), route);
+        mAsked.clear();
+        QSignalSpy complete(updater, &VUpdater::updateComplete);
+        updater->startUpdateAvailableCheck(false);
+        if (failure == QLatin1String("cancel")) {
+            QTRY_VERIFY_WITH_TIMEOUT(updater->progressDialog() && updater->progressDialog()->isVisible(), 20000);
+            QVERIFY(mServer.waitForRequests(4, 20000));
+            // While the newer one downloads, the one waiting is as it was.
+            expectWaiting(updater, installer, mArchive);
+            QPushButton* cancel = updater->progressDialog()->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            cancel->click();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(complete.count() == 1, 20000);
+        QCOMPARE(complete.first().at(0).toBool(), false);
+        QCOMPARE(mAsked, failure == QLatin1String("cancel") ? QStringList{kOffer} : (QStringList{kOffer, kFailed}));
+        QVERIFY(!QFileInfo::exists(updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.8.tgz")));
+        expectWaiting(updater, installer, mArchive);
+        QCOMPARE(updater->settings()->value(QStringLiteral("UpdateCanceled"), false).toBool(), false);
+
+        // The version that waits is not offered again.
+        offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive);
+        mAsked.clear();
+        runCheck(updater, false);
+        QCOMPARE(mAsked, QStringList{kRequestedRestart});
+        expectWaiting(updater, installer, mArchive);
 
         // The next start installs it.
         mAsked.clear();
@@ -452,15 +542,14 @@ private slots:
         QVERIFY(QFileInfo::exists(older));
 
         const QByteArray newer = noise(4000, 9);
-        offer(QStringLiteral("Mirrowscape-3.8.tgz"), newer);
+        offer(QStringLiteral("Mirrowscape-3.8.tgz"), newer, 102);
         mAsked.clear();
         runCheck(updater, false);
         QCOMPARE(mAsked, (QStringList{kOffer, kRequestedRestart}));
         const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.8.tgz");
         QVERIFY(!QFileInfo::exists(older));
-        QCOMPARE(readAll(installer), newer);
-        QCOMPARE(updater->settings()->value(QStringLiteral("UpdateInstallerPath")).toString(), installer);
-        QCOMPARE(readAll(updater->breadcrumbPath()), installer.toUtf8());
+        expectWaiting(updater, installer, newer);
+        QCOMPARE(updater->settings()->value(QStringLiteral("UpdateInstallerVersionId")).toInt(), 102);
     }
 
     void startupInstall_data()
@@ -738,7 +827,9 @@ private:
         return new QSettings(path, QSettings::IniFormat, this);
     }
 
-    ApplicationUpdater* makeUpdater(QSettings* store)
+    // A new updater (as of a new run) over store; its update folder emptied
+    // unless emptyFolder is false.
+    ApplicationUpdater* makeUpdater(QSettings* store, bool emptyFolder = true)
     {
         QString title = QString::fromLatin1(kTitle);
         QString suffix;
@@ -746,6 +837,8 @@ private:
         QString folder = mDataDir.path();
         updater->setUpdaterApplicationDirectory(&folder);
         // Each case starts with an empty update folder.
+        if (!emptyFolder)
+            return updater;
         QDir(updater->updaterDownloadPath()).removeRecursively();
         QDir().mkpath(updater->updaterDownloadPath());
         return updater;
@@ -763,13 +856,26 @@ private:
         return next;
     }
 
-    // The description offering fileName with the digest of data, and data.
-    void offer(const QString& fileName, const QByteArray& data)
+    // The description offering version with fileName and the digest of
+    // data, and data.
+    void offer(const QString& fileName, const QByteArray& data, int version = 101)
     {
         mServer.setRoute(QString::fromLatin1(kDescriptionPath),
-                         MwTest::HttpRoute::text(200, description(101, mServer.url(QStringLiteral("/downloads/")),
+                         MwTest::HttpRoute::text(200, description(version, mServer.url(QStringLiteral("/downloads/")),
                                                                   QStringLiteral("linux-x86_64"), fileName, sha256Of(data))));
         mServer.setRoute(QStringLiteral("/downloads/") + fileName, MwTest::HttpRoute::text(200, data, "application/gzip"));
+    }
+
+    // The installer waits for the next start: its file, its record and its
+    // breadcrumb.
+    void expectWaiting(ApplicationUpdater* updater, const QString& installer, const QByteArray& data)
+    {
+        QSettings* store = updater->settings();
+        QCOMPARE(readAll(installer), data);
+        QCOMPARE(readAll(updater->breadcrumbPath()), installer.toUtf8());
+        QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), true);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), installer);
+        QCOMPARE(store->value(QStringLiteral("UpdateInstallerSha256")).toString(), sha256Of(data));
     }
 
     void runCheck(ApplicationUpdater* updater, bool automatic)

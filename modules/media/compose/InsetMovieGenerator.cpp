@@ -198,7 +198,9 @@ int InsetMovieGenerator::createInsetMovie(InsetMovieType type, QString& resultPa
     mGpsTrack = *track;
     mGpsTrack.interpolateShiftPoints();
     const int trackHertz = mGpsTrack.frequencyInHertz();
-    const int target = VAppSettings::applicationValue(QStringLiteral("TargetHertzForInterpolation"), 0).toInt();
+    // 0 (no interpolation) when unset or odd; at most a point for every
+    // frame of a 60 Hz movie.
+    const int target = VAppSettings::positiveIntValue(QStringLiteral("TargetHertzForInterpolation"), 0, 60);
     int between = 0;
     mFrequency = interpolationFrequency(trackHertz, target, &between);
     if (between > 0)
