@@ -258,7 +258,7 @@ private slots:
         QTest::addColumn<bool>("dropsConnection");
         QTest::addColumn<QString>("password"); // what the account holds afterwards
         QTest::newRow("accepted") << 0 << false << "typed-Pw-2";
-        QTest::newRow("refused") << 4 << false << "";
+        QTest::newRow("refused") << 4 << false << "held-Pw-1";
         QTest::newRow("no verdict") << 4 << true << "held-Pw-1";
     }
     void theAccountChangesOnlyOnAVerdict()
