@@ -7,6 +7,7 @@
 #include <FbUserInfo.h>
 #include <PutObject.h>
 #include <TravlenApplication.h>
+#include <VApplication.h>
 #include <VAppSettings.h>
 #include <VStringUtils.h>
 
@@ -371,9 +372,12 @@ void UploadTask::uploadToYouTube()
             continue;
         if (outcome == ClientTransfer::Refused) {
             // The client refuses a file it cannot open, and an upload before
-            // its sign-in of this run.
-            setFailureCause(QFileInfo(uploadFilePath()).isReadable() ? FailureSignInRefused
-                                                                     : FailureFileUnreadable);
+            // its sign-in of this run: a sign-in that could not reach the
+            // site is a connection failure, not a refusal.
+            FailureCause_t cause = FailureFileUnreadable;
+            if (QFileInfo(uploadFilePath()).isReadable())
+                cause = VApplication::haveInternet() ? FailureSignInRefused : FailureNoConnection;
+            setFailureCause(cause);
             setUploadResult(UploadResultFailed);
             setProgressStatus(ProgressFinished);
             disconnect(client, nullptr, this, nullptr);

@@ -8,6 +8,7 @@
 #include <MovieInformationDialog.h>
 #include <MwDuringWait.h>
 #include <VAppSettings.h>
+#include <VApplication.h>
 #include <VBusyWait.h>
 #include <VStringUtils.h>
 
@@ -409,6 +410,50 @@ private slots:
         QCOMPARE(clientSignIn.asked, QStringList{youTube});
         QCOMPARE(fresh->uploadResult(), UploadTask::UploadResultSuccess);
         QCOMPARE(f.site.uploadRequests().size(), uploadsBefore + 1);
+        QVERIFY(client->isAuthenticated());
+    }
+
+    // A retry whose sign-in still reaches no site names the connection as
+    // the cause, not a refusal of the credentials.
+    void aRetryStillOfflineNamesTheConnection()
+    {
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        ClientSignIn clientSignIn;
+        scope.user.setAuthenticationModule(&clientSignIn);
+        UploadTaskList* list = module.taskList();
+        YouTubeService* client = TaskFixture::client();
+        const QString youTube = DirectSharingService::kYouTubeUploadService;
+
+        f.site.setUploadReply(500, "<errors/>");
+        auto movie = f.movie(QStringLiteral("offline.mp4"));
+        QVERIFY(module.addMovie(movie.get(), movie->path(), youTube, true));
+        UploadTask* failed = list->at(list->size() - 1);
+        QVERIFY(TaskFixture::waitForProgress(failed, VBackgroundTask::ProgressFinished));
+        f.site.setUploadAnswerByDefault();
+
+        // The site stays out of reach: the sign-in check records no
+        // connection, as the sign-in module does when it gets no verdict.
+        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                          MwTest::HttpRoute::closeEarly());
+        QSignalSpy over(client, &AbstractSharingService::authOver);
+        client->authenticate();
+        QVERIFY(over.wait(20000));
+        QVERIFY(!client->isAuthenticated());
+        VApplication::setHaveInternet(false);
+
+        UploadTask* fresh = list->retry(failed, nullptr);
+        QVERIFY(fresh);
+        QVERIFY(TaskFixture::waitForProgress(fresh, VBackgroundTask::ProgressFinished));
+        VApplication::setHaveInternet(true);
+        QCOMPARE(clientSignIn.asked, QStringList{youTube});
+        QCOMPARE(fresh->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(int(fresh->failureCause()), int(UploadTask::FailureNoConnection));
+
+        // Back online, the sign-in works again for the tests after this one.
+        f.site.setClientLoginByAccount();
+        client->authenticate();
+        QVERIFY(over.wait(20000));
         QVERIFY(client->isAuthenticated());
     }
 
