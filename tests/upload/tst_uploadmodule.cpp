@@ -60,6 +60,32 @@ class TestUploadModule : public QObject
 
     int sharePings() const { return requestsTo(f.server, QLatin1String(kSharePath)).size(); }
 
+    // A video-site upload of movie that the site failed; null when it
+    // did not fail.
+    UploadTask* failedUpload(UploadModule& module, VMovie& movie)
+    {
+        f.site.setUploadReply(500, "<errors/>");
+        const int before = module.taskList()->size();
+        if (!module.addMovie(&movie, movie.path(), DirectSharingService::kYouTubeUploadService, true)
+            || module.taskList()->size() != before + 1)
+            return nullptr;
+        UploadTask* failed = module.taskList()->at(before);
+        const bool ended = TaskFixture::waitForProgress(failed, VBackgroundTask::ProgressFinished);
+        f.site.setUploadAnswerByDefault();
+        return ended && failed->uploadResult() == UploadTask::UploadResultFailed ? failed : nullptr;
+    }
+
+    // A sign-in check of the site's client that gets no answer; whether
+    // the client then holds no sign-in.
+    bool checkSignInOffline(YouTubeService* client)
+    {
+        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                          MwTest::HttpRoute::closeEarly());
+        QSignalSpy over(client, &AbstractSharingService::authOver);
+        client->authenticate();
+        return over.wait(20000) && !client->isAuthenticated();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -383,23 +409,11 @@ private slots:
         YouTubeService* client = TaskFixture::client();
         const QString youTube = DirectSharingService::kYouTubeUploadService;
 
-        // An upload the site failed.
-        f.site.setUploadReply(500, "<errors/>");
         auto movie = f.movie(QStringLiteral("retried.mp4"));
-        QVERIFY(module.addMovie(movie.get(), movie->path(), youTube, true));
+        UploadTask* failed = failedUpload(module, *movie);
+        QVERIFY(failed);
         QCOMPARE(list->size(), 1);
-        UploadTask* failed = list->at(0);
-        QVERIFY(TaskFixture::waitForProgress(failed, VBackgroundTask::ProgressFinished));
-        QCOMPARE(failed->uploadResult(), UploadTask::UploadResultFailed);
-        f.site.setUploadAnswerByDefault();
-
-        // A sign-in check that gets no answer.
-        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
-                          MwTest::HttpRoute::closeEarly());
-        QSignalSpy over(client, &AbstractSharingService::authOver);
-        client->authenticate();
-        QVERIFY(over.wait(20000));
-        QVERIFY(!client->isAuthenticated());
+        QVERIFY(checkSignInOffline(client));
         f.site.setClientLoginByAccount();
         QVERIFY(scope.user.isSignedIn(youTube));
 
@@ -425,21 +439,12 @@ private slots:
         YouTubeService* client = TaskFixture::client();
         const QString youTube = DirectSharingService::kYouTubeUploadService;
 
-        f.site.setUploadReply(500, "<errors/>");
         auto movie = f.movie(QStringLiteral("offline.mp4"));
-        QVERIFY(module.addMovie(movie.get(), movie->path(), youTube, true));
-        UploadTask* failed = list->at(list->size() - 1);
-        QVERIFY(TaskFixture::waitForProgress(failed, VBackgroundTask::ProgressFinished));
-        f.site.setUploadAnswerByDefault();
-
+        UploadTask* failed = failedUpload(module, *movie);
+        QVERIFY(failed);
         // The site stays out of reach: the sign-in check records no
         // connection, as the sign-in module does when it gets no verdict.
-        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
-                          MwTest::HttpRoute::closeEarly());
-        QSignalSpy over(client, &AbstractSharingService::authOver);
-        client->authenticate();
-        QVERIFY(over.wait(20000));
-        QVERIFY(!client->isAuthenticated());
+        QVERIFY(checkSignInOffline(client));
         VApplication::setHaveInternet(false);
 
         UploadTask* fresh = list->retry(failed, nullptr);
@@ -452,6 +457,7 @@ private slots:
 
         // Back online, the sign-in works again for the tests after this one.
         f.site.setClientLoginByAccount();
+        QSignalSpy over(client, &AbstractSharingService::authOver);
         client->authenticate();
         QVERIFY(over.wait(20000));
         QVERIFY(client->isAuthenticated());
