@@ -14,6 +14,15 @@ FbWebView::FbWebView(QString& successAddress, QWidget* parent) : VWebView(parent
     watchSslErrors();
 }
 
+FbWebView::~FbWebView()
+{
+    // QWebView's destructor stops a page still loading and reports it
+    // (loadFinished, urlChanged): not to the slots of this part, gone by then.
+    disconnect(this, &QWebView::urlChanged, this, &FbWebView::handleUrlChanged);
+    disconnect(this, &QWebView::loadFinished, this, &FbWebView::loadFinished);
+    networkAccessManager()->disconnect(this);
+}
+
 void FbWebView::watchSslErrors()
 {
     connect(networkAccessManager(), &QNetworkAccessManager::sslErrors, this, &FbWebView::handleSslErrors,

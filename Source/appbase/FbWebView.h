@@ -20,6 +20,7 @@ class FbWebView : public VWebView
 
 public:
     FbWebView(QString& successAddress, QWidget* parent = nullptr);
+    ~FbWebView() override;
 
     // Watches the certificate errors of the view's current network manager.
     void watchSslErrors();

@@ -75,6 +75,14 @@ OAuthWebDialog::OAuthWebDialog(const char* name, QWidget* parent)
 
 OAuthWebDialog::~OAuthWebDialog()
 {
+    // The children outlive this part of the dialog: the view, deleted by
+    // QWidget's destructor, stops a page still loading and reports it
+    // (loadFinished), and the manager may report its replies. Those reports
+    // must not reach the slots of a dialog already torn down.
+    mView->page()->mainFrame()->disconnect(this);
+    mView->page()->disconnect(this);
+    mView->disconnect(this);
+    mManager->disconnect(this);
     onWaitCursor(false);
 }
 

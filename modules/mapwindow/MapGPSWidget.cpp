@@ -37,6 +37,9 @@ MapGPSWidget::MapGPSWidget(QWidget* parent) : QWidget(parent), ui(new Ui::MapGPS
 
 MapGPSWidget::~MapGPSWidget()
 {
+    // The view outlives this part of the widget and reports the page it
+    // stops when QWidget's destructor deletes it: not to this widget's slots.
+    mWebView->disconnect(this);
     delete ui;
 }
 

@@ -52,6 +52,9 @@ MapLocationWidget::MapLocationWidget(QWidget* parent) : QWidget(parent), ui(new 
 
 MapLocationWidget::~MapLocationWidget()
 {
+    // The view outlives this part of the widget and reports the page it
+    // stops when QWidget's destructor deletes it: not to this widget's slots.
+    mWebView->disconnect(this);
     delete ui;
 }
 

@@ -40,6 +40,14 @@ MapPlacesWidget::MapPlacesWidget(QWidget* parent, VMovieList* movies) : VWebView
     loadPlacesView();
 }
 
+MapPlacesWidget::~MapPlacesWidget()
+{
+    // QWebView's destructor stops a page still loading and reports it: not
+    // to the slots of this part, gone by then.
+    disconnect(this, &QWebView::loadFinished, this, &MapPlacesWidget::onLoadFinished);
+    disconnect(this, &QWebView::linkClicked, this, &MapPlacesWidget::onLinkClicked);
+}
+
 bool MapPlacesWidget::isConnectedToInternet()
 {
     mLoaded = VMapPages::isMapServiceReachable();

@@ -24,6 +24,7 @@ class MapPlacesWidget : public VWebView
 public:
     // Shows the library's movies (movies, when given, in their place).
     explicit MapPlacesWidget(QWidget* parent = nullptr, VMovieList* movies = nullptr);
+    ~MapPlacesWidget() override;
 
     void loadPlacesView();
     void reloadPlacesView();
