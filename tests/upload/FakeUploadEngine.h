@@ -51,6 +51,7 @@ public:
     // and a Content-MD5 equal to the body's digest and to the one the
     // address was asked for (else 400); it is then stored. Discarding: the
     // body is read and dropped (any size), only its length is checked.
+    // May be called from any thread (a task's own, too).
     static const char* const kStoragePath; // "/bucket"
     void enableStorage(bool discard = false);
     // The next PUT is answered with this route (nothing is stored).

@@ -677,20 +677,16 @@ private slots:
         const QString path = writeFile(QStringLiteral("stall.mp4"), 1000000);
         UploadTaskList list(c);
         UploadTask* task = newTask(list, path, c);
-        bool stalled = false;
-        connect(task, &VBackgroundTask::activeStatusChanged, this, [&](VBackgroundTask* t) {
-            if (t->activeStatus() == VBackgroundTask::ActiveWaitingForNetwork && !stalled) {
-                stalled = true;
-                mEngine->enableStorage();
-            }
-        });
-        // The status is read on the task thread too: note the stall there.
+        // The storage reads on once the task waits for the network. Noted on
+        // the task thread as the status changes: the network probe answers
+        // at once and the task is running again long before a queued slot on
+        // this thread would read the status.
         QAtomicInt sawStall(0);
         connect(
             task, &VBackgroundTask::activeStatusChanged, task,
             [&](VBackgroundTask* t) {
-                if (t->activeStatus() == VBackgroundTask::ActiveWaitingForNetwork)
-                    sawStall = 1;
+                if (t->activeStatus() == VBackgroundTask::ActiveWaitingForNetwork && sawStall.testAndSetOrdered(0, 1))
+                    mEngine->enableStorage();
             },
             Qt::DirectConnection);
         list.add(task);
