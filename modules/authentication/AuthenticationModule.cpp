@@ -324,7 +324,6 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
         client->setCredentials(user->email(service), user->password(service));
 
     login.waiting = true;
-    mServiceSignInCancelled = false;
     // Connected before asking, so that an answer given at once is not lost.
     const QMetaObject::Connection over =
         connect(client, &AbstractSharingService::authOver, this, [this, &login] { directServiceAuthFinished(&login); });
@@ -355,7 +354,6 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
     if (login.cancelled) {
         // The user's cancel says nothing of the service or the connection.
         QLOG_INFO() << "AuthenticationModule::doServiceAuthentication(): cancelled by the user.";
-        mServiceSignInCancelled = true;
         return 1;
     }
     if (timedOut) {
@@ -386,15 +384,10 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
     return 1;
 }
 
-void AuthenticationModule::cancelServiceSignIn()
-{
-    cancelServiceLogins(nullptr);
-}
-
 void AuthenticationModule::cancelServiceLogins(VUser* user)
 {
     for (ServiceLogin* login : qAsConst(mServiceLogins)) {
-        if (login->cancelled || (user && login->user != user))
+        if (login->cancelled || login->user != user)
             continue;
         login->cancelled = true;
         login->waiting = false;

@@ -63,16 +63,9 @@ public:
     // cancelled, 2 no channel on the video service, 3 a service other than
     // YouTube; records the connection state, except after a cancel.
     int doServiceAuthentication(VUser* user, const QString& service);
-    // Whether the last direct-service login ended by cancelServiceSignIn().
-    bool serviceSignInCancelled() const { return mServiceSignInCancelled; }
     // 0 when the user signed in (or up) in the dialog, 1 otherwise.
     int showTravlenSignInDialog(VUser* user, SignInDialogPage_t page, bool wait);
     int showSignInDialog(VUser* user, const QString& service, bool wait);
-
-public slots:
-    // Ends the direct-service logins under way: their requests are aborted
-    // and they end without a verdict, telling nothing of the connection.
-    void cancelServiceSignIn();
 
 public:
     // --- test seams ---
@@ -94,7 +87,9 @@ private:
     void onEngineAuthenticationTimeout(EngineLogin* login);
     void directServiceAuthFinished(ServiceLogin* login);
     void directServiceError(ServiceLogin* login, const QString& theError);
-    // Ends the running video-service logins of user (all of them for none).
+    // Ends the running video-service logins of user: their requests are
+    // aborted and they end without a verdict, telling nothing of the
+    // connection.
     void cancelServiceLogins(VUser* user);
 
     // The main window, when it is one.
@@ -118,5 +113,4 @@ private:
     int mCreatedDialogLifetimeMs = kCreatedDialogLifetimeMs;
     // The direct-service logins waiting, innermost last.
     QList<ServiceLogin*> mServiceLogins;
-    bool mServiceSignInCancelled = false;
 };

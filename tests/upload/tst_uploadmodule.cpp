@@ -60,6 +60,18 @@ class TestUploadModule : public QObject
 
     int sharePings() const { return requestsTo(f.server, QLatin1String(kSharePath)).size(); }
 
+    // An upload module whose account signs in through the site's client.
+    struct RetryScene
+    {
+        explicit RetryScene(VModuleManager* manager) : module(manager, nullptr), scope(&module)
+        {
+            scope.user.setAuthenticationModule(&clientSignIn);
+        }
+        UploadModule module;
+        ModuleScope scope;
+        ClientSignIn clientSignIn;
+    };
+
     // A video-site upload of movie that the site failed; null when it
     // did not fail.
     UploadTask* failedUpload(UploadModule& module, VMovie& movie)
@@ -401,10 +413,8 @@ private slots:
     // The retry signs in again and sends its request.
     void aRetryAfterAnOfflineCheckSignsInAndSends()
     {
-        UploadModule module(&mManager, nullptr);
-        ModuleScope scope(&module);
-        ClientSignIn clientSignIn;
-        scope.user.setAuthenticationModule(&clientSignIn);
+        RetryScene scene(&mManager);
+        UploadModule& module = scene.module;
         UploadTaskList* list = module.taskList();
         YouTubeService* client = TaskFixture::client();
         const QString youTube = DirectSharingService::kYouTubeUploadService;
@@ -415,13 +425,13 @@ private slots:
         QCOMPARE(list->size(), 1);
         QVERIFY(checkSignInOffline(client));
         f.site.setClientLoginByAccount();
-        QVERIFY(scope.user.isSignedIn(youTube));
+        QVERIFY(scene.scope.user.isSignedIn(youTube));
 
         const int uploadsBefore = f.site.uploadRequests().size();
         UploadTask* fresh = list->retry(failed, nullptr);
         QVERIFY(fresh);
         QVERIFY(TaskFixture::waitForProgress(fresh, VBackgroundTask::ProgressFinished));
-        QCOMPARE(clientSignIn.asked, QStringList{youTube});
+        QCOMPARE(scene.clientSignIn.asked, QStringList{youTube});
         QCOMPARE(fresh->uploadResult(), UploadTask::UploadResultSuccess);
         QCOMPARE(f.site.uploadRequests().size(), uploadsBefore + 1);
         QVERIFY(client->isAuthenticated());
@@ -431,10 +441,8 @@ private slots:
     // the cause, not a refusal of the credentials.
     void aRetryStillOfflineNamesTheConnection()
     {
-        UploadModule module(&mManager, nullptr);
-        ModuleScope scope(&module);
-        ClientSignIn clientSignIn;
-        scope.user.setAuthenticationModule(&clientSignIn);
+        RetryScene scene(&mManager);
+        UploadModule& module = scene.module;
         UploadTaskList* list = module.taskList();
         YouTubeService* client = TaskFixture::client();
         const QString youTube = DirectSharingService::kYouTubeUploadService;
@@ -451,7 +459,7 @@ private slots:
         QVERIFY(fresh);
         QVERIFY(TaskFixture::waitForProgress(fresh, VBackgroundTask::ProgressFinished));
         VApplication::setHaveInternet(true);
-        QCOMPARE(clientSignIn.asked, QStringList{youTube});
+        QCOMPARE(scene.clientSignIn.asked, QStringList{youTube});
         QCOMPARE(fresh->uploadResult(), UploadTask::UploadResultFailed);
         QCOMPARE(int(fresh->failureCause()), int(UploadTask::FailureNoConnection));
 
