@@ -54,6 +54,27 @@ void setMovieSync(bool active)
         movies->setSyncWithFilesActive(active);
 }
 
+// The originals of the paths as the import task saw them when it copied
+// them; a path it did not record stays unseen, and so is never deleted.
+QList<DeviceMovieFile> importedOriginals(const ImportTask* task, const QStringList& paths)
+{
+    const QList<DeviceMovieFile> recorded = task ? task->importedOriginals() : QList<DeviceMovieFile>();
+    QList<DeviceMovieFile> originals;
+    for (const QString& path : paths) {
+        DeviceMovieFile original;
+        original.path = path;
+        for (const DeviceMovieFile& file : recorded) {
+            if (file.path == QFileInfo(path).absoluteFilePath()) {
+                original.size = file.size;
+                original.modified = file.modified;
+                break;
+            }
+        }
+        originals << original;
+    }
+    return originals;
+}
+
 // Whether path lies in folder or is folder, compared by whole components.
 bool isInFolder(const QString& path, const QString& folder)
 {
@@ -202,8 +223,9 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
         if (inMassStorageDevice && !inImportedPaths.isEmpty()) {
             if (app)
                 app->stopBenchmark(QStringLiteral("ImportMovieFromCamera"));
-            auto* window = new ImportCompleteWindow(this, inImportedPaths, allImported && inFailures.isEmpty(),
-                                                    inFailures);
+            auto* window = new ImportCompleteWindow(
+                this, importedOriginals(qobject_cast<ImportTask*>(from), inImportedPaths),
+                allImported && inFailures.isEmpty(), inFailures);
             connect(window, &ImportCompleteWindow::deleteOriginals, this, &ApplicationWindow::deleteOriginals);
             VModalResponder::exec(*window);
         }

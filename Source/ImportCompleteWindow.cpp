@@ -15,24 +15,22 @@ namespace
 {
 // The failed files listed at most; a line tells how many more there are.
 const int kMaxListedFailures = 12;
-// A longer line is shortened in its middle.
+// A longer line wraps, whole, onto the next.
 const int kMaxFailureLineWidth = 560;
 
 // The failures as the lines of one label.
-QString failureList(const QStringList& failures, const QFontMetrics& metrics)
+QStringList failureLines(const QStringList& failures)
 {
-    QStringList lines;
-    for (const QString& failure : failures.mid(0, kMaxListedFailures))
-        lines << metrics.elidedText(failure, Qt::ElideMiddle, kMaxFailureLineWidth);
+    QStringList lines = failures.mid(0, kMaxListedFailures);
     if (failures.size() > kMaxListedFailures)
         lines << ImportCompleteWindow::tr("and %1 more").arg(failures.size() - kMaxListedFailures);
-    return lines.join(QLatin1Char('\n'));
+    return lines;
 }
 } // namespace
 
-ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QStringList& importedPaths, bool allImported,
-                                           const QStringList& failures)
-    : QDialog(parent), mPaths(importedPaths)
+ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QList<DeviceMovieFile>& importedOriginals,
+                                           bool allImported, const QStringList& failures)
+    : QDialog(parent), mOriginals(importedOriginals)
 {
     allImported = allImported && failures.isEmpty();
     setWindowTitle(allImported ? tr("Import Complete", "Import Complete dialog title")
@@ -53,7 +51,15 @@ ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QStringList& i
         QLabel* list = makeDialogLabel(QString(), 10, QFont::Normal, this);
         list->setObjectName(QStringLiteral("failures"));
         list->setTextFormat(Qt::PlainText);
-        list->setText(failureList(failures, list->fontMetrics()));
+        const QStringList lines = failureLines(failures);
+        list->setText(lines.join(QLatin1Char('\n')));
+        // Each reason is shown whole: as wide as the widest line, and a
+        // longer one goes on, at a word, on the next line.
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = qMax(widest, list->fontMetrics().horizontalAdvance(line));
+        list->setWordWrap(true);
+        list->setMinimumWidth(qMin(widest + 1, kMaxFailureLineWidth));
         failed->addWidget(list);
         text->addLayout(failed);
     }
@@ -89,7 +95,7 @@ void ImportCompleteWindow::onDeleteOriginalClicked()
 {
     // Each movie with the data folder beside it: movies of one import may
     // come from several folders of the card.
-    emit deleteOriginals(deleteDeviceMoviesWithMessage(mPaths, this));
+    emit deleteOriginals(deleteDeviceMoviesWithMessage(mOriginals, DeletingImportedOriginals, this));
     close();
 }
 

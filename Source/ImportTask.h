@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DeviceMovie.h"
 #include "Task.h"
 
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QStringList>
 
@@ -50,6 +52,10 @@ public:
     VObjectStoreModule* objectStoreModule() const;
 
     QStringList filePaths() const { return mFilePaths; }
+    // The originals imported, as they were when their copies were made, in
+    // the order of importCompleted's paths; complete once it is emitted.
+    // Deleting them later compares the card's files with these.
+    QList<DeviceMovieFile> importedOriginals() const;
     qint64 bytesDone() const { return mBytesDone.load(); }
 
 signals:
@@ -78,6 +84,8 @@ private:
     std::atomic<qint64> mLastTotal{0};
     std::atomic<qint64> mBytesDone{0};
     QList<VMovie*> mCreatedMovies;
+    mutable QMutex mOriginalsLock;
+    QList<DeviceMovieFile> mImportedOriginals;
     QPointer<VObjectStoreModule> mObjectStore;
     QMetaObject::Connection mStoreConnection;
 };
