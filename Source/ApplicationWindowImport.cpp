@@ -255,6 +255,11 @@ void ApplicationWindow::exportCompleted()
     Task* from = qobject_cast<Task*>(sender());
     if (!from || from != mBusyTask)
         return;
+    // The row says what failed and why: in sight, also when the window was
+    // closed while the export ran.
+    if (from->hasFailures() && mImportTaskView)
+        raiseQueueWindow(mImportTaskView);
+    updateImportTaskStatus();
     if (mImportTaskView)
         mImportTaskView->appendCurrentTask(from);
     mBusyTask = nullptr;
@@ -361,11 +366,13 @@ void ApplicationWindow::onExportVivazov()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     mClipExporting = true;
+    QStringList failures;
     {
         // Waits in a local event loop, so the GUI thread keeps serving the
         // running tasks' blocking calls.
         ExportTask exporter(this);
-        exporter.exportMovieSync(movie, path);
+        if (!exporter.exportMovieSync(movie, path))
+            failures = exporter.failureTexts();
     }
     if (QFileInfo(path).absolutePath() == QFileInfo(folder).absoluteFilePath() && QFileInfo::exists(path)) {
         auto* import = new ImportTask(this);
@@ -382,5 +389,14 @@ void ApplicationWindow::onExportVivazov()
     }
     mClipExporting = false;
     QApplication::restoreOverrideCursor();
+    if (!failures.isEmpty()) {
+        const QString text = QFileInfo::exists(path) ? tr("The clip was exported, but not whole:\n%1")
+                                                     : tr("The clip could not be exported:\n%1");
+        // Plain text: the reasons name folders, which may hold any character.
+        QMessageBox box(QMessageBox::Warning, tr("Export Vivazov"), text.arg(failures.join(QLatin1Char('\n'))),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        VModalResponder::exec(box);
+    }
     quitIfImportsDone();
 }
