@@ -234,8 +234,14 @@ void ExportTask::saveClipDone(int inErrorCode)
     const bool written = (inErrorCode == 1 || inErrorCode == QuickTime::MovieExporter::kClipWithoutGpsTrack)
                          && QFileInfo(mClipTargetPath).isFile();
     if (!written) {
-        movieFailed(movie, mClipTargetPath, true,
-                    inErrorCode == -1 ? tr("the export was stopped") : writeFailureReason(mClipTargetPath));
+        QString reason;
+        if (inErrorCode == -1)
+            reason = tr("the export was stopped");
+        else if (!movie || !QFileInfo(movie->path()).isFile())
+            reason = tr("the movie could not be read from the library");
+        else
+            reason = writeFailureReason(mClipTargetPath);
+        movieFailed(movie, mClipTargetPath, true, reason);
     } else {
         // A clip without its GPS track plays: it is kept, and what it lacks is said.
         if (inErrorCode == QuickTime::MovieExporter::kClipWithoutGpsTrack)

@@ -1,7 +1,6 @@
 #include "ImportCompleteWindow.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,15 +10,17 @@
 
 #include "DeviceMovieDeletion.h"
 
+#include <VUiUtils.h>
+
 namespace
 {
 // The failed files listed at most; a line tells how many more there are.
 const int kMaxListedFailures = 12;
-// A longer line wraps, whole, onto the next.
+// A longer line goes on, whole, on the next.
 const int kMaxFailureLineWidth = 560;
 
-// The failures as the lines of one label.
-QStringList failureLines(const QStringList& failures)
+// The failures the dialog lists.
+QStringList listedFailures(const QStringList& failures)
 {
     QStringList lines = failures.mid(0, kMaxListedFailures);
     if (failures.size() > kMaxListedFailures)
@@ -51,15 +52,12 @@ ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QList<DeviceMo
         QLabel* list = makeDialogLabel(QString(), 10, QFont::Normal, this);
         list->setObjectName(QStringLiteral("failures"));
         list->setTextFormat(Qt::PlainText);
-        const QStringList lines = failureLines(failures);
+        // Each reason shown whole: a line wider than the dialog's goes on,
+        // broken between words, on the next.
+        QStringList lines;
+        for (const QString& failure : listedFailures(failures))
+            lines << VUiUtils::wrappedLines(failure, list->font(), kMaxFailureLineWidth);
         list->setText(lines.join(QLatin1Char('\n')));
-        // Each reason is shown whole: as wide as the widest line, and a
-        // longer one goes on, at a word, on the next line.
-        int widest = 0;
-        for (const QString& line : lines)
-            widest = qMax(widest, list->fontMetrics().horizontalAdvance(line));
-        list->setWordWrap(true);
-        list->setMinimumWidth(qMin(widest + 1, kMaxFailureLineWidth));
         failed->addWidget(list);
         text->addLayout(failed);
     }

@@ -2,13 +2,14 @@
 
 #include "Task.h"
 
+#include <VUiUtils.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
-#include <QTextLayout>
 
 namespace
 {
@@ -38,24 +39,6 @@ QList<TaskFailure> listedFailures(const Task* task)
         failures.append({QString(), ImportTaskViewDelegate::tr("and %1 more").arg(more)});
     }
     return failures;
-}
-
-// The text as the lines it takes in the width, broken at its words (inside
-// a word only when the word alone is wider).
-QStringList wrappedLines(const QString& text, const QFont& font, int width)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(qMax(1, width));
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
 }
 
 // The row of the usual height inside the item rectangle, and the text
@@ -88,7 +71,7 @@ QStringList ImportTaskViewDelegate::failureTextLines(const Task* task, const QFo
 {
     QStringList lines;
     for (const TaskFailure& failure : listedFailures(task))
-        lines << wrappedLines(failure.text(), font, width);
+        lines << VUiUtils::wrappedLines(failure.text(), font, width);
     return lines;
 }
 

@@ -80,6 +80,19 @@ class TestCameraWorkflow : public QObject
 
     QString path(const QString& relative) const { return mDir.filePath(relative); }
 
+    // Imports the files as from a camera, through the queue, to the end the
+    // queue records; the boxes asked meanwhile are in mAsked.
+    void importFromCameraToEnd(const QStringList& paths)
+    {
+        ImportTaskView* queue = mWindow->importTaskView();
+        const int finished = queue->model()->finishedTaskCount();
+        mAsked.clear();
+        mWindow->importMovies(paths, true);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        mBeforeDelete = nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -212,13 +225,10 @@ private slots:
         VMovieList* movies = LibraryLists::movies();
         const int before = movies->objects().size();
         ImportTaskView* queue = mWindow->importTaskView();
-        const int finished = queue->model()->finishedTaskCount();
         const int windows = mCompleteWindows;
-        mAsked.clear();
-        mWindow->importMovies(paths, true);
-        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
-        QTRY_VERIFY(!mWindow->isImporting());
-        mBeforeDelete = nullptr;
+        importFromCameraToEnd(paths);
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(movies->objects().size(), before + 3);
         QCOMPARE(mCompleteWindows, windows + 1);
@@ -265,14 +275,10 @@ private slots:
         };
         VMovieList* movies = LibraryLists::movies();
         const int before = movies->objects().size();
-        ImportTaskView* queue = mWindow->importTaskView();
-        const int finished = queue->model()->finishedTaskCount();
         const int windows = mCompleteWindows;
-        mAsked.clear();
-        mWindow->importMovies(paths, true);
-        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
-        QTRY_VERIFY(!mWindow->isImporting());
-        mBeforeDelete = nullptr;
+        importFromCameraToEnd(paths);
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(movies->objects().size(), before + 2);
         QCOMPARE(mCompleteWindows, windows + 1);

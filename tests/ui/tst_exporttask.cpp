@@ -191,6 +191,7 @@ private slots:
         QCOMPARE(task.progressText(), QStringLiteral("Export failed"));
         QVERIFY(!task.isTaskStarted());
         QVERIFY(!task.allExported());
+        QCOMPARE(task.failureTexts(), QStringList{file + ": the movie could not be read from the library"});
         // The next movie is still exported; the failed one leaves nothing.
         QCOMPARE(shared.count(), 1);
         QCOMPARE(shared.first().at(0).value<VMovie*>(), good);

@@ -151,17 +151,18 @@ private slots:
         QCOMPARE(list != nullptr, !listed.isEmpty());
         if (!list)
             return;
-        // Every reason whole: nothing is shortened, a long line wraps.
-        QCOMPARE(list->text(), listed);
-        QVERIFY(list->wordWrap());
+        // Every reason whole: nothing is shortened; a line wider than the
+        // dialog's goes on, between words, on the next.
+        QCOMPARE(list->text().replace('\n', ' '), QString(listed).replace('\n', ' '));
+        const QStringList shown = list->text().split('\n');
+        for (const QString& line : shown)
+            QVERIFY2(list->fontMetrics().horizontalAdvance(line) <= 560, qPrintable(line));
+        if (QByteArray(QTest::currentDataTag()) == "a reason wider than a line")
+            QVERIFY(shown.size() > 1);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        int widest = 0;
-        for (const QString& line : listed.split('\n'))
-            widest = qMax(widest, list->fontMetrics().horizontalAdvance(line));
-        // Lines up to the dialog's width stay on one line.
-        QVERIFY(list->width() >= qMin(widest, 560));
-        QVERIFY(list->height() >= list->heightForWidth(list->width()));
+        QVERIFY(list->width() >= list->sizeHint().width());
+        QVERIFY(list->height() >= list->sizeHint().height());
         QVERIFY(dialog.rect().contains(list->geometry()));
         const QString screenshot = qEnvironmentVariable("MW_UI_SCREENSHOT");
         if (!screenshot.isEmpty()) {

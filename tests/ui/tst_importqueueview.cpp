@@ -439,18 +439,33 @@ private slots:
         failed->setProgressText(QStringLiteral("Import incomplete: not all movies were imported."));
         failed->addFailure({QStringLiteral("FILE0002.MOV"), QStringLiteral("the movie is damaged or incomplete")});
         failed->addFailure({QStringLiteral("FILE0005.MOV"), QStringLiteral("the file is empty")});
-        for (Task* task : {done, failed, running, pending})
+        auto* exportFailed = new Task(&owner);
+        exportFailed->setTitle(QStringLiteral("Holiday at the coast"));
+        exportFailed->setProgressText(QStringLiteral("Export failed"));
+        exportFailed->addFailure({QStringLiteral("holiday-at-the-coast.mov"),
+                                  QStringLiteral("the folder /media/user/STICK/Movies/2024 is no longer there; was "
+                                                 "the drive removed?")});
+        for (Task* task : {done, failed, running, pending, exportFailed})
             view.addTasks(task);
         view.appendCurrentTask(done);
         view.appendCurrentTask(failed);
+        view.appendCurrentTask(exportFailed);
         view.updateImportTaskStatus();
 
+        // Tall enough for every row.
+        view.resize(549, 600);
+        // Shown, the list measures its rows again for its width: the failed
+        // export's reason takes the lines it needs there.
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QListView* list = view.myImportViewListView;
+        const QStringList exportLines = ImportTaskViewDelegate::failureTextLines(
+            exportFailed, list->font(), list->viewport()->width() - kTextLeft - 2);
+        QTRY_COMPARE(list->visualRect(list->model()->index(4, 0)).height(),
+                     2 + 30 + (exportLines.size() + 1) * list->fontMetrics().lineSpacing() + 2);
         const QString screenshot = qEnvironmentVariable("MW_UI_SCREENSHOT");
         if (!screenshot.isEmpty()) {
             // Looked at by a person under a real X server.
-            view.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&view));
-            QCoreApplication::processEvents();
             QVERIFY(view.screen()->grabWindow(0).save(screenshot));
         }
         const QImage image = view.grab().toImage();
@@ -466,7 +481,12 @@ private slots:
         for (int top : tops)
             QCOMPARE(image.pixel(listOrigin + QPoint(5, top + 1)), kRow);
         QCOMPARE(image.pixel(listOrigin + QPoint(5, 60 + failedHeight - 2)), kRow);
-        QVERIFY(image.pixel(listOrigin + QPoint(5, 180 + failedHeight + 5)) != kRow);
+        // The failed export's row below them names its cause on the lines it needs.
+        const QRect exportRow = view.myImportViewListView->visualRect(view.myImportViewListView->model()->index(4, 0));
+        QCOMPARE(exportRow.top(), 180 + failedHeight);
+        QVERIFY(exportRow.height() > 60);
+        QCOMPARE(image.pixel(listOrigin + QPoint(5, exportRow.bottom() - 1)), kRow);
+        QVERIFY(image.pixel(listOrigin + QPoint(5, exportRow.bottom() + 5)) != kRow);
     }
 };
 
