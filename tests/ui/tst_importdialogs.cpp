@@ -351,6 +351,8 @@ private slots:
         Boxes boxes;
         auto* dialog = new ImportCompleteWindow(nullptr, imported, true);
         QSignalSpy deleted(dialog, &ImportCompleteWindow::deleteOriginals);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
         button(dialog, "Delete Originals")->click();
         QCOMPARE(boxes.asked, QStringList{"Other movies on the camera | The movies on the camera are not the ones "
                                           "that were imported, so they were not deleted. Was another memory card "
