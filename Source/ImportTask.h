@@ -27,10 +27,12 @@ class VObjectStoreModule;
 // thread waits for in a local event loop. importCompleted is emitted exactly
 // once per run.
 //
-// A file that does not load as a movie is left out and the import goes on
-// with the next; a failed copy ends the import (a camera that went, a full
-// disk). Each file left out is recorded as a failure with its reason, and
-// the end names them: in the progress text and in importCompleted.
+// A file that does not load as a movie, that the library could not save (its
+// copy and side files are removed again), or, in an import from disk, that
+// could not be read, is left out and the import goes on with the next; any
+// other failed copy ends the import (a camera that went, a full disk). Each
+// file left out is recorded as a failure with its reason, and the end names
+// them: in the progress text and in importCompleted.
 class ImportTask : public Task
 {
     Q_OBJECT
