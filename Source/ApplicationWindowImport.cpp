@@ -54,6 +54,27 @@ void setMovieSync(bool active)
         movies->setSyncWithFilesActive(active);
 }
 
+// The originals of the paths as the import task saw them when it copied
+// them; a path it did not record stays unseen, and so is never deleted.
+QList<DeviceMovieFile> importedOriginals(const ImportTask* task, const QStringList& paths)
+{
+    const QList<DeviceMovieFile> recorded = task ? task->importedOriginals() : QList<DeviceMovieFile>();
+    QList<DeviceMovieFile> originals;
+    for (const QString& path : paths) {
+        DeviceMovieFile original;
+        original.path = path;
+        for (const DeviceMovieFile& file : recorded) {
+            if (file.path == QFileInfo(path).absoluteFilePath()) {
+                original.size = file.size;
+                original.modified = file.modified;
+                break;
+            }
+        }
+        originals << original;
+    }
+    return originals;
+}
+
 // Whether path lies in folder or is folder, compared by whole components.
 bool isInFolder(const QString& path, const QString& folder)
 {
@@ -202,8 +223,9 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
         if (inMassStorageDevice && !inImportedPaths.isEmpty()) {
             if (app)
                 app->stopBenchmark(QStringLiteral("ImportMovieFromCamera"));
-            auto* window = new ImportCompleteWindow(this, inImportedPaths, allImported && inFailures.isEmpty(),
-                                                    inFailures);
+            auto* window = new ImportCompleteWindow(
+                this, importedOriginals(qobject_cast<ImportTask*>(from), inImportedPaths),
+                allImported && inFailures.isEmpty(), inFailures);
             connect(window, &ImportCompleteWindow::deleteOriginals, this, &ApplicationWindow::deleteOriginals);
             VModalResponder::exec(*window);
         }
@@ -233,6 +255,11 @@ void ApplicationWindow::exportCompleted()
     Task* from = qobject_cast<Task*>(sender());
     if (!from || from != mBusyTask)
         return;
+    // The row says what failed and why: in sight, also when the window was
+    // closed while the export ran.
+    if (from->hasFailures() && mImportTaskView)
+        raiseQueueWindow(mImportTaskView);
+    updateImportTaskStatus();
     if (mImportTaskView)
         mImportTaskView->appendCurrentTask(from);
     mBusyTask = nullptr;
@@ -339,11 +366,13 @@ void ApplicationWindow::onExportVivazov()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     mClipExporting = true;
+    QStringList failures;
     {
         // Waits in a local event loop, so the GUI thread keeps serving the
         // running tasks' blocking calls.
         ExportTask exporter(this);
-        exporter.exportMovieSync(movie, path);
+        if (!exporter.exportMovieSync(movie, path))
+            failures = exporter.failureTexts();
     }
     if (QFileInfo(path).absolutePath() == QFileInfo(folder).absoluteFilePath() && QFileInfo::exists(path)) {
         auto* import = new ImportTask(this);
@@ -360,5 +389,14 @@ void ApplicationWindow::onExportVivazov()
     }
     mClipExporting = false;
     QApplication::restoreOverrideCursor();
+    if (!failures.isEmpty()) {
+        const QString text = QFileInfo::exists(path) ? tr("The clip was exported, but not whole:\n%1")
+                                                     : tr("The clip could not be exported:\n%1");
+        // Plain text: the reasons name folders, which may hold any character.
+        QMessageBox box(QMessageBox::Warning, tr("Export Vivazov"), text.arg(failures.join(QLatin1Char('\n'))),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        VModalResponder::exec(box);
+    }
     quitIfImportsDone();
 }

@@ -1,6 +1,8 @@
 #include "DeviceMovie.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -9,6 +11,66 @@
 #include <VLibraryFileUtils.h>
 #include <VObjectMetadata.h>
 #include <VObjectStore.h>
+
+namespace
+{
+// The folders at and below a folder, deepest last.
+QStringList foldersAt(const QString& folder)
+{
+    QStringList folders;
+    if (!QFileInfo(folder).isDir())
+        return folders;
+    folders << folder;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders << it.next();
+    return folders;
+}
+
+// Looking up a movie's side-cars makes the folders they would lie in; on a
+// card that is not ours to change. Those made while this lives go again.
+class FoldersLeftAsFound
+{
+public:
+    explicit FoldersLeftAsFound(const QString& folder) : mFolder(folder), mBefore(foldersAt(folder)) {}
+    ~FoldersLeftAsFound()
+    {
+        QStringList made = foldersAt(mFolder);
+        for (auto it = made.crbegin(); it != made.crend(); ++it) {
+            if (!mBefore.contains(*it))
+                QDir().rmdir(*it);
+        }
+    }
+
+private:
+    QString mFolder;
+    QStringList mBefore;
+};
+} // namespace
+
+DeviceMovieFile DeviceMovieFile::of(const QFileInfo& file)
+{
+    DeviceMovieFile seen;
+    seen.path = file.absoluteFilePath();
+    if (file.isFile()) {
+        seen.size = file.size();
+        seen.modified = file.lastModified().toMSecsSinceEpoch();
+    }
+    return seen;
+}
+
+DeviceMovieFile DeviceMovieFile::of(const QString& path)
+{
+    return of(QFileInfo(path));
+}
+
+bool DeviceMovieFile::isStillThere() const
+{
+    if (!wasSeen())
+        return false;
+    const DeviceMovieFile now = of(path);
+    return now.size == size && now.modified == modified;
+}
 
 DeviceMovie::DeviceMovie(const QString& path, QObject* parent)
     : VMovie(parent)
@@ -77,8 +139,9 @@ bool DeviceMovie::deleteAllObjectFiles()
     return result;
 }
 
-DeviceMovie::CardDeletion_t DeviceMovie::deleteFromCard(const QString& moviePath)
+DeviceMovie::CardDeletion_t DeviceMovie::deleteFromCard(const DeviceMovieFile& seen)
 {
+    const QString& moviePath = seen.path;
     // Looking for the side-cars makes their folders: at the path of a card
     // that went they would be made anew on whatever lies there now.
     if (!QFileInfo(moviePath).absoluteDir().exists()) {
@@ -87,8 +150,24 @@ DeviceMovie::CardDeletion_t DeviceMovie::deleteFromCard(const QString& moviePath
                            .arg(moviePath);
         return CardGone;
     }
+    // Compared now, just before anything is removed: another card of the
+    // same camera model holds other movies under the same names.
+    const QFileInfo file(moviePath);
+    if ((file.exists() || file.isSymLink()) && !seen.isStillThere()) {
+        const DeviceMovieFile now = DeviceMovieFile::of(file);
+        QLOG_WARN() << QStringLiteral("DeviceMovie::deleteFromCard(): \"%1\" is not the movie seen (%2 bytes, "
+                                      "modified %3; now %4 bytes, modified %5); nothing is deleted.")
+                           .arg(moviePath)
+                           .arg(seen.size)
+                           .arg(seen.modified)
+                           .arg(now.size)
+                           .arg(now.modified);
+        return CardChanged;
+    }
+    const QString dataFolder = dataFolderFor(moviePath);
+    FoldersLeftAsFound folders(dataFolder);
     DeviceMovie movie(moviePath);
-    movie.setMetadataDir(dataFolderFor(moviePath));
+    movie.setMetadataDir(dataFolder);
     movie.instantiateMetadata(true);
     return movie.deleteAllObjectFiles() ? CardDeleted : CardNotDeleted;
 }

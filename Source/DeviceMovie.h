@@ -2,8 +2,31 @@
 
 #include <VMovie.h>
 
+#include <QList>
 #include <QMetaType>
 #include <QString>
+
+class QFileInfo;
+
+// A movie file on a card as the program saw it: its path, size and
+// modification time. A card swapped for another of the same camera model
+// holds other movies under the same names; deleting from a card compares
+// the file at the path with what was seen, just before it deletes.
+struct DeviceMovieFile
+{
+    QString path;
+    // -1 when the file was never seen.
+    qint64 size = -1;
+    // Milliseconds since the epoch.
+    qint64 modified = 0;
+
+    // The file at the path now; unseen when there is none.
+    static DeviceMovieFile of(const QString& path);
+    static DeviceMovieFile of(const QFileInfo& file);
+    bool wasSeen() const { return size >= 0; }
+    // Whether the file now at the path is the one that was seen.
+    bool isStillThere() const;
+};
 
 // A movie file still on a camera's memory card. Its side-car folder is the
 // "Mirrowscape-Data" folder beside it, and it knows the ".THM" picture the
@@ -25,6 +48,11 @@ public:
     // when any of them could not be removed.
     bool deleteAllObjectFiles() override;
 
+    // The movie file as the camera scan found it; unseen for a movie made
+    // for a path alone.
+    DeviceMovieFile scannedFile() const { return mScannedFile; }
+    void setScannedFile(const DeviceMovieFile& file) { mScannedFile = file; }
+
     // The data folder of a movie on a card: "Mirrowscape-Data" in the folder
     // that holds the movie.
     static QString dataFolderFor(const QString& moviePath);
@@ -32,12 +60,19 @@ public:
     {
         CardDeleted,     // the movie's files are gone from the card
         CardNotDeleted,  // a file could not be removed
-        CardGone         // the folder that held the movie is gone: the camera is no longer connected
+        CardGone,        // the folder that held the movie is gone: the camera is no longer connected
+        CardChanged      // another file is at the movie's path: another card is in the camera
     };
     // Deletes one movie from a card with its THM file and side-cars, through
-    // a device movie of its own. When the folder that held the movie is no
-    // longer there, nothing is created or removed at its path.
-    static CardDeletion_t deleteFromCard(const QString& moviePath);
+    // a device movie of its own, when the file at its path is still the one
+    // seen. When the folder that held the movie is no longer there, or
+    // another file (or one never seen) is at its path, nothing is created or
+    // removed on the card. A movie already gone from a card still there
+    // takes its THM file and side-cars with it.
+    static CardDeletion_t deleteFromCard(const DeviceMovieFile& seen);
+
+private:
+    DeviceMovieFile mScannedFile;
 };
 
 Q_DECLARE_METATYPE(DeviceMovie*)

@@ -5,8 +5,6 @@
 
 #include <VModalResponder.h>
 
-#include "DeviceMovie.h"
-
 namespace
 {
 void tell(const char* title, const char* text, QWidget* parent)
@@ -17,15 +15,20 @@ void tell(const char* title, const char* text, QWidget* parent)
 }
 } // namespace
 
-QStringList deleteDeviceMoviesWithMessage(const QStringList& paths, QWidget* messageParent)
+QStringList deleteDeviceMoviesWithMessage(const QList<DeviceMovieFile>& movies, DeviceMovieDeletionOrigin_t origin,
+                                          QWidget* messageParent)
 {
     QStringList handled;
     bool allDeleted = true;
     bool cameraGone = false;
-    for (const QString& path : paths) {
-        switch (DeviceMovie::deleteFromCard(path)) {
+    bool otherMovies = false;
+    for (const DeviceMovieFile& movie : movies) {
+        switch (DeviceMovie::deleteFromCard(movie)) {
         case DeviceMovie::CardGone:
             cameraGone = true;
+            continue;
+        case DeviceMovie::CardChanged:
+            otherMovies = true;
             continue;
         case DeviceMovie::CardNotDeleted:
             allDeleted = false;
@@ -33,13 +36,24 @@ QStringList deleteDeviceMoviesWithMessage(const QStringList& paths, QWidget* mes
         case DeviceMovie::CardDeleted:
             break;
         }
-        handled << path;
+        handled << movie.path;
     }
     if (cameraGone) {
         tell(QT_TRANSLATE_NOOP("DeviceMovieView", "Camera not connected"),
              QT_TRANSLATE_NOOP("DeviceMovieView",
                                "The camera is no longer connected, so its movies were not deleted. Connect the "
                                "camera again to delete them."),
+             messageParent);
+    }
+    if (otherMovies) {
+        tell(QT_TRANSLATE_NOOP("DeviceMovieView", "Other movies on the camera"),
+             origin == DeletingImportedOriginals
+                 ? QT_TRANSLATE_NOOP("DeviceMovieView",
+                                     "The movies on the camera are not the ones that were imported, so they were "
+                                     "not deleted. Was another memory card put in the camera?")
+                 : QT_TRANSLATE_NOOP("DeviceMovieView",
+                                     "The movies on the camera are not the ones shown, so they were not deleted. "
+                                     "Was another memory card put in the camera?"),
              messageParent);
     }
     if (!allDeleted) {

@@ -60,13 +60,23 @@ void DeviceMovieListView::clearDeviceMovies()
     clearSelection();
 }
 
-QStringList DeviceMovieListView::selectedUriList(bool all) const
+QModelIndexList DeviceMovieListView::selectedInGridOrder() const
 {
     // In grid order, however the cells were picked.
     QModelIndexList indexes = selectedIndexes();
     std::sort(indexes.begin(), indexes.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    return mModel.selectedUriList(indexes, all);
+    return indexes;
+}
+
+QStringList DeviceMovieListView::selectedUriList(bool all) const
+{
+    return mModel.selectedUriList(selectedInGridOrder(), all);
+}
+
+QList<DeviceMovieFile> DeviceMovieListView::selectedMovieFiles(bool all) const
+{
+    return mModel.selectedMovieFiles(selectedInGridOrder(), all);
 }
 
 void DeviceMovieListView::selectDeviceMovie()

@@ -25,6 +25,8 @@ public:
     void clearDeviceMovies();
     int deviceMoviesCount() const { return mModel.deviceMoviesCount(); }
     QStringList selectedUriList(bool all) const;
+    // The same movies, as the camera scan found their files.
+    QList<DeviceMovieFile> selectedMovieFiles(bool all) const;
     // Selects the first movie when nothing is selected.
     void selectDeviceMovie();
     void showProgressIndicator() { showAnimation(); }
@@ -42,5 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QModelIndexList selectedInGridOrder() const;
+
     DevicesModel mModel;
 };

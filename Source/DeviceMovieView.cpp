@@ -148,14 +148,15 @@ void DeviceMovieView::onImportSelectClicked()
 
 void DeviceMovieView::onDeleteSelectClicked()
 {
-    const QStringList paths = mGrid->selectedUriList(false);
-    if (paths.isEmpty())
+    const QList<DeviceMovieFile> movies = mGrid->selectedMovieFiles(false);
+    if (movies.isEmpty())
         return;
-    if (VFileUtils::confirmEmptyTrash(this, paths.size()) != QMessageBox::Yes)
+    if (VFileUtils::confirmEmptyTrash(this, movies.size()) != QMessageBox::Yes)
         return;
     // Each movie with the data folder beside it: a selection may span
-    // several folders of the card. Movies whose files stay are dropped all
-    // the same; the user has been told. Nothing is dropped of a camera that
-    // is no longer connected.
-    removeDeviceMovies(deleteDeviceMoviesWithMessage(paths, this));
+    // several folders of the card; each only while its file is the one the
+    // scan found. Movies whose files stay are dropped all the same; the user
+    // has been told. Nothing is dropped of a camera that is no longer
+    // connected, nor of another card put in its place.
+    removeDeviceMovies(deleteDeviceMoviesWithMessage(movies, DeletingShownMovies, this));
 }

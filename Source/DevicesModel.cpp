@@ -46,22 +46,41 @@ void DevicesModel::clearDeviceMovies()
     emit layoutChanged();
 }
 
-QStringList DevicesModel::selectedUriList(const QList<QModelIndex>& indexes, bool all) const
+QList<const DeviceMovie*> DevicesModel::selectedMovies(const QList<QModelIndex>& indexes, bool all) const
 {
-    QStringList paths;
+    QList<const DeviceMovie*> movies;
     if (all) {
         for (const DeviceMovie* movie : mMovies) {
             if (movie)
-                paths << movie->path();
+                movies << movie;
         }
-        return paths;
+        return movies;
     }
     for (const QModelIndex& index : indexes) {
-        const DeviceMovie* movie = mMovies.value(index.row(), nullptr);
-        if (movie)
-            paths << movie->path();
+        if (const DeviceMovie* movie = mMovies.value(index.row(), nullptr))
+            movies << movie;
     }
+    return movies;
+}
+
+QStringList DevicesModel::selectedUriList(const QList<QModelIndex>& indexes, bool all) const
+{
+    QStringList paths;
+    for (const DeviceMovie* movie : selectedMovies(indexes, all))
+        paths << movie->path();
     return paths;
+}
+
+QList<DeviceMovieFile> DevicesModel::selectedMovieFiles(const QList<QModelIndex>& indexes, bool all) const
+{
+    QList<DeviceMovieFile> files;
+    for (const DeviceMovie* movie : selectedMovies(indexes, all)) {
+        DeviceMovieFile file = movie->scannedFile();
+        // The path the view shows, also for a movie the scan did not see.
+        file.path = movie->path();
+        files << file;
+    }
+    return files;
 }
 
 int DevicesModel::rowCount(const QModelIndex& parent) const

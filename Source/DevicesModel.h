@@ -1,11 +1,11 @@
 #pragma once
 
+#include "DeviceMovie.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QSet>
 #include <QStringList>
-
-class DeviceMovie;
 
 // The movies of one camera card, one row per movie in the order the scan
 // reported them. Owns the movies appended to it (they become its children);
@@ -31,11 +31,15 @@ public:
     // With all, every movie's path in list order; else the paths of the
     // movies at the indexes' rows, in the indexes' order.
     QStringList selectedUriList(const QList<QModelIndex>& indexes, bool all) const;
+    // The same movies, as the camera scan found their files.
+    QList<DeviceMovieFile> selectedMovieFiles(const QList<QModelIndex>& indexes, bool all) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    QList<const DeviceMovie*> selectedMovies(const QList<QModelIndex>& indexes, bool all) const;
+
     QList<DeviceMovie*> mMovies;
     QSet<const DeviceMovie*> mReady;
 };

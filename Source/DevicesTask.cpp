@@ -96,6 +96,8 @@ void DevicesTask::findMoviesOnCamera(const QString& folder)
         const QString path = entry.absoluteFilePath();
         QLOG_TRACE() << QStringLiteral("DevicesTask::findMoviesOnCamera(): found movie \"%1\"").arg(path);
         auto* movie = new DeviceMovie(path);
+        // What is shown, and so what the view's Delete may remove.
+        movie->setScannedFile(DeviceMovieFile::of(entry));
         movie->setMetadataDir(dataFolder);
         mMovies.append(movie);
         post(Found, movie);

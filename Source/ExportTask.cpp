@@ -93,10 +93,14 @@ QString ExportTask::targetPath(const VMovie* movie) const
     return folder.filePath(QFileInfo(movie->path()).fileName());
 }
 
-void ExportTask::movieFailed(const VMovie* movie, const QString& target, bool begun)
+void ExportTask::movieFailed(const VMovie* movie, const QString& target, bool begun, const QString& reason)
 {
-    QLOG_ERROR() << "ExportTask: exporting" << (movie ? movie->path() : QString()) << "to" << target << "failed";
-    mFailed.store(true);
+    QLOG_ERROR() << "ExportTask: exporting" << (movie ? movie->path() : QString()) << "to" << target
+                 << "failed:" << reason;
+    const QString name = !target.isEmpty() ? QFileInfo(target).fileName()
+                         : movie           ? QFileInfo(movie->path()).fileName()
+                                           : QString();
+    addFailure({name, reason});
     if (target.isEmpty())
         return;
     // A clip file was begun here; a failed copy has written nothing and kept
@@ -107,17 +111,42 @@ void ExportTask::movieFailed(const VMovie* movie, const QString& target, bool be
         QDir().rmdir(QFileInfo(target).absolutePath());
 }
 
-bool ExportTask::copyWhole(const QString& source, const QString& target)
+QString ExportTask::writeFailureReason(const QString& target) const
 {
-    const auto progress = [this](qint64 bytes, qint64 total) { onBytesWritten(bytes, total); };
-    return copyFileWithProgress(source, target, progress) == FileCopyWithProgress::ResultCopied;
+    const QFileInfo folder(QFileInfo(target).absolutePath());
+    const QString shown = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.isDir())
+        return tr("the folder %1 is no longer there; was the drive removed?").arg(shown);
+    if (!folder.isWritable())
+        return tr("the folder %1 cannot be written to").arg(shown);
+    return tr("it could not be written to %1; is the disk full?").arg(shown);
 }
 
-bool ExportTask::startClip(VMovie* movie, const QString& target)
+QString ExportTask::copyFailureReason(int result, const QString& target) const
+{
+    switch (result) {
+    case FileCopyWithProgress::ResultSourceNotReadable:
+    case FileCopyWithProgress::ResultShortRead:
+        return tr("the movie could not be read from the library");
+    case FileCopyWithProgress::ResultAborted:
+        return tr("the copy was stopped");
+    default:
+        return writeFailureReason(target);
+    }
+}
+
+int ExportTask::copyWhole(const QString& source, const QString& target)
+{
+    const auto progress = [this](qint64 bytes, qint64 total) { onBytesWritten(bytes, total); };
+    return copyFileWithProgress(source, target, progress);
+}
+
+bool ExportTask::startClip(VMovie* movie, const QString& target, QString* why)
 {
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QLOG_ERROR() << "ExportTask: cannot write" << target << ":" << file.errorString();
+        *why = writeFailureReason(target);
         return false;
     }
     file.close();
@@ -141,6 +170,7 @@ bool ExportTask::startClip(VMovie* movie, const QString& target)
     mClipExporter = nullptr;
     delete exporter;
     QFile::remove(target);
+    *why = clipId < 0 ? tr("the movie player could not be started") : tr("the movie could not be opened");
     return false;
 }
 
@@ -154,23 +184,30 @@ void ExportTask::run()
         const QString target = movie ? targetPath(movie) : QString();
         emit updateImportProgress();
 
-        if (target.isEmpty()) {
-            movieFailed(movie, target, false);
+        if (!movie) {
+            movieFailed(movie, target, false, tr("it is not a movie"));
+        } else if (target.isEmpty()) {
+            movieFailed(movie, target, false, tr("no private folder could be made for it"));
         } else if (movie->hasOffsetSegment()) {
-            if (startClip(movie, target))
+            QString why;
+            if (startClip(movie, target, &why))
                 return; // saveClipDone goes on from the next movie
-            movieFailed(movie, target, false);
+            movieFailed(movie, target, false, why);
             setProgressValue((mIndex.load() + 1) * kProgressPerMovie);
-        } else if (copyWhole(movie->path(), target)) {
-            if (mExportPath.isEmpty())
-                emit exportShareCompleted(movie, target, mUploadServiceName);
         } else {
-            movieFailed(movie, target, false);
+            const int result = copyWhole(movie->path(), target);
+            if (result == FileCopyWithProgress::ResultCopied) {
+                if (mExportPath.isEmpty())
+                    emit exportShareCompleted(movie, target, mUploadServiceName);
+            } else {
+                movieFailed(movie, target, false, copyFailureReason(result, target));
+            }
         }
         ++mIndex;
     }
 
-    setProgressText(mFailed.load() ? tr("Export failed") : tr("Export completed."));
+    // No "completed" for an export that left a movie out; the row names it.
+    setProgressText(hasFailures() ? tr("Export failed") : tr("Export completed."));
     setTaskStarted(false);
     emit updateImportProgress();
     emit exportCompleted();
@@ -193,10 +230,25 @@ void ExportTask::saveClipDone(int inErrorCode)
         mClipExporter = nullptr;
     }
     auto* movie = qobject_cast<VMovie*>(mMovies.value(mIndex.load()));
-    if (inErrorCode != 1)
-        movieFailed(movie, mClipTargetPath, true);
-    else if (mExportPath.isEmpty())
-        emit exportShareCompleted(movie, mClipTargetPath, mUploadServiceName);
+    // A clip written into a folder whose drive went meanwhile is not there.
+    const bool written = (inErrorCode == 1 || inErrorCode == QuickTime::MovieExporter::kClipWithoutGpsTrack)
+                         && QFileInfo(mClipTargetPath).isFile();
+    if (!written) {
+        QString reason;
+        if (inErrorCode == -1)
+            reason = tr("the export was stopped");
+        else if (!movie || !QFileInfo(movie->path()).isFile())
+            reason = tr("the movie could not be read from the library");
+        else
+            reason = writeFailureReason(mClipTargetPath);
+        movieFailed(movie, mClipTargetPath, true, reason);
+    } else {
+        // A clip without its GPS track plays: it is kept, and what it lacks is said.
+        if (inErrorCode == QuickTime::MovieExporter::kClipWithoutGpsTrack)
+            addFailure({QFileInfo(mClipTargetPath).fileName(), tr("the clip was written without its GPS track")});
+        if (mExportPath.isEmpty())
+            emit exportShareCompleted(movie, mClipTargetPath, mUploadServiceName);
+    }
     ++mIndex;
     setProgressValue(mIndex.load() * kProgressPerMovie);
     emit updateImportProgress();

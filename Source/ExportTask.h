@@ -24,8 +24,10 @@ class MovieExporter;
 // exported for sharing is announced with exportShareCompleted. A clip is
 // written by the engine and reported on the GUI thread; the thread then runs
 // again from the next movie. A movie that fails leaves no target file and no
-// share signal; the task goes on with the next one and ends with a failure
-// text. exportCompleted is emitted once, when all movies are done.
+// share signal; it is recorded as a failure with its cause (a folder gone
+// with its drive, a full disk), the task goes on with the next one and ends
+// with a failure text. exportCompleted is emitted once, when all movies are
+// done.
 class ExportTask : public Task
 {
     Q_OBJECT
@@ -48,7 +50,7 @@ public:
     bool exportMovieSync(VMovie* movie, const QString& path);
 
     // Whether every movie exported so far was written.
-    bool allExported() const { return !mFailed.load(); }
+    bool allExported() const { return !hasFailures(); }
     // The private folder under which exports for sharing are written.
     static QString shareExportFolder();
 
@@ -73,13 +75,19 @@ private:
     // The file to write for a movie; for sharing, in a new private folder.
     // Empty when no folder could be made.
     QString targetPath(const VMovie* movie) const;
-    bool copyWhole(const QString& source, const QString& target);
+    // The copy's result (1 when copied).
+    int copyWhole(const QString& source, const QString& target);
     // Starts the clip of movie into target; false, with the target removed
-    // again, when no report will follow.
-    bool startClip(VMovie* movie, const QString& target);
-    // Records a failed movie and removes what its export left: the clip file
-    // when one was begun, and the private folder of a share export.
-    void movieFailed(const VMovie* movie, const QString& target, bool begun);
+    // again and the reason in why, when no report will follow.
+    bool startClip(VMovie* movie, const QString& target, QString* why);
+    // Records a failed movie with the reason and removes what its export
+    // left: the clip file when one was begun, and the private folder of a
+    // share export.
+    void movieFailed(const VMovie* movie, const QString& target, bool begun, const QString& reason);
+    // Why writing target failed, in the user's words: its folder gone (a
+    // drive removed), not writable, or the disk full.
+    QString writeFailureReason(const QString& target) const;
+    QString copyFailureReason(int result, const QString& target) const;
     void restart();
 
     QList<VObject*> mMovies;
@@ -90,6 +98,5 @@ private:
     qint64 mTotalSize = 0;
     std::atomic<int> mIndex{0};
     QuickTime::MovieExporter* mClipExporter = nullptr;
-    std::atomic<bool> mFailed{false};
     bool mRestartPending = false;
 };

@@ -1,7 +1,6 @@
 #include "ImportCompleteWindow.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,28 +10,28 @@
 
 #include "DeviceMovieDeletion.h"
 
+#include <VUiUtils.h>
+
 namespace
 {
 // The failed files listed at most; a line tells how many more there are.
 const int kMaxListedFailures = 12;
-// A longer line is shortened in its middle.
+// A longer line goes on, whole, on the next.
 const int kMaxFailureLineWidth = 560;
 
-// The failures as the lines of one label.
-QString failureList(const QStringList& failures, const QFontMetrics& metrics)
+// The failures the dialog lists.
+QStringList listedFailures(const QStringList& failures)
 {
-    QStringList lines;
-    for (const QString& failure : failures.mid(0, kMaxListedFailures))
-        lines << metrics.elidedText(failure, Qt::ElideMiddle, kMaxFailureLineWidth);
+    QStringList lines = failures.mid(0, kMaxListedFailures);
     if (failures.size() > kMaxListedFailures)
         lines << ImportCompleteWindow::tr("and %1 more").arg(failures.size() - kMaxListedFailures);
-    return lines.join(QLatin1Char('\n'));
+    return lines;
 }
 } // namespace
 
-ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QStringList& importedPaths, bool allImported,
-                                           const QStringList& failures)
-    : QDialog(parent), mPaths(importedPaths)
+ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QList<DeviceMovieFile>& importedOriginals,
+                                           bool allImported, const QStringList& failures)
+    : QDialog(parent), mOriginals(importedOriginals)
 {
     allImported = allImported && failures.isEmpty();
     setWindowTitle(allImported ? tr("Import Complete", "Import Complete dialog title")
@@ -53,7 +52,12 @@ ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QStringList& i
         QLabel* list = makeDialogLabel(QString(), 10, QFont::Normal, this);
         list->setObjectName(QStringLiteral("failures"));
         list->setTextFormat(Qt::PlainText);
-        list->setText(failureList(failures, list->fontMetrics()));
+        // Each reason shown whole: a line wider than the dialog's goes on,
+        // broken between words, on the next.
+        QStringList lines;
+        for (const QString& failure : listedFailures(failures))
+            lines << VUiUtils::wrappedLines(failure, list->font(), kMaxFailureLineWidth);
+        list->setText(lines.join(QLatin1Char('\n')));
         failed->addWidget(list);
         text->addLayout(failed);
     }
@@ -89,7 +93,7 @@ void ImportCompleteWindow::onDeleteOriginalClicked()
 {
     // Each movie with the data folder beside it: movies of one import may
     // come from several folders of the card.
-    emit deleteOriginals(deleteDeviceMoviesWithMessage(mPaths, this));
+    emit deleteOriginals(deleteDeviceMoviesWithMessage(mOriginals, DeletingImportedOriginals, this));
     close();
 }
 

@@ -71,6 +71,23 @@ private:
     std::future<QString> mAhead;
 };
 
+// Removes a copy that the library does not keep, with every side file made
+// for it, so that the folder sync never adds it later.
+void discardCopy(VMovie* movie, const QString& copy)
+{
+    // A movie that never loaded has made no side file.
+    if (!movie->metadataDir().isEmpty())
+        movie->instantiateMetadata(true);
+    movie->deleteAllObjectFiles();
+    QFile::remove(copy);
+}
+
+// Whether a copy failed on the side of the file it read.
+bool isSourceFailure(int result)
+{
+    return result == FileCopyWithProgress::ResultSourceNotReadable || result == FileCopyWithProgress::ResultShortRead;
+}
+
 // Why a file did not load as a movie, in the user's words.
 QString unreadableMovieReason(const QString& original)
 {
@@ -106,6 +123,12 @@ void ImportTask::setObjectStoreModule(VObjectStoreModule* module)
 VObjectStoreModule* ImportTask::objectStoreModule() const
 {
     return mObjectStore.data();
+}
+
+QList<DeviceMovieFile> ImportTask::importedOriginals() const
+{
+    QMutexLocker locker(&mOriginalsLock);
+    return mImportedOriginals;
 }
 
 void ImportTask::startWithFilePaths(const QStringList& paths)
@@ -171,10 +194,10 @@ void ImportTask::run()
     const QDateTime importTime = QDateTime::currentDateTime();
     QStringList uids;
     QStringList importedPaths;
+    QList<DeviceMovieFile> importedFiles;
     bool importAlreadyExisting = true;
     bool applyToAll = false;
     int declined = 0;
-    bool unsaved = false;
     // The index of the file whose copy failed, which ends the import.
     int stoppedAt = -1;
     bool stop = libraryFolder.isEmpty();
@@ -222,15 +245,20 @@ void ImportTask::run()
 
         QString destination;
         bool copied = false;
+        // The original as it is copied: deleting it later from a card
+        // compares the card's file with this.
+        DeviceMovieFile originalFile;
         if (duplicates.isEmpty() && sameFolder) {
             // Already in the library folder: registered where it lies.
             destination = original;
+            originalFile = DeviceMovieFile::of(originalInfo);
             addBytesDone(originalInfo.size());
             emit updateImportProgress();
         } else {
             // The free name is reserved by an empty file, which a failed copy removes again.
             destination = VFileUtils::freeFilePath(libraryFolder, originalInfo.completeBaseName(),
                                                    originalInfo.suffix());
+            originalFile = DeviceMovieFile::of(original);
             const auto progress = [this](qint64 bytes, qint64 total) { onBytesWritten(bytes, total); };
             const int result = destination.isEmpty() ? FileCopyWithProgress::ResultNotFinished
                                                      : copyFileWithProgress(original, destination, progress);
@@ -238,6 +266,11 @@ void ImportTask::run()
                 if (!destination.isEmpty())
                     QFile::remove(destination);
                 addFailure({fileName, copyFailureReason(result, original)});
+                emit updateImportProgress();
+                // One unreadable file on disk says nothing of the others; a
+                // camera that went, or a full library disk, ends the import.
+                if (isSourceFailure(result) && !isMassStorageDevice())
+                    continue;
                 stop = true;
                 stoppedAt = index;
                 continue;
@@ -253,10 +286,8 @@ void ImportTask::run()
         const qint64 length = readableMovieLength(destination);
         if (length < 0 || !movie->load(destination)) {
             QLOG_ERROR() << "ImportTask: cannot load" << destination << "as a movie";
-            if (copied) {
-                movie->deleteAllObjectFiles();
-                QFile::remove(destination);
-            }
+            if (copied)
+                discardCopy(movie, destination);
             delete movie;
             // Left out; the movies after it are still imported.
             addFailure({fileName, unreadableMovieReason(original)});
@@ -282,14 +313,18 @@ void ImportTask::run()
         mCreatedMovies.append(movie);
 
         const bool saved = !isInterruptionRequested() && emit addObject(movie, true);
-        uids << movie->uid();
         if (saved) {
+            uids << movie->uid();
             importedPaths << original;
+            importedFiles << originalFile;
         } else {
-            // Its original is not offered for deletion.
+            // Not in the library: no copy of it stays in the library folder,
+            // and its original is not offered for deletion.
             QLOG_ERROR() << "ImportTask: the library did not save the movie imported from" << original;
+            if (copied)
+                discardCopy(movie, destination);
             addFailure({fileName, tr("the library could not save it")});
-            unsaved = true;
+            emit updateImportProgress();
         }
     }
 
@@ -299,10 +334,14 @@ void ImportTask::run()
                                    ? tr("The file after it was not imported: the import stopped there.")
                                    : tr("The %1 files after it were not imported: the import stopped there.")
                                          .arg(untried)});
+    {
+        QMutexLocker locker(&mOriginalsLock);
+        mImportedOriginals = importedFiles;
+    }
     const bool failed = hasFailures();
     if (!uids.isEmpty())
         finish(failed ? tr("Import incomplete: not all movies were imported.") : tr("Import completed."), uids,
-               importedPaths, uids.size() == mFilePaths.size() && !unsaved);
+               importedPaths, uids.size() == mFilePaths.size());
     else
         finish(failed ? tr("Import failed") : tr("Import canceled"), QStringList(), importedPaths, false);
 }

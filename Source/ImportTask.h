@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DeviceMovie.h"
 #include "Task.h"
 
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QStringList>
 
@@ -25,10 +27,12 @@ class VObjectStoreModule;
 // thread waits for in a local event loop. importCompleted is emitted exactly
 // once per run.
 //
-// A file that does not load as a movie is left out and the import goes on
-// with the next; a failed copy ends the import (a camera that went, a full
-// disk). Each file left out is recorded as a failure with its reason, and
-// the end names them: in the progress text and in importCompleted.
+// A file that does not load as a movie, that the library could not save (its
+// copy and side files are removed again), or, in an import from disk, that
+// could not be read, is left out and the import goes on with the next; any
+// other failed copy ends the import (a camera that went, a full disk). Each
+// file left out is recorded as a failure with its reason, and the end names
+// them: in the progress text and in importCompleted.
 class ImportTask : public Task
 {
     Q_OBJECT
@@ -50,6 +54,10 @@ public:
     VObjectStoreModule* objectStoreModule() const;
 
     QStringList filePaths() const { return mFilePaths; }
+    // The originals imported, as they were when their copies were made, in
+    // the order of importCompleted's paths; complete once it is emitted.
+    // Deleting them later compares the card's files with these.
+    QList<DeviceMovieFile> importedOriginals() const;
     qint64 bytesDone() const { return mBytesDone.load(); }
 
 signals:
@@ -78,6 +86,8 @@ private:
     std::atomic<qint64> mLastTotal{0};
     std::atomic<qint64> mBytesDone{0};
     QList<VMovie*> mCreatedMovies;
+    mutable QMutex mOriginalsLock;
+    QList<DeviceMovieFile> mImportedOriginals;
     QPointer<VObjectStoreModule> mObjectStore;
     QMetaObject::Connection mStoreConnection;
 };

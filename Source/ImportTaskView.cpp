@@ -13,6 +13,8 @@ ImportTaskView::ImportTaskView(QWidget* parent) : QWidget(parent)
     myImportViewListView->installEventFilter(this);
     cleanUpButton->setEnabled(false);
     myImportViewListView->setItemDelegate(new ImportTaskViewDelegate(this));
+    // A row's failure lines wrap to the list's width: measured again when it changes.
+    myImportViewListView->setResizeMode(QListView::Adjust);
     myImportViewListView->setModel(&mModel);
     connect(myImportViewListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ImportTaskView::taskSelectionChanged);

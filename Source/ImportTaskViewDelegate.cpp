@@ -2,6 +2,9 @@
 
 #include "Task.h"
 
+#include <VUiUtils.h>
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -21,38 +24,56 @@ const int kBarHeight = 15;
 const int kRowHeight = 60;
 const int kRowWidth = 300;
 const int kInnerMargin = 2;
-// The failures a row names at most; with more, the last line counts the rest.
-const int kMaxFailureLines = 4;
+// The failures a row names at most; with more, the last one counts the rest.
+const int kMaxListedFailures = 4;
 
-// The lines that name the failures of an ended task; none while it works.
-QList<TaskFailure> failureLines(const Task* task)
+// The failures an ended task's row names; none while it works.
+QList<TaskFailure> listedFailures(const Task* task)
 {
     if (task->isTaskStarted())
         return {};
     QList<TaskFailure> failures = task->failures();
-    if (failures.size() > kMaxFailureLines) {
-        const int more = failures.size() - (kMaxFailureLines - 1);
-        failures = failures.mid(0, kMaxFailureLines - 1);
+    if (failures.size() > kMaxListedFailures) {
+        const int more = failures.size() - (kMaxListedFailures - 1);
+        failures = failures.mid(0, kMaxListedFailures - 1);
         failures.append({QString(), ImportTaskViewDelegate::tr("and %1 more").arg(more)});
     }
     return failures;
 }
 
-// A failure's line in the width: the file name is shortened in its middle
-// so that the reason stays whole as long as it can.
-QString fittedLine(const TaskFailure& failure, const QFontMetrics& metrics, int width)
+// The row of the usual height inside the item rectangle, and the text
+// column in it: right of the icon, to the inner rectangle's right.
+QRect bandRow(const QRect& whole)
 {
-    const QString whole = failure.text();
-    if (metrics.horizontalAdvance(whole) <= width || failure.fileName.isEmpty())
-        return metrics.elidedText(whole, Qt::ElideRight, width);
-    const int rest = metrics.horizontalAdvance(whole) - metrics.horizontalAdvance(failure.fileName);
-    const int nameWidth = width - rest;
-    if (nameWidth < metrics.horizontalAdvance(QStringLiteral("ab...yz")))
-        return metrics.elidedText(whole, Qt::ElideMiddle, width);
-    const TaskFailure shortened{metrics.elidedText(failure.fileName, Qt::ElideMiddle, nameWidth), failure.reason};
-    return metrics.elidedText(shortened.text(), Qt::ElideRight, width);
+    return QRect(whole.topLeft(), QSize(whole.width(), qMin(whole.height(), kRowHeight)));
+}
+
+QRect textColumn(const QRect& row, const QIcon& icon)
+{
+    const QRect inner = row.adjusted(kInnerMargin, kInnerMargin, -kInnerMargin, -kInnerMargin);
+    int left = inner.left();
+    if (!icon.isNull())
+        left = row.left() + icon.actualSize(inner.size()).width() + kIconSpacing;
+    return QRect(QPoint(left, inner.top()), QPoint(inner.right(), inner.bottom()));
+}
+
+// The width a row gets: the list's, as the list lays its rows out across
+// itself, and never less than the usual row.
+int rowWidth(const QStyleOptionViewItem& option)
+{
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        return qMax(kRowWidth, view->viewport()->width());
+    return option.rect.width() > 0 ? option.rect.width() : kRowWidth;
 }
 } // namespace
+
+QStringList ImportTaskViewDelegate::failureTextLines(const Task* task, const QFont& font, int width)
+{
+    QStringList lines;
+    for (const TaskFailure& failure : listedFailures(task))
+        lines << VUiUtils::wrappedLines(failure.text(), font, width);
+    return lines;
+}
 
 ImportTaskViewDelegate::ImportTaskViewDelegate(QObject* parent) : QAbstractItemDelegate(parent)
 {
@@ -61,13 +82,16 @@ ImportTaskViewDelegate::ImportTaskViewDelegate(QObject* parent) : QAbstractItemD
 QSize ImportTaskViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Task* task = static_cast<const Task*>(index.data(Qt::DisplayRole).value<void*>());
-    const int lines = task ? failureLines(task).size() : 0;
+    if (!task)
+        return QSize(kRowWidth, kRowHeight);
+    const QRect row(0, 0, rowWidth(option), kRowHeight);
+    const int lines = failureTextLines(task, option.font, textColumn(row, task->icon()).width()).size();
     if (lines == 0)
         return QSize(kRowWidth, kRowHeight);
-    // The progress text starts half-way down the row; each failure takes a
-    // line below it.
+    // The progress text starts half-way down the row; each failure line
+    // goes below it.
     const int textTop = kInnerMargin + kRowHeight / 2;
-    const int height = textTop + (lines + 1) * option.fontMetrics.lineSpacing() + kInnerMargin;
+    const int height = textTop + (lines + 1) * QFontMetrics(option.font).lineSpacing() + kInnerMargin;
     return QSize(kRowWidth, qMax(kRowHeight, height));
 }
 
@@ -84,15 +108,14 @@ void ImportTaskViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     painter->fillRect(whole, kRowColor);
 
     // The bands of a row of the usual height; failure lines go below them.
-    const QRect row(whole.topLeft(), QSize(whole.width(), qMin(whole.height(), kRowHeight)));
+    const QRect row = bandRow(whole);
     const QRect inner = row.adjusted(kInnerMargin, kInnerMargin, -kInnerMargin, -kInnerMargin);
-    int textLeft = inner.left();
     const QIcon icon = task->icon();
-    if (!icon.isNull()) {
+    if (!icon.isNull())
         icon.paint(painter, inner, Qt::AlignLeft | Qt::AlignVCenter, QIcon::Normal, QIcon::Off);
-        textLeft = row.left() + icon.actualSize(inner.size()).width() + kIconSpacing;
-    }
-    const int textRight = inner.right();
+    const QRect column = textColumn(row, icon);
+    const int textLeft = column.left();
+    const int textRight = column.right();
     const bool started = task->isTaskStarted();
 
     painter->setPen(kTitleColor);
@@ -115,7 +138,7 @@ void ImportTaskViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
     }
 
-    const QList<TaskFailure> failures = failureLines(task);
+    const QStringList failures = failureTextLines(task, painter->font(), column.width());
     painter->setPen(failures.isEmpty() ? QColor(Qt::gray) : kFailureColor);
     const int textTop = inner.top() + (started ? row.height() / 3 * 2 : row.height() / 2);
     const QRect textRect(QPoint(textLeft, textTop), QPoint(textRight, row.bottom()));
@@ -123,11 +146,12 @@ void ImportTaskViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const QString text = metrics.elidedText(task->progressText(), Qt::ElideMiddle, textRect.width());
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text);
 
+    // Each failure whole, on as many lines as it takes.
     int lineTop = textTop;
-    for (const TaskFailure& failure : failures) {
+    for (const QString& line : failures) {
         lineTop += metrics.lineSpacing();
         const QRect lineRect(textLeft, lineTop, textRect.width(), metrics.height());
-        painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignTop, fittedLine(failure, metrics, lineRect.width()));
+        painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignTop, line);
     }
     painter->restore();
 }

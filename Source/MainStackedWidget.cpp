@@ -252,9 +252,12 @@ void MainStackedWidget::removeDeviceMovieView(const QString&, const QString& vie
     if (!device && !settingsCurrent)
         return;
     if (VMainView* movies = view(MainViewMovies, QString(), false)) {
+        setLeftPaneVisible(true);
         movies->opened();
         mHistory.setCurrentView(movies);
         setCurrentWidget(movies);
+        // The source list shows which view this is.
+        announceOpened(MainViewMovies);
     }
     if (!device)
         return;

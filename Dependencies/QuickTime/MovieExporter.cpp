@@ -79,8 +79,8 @@ void MovieExporter::clipProgress(int progress)
 
 void MovieExporter::clipDone(int errorCode)
 {
-    if (errorCode == 1)
-        copyClippedMP4GPSTrack();
+    if (errorCode == 1 && !copyClippedMP4GPSTrack())
+        errorCode = kClipWithoutGpsTrack;
     // The receiver may delete the exporter; nothing here touches it after.
     emit saveClipDone(errorCode);
 }

@@ -25,6 +25,10 @@ class MovieExporter : public QObject
     Q_OBJECT
 
 public:
+    // saveClipDone's code for a clip written whole whose GPS track could not
+    // be copied into it.
+    static constexpr int kClipWithoutGpsTrack = 2;
+
     MovieExporter();
     ~MovieExporter() override;
 
@@ -39,7 +43,8 @@ public:
     bool copyClippedMP4GPSTrack();
 
     // The callbacks' work: progress emits, done copies the GPS track on 1 and
-    // then emits. Nothing touches the exporter after saveClipDone.
+    // then emits (kClipWithoutGpsTrack when the copy failed). Nothing touches
+    // the exporter after saveClipDone.
     void clipProgress(int progress);
     void clipDone(int errorCode);
 
@@ -53,7 +58,9 @@ public:
 signals:
     // Whole percent of the write, 0 to 100.
     void saveClipProgress(int progress);
-    // 1 the clip file was written, -1 the save was cancelled, -128 it failed.
+    // 1 the clip file was written, kClipWithoutGpsTrack it was written but
+    // the GPS track of its source is not in it, -1 the save was cancelled,
+    // -128 it failed.
     void saveClipDone(int errorCode);
 
 private:

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSettings>
+#include <QTextLayout>
 #include <QWidget>
 
 static void initCoreUiResourcesOutsideNamespace()
@@ -178,4 +179,20 @@ void VUiUtils::drawPlaceholderThumbnail(QPainter* painter, const QRect& cell, co
     const int left = cell.left() + (cell.width() - thumbnailSize.width()) / 2;
     const int top = cell.top() + (cell.height() - thumbnailSize.height()) / 2;
     painter->drawPixmap(QRect(QPoint(left, top), thumbnailSize), blank);
+}
+
+QStringList VUiUtils::wrappedLines(const QString& text, const QFont& font, int width)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(qMax(1, width));
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }

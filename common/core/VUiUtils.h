@@ -4,7 +4,9 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
+class QFont;
 class QLayout;
 class QPainter;
 class QWidget;
@@ -46,6 +48,11 @@ public:
                                int yOffset);
     // The blank thumbnail, scaled to thumbnailSize and centred in cell.
     static void drawPlaceholderThumbnail(QPainter* painter, const QRect& cell, const QSize& thumbnailSize);
+
+    // The text as the lines it takes in that width with the font, broken
+    // between words (inside a word only when it alone is wider): shown whole
+    // where eliding would cut it.
+    static QStringList wrappedLines(const QString& text, const QFont& font, int width);
 
 private:
     VUiUtils() = delete;

@@ -236,10 +236,16 @@ bool VObjectStoreModule::addObject(VObject* object, bool clone)
     VObject* taken = clone ? object->clone(nullptr) : object;
     const bool saved = store->saveObject(taken);
     if (!saved) {
-        QLOG_ERROR() << QStringLiteral("VObjectStoreModule::addObject(): saving \"%1\" failed.").arg(taken->path());
+        // Not listed: it would show in the library until the next start,
+        // though the caller learns that it is not in it.
+        QLOG_ERROR() << QStringLiteral("VObjectStoreModule::addObject(): saving \"%1\" failed; not listed.")
+                            .arg(taken->path());
+        if (clone)
+            delete taken;
+        return false;
     }
     listAddedObject(taken, clone);
-    return saved;
+    return true;
 }
 
 void VObjectStoreModule::listAddedObject(VObject* taken, bool clone)
@@ -284,9 +290,10 @@ bool VObjectStoreModule::addObjectFromWorker(VObject* object, bool clone)
     // What the store's save does for objects that persist themselves, on
     // this thread, which owns the object. The clone made afterwards carries
     // what the save set (file size, item paths), as a clone saved would.
-    const bool saved = object->save();
-    if (!saved) {
-        QLOG_ERROR() << QStringLiteral("VObjectStoreModule::addObject(): saving \"%1\" failed.").arg(object->path());
+    if (!object->save()) {
+        QLOG_ERROR() << QStringLiteral("VObjectStoreModule::addObject(): saving \"%1\" failed; not listed.")
+                            .arg(object->path());
+        return false;
     }
     // A movie's thumbnail is made here too, so that the clone holds it.
     if (object->type() == kObjectType_Movie)
@@ -298,7 +305,7 @@ bool VObjectStoreModule::addObjectFromWorker(VObject* object, bool clone)
         if (!storeForObject(object, true))
             return;
         listAddedObject(object->clone(nullptr), true);
-        result = saved;
+        result = true;
     });
     return result;
 }

@@ -80,7 +80,10 @@ signals:
 
 public slots:
     // Saves the object (a clone of it with clone set) in its store and
-    // appends it to its list; returns the result of the save.
+    // appends it to its list; returns the result of the save. An object
+    // whose save failed is not listed: a clone of it is deleted, the object
+    // itself stays the caller's. The files the failed save wrote stay for
+    // the caller, who knows which of them it made.
     bool addObject(VObject* object, bool clone);
 
 public:
@@ -91,8 +94,8 @@ public:
     // flushes stay off the module's thread; the store is looked up and the
     // clone listed on the module's thread, blocking the caller. Other stores
     // and uncloned objects take addObject on the module's thread. Returns
-    // the result of the save, as addObject does. Called on the module's
-    // thread it is addObject.
+    // the result of the save, and lists only what was saved, as addObject
+    // does. Called on the module's thread it is addObject.
     bool addObjectFromWorker(VObject* object, bool clone);
 
 protected slots:

@@ -5,8 +5,10 @@
 // the window title with a signed-in user.
 
 #include "AppTestMain.h"
+#include "CardFixtures.h"
 
 #include <ApplicationWindow.h>
+#include <ExportTask.h>
 #include <Camera.h>
 #include <CameraList.h>
 #include <DeviceMovieListView.h>
@@ -77,6 +79,19 @@ class TestCameraWorkflow : public QObject
     std::function<void(ImportCompleteWindow*)> mBeforeDelete;
 
     QString path(const QString& relative) const { return mDir.filePath(relative); }
+
+    // Imports the files as from a camera, through the queue, to the end the
+    // queue records; the boxes asked meanwhile are in mAsked.
+    void importFromCameraToEnd(const QStringList& paths)
+    {
+        ImportTaskView* queue = mWindow->importTaskView();
+        const int finished = queue->model()->finishedTaskCount();
+        mAsked.clear();
+        mWindow->importMovies(paths, true);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        mBeforeDelete = nullptr;
+    }
 
 private slots:
     void initTestCase()
@@ -210,13 +225,10 @@ private slots:
         VMovieList* movies = LibraryLists::movies();
         const int before = movies->objects().size();
         ImportTaskView* queue = mWindow->importTaskView();
-        const int finished = queue->model()->finishedTaskCount();
         const int windows = mCompleteWindows;
-        mAsked.clear();
-        mWindow->importMovies(paths, true);
-        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
-        QTRY_VERIFY(!mWindow->isImporting());
-        mBeforeDelete = nullptr;
+        importFromCameraToEnd(paths);
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(movies->objects().size(), before + 3);
         QCOMPARE(mCompleteWindows, windows + 1);
@@ -233,6 +245,91 @@ private slots:
         for (const QString& file : paths)
             QVERIFY(QFile::exists(path("card2-pulled/DCIM/100MEDIA/") + QFileInfo(file).fileName()));
         queue->close();
+    }
+
+    // The card is swapped for another of the same camera model while
+    // "Import Complete" is open: the same path, the same file names, other
+    // recordings. "Delete Originals" deletes, makes and touches nothing on
+    // it and tells the user; the first card keeps its movies too.
+    void anotherCardAtTheSamePathKeepsItsMovies()
+    {
+        const QString card = path("card3");
+        const QString folder = card + "/DCIM/100MEDIA";
+        QVERIFY(QDir().mkpath(folder));
+        QStringList paths;
+        for (int i = 1; i <= 2; ++i) {
+            paths << folder + QStringLiteral("/FILE000%1.MOV").arg(i);
+            // Lengths no other movie of these tests has: no duplicates.
+            QVERIFY(MediaFixtures::makeVideo(paths.last(), 60 + i));
+        }
+        QStringList cardB;
+        QStringList cardA;
+        mBeforeDelete = [&](ImportCompleteWindow*) {
+            QVERIFY(QDir().rename(card, path("card3-A")));
+            QVERIFY(QDir().mkpath(folder));
+            for (int i = 0; i < paths.size(); ++i)
+                QVERIFY(MediaFixtures::makeVideo(paths.at(i), 70 + i));
+            QVERIFY(writeFile(folder + "/FILE0001.THM", "thm of card B"));
+            cardB = CardFixtures::snapshot(card);
+            cardA = CardFixtures::snapshot(path("card3-A"));
+        };
+        VMovieList* movies = LibraryLists::movies();
+        const int before = movies->objects().size();
+        const int windows = mCompleteWindows;
+        importFromCameraToEnd(paths);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(movies->objects().size(), before + 2);
+        QCOMPARE(mCompleteWindows, windows + 1);
+        QVERIFY(!cardB.isEmpty());
+        QCOMPARE(CardFixtures::snapshot(card), cardB);
+        QCOMPARE(CardFixtures::snapshot(path("card3-A")), cardA);
+        QCOMPARE(mAsked, QStringList{"The movies on the camera are not the ones that were imported, so they were not "
+                                     "deleted. Was another memory card put in the camera?"});
+    }
+
+    // An export to a drive that was removed: the queue's row says so and
+    // why, and the window stays; a clip exported there tells the user.
+    void failedExportsAreReported()
+    {
+        VMovieList* movies = LibraryLists::movies();
+        auto* movie = qobject_cast<VMovie*>(movies->objects().first());
+        QVERIFY(movie);
+        const QString stick = path("stick");
+        QVERIFY(QDir().mkpath(stick));
+        QVERIFY(QDir(stick).removeRecursively());
+        const QString reason = QStringLiteral("the folder %1 is no longer there; was the drive removed?")
+                                   .arg(QDir::toNativeSeparators(stick));
+
+        ImportTaskView* queue = mWindow->importTaskView();
+        queue->close();
+        const int finished = queue->model()->finishedTaskCount();
+        mWindow->exportMovies({movie}, stick + "/export.mov", QString());
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        Task* task = queue->model()->tasks().last();
+        QVERIFY(qobject_cast<ExportTask*>(task));
+        QCOMPARE(task->progressText(), QStringLiteral("Export failed"));
+        QCOMPARE(task->failureTexts(), QStringList{"export.mov: " + reason});
+        QVERIFY(queue->isVisible());
+        queue->close();
+
+        // The clip, to a file in the removed folder.
+        movie->setStartTimeOffset(1.0f);
+        movie->setStopTimeOffset(2.0f);
+        mWindow->menuWidget()->setCurrentItem(QStringLiteral("Movies"));
+        mWindow->onSelectAll();
+        VModalResponder::setFileResponder(
+            [&](const VModalResponder::FileRequest&) { return QStringList{stick + "/clip.mov"}; });
+        mAsked.clear();
+        mWindow->onExportVivazov();
+        VModalResponder::clearFileResponder();
+        QCOMPARE(mAsked.size(), 1);
+        QVERIFY2(mAsked.first().startsWith(QStringLiteral("The clip could not be exported:\n")),
+                 qPrintable(mAsked.first()));
+        QVERIFY2(mAsked.first().contains(reason), qPrintable(mAsked.first()));
+        QVERIFY(!QFileInfo::exists(stick));
     }
 
     void quitDuringAnImportKeepsTheWindow()

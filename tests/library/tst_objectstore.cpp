@@ -295,7 +295,11 @@ private slots:
 
         QCOMPARE(result, !sideCarBlocked);
         QCOMPARE(QFileInfo(sideCar).isFile(), !sideCarBlocked);
-        // Listed all the same, as addObject does.
+        // Listed only when saved, as addObject does.
+        if (sideCarBlocked) {
+            QCOMPARE(mModule->movies()->count(), 0);
+            return;
+        }
         QCOMPARE(mModule->movies()->count(), 1);
         VObject* listed = mModule->movies()->at(0);
         QVERIFY(listed != movie.get());
@@ -319,9 +323,11 @@ private slots:
         const QString sideCar = movie->metadataPath(kMetadataType_Xmp, QString());
         QVERIFY(!sideCar.isEmpty());
         QVERIFY(QDir().mkpath(sideCar));
+        QSignalSpy spy(mModule->movies(), &VObjectList::updated);
         QVERIFY(!mModule->addObject(movie, true));
-        // The movie is listed all the same.
-        QCOMPARE(mModule->movies()->count(), 1);
+        // A movie the library could not save is not listed.
+        QCOMPARE(mModule->movies()->count(), 0);
+        QVERIFY(spy.isEmpty());
         VMovie* stray = importedMovie(QString(), QStringLiteral("x.mov"));
         stray->setStoragePath(QString());
         stray->setFileName(QString());

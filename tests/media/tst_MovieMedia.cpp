@@ -9,6 +9,7 @@
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
@@ -166,6 +167,51 @@ private slots:
         MovieMediaQuickTime media;
         QVERIFY(!media.open(junk, false));
         QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(junk)));
+    }
+
+    // A movie whose index lies at its start (ffmpeg's +faststart), cut
+    // short: the index reads, but its samples run past the end of the file.
+    // It is refused as damaged, for reading and for writing, and not listed
+    // through libavformat instead; the whole file opens.
+    void cutMovieWithItsIndexAtTheStartIsDamaged_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("cut");  // bytes taken off: 0 none, -1 half the file
+        QTest::newRow("mp4, whole") << "mp4" << 0;
+        QTest::newRow("mp4, half") << "mp4" << -1;
+        QTest::newRow("mp4, last byte") << "mp4" << 1;
+        QTest::newRow("mov, whole") << "mov" << 0;
+        QTest::newRow("mov, half") << "mov" << -1;
+    }
+
+    void cutMovieWithItsIndexAtTheStartIsDamaged()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, cut);
+        const QString movie = path(QStringLiteral("faststart-%1-%2.%3").arg(suffix).arg(cut).arg(suffix));
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:d=3", "-f", "lavfi", "-i",
+                        "sine=frequency=440:duration=3", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
+                        "-movflags", "+faststart", movie}));
+        const qint64 size = QFileInfo(movie).size();
+        if (cut != 0)
+            QVERIFY(QFile::resize(movie, cut < 0 ? size / 2 : size - cut));
+        const QByteArray before = fileBytes(movie);
+
+        LogCapture log;
+        for (bool writable : {false, true}) {
+            std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(movie));
+            QCOMPARE(media->open(movie, writable), cut == 0);
+            if (cut == 0) {
+                QVERIFY(media->length() > 2500);
+                QVERIFY(media->close());
+            } else {
+                QVERIFY(!media->isOpen());
+                QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(movie)));
+            }
+        }
+        QCOMPARE(log.contains(QStringLiteral("the movie is damaged or incomplete")), cut != 0);
+        QCOMPARE(log.contains(QStringLiteral("lie outside the file")), cut != 0);
+        QCOMPARE(fileBytes(movie), before);
     }
 
     void closedObject()

@@ -253,8 +253,8 @@ private slots:
             sideCars.insert(folder, makeCardMovie(card.filePath(folder + "/FILE0001.MOV")));
         }
         DeviceMovieView view;
-        view.addDeviceMovie(new DeviceMovie(card.filePath("DCIM/100MEDIA/FILE0001.MOV")));
-        view.addDeviceMovie(new DeviceMovie(card.filePath("DCIM/101MEDIA/FILE0001.MOV")));
+        view.addDeviceMovie(scannedMovie(card.filePath("DCIM/100MEDIA/FILE0001.MOV")));
+        view.addDeviceMovie(scannedMovie(card.filePath("DCIM/101MEDIA/FILE0001.MOV")));
         view.hideProgressIndicator();
         view.grid()->selectionModel()->select(view.grid()->model()->index(1, 0),
                                               QItemSelectionModel::ClearAndSelect);
@@ -284,6 +284,43 @@ private slots:
         QVERIFY(QFile::exists(card.filePath("DCIM/100MEDIA/FILE0001.MOV")));
     }
 
+    // The card was swapped for another of the same camera model after the
+    // scan: the same path and names, other recordings. Delete removes, makes
+    // and touches nothing on it, tells the user, and the view keeps the
+    // movies it shows.
+    void trashOnAnotherCardKeepsEveryByte()
+    {
+        QTemporaryDir base;
+        const QString card = base.filePath("CAM");
+        const QStringList paths{card + "/DCIM/100MEDIA/FILE0001.MOV", card + "/DCIM/100MEDIA/FILE0002.MOV"};
+        QVERIFY(QDir().mkpath(card + "/DCIM/100MEDIA"));
+        DeviceMovieView view;
+        for (const QString& path : paths) {
+            makeCardMovie(path);
+            view.addDeviceMovie(scannedMovie(path));
+        }
+        view.hideProgressIndicator();
+        QVERIFY(QDir().rename(card, base.filePath("card-A")));
+        QVERIFY(QDir().mkpath(card + "/DCIM/100MEDIA"));
+        for (const QString& path : paths)
+            makeCardMovie(path, "another recording");
+        const QStringList before = snapshot(card);
+
+        view.selectAll(true);
+        {
+            Boxes boxes(QMessageBox::Yes);
+            buttons(view).trash->click();
+            QCOMPARE(boxes.asked.size(), 2);
+            QCOMPARE(boxes.asked.at(1),
+                     QString("Other movies on the camera | The movies on the camera are not the ones shown, so they "
+                             "were not deleted. Was another memory card put in the camera?"));
+        }
+        QCOMPARE(snapshot(card), before);
+        QCOMPARE(view.grid()->deviceMoviesCount(), 2);
+        for (const QString& path : paths)
+            QVERIFY(QFile::exists(QString(path).replace("/CAM/", "/card-A/")));
+    }
+
     void trashOnReadOnlyCardTellsOnceAndDropsTheMovies()
     {
         if (!mPrivateMounts)
@@ -297,7 +334,7 @@ private slots:
         DeviceMovieView view;
         for (const QString& path : paths) {
             makeCardMovie(path);
-            view.addDeviceMovie(new DeviceMovie(path));
+            view.addDeviceMovie(scannedMovie(path));
         }
         view.hideProgressIndicator();
         QVERIFY(::mount("tmpfs", card.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);

@@ -165,6 +165,11 @@ private slots:
             QVERIFY(movie->isOnCamera());
             QCOMPARE(movie->thread(), thread());
             QCOMPARE(movie->originalPath(), movie->path());
+            // The file as the scan found it: what the view's Delete checks.
+            const DeviceMovieFile seen = movie->scannedFile();
+            QCOMPARE(seen.path, movie->path());
+            QCOMPARE(seen.size, QFileInfo(movie->path()).size());
+            QVERIFY(seen.isStillThere());
         }
         // The picture made from the movie was stored beside it on the card.
         QDirIterator stored(path("card/DCIM/101MEDIA/Mirrowscape-Data"), QDir::Files, QDirIterator::Subdirectories);

@@ -15,7 +15,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace
 {
@@ -44,6 +46,32 @@ protected:
         if (runs.fetch_add(1) == 0)
             gate.acquire();
     }
+};
+
+// While it lives, no file of this process may grow past the limit: a write
+// beyond it fails as on a full disk (EFBIG, with the signal ignored).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = mOld;
+        limit.rlim_cur = bytes;
+        mSet = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+    bool isSet() const { return mSet; }
+
+private:
+    rlimit mOld{};
+    void (*mOldHandler)(int) = nullptr;
+    bool mSet = false;
 };
 
 // The export folders left below the private share folder.
@@ -106,6 +134,9 @@ private slots:
         whole.close();
         QFile empty(path("empty.mov"));
         QVERIFY(empty.open(QIODevice::WriteOnly));
+        // Pictures that do not compress away: its clips are tens of KB.
+        QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-frames:v", "80",
+                                       "-c:v", "libx264", "-preset", "ultrafast", "-g", "10", path("busy.mp4")}));
     }
 
     void cleanup()
@@ -160,6 +191,7 @@ private slots:
         QCOMPARE(task.progressText(), QStringLiteral("Export failed"));
         QVERIFY(!task.isTaskStarted());
         QVERIFY(!task.allExported());
+        QCOMPARE(task.failureTexts(), QStringList{file + ": the movie could not be read from the library"});
         // The next movie is still exported; the failed one leaves nothing.
         QCOMPARE(shared.count(), 1);
         QCOMPARE(shared.first().at(0).value<VMovie*>(), good);
@@ -205,6 +237,70 @@ private slots:
         } else {
             QCOMPARE(MediaFixtures::fileBytes(target), MediaFixtures::fileBytes(path(file)));
         }
+    }
+
+    // An export to a drive that was removed, before or while it writes, or
+    // to a full disk: the task records the movie with its cause, writes
+    // nothing at the target and ends with "Export failed", for a whole movie
+    // and for a clip.
+    void failedExportNamesItsCause_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("clip");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("movie, drive removed") << "whole.mov" << false << "removed";
+        QTest::newRow("movie, disk full") << "whole.mov" << false << "full";
+        QTest::newRow("clip, drive removed") << "busy.mp4" << true << "removed";
+        QTest::newRow("clip, drive removed while writing") << "busy.mp4" << true << "while writing";
+        QTest::newRow("clip, disk full") << "busy.mp4" << true << "full";
+    }
+
+    void failedExportNamesItsCause()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, clip);
+        QFETCH(QString, how);
+        QTemporaryDir drive;
+        const QString folder = drive.filePath("stick");
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + "/exported." + QFileInfo(file).suffix();
+        if (how == "removed")
+            QVERIFY(QDir(folder).removeRecursively());
+
+        ExportTask task;
+        task.setExportPath(target);
+        task.startWithMovies({clip ? movie(file, 1.0f, 5.0f) : movie(file)});
+        QObject context;
+        bool removed = false;
+        if (how == "while writing") {
+            // At the first report of written bytes, before the end is handled.
+            connect(&task, &ExportTask::updateImportProgress, &context, [&]() {
+                if (!removed && task.progressValue() > 0)
+                    removed = QDir(folder).removeRecursively();
+            }, Qt::DirectConnection);
+        }
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (how == "full") {
+                limit.reset(new FileSizeLimit(8 * 1024));
+                QVERIFY(limit->isSet());
+            }
+            QVERIFY(runToEnd(task));
+        }
+        if (how == "while writing")
+            QVERIFY(removed);
+
+        const QString shown = QDir::toNativeSeparators(folder);
+        const QString reason = how == "full"
+                                   ? QStringLiteral("it could not be written to %1; is the disk full?").arg(shown)
+                                   : QStringLiteral("the folder %1 is no longer there; was the drive removed?")
+                                         .arg(shown);
+        QCOMPARE(task.failureTexts(), QStringList{QFileInfo(target).fileName() + ": " + reason});
+        QCOMPARE(task.progressText(), QStringLiteral("Export failed"));
+        QVERIFY(!task.allExported());
+        QVERIFY(!QFileInfo::exists(target));
+        if (how == "full")
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void clipEndBeforeItsRunReturned()

@@ -126,9 +126,16 @@ private slots:
             << broken + "\nFILE0005.MOV: the file is empty";
         QStringList many;
         for (int i = 0; i < 14; ++i)
-            many << QStringLiteral("F%1.MOV: the file is empty").arg(i);
+            many << QStringLiteral("F%1.MOV: the file could not be read from the camera; was the camera "
+                                   "disconnected?")
+                        .arg(i);
         QTest::newRow("a long list is cut")
             << false << many << "Import Incomplete" << QStringList(many.mid(0, 12)).join('\n') + "\nand 2 more";
+        // Longer than the dialog's lines: it goes on, whole, on the next.
+        const QString longName = QStringLiteral("holiday-on-the-coast-road-with-the-new-camera-FILE0003.MOV: the file "
+                                                "could not be read from the camera; was the camera disconnected?");
+        QTest::newRow("a reason wider than a line") << false << QStringList{longName} << "Import Incomplete"
+                                                    << longName;
     }
 
     void completeTitles()
@@ -144,8 +151,14 @@ private slots:
         QCOMPARE(list != nullptr, !listed.isEmpty());
         if (!list)
             return;
-        QCOMPARE(list->text(), listed);
-        // Every line shown whole in the laid-out dialog.
+        // Every reason whole: nothing is shortened; a line wider than the
+        // dialog's goes on, between words, on the next.
+        QCOMPARE(list->text().replace('\n', ' '), QString(listed).replace('\n', ' '));
+        const QStringList shown = list->text().split('\n');
+        for (const QString& line : shown)
+            QVERIFY2(list->fontMetrics().horizontalAdvance(line) <= 560, qPrintable(line));
+        if (QByteArray(QTest::currentDataTag()) == "a reason wider than a line")
+            QVERIFY(shown.size() > 1);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(list->width() >= list->sizeHint().width());
@@ -166,7 +179,7 @@ private slots:
         const QString movie = card.filePath("DCIM/100MEDIA/FILE0001.MOV");
         QVERIFY(QDir().mkpath(card.filePath("DCIM/100MEDIA")));
         const QStringList sideCars = makeCardMovie(movie);
-        QPointer<ImportCompleteWindow> dialog = new ImportCompleteWindow(nullptr, {movie}, true);
+        QPointer<ImportCompleteWindow> dialog = new ImportCompleteWindow(nullptr, seen({movie}), true);
         QSignalSpy deleted(dialog.data(), &ImportCompleteWindow::deleteOriginals);
         dialog->show();
         button(dialog, "Keep Originals")->click();
@@ -203,7 +216,7 @@ private slots:
             paths << card.filePath(relative);
 
         Boxes boxes;
-        auto* dialog = new ImportCompleteWindow(nullptr, paths, true);
+        auto* dialog = new ImportCompleteWindow(nullptr, seen(paths), true);
         QSignalSpy deleted(dialog, &ImportCompleteWindow::deleteOriginals);
         button(dialog, "Delete Originals")->click();
         QCOMPARE(deleted.size(), 1);
@@ -237,13 +250,14 @@ private slots:
         QVERIFY(QDir().mkpath(card + "/DCIM/100MEDIA"));
         for (const QString& path : paths)
             makeCardMovie(path);
+        const QList<DeviceMovieFile> imported = seen(paths);
         // Pulled out: the card's files go with it.
         QVERIFY(QDir().rename(card, base.filePath("pulled")));
         if (mountPointStays)
             QVERIFY(QDir().mkpath(card));
 
         Boxes boxes;
-        auto* dialog = new ImportCompleteWindow(nullptr, paths, true);
+        auto* dialog = new ImportCompleteWindow(nullptr, imported, true);
         QSignalSpy deleted(dialog, &ImportCompleteWindow::deleteOriginals);
         button(dialog, "Delete Originals")->click();
         QCOMPARE(boxes.asked, QStringList{"Camera not connected | The camera is no longer connected, so its movies "
@@ -266,10 +280,11 @@ private slots:
         const QString movie = card.filePath("DCIM/100MEDIA/FILE0001.MOV");
         QVERIFY(QDir().mkpath(card.filePath("DCIM/100MEDIA")));
         const QStringList sideCars = makeCardMovie(movie);
+        const QList<DeviceMovieFile> imported = seen({movie});
         QVERIFY(QFile::remove(movie));
 
         Boxes boxes;
-        auto* dialog = new ImportCompleteWindow(nullptr, {movie}, true);
+        auto* dialog = new ImportCompleteWindow(nullptr, imported, true);
         QSignalSpy deleted(dialog, &ImportCompleteWindow::deleteOriginals);
         button(dialog, "Delete Originals")->click();
         QVERIFY2(boxes.asked.isEmpty(), qPrintable(boxes.asked.join('\n')));
@@ -277,6 +292,78 @@ private slots:
         QVERIFY(!QFile::exists(card.filePath("DCIM/100MEDIA/FILE0001.THM")));
         for (const QString& file : sideCars)
             QVERIFY(!QFile::exists(file));
+    }
+
+    // Another card of the same camera model put in while the dialog was
+    // open: the same mount path and the same names, but other recordings.
+    // Nothing on it is deleted, made or touched, and the user is told.
+    void deleteOriginalsOfAnotherCardKeepsEveryByte_data()
+    {
+        QTest::addColumn<QByteArray>("otherBytes");
+        QTest::addColumn<bool>("otherTime");
+        QTest::addColumn<bool>("dataFolder");
+        QTest::addColumn<QStringList>("handled");
+        QTest::newRow("other recordings, with side-cars") << QByteArray("another recording") << false << true
+                                                           << QStringList();
+        QTest::newRow("same size, other time") << QByteArray("MOVIE") << true << true << QStringList();
+        // FILE0002 is not on the other card: it is gone already, and no data
+        // folder is made to look for its side-cars.
+        QTest::newRow("fewer movies, no data folder")
+            << QByteArray("another recording") << false << false << QStringList{"DCIM/100MEDIA/FILE0002.MOV"};
+    }
+
+    void deleteOriginalsOfAnotherCardKeepsEveryByte()
+    {
+        QFETCH(QByteArray, otherBytes);
+        QFETCH(bool, otherTime);
+        QFETCH(bool, dataFolder);
+        QFETCH(QStringList, handled);
+        QTemporaryDir base;
+        const QString card = base.filePath("CAM");
+        const QString folder = card + "/DCIM/100MEDIA";
+        const QStringList paths{folder + "/FILE0001.MOV", folder + "/FILE0002.MOV"};
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& path : paths)
+            makeCardMovie(path);
+        const QList<DeviceMovieFile> imported = seen(paths);
+
+        // Card A out, card B in at the same mount path.
+        QVERIFY(QDir().rename(card, base.filePath("card-A")));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList onB = handled.isEmpty() ? paths : QStringList{paths.first()};
+        for (const QString& path : onB) {
+            if (dataFolder) {
+                makeCardMovie(path, otherBytes);
+            } else {
+                QVERIFY(writeBytes(path, otherBytes));
+                QVERIFY(writeBytes(QString(path).replace(".MOV", ".THM"), "thm of B"));
+            }
+            if (otherTime) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC),
+                                         QFileDevice::FileModificationTime));
+            }
+        }
+        const QStringList before = snapshot(card);
+        const QStringList cardA = snapshot(base.filePath("card-A"));
+
+        Boxes boxes;
+        auto* dialog = new ImportCompleteWindow(nullptr, imported, true);
+        QSignalSpy deleted(dialog, &ImportCompleteWindow::deleteOriginals);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        button(dialog, "Delete Originals")->click();
+        QCOMPARE(boxes.asked, QStringList{"Other movies on the camera | The movies on the camera are not the ones "
+                                          "that were imported, so they were not deleted. Was another memory card "
+                                          "put in the camera?"});
+        QCOMPARE(snapshot(card), before);
+        QCOMPARE(snapshot(base.filePath("card-A")), cardA);
+        QCOMPARE(deleted.size(), 1);
+        QStringList handledPaths;
+        for (const QString& relative : handled)
+            handledPaths << card + "/" + relative;
+        QCOMPARE(deleted.first().first().toStringList(), handledPaths);
     }
 
     void deleteOriginalsOnReadOnlyCardTellsOnce()
@@ -294,7 +381,7 @@ private slots:
         QVERIFY(::mount("tmpfs", card.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);
 
         Boxes boxes;
-        auto* dialog = new ImportCompleteWindow(nullptr, paths, true);
+        auto* dialog = new ImportCompleteWindow(nullptr, seen(paths), true);
         QSignalSpy deleted(dialog, &ImportCompleteWindow::deleteOriginals);
         button(dialog, "Delete Originals")->click();
         QCOMPARE(boxes.asked,

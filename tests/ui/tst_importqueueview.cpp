@@ -316,32 +316,54 @@ private slots:
         }
     }
 
-    // An ended task with failures: its row grows by a line for each failed
-    // file (four at most), drawn whole inside the row and the text column.
+    // An ended task with failures: its row grows by the lines that name the
+    // failed files (four at most), each with its reason whole, wrapped at
+    // its words inside the text column.
     void failureRowNamesTheFiles_data()
     {
         QTest::addColumn<int>("failures");
-        QTest::addColumn<int>("lines");
-        QTest::newRow("one") << 1 << 1;
-        QTest::newRow("two") << 2 << 2;
-        QTest::newRow("six, the rest counted") << 6 << 4;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("listed");
+        const QString damaged = QStringLiteral("the movie is damaged or incomplete");
+        const QString longName = QStringLiteral("a-very-long-file-name-of-a-camera-movie-%1.MOV");
+        QTest::newRow("one") << 1 << longName << damaged << 1;
+        QTest::newRow("two") << 2 << longName << damaged << 2;
+        QTest::newRow("six, the rest counted") << 6 << longName << damaged << 4;
+        QTest::newRow("the camera's reason")
+            << 1 << "FILE000%1.MOV" << "the file could not be read from the camera; was the camera disconnected?" << 1;
     }
 
     void failureRowNamesTheFiles()
     {
         QFETCH(int, failures);
-        QFETCH(int, lines);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QFETCH(int, listed);
         Task task;
         task.setTitle(QStringLiteral("4 movie files"));
         task.setProgressText(QStringLiteral("Import incomplete: not all movies were imported."));
-        for (int i = 0; i < failures; ++i) {
-            // A long name: shortened so that the reason stays whole.
-            task.addFailure({QStringLiteral("a-very-long-file-name-of-a-camera-movie-%1.MOV").arg(i),
-                             QStringLiteral("the movie is damaged or incomplete")});
-        }
+        for (int i = 0; i < failures; ++i)
+            task.addFailure({name.arg(i), reason});
         const QImage row = paintRow(&task);
         QFontMetrics metrics(QApplication::font());
-        QCOMPARE(row.height(), 2 + 30 + (lines + 1) * metrics.lineSpacing() + 2);
+        const int columnWidth = kTextRight - kTextLeft + 1;
+        const QStringList lines = ImportTaskViewDelegate::failureTextLines(&task, QApplication::font(), columnWidth);
+        QVERIFY(lines.size() > listed);
+        QCOMPARE(row.height(), 2 + 30 + (lines.size() + 1) * metrics.lineSpacing() + 2);
+
+        // Every listed failure whole, in order, on lines that fit the column.
+        QString expected;
+        for (const TaskFailure& failure : task.failures().mid(0, listed < failures ? listed - 1 : listed))
+            expected += failure.text();
+        if (listed < failures)
+            expected += QStringLiteral("and %1 more").arg(failures - listed + 1);
+        QCOMPARE(lines.join(QString()).remove(' '), QString(expected).remove(' '));
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= columnWidth, qPrintable(line));
+        // Words that fit are never cut: the lines break between them.
+        if (!name.startsWith("a-very-long"))
+            QCOMPARE(lines.join(' '), QStringList(task.failureTexts().mid(0, listed)).join(' '));
 
         // The progress text and each failure line in warm ink, a line each
         // below the title, and nothing after the last.
@@ -354,7 +376,7 @@ private slots:
             return false;
         };
         const int spacing = metrics.lineSpacing();
-        for (int line = 0; line <= lines; ++line) {
+        for (int line = 0; line <= lines.size(); ++line) {
             bool inked = false;
             for (int y = 32 + line * spacing; y < 32 + (line + 1) * spacing && !inked; ++y)
                 inked = warmRow(y);
@@ -367,8 +389,6 @@ private slots:
         for (int y = 0; y < row.height(); ++y)
             for (int x = kTextRight + 1; x < row.width(); ++x)
                 QCOMPARE(row.pixel(x, y), kRow);
-        const TaskFailure first = task.failures().first();
-        QVERIFY(metrics.horizontalAdvance(first.text()) > kTextRight - kTextLeft);
 
         // While a task works its failures wait for its end.
         task.setTaskStarted(true);
@@ -419,18 +439,33 @@ private slots:
         failed->setProgressText(QStringLiteral("Import incomplete: not all movies were imported."));
         failed->addFailure({QStringLiteral("FILE0002.MOV"), QStringLiteral("the movie is damaged or incomplete")});
         failed->addFailure({QStringLiteral("FILE0005.MOV"), QStringLiteral("the file is empty")});
-        for (Task* task : {done, failed, running, pending})
+        auto* exportFailed = new Task(&owner);
+        exportFailed->setTitle(QStringLiteral("Holiday at the coast"));
+        exportFailed->setProgressText(QStringLiteral("Export failed"));
+        exportFailed->addFailure({QStringLiteral("holiday-at-the-coast.mov"),
+                                  QStringLiteral("the folder /media/user/STICK/Movies/2024 is no longer there; was "
+                                                 "the drive removed?")});
+        for (Task* task : {done, failed, running, pending, exportFailed})
             view.addTasks(task);
         view.appendCurrentTask(done);
         view.appendCurrentTask(failed);
+        view.appendCurrentTask(exportFailed);
         view.updateImportTaskStatus();
 
+        // Tall enough for every row.
+        view.resize(549, 600);
+        // Shown, the list measures its rows again for its width: the failed
+        // export's reason takes the lines it needs there.
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QListView* list = view.myImportViewListView;
+        const QStringList exportLines = ImportTaskViewDelegate::failureTextLines(
+            exportFailed, list->font(), list->viewport()->width() - kTextLeft - 2);
+        QTRY_COMPARE(list->visualRect(list->model()->index(4, 0)).height(),
+                     2 + 30 + (exportLines.size() + 1) * list->fontMetrics().lineSpacing() + 2);
         const QString screenshot = qEnvironmentVariable("MW_UI_SCREENSHOT");
         if (!screenshot.isEmpty()) {
             // Looked at by a person under a real X server.
-            view.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&view));
-            QCoreApplication::processEvents();
             QVERIFY(view.screen()->grabWindow(0).save(screenshot));
         }
         const QImage image = view.grab().toImage();
@@ -446,7 +481,12 @@ private slots:
         for (int top : tops)
             QCOMPARE(image.pixel(listOrigin + QPoint(5, top + 1)), kRow);
         QCOMPARE(image.pixel(listOrigin + QPoint(5, 60 + failedHeight - 2)), kRow);
-        QVERIFY(image.pixel(listOrigin + QPoint(5, 180 + failedHeight + 5)) != kRow);
+        // The failed export's row below them names its cause on the lines it needs.
+        const QRect exportRow = view.myImportViewListView->visualRect(view.myImportViewListView->model()->index(4, 0));
+        QCOMPARE(exportRow.top(), 180 + failedHeight);
+        QVERIFY(exportRow.height() > 60);
+        QCOMPARE(image.pixel(listOrigin + QPoint(5, exportRow.bottom() - 1)), kRow);
+        QVERIFY(image.pixel(listOrigin + QPoint(5, exportRow.bottom() + 5)) != kRow);
     }
 };
 

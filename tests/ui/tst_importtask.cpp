@@ -12,6 +12,7 @@
 #include <VMovieList.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -178,6 +179,16 @@ private slots:
         QVERIFY(QFile::copy(fixture("card/plain.mov"), fixture("card/cut.MOV")));
         QVERIFY(QFile::resize(fixture("card/cut.MOV"), QFileInfo(fixture("card/plain.mov")).size() / 2));
         QVERIFY(writeBytes(fixture("card/empty.MOV"), QByteArray()));
+        // Recordings whose index lies at the start, cut to half their bytes:
+        // the index reads, the samples run past the end.
+        for (const char* name : {"card/fast.MOV", "card/fast.mp4"}) {
+            QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-frames:v", "30",
+                                           "-c:v", "libx264", "-preset", "ultrafast", "-movflags", "+faststart",
+                                           fixture(QLatin1String(name))}));
+            const QString cut = fixture(QLatin1String(name)).replace("fast.", "fastcut.");
+            QVERIFY(QFile::copy(fixture(QLatin1String(name)), cut));
+            QVERIFY(QFile::resize(cut, QFileInfo(cut).size() / 2));
+        }
 
         mManager = new VModuleManager;
         mStore = new ObjectStoreSideCarModule(mManager, nullptr);
@@ -456,25 +467,64 @@ private slots:
             QVERIFY(::umount(library.toLocal8Bit().constData()) == 0);
     }
 
-    void refusedSaveKeepsTheOriginalOut()
+    // A movie the library could not save is not imported: no copy of it and
+    // no side file stays in the library folder (where the folder sync would
+    // add it later), and its original is not offered for deletion.
+    void unsavedMovieLeavesNoCopy_data()
     {
+        QTest::addColumn<bool>("sideCarBlocked");
+        QTest::newRow("the store refuses it") << false;
+        QTest::newRow("its side-car cannot be written") << true;
+    }
+
+    void unsavedMovieLeavesNoCopy()
+    {
+        QFETCH(bool, sideCarBlocked);
         RefusingStore refusing;
         refusing.store = mStore;
-        refusing.refusedFileName = QStringLiteral("plain.mov");
         ImportTask task;
         task.setObjectStoreModule(mStore);
-        disconnect(&task, &ImportTask::addObject, mStore, nullptr);
-        connect(&task, &ImportTask::addObject, &refusing, &RefusingStore::addObject, Qt::BlockingQueuedConnection);
+        const QString dataFolder = mLibrary + "/Mirrowscape-Data";
+        if (sideCarBlocked) {
+            // A folder where the side-car of library/plain.mov goes.
+            VMovie probe;
+            probe.setPath(mLibrary + "/plain.mov", false);
+            probe.setMetadataDir(dataFolder);
+            probe.setName(QStringLiteral("plain"));
+            const QString sideCar = probe.metadataPath(kMetadataType_Xmp, QString());
+            QVERIFY(!sideCar.isEmpty());
+            QVERIFY(QDir().mkpath(sideCar));
+        } else {
+            refusing.refusedFileName = QStringLiteral("plain.mov");
+            disconnect(&task, &ImportTask::addObject, mStore, nullptr);
+            connect(&task, &ImportTask::addObject, &refusing, &RefusingStore::addObject,
+                    Qt::BlockingQueuedConnection);
+        }
         const QStringList paths{fixture("card/clip.MOV"), fixture("card/plain.mov"), fixture("card/gps.mp4")};
+        task.setMassStorageDevice(true);
         task.startWithFilePaths(paths);
         QSignalSpy completed(&task, &ImportTask::importCompleted);
         QVERIFY(runToEnd(task, completed));
 
         const Completion end = completion(completed);
+        QCOMPARE(end.uids.size(), 2);
         QCOMPARE(end.originals, (QStringList{paths.at(0), paths.at(2)}));
+        QCOMPARE(task.importedOriginals().size(), 2);
         QVERIFY(!end.allImported);
         QCOMPARE(task.progressText(), QStringLiteral("Import incomplete: not all movies were imported."));
         QCOMPARE(end.failures, QStringList{"plain.mov: the library could not save it"});
+        QCOMPARE(mStore->movies()->count(), 2);
+        for (VObject* listed : mStore->movies()->objects())
+            QVERIFY(QFileInfo(listed->path()).fileName() != QStringLiteral("plain.mov"));
+        QCOMPARE(movieFiles(mLibrary), (QStringList{"clip.MOV", "gps.mp4"}));
+        QStringList sideFiles;
+        QDirIterator it(dataFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (QFileInfo(file).fileName().startsWith(QStringLiteral("plain")))
+                sideFiles << file;
+        }
+        QVERIFY2(sideFiles.isEmpty(), qPrintable(sideFiles.join('\n')));
     }
 
     // A file that does not load as a movie is left out; the movies before
@@ -484,13 +534,23 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<int>("bad");
         QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("fromCamera");
         QTest::newRow("truncated recording") << QStringList{"card/clip.MOV", "card/cut.MOV", "card/plain.mov",
                                                             "card/gps.mp4"}
-                                             << 1 << "cut.MOV: the movie is damaged or incomplete";
+                                             << 1 << "cut.MOV: the movie is damaged or incomplete" << true;
         QTest::newRow("empty file") << QStringList{"card/clip.MOV", "card/empty.MOV", "card/plain.mov"} << 1
-                                    << "empty.MOV: the file is empty";
+                                    << "empty.MOV: the file is empty" << true;
         QTest::newRow("last of the card") << QStringList{"card/plain.mov", "card/cut.MOV"} << 1
-                                          << "cut.MOV: the movie is damaged or incomplete";
+                                          << "cut.MOV: the movie is damaged or incomplete" << true;
+        QTest::newRow("index at the start, cut (mov)")
+            << QStringList{"card/clip.MOV", "card/fastcut.MOV", "card/plain.mov"} << 1
+            << "fastcut.MOV: the movie is damaged or incomplete" << true;
+        QTest::newRow("index at the start, cut (mp4)")
+            << QStringList{"card/fastcut.mp4", "card/fast.mp4"} << 0 << "fastcut.mp4: the movie is damaged or incomplete"
+            << false;
+        // Add Movies: one file that cannot be read says nothing of the others.
+        QTest::newRow("disk file gone") << QStringList{"card/clip.MOV", "card/absent.mov", "card/plain.mov"} << 1
+                                        << "absent.mov: the file is no longer there" << false;
     }
 
     void unreadableMovieIsSkipped()
@@ -498,6 +558,7 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(int, bad);
         QFETCH(QString, failure);
+        QFETCH(bool, fromCamera);
         QStringList paths;
         for (const QString& name : names)
             paths << fixture(name);
@@ -507,7 +568,7 @@ private slots:
 
         ImportTask task;
         Completion end;
-        QVERIFY(importToEnd(task, paths, true, &end));
+        QVERIFY(importToEnd(task, paths, fromCamera, &end));
         QCOMPARE(end.uids.size(), good.size());
         QCOMPARE(end.originals, good);
         QVERIFY(!end.allImported);

@@ -12,6 +12,7 @@
 #include <ConfigureView.h>
 #include <FakeMassStorageWatcher.h>
 #include <LeftMenuWidget.h>
+#include <MainStackedWidget.h>
 #include <MediaFixtures.h>
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
@@ -201,6 +202,36 @@ private slots:
         QVERIFY(ui.actionConfigure_Camera->isEnabled());
         unmount(beta);
         QVERIFY(!ui.actionConfigure_Camera->isEnabled());
+    }
+
+    // A camera that goes while a view is shown: the grid shows all movies,
+    // and the source list says so, whichever view was shown.
+    void sourceListFollowsTheViewWhenACameraGoes_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("latest import") << "Latest Import";
+        QTest::newRow("the camera's own view") << "camera";
+    }
+
+    void sourceListFollowsTheViewWhenACameraGoes()
+    {
+        QFETCH(QString, shown);
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, serverSettings());
+        const QString alpha = mount(QStringLiteral("CAM0"), QStringLiteral("Alpha"));
+        LeftMenuWidget* menu = scope.window->menuWidget();
+        MainStackedWidget* stack = scope.window->mainStackedWidget();
+        selectCamera(scope, alpha);
+        QCOMPARE(int(stack->currentViewType()), int(MainViewDevices));
+        if (shown != "camera") {
+            menu->setCurrentItem(shown);
+            QCOMPARE(int(stack->currentViewType()), int(MainViewLatestImport));
+        }
+        unmount(alpha);
+        QCOMPARE(int(stack->currentViewType()), int(MainViewMovies));
+        QVERIFY(menu->currentItem());
+        QCOMPARE(menu->currentItem()->data(0, Qt::UserRole).toString(), QStringLiteral("Movies"));
     }
 
     void arrivingCamerasStartTheUpdatersAndAreCounted_data()

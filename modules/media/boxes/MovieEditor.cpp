@@ -897,6 +897,15 @@ bool MovieEditor::commit()
 bool MovieEditor::checkSamplesIntact()
 {
     const MovieModel& m = *mReader.model();
+    for (const TrackModel& t : m.tracks) {
+        if (!t.tablesValid)
+            return fail(QStringLiteral("commit(): track %1 of \"%2\" has unreadable sample tables (%3); not changed")
+                            .arg(t.info.trackId)
+                            .arg(mPath, t.tablesError));
+    }
+    QString outside;
+    if (!mReader.samplesInsideFile(&outside))
+        return fail(QStringLiteral("commit(): \"%1\": %2; not changed").arg(mPath, outside));
     // Every movie box of the file, in file order: sample data running into
     // any of them would be read as a movie once the first one is switched
     // off (and the switch itself changes a type inside the first).
@@ -905,21 +914,9 @@ bool MovieEditor::checkSamplesIntact()
         if (box.type == fourcc("moov"))
             moovs.append(&box);
     for (const TrackModel& t : m.tracks) {
-        if (!t.tablesValid)
-            return fail(QStringLiteral("commit(): track %1 of \"%2\" has unreadable sample tables (%3); not changed")
-                            .arg(t.info.trackId)
-                            .arg(mPath, t.tablesError));
         for (const ChunkEntry& c : t.tables.chunks) {
             if (c.size <= 0)
                 continue;
-            if (c.offset < 0 || c.offset > m.fileSize || c.size > m.fileSize - c.offset)
-                return fail(QStringLiteral("commit(): samples of track %1 of \"%2\" lie outside the file (%3 bytes "
-                                           "at %4, file size %5); not changed")
-                                .arg(t.info.trackId)
-                                .arg(mPath)
-                                .arg(c.size)
-                                .arg(c.offset)
-                                .arg(m.fileSize));
             // Top-level boxes do not overlap: only the last movie box that
             // starts before the chunk's end can reach into it.
             const auto after = std::upper_bound(moovs.cbegin(), moovs.cend(), c.offset + c.size - 1,

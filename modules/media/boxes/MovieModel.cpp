@@ -80,6 +80,25 @@ int MovieModel::trackIndexForId(quint32 trackId) const
     return -1;
 }
 
+const ChunkEntry* MovieModel::chunkOutsideFile(int* trackIndex) const
+{
+    for (int i = 0; i < tracks.size(); ++i) {
+        const TrackModel& t = tracks[i];
+        if (!t.tablesValid)
+            continue;
+        for (const ChunkEntry& c : t.tables.chunks) {
+            if (c.size <= 0)
+                continue;
+            if (c.offset < 0 || c.offset > fileSize || c.size > fileSize - c.offset) {
+                if (trackIndex)
+                    *trackIndex = i;
+                return &c;
+            }
+        }
+    }
+    return nullptr;
+}
+
 bool MovieModel::load(QFile& file, QString* error)
 {
     if (!readTopLevel(file, *this, error))

@@ -74,6 +74,12 @@ public:
 
     const TopLevelBox& moovBox() const { return topLevel.at(moovIndex); }
     int trackIndexForId(quint32 trackId) const;
+    // The first chunk, in track order, whose samples run past the end of the
+    // file (stco/co64 offsets and stsz sizes against the file's size): a
+    // movie cut short after its index. trackIndex, when given, receives its
+    // track. Null when every sample of every track lies inside the file;
+    // tracks whose sample tables are unusable are not looked at.
+    const ChunkEntry* chunkOutsideFile(int* trackIndex = nullptr) const;
 };
 
 // Parses the track box into a model; false with an error text when it is unusable.

@@ -159,6 +159,23 @@ QByteArray MovieReader::readSample(int trackIndex, quint32 sampleIndex)
     return data;
 }
 
+bool MovieReader::samplesInsideFile(QString* outside) const
+{
+    if (!mModel)
+        return true;
+    int track = -1;
+    const ChunkEntry* chunk = mModel->chunkOutsideFile(&track);
+    if (!chunk)
+        return true;
+    if (outside)
+        *outside = QStringLiteral("samples of track %1 lie outside the file (%2 bytes at %3, file size %4)")
+                       .arg(mModel->tracks.at(track).info.trackId)
+                       .arg(chunk->size)
+                       .arg(chunk->offset)
+                       .arg(mModel->fileSize);
+    return false;
+}
+
 QVector<MetadataItem> MovieReader::metadataItems() const
 {
     return mModel ? mModel->metadata : QVector<MetadataItem>();

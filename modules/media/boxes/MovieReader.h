@@ -51,6 +51,10 @@ public:
     // The sample's bytes; a null array on failure.
     QByteArray readSample(int trackIndex, quint32 sampleIndex);
 
+    // False when samples of a track run past the end of the file (a movie
+    // cut short after its index), with the first such place in words.
+    bool samplesInsideFile(QString* outside = nullptr) const;
+
     QVector<MetadataItem> metadataItems() const;
     // The item with this key; false when absent.
     bool metadataItem(const QByteArray& key, MetadataItem* item) const;

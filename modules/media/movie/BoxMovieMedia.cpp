@@ -80,6 +80,12 @@ bool BoxMovieMedia::open(const QString& path, bool writable)
         const quint64 duration = mMovie.movieDuration();
         mLength = unitsToMs(double(duration), double(scale));
         mMediaTime = VMediaTime(0, qint64(duration), qint64(scale));
+    } else if (mMovie.isDamaged()) {
+        // Listed whole by other readers, but it stops where the file was cut.
+        QLOG_ERROR() << MM_TEXT(name + "::open(): the movie is damaged or incomplete:") << path
+                     << MM_TEXT(mMovie.errorString());
+        mLock.release();
+        return false;
     } else {
         AvMovieProbe probe;
         if (!probe.probe(path)) {

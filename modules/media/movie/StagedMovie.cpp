@@ -30,6 +30,7 @@ StagedMovie::~StagedMovie() = default;
 bool StagedMovie::open(const QString& path, bool writable)
 {
     close();
+    mDamaged = false;
     if (writable) {
         auto editor = std::make_unique<MovieEditor>();
         if (MovieEditor::WriterFactory factory = testWriterFactory())
@@ -46,6 +47,13 @@ bool StagedMovie::open(const QString& path, bool writable)
             return false;
         }
         mReader = std::move(r);
+    }
+    QString outside;
+    if (!reader()->samplesInsideFile(&outside)) {
+        mError = QStringLiteral("\"%1\": %2; the movie is damaged or incomplete").arg(path, outside);
+        mDamaged = true;
+        close();
+        return false;
     }
     mError.clear();
     rebuildView();

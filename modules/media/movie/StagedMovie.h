@@ -19,11 +19,17 @@ public:
     StagedMovie(const StagedMovie&) = delete;
     StagedMovie& operator=(const StagedMovie&) = delete;
 
+    // Refuses a movie whose samples run past the end of its file (a movie
+    // cut short after its index): it opens, but cannot be played or edited.
     bool open(const QString& path, bool writable);
     void close();
     bool isOpen() const;
     bool isWritable() const { return mEditor != nullptr; }
     QString errorString() const { return mError; }
+    // Whether the last open was refused because the movie is damaged or
+    // incomplete (its samples run past the end of the file), not because the
+    // box layer cannot read its kind of file.
+    bool isDamaged() const { return mDamaged; }
 
     quint32 movieTimeScale() const;
     quint64 movieDuration() const;
@@ -71,4 +77,5 @@ private:
     std::unique_ptr<MovieBoxes::MovieEditor> mEditor;
     QVector<ViewTrack> mTracks;
     QString mError;
+    bool mDamaged = false;
 };
