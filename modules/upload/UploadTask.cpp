@@ -202,6 +202,8 @@ UploadTask::FailureCause_t UploadTask::causeOfExchange(const pexaru::PexaruApiV2
 {
     if (!api)
         return FailureUnknown;
+    if (api->lastHttpStatus() == 401)
+        return FailureSignInRefused;
     if (api->lastExchangeCompleted())
         return FailureServiceRefused;
     return api->lastExchangeTimedOut() ? FailureTimeout : FailureNoConnection;
@@ -277,6 +279,7 @@ void UploadTask::cloneForRetry(const UploadTask& earlier)
     mUploadFileSize = earlier.uploadFileSize();
     mCurrentChunkIndex = earlier.mCurrentChunkIndex.load();
     mUploadedBytesCount = earlier.mUploadedBytesCount.load();
+    mUnconfirmedChunkBytes = earlier.mUnconfirmedChunkBytes.load();
     mCurrentChunkRetryIndex = -1;
 }
 

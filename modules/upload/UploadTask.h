@@ -26,8 +26,9 @@ namespace hessian
 {
 namespace Wrappers
 {
+class Map;
 class Object;
-}
+} // namespace Wrappers
 } // namespace hessian
 namespace pexaru
 {
@@ -139,8 +140,13 @@ public:
     // none).
     static FailureCause_t causeOfResult(int result);
     // The cause of an upload-service call that returned no reply map: no
-    // answer in time, no connection, or an answer that was no usable map.
+    // answer in time, no connection, a refused sign-in (401), or an answer
+    // that was no usable map.
     static FailureCause_t causeOfExchange(const pexaru::PexaruApiV2* api);
+    // Whether the upload service refused the credentials of its last call:
+    // an error reply with the reason "unauthorized", or no reply and the
+    // status 401. The refused password is never sent again.
+    static bool isSignInRefused(const hessian::Wrappers::Map* reply, const pexaru::PexaruApiV2* api);
     // The cause a message of the video-site client names.
     static FailureCause_t causeOfClientMessage(const QString& message);
 
@@ -230,6 +236,8 @@ private:
         UploadResult_t result;
         qint64 uploadedBytes;
         FailureCause_t cause;
+        // The service refused to take chunks for the story.
+        bool storyRefused;
     };
 
     bool isOwnService() const;
@@ -245,6 +253,8 @@ private:
     ChunkAttempt uploadChunk();
     // Gives up the own-service upload: result 8 unless one is set, finished.
     void giveUp();
+    // Ends the own-service upload after the service refused the credentials.
+    void endSignInRefused();
     // The abort test of the own-service loop (logs and gives up when true).
     bool abortedOwnUpload();
     // Sleeps up to ms, cut short by an abort.
@@ -298,6 +308,10 @@ private:
     std::atomic<int> mCurrentChunkIndex{0};
     std::atomic<int> mCurrentChunkRetryIndex{-1};
     std::atomic<qint64> mUploadedBytesCount{0};
+    // What the storage took of the current chunk in the last attempt without
+    // the service confirming it; -1 when nothing. A retry starts from it, so
+    // a chunk the service reports as stored moves it on.
+    std::atomic<qint64> mUnconfirmedChunkBytes{-1};
     int mLastLoggedPercent = 0;
     std::atomic<bool> mWallPostDone{false};
     std::atomic<bool> mFinishReported{false};
