@@ -227,6 +227,23 @@ bool UploadTask::takeFinishReport()
     return progressStatus() == ProgressFinished && !mFinishReported.exchange(true);
 }
 
+void UploadTask::failBeforeStart(FailureCause_t cause)
+{
+    if (progressStatus() != ProgressNotStarted || isRunning())
+        return;
+    setFailureCause(cause);
+    setUploadResultIfNone(UploadResultFailed);
+    setProgressStatus(ProgressFinished);
+}
+
+void UploadTask::setRetryUnderWay(bool underWay)
+{
+    if (mRetryUnderWay == underWay)
+        return;
+    mRetryUnderWay = underWay;
+    emit retryUnderWayChanged(this);
+}
+
 bool UploadTask::equals(const UploadTask& other) const
 {
     return mMovieFields.path == other.mMovieFields.path;

@@ -87,7 +87,8 @@ public:
         FailureTimeout = 2,        // the service did not answer in time
         FailureSignInRefused = 3,  // the credentials or the sign-in were refused
         FailureFileUnreadable = 4, // the movie file could not be read
-        FailureServiceRefused = 5  // the service answered with a refusal
+        FailureServiceRefused = 5, // the service answered with a refusal
+        FailureNotSignedIn = 6     // the account holds no sign-in for the service
     };
 
     // The wall post's wait beyond the Facebook response time-out.
@@ -154,6 +155,15 @@ public:
     // after: the end of an upload is reported once.
     bool takeFinishReport();
 
+    // Ends a task that never started as failed, with the cause (GUI thread).
+    void failBeforeStart(FailureCause_t cause);
+
+    // Whether a retry of this task is being prepared (its sign-in may wait
+    // for an answer or for the user); a task is retried once at a time.
+    // Set and cleared by the queue on the GUI thread.
+    bool isRetryUnderWay() const { return mRetryUnderWay; }
+    void setRetryUnderWay(bool underWay);
+
     // Both movies have the same path (case-sensitive).
     bool equals(const UploadTask& other) const;
     // The report name of a result; empty for 7 and unknown codes.
@@ -191,6 +201,7 @@ public:
 
 signals:
     void progressUpdate(UploadTask* task, qint64 uploadedBytesCount);
+    void retryUnderWayChanged(UploadTask* task);
 
 public slots:
     void onUploadProgress(qint64 uploadedBytes);
@@ -316,6 +327,7 @@ private:
     std::atomic<bool> mWallPostDone{false};
     std::atomic<bool> mFinishReported{false};
     std::atomic<int> mFailureCause{FailureUnknown};
+    bool mRetryUnderWay = false;
     QPointer<PutObject> mWallPost;
 
     // This task's transfer on the shared client, guarded by the client's
