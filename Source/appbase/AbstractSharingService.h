@@ -26,7 +26,8 @@ public:
     AbstractSharingService() : QObject(nullptr) {}
 
     virtual void authenticate() = 0;
-    // Whether the last sign-in ended with a token of the site.
+    // Whether the last sign-in ended with a token of the site that no
+    // upload has seen refused (401) since.
     virtual bool isAuthenticated() const = 0;
     // The HTTP status of the site's answer to the last sign-in; 0 while
     // none came (no answer yet, a network failure, an abort) and for a

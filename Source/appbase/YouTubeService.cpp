@@ -169,7 +169,15 @@ bool YouTubeService::upload()
         {
             QMutexLocker lock(&mMutex);
             mUploadErrorCode = code;
+            if (code == QNetworkReply::AuthenticationRequiredError) {
+                // The site refused the token: the sign-in has ended, and the
+                // next upload signs in again instead of sending it again.
+                mSignedIn = false;
+                mToken.clear();
+            }
         }
+        if (code == QNetworkReply::AuthenticationRequiredError)
+            QLOG_WARN() << "[YT SERVICE]: the site refused the sign-in of the upload; it has ended.";
         reportNetworkError(code);
     });
 

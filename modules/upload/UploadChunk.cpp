@@ -157,21 +157,26 @@ bool UploadChunk::fillUploadInfo()
         if (!reply) {
             QLOG_ERROR() << "getChunkUploadUrl() returned NULL.";
             setCause(UploadTask::causeOfExchange(mApi));
-            setResult(UploadTask::UploadResultFailed);
+            setResult(UploadTask::isSignInRefused(nullptr, mApi) ? UploadTask::UploadResultAuthenticationError
+                                                                 : UploadTask::UploadResultFailed);
             return false;
         }
         // Secret values (the authorization) show as hidden.
         QLOG_TRACE() << "getChunkUploadUrl() returned:" << qPrintable(hessianMapToString(reply.get()));
         bool failed = false;
         if (mapContainsKey(reply.get(), QStringLiteral(".error"))) {
-            setResult(UploadTask::UploadResultNetworkError);
-            failed = true;
-            const bool unauthorized = extractError(reply.get()).reason == QLatin1String("unauthorized");
-            setCause(unauthorized ? UploadTask::FailureSignInRefused : UploadTask::FailureServiceRefused);
-            if (unauthorized) {
+            if (UploadTask::isSignInRefused(reply.get(), mApi)) {
+                // No further attempt goes out with the refused password.
                 QLOG_TRACE() << "UploadChunk::fillUploadInfo() failed due to authorization failure.";
+                setCause(UploadTask::FailureSignInRefused);
+                setResult(UploadTask::UploadResultAuthenticationError);
                 return false;
             }
+            setResult(UploadTask::UploadResultNetworkError);
+            failed = true;
+            setCause(UploadTask::FailureServiceRefused);
+            // The service gives no address for a chunk of this story.
+            mStoryRefused = true;
         }
         if (reply->value().empty()) {
             setResult(UploadTask::UploadResultUnableToCreateNode);
@@ -402,6 +407,8 @@ bool UploadChunk::completeUpload()
             // not a completion.
             QLOG_WARN() << "completeChunkUpload() got no answer from the upload service.";
             setCause(UploadTask::causeOfExchange(mApi));
+            if (UploadTask::isSignInRefused(nullptr, mApi))
+                setResult(UploadTask::UploadResultAuthenticationError);
         } else if (!reply) {
             // Only a reply map confirms the chunk; an empty body, a fault, a
             // page that is no Hessian reply or a bare value do not.
@@ -415,7 +422,11 @@ bool UploadChunk::completeUpload()
                 reply.reset(new Map(entries));
             }
             QLOG_TRACE() << "completeChunkUpload() returned this map:" << qPrintable(hessianMapToString(reply.get()));
-            if (mapContainsKey(reply.get(), QStringLiteral(".error"))) {
+            if (UploadTask::isSignInRefused(reply.get(), mApi)) {
+                QLOG_WARN() << "completeChunkUpload() failed due to authorization failure.";
+                setCause(UploadTask::FailureSignInRefused);
+                setResult(UploadTask::UploadResultAuthenticationError);
+            } else if (mapContainsKey(reply.get(), QStringLiteral(".error"))) {
                 QLOG_WARN() << "completeChunkUpload() returned an error.";
             } else {
                 ok = true;

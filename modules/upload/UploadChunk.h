@@ -67,6 +67,9 @@ public:
     int latestNetworkError() const { return mLatestNetworkError; }
     // Why the attempt failed (FailureUnknown when it did not).
     UploadTask::FailureCause_t failureCause() const;
+    // Whether the service refused the chunk's upload address with an error
+    // other than a refused sign-in: it takes no chunks for the story.
+    bool storyRefused() const { return mStoryRefused; }
     // The largest chunk this attempt's retry index allows.
     qint64 chunkSize() const;
 
@@ -118,4 +121,5 @@ private:
     int mLatestNetworkError = 0;
     int mResult;
     UploadTask::FailureCause_t mCause = UploadTask::FailureUnknown;
+    bool mStoryRefused = false;
 };

@@ -109,6 +109,8 @@ QString UploadListItemWidget::failureText(int cause)
         return tr("The movie file could not be read.");
     case UploadTask::FailureServiceRefused:
         return tr("The service refused the upload.");
+    case UploadTask::FailureNotSignedIn:
+        return tr("You are not signed in to the service.");
     default:
         return QString();
     }
@@ -172,12 +174,15 @@ void UploadListItemWidget::enableTaskConnections(UploadTask* task, bool enable)
                 &UploadListItemWidget::onTaskProgressStatusChanged, Qt::UniqueConnection);
         connect(task, &VBackgroundTask::activeStatusChanged, this, &UploadListItemWidget::onTaskActiveStatusChanged,
                 Qt::UniqueConnection);
+        connect(task, &UploadTask::retryUnderWayChanged, this, &UploadListItemWidget::updateControls,
+                Qt::UniqueConnection);
     } else {
         disconnect(task, &UploadTask::progressUpdate, this, &UploadListItemWidget::onProgressUpdate);
         disconnect(task, &VBackgroundTask::progressStatusChanged, this,
                    &UploadListItemWidget::onTaskProgressStatusChanged);
         disconnect(task, &VBackgroundTask::activeStatusChanged, this,
                    &UploadListItemWidget::onTaskActiveStatusChanged);
+        disconnect(task, &UploadTask::retryUnderWayChanged, this, &UploadListItemWidget::updateControls);
     }
 }
 
@@ -261,6 +266,14 @@ void UploadListItemWidget::updateControls()
         bar->show();
         online->hide();
         keepRemainingUnlessCalculating();
+    } else if (active == VBackgroundTask::ActiveWaitingForNetwork) {
+        // Queued, and its site could not be reached: it starts by itself
+        // once the site answers.
+        show(status, tr("Pending"));
+        show(pause, QObject::tr("Stalled. Please check your Internet connection."));
+        bar->hide();
+        online->hide();
+        show(remaining, QString());
     } else if (active == VBackgroundTask::ActiveWaiting) {
         show(status, tr("Pending"));
         show(pause, pauseLink);
@@ -286,6 +299,12 @@ void UploadListItemWidget::updateControls()
                                                  : QObject::tr("View your video on YouTube")));
             remaining->hide();
             countOutcome("NumOfGoodUploads");
+        } else if (task->isRetryUnderWay()) {
+            // One retry at a time: its link is gone until it has replaced
+            // this upload or did not go ahead.
+            show(status, tr("Starting the upload again..."));
+            online->hide();
+            remaining->hide();
         } else if (result == UploadTask::UploadResultCanceled) {
             show(status, redText(tr("Canceled.")));
             show(online, retryLink);
@@ -310,6 +329,8 @@ void UploadListItemWidget::updateControls()
 
     if (bar->isVisibleTo(this))
         bar->setEnabled(progress == VBackgroundTask::ProgressWorking && !pausedOrStalled);
+    // The row stays while its retry is prepared.
+    mUi->mDeletePushButton->setEnabled(!task->isRetryUnderWay());
 }
 
 QUrl UploadListItemWidget::storyUrl() const
@@ -346,7 +367,8 @@ void UploadListItemWidget::onLinkActivated(const QString& url)
     } else if (url == QLatin1String("retry")) {
         // The queue's taskDeleted removes this row, which is deleted once
         // control is back in the event loop; nothing of it is used after.
-        if (list)
+        // A retry under way takes no second one.
+        if (list && !task->isRetryUnderWay())
             list->retry(task, this);
     } else if (url == QLatin1String("pause")) {
         if (active == VBackgroundTask::ActivePaused || !list)
@@ -369,7 +391,7 @@ void UploadListItemWidget::onDeletePushButtonClicked()
 {
     QPointer<UploadListItemWidget> self(this);
     QPointer<UploadTask> task(mTask);
-    if (!task)
+    if (!task || task->isRetryUnderWay())
         return;
     const int result = task->uploadResult();
     const bool finished = task->progressStatus() == VBackgroundTask::ProgressFinished;

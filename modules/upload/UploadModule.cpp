@@ -47,6 +47,10 @@ UploadModule::UploadModule(VModuleManager* manager, QWidget* parent) : VModule(m
     setProxyFromSettings();
     mTaskList = new UploadTaskList(mUploadConfig, this);
     connect(mTaskList, &UploadTaskList::taskAdded, this, &UploadModule::onTaskAdded);
+    mTaskList->setRetryCheck([this](UploadTask* task) { return prepareRetry(task); });
+    mNetworkRecheck.setSingleShot(true);
+    mNetworkRecheck.setInterval(kNetworkRecheckMs);
+    connect(&mNetworkRecheck, &QTimer::timeout, this, &UploadModule::onNetworkRecheck);
 }
 
 UploadModule::~UploadModule()
@@ -89,6 +93,11 @@ void UploadModule::setNetworkProxy(const QString& host, int port, const QString&
 bool UploadModule::isOwnService(const QString& service)
 {
     return service.isEmpty() || service == DirectSharingService::kTravlenUploadService;
+}
+
+QString UploadModule::accountName(const QString& service)
+{
+    return isOwnService(service) ? QString() : service;
 }
 
 void UploadModule::ownCredentials(QString* id, QString* password) const
@@ -216,10 +225,85 @@ bool UploadModule::authenticate(const QString& service, bool showDialog)
 
 void UploadModule::runNextPendingTask()
 {
-    const UploadTask* next = mTaskList->nextOpenTask(-1, false, false);
-    const QString service = next ? next->serviceName() : QString();
-    if (isSignedIn(service) || authenticate(service, false))
-        mTaskList->runNextPendingTask(true);
+    // Only when the queue would start an upload now.
+    if (mTaskList->hasRunningTask(true))
+        return;
+    QPointer<UploadTask> next = mTaskList->nextOpenTask(-1, false, false);
+    // A started upload that waits for its turn goes on with what it holds.
+    if (next && next->progressStatus() == VBackgroundTask::ProgressNotStarted
+        && !isSignedIn(next->serviceName())) {
+        const QString service = next->serviceName();
+        const QString account = accountName(service);
+        if (!mUser || !mUser->isSignedIn(account)) {
+            // Nothing to check; its retry asks the user to sign in.
+            QLOG_INFO() << "UploadModule: the next upload needs a sign-in to" << service << "that the account lacks.";
+            next->failBeforeStart(UploadTask::FailureNotSignedIn);
+            return; // its end goes on with the queue
+        }
+        const bool signedIn = authenticate(service, false);
+        // The check ran the event loop: the upload may have gone, or
+        // another one started.
+        if (!next || mTaskList->indexOf(next) < 0 || next->progressStatus() != VBackgroundTask::ProgressNotStarted
+            || (next->activeStatus() != VBackgroundTask::ActiveWaiting
+                && next->activeStatus() != VBackgroundTask::ActiveRunning)) {
+            runNextPendingTask();
+            return;
+        }
+        if (!signedIn) {
+            // A check that got no answer keeps the credentials.
+            if (mUser && mUser->isSignedIn(account)) {
+                waitForNetwork(next);
+            } else {
+                QLOG_INFO() << "UploadModule: the sign-in to" << service << "was refused; the next upload ends.";
+                next->failBeforeStart(UploadTask::FailureSignInRefused);
+            }
+            return;
+        }
+    }
+    mTaskList->runNextPendingTask(true);
+}
+
+void UploadModule::waitForNetwork(UploadTask* task)
+{
+    QLOG_INFO() << "UploadModule: the sign-in check got no answer; the next upload waits for the network.";
+    // Shown as waiting for the network; the queue passes it by meanwhile.
+    task->setActiveStatus(VBackgroundTask::ActiveWaitingForNetwork);
+    mNetworkWaitTasks.append(task);
+    mNetworkRecheck.start();
+}
+
+void UploadModule::onNetworkRecheck()
+{
+    const QList<QPointer<UploadTask>> tasks = mNetworkWaitTasks;
+    mNetworkWaitTasks.clear();
+    for (UploadTask* task : tasks) {
+        // Back in line; a pause, a delete or a cancel that came meanwhile
+        // stays.
+        if (task && mTaskList->indexOf(task) >= 0 && task->progressStatus() == VBackgroundTask::ProgressNotStarted
+            && task->activeStatus() == VBackgroundTask::ActiveWaitingForNetwork)
+            task->setActiveStatus(VBackgroundTask::ActiveWaiting);
+    }
+    runNextPendingTask();
+}
+
+bool UploadModule::prepareRetry(UploadTask* task)
+{
+    QPointer<UploadTask> guard(task);
+    const QString service = task->serviceName();
+    if (!isSignedIn(service) && !authenticate(service, false)) {
+        if (!mUser || !mUser->isSignedIn(accountName(service))) {
+            QLOG_INFO() << "UploadModule: the retry needs a sign-in to" << service << "; it did not succeed.";
+            return false;
+        }
+        QLOG_INFO() << "UploadModule: the retry's sign-in check got no answer; the retry goes on.";
+    }
+    if (!guard)
+        return false;
+    QString id;
+    QString password;
+    ownCredentials(&id, &password);
+    task->setUserCredentials(id, password);
+    return true;
 }
 
 UploadTask* UploadModule::createNewTask(const QString& service)
@@ -245,13 +329,6 @@ bool UploadModule::showStoryDetailForm(VMovie* movie)
 
 void UploadModule::onTaskAdded(UploadTask* task)
 {
-    // A retry ("Try uploading again") of a video-site upload signs in again
-    // when the sign-in it needs is gone (asking the user when the stored
-    // credentials fail), before the queue starts it.
-    if (task && task->retryCount() > 0 && !isOwnService(task->serviceName()) && !isSignedIn(task->serviceName())) {
-        QLOG_INFO() << "UploadModule: the retried upload needs a sign-in to" << task->serviceName();
-        authenticate(task->serviceName(), false);
-    }
     connect(task, &VBackgroundTask::progressStatusChanged, this, &UploadModule::onTaskProgressStatusChanged);
     connect(task, &VBackgroundTask::activeStatusChanged, this, &UploadModule::onTaskActiveStatusChanged);
     connect(task, &UploadTask::progressUpdate, this, &UploadModule::onProgressUpdate);
@@ -279,13 +356,17 @@ void UploadModule::onTaskProgressStatusChanged(VBackgroundTask* backgroundTask)
 void UploadModule::handleAuthenticationError(UploadTask* task)
 {
     QLOG_INFO() << "Upload task signaled an authentication error. Trying to log the user in again.";
-    const QString service = task->serviceName();
     if (mUser)
-        mUser->signOut(service);
-    if (!authenticate(service, false))
+        mUser->signOut(task->serviceName());
+    // The retry's check signs in again, asking the user; the refused
+    // credentials go nowhere.
+    if (mTaskList->retry(task, nullptr)) {
+        QLOG_INFO() << "Retrying this upload.";
         return;
-    QLOG_INFO() << "Retrying this upload.";
-    mTaskList->retry(task, nullptr);
+    }
+    // The upload stays failed, naming the sign-in, with its retry; the
+    // queue goes on.
+    runNextPendingTask();
 }
 
 void UploadModule::reportOutcome(UploadTask* task)
@@ -336,6 +417,7 @@ int UploadModule::canShutdown()
 
 void UploadModule::close()
 {
+    mNetworkRecheck.stop();
     if (!mTaskList)
         return;
     QList<UploadTask*> running;

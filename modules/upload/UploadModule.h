@@ -5,7 +5,9 @@
 #include <VModule.h>
 
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class UploadTask;
 class UploadTaskList;
@@ -27,6 +29,9 @@ public:
     static const char kModuleType[];
     // How long close() waits for all task threads together.
     static const int kCloseWaitMs = 5000;
+    // How long a queued upload whose sign-in check got no answer waits
+    // before the check is made again.
+    static const int kNetworkRecheckMs = 15000;
 
     UploadModule(VModuleManager* manager, QWidget* parent);
     ~UploadModule() override;
@@ -47,7 +52,14 @@ public:
     bool addMovie(VMovie* movie, const QString& path, const QString& service, bool copyMovie);
     bool hasFilePathAsPendingOrUploading(const QString& path) const;
     bool authenticate(const QString& service, bool showDialog);
+    // Starts the next queued upload once the user is signed in to its
+    // service. Without a sign-in it never stays silently pending: when the
+    // check gets no answer it waits for the network (checked again every
+    // network recheck interval), otherwise it ends as failed, naming the
+    // sign-in, with its retry.
     void runNextPendingTask();
+    void setNetworkRecheckInterval(int ms) { mNetworkRecheck.setInterval(ms); }
+    int networkRecheckInterval() const { return mNetworkRecheck.interval(); }
     UploadTask* createNewTask(const QString& service);
     bool showStoryDetailForm(VMovie* movie);
     void setNetworkProxy(const QString& host, int port, const QString& user, const QString& password);
@@ -59,8 +71,20 @@ public slots:
     void onTaskActiveStatusChanged(VBackgroundTask* task);
     void onProgressUpdate(UploadTask* task, qint64 uploadedBytesCount);
 
+private slots:
+    void onNetworkRecheck();
+
 private:
     static bool isOwnService(const QString& service);
+    // The account's name for the service (empty for the own service).
+    static QString accountName(const QString& service);
+    // The queue's check before a retry: signs in to the task's service when
+    // its sign-in is gone (asking the user where the stored credentials
+    // fail) and gives the task the account's credentials of now. False
+    // when the sign-in was refused or cancelled; a check that got no answer
+    // lets the retry go on, and its row tells what it meets.
+    bool prepareRetry(UploadTask* task);
+    void waitForNetwork(UploadTask* task);
     // Whether uploads to the service can go out without a new sign-in: the
     // account holds its credentials and, for a video site, the site's
     // client holds a sign-in (a check that got no verdict, made offline,
@@ -78,4 +102,8 @@ private:
     QNetworkProxy mNetworkProxy;
     UploadConfig mUploadConfig;
     bool mUploadConfigLoaded = false;
+    // The queued uploads that wait for the network, and the timer of the
+    // next sign-in check.
+    QList<QPointer<UploadTask>> mNetworkWaitTasks;
+    QTimer mNetworkRecheck;
 };

@@ -202,6 +202,8 @@ UploadTask::FailureCause_t UploadTask::causeOfExchange(const pexaru::PexaruApiV2
 {
     if (!api)
         return FailureUnknown;
+    if (api->lastHttpStatus() == 401)
+        return FailureSignInRefused;
     if (api->lastExchangeCompleted())
         return FailureServiceRefused;
     return api->lastExchangeTimedOut() ? FailureTimeout : FailureNoConnection;
@@ -223,6 +225,23 @@ UploadTask::FailureCause_t UploadTask::causeOfClientMessage(const QString& messa
 bool UploadTask::takeFinishReport()
 {
     return progressStatus() == ProgressFinished && !mFinishReported.exchange(true);
+}
+
+void UploadTask::failBeforeStart(FailureCause_t cause)
+{
+    if (progressStatus() != ProgressNotStarted || isRunning())
+        return;
+    setFailureCause(cause);
+    setUploadResultIfNone(UploadResultFailed);
+    setProgressStatus(ProgressFinished);
+}
+
+void UploadTask::setRetryUnderWay(bool underWay)
+{
+    if (mRetryUnderWay == underWay)
+        return;
+    mRetryUnderWay = underWay;
+    emit retryUnderWayChanged(this);
 }
 
 bool UploadTask::equals(const UploadTask& other) const
@@ -277,6 +296,7 @@ void UploadTask::cloneForRetry(const UploadTask& earlier)
     mUploadFileSize = earlier.uploadFileSize();
     mCurrentChunkIndex = earlier.mCurrentChunkIndex.load();
     mUploadedBytesCount = earlier.mUploadedBytesCount.load();
+    mUnconfirmedChunkBytes = earlier.mUnconfirmedChunkBytes.load();
     mCurrentChunkRetryIndex = -1;
 }
 

@@ -26,8 +26,9 @@ namespace hessian
 {
 namespace Wrappers
 {
+class Map;
 class Object;
-}
+} // namespace Wrappers
 } // namespace hessian
 namespace pexaru
 {
@@ -86,7 +87,8 @@ public:
         FailureTimeout = 2,        // the service did not answer in time
         FailureSignInRefused = 3,  // the credentials or the sign-in were refused
         FailureFileUnreadable = 4, // the movie file could not be read
-        FailureServiceRefused = 5  // the service answered with a refusal
+        FailureServiceRefused = 5, // the service answered with a refusal
+        FailureNotSignedIn = 6     // the account holds no sign-in for the service
     };
 
     // The wall post's wait beyond the Facebook response time-out.
@@ -139,14 +141,28 @@ public:
     // none).
     static FailureCause_t causeOfResult(int result);
     // The cause of an upload-service call that returned no reply map: no
-    // answer in time, no connection, or an answer that was no usable map.
+    // answer in time, no connection, a refused sign-in (401), or an answer
+    // that was no usable map.
     static FailureCause_t causeOfExchange(const pexaru::PexaruApiV2* api);
+    // Whether the upload service refused the credentials of its last call:
+    // an error reply with the reason "unauthorized", or no reply and the
+    // status 401. The refused password is never sent again.
+    static bool isSignInRefused(const hessian::Wrappers::Map* reply, const pexaru::PexaruApiV2* api);
     // The cause a message of the video-site client names.
     static FailureCause_t causeOfClientMessage(const QString& message);
 
     // True the first time it is called once the task has finished, false
     // after: the end of an upload is reported once.
     bool takeFinishReport();
+
+    // Ends a task that never started as failed, with the cause (GUI thread).
+    void failBeforeStart(FailureCause_t cause);
+
+    // Whether a retry of this task is being prepared (its sign-in may wait
+    // for an answer or for the user); a task is retried once at a time.
+    // Set and cleared by the queue on the GUI thread.
+    bool isRetryUnderWay() const { return mRetryUnderWay; }
+    void setRetryUnderWay(bool underWay);
 
     // Both movies have the same path (case-sensitive).
     bool equals(const UploadTask& other) const;
@@ -185,6 +201,7 @@ public:
 
 signals:
     void progressUpdate(UploadTask* task, qint64 uploadedBytesCount);
+    void retryUnderWayChanged(UploadTask* task);
 
 public slots:
     void onUploadProgress(qint64 uploadedBytes);
@@ -230,6 +247,8 @@ private:
         UploadResult_t result;
         qint64 uploadedBytes;
         FailureCause_t cause;
+        // The service refused to take chunks for the story.
+        bool storyRefused;
     };
 
     bool isOwnService() const;
@@ -245,6 +264,8 @@ private:
     ChunkAttempt uploadChunk();
     // Gives up the own-service upload: result 8 unless one is set, finished.
     void giveUp();
+    // Ends the own-service upload after the service refused the credentials.
+    void endSignInRefused();
     // The abort test of the own-service loop (logs and gives up when true).
     bool abortedOwnUpload();
     // Sleeps up to ms, cut short by an abort.
@@ -298,10 +319,15 @@ private:
     std::atomic<int> mCurrentChunkIndex{0};
     std::atomic<int> mCurrentChunkRetryIndex{-1};
     std::atomic<qint64> mUploadedBytesCount{0};
+    // What the storage took of the current chunk in the last attempt without
+    // the service confirming it; -1 when nothing. A retry starts from it, so
+    // a chunk the service reports as stored moves it on.
+    std::atomic<qint64> mUnconfirmedChunkBytes{-1};
     int mLastLoggedPercent = 0;
     std::atomic<bool> mWallPostDone{false};
     std::atomic<bool> mFinishReported{false};
     std::atomic<int> mFailureCause{FailureUnknown};
+    bool mRetryUnderWay = false;
     QPointer<PutObject> mWallPost;
 
     // This task's transfer on the shared client, guarded by the client's

@@ -4,6 +4,8 @@
 
 #include <QsLog.h>
 
+#include <QPointer>
+
 UploadTaskList::UploadTaskList(const UploadConfig& config, QObject* parent)
     : QObject(parent), mUploadConfig(config)
 {
@@ -67,8 +69,25 @@ void UploadTaskList::add(UploadTask* task)
 
 UploadTask* UploadTaskList::retry(UploadTask* task, UploadListItemWidget*)
 {
-    if (!task)
+    if (!task || task->isRetryUnderWay())
         return nullptr;
+    if (mRetryCheck) {
+        // The check may wait in a nested event loop: the queue, the task or
+        // its place in the queue may go meanwhile.
+        QPointer<UploadTaskList> self(this);
+        QPointer<UploadTask> guard(task);
+        const bool queued = mTasks.contains(task);
+        task->setRetryUnderWay(true);
+        const bool go = mRetryCheck(task);
+        if (!self || !guard)
+            return nullptr;
+        if (!go || (queued && !mTasks.contains(task))) {
+            QLOG_INFO() << "UploadTaskList::retry(): the retry does not go ahead.";
+            task->setRetryUnderWay(false);
+            return nullptr;
+        }
+        // The task stays marked until its copy has replaced it.
+    }
     QString userId;
     QString password;
     task->userCredentials(&userId, &password);

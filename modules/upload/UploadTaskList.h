@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class UploadListItemWidget;
 class UploadTask;
 class VBackgroundTask;
@@ -37,8 +39,15 @@ public:
     // otherwise it waits.
     void add(UploadTask* task);
     // Replaces the task by a fresh copy at the end of the queue and removes
-    // it; returns the copy. The widget is not used.
+    // it; returns the copy. The widget is not used. The task shows that its
+    // retry is under way until then; null, and nothing changes, while
+    // another retry of it is under way, when the retry check refuses it,
+    // or when the task left the queue during the check.
     UploadTask* retry(UploadTask* task, UploadListItemWidget* widget);
+    // Asked before a retry replaces a task; false stops the retry. It may
+    // wait (a sign-in), running the event loop meanwhile.
+    using RetryCheck = std::function<bool(UploadTask* task)>;
+    void setRetryCheck(const RetryCheck& check) { mRetryCheck = check; }
     // Aborts the task and takes it out of the queue (remove is always
     // true). Waits for its thread at most kThreadWaitMs; a thread still
     // running then ends on its own, and its task is deleted when it has.
@@ -62,6 +71,9 @@ public:
     int indexOf(UploadTask* task) const { return mTasks.indexOf(task); }
     int count(int progressStatus, int activeStatus) const;
     bool areAllTasksCanceled() const;
+    // Whether a task is uploading (progress 3, active 1), or also starting
+    // (progress 2) when countStarting.
+    bool hasRunningTask(bool countStarting) const { return runningCount(countStarting) > 0; }
 
 signals:
     void taskAdded(UploadTask* task);
@@ -84,4 +96,5 @@ private:
 
     QList<UploadTask*> mTasks;
     UploadConfig mUploadConfig;
+    RetryCheck mRetryCheck;
 };

@@ -114,6 +114,21 @@ void UploadTask::giveUp()
     setProgressStatus(ProgressFinished);
 }
 
+void UploadTask::endSignInRefused()
+{
+    setUploadResult(UploadResultAuthenticationError);
+    setFailureCause(FailureSignInRefused);
+    setProgressStatus(ProgressFinished);
+}
+
+bool UploadTask::isSignInRefused(const Map* reply, const pexaru::PexaruApiV2* api)
+{
+    if (reply)
+        return mapContainsKey(reply, QStringLiteral(".error"))
+               && extractError(reply).reason == QLatin1String("unauthorized");
+    return api && api->lastHttpStatus() == 401;
+}
+
 bool UploadTask::abortedOwnUpload()
 {
     if (progressStatus() == ProgressWorking && !isCanceled())
@@ -184,7 +199,10 @@ void UploadTask::uploadToTravlen()
                                        .arg(mCurrentChunkIndex.load())
                                        .arg(mUploadedBytesCount.load()));
         mCurrentChunkRetryIndex = 0;
-        qint64 previousBytes = -1;
+        // What an attempt of this chunk last put in the storage without the
+        // service confirming it (-1: nothing); a retry starts with what the
+        // earlier upload left there.
+        qint64 storedBytes = mUnconfirmedChunkBytes.exchange(-1);
         int lastResult = UploadResultNone;
         FailureCause_t lastCause = FailureUnknown;
         bool done = false;
@@ -203,33 +221,49 @@ void UploadTask::uploadToTravlen()
             const ChunkAttempt attempt = uploadChunk();
             lastResult = attempt.result;
             lastCause = attempt.cause;
+            if (attempt.uploadedBytes > 0)
+                storedBytes = attempt.uploadedBytes;
+            if (lastResult == UploadResultAuthenticationError) {
+                // The next attempt would send the refused password again.
+                QLOG_WARN() << "UploadTask: the upload service refused the sign-in; the upload ends.";
+                mUnconfirmedChunkBytes = storedBytes;
+                endSignInRefused();
+                return;
+            }
             if (lastResult == UploadResultSuccess) {
                 QLOG_TRACE() << qPrintable(QStringLiteral("UploadTask: upload of chunk #%1 succeeded.")
                                                .arg(mCurrentChunkIndex.load()));
                 done = true;
                 break;
             }
-            if (lastResult == UploadResultUnableToCreateNode && previousBytes > 0) {
+            if (lastResult == UploadResultUnableToCreateNode && storedBytes > 0) {
                 QLOG_TRACE() << "UploadTask: the previous chunk upload must have succeeded. Moving on to next chunk.";
-                mUploadedBytesCount += previousBytes;
+                mUploadedBytesCount += storedBytes;
                 lastResult = UploadResultSuccess;
                 done = true;
                 break;
             }
-            if (lastResult == UploadResultUnableToCreateNode) {
+            const bool storedLengthUnknown = lastResult == UploadResultUnableToCreateNode;
+            if (storedLengthUnknown) {
                 QLOG_ERROR() << "UploadTask: the previous chunk upload must have succeeded, but the number of "
                                 "uploaded bytes isn't available.";
             }
             QLOG_INFO() << qPrintable(QStringLiteral("UploadTask: chunk #%1 failed on attempt %2, apparently.")
                                           .arg(mCurrentChunkIndex.load())
                                           .arg(retry));
-            if (pickedUp) {
+            // An upload that continues an earlier one stays on its story
+            // while the service keeps it: a failing storage or connection
+            // is retried there. Only a story the service takes no chunks
+            // for any more, or one whose stored state cannot be told, is
+            // started over.
+            if (pickedUp && (attempt.storyRefused || storedLengthUnknown)) {
                 QLOG_INFO() << "We failed to pick up the failed, earlier upload, so we start from scratch again.";
                 mStoryId = 0;
                 mUploadedBytesCount = 0;
                 mCurrentChunkIndex = 0;
                 mCurrentChunkRetryIndex = -1;
                 pickedUp = false;
+                storedBytes = -1;
                 if (!createNode()) {
                     giveUp();
                     return;
@@ -241,12 +275,12 @@ void UploadTask::uploadToTravlen()
                 }
             }
             ++mCurrentChunkRetryIndex;
-            previousBytes = attempt.uploadedBytes;
         }
         if (!done) {
             // Also when no attempt was allowed at all: never counted as stored.
             QLOG_WARN() << qPrintable(QStringLiteral("Failed to upload a chunk even after %1 retries.")
                                           .arg(mUploadConfig.chunkRetryCount));
+            mUnconfirmedChunkBytes = storedBytes;
             setUploadResult(lastResult == UploadResultTimeout        ? UploadResultTimeout
                             : lastResult == UploadResultNetworkError ? UploadResultNetworkError
                                                                      : UploadResultFailed);
@@ -275,13 +309,13 @@ UploadTask::ChunkAttempt UploadTask::uploadChunk()
         if (hookValue("mockfail-RetrySuccessfulChunkNo", -1) == mCurrentChunkIndex.load()
             && mCurrentChunkRetryIndex.load() < 1) {
             logHook("mockfail-RetrySuccessfulChunkNo");
-            return {UploadResultNetworkError, bytes, FailureNoConnection};
+            return {UploadResultNetworkError, bytes, FailureNoConnection, false};
         }
         mUploadedBytesCount += bytes;
     } else if (VApplication* app = application()) {
         app->enableLogging(true);
     }
-    return {static_cast<UploadResult_t>(result), bytes, chunk.failureCause()};
+    return {static_cast<UploadResult_t>(result), bytes, chunk.failureCause(), chunk.storyRefused()};
 }
 
 bool UploadTask::createNode()
@@ -310,13 +344,14 @@ bool UploadTask::createNode()
             } else {
                 cause = FailureServiceRefused;
                 QLOG_TRACE() << "createNode() returned: " << qPrintable(hessianMapToString(reply.get()));
+            }
+            if (isSignInRefused(reply.get(), mApi)) {
+                endSignInRefused();
+                QLOG_TRACE() << "UploadTask::run(): createNode() failed due to authorization failure.";
+                return false;
+            }
+            if (reply) {
                 if (mapContainsKey(reply.get(), QStringLiteral(".error"))) {
-                    if (extractError(reply.get()).reason == QLatin1String("unauthorized")) {
-                        setUploadResult(UploadResultAuthenticationError);
-                        setProgressStatus(ProgressFinished);
-                        QLOG_TRACE() << "UploadTask::run(): createNode() failed due to authorization failure.";
-                        return false;
-                    }
                     mStoryId = 0;
                 } else {
                     mStoryId = extractMapIntegerValue(reply.get(), MOVIE_NODE_ID, 0);
@@ -386,12 +421,19 @@ bool UploadTask::updateNode()
         Integer node(mStoryId);
         std::unique_ptr<Map> reply(mApi->updateNode(user.get(), password.get(), &node,
                                                     metadata.get()));
-        if (!reply) {
+        if (!reply)
             QLOG_ERROR() << "updateNode() returned a NULL map.";
+        else
+            QLOG_TRACE() << "updateNode() returned:" << qPrintable(hessianMapToString(reply.get()));
+        if (isSignInRefused(reply.get(), mApi)) {
+            QLOG_TRACE() << "UploadTask::updateNode() failed due to authorization failure.";
+            endSignInRefused();
+            return false;
+        }
+        if (!reply) {
             setFailureCause(causeOfExchange(mApi));
             return false;
         }
-        QLOG_TRACE() << "updateNode() returned:" << qPrintable(hessianMapToString(reply.get()));
         return true;
     } catch (const hessian::exceptions::io_exception&) {
         QLOG_WARN() << "UploadTask::updateNode(): PexaruApiV2::updateNode() failed with an io_excpetion";

@@ -591,6 +591,33 @@ private slots:
         QVERIFY(mFixture.capture.contains(QStringLiteral("the upload is aborted")));
     }
 
+    // The site refuses an upload's token (401): the client's sign-in ends,
+    // so no later upload goes out with the refused token; after a new
+    // sign-in uploads go out again.
+    void aRefusedTokenEndsTheSignIn()
+    {
+        mFixture.site.setUploadReply(401, "<errors><error>TokenExpired</error></errors>");
+        const UploadOutcome refused = upload(mMoviePath, videoData(), true);
+        mFixture.site.setUploadAnswerByDefault();
+        QVERIFY(refused.started);
+        QCOMPARE(refused.overs, QStringList{QString()});
+        QCOMPARE(mService->uploadErrorCode(), QNetworkReply::AuthenticationRequiredError);
+        QVERIFY(!mService->isAuthenticated());
+        QVERIFY(mService->getAuthString().isEmpty());
+        const int sent = mFixture.site.uploadRequests().size();
+        mService->setVideoParameters(mMoviePath, videoData());
+        QVERIFY(!mService->upload());
+        QCOMPARE(mFixture.site.uploadRequests().size(), sent);
+
+        QSignalSpy over(mService, &AbstractSharingService::authOver);
+        mService->authenticate();
+        QVERIFY(over.wait(20000));
+        QVERIFY(mService->isAuthenticated());
+        const UploadOutcome again = upload(mMoviePath, videoData(), true);
+        QCOMPARE(again.overs.size(), 1);
+        QVERIFY(!again.overs.first().isEmpty());
+    }
+
     void untrustedCertificateFailsTheUpload()
     {
         MwTest::TestServer tls;

@@ -19,6 +19,7 @@ struct FakeUploadEngine::State
     QQueue<MwTest::HttpRoute> scripted;
     QMap<QByteArray, QQueue<MwTest::HttpRoute>> scriptedFor;
     QQueue<MwTest::HttpRoute> scriptedStorage;
+    QMap<qlonglong, QQueue<MwTest::HttpRoute>> scriptedStorageAt;
     QList<EngineCall> calls;
     int nextNode = 1001;
     MwTest::TestServer* server = nullptr;
@@ -269,6 +270,7 @@ void FakeUploadEngine::enableStorage(bool discard)
         QMutexLocker lock(&state->mutex);
         state->storage = true;
         state->discard = discard;
+        state->scriptedStorageAt.clear();
     }
     const MwTest::HttpRoute handler = MwTest::HttpRoute::handledBy([state](const MwTest::RecordedRequest& request) {
         QMutexLocker lock(&state->mutex);
@@ -277,6 +279,9 @@ void FakeUploadEngine::enableStorage(bool discard)
         const QUrlQuery query(QString::fromLatin1(request.query));
         const int node = query.queryItemValue(QStringLiteral("node")).toInt();
         const qlonglong offset = query.queryItemValue(QStringLiteral("offset")).toLongLong();
+        auto atOffset = state->scriptedStorageAt.find(offset);
+        if (atOffset != state->scriptedStorageAt.end() && !atOffset->isEmpty())
+            return atOffset->dequeue();
         if (request.header("Content-Length") != QByteArray::number(request.bodySize))
             return MwTest::HttpRoute::text(400, "Content-Length does not match the body");
         const QByteArray md5 = QByteArray::fromBase64(request.header("Content-MD5"));
@@ -296,6 +301,12 @@ void FakeUploadEngine::enqueueStorage(const MwTest::HttpRoute& reply)
 {
     QMutexLocker lock(&mState->mutex);
     mState->scriptedStorage.enqueue(reply);
+}
+
+void FakeUploadEngine::enqueueStorageAt(qlonglong offset, const MwTest::HttpRoute& reply)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->scriptedStorageAt[offset].enqueue(reply);
 }
 
 void FakeUploadEngine::setStorageStopsReadingAfter(qint64 bytes)

@@ -56,6 +56,10 @@ public:
     void enableStorage(bool discard = false);
     // The next PUT is answered with this route (nothing is stored).
     void enqueueStorage(const MwTest::HttpRoute& reply);
+    // The next PUT of the chunk at that offset is answered with this route
+    // (nothing is stored); after the routes of enqueueStorage(). Cleared by
+    // enableStorage().
+    void enqueueStorageAt(qlonglong offset, const MwTest::HttpRoute& reply);
     // Every PUT stops being read after that many body bytes, until
     // enableStorage() again.
     void setStorageStopsReadingAfter(qint64 bytes);

@@ -13,6 +13,7 @@
 
 #include <MirrowscapeApplication.h>
 #include <MwTestSupport.h>
+#include <VApplication.h>
 #include <VAccountServices.h>
 #include <VModalResponder.h>
 #include <VModuleManager.h>
@@ -79,7 +80,8 @@ private:
 };
 
 // Sign-ins to the video site through the program's own client, with the
-// account's credentials for it; the own service is never asked.
+// account's credentials for it; the own service is never asked. Like the
+// sign-in module, a check records whether the site answered at all.
 class ClientSignIn : public VAccountSignIn
 {
 public:
@@ -93,9 +95,33 @@ public:
         client->setCredentials(user->email(service), user->password(service));
         QSignalSpy over(client, &AbstractSharingService::authOver);
         client->authenticate();
-        return over.wait(20000) && client->isAuthenticated() ? 0 : 4;
+        const bool ended = over.wait(20000);
+        VApplication::setHaveInternet(ended && client->authHttpStatus() != 0);
+        return ended && client->isAuthenticated() ? 0 : 4;
     }
 };
+
+// A sign-in check of the site's client that gets no answer; whether the
+// client then holds no sign-in. The site stays out of reach until its
+// ClientLogin answers again (FakeVideoSite::setClientLoginByAccount).
+inline bool checkSignInOffline(TaskFixture& f)
+{
+    YouTubeService* client = TaskFixture::client();
+    f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                      MwTest::HttpRoute::closeEarly());
+    QSignalSpy over(client, &AbstractSharingService::authOver);
+    client->authenticate();
+    return over.wait(20000) && !client->isAuthenticated();
+}
+
+// Signs the site's client in again with the fixture's account.
+inline bool signInClientAgain(TaskFixture& f)
+{
+    f.site.setClientLoginByAccount();
+    const bool signedIn = TaskFixture::signInClient();
+    VApplication::setHaveInternet(true);
+    return signedIn;
+}
 
 // The settings lines of the finish ping and the log upload.
 inline QByteArray reportSettings(const MwTest::TestServer& server)

@@ -47,6 +47,12 @@ public:
         site.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString::fromLatin1(kToken));
         if (!useSettings())
             return false;
+        return signInClient();
+    }
+
+    // Signs the shared client in to the fake site with the account.
+    static bool signInClient()
+    {
         YouTubeService* youTube = client();
         youTube->setCredentials(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
         QSignalSpy over(youTube, &AbstractSharingService::authOver);

@@ -396,12 +396,35 @@ private slots:
         QVERIFY(mCapture->contains(QStringLiteral("No valid node ID found in result map on attempt #0.")));
     }
 
+    // The service refuses the credentials, by its error reply or by the
+    // status 401, at any call: the upload ends at once as an authentication
+    // error that names the sign-in, and no further call sends the refused
+    // password.
+    void unauthorizedEndsAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<MwTest::HttpRoute>("refusal");
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<int>("puts");
+        const MwTest::HttpRoute unauthorized = FakeUploadEngine::hessianReply(QVariantMap{
+            {QStringLiteral(".error"), QVariantMap{{QStringLiteral("_reason"), QStringLiteral("unauthorized")}}}});
+        const MwTest::HttpRoute status401 = FakeUploadEngine::status(401, "<html>Unauthorized</html>");
+        QTest::newRow("story, error reply") << QByteArray("createNode") << unauthorized << 1 << 0;
+        QTest::newRow("story, 401") << QByteArray("createNode") << status401 << 1 << 0;
+        QTest::newRow("story update, error reply") << QByteArray("updateNode") << unauthorized << 2 << 0;
+        QTest::newRow("story update, 401") << QByteArray("updateNode") << status401 << 2 << 0;
+        QTest::newRow("chunk address, error reply") << QByteArray("getChunkUploadUrl") << unauthorized << 3 << 0;
+        QTest::newRow("chunk address, 401") << QByteArray("getChunkUploadUrl") << status401 << 3 << 0;
+        QTest::newRow("completion, error reply") << QByteArray("completeChunkUpload") << unauthorized << 4 << 1;
+        QTest::newRow("completion, 401") << QByteArray("completeChunkUpload") << status401 << 4 << 1;
+    }
     void unauthorizedEndsAtOnce()
     {
-        mEngine->enqueueFor("createNode",
-                            FakeUploadEngine::hessianReply(QVariantMap{
-                                {QStringLiteral(".error"),
-                                 QVariantMap{{QStringLiteral("_reason"), QStringLiteral("unauthorized")}}}}));
+        QFETCH(QByteArray, method);
+        QFETCH(MwTest::HttpRoute, refusal);
+        QFETCH(int, calls);
+        QFETCH(int, puts);
+        mEngine->enqueueFor(method, refusal);
         const QString path = writeFile(QStringLiteral("unauth.mp4"), 1000);
         UploadTaskList list(config());
         UploadTask* task = run(list, path, config());
@@ -409,8 +432,9 @@ private slots:
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultAuthenticationError);
         QCOMPARE(task->failureCause(), UploadTask::FailureSignInRefused);
         QCOMPARE(task->progressStatus(), 4);
-        QCOMPARE(mEngine->callsOf("createNode").size(), 1);
-        QCOMPARE(mEngine->storageRequests().size(), 0);
+        QCOMPARE(mEngine->calls().size(), calls);
+        QCOMPARE(mEngine->calls().last().method, method);
+        QCOMPARE(mEngine->storageRequests().size(), puts);
     }
 
     void silentEngineGivesUpAfterItsAttempts()
@@ -635,33 +659,59 @@ private slots:
         QCOMPARE(mEngine->callsOf("completeChunkUpload").size(), 1);
     }
 
-    void pickedUpTaskStartsOverOnce()
+    // "Try uploading again" of an own-service upload continues the story it
+    // started, at the chunk where it stopped, while the service keeps the
+    // story: a storage that still fails is retried there, and a chunk the
+    // service reports as stored moves it on by what the earlier upload put
+    // there. Only a story the service takes no chunks for any more is
+    // started over. The movie ends whole in one story.
+    void aRetryContinuesItsStory_data()
     {
-        UploadConfig c = config(400000);
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<int>("stories");
+        QTest::newRow("storage still fails") << "storage" << 1;
+        QTest::newRow("stored, not confirmed") << "completion" << 1;
+        QTest::newRow("story gone") << "story gone" << 2;
+    }
+    void aRetryContinuesItsStory()
+    {
+        QFETCH(QString, scene);
+        QFETCH(int, stories);
+        const qint64 chunk = 400000;
+        UploadConfig c = config(chunk);
         c.chunkRetryCount = 1;
-        mEngine->enqueueStorage(MwTest::HttpRoute::text(500, "down"));
+        if (scene == QLatin1String("completion")) {
+            // The first chunk is stored, but its completion is refused.
+            mEngine->enqueueFor("completeChunkUpload",
+                                FakeUploadEngine::fault("ServiceException", "chunk checksum mismatch"));
+        } else {
+            // The first chunk goes up; the storage fails the second.
+            mEngine->enqueueStorageAt(chunk, MwTest::HttpRoute::text(500, "down"));
+        }
         const QString path = writeFile(QStringLiteral("picked.mp4"), 1000000);
         UploadTaskList list(c);
         UploadTask* failed = run(list, path, c);
         QVERIFY(failed);
-        QCOMPARE(failed->uploadResult(), UploadTask::UploadResultNetworkError);
-        // The storage answered with an error status: a refusal.
-        QCOMPARE(failed->failureCause(), UploadTask::FailureServiceRefused);
+        QVERIFY(failed->uploadResult() != UploadTask::UploadResultSuccess);
         const int firstNode = failed->storyId();
         QVERIFY(firstNode > 0);
 
-        // The retry carries the node; its first attempt fails too, so it
-        // starts over from scratch with a new node.
         c.chunkRetryCount = 3;
         list.setUploadConfig(c);
-        mEngine->enqueueStorage(MwTest::HttpRoute::text(500, "down"));
+        if (scene == QLatin1String("storage"))
+            mEngine->enqueueStorageAt(chunk, MwTest::HttpRoute::text(500, "still down"));
+        else if (scene == QLatin1String("story gone"))
+            mEngine->enqueueFor("getChunkUploadUrl",
+                                FakeUploadEngine::hessianReply(QVariantMap{
+                                    {QStringLiteral(".error"),
+                                     QVariantMap{{QStringLiteral("_reason"), QStringLiteral("notFound")}}}}));
         UploadTask* retry = list.retry(failed, nullptr);
         QCOMPARE(retry->storyId(), firstNode);
         QVERIFY(waitForEnd(retry));
         QCOMPARE(retry->uploadResult(), UploadTask::UploadResultSuccess);
-        QVERIFY(retry->storyId() != firstNode);
-        QCOMPARE(mEngine->callsOf("createNode").size(), 2);
-        QVERIFY(mCapture->contains(QStringLiteral("we start from scratch again")));
+        QCOMPARE(mEngine->callsOf("createNode").size(), stories);
+        QCOMPARE(retry->storyId() == firstNode, stories == 1);
+        QCOMPARE(mCapture->contains(QStringLiteral("we start from scratch again")), stories == 2);
         QCOMPARE(mEngine->storedFile(retry->storyId()), fileBytes(path));
     }
 

@@ -3,6 +3,7 @@
 // task), quitting, the proxy and the style sheet; against the loopback test
 // server with the fake video site.
 
+#include "FakeUploadEngine.h"
 #include "UploadModuleFixture.h"
 
 #include <MovieInformationDialog.h>
@@ -19,6 +20,8 @@
 
 using namespace UploadTest;
 
+Q_DECLARE_METATYPE(MwTest::HttpRoute)
+
 class TestUploadModule : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,23 @@ class TestUploadModule : public QObject
     TaskFixture f;
     QTemporaryDir mFiles;
     VModuleManager mManager;
+    // The own service's upload engine and storage, on the fixture's server.
+    std::unique_ptr<FakeUploadEngine> mEngine;
+
+    // The settings of these tests: the reports, and the own service's
+    // engine with few, quick attempts.
+    QByteArray moduleSettings() const
+    {
+        return reportSettings(f.server) + "EngineHostname=127.0.0.1\nServerPort="
+               + QByteArray::number(f.server.port())
+               + "\nEngineUseSSL=false\nUploadConfig_0=5,60,2,3,1000000\n";
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     // A named movie whose file has that size (sparse).
     std::unique_ptr<VMovie> movieOfSize(const QString& name, qint64 size)
@@ -87,23 +107,15 @@ class TestUploadModule : public QObject
         return ended && failed->uploadResult() == UploadTask::UploadResultFailed ? failed : nullptr;
     }
 
-    // A sign-in check of the site's client that gets no answer; whether
-    // the client then holds no sign-in.
-    bool checkSignInOffline(YouTubeService* client)
-    {
-        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
-                          MwTest::HttpRoute::closeEarly());
-        QSignalSpy over(client, &AbstractSharingService::authOver);
-        client->authenticate();
-        return over.wait(20000) && !client->isAuthenticated();
-    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(mFiles.isValid());
         QVERIFY(f.start());
-        QVERIFY(f.useSettings(reportSettings(f.server)));
+        mEngine.reset(new FakeUploadEngine(&f.server));
+        mEngine->enableStorage();
+        QVERIFY(f.useSettings(moduleSettings()));
         app->initLogging(mFiles.filePath(QStringLiteral("Mirrowscape_log.txt")), QsLogging::InfoLevel, true,
                          QString());
         QLOG_INFO() << "a line of the log before the upload";
@@ -397,15 +409,21 @@ private slots:
             QVERIFY(scope.user.isSignedIn(DirectSharingService::kYouTubeUploadService));
             QTRY_COMPARE_WITH_TIMEOUT(waiting->progressStatus(), int(VBackgroundTask::ProgressWorking), 10000);
         } else {
-            // Signed out; the task stays finished and the queue waits.
+            // Signed out; the refused upload stays failed with its retry,
+            // and the queue goes on: the next upload, for which the account
+            // now holds no sign-in, ends visibly instead of staying pending.
             QVERIFY(!scope.user.isSignedIn(DirectSharingService::kYouTubeUploadService));
             QCOMPARE(list->size(), 2);
             QCOMPARE(list->at(0), static_cast<UploadTask*>(refused));
             QCOMPARE(refused->progressStatus(), int(VBackgroundTask::ProgressFinished));
-            QCOMPARE(waiting->progressStatus(), int(VBackgroundTask::ProgressNotStarted));
+            QCOMPARE(refused->failureCause(), UploadTask::FailureSignInRefused);
+            QTRY_COMPARE_WITH_TIMEOUT(waiting->progressStatus(), int(VBackgroundTask::ProgressFinished), 10000);
+            QCOMPARE(waiting->failureCause(), UploadTask::FailureNotSignedIn);
         }
         QVERIFY(markerPingArrives());
-        QCOMPARE(sharePings(), 1);
+        // The marker, and the ping of the upload that could not start.
+        QCOMPARE(sharePings(), signInAnswer == 0 ? 1 : 2);
+        QCOMPARE(scope.signIn.asked, QStringList{"YouTube"});
     }
 
     // "Try uploading again" after a sign-in check made while offline: the
@@ -423,7 +441,7 @@ private slots:
         UploadTask* failed = failedUpload(module, *movie);
         QVERIFY(failed);
         QCOMPARE(list->size(), 1);
-        QVERIFY(checkSignInOffline(client));
+        QVERIFY(checkSignInOffline(f));
         f.site.setClientLoginByAccount();
         QVERIFY(scene.scope.user.isSignedIn(youTube));
 
@@ -452,7 +470,7 @@ private slots:
         QVERIFY(failed);
         // The site stays out of reach: the sign-in check records no
         // connection, as the sign-in module does when it gets no verdict.
-        QVERIFY(checkSignInOffline(client));
+        QVERIFY(checkSignInOffline(f));
         VApplication::setHaveInternet(false);
 
         UploadTask* fresh = list->retry(failed, nullptr);
@@ -469,6 +487,166 @@ private slots:
         client->authenticate();
         QVERIFY(over.wait(20000));
         QVERIFY(client->isAuthenticated());
+    }
+
+    // An upload queued behind a running one, whose site's sign-in was
+    // checked while the site could not be reached: when the running upload
+    // ends, it shows that it waits for the network and checks again now and
+    // then; it goes on by itself once the site answers, or ends as failed,
+    // naming the sign-in, when the site refuses it. It never stays pending
+    // in silence.
+    void aQueuedUploadAfterAnOfflineCheckNeverWaitsSilently_data()
+    {
+        QTest::addColumn<bool>("siteComesBack");
+        QTest::newRow("the site comes back") << true;
+        QTest::newRow("the site refuses the sign-in") << false;
+    }
+    void aQueuedUploadAfterAnOfflineCheckNeverWaitsSilently()
+    {
+        QFETCH(bool, siteComesBack);
+        RetryScene scene(&mManager);
+        UploadModule& module = scene.module;
+        module.setNetworkRecheckInterval(200);
+        UploadTaskList* list = module.taskList();
+        const QString youTube = DirectSharingService::kYouTubeUploadService;
+
+        HeldUploadTask* running = HeldUploadTask::hold(list);
+        QVERIFY(running);
+        auto movie = f.movie(QStringLiteral("queued.mp4"));
+        QVERIFY(module.addMovie(movie.get(), movie->path(), youTube, true));
+        UploadTask* queued = list->at(1);
+        QCOMPARE(queued->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+        QVERIFY(checkSignInOffline(f));
+        VApplication::setHaveInternet(false);
+        const int uploadsBefore = f.site.uploadRequests().size();
+
+        running->finish(UploadTask::UploadResultSuccess);
+        QTRY_COMPARE_WITH_TIMEOUT(queued->activeStatus(), int(VBackgroundTask::ActiveWaitingForNetwork), 10000);
+        QCOMPARE(queued->progressStatus(), int(VBackgroundTask::ProgressNotStarted));
+        // Checked again after a while; the account keeps its credentials.
+        QTRY_VERIFY_WITH_TIMEOUT(scene.clientSignIn.asked.size() >= 2, 10000);
+        QCOMPARE(queued->progressStatus(), int(VBackgroundTask::ProgressNotStarted));
+        QVERIFY(scene.scope.user.isSignedIn(youTube));
+
+        if (siteComesBack) {
+            f.site.setClientLoginByAccount();
+            QVERIFY(TaskFixture::waitForProgress(queued, VBackgroundTask::ProgressFinished));
+            QCOMPARE(queued->uploadResult(), UploadTask::UploadResultSuccess);
+            QCOMPARE(f.site.uploadRequests().size(), uploadsBefore + 1);
+        } else {
+            f.site.setClientLoginReply("Error=BadAuthentication\n", 403);
+            QVERIFY(TaskFixture::waitForProgress(queued, VBackgroundTask::ProgressFinished));
+            QCOMPARE(queued->uploadResult(), UploadTask::UploadResultFailed);
+            QCOMPARE(queued->failureCause(), UploadTask::FailureSignInRefused);
+            QCOMPARE(f.site.uploadRequests().size(), uploadsBefore);
+            QVERIFY(!scene.scope.user.isSignedIn(youTube));
+        }
+        QVERIFY(signInClientAgain(f));
+    }
+
+    // The site refuses an upload's token (401): the client's sign-in ends,
+    // the account keeps its password, and "Try uploading again" signs in
+    // anew and uploads with the new token.
+    void aRetryAfterARefusedTokenSignsInAgain()
+    {
+        RetryScene scene(&mManager);
+        UploadModule& module = scene.module;
+        UploadTaskList* list = module.taskList();
+        YouTubeService* client = TaskFixture::client();
+        const QString youTube = DirectSharingService::kYouTubeUploadService;
+        const QByteArray renewed = "Tok-5521-renewed";
+        // The site takes uploads only with the token of a new sign-in.
+        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                          MwTest::HttpRoute::handledBy([renewed](const MwTest::RecordedRequest& request) {
+                              if (request.header("Authorization") == "GoogleLogin auth=" + renewed)
+                                  return MwTest::HttpRoute::text(201, MwTest::FakeVideoSite::uploadEntry("renewed"),
+                                                                 "application/atom+xml; charset=UTF-8");
+                              return MwTest::HttpRoute::text(401, "<errors><error>TokenExpired</error></errors>",
+                                                             "application/atom+xml; charset=UTF-8");
+                          }));
+        f.site.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString::fromLatin1(renewed));
+
+        auto movie = f.movie(QStringLiteral("token.mp4"));
+        QVERIFY(module.addMovie(movie.get(), movie->path(), youTube, true));
+        UploadTask* refused = list->at(0);
+        QVERIFY(TaskFixture::waitForProgress(refused, VBackgroundTask::ProgressFinished));
+        QCOMPARE(refused->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(refused->failureCause(), UploadTask::FailureSignInRefused);
+        QVERIFY(!client->isAuthenticated());
+        QVERIFY(scene.scope.user.isSignedIn(youTube));
+        QVERIFY(scene.clientSignIn.asked.isEmpty());
+
+        UploadTask* again = list->retry(refused, nullptr);
+        QVERIFY(again);
+        QCOMPARE(scene.clientSignIn.asked, QStringList{youTube});
+        QVERIFY(TaskFixture::waitForProgress(again, VBackgroundTask::ProgressFinished));
+        QCOMPARE(again->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(again->directUploadUrl(), f.watchUrl(QStringLiteral("renewed")));
+        QCOMPARE(f.site.uploadRequests().last().header("Authorization"), "GoogleLogin auth=" + renewed);
+
+        f.site.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString::fromLatin1(kToken));
+        f.site.setUploadAnswerByDefault();
+        QVERIFY(signInClientAgain(f));
+    }
+
+    // The own service refuses the stored password (an error reply
+    // "unauthorized" or the status 401): the upload ends at once, naming the
+    // sign-in, the user is asked to sign in, and the retry goes on with the
+    // new password on the story it started. The refused password is not
+    // sent again.
+    void anOwnServiceRefusalAsksForASignIn_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<MwTest::HttpRoute>("refusal");
+        QTest::addColumn<int>("storyCalls");
+        const MwTest::HttpRoute unauthorized = FakeUploadEngine::hessianReply(QVariantMap{
+            {QStringLiteral(".error"), QVariantMap{{QStringLiteral("_reason"), QStringLiteral("unauthorized")}}}});
+        QTest::newRow("chunk address refused") << QByteArray("getChunkUploadUrl") << unauthorized << 1;
+        QTest::newRow("chunk address answered 401") << QByteArray("getChunkUploadUrl") << FakeUploadEngine::status(401)
+                                                    << 1;
+        QTest::newRow("completion answered 401") << QByteArray("completeChunkUpload") << FakeUploadEngine::status(401)
+                                                 << 1;
+        QTest::newRow("story answered 401") << QByteArray("createNode") << FakeUploadEngine::status(401) << 2;
+    }
+    void anOwnServiceRefusalAsksForASignIn()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(MwTest::HttpRoute, refusal);
+        QFETCH(int, storyCalls);
+        const QString refusedPassword = QStringLiteral("refused-Pw-3107");
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        UploadTaskList* list = module.taskList();
+        scope.user.setCredentials(QStringLiteral("u-77"), QStringLiteral("rider"), QString::fromLatin1(kEmail),
+                                  refusedPassword, QString());
+        mEngine->clearCalls();
+        mEngine->enqueueFor(method, refusal);
+
+        auto movie = f.movie(QStringLiteral("own-refused.mp4"), 300 * 1000);
+        QVERIFY(module.addMovie(movie.get(), movie->path(), DirectSharingService::kTravlenUploadService, true));
+        UploadTask* refused = list->at(0);
+        QTRY_COMPARE_WITH_TIMEOUT(scope.signIn.asked, QStringList{"own"}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->size() == 1 && list->at(0) != refused, 10000);
+        QCOMPARE(refused->uploadResult(), UploadTask::UploadResultAuthenticationError);
+        QCOMPARE(refused->failureCause(), UploadTask::FailureSignInRefused);
+        UploadTask* again = list->at(0);
+        QVERIFY(TaskFixture::waitForProgress(again, VBackgroundTask::ProgressFinished, 30000));
+        QCOMPARE(again->uploadResult(), UploadTask::UploadResultSuccess);
+
+        // Nothing after the refused call carries the refused password.
+        const QList<EngineCall> calls = mEngine->calls();
+        int refusedAt = -1;
+        int lastWithIt = -1;
+        for (int i = 0; i < calls.size(); ++i) {
+            if (refusedAt < 0 && calls.at(i).method == method)
+                refusedAt = i;
+            if (calls.at(i).arguments.value(1).toString() == refusedPassword)
+                lastWithIt = i;
+        }
+        QVERIFY(refusedAt >= 0);
+        QCOMPARE(lastWithIt, refusedAt);
+        QCOMPARE(mEngine->callsOf("createNode").size(), storyCalls);
+        QCOMPARE(mEngine->storedFile(again->storyId()), fileBytes(movie->path()));
     }
 
     // --- quitting ---
@@ -596,12 +774,12 @@ private slots:
         QFETCH(int, port);
         QFETCH(QString, user);
         QFETCH(QString, password);
-        QVERIFY(f.useSettings(reportSettings(f.server) + lines));
+        QVERIFY(f.useSettings(moduleSettings() + lines));
         MwTest::LogCapture log;
         UploadModule module(&mManager, nullptr);
         const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        QVERIFY(f.useSettings(reportSettings(f.server)));
+        QVERIFY(f.useSettings(moduleSettings()));
         QCOMPARE(int(proxy.type()), type);
         QCOMPARE(proxy.hostName(), host);
         QCOMPARE(int(proxy.port()), port);

@@ -322,6 +322,12 @@ private slots:
         QVERIFY(task);
         QCOMPARE(int(task->uploadResult()), result);
         QCOMPARE(int(task->failureCause()), cause);
+        if (status == 401) {
+            // The refused token is not used again: the client's sign-in
+            // has ended, and a new one is needed.
+            QVERIFY(!TaskFixture::client()->isAuthenticated());
+            QVERIFY(TaskFixture::signInClient());
+        }
     }
 
     void causesOfClientMessages_data()

@@ -9,6 +9,7 @@
 #include "UploadListWidget.h"
 #include "UploadModuleFixture.h"
 
+#include <MwDuringWait.h>
 #include <VEventTracker.h>
 #include <VStringUtils.h>
 
@@ -274,6 +275,63 @@ private slots:
         QVERIFY(freshRow);
         QCOMPARE(dialog.listWidget()->findChildren<UploadListItemWidget*>().size(), 1);
         QCOMPARE(dialog.listWidget()->rowsAdded(), 2);
+    }
+
+    // "Try uploading again" clicked again while the first click's sign-in
+    // still waits for the site: the row shows at once that the retry is
+    // under way (its link gone, its delete button off), and the second click
+    // adds nothing: one upload.
+    void aSecondRetryClickAddsNoSecondUpload()
+    {
+        ClientSignIn signIn;
+        ModuleScope scope(mModule);
+        scope.user.setAuthenticationModule(&signIn);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        f.site.setUploadReply(500, "<errors/>");
+        UploadTask* failing = queue(QStringLiteral("twice.mp4"));
+        QVERIFY(failing);
+        QWidget* row = rowOf(dialog, failing);
+        QTRY_VERIFY_WITH_TIMEOUT(text(row, "mShowOnlineLabel").contains(QStringLiteral("href=\"retry\"")), 20000);
+        f.site.setUploadAnswerByDefault();
+        // The retry needs a sign-in, which the site answers after a while.
+        QVERIFY(checkSignInOffline(f));
+        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                          MwTest::HttpRoute::handledBy([](const MwTest::RecordedRequest&) {
+                              MwTest::HttpRoute answer = MwTest::HttpRoute::text(
+                                  200, "SID=s\nLSID=l\nAuth=" + QByteArray(kToken) + "\n");
+                              answer.delayMs = 1500;
+                              return answer;
+                          }));
+        const int uploadsBefore = f.site.uploadRequests().size();
+
+        QString statusMeanwhile;
+        QString linkMeanwhile;
+        bool deleteMeanwhile = true;
+        MwTest::DuringWait during([&] { return !signIn.asked.isEmpty(); },
+                                  [&] {
+                                      statusMeanwhile = text(row, "mStatusLabel");
+                                      linkMeanwhile = text(row, "mShowOnlineLabel");
+                                      deleteMeanwhile =
+                                          row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton"))->isEnabled();
+                                      emit label(row, "mShowOnlineLabel")->linkActivated(QStringLiteral("retry"));
+                                  });
+        emit label(row, "mShowOnlineLabel")->linkActivated(QStringLiteral("retry"));
+        QVERIFY(during.acted());
+        QCOMPARE(statusMeanwhile, QStringLiteral("Starting the upload again..."));
+        QCOMPARE(linkMeanwhile, QStringLiteral("<hidden>"));
+        QVERIFY(!deleteMeanwhile);
+        QCOMPARE(signIn.asked, QStringList{DirectSharingService::kYouTubeUploadService});
+
+        QCOMPARE(list()->size(), 1);
+        UploadTask* fresh = list()->at(0);
+        QVERIFY(fresh != failing);
+        QVERIFY(TaskFixture::waitForProgress(fresh, VBackgroundTask::ProgressFinished));
+        QCOMPARE(fresh->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(f.site.uploadRequests().size(), uploadsBefore + 1);
+        QCOMPARE(list()->size(), 1);
+        f.site.setClientLoginByAccount();
     }
 
     // An upload that ended while paused counts its failure once, also when

@@ -1,7 +1,7 @@
 // Shows the upload window with one row in each state a row can show:
-// waiting and paused, uploading and paused, stalled, waiting, uploading,
-// uploaded (to YouTube and to the own service), canceled, failed and
-// starting. With a file name as the first argument saves a picture of the
+// waiting and paused, uploading and paused, stalled, waiting (also for the
+// network), uploading, uploaded (to YouTube and to the own service),
+// canceled, failed (with each cause), its retry under way, and starting. With a file name as the first argument saves a picture of the
 // window there and quits; with "--narrowest" as well, the window is made as
 // narrow as it goes.
 
@@ -51,6 +51,7 @@ struct Row
     double done; // share of the file uploaded
     bool own;
     UploadTask::FailureCause_t cause;
+    bool retrying = false;
 };
 } // namespace
 
@@ -77,6 +78,7 @@ int main(int argc, char* argv[])
         {"Coast road (uploading, paused)", 312000000, T::ProgressWorking, T::ActivePaused, UploadTask::UploadResultNone, 0.4, false, none},
         {"Mountain pass (stalled)", 96000000, T::ProgressWorking, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0.7, false, none},
         {"Harbour loop (waiting)", 22000000, T::ProgressNotStarted, T::ActiveWaiting, UploadTask::UploadResultNone, 0, false, none},
+        {"Cliff path (waiting for the network)", 22000000, T::ProgressNotStarted, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0, false, none},
         {"Night descent (uploading)", 3221225472LL, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 0.55, false, none},
         {"Along the whole coast road from Brest to Quimper on a windy Sunday morning in May (uploading)", 90000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 0.3, false, none},
         {"Forest trail (uploaded)", 51000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, false, none},
@@ -86,6 +88,9 @@ int main(int argc, char* argv[])
         {"Bay crossing (failed, no connection)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNoConnection},
         {"Old town (failed, time-out)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureTimeout},
         {"Dunes (failed, refused)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureServiceRefused},
+        {"Salt marsh (failed, sign-in refused)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultAuthenticationError, 0, true, UploadTask::FailureSignInRefused},
+        {"Pier (failed, not signed in)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNotSignedIn},
+        {"Lighthouse (failed, retry under way)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNoConnection, true},
         {"Valley run (starting)", 30000000, T::ProgressStarting, T::ActiveRunning, UploadTask::UploadResultNone, 0, false, none},
     };
     QTemporaryDir files;
@@ -113,6 +118,7 @@ int main(int argc, char* argv[])
         if (row.cause != UploadTask::FailureUnknown)
             task->setFailureCause(row.cause);
         task->put(row.progress, row.active, row.result);
+        task->setRetryUnderWay(row.retrying);
     }
     dialog.show();
 

@@ -45,6 +45,7 @@ Wrappers::Object* HessianProxy::call(const std::string& method, bool hideArgumen
                                      const std::vector<const Wrappers::Object*>& arguments)
 {
     mSucceeded = false;
+    mHttpStatus = 0;
     mMethod = method;
     mReplyBuffer.clear();
     mResult = nullptr;
@@ -95,6 +96,7 @@ void HessianProxy::run()
         QObject::disconnect(reply.get(), nullptr, &manager, nullptr);
         reply->abort();
         mSucceeded = false;
+        mHttpStatus = 0;
         mReplyBuffer.clear();
     }
 }
@@ -117,6 +119,7 @@ void HessianProxy::httpOutput(QNetworkReply* reply)
         return;
     }
     const int code = status.toInt();
+    mHttpStatus = code;
     if (code < 200 || code > 299) {
         QLOG_WARN() << "HessianProxy::httpOutput(): response status" << code << "is not a success.";
         mSucceeded = false;

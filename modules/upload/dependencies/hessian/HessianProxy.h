@@ -35,6 +35,8 @@ public:
 
     // Whether the last exchange finished with a 2xx status.
     bool succeeded() const { return mSucceeded; }
+    // The HTTP status of the last exchange's answer; 0 when none came.
+    int httpStatus() const { return mHttpStatus.load(); }
     // Stores the reply's length in *size and returns the parsed result, which
     // the caller owns; raises exceptions::io_exception when the reply cannot
     // be parsed. Call it only after the thread has finished.
@@ -67,6 +69,7 @@ private:
     Wrappers::Object* mResult = nullptr;
     std::string mMethod;
     bool mSucceeded = false;
+    std::atomic<int> mHttpStatus{0};
     std::atomic<bool> mAbort{false};
     // The bound of the answer's body and of the values made from it.
     qint64 mMaxAnswerBytes = 0;

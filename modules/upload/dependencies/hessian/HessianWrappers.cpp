@@ -157,7 +157,7 @@ QString extractMapQStringValue(const Map* map, const QString& key)
     return text.empty() ? QString() : QString::fromLatin1(text.data(), int(text.size()));
 }
 
-EngineError_t extractError(Map* map)
+EngineError_t extractError(const Map* map)
 {
     EngineError_t error;
     const auto* inner = dynamic_cast<const Map*>(findValue(map, QStringLiteral(".error")));

@@ -211,7 +211,7 @@ QString hessianMapToString(Map* map);
 int extractMapIntegerValue(const Map* map, const QString& key, int defaultValue);
 std::string extractMapStringValue(const Map* map, const QString& key);
 QString extractMapQStringValue(const Map* map, const QString& key);
-EngineError_t extractError(Map* map);
+EngineError_t extractError(const Map* map);
 bool mapContainsKey(const Map* map, const QString& key);
 } // namespace Wrappers
 } // namespace hessian

@@ -58,6 +58,7 @@ Map* PexaruApiV2::perform(const char* method, Checks checks, const std::vector<c
 {
     mLastExchangeCompleted = false;
     mLastExchangeTimedOut = false;
+    mLastHttpStatus = 0;
     // A timed-out exchange was ended before the last call returned; this is
     // a guard against a caller that ignored that.
     if (mProxy.isRunning() && !mProxy.abortAndWait(kAbortWaitMs)) {
@@ -99,6 +100,7 @@ Map* PexaruApiV2::perform(const char* method, Checks checks, const std::vector<c
         return nullptr;
     }
     mLastExchangeCompleted = mProxy.succeeded();
+    mLastHttpStatus = mProxy.httpStatus();
     if (checks == Checks::TransportFailure && !mProxy.succeeded()) {
         QLOG_WARN() << qUtf8Printable(QStringLiteral("PexaruApiV2::%1(): HessianProxy failed.").arg(method));
         return nullptr;

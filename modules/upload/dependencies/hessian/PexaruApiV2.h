@@ -50,6 +50,9 @@ public:
     bool lastExchangeCompleted() const { return mLastExchangeCompleted; }
     // Whether the last operation's exchange ran out of its time-out.
     bool lastExchangeTimedOut() const { return mLastExchangeTimedOut; }
+    // The HTTP status of the last operation's answer; 0 when none came in
+    // time.
+    int lastHttpStatus() const { return mLastHttpStatus; }
 
     // Ends the exchange under way, if any, and makes every later call
     // return null at once. May be called from any thread; the call that was
@@ -73,6 +76,7 @@ private:
     int mResponseTimeoutMs;
     bool mLastExchangeCompleted = false;
     bool mLastExchangeTimedOut = false;
+    int mLastHttpStatus = 0;
     std::atomic<bool> mAborted{false};
 };
 } // namespace pexaru
