@@ -67,6 +67,9 @@ public:
     int latestNetworkError() const { return mLatestNetworkError; }
     // Why the attempt failed (FailureUnknown when it did not).
     UploadTask::FailureCause_t failureCause() const;
+    // Whether a pause of the task stopped the attempt before its chunk had
+    // gone out whole (result 7): it is to run again once the task goes on.
+    bool stoppedByPause() const { return mStoppedByPause; }
     // The largest chunk this attempt's retry index allows.
     qint64 chunkSize() const;
 
@@ -80,6 +83,7 @@ signals:
 private slots:
     void onUploadProgress(qint64 bytesSent, qint64 bytesTotal);
     void onServerResponseTimer();
+    void onTaskActiveStatusChanged();
 
 private:
     bool calculateMd5();
@@ -89,6 +93,10 @@ private:
     bool sendData();
     bool completeUpload();
     bool didTaskStop();
+    // A paused task sends nothing more: before a request, true and result 7
+    // when the task is paused; during the PUT, the PUT is reset unless its
+    // whole body has gone out.
+    bool stopIfPaused();
     void setResult(int result) { mResult = result; }
     // Records why the attempt failed; the first cause stays.
     void setCause(UploadTask::FailureCause_t cause);
@@ -106,6 +114,9 @@ private:
     qint64 mCurrentChunkSize = 0;
     qint64 mUploadedBytesCount = 0;
     qint64 mOffset = 0;
+    qint64 mFileSize = 0;
+    bool mBodyDelivered = false; // the PUT's last progress equalled its body
+    bool mStoppedByPause = false;
     S3UploadInfo_t mUploadInfo;
     QString mFilePath;
     std::unique_ptr<char[]> mChunkBuffer;
