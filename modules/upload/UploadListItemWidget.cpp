@@ -250,6 +250,14 @@ void UploadListItemWidget::updateControls()
         label->setText(text);
         label->setVisible(true);
     };
+    // An upload without a transfer yet: its status and link, no bar.
+    auto showWaiting = [&](const QString& statusText, const QString& pauseText, const QString& remainingText) {
+        show(status, statusText);
+        show(pause, pauseText);
+        bar->hide();
+        online->hide();
+        show(remaining, remainingText);
+    };
     // A paused or stalled upload shows where it goes on, and no time.
     auto showStopped = [&](const QString& pauseText) {
         status->hide();
@@ -284,21 +292,13 @@ void UploadListItemWidget::updateControls()
             countOutcome("NumOfFailedUploads");
         }
     } else if (paused && progress == VBackgroundTask::ProgressNotStarted) {
-        show(status, tr("Pending (paused)"));
-        show(pause, resumeLink);
-        bar->hide();
-        online->hide();
-        show(remaining, QString());
+        showWaiting(tr("Pending (paused)"), resumeLink, QString());
     } else if (paused) {
         showStopped(resumeLink);
     } else if (stalled) {
         showStopped(QObject::tr("Stalled. Please check your Internet connection."));
     } else if (waiting) {
-        show(status, tr("Pending"));
-        show(pause, pauseLink);
-        bar->hide();
-        online->hide();
-        show(remaining, QString());
+        showWaiting(tr("Pending"), pauseLink, QString());
     } else if (processing) {
         show(status, tr("Processing..."));
         pause->hide();
@@ -319,11 +319,7 @@ void UploadListItemWidget::updateControls()
             mStopwatch->startWork(from, task->uploadFileSize(), remaining);
         }
     } else {
-        show(status, tr("Starting"));
-        show(pause, pauseLink);
-        bar->hide();
-        online->hide();
-        show(remaining, calculating);
+        showWaiting(tr("Starting"), pauseLink, calculating);
     }
 
     if (bar->isVisibleTo(this))

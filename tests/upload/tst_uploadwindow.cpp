@@ -63,6 +63,17 @@ QProgressBar* bar(QWidget* row)
 }
 } // namespace
 
+// The upload window, shown, with the module's list.
+struct ShownWindow
+{
+    ShownWindow()
+    {
+        dialog.init(QString(), true);
+        dialog.show();
+    }
+    UploadDialog dialog{QString(), false, nullptr};
+};
+
 class TestUploadWindow : public QObject
 {
     Q_OBJECT
@@ -276,9 +287,8 @@ private slots:
         ModuleScope scope(mModule);
         TlsUploads tls(f);
         QVERIFY(tls.ok);
-        UploadDialog dialog(QString(), false, nullptr);
-        dialog.init(QString(), true);
-        dialog.show();
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
         f.tlsServer.clearRequests();
         HeldUploadAnswer answer(f.tlsServer);
         UploadTask* task = queue(QStringLiteral("whole.mp4"), 3 * 1024 * 1024);
@@ -324,9 +334,8 @@ private slots:
         ModuleScope scope(mModule);
         TlsUploads tls(f, https);
         QVERIFY(tls.ok);
-        UploadDialog dialog(QString(), false, nullptr);
-        dialog.init(QString(), true);
-        dialog.show();
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
         // The site reads the movie at its pace: seconds of transfer.
         MwTest::TestServer& server = https ? f.tlsServer : f.server;
         server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
@@ -370,9 +379,8 @@ private slots:
         ModuleScope scope(mModule);
         TlsUploads tls(f);
         QVERIFY(tls.ok);
-        UploadDialog dialog(QString(), false, nullptr);
-        dialog.init(QString(), true);
-        dialog.show();
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
         f.tlsServer.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
                              MwTest::HttpRoute::closeEarly(0));
         UploadTask* task = queue(QStringLiteral("unanswered.mp4"), 1024 * 1024);
