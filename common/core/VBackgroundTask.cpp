@@ -34,6 +34,21 @@ void VBackgroundTask::setActiveStatus(int status)
     emit activeStatusChanged(this);
 }
 
+bool VBackgroundTask::changeActiveStatus(int from, int status)
+{
+    {
+        QMutexLocker lock(&mSleepMutex);
+        if (mActiveStatus.load() != from)
+            return false;
+        if (from == status)
+            return true;
+        mActiveStatus.store(status);
+        mStatusChanged.wakeAll();
+    }
+    emit activeStatusChanged(this);
+    return true;
+}
+
 void VBackgroundTask::pause()
 {
     setActiveStatus(ActivePaused);

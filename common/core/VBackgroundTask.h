@@ -55,6 +55,9 @@ public:
 
     void setProgressStatus(int status);
     void setActiveStatus(int status);
+    // Sets status only while the active status is still from, in one step
+    // against the other thread's changes; true when it did.
+    bool changeActiveStatus(int from, int status);
     void pause();
     void abort();
     void resume(bool startNow);

@@ -50,6 +50,9 @@ UploadChunk::UploadChunk(const UploadConfig* config, pexaru::PexaruApiV2* api, c
     mUploadInfo.userName = new String(userName.toUtf8().toStdString());
     mUploadInfo.password = new String(password.toUtf8().toStdString());
     mUploadInfo.nodeId = new Integer(static_cast<int32_t>(storyId));
+    // A pause comes from the user's thread; it reaches this thread's loop.
+    connect(task, &VBackgroundTask::activeStatusChanged, this, &UploadChunk::onTaskActiveStatusChanged,
+            Qt::QueuedConnection);
 }
 
 UploadChunk::~UploadChunk()
@@ -77,12 +80,13 @@ int UploadChunk::upload(const QString& filePath, qint64 fileSize, qint64 offset)
     QLOG_TRACE() << "UploadChunk::upload(): max chunk size is:" << maxSize;
     mFilePath = filePath;
     mOffset = offset;
+    mFileSize = fileSize;
     mCurrentChunkSize = qMin(maxSize, fileSize - offset);
     QLOG_TRACE() << "UploadChunk::upload(): current chunk size is:" << mCurrentChunkSize;
 
     if (!calculateMd5())
         return mResult;
-    if (didTaskStop())
+    if (didTaskStop() || stopIfPaused())
         return mResult;
     if (!fillUploadInfo() || mResult == UploadTask::UploadResultUnableToCreateNode)
         return mResult;
@@ -119,6 +123,30 @@ bool UploadChunk::didTaskStop()
         return true;
     }
     return false;
+}
+
+bool UploadChunk::stopIfPaused()
+{
+    if (mTask->activeStatus() != VBackgroundTask::ActivePaused || mStoppedByPause)
+        return mStoppedByPause;
+    if (mPut && (!mPut->isRunning() || mBodyDelivered))
+        return false; // what has gone out whole waits for its answer
+    QLOG_INFO() << qPrintable(
+        QStringLiteral("UploadChunk: the task is paused; chunk #%1 is stopped and goes again when the upload is "
+                       "resumed.")
+            .arg(mChunkIndex));
+    mStoppedByPause = true;
+    setResult(UploadTask::UploadResultCanceled);
+    if (mPut)
+        mPut->abort();
+    return true;
+}
+
+void UploadChunk::onTaskActiveStatusChanged()
+{
+    // Between the steps the next step looks at the status itself.
+    if (mPut && mPut->isRunning())
+        stopIfPaused();
 }
 
 bool UploadChunk::calculateMd5()
@@ -285,7 +313,7 @@ bool UploadChunk::getS3Connection()
 
 bool UploadChunk::sendData()
 {
-    if (didTaskStop()) {
+    if (didTaskStop() || stopIfPaused()) {
         mChunkBuffer.reset();
         return false;
     }
@@ -324,7 +352,10 @@ bool UploadChunk::sendData()
 
     const bool timedOut = transferTimer.isActive() ? false : mPut->isRunning();
     transferTimer.stop();
-    if (timedOut) {
+    if (mStoppedByPause) {
+        mLatestNetworkError = mPut->error();
+        QLOG_INFO() << "UploadChunk::sendData(): the PUT was stopped by a pause.";
+    } else if (timedOut) {
         QLOG_WARN() << "UploadChunk::sendData(): request timed out.";
         setResult(UploadTask::UploadResultTimeout);
     } else if ((mLatestNetworkError = mPut->error()) != QNetworkReply::NoError) {
@@ -358,14 +389,15 @@ bool UploadChunk::sendData()
     mPut = nullptr;
     mBody.reset();
     mChunkBuffer.reset();
-    if (mResult == UploadTask::UploadResultNetworkError || mResult == UploadTask::UploadResultTimeout)
+    if (mResult == UploadTask::UploadResultNetworkError || mResult == UploadTask::UploadResultTimeout
+        || mStoppedByPause)
         return false;
     QLOG_TRACE() << qPrintable(QStringLiteral("UploadChunk::sendData(): all data went up successfully for chunk #%1")
                                    .arg(mTask->currentChunkIndex()));
     return true;
 }
 
-void UploadChunk::onUploadProgress(qint64 bytesSent, qint64)
+void UploadChunk::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
 {
     mLastProgressTime.start();
     if (didTaskStop()) {
@@ -373,6 +405,14 @@ void UploadChunk::onUploadProgress(qint64 bytesSent, qint64)
             mPut->abort();
         return;
     }
+    if (bytesTotal > 0 && bytesSent >= bytesTotal && !mBodyDelivered) {
+        mBodyDelivered = true;
+        // The chunk that ends the movie: the whole movie is delivered.
+        if (mOffset + mCurrentChunkSize >= mFileSize)
+            mTask->setBodyDelivered(true);
+    }
+    if (stopIfPaused())
+        return;
     emit uploadProgress(bytesSent);
 }
 
@@ -385,12 +425,19 @@ void UploadChunk::onServerResponseTimer()
         mPut->abort();
         return;
     }
+    if (stopIfPaused())
+        return;
     if (mLastProgressTime.elapsed() <= mConfig->serverResponseTimeoutMs)
         return;
     QLOG_WARN() << qPrintable(QStringLiteral("UploadChunk::onTimeoutTimer(): timeout of %1 seconds reached!")
                                   .arg(mConfig->serverResponseTimeoutMs / 1000));
     mPut->abort();
-    mTask->setActiveStatus(VBackgroundTask::ActiveWaitingForNetwork);
+    // Only a running task waits for the network, and goes on by itself when
+    // it answers: a paused one stays paused until the user resumes it.
+    if (!mTask->changeActiveStatus(VBackgroundTask::ActiveRunning, VBackgroundTask::ActiveWaitingForNetwork)) {
+        QLOG_INFO() << "UploadChunk: the stalled transfer's task is not running; it is not marked as waiting for "
+                       "the network.";
+    }
 }
 
 bool UploadChunk::completeUpload()

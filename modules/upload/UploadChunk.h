@@ -70,6 +70,9 @@ public:
     // Whether the service refused the chunk's upload address with an error
     // other than a refused sign-in: it takes no chunks for the story.
     bool storyRefused() const { return mStoryRefused; }
+    // Whether a pause of the task stopped the attempt before its chunk had
+    // gone out whole (result 7): it is to run again once the task goes on.
+    bool stoppedByPause() const { return mStoppedByPause; }
     // The largest chunk this attempt's retry index allows.
     qint64 chunkSize() const;
 
@@ -83,6 +86,7 @@ signals:
 private slots:
     void onUploadProgress(qint64 bytesSent, qint64 bytesTotal);
     void onServerResponseTimer();
+    void onTaskActiveStatusChanged();
 
 private:
     bool calculateMd5();
@@ -92,6 +96,10 @@ private:
     bool sendData();
     bool completeUpload();
     bool didTaskStop();
+    // A paused task sends nothing more: before a request, true and result 7
+    // when the task is paused; during the PUT, the PUT is reset unless its
+    // whole body has gone out.
+    bool stopIfPaused();
     void setResult(int result) { mResult = result; }
     // Records why the attempt failed; the first cause stays.
     void setCause(UploadTask::FailureCause_t cause);
@@ -109,6 +117,9 @@ private:
     qint64 mCurrentChunkSize = 0;
     qint64 mUploadedBytesCount = 0;
     qint64 mOffset = 0;
+    qint64 mFileSize = 0;
+    bool mBodyDelivered = false; // the PUT's last progress equalled its body
+    bool mStoppedByPause = false;
     S3UploadInfo_t mUploadInfo;
     QString mFilePath;
     std::unique_ptr<char[]> mChunkBuffer;

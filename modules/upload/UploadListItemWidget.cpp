@@ -111,6 +111,9 @@ QString UploadListItemWidget::failureText(int cause)
         return tr("The service refused the upload.");
     case UploadTask::FailureNotSignedIn:
         return tr("You are not signed in to the service.");
+    case UploadTask::FailureDeliveredNoAnswer:
+        return tr("The site received the whole movie but did not answer. It may still publish it: look on the "
+                  "site before you upload it again.");
     default:
         return QString();
     }
@@ -176,6 +179,8 @@ void UploadListItemWidget::enableTaskConnections(UploadTask* task, bool enable)
                 Qt::UniqueConnection);
         connect(task, &UploadTask::retryUnderWayChanged, this, &UploadListItemWidget::updateControls,
                 Qt::UniqueConnection);
+        connect(task, &UploadTask::transferStateChanged, this, &UploadListItemWidget::updateControls,
+                Qt::UniqueConnection);
     } else {
         disconnect(task, &UploadTask::progressUpdate, this, &UploadListItemWidget::onProgressUpdate);
         disconnect(task, &VBackgroundTask::progressStatusChanged, this,
@@ -183,6 +188,7 @@ void UploadListItemWidget::enableTaskConnections(UploadTask* task, bool enable)
         disconnect(task, &VBackgroundTask::activeStatusChanged, this,
                    &UploadListItemWidget::onTaskActiveStatusChanged);
         disconnect(task, &UploadTask::retryUnderWayChanged, this, &UploadListItemWidget::updateControls);
+        disconnect(task, &UploadTask::transferStateChanged, this, &UploadListItemWidget::updateControls);
     }
 }
 
@@ -195,7 +201,7 @@ void UploadListItemWidget::onProgressUpdate(UploadTask* task, qint64 uploadedByt
         setProgressRange(size);
     if (uploadedBytesCount < 0 || uploadedBytesCount > size)
         return;
-    mUi->mProgressBar->setValue(static_cast<int>(uploadedBytesCount / mProgressScale));
+    setProgressValue(uploadedBytesCount);
     mStopwatch->setCurWork(uploadedBytesCount);
 }
 
@@ -217,16 +223,27 @@ void UploadListItemWidget::updateControls()
         return;
     const int progress = task->progressStatus();
     const int active = task->activeStatus();
-    const bool pausedOrStalled =
-        active == VBackgroundTask::ActivePaused || active == VBackgroundTask::ActiveWaitingForNetwork;
+    // An upload that has ended shows how it ended, whatever its active
+    // status: a pause or a stall at its end does not hide the outcome.
+    const bool finished = progress == VBackgroundTask::ProgressFinished;
+    const bool paused = !finished && active == VBackgroundTask::ActivePaused;
+    const bool stalled = !finished && progress != VBackgroundTask::ProgressNotStarted
+                         && active == VBackgroundTask::ActiveWaitingForNetwork;
+    // Queued, and its site could not be reached: it starts by itself once
+    // the site answers.
+    const bool waitingForNetwork = !finished && progress == VBackgroundTask::ProgressNotStarted
+                                   && active == VBackgroundTask::ActiveWaitingForNetwork;
+    const bool waiting = !finished && active == VBackgroundTask::ActiveWaiting;
+    const bool uploading = !finished && !paused && !stalled && !waitingForNetwork && !waiting
+                           && progress == VBackgroundTask::ProgressWorking;
+    // The site has the whole movie and its answer is awaited: nothing to
+    // pause, nothing left to estimate.
+    const bool processing = uploading && task->isBodyDelivered();
 
-    if (pausedOrStalled) {
-        if (!mStopwatch->isPaused())
-            mStopwatch->pause();
-    } else if (active == VBackgroundTask::ActiveRunning && progress == VBackgroundTask::ProgressWorking
-               && mStopwatch->isPaused()) {
-        mStopwatch->resume();
-    }
+    // The time remaining is estimated for the transfer under way only; the
+    // next one (after a pause, a stall or a wait) is timed afresh.
+    if (!uploading || processing)
+        mStopwatch->reset();
 
     QLabel* status = mUi->mStatusLabel;
     QLabel* pause = mUi->mPauseLabel;
@@ -242,53 +259,25 @@ void UploadListItemWidget::updateControls()
         label->setText(text);
         label->setVisible(true);
     };
-    auto keepRemainingUnlessCalculating = [&]() {
-        if (remaining->text() == calculating)
-            remaining->clear();
-        remaining->setVisible(true);
+    // An upload without a transfer yet: its status and link, no bar.
+    auto showWaiting = [&](const QString& statusText, const QString& pauseText, const QString& remainingText) {
+        show(status, statusText);
+        show(pause, pauseText);
+        bar->hide();
+        online->hide();
+        show(remaining, remainingText);
+    };
+    // A paused or stalled upload shows where it goes on, and no time.
+    auto showStopped = [&](const QString& pauseText) {
+        status->hide();
+        show(pause, pauseText);
+        setProgressValue(task->uploadedBytesCount());
+        bar->show();
+        online->hide();
+        show(remaining, QString());
     };
 
-    if (progress == VBackgroundTask::ProgressNotStarted && active == VBackgroundTask::ActivePaused) {
-        show(status, tr("Pending (paused)"));
-        show(pause, resumeLink);
-        bar->hide();
-        online->hide();
-        keepRemainingUnlessCalculating();
-    } else if (active == VBackgroundTask::ActivePaused) {
-        status->hide();
-        show(pause, resumeLink);
-        bar->show();
-        online->hide();
-        keepRemainingUnlessCalculating();
-    } else if (progress != VBackgroundTask::ProgressNotStarted && active == VBackgroundTask::ActiveWaitingForNetwork) {
-        status->hide();
-        show(pause, QObject::tr("Stalled. Please check your Internet connection."));
-        bar->show();
-        online->hide();
-        keepRemainingUnlessCalculating();
-    } else if (active == VBackgroundTask::ActiveWaitingForNetwork) {
-        // Queued, and its site could not be reached: it starts by itself
-        // once the site answers.
-        show(status, tr("Pending"));
-        show(pause, QObject::tr("Stalled. Please check your Internet connection."));
-        bar->hide();
-        online->hide();
-        show(remaining, QString());
-    } else if (active == VBackgroundTask::ActiveWaiting) {
-        show(status, tr("Pending"));
-        show(pause, pauseLink);
-        bar->hide();
-        online->hide();
-        show(remaining, QString());
-    } else if (progress == VBackgroundTask::ProgressWorking) {
-        status->hide();
-        show(pause, pauseLink);
-        bar->show();
-        online->hide();
-        remaining->setVisible(true);
-        if (!mStopwatch->isRunning())
-            mStopwatch->startWork(0, task->uploadFileSize(), remaining);
-    } else if (progress == VBackgroundTask::ProgressFinished) {
+    if (finished) {
         const int result = task->uploadResult();
         pause->hide();
         bar->hide();
@@ -315,22 +304,52 @@ void UploadListItemWidget::updateControls()
             show(status, cause.isEmpty() ? redText(tr("Failed!")) : redText(tr("Failed!")) + QLatin1Char(' ') + cause);
             show(online, retryLink);
             show(remaining, QString());
-            if (!mStopwatch->isPaused())
-                mStopwatch->pause();
             countOutcome("NumOfFailedUploads");
         }
-    } else {
-        show(status, tr("Starting"));
-        show(pause, pauseLink);
+    } else if (paused && progress == VBackgroundTask::ProgressNotStarted) {
+        showWaiting(tr("Pending (paused)"), resumeLink, QString());
+    } else if (paused) {
+        showStopped(resumeLink);
+    } else if (stalled) {
+        showStopped(QObject::tr("Stalled. Please check your Internet connection."));
+    } else if (waitingForNetwork) {
+        showWaiting(tr("Pending"), QObject::tr("Stalled. Please check your Internet connection."), QString());
+    } else if (waiting) {
+        showWaiting(tr("Pending"), pauseLink, QString());
+    } else if (processing) {
+        show(status, tr("Processing..."));
+        pause->hide();
         bar->hide();
         online->hide();
-        show(remaining, calculating);
+        remaining->hide();
+    } else if (uploading) {
+        status->hide();
+        show(pause, pauseLink);
+        bar->show();
+        online->hide();
+        remaining->setVisible(true);
+        if (!mStopwatch->isRunning()) {
+            // From where this transfer starts: the bytes already confirmed.
+            const qint64 from = task->uploadedBytesCount();
+            setProgressValue(from);
+            remaining->setText(calculating);
+            mStopwatch->startWork(from, task->uploadFileSize(), remaining);
+        }
+    } else {
+        showWaiting(tr("Starting"), pauseLink, calculating);
     }
 
     if (bar->isVisibleTo(this))
-        bar->setEnabled(progress == VBackgroundTask::ProgressWorking && !pausedOrStalled);
+        bar->setEnabled(uploading);
     // The row stays while its retry is prepared.
     mUi->mDeletePushButton->setEnabled(!task->isRetryUnderWay());
+}
+
+void UploadListItemWidget::setProgressValue(qint64 bytes)
+{
+    const qint64 size = mTask ? mTask->uploadFileSize() : 0;
+    if (bytes >= 0 && bytes <= size)
+        mUi->mProgressBar->setValue(static_cast<int>(bytes / mProgressScale));
 }
 
 QUrl UploadListItemWidget::storyUrl() const
@@ -371,9 +390,12 @@ void UploadListItemWidget::onLinkActivated(const QString& url)
         if (list && !task->isRetryUnderWay())
             list->retry(task, this);
     } else if (url == QLatin1String("pause")) {
-        if (active == VBackgroundTask::ActivePaused || !list)
+        // An upload whose site has the whole movie is not paused: the link
+        // may still be on the screen for a moment.
+        if (active == VBackgroundTask::ActivePaused || !list || !task->canPause()) {
+            updateControls();
             return;
-        mStopwatch->pause();
+        }
         list->pauseTask(task);
         updateControls();
     } else if (url == QLatin1String("resume")) {
@@ -381,7 +403,6 @@ void UploadListItemWidget::onLinkActivated(const QString& url)
             || !(active == VBackgroundTask::ActivePaused || active == VBackgroundTask::ActiveWaitingForNetwork
                  || task->currentChunkRetryIndex() > 0))
             return;
-        mStopwatch->resume();
         list->resumeTask(task, true);
         updateControls();
     }

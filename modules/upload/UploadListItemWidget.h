@@ -46,6 +46,8 @@ public slots:
 
 private:
     void setProgressRange(qint64 fileSize);
+    // Shows that many bytes of the file on the bar (nothing outside the file).
+    void setProgressValue(qint64 bytes);
     // Counts the finished upload's outcome in the usage statistics once.
     void countOutcome(const char* key);
     // The address that opens the task's upload on its site.

@@ -164,6 +164,17 @@ void UploadTask::setUserCredentials(const QString& userId, const QString& passwo
     mPassword = password;
 }
 
+void UploadTask::setBodyDelivered(bool delivered)
+{
+    if (mBodyDelivered.exchange(delivered) != delivered)
+        emit transferStateChanged(this);
+}
+
+bool UploadTask::canPause() const
+{
+    return progressStatus() != ProgressFinished && !isBodyDelivered();
+}
+
 UploadTask::FailureCause_t UploadTask::failureCause() const
 {
     const int result = uploadResult();
@@ -431,6 +442,7 @@ UploadTask::ClientTransfer UploadTask::runClientTransfer(AbstractSharingService*
     // The client keeps one set of parameters: given by the task that holds
     // it, right before its transfer.
     client->setVideoParameters(uploadFilePath(), data);
+    setBodyDelivered(false);
     const bool started = client->upload();
 
     ClientTransfer outcome = ClientTransfer::Ended;
@@ -484,6 +496,12 @@ void UploadTask::onActiveStatusChanged()
 {
     if (!isYouTube() || !mustWait())
         return;
+    if (isBodyDelivered()) {
+        // The site has the whole movie and publishes it whatever this side
+        // does: the transfer waits for its answer.
+        QLOG_INFO() << "UploadTask: the site has the whole movie; the upload is not stopped:" << mMovieFields.path;
+        return;
+    }
     QMutexLocker lock(&sClientMutex);
     if (sClientOwner == this && mTransfer == Transfer::Running) {
         // Pausing never lets bytes flow behind a paused row: the transfer
@@ -557,6 +575,8 @@ void UploadTask::directServiceUploadProgress(qint64 sent, qint64 total)
 {
     if (!ownsClientTransfer())
         return;
+    if (total > 0 && sent >= total)
+        setBodyDelivered(true);
     emit progressUpdate(this, mUploadedBytesCount.load() + sent);
     if (total == 0)
         return;
@@ -575,9 +595,15 @@ void UploadTask::directServiceServiceError(QString message)
         // A 401 answer reads "Unknown Error" like many others: the client's
         // code behind it names the sign-in.
         const AbstractSharingService* client = youTubeClient();
-        const bool signInRefused =
-            client && client->uploadErrorCode() == QNetworkReply::AuthenticationRequiredError;
-        setFailureCause(signInRefused ? FailureSignInRefused : causeOfClientMessage(message));
+        const QNetworkReply::NetworkError code = client ? client->uploadErrorCode() : QNetworkReply::NoError;
+        const bool signInRefused = code == QNetworkReply::AuthenticationRequiredError;
+        // Codes below the content range came without an HTTP answer: after
+        // the whole movie, the site may publish it all the same.
+        const bool noAnswer = code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied;
+        if (noAnswer && isBodyDelivered())
+            setFailureCause(FailureDeliveredNoAnswer);
+        else
+            setFailureCause(signInRefused ? FailureSignInRefused : causeOfClientMessage(message));
     }
 }
 

@@ -88,7 +88,10 @@ public:
         FailureSignInRefused = 3,  // the credentials or the sign-in were refused
         FailureFileUnreadable = 4, // the movie file could not be read
         FailureServiceRefused = 5, // the service answered with a refusal
-        FailureNotSignedIn = 6     // the account holds no sign-in for the service
+        FailureNotSignedIn = 6,    // the account holds no sign-in for the service
+        // The site took the whole movie and gave no answer: it may still
+        // publish it.
+        FailureDeliveredNoAnswer = 7
     };
 
     // The wall post's wait beyond the Facebook response time-out.
@@ -121,7 +124,23 @@ public:
     int retryCount() const { return mRetryCount; }
     int currentChunkIndex() const { return mCurrentChunkIndex; }
     int currentChunkRetryIndex() const { return mCurrentChunkRetryIndex; }
+    // Bytes the service has confirmed before the current transfer: where a
+    // paused or stalled upload goes on (0 for a video site, whose transfer
+    // starts over).
     qint64 uploadedBytesCount() const { return mUploadedBytesCount; }
+
+    // Whether the site has been handed the whole movie and its answer is
+    // awaited (the last progress of the transfer that carries the movie's
+    // end equalled its total). Such an upload is not paused: stopping it
+    // would not keep the site from publishing the movie, and a new
+    // transfer would publish it twice.
+    bool isBodyDelivered() const { return mBodyDelivered.load(); }
+    // Set by the transfer that carries the movie's end, cleared when a new
+    // transfer or attempt starts; announced by transferStateChanged().
+    void setBodyDelivered(bool delivered);
+    // Whether a pause may stop the upload now: not once it has ended, and
+    // not once its whole movie was delivered.
+    bool canPause() const;
 
     UploadConfig uploadConfig() const { return mUploadConfig; }
     void setUploadConfig(const UploadConfig& config) { mUploadConfig = config; }
@@ -202,6 +221,9 @@ public:
 signals:
     void progressUpdate(UploadTask* task, qint64 uploadedBytesCount);
     void retryUnderWayChanged(UploadTask* task);
+    // The movie's delivery (isBodyDelivered()) or the confirmed byte count
+    // (uploadedBytesCount()) changed; emitted on the thread that changed it.
+    void transferStateChanged(UploadTask* task);
 
 public slots:
     void onUploadProgress(qint64 uploadedBytes);
@@ -249,6 +271,7 @@ private:
         FailureCause_t cause;
         // The service refused to take chunks for the story.
         bool storyRefused;
+        bool stoppedByPause; // no attempt: it runs again once the task goes on
     };
 
     bool isOwnService() const;
@@ -326,6 +349,7 @@ private:
     int mLastLoggedPercent = 0;
     std::atomic<bool> mWallPostDone{false};
     std::atomic<bool> mFinishReported{false};
+    std::atomic<bool> mBodyDelivered{false};
     std::atomic<int> mFailureCause{FailureUnknown};
     bool mRetryUnderWay = false;
     QPointer<PutObject> mWallPost;

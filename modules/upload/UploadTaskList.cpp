@@ -135,7 +135,8 @@ void UploadTaskList::deleteWhenEnded(UploadTask* task)
 
 void UploadTaskList::pauseTask(UploadTask* task)
 {
-    if (!task)
+    // Once the site has the whole movie the upload is not paused.
+    if (!task || !task->canPause())
         return;
     task->pause();
     runNextPendingTask(true);

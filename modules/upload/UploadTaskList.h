@@ -52,6 +52,8 @@ public:
     // true). Waits for its thread at most kThreadWaitMs; a thread still
     // running then ends on its own, and its task is deleted when it has.
     void deleteTask(UploadTask* task, bool remove);
+    // Pauses the task unless it may not be paused (UploadTask::canPause()),
+    // then lets the next task run.
     void pauseTask(UploadTask* task);
     // Resumes a paused or stalled task: active when activate and no task
     // runs, else waiting. Starts no thread.

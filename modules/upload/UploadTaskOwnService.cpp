@@ -206,19 +206,26 @@ void UploadTask::uploadToTravlen()
         int lastResult = UploadResultNone;
         FailureCause_t lastCause = FailureUnknown;
         bool done = false;
+        bool againAfterPause = false;
         while (mCurrentChunkRetryIndex.load() < mUploadConfig.chunkRetryCount) {
             wait();
             const int retry = mCurrentChunkRetryIndex.load();
-            if (retry > 0) {
+            if (retry > 0 && !againAfterPause) {
                 QLOG_WARN() << qPrintable(QStringLiteral("UploadTask: retry #%1 to upload chunk #%2")
                                               .arg(retry + 1)
                                               .arg(mCurrentChunkIndex.load()));
                 if (retry <= 5)
                     VEventTracker::instance()->incrementCounter(QStringLiteral("NumOfChunkRetry%1").arg(retry), 1);
             }
+            againAfterPause = false;
             if (abortedOwnUpload())
                 return;
             const ChunkAttempt attempt = uploadChunk();
+            if (attempt.stoppedByPause) {
+                // Not an attempt: the same one runs once the user resumes.
+                againAfterPause = true;
+                continue;
+            }
             lastResult = attempt.result;
             lastCause = attempt.cause;
             if (attempt.uploadedBytes > 0)
@@ -303,19 +310,25 @@ UploadTask::ChunkAttempt UploadTask::uploadChunk()
     UploadChunk chunk(&mUploadConfig, mApi, mUserId, mPassword, mStoryId, mCurrentChunkIndex.load(),
                       mCurrentChunkRetryIndex.load(), this);
     connect(&chunk, &UploadChunk::uploadProgress, this, &UploadTask::onUploadProgress);
+    setBodyDelivered(false);
     const int result = chunk.upload(uploadFilePath(), mUploadFileSize.load(), mUploadedBytesCount.load());
     const qint64 bytes = chunk.uploadedBytesCount();
+    if (result != UploadResultSuccess)
+        setBodyDelivered(false); // the movie's end goes again
+    if (chunk.stoppedByPause())
+        return {static_cast<UploadResult_t>(result), bytes, FailureUnknown, false, true};
     if (result == UploadResultSuccess) {
         if (hookValue("mockfail-RetrySuccessfulChunkNo", -1) == mCurrentChunkIndex.load()
             && mCurrentChunkRetryIndex.load() < 1) {
             logHook("mockfail-RetrySuccessfulChunkNo");
-            return {UploadResultNetworkError, bytes, FailureNoConnection, false};
+            return {UploadResultNetworkError, bytes, FailureNoConnection, false, false};
         }
         mUploadedBytesCount += bytes;
+        emit transferStateChanged(this);
     } else if (VApplication* app = application()) {
         app->enableLogging(true);
     }
-    return {static_cast<UploadResult_t>(result), bytes, chunk.failureCause(), chunk.storyRefused()};
+    return {static_cast<UploadResult_t>(result), bytes, chunk.failureCause(), chunk.storyRefused(), false};
 }
 
 bool UploadTask::createNode()

@@ -23,6 +23,7 @@ struct FakeUploadEngine::State
     QList<EngineCall> calls;
     int nextNode = 1001;
     MwTest::TestServer* server = nullptr;
+    QString storageBase; // empty: the server's http address
     bool storage = false;
     bool discard = false;
     // node: offset: chunk bytes (or, discarding, a buffer of the length)
@@ -240,7 +241,9 @@ FakeUploadEngine::FakeUploadEngine(MwTest::TestServer* server, const QString& pa
                              if (state->storedSizes.value(node).contains(offset))
                                  return hessianReply(QVariantMap());
                              state->expectedMd5.insert(qMakePair(node, offset), call.arguments.at(4).toByteArray());
-                             return hessianReply(storageReply(state->server->baseUrl(), node, offset));
+                             const QString base =
+                                 state->storageBase.isEmpty() ? state->server->baseUrl() : state->storageBase;
+                             return hessianReply(storageReply(base, node, offset));
                          }
                          if (call.method == "createNode") {
                              const int node = state->nextNode++;
@@ -295,6 +298,12 @@ void FakeUploadEngine::enableStorage(bool discard)
     });
     state->server->setRoute(QByteArrayLiteral("PUT"), QString::fromLatin1(kStoragePath),
                             discard ? MwTest::HttpRoute::discardingBody(handler) : handler);
+}
+
+void FakeUploadEngine::setStorageOverTls()
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->storageBase = mState->server->httpsUrl(QString());
 }
 
 void FakeUploadEngine::enqueueStorage(const MwTest::HttpRoute& reply)

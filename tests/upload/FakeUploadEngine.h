@@ -54,6 +54,9 @@ public:
     // May be called from any thread (a task's own, too).
     static const char* const kStoragePath; // "/bucket"
     void enableStorage(bool discard = false);
+    // The signed addresses name the storage over https (for a server started
+    // with TLS).
+    void setStorageOverTls();
     // The next PUT is answered with this route (nothing is stored).
     void enqueueStorage(const MwTest::HttpRoute& reply);
     // The next PUT of the chunk at that offset is answered with this route

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -71,8 +72,13 @@ public:
         QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
+        mMore = more;
         const QByteArray base = server.baseUrl().toUtf8();
-        file.write("[General]\n" + site.settingsLines() + "FacebookGraphUrl=\"" + base
+        QByteArray siteLines = site.settingsLines();
+        if (mTlsUploads)
+            siteLines.replace(site.uploadUrl().toUtf8(),
+                              tlsServer.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath)).toUtf8());
+        file.write("[General]\n" + siteLines + "FacebookGraphUrl=\"" + base
                    + "\"\nTravlenComResponseTimeout=2\nTravlenHomePageUrl=\"" + base + "/\"\n" + more);
         file.close();
         VAppSettings::resetForTesting();
@@ -82,6 +88,21 @@ public:
     }
 
     void stop() { VAppSettings::setProgramDirPathForTesting(QString()); }
+
+    // Sends the uploads to the video site's feed on tlsServer, over TLS as
+    // the real feed is (the server starts, with a certificate this process
+    // trusts, on first use), or back to the plain server. The sign-in stays
+    // on the plain server.
+    bool useTlsUploads(bool tls)
+    {
+        if (tls && !tlsSite) {
+            if (!tlsServer.startTrustedTls(600000))
+                return false;
+            tlsSite = std::make_unique<MwTest::FakeVideoSite>(tlsServer);
+        }
+        mTlsUploads = tls;
+        return useSettings(mMore);
+    }
 
     // Each upload answers after delayMs with a video id of its own:
     // "video1", "video2", ...
@@ -135,9 +156,72 @@ public:
     MwTest::TestServer server;
     MwTest::FakeVideoSite site;
     MwTest::FakeGraphService graph;
+    MwTest::TestServer tlsServer;
+    std::unique_ptr<MwTest::FakeVideoSite> tlsSite; // on tlsServer once useTlsUploads() started it
 
 private:
     QTemporaryDir mDir;
+    QByteArray mMore;
+    bool mTlsUploads = false;
+};
+
+// Uploads over TLS (unless told otherwise) for the life of the object.
+struct TlsUploads
+{
+    explicit TlsUploads(TaskFixture& fixture, bool tls = true) : f(fixture) { ok = f.useTlsUploads(tls); }
+    ~TlsUploads() { f.useTlsUploads(false); }
+    TaskFixture& f;
+    bool ok = false;
+};
+
+// The site's answer to an upload, held back once the whole movie has
+// arrived until the test lets it go; each movie the site took whole counts
+// as published, and is answered with "video1", "video2", ... With
+// slowReadBytes the site reads that many bytes every 2 ms. A test that ends
+// early lets the answers go with the object.
+class HeldUploadAnswer
+{
+public:
+    explicit HeldUploadAnswer(MwTest::TestServer& server, qint64 slowReadBytes = 0)
+        : mState(std::make_shared<State>())
+    {
+        const std::shared_ptr<State> state = mState;
+        MwTest::HttpRoute route = MwTest::HttpRoute::handledBy([state](const MwTest::RecordedRequest&) {
+            const int published = state->published.fetchAndAddOrdered(1) + 1;
+            // Bounded: a test that fails never holds the server for long.
+            if (state->gate.tryAcquire(1, 60000))
+                state->gate.release();
+            return MwTest::HttpRoute::text(201, MwTest::FakeVideoSite::uploadEntry(QStringLiteral("video%1").arg(published)),
+                                           "application/atom+xml; charset=UTF-8");
+        });
+        if (slowReadBytes > 0)
+            route = MwTest::HttpRoute::readingSlowly(route, slowReadBytes);
+        server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath), route);
+    }
+    ~HeldUploadAnswer() { release(); }
+    HeldUploadAnswer(const HeldUploadAnswer&) = delete;
+    HeldUploadAnswer& operator=(const HeldUploadAnswer&) = delete;
+
+    void release()
+    {
+        if (!mReleased)
+            mState->gate.release();
+        mReleased = true;
+    }
+    int published() const { return mState->published.loadAcquire(); }
+    bool waitForPublished(int count, int timeoutMs = 20000) const
+    {
+        return QTest::qWaitFor([&]() { return published() >= count; }, timeoutMs);
+    }
+
+private:
+    struct State
+    {
+        QAtomicInt published{0};
+        QSemaphore gate;
+    };
+    std::shared_ptr<State> mState;
+    bool mReleased = false;
 };
 
 // Starts the next task whenever one finishes, as the upload module does.

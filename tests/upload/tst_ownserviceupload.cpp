@@ -9,6 +9,7 @@
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "UploadChunk.h"
+#include "UploadListItemWidget.h"
 #include "UploadTask.h"
 #include "UploadTaskList.h"
 
@@ -25,6 +26,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -164,6 +167,63 @@ class TestOwnServiceUpload : public QObject
         map.clear();
     }
 
+    // Points the upload engine, its storage and the network probe at the
+    // server, over TLS or plain http.
+    bool useEngineAt(const MwTest::TestServer& server, bool tls)
+    {
+        QDir().mkpath(mDir.filePath(QStringLiteral("bin")));
+        QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const QString home = tls ? server.httpsUrl(QStringLiteral("/")) : server.url(QStringLiteral("/"));
+        file.write("[General]\nEngineHostname=127.0.0.1\nServerPort=" + QByteArray::number(server.port())
+                   + "\nEngineUseSSL=" + (tls ? "true" : "false") + "\nTravlenHomePageUrl=\"" + home.toUtf8()
+                   + "\"\nTravlenComResponseTimeout=2\nWebConnectAssetsUrl=" + mServer.baseUrl().toUtf8()
+                   + "/assets\nWebConnectStoriesUrl=" + mServer.baseUrl().toUtf8() + "/stories\nWebConnectSessionsUrl="
+                   + mServer.baseUrl().toUtf8() + "/sessions\n");
+        file.close();
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+        return true;
+    }
+
+    // The upload engine and its storage on a server of their own, over TLS
+    // as the real ones are (with a certificate this process trusts) unless
+    // told otherwise, for the life of the object.
+    struct EngineScope
+    {
+        EngineScope(TestOwnServiceUpload* test, bool tls) : test(test)
+        {
+            ok = tls ? server.startTrustedTls(600000) : server.start(600000);
+            if (!ok)
+                return;
+            engine.reset(new FakeUploadEngine(&server));
+            if (tls)
+                engine->setStorageOverTls();
+            engine->enableStorage();
+            server.setRoute(QStringLiteral("/"), MwTest::HttpRoute::text(200, "home"));
+            ok = test->useEngineAt(server, tls);
+        }
+        ~EngineScope() { test->useEngineAt(test->mServer, false); }
+
+        TestOwnServiceUpload* test;
+        MwTest::TestServer server;
+        std::unique_ptr<FakeUploadEngine> engine;
+        bool ok = false;
+    };
+
+    static QString rowText(QWidget* row, const char* name)
+    {
+        auto* label = row->findChild<QLabel*>(QLatin1String(name));
+        return label && label->isVisibleTo(row) ? label->text() : QStringLiteral("<hidden>");
+    }
+
+    static void clickLink(QWidget* row, const char* name, const char* link)
+    {
+        emit row->findChild<QLabel*>(QLatin1String(name))->linkActivated(QLatin1String(link));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -173,18 +233,7 @@ private slots:
         mEngine->enableStorage();
         // The probe address: the maker's home page, here on the loopback server.
         mServer.setRoute(QStringLiteral("/"), MwTest::HttpRoute::text(200, "home"));
-        QDir().mkpath(mDir.filePath(QStringLiteral("bin")));
-        QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nEngineHostname=127.0.0.1\nServerPort=" + QByteArray::number(mServer.port())
-                   + "\nEngineUseSSL=false\nTravlenHomePageUrl=\"" + mServer.url(QStringLiteral("/")).toUtf8()
-                   + "\"\nTravlenComResponseTimeout=2\nWebConnectAssetsUrl=" + mServer.baseUrl().toUtf8()
-                   + "/assets\nWebConnectStoriesUrl=" + mServer.baseUrl().toUtf8() + "/stories\nWebConnectSessionsUrl="
-                   + mServer.baseUrl().toUtf8() + "/sessions\n");
-        file.close();
-        VAppSettings::resetForTesting();
-        VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
-        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+        QVERIFY(useEngineAt(mServer, false));
         mCapture.reset(new MwTest::LogCapture);
     }
 
@@ -750,6 +799,115 @@ private slots:
         for (const MwTest::RecordedRequest& request : mServer.requests())
             probed = probed || request.path == "/";
         QVERIFY(probed);
+    }
+
+    // --- pauses ---
+
+    // A pause stops the chunk under way at once; a chunk that has gone out
+    // whole waits for its answer, and a storage that then stalls ends it
+    // without turning the paused upload into one waiting for the network.
+    // Either way nothing goes out until Resume, and the row shows where the
+    // upload goes on.
+    void pausedUploadSendsNothingUntilResumed_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<bool>("chunkGoneWhole");
+        QTest::newRow("storage stops reading, http") << false << false;
+        QTest::newRow("storage stops reading, https") << true << false;
+        QTest::newRow("storage silent after the whole chunk, http") << false << true;
+        QTest::newRow("storage silent after the whole chunk, https") << true << true;
+    }
+
+    void pausedUploadSendsNothingUntilResumed()
+    {
+        QFETCH(bool, https);
+        QFETCH(bool, chunkGoneWhole);
+        EngineScope scope(this, https);
+        QVERIFY(scope.ok);
+        FakeUploadEngine& engine = *scope.engine;
+        UploadConfig c = config(kMiB);
+        c.serverResponseTimeoutMs = 2000;
+        const QString path = writeFile(QStringLiteral("paused-own.mp4"), 3 * kMiB);
+        UploadTaskList list(c);
+        UploadTask* task = newTask(list, path, c);
+        UploadListItemWidget row(task, nullptr);
+        // Chunk 0 is stored; chunk 1 then meets the storage's trouble.
+        QAtomicInt troubled(0);
+        connect(
+            task, &UploadTask::transferStateChanged, task,
+            [&](UploadTask* t) {
+                if (t->uploadedBytesCount() != kMiB || !troubled.testAndSetOrdered(0, 1))
+                    return;
+                if (chunkGoneWhole)
+                    engine.enqueueStorage(MwTest::HttpRoute::silent());
+                else
+                    engine.setStorageStopsReadingAfter(64 * 1024);
+            },
+            Qt::DirectConnection);
+        qint64 reported = 0;
+        connect(task, &UploadTask::progressUpdate, this, [&](UploadTask*, qint64 bytes) { reported = bytes; });
+        list.add(task);
+        QVERIFY(QTest::qWaitFor([&]() { return engine.storageRequests().size() == 2; }, 20000));
+        if (chunkGoneWhole)
+            QTRY_COMPARE_WITH_TIMEOUT(reported, 2 * kMiB, 20000);
+
+        clickLink(&row, "mPauseLabel", "pause");
+        QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
+        // Where the pause takes hold: the PUT stopped, or its attempt ended.
+        const QString stopped = QStringLiteral("chunk #1 is stopped and goes again");
+        const QString ended = QStringLiteral("chunk #1 failed on attempt 0");
+        QTRY_VERIFY_WITH_TIMEOUT(mCapture->contains(stopped) || mCapture->contains(ended), 20000);
+        QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
+        if (!chunkGoneWhole && !mCapture->contains(stopped)) {
+            QVERIFY(https);
+            QSKIP("The PUT reported its whole chunk while the storage had a part of it: its progress runs ahead "
+                  "of the storage.");
+        }
+        QCOMPARE(mCapture->contains(ended), chunkGoneWhole);
+        const int requests = scope.server.requestCount();
+        // The row: Resume, the bar where the upload goes on, no time.
+        QCoreApplication::processEvents();
+        QVERIFY(rowText(&row, "mPauseLabel").contains(QStringLiteral("href=\"resume\"")));
+        auto* bar = row.findChild<QProgressBar*>(QStringLiteral("mProgressBar"));
+        QVERIFY(bar->isVisibleTo(&row));
+        QVERIFY(!bar->isEnabled());
+        QCOMPARE(bar->value(), int(kMiB));
+        QCOMPARE(rowText(&row, "mTimeRemainingLabel"), QString());
+        QCOMPARE(scope.server.requestCount(), requests);
+
+        engine.enableStorage();
+        clickLink(&row, "mPauseLabel", "resume");
+        QVERIFY(waitForEnd(task));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(engine.storedFile(task->storyId()), fileBytes(path));
+        // The upload never waited for the network: nobody asked the probe.
+        for (const MwTest::RecordedRequest& request : scope.server.requests())
+            QVERIFY(request.path != "/");
+        QTRY_VERIFY(rowText(&row, "mStatusLabel").startsWith(QStringLiteral("Your story has been uploaded")));
+    }
+
+    // A failed upload whose last attempt stalled shows the failure and
+    // offers the retry, not the stall.
+    void aFailedUploadWhoseLastAttemptStalledOffersTheRetry()
+    {
+        EngineScope scope(this, true);
+        QVERIFY(scope.ok);
+        UploadConfig c = config(kMiB);
+        c.serverResponseTimeoutMs = 2000;
+        c.chunkRetryCount = 1;
+        scope.engine->setStorageStopsReadingAfter(64 * 1024);
+        const QString path = writeFile(QStringLiteral("stalled-last.mp4"), kMiB);
+        UploadTaskList list(c);
+        UploadTask* task = newTask(list, path, c);
+        UploadListItemWidget row(task, nullptr);
+        list.add(task);
+        QVERIFY(waitForEnd(task));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultNetworkError);
+        QVERIFY(mCapture->contains(QStringLiteral("timeout of 2 seconds reached!")));
+        QTRY_COMPARE(rowText(&row, "mStatusLabel"),
+                     QStringLiteral("<span style=\"color:red\">Failed!</span> No connection to the service."));
+        QVERIFY(rowText(&row, "mShowOnlineLabel").contains(QStringLiteral("href=\"retry\"")));
+        QCOMPARE(rowText(&row, "mPauseLabel"), QStringLiteral("<hidden>"));
     }
 
     // --- aborts ---

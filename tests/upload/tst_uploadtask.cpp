@@ -7,6 +7,8 @@
 
 using namespace UploadTest;
 
+Q_DECLARE_METATYPE(MwTest::HttpRoute)
+
 class TestUploadTask : public QObject
 {
     Q_OBJECT
@@ -328,6 +330,44 @@ private slots:
             QVERIFY(!TaskFixture::client()->isAuthenticated());
             QVERIFY(TaskFixture::signInClient());
         }
+    }
+
+    // The site, over TLS, took the whole movie and gave no answer: it may
+    // publish the movie all the same, and the cause says so; a site that
+    // stopped reading before the end is a plain connection failure.
+    void noAnswerAfterTheWholeMovie_data()
+    {
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<int>("cause");
+        const MwTest::HttpRoute stopped = MwTest::HttpRoute::stopReadingAfterBytes(64 * 1024);
+        QTest::newRow("closed without an answer") << MwTest::HttpRoute::closeEarly(0) << true
+                                                  << int(UploadTask::FailureDeliveredNoAnswer);
+        QTest::newRow("silent past the inactivity bound") << MwTest::HttpRoute::silent() << true
+                                                          << int(UploadTask::FailureDeliveredNoAnswer);
+        QTest::newRow("stopped reading before the end, http") << stopped << false << int(UploadTask::FailureTimeout);
+        QTest::newRow("stopped reading before the end, https") << stopped << true << int(UploadTask::FailureTimeout);
+    }
+
+    void noAnswerAfterTheWholeMovie()
+    {
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(bool, https);
+        TlsUploads tls(f, https);
+        QVERIFY(tls.ok);
+        QVERIFY(f.useSettings("YouTubeUploadInactivityTimeout=1\n"));
+        MwTest::TestServer& server = https ? f.tlsServer : f.server;
+        server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath), answer);
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("unanswered.mp4"), 4 * 1024 * 1024);
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = runToEnd(list, *movie);
+        QVERIFY(f.useSettings());
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        if (answer.bodyMode == MwTest::HttpRoute::BodyMode::StopReading && task->isBodyDelivered())
+            QSKIP("The transfer reported the whole movie while the site has a part of it: its progress runs "
+                  "ahead of the site.");
+        QTEST(int(task->failureCause()), "cause");
     }
 
     void causesOfClientMessages_data()

@@ -199,15 +199,18 @@ private slots:
 
     void pausingTheRunningTaskStartsTheNext()
     {
-        f.setUploadDelay(1500);
+        // The site reads part of the first movie and waits: its transfer is
+        // under way when it is paused.
+        f.site.setUploadStopsReadingAfter(64 * 1024);
         UploadTaskList list{UploadConfig()};
         runNextOnFinish(list);
-        const std::unique_ptr<VMovie> first = f.movie(QStringLiteral("paused.mp4"));
+        const std::unique_ptr<VMovie> first = f.movie(QStringLiteral("paused.mp4"), 4 * 1024 * 1024);
         const std::unique_ptr<VMovie> second = f.movie(QStringLiteral("next.mp4"));
         UploadTask* a = TaskFixture::task(list, *first);
         UploadTask* b = TaskFixture::task(list, *second);
         list.add(a);
         QVERIFY(waitForTransfer(1));
+        f.setUploadDelay(1500);
         list.add(b);
         QCOMPARE(b->activeStatus(), 0);
         list.pauseTask(a);
@@ -215,9 +218,9 @@ private slots:
         QVERIFY(b->isRunning() || b->progressStatus() > 0);
         QVERIFY(waitForEnd(b));
         QCOMPARE(b->uploadResult(), UploadTask::UploadResultSuccess);
-        QCOMPARE(b->directUploadUrl(), f.watchUrl(QStringLiteral("video2")));
-        // The paused upload was stopped, not lost: its answer, due before the
-        // other's, never came, and it waits, paused, with no result.
+        QCOMPARE(b->directUploadUrl(), f.watchUrl(QStringLiteral("video1")));
+        // The paused upload was stopped, not lost: it waits, paused, with no
+        // result.
         QCOMPARE(a->progressStatus(), int(VBackgroundTask::ProgressWorking));
         QCOMPARE(a->activeStatus(), int(VBackgroundTask::ActivePaused));
         QCOMPARE(a->uploadResult(), UploadTask::UploadResultNone);
@@ -227,17 +230,19 @@ private slots:
         list.resumeTask(a, true);
         QVERIFY(waitForEnd(a));
         QCOMPARE(a->uploadResult(), UploadTask::UploadResultSuccess);
-        QCOMPARE(a->directUploadUrl(), f.watchUrl(QStringLiteral("video3")));
+        QCOMPARE(a->directUploadUrl(), f.watchUrl(QStringLiteral("video2")));
         QCOMPARE(f.site.uploadRequests().size(), 3);
+        QCOMPARE(wholeUploads(), 2);
     }
 
-    // A pause drops what the system still holds of the movie: the site,
-    // stopped short of the end and then reading on, never gets the whole
-    // body and publishes nothing; the resumed upload is the one video.
+    // A pause drops what the client and the system still hold of the movie:
+    // the site, stopped short of the end and then reading on, never gets
+    // the whole body and publishes nothing; the resumed upload is the one
+    // video.
     void aPausedUploadNeverArrivesWhole()
     {
         MwTest::LogCapture capture;
-        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("paused-near-the-end.mp4"), 2 * 1024 * 1024);
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("paused-near-the-end.mp4"), 4 * 1024 * 1024);
         UploadTaskList list{UploadConfig()};
         UploadTask* task = TaskFixture::task(list, *movie);
         qint64 total = 0;
@@ -248,15 +253,17 @@ private slots:
                     sent = bytesSent;
                     total = bytesTotal;
                 });
-        // The last 320 KB stay with the client and the system: fewer than its
-        // bounded send buffer holds, more than the site's side takes.
+        // The last 1 MB stays with the client and the system, more than
+        // they send ahead of the site: the body is not delivered whole, and
+        // the upload may be paused.
         const qint64 bodySize = QFileInfo(movie->path()).size() + 1024; // head and tail are under 1 KB
-        f.site.setUploadStopsReadingAfter(bodySize - 320 * 1024);
+        f.site.setUploadStopsReadingAfter(bodySize - 1024 * 1024);
         list.add(task);
         QVERIFY(waitForTransfer(1));
-        // Every byte of the body has been handed to the system.
-        QTRY_VERIFY_WITH_TIMEOUT(total > 0 && sent == total, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(total > 0, 20000);
+        QVERIFY(sent < total);
         list.pauseTask(task);
+        QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
         QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("the paused upload's transfer was stopped")), 20000);
 
         // The site reads on until the connection ends.
@@ -276,15 +283,17 @@ private slots:
     // one starts waits for it.
     void resumedTaskWaitsForTheClient()
     {
-        f.setUploadDelay(1500);
+        // The first transfer is under way when it is paused.
+        f.site.setUploadStopsReadingAfter(64 * 1024);
         UploadTaskList list{UploadConfig()};
         runNextOnFinish(list);
-        const std::unique_ptr<VMovie> first = f.movie(QStringLiteral("first-of-two.mp4"));
+        const std::unique_ptr<VMovie> first = f.movie(QStringLiteral("first-of-two.mp4"), 4 * 1024 * 1024);
         const std::unique_ptr<VMovie> second = f.movie(QStringLiteral("second-of-two.mp4"));
         UploadTask* a = TaskFixture::task(list, *first);
         UploadTask* b = TaskFixture::task(list, *second);
         list.add(a);
         QVERIFY(waitForTransfer(1));
+        f.setUploadDelay(1500);
         list.add(b);
         list.pauseTask(a); // b starts
         // Resumed at once, while b is still starting: both are active.

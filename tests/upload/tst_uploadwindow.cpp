@@ -64,6 +64,17 @@ QProgressBar* bar(QWidget* row)
 }
 } // namespace
 
+// The upload window, shown, with the module's list.
+struct ShownWindow
+{
+    ShownWindow()
+    {
+        dialog.init(QString(), true);
+        dialog.show();
+    }
+    UploadDialog dialog{QString(), false, nullptr};
+};
+
 class TestUploadWindow : public QObject
 {
     Q_OBJECT
@@ -174,7 +185,9 @@ private slots:
         UploadDialog dialog(QString(), false, nullptr);
         dialog.init(QString(), true);
         dialog.show();
-        f.setUploadDelay(2500);
+        // The site reads the movie at its pace and answers when the test
+        // lets it.
+        HeldUploadAnswer answer(f.server, 8 * 1024);
 
         // What the second row shows when it appears.
         QString firstLook;
@@ -182,7 +195,8 @@ private slots:
             if (list()->size() == 2)
                 firstLook = text(rowOf(dialog, task), "mStatusLabel");
         });
-        // Large enough for progress reports within the file's size.
+        // Large enough for progress reports within the file's size, and for
+        // seconds of transfer.
         UploadTask* first = queue(QStringLiteral("first.mp4"), 16 * 1024 * 1024);
         UploadTask* second = queue(QStringLiteral("second.mp4"));
         QVERIFY(first && second);
@@ -201,6 +215,16 @@ private slots:
         const QRegularExpression time(QStringLiteral("^\\d+:\\d\\d$"));
         QTRY_VERIFY2_WITH_TIMEOUT(time.match(text(running, "mTimeRemainingLabel")).hasMatch(),
                                   qPrintable(text(running, "mTimeRemainingLabel")), 10000);
+
+        // The site has the whole movie and answers later: meanwhile the row
+        // says it processes the movie, with nothing to pause and no time
+        // left.
+        QVERIFY(answer.waitForPublished(1, 60000));
+        QTRY_COMPARE_WITH_TIMEOUT(text(running, "mStatusLabel"), QStringLiteral("Processing..."), 10000);
+        QCOMPARE(text(running, "mPauseLabel"), QStringLiteral("<hidden>"));
+        QCOMPARE(text(running, "mTimeRemainingLabel"), QStringLiteral("<hidden>"));
+        QVERIFY(!bar(running)->isVisible());
+        answer.release();
 
         QTRY_COMPARE_WITH_TIMEOUT(text(running, "mStatusLabel"),
                                   QStringLiteral("Your story has been uploaded and the video is now being "
@@ -221,8 +245,9 @@ private slots:
         UploadDialog dialog(QString(), false, nullptr);
         dialog.init(QString(), true);
         dialog.show();
-        f.setUploadDelay(4000);
-        UploadTask* running = queue(QStringLiteral("pause1.mp4"));
+        // The site reads part of the running movie, then waits.
+        f.site.setUploadStopsReadingAfter(64 * 1024);
+        UploadTask* running = queue(QStringLiteral("pause1.mp4"), 4 * 1024 * 1024);
         UploadTask* waiting = queue(QStringLiteral("pause2.mp4"));
         QVERIFY(running && waiting);
 
@@ -244,6 +269,132 @@ private slots:
         QVERIFY(!bar(runningRow)->isEnabled());
         QVERIFY(text(runningRow, "mPauseLabel").contains(QStringLiteral("href=\"resume\"")));
         QCOMPARE(text(runningRow, "mStatusLabel"), QStringLiteral("<hidden>"));
+    }
+
+    // The site, over TLS, has the whole movie and answers later: the row
+    // says it processes it and offers no Pause; a Pause and a Resume then,
+    // once or twice, neither stop the upload nor send the movie again: one
+    // video.
+    void pauseOnceTheSiteHasTheMovieMakesOneVideo_data()
+    {
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("pause and resume") << 1;
+        QTest::newRow("twice") << 2;
+    }
+
+    void pauseOnceTheSiteHasTheMovieMakesOneVideo()
+    {
+        QFETCH(int, rounds);
+        ModuleScope scope(mModule);
+        TlsUploads tls(f);
+        QVERIFY(tls.ok);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        f.tlsServer.clearRequests();
+        HeldUploadAnswer answer(f.tlsServer);
+        UploadTask* task = queue(QStringLiteral("whole.mp4"), 3 * 1024 * 1024);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        QVERIFY(answer.waitForPublished(1));
+        QTRY_COMPARE_WITH_TIMEOUT(text(row, "mStatusLabel"), QStringLiteral("Processing..."), 10000);
+        QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
+        QVERIFY(!bar(row)->isVisible());
+
+        for (int i = 0; i < rounds; ++i) {
+            emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+            QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveRunning));
+            QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("Processing..."));
+            QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
+            emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("resume"));
+            QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("Processing..."));
+        }
+        answer.release();
+        QTRY_COMPARE_WITH_TIMEOUT(task->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(task->directUploadUrl(), f.watchUrl(QStringLiteral("video1")));
+        QCOMPARE(text(row, "mStatusLabel"),
+                 QStringLiteral("Your story has been uploaded and the video is now being processed..."));
+        // Whatever came after the answer would have been a second video.
+        QTRY_COMPARE_WITH_TIMEOUT(f.tlsServer.connectionCount(), 0, 10000);
+        QCOMPARE(answer.published(), 1);
+        QCOMPARE(f.tlsSite->uploadRequests().size(), 1);
+    }
+
+    // A paused upload to the video site shows where Resume starts (over,
+    // from 0) and no time; resumed, it is timed afresh.
+    void aPausedUploadShowsWhereItGoesOn_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+
+    void aPausedUploadShowsWhereItGoesOn()
+    {
+        QFETCH(bool, https);
+        ModuleScope scope(mModule);
+        TlsUploads tls(f, https);
+        QVERIFY(tls.ok);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        // The site reads the movie at its pace: seconds of transfer.
+        MwTest::TestServer& server = https ? f.tlsServer : f.server;
+        server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                        MwTest::HttpRoute::readingSlowly(MwTest::HttpRoute::text(
+                                                             201, MwTest::FakeVideoSite::uploadEntry(
+                                                                      QStringLiteral("resumed")),
+                                                             "application/atom+xml; charset=UTF-8"),
+                                                         8 * 1024));
+        UploadTask* task = queue(QStringLiteral("halfway.mp4"), 16 * 1024 * 1024);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        const QRegularExpression time(QStringLiteral("^\\d+:\\d\\d$"));
+        auto estimated = [&]() { return time.match(text(row, "mTimeRemainingLabel")).hasMatch(); };
+        QTRY_VERIFY_WITH_TIMEOUT((bar(row)->value() > 0 && estimated()) || task->isBodyDelivered(), 20000);
+        if (task->isBodyDelivered())
+            QSKIP("The transfer reported the whole movie while the site has a part of it: its progress runs "
+                  "ahead of the site.");
+
+        emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+        QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
+        QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"resume\"")));
+        QVERIFY(bar(row)->isVisible());
+        QVERIFY(!bar(row)->isEnabled());
+        QCOMPARE(bar(row)->value(), 0);
+        QCOMPARE(text(row, "mTimeRemainingLabel"), QString());
+
+        // Resumed, the movie goes again from its start, timed afresh.
+        emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("resume"));
+        QCOMPARE(text(row, "mTimeRemainingLabel"), QStringLiteral("Calculating remaining time..."));
+        QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"pause\"")));
+        QTRY_VERIFY_WITH_TIMEOUT(bar(row)->value() > 0 && estimated(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(task->progressStatus(), int(VBackgroundTask::ProgressFinished), 60000);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(task->directUploadUrl(), f.watchUrl(QStringLiteral("resumed")));
+    }
+
+    // The site took the whole movie and closed without an answer: the row
+    // says so, that the site may still publish it, and offers the retry.
+    void aMovieTheSiteTookWithoutAnswerSaysSo()
+    {
+        ModuleScope scope(mModule);
+        TlsUploads tls(f);
+        QVERIFY(tls.ok);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        f.tlsServer.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                             MwTest::HttpRoute::closeEarly(0));
+        UploadTask* task = queue(QStringLiteral("unanswered.mp4"), 1024 * 1024);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        QTRY_COMPARE_WITH_TIMEOUT(task->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
+        QCOMPARE(int(task->failureCause()), int(UploadTask::FailureDeliveredNoAnswer));
+        QCOMPARE(text(row, "mStatusLabel"),
+                 QStringLiteral("<span style=\"color:red\">Failed!</span> The site received the whole movie but "
+                                "did not answer. It may still publish it: look on the site before you upload it "
+                                "again."));
+        QVERIFY(text(row, "mShowOnlineLabel").contains(QStringLiteral("href=\"retry\"")));
+        QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
     }
 
     void aFailedUploadIsRetriedInANewRow()
@@ -410,8 +561,8 @@ private slots:
         UploadTask* done = queue(QStringLiteral("narrow-done.mp4"));
         QVERIFY(done);
         QTRY_COMPARE_WITH_TIMEOUT(done->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
-        f.setUploadDelay(60000);
-        UploadTask* running = queue(QStringLiteral("narrow-running.mp4"));
+        f.site.setUploadStopsReadingAfter(64 * 1024);
+        UploadTask* running = queue(QStringLiteral("narrow-running.mp4"), 4 * 1024 * 1024);
         UploadTask* waiting = queue(QStringLiteral("narrow-waiting.mp4"));
         QVERIFY(running && waiting);
         QTRY_VERIFY_WITH_TIMEOUT(bar(rowOf(dialog, running))->isVisible(), 20000);

@@ -1,7 +1,8 @@
 // Shows the upload window with one row in each state a row can show:
-// waiting and paused, uploading and paused, stalled, waiting (also for the
-// network), uploading, uploaded (to YouTube and to the own service),
-// canceled, failed (with each cause), its retry under way, and starting. With a file name as the first argument saves a picture of the
+// waiting and paused, uploading and paused, processing (the site has the
+// whole movie), stalled, waiting (also for the network), uploading, uploaded
+// (to YouTube and to the own service), canceled, failed (with each cause),
+// its retry under way, and starting. With a file name as the first argument saves a picture of the
 // window there and quits; with "--narrowest" as well, the window is made as
 // narrow as it goes.
 
@@ -51,6 +52,7 @@ struct Row
     double done; // share of the file uploaded
     bool own;
     UploadTask::FailureCause_t cause;
+    bool delivered = false; // the site has the whole movie
     bool retrying = false;
 };
 } // namespace
@@ -76,6 +78,8 @@ int main(int argc, char* argv[])
     const Row rows[] = {
         {"Morning ride (waiting, paused)", 48200000, T::ProgressNotStarted, T::ActivePaused, UploadTask::UploadResultNone, 0, false, none},
         {"Coast road (uploading, paused)", 312000000, T::ProgressWorking, T::ActivePaused, UploadTask::UploadResultNone, 0.4, false, none},
+        {"Summit (processing)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, true},
+        {"Pier (processing, own service)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, true, none, true},
         {"Mountain pass (stalled)", 96000000, T::ProgressWorking, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0.7, false, none},
         {"Harbour loop (waiting)", 22000000, T::ProgressNotStarted, T::ActiveWaiting, UploadTask::UploadResultNone, 0, false, none},
         {"Cliff path (waiting for the network)", 22000000, T::ProgressNotStarted, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0, false, none},
@@ -89,8 +93,10 @@ int main(int argc, char* argv[])
         {"Old town (failed, time-out)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureTimeout},
         {"Dunes (failed, refused)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureServiceRefused},
         {"Salt marsh (failed, sign-in refused)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultAuthenticationError, 0, true, UploadTask::FailureSignInRefused},
-        {"Pier (failed, not signed in)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNotSignedIn},
-        {"Lighthouse (failed, retry under way)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNoConnection, true},
+        {"Jetty (failed, not signed in)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNotSignedIn},
+        {"Lighthouse (failed, retry under way)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNoConnection, false, true},
+        {"Canal (failed, no answer after the whole movie)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureDeliveredNoAnswer, true},
+        {"Quarry (failed, last attempt stalled)", 64000000, T::ProgressFinished, T::ActiveWaitingForNetwork, UploadTask::UploadResultNetworkError, 0.5, true, UploadTask::FailureNoConnection},
         {"Valley run (starting)", 30000000, T::ProgressStarting, T::ActiveRunning, UploadTask::UploadResultNone, 0, false, none},
     };
     QTemporaryDir files;
@@ -117,6 +123,7 @@ int main(int argc, char* argv[])
         }
         if (row.cause != UploadTask::FailureUnknown)
             task->setFailureCause(row.cause);
+        task->setBodyDelivered(row.delivered);
         task->put(row.progress, row.active, row.result);
         task->setRetryUnderWay(row.retrying);
     }

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -656,6 +657,18 @@ bool TestServer::startTls(const QByteArray& certificatePem, const QByteArray& pr
     if (certificatePem.isEmpty() || privateKeyPem.isEmpty())
         return false;
     return startServer(lifetimeMs, 0, certificatePem, privateKeyPem);
+}
+
+bool TestServer::startTrustedTls(int lifetimeMs)
+{
+    QByteArray certificate;
+    QByteArray key;
+    if (!makeSelfSignedCertificate(&certificate, &key) || !startTls(certificate, key, lifetimeMs))
+        return false;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificate(QSslCertificate(certificate, QSsl::Pem));
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return true;
 }
 
 bool TestServer::startServer(int lifetimeMs, quint16 port, const QByteArray& certificatePem,

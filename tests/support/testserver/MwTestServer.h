@@ -133,6 +133,11 @@ public:
     // that a client refuses a certificate it cannot verify).
     bool startTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem,
                   int lifetimeMs = kDefaultLifetimeMs);
+    // The same with a fresh self-signed certificate that this process
+    // trusts from then on (a CA certificate of the default TLS
+    // configuration), as clients trust a real service's: for tests of the
+    // https road itself.
+    bool startTrustedTls(int lifetimeMs = kDefaultLifetimeMs);
     QString httpsUrl(const QString& pathAndQuery) const; // "https://127.0.0.1:<port>" + path
     // Closes every connection and ends the server thread; waits at most 5 s.
     void stop();
