@@ -9,7 +9,9 @@
 //                                     downloads the URL to a file through the download
 //                                     manager as an updater does (trusting the certificate
 //                                     when given), and prints the time, the throughput and
-//                                     how much the resident memory grew
+//                                     how much the resident memory grew; with BENCH_DIALOG
+//                                     set in the environment a modal progress dialog follows
+//                                     the download as the application updater's does
 //
 // bench/update/compare-curl.sh runs it beside curl fetching the same answers.
 

@@ -9,6 +9,7 @@
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QtTest>
 
 namespace HugeAnswers
 {
@@ -32,4 +33,14 @@ inline bool startTrustedTls(MwTest::TestServer& server)
 }
 
 using MwTest::PeakGrowth;
+
+// The two forms of a huge answer as a test's data: the column "chunked",
+// false for the answer that announces its length, true for one in chunks
+// without it.
+inline void addForms()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("with its length") << false;
+    QTest::newRow("in chunks") << true;
+}
 } // namespace HugeAnswers

@@ -1006,12 +1006,7 @@ private slots:
         QCOMPARE(mServer.requestCount(), 1);
     }
 
-    void hugeDescriptionIsRefused_data()
-    {
-        QTest::addColumn<bool>("chunked");
-        QTest::newRow("with its length") << false;
-        QTest::newRow("in chunks") << true;
-    }
+    void hugeDescriptionIsRefused_data() { HugeAnswers::addForms(); }
 
     // Over TLS, as the update server speaks: a description far beyond its
     // bound is refused as it arrives, the process grows by no more than a
