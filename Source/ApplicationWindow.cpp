@@ -376,10 +376,23 @@ void ApplicationWindow::checkForUpdates()
 
 void ApplicationWindow::restartAppForUpdate()
 {
-    if (!quitApplication())
+    // The updater that asked for the restart.
+    auto* updater = qobject_cast<ApplicationUpdater*>(sender());
+    if (!updater)
+        updater = applicationUpdater();
+    if (!updater)
         return;
-    if (ApplicationUpdater* updater = applicationUpdater())
-        updater->notifyUserAndStartUpdateInstall();
+    // Prepared while the program runs: the user sees what happens, and an
+    // installer that cannot be installed leaves the program running.
+    if (!updater->prepareUpdateInstall())
+        return;
+    if (!closeForQuit()) {
+        QLOG_INFO() << "The update waits for the next start: the program may not quit now.";
+        return;
+    }
+    // A failure to start is told before the program goes.
+    updater->startPreparedUpdateInstall();
+    QCoreApplication::quit();
 }
 
 // --- shell ---
@@ -508,6 +521,14 @@ void ApplicationWindow::closeEvent(QCloseEvent* event)
 
 bool ApplicationWindow::quitApplication()
 {
+    if (!closeForQuit())
+        return false;
+    QCoreApplication::quit();
+    return true;
+}
+
+bool ApplicationWindow::closeForQuit()
+{
     // A quit in the event loop's first turn (a session that quits at once)
     // comes before the start-up steps' timers: they run now, once, so the
     // updaters start as in any other run.
@@ -550,7 +571,6 @@ bool ApplicationWindow::quitApplication()
         settings->sync();
     if (app)
         app->saveBenchmarkReport();
-    QCoreApplication::quit();
     return true;
 }
 

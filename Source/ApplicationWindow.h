@@ -192,6 +192,10 @@ private:
     void connectActions();
     void applySharingSwitches();
     void applyTestMenu();
+    // The quit sequence up to the end of the event loop: false when the
+    // program may not quit now (nothing closed); otherwise the modules are
+    // closed and the window's state saved.
+    bool closeForQuit();
     bool handleTrashMovies(const QList<VObject*>& objects);
     bool handleMergeEvents(const QList<VObject*>& objects);
     bool handleNewEvent(const QList<VObject*>& objects);

@@ -5,6 +5,7 @@
 #include <DirectSharingService.h>
 #include <ExportSvg.h>
 #include <HashHighlighterEx.h>
+#include <HashTagList.h>
 #include <MirrowscapeApplication.h>
 #include <VAppSettings.h>
 #include <VEventTracker.h>
@@ -15,7 +16,6 @@
 #include <QsLog.h>
 
 #include <QCompleter>
-#include <QFile>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QStringListModel>
@@ -131,20 +131,7 @@ QString DescriptionPage::initialDescription() const
 
 QAbstractItemModel* DescriptionPage::modelFromFile(const QString& path, QObject* parent)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return new QStringListModel(parent);
-    QStringList words;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        // Up to the first zero byte.
-        const QString word = QString::fromLatin1(line.constData(), int(qstrnlen(line.constData(), line.size())));
-        if (!word.isEmpty())
-            words << word;
-    }
-    std::sort(words.begin(), words.end(),
-              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-    return new QStringListModel(words, parent);
+    return HashTagList::model(path, parent);
 }
 
 void DescriptionPage::loadMarkedGpsTrack(VMovie* movie)

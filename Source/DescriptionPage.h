@@ -52,8 +52,9 @@ public:
     // When the movie is marked as having a GPS track whose points are not
     // loaded, loads them from the side-car, then from the movie file.
     static void loadMarkedGpsTrack(VMovie* movie);
-    // The tag list of the file, one tag per line, sorted case-insensitively;
-    // an empty list when the file cannot be read. The model is parented.
+    // The tag list of the file (HashTagList::model), one tag per line,
+    // sorted case-insensitively; an empty list when the file cannot be read,
+    // the built-in list when it is too large. The model is parented.
     static QAbstractItemModel* modelFromFile(const QString& path, QObject* parent);
 
     // The last rendered inset preview; null when none was rendered.

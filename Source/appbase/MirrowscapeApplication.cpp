@@ -1,5 +1,7 @@
 #include "MirrowscapeApplication.h"
 
+#include "HashTagList.h"
+
 #include <QsLog.h>
 
 #include <QFileInfo>
@@ -88,5 +90,5 @@ QString MirrowscapeApplication::tagListFilePath()
 {
     if (!mTagListFilePath.isEmpty() && QFileInfo::exists(mTagListFilePath))
         return mTagListFilePath;
-    return QStringLiteral(":/defaultHashList.txt");
+    return QString::fromLatin1(HashTagList::kBuiltInPath);
 }

@@ -228,7 +228,7 @@ QString updateDownload(const QString& base, const QString& folder)
         ended = true;
         failed = error;
     });
-    const QString path = manager.append(QUrl(base + QStringLiteral("/installer.bin")));
+    const QString path = manager.append(QUrl(base + QStringLiteral("/installer.bin")), DownloadManager::kInstallerMaxBytes);
     waitFor([&ended]() { return ended; });
     const qint64 size = QFileInfo(path).size();
     QFile::remove(path);

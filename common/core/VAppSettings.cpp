@@ -218,14 +218,28 @@ int VAppSettings::positiveIntValue(const QString& key, int defaultValue, int max
     return int(qMin<qlonglong>(value, maximum));
 }
 
-void VAppSettings::remoteSettingsDownloadComplete(const QString& path)
+const qint64 VAppSettings::kMaxRemoteSettingsBytes = 1024 * 1024;
+
+bool VAppSettings::remoteSettingsDownloadComplete(const QString& path)
 {
+    // The settings layer reads the whole file.
+    if (!VFileUtils::fileSizeWithin(path, kMaxRemoteSettingsBytes)) {
+        QLOG_WARN() << "Remote settings refused:" << path;
+        return false;
+    }
     QMutexLocker lock(&gLayerMutex);
     QSettings* old = gRemoteSettings;
     gRemoteSettings = new QSettings(path, QSettings::IniFormat);
     ensureReleaseRoutine();
     delete old;
     QLOG_INFO() << "Remote settings in use:" << path;
+    return true;
+}
+
+QString VAppSettings::remoteSettingsFilePath()
+{
+    QMutexLocker lock(&gLayerMutex);
+    return gRemoteSettings ? gRemoteSettings->fileName() : QString();
 }
 
 QSettings* VAppSettings::userApplicationSettings()

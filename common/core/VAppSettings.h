@@ -62,7 +62,12 @@ public:
     // is unset or is no whole number above 0 ("0", "-1", "2.5", "abc"), and
     // never more than maximum.
     static int positiveIntValue(const QString& key, int defaultValue, int maximum);
-    static void remoteSettingsDownloadComplete(const QString& path);
+    // The remote layer becomes the INI file at path; a file larger than
+    // kMaxRemoteSettingsBytes is refused (false) and the layer in use stays.
+    static const qint64 kMaxRemoteSettingsBytes;  // 1 MiB
+    static bool remoteSettingsDownloadComplete(const QString& path);
+    // The file of the remote layer; empty while there is none.
+    static QString remoteSettingsFilePath();
 
     static QSettings* userApplicationSettings();
     static QSettings* userCommonSettings();

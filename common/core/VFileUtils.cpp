@@ -286,6 +286,42 @@ QDateTime VFileUtils::fileCreationTime(const QString& path)
     return birth.isValid() ? birth : info.lastModified();
 }
 
+bool VFileUtils::fileSizeWithin(const QString& path, qint64 maxBytes)
+{
+    const qint64 size = QFileInfo(path).size();
+    if (size <= maxBytes)
+        return true;
+    QLOG_WARN() << "The file" << path << "is larger than" << maxBytes << "bytes (" << size << "); not read.";
+    return false;
+}
+
+bool VFileUtils::readFileWithin(const QString& path, qint64 maxBytes, QByteArray* data)
+{
+    if (data)
+        data->clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !fileSizeWithin(path, maxBytes))
+        return false;
+    // In pieces, up to one byte past the bound: a file that grew since its
+    // size was read is refused too.
+    QByteArray content;
+    while (content.size() <= maxBytes) {
+        const QByteArray piece = file.read(qMin<qint64>(64 * 1024, maxBytes + 1 - content.size()));
+        if (piece.isEmpty())
+            break;
+        content += piece;
+    }
+    if (content.size() > maxBytes) {
+        QLOG_WARN() << "The file" << path << "grew past" << maxBytes << "bytes while it was read; not read.";
+        return false;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    if (data)
+        data->swap(content);
+    return true;
+}
+
 QString VFileUtils::createMD5Signature(const QString& path, bool hex, qint64 maxBytes)
 {
     QFile file(path);

@@ -83,6 +83,12 @@ public:
     // when the file cannot be read.
     static QString createMD5Signature(const QString& path, bool hex = true, qint64 maxBytes = kSignatureBytes);
     static qint64 totalFileSizeOfFiles(const QStringList& paths);
+    // Reading files that come from outside (downloads): true when the file
+    // is at most maxBytes long (logged when it is larger); readFileWithin
+    // gives its whole content then, and false with data left empty when it
+    // cannot be read or is larger.
+    static bool fileSizeWithin(const QString& path, qint64 maxBytes);
+    static bool readFileWithin(const QString& path, qint64 maxBytes, QByteArray* data);
     // Free space in gigabytes of 10^9 bytes and as a truncated percentage of
     // the volume's size; both 0 when the volume cannot be read.
     static void getSpaceAvailableAtPath(const QString& path, float& freeSpaceGB, int& freePercent);

@@ -6,6 +6,7 @@
 
 #include <QsLog.h>
 #include <VAppSettings.h>
+#include <VFileUtils.h>
 #include <VStringUtils.h>
 #include <VXmlDocumentReader.h>
 
@@ -32,6 +33,8 @@ const char kUpdateAvailableKey[] = "UpdateAvailable";
 const char kWaiting[] = "waiting...";
 const char kTestIniResource[] = ":/update/testUpdate.ini";
 const int kMinimumInstallerBytes = 1000;
+// The breadcrumb holds one path.
+const qint64 kMaxBreadcrumbBytes = 64 * 1024;
 
 QString tr(const char* text)
 {
@@ -42,19 +45,6 @@ bool isSha256(const QString& text)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
     return hex.match(text).hasMatch();
-}
-
-// True when path, once cleaned (and, for an existing file, with its links
-// resolved), lies strictly inside folder.
-bool liesInside(const QString& folder, const QString& path)
-{
-    if (folder.isEmpty() || path.isEmpty())
-        return false;
-    const QFileInfo folderInfo(folder);
-    const QString base = folderInfo.exists() ? folderInfo.canonicalFilePath() : QDir::cleanPath(folder);
-    const QFileInfo info(path);
-    const QString resolved = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
-    return !base.isEmpty() && resolved.startsWith(base + QLatin1Char('/'));
 }
 } // namespace
 
@@ -172,7 +162,7 @@ void ApplicationUpdater::updateInformationDownloadComplete(bool error)
         QLOG_WARN() << updateName() << ": the update description is not read:" << descriptionReader.errorString();
     const qint64 available =
         mDescription.elementsByTagName(QStringLiteral("versionId")).item(0).toElement().text().toLongLong();
-    const qint64 installed = mUpdateIni ? mUpdateIni->value(QStringLiteral("version_id"), 100).toLongLong() : 100;
+    const qint64 installed = installedVersion();
     QLOG_INFO() << updateName() << ": installed version" << installed << ", available" << available;
     if (installed < available && waitingInstallerIsCurrent(available)) {
         // The user was told that this version installs at the next start:
@@ -249,7 +239,7 @@ void ApplicationUpdater::startUpdateDownload()
     }
     connect(mDownloadManager, &DownloadManager::finished, this, &ApplicationUpdater::updateFilesDownloadComplete,
             Qt::UniqueConnection);
-    mUpdateFilePath = mDownloadManager->append(QUrl(mUpdateFileUrl));
+    mUpdateFilePath = mDownloadManager->append(QUrl(mUpdateFileUrl), DownloadManager::kInstallerMaxBytes);
     QLOG_INFO() << updateName() << ": downloading" << mUpdateFileUrl << "to" << mUpdateFilePath;
 }
 
@@ -275,8 +265,10 @@ void ApplicationUpdater::updateFilesDownloadComplete(bool error)
     mUpdateState = UpdateStateIdle;
 
     const QFileInfo file(mUpdateFilePath);
-    mSuccess = !error && !mUpdateFilePath.isEmpty() && file.isFile() && file.size() >= kMinimumInstallerBytes
-               && isSha256(mUpdateFileSha256) && fileSha256(mUpdateFilePath) == mUpdateFileSha256;
+    const bool described = !mUpdateFilePath.isEmpty() && isSha256(mUpdateFileSha256);
+    const bool downloaded = described && !error && file.isFile();
+    const bool whole = downloaded && file.size() >= kMinimumInstallerBytes;
+    mSuccess = whole && fileSha256(mUpdateFilePath) == mUpdateFileSha256;
     if (mSuccess) {
         // The new installer supersedes one that waited.
         const QString superseded =
@@ -302,8 +294,16 @@ void ApplicationUpdater::updateFilesDownloadComplete(bool error)
         // for the next start stays as it is.
         if (!mUpdateFilePath.isEmpty())
             QFile::remove(mUpdateFilePath);
-        if (mUserRequested)
-            notifyUpdateFailed();
+        if (mUserRequested) {
+            if (!described)
+                notifyUpdateFailed();
+            else if (whole)
+                notifyDownloadFailed(tr("Sorry.  The downloaded update to %1 does not match its checksum."));
+            else if (downloaded || mDownloadManager->lastDownloadIncomplete())
+                notifyDownloadFailed(tr("Sorry.  The download of the update to %1 ended before it was complete."));
+            else
+                notifyDownloadFailed(tr("Sorry.  The download of the update to %1 failed."));
+        }
     }
     emit updateComplete(false);
 }
@@ -354,9 +354,7 @@ qint64 ApplicationUpdater::waitingInstallerVersion() const
     const QString path = mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString();
     if (!QFileInfo(path).isFile() || !insideDownloadFolder(path))
         return -1;
-    bool ok = false;
-    const qint64 version = mSettings->value(QString::fromLatin1(kInstallerVersionKey)).toString().toLongLong(&ok);
-    return ok && version > 0 ? version : 0;
+    return recordedInstallerVersion();
 }
 
 bool ApplicationUpdater::waitingInstallerIsCurrent(qint64 available) const
@@ -401,60 +399,115 @@ void ApplicationUpdater::leaveFileBreadcrumb()
 
 void ApplicationUpdater::notifyUserAndStartUpdateInstall()
 {
+    if (prepareUpdateInstall())
+        startPreparedUpdateInstall();
+}
+
+bool ApplicationUpdater::prepareUpdateInstall()
+{
+    mInstallerStarted = false;
+    mPreparedProgram.clear();
+    QString path = mPendingInstallerPath;
+    QString sha256 = mPendingInstallerSha256;
+    qint64 version = mPendingInstallerVersion;
+    mPendingInstallerPath.clear();
+    mPendingInstallerSha256.clear();
+    mPendingInstallerVersion = 0;
+    if (path.isEmpty() && mSettings) {
+        path = mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString();
+        sha256 = mSettings->value(QString::fromLatin1(kInstallerSha256Key)).toString();
+        version = recordedInstallerVersion();
+    }
+    if (!installerIsNewer(version)) {
+        // Installed meanwhile, by another way: nothing to install.
+        QLOG_INFO() << updateName() << ": the installer of version" << version << "is not newer than the installed"
+                    << installedVersion() << "; dropped.";
+        dropInstaller(path);
+        notifyUserNoUpdateAvailable();
+        return false;
+    }
+
     showInformation(tr("An update to Travlen Mirrowscape is available.  Mirrowscape will be started when the update "
                        "has been installed."));
+    QString reason;
+    mPreparedProgram = prepareInstaller(path, sha256, &reason);
+    if (mPreparedProgram.isEmpty()) {
+        // A damaged installer is of no use at the next start either: the
+        // next check offers the update again.
+        dropInstaller(path);
+        notifyInstallFailed(reason, false);
+        return false;
+    }
+    return true;
+}
+
+bool ApplicationUpdater::startPreparedUpdateInstall()
+{
     installUpdate();
-    if (!mInstallerStarted)
-        notifyUpdateFailed();
+    mPreparedProgram.clear();
+    if (mInstallerStarted)
+        return true;
+    // The installer that was recorded still waits for the next start; at
+    // the start itself its record was cleared before it ran.
+    const QString recorded =
+        mSettings ? mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString() : QString();
+    const bool stillWaits = !recorded.isEmpty() && QFileInfo(recorded).isFile();
+    if (stillWaits) {
+        mSettings->setValue(QString::fromLatin1(kUpdateAvailableKey), true);
+        mSettings->sync();
+    }
+    notifyInstallFailed(tr("the installer program cannot be started."), stillWaits);
+    return false;
 }
 
 void ApplicationUpdater::startUpdateInstall()
 {
-    QString path = mPendingInstallerPath;
-    QString sha256 = mPendingInstallerSha256;
-    mPendingInstallerPath.clear();
-    mPendingInstallerSha256.clear();
-    if (path.isEmpty() && mSettings) {
-        path = mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString();
-        sha256 = mSettings->value(QString::fromLatin1(kInstallerSha256Key)).toString();
+    mInstallerStarted = false;
+    if (mPreparedProgram.isEmpty()) {
+        QLOG_ERROR() << updateName() << ": no installer prepared to run.";
+        return;
     }
-    mInstallerStarted = runUpdateInstaller(path, sha256);
+    mUpdateState = UpdateStateUpdating;
+    if (!QProcess::startDetached(mPreparedProgram, QStringList())) {
+        QLOG_ERROR() << updateName() << ": the installer program cannot be started:" << mPreparedProgram;
+        mUpdateState = UpdateStateIdle;
+        return;
+    }
+    QLOG_INFO() << updateName() << ": installer started:" << mPreparedProgram;
+    mInstallerStarted = true;
 }
 
-bool ApplicationUpdater::insideDownloadFolder(const QString& path) const
+QString ApplicationUpdater::prepareInstaller(const QString& path, const QString& sha256, QString* reason)
 {
-    return liesInside(mDownloadDirectory, path);
-}
-
-bool ApplicationUpdater::runUpdateInstaller(const QString& path, const QString& sha256)
-{
-    if (path.isEmpty()) {
-        QLOG_ERROR() << updateName() << ": no installer to run.";
-        return false;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        QLOG_ERROR() << updateName() << ": no installer to run:" << path;
+        *reason = tr("the installer was not found.");
+        return QString();
     }
     if (!insideDownloadFolder(path)) {
         QLOG_ERROR() << updateName() << ": refused an installer outside the update folder:" << path;
-        forgetInstaller(false);
-        return false;
+        *reason = tr("the installer is not in the update folder.");
+        return QString();
     }
     if (!isSha256(sha256) || fileSha256(path) != sha256) {
         QLOG_ERROR() << updateName() << ": refused an installer that does not match its digest:" << path;
-        forgetInstaller(false);
-        return false;
+        *reason = tr("the installer does not match its checksum.");
+        return QString();
     }
 
     QString program = path;
     if (path.contains(QStringLiteral(".tgz"))) {
-        QString target = path;
-        target.remove(QStringLiteral(".tgz"));
+        const QString target = unpackFolder(path);
         if (!insideDownloadFolder(target)) {
             QLOG_ERROR() << updateName() << ": no folder to unpack the installer into:" << target;
-            return false;
+            *reason = tr("the installer cannot be unpacked.");
+            return QString();
         }
         QString why;
         if (!InstallerArchive::unpack(path, target, &why)) {
             QLOG_ERROR() << updateName() << ": cannot unpack the installer" << path << ":" << why;
-            return false;
+            *reason = tr("the installer cannot be unpacked.");
+            return QString();
         }
         const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                     | QFileDevice::ExeOwner | QFileDevice::ReadGroup
@@ -467,20 +520,55 @@ bool ApplicationUpdater::runUpdateInstaller(const QString& path, const QString& 
                                                    | QFileDevice::ExeOwner)) {
         // A downloaded program is saved without execute permission.
         QLOG_ERROR() << updateName() << ": the installer program cannot be made executable:" << program;
-        return false;
+        *reason = tr("the installer program cannot be made executable.");
+        return QString();
     }
     if (!QFileInfo(program).isFile()) {
         QLOG_ERROR() << updateName() << ": the installer has no program" << program;
-        return false;
+        *reason = tr("the installer holds no program.");
+        return QString();
     }
-    mUpdateState = UpdateStateUpdating;
-    if (!QProcess::startDetached(program, QStringList())) {
-        QLOG_ERROR() << updateName() << ": the installer program cannot be started:" << program;
-        mUpdateState = UpdateStateIdle;
-        return false;
-    }
-    QLOG_INFO() << updateName() << ": installer started:" << program;
-    return true;
+    return program;
+}
+
+QString ApplicationUpdater::unpackFolder(const QString& path)
+{
+    QString target = path;
+    target.remove(QStringLiteral(".tgz"));
+    return target;
+}
+
+void ApplicationUpdater::dropInstaller(const QString& path)
+{
+    forgetInstaller(true);
+    if (!insideDownloadFolder(path))
+        return;
+    if (path.contains(QStringLiteral(".tgz")) && insideDownloadFolder(unpackFolder(path)))
+        QDir(unpackFolder(path)).removeRecursively();
+    QFile::remove(path);
+}
+
+void ApplicationUpdater::notifyUpdateFailed()
+{
+    notifyDownloadFailed(QCoreApplication::translate("VUpdater", "Sorry.  The update check for %1 failed."));
+}
+
+void ApplicationUpdater::notifyDownloadFailed(const QString& failure)
+{
+    // Whether an update downloaded earlier is still to be installed.
+    const QString next = waitingInstallerVersion() >= 0
+                             ? tr("An update downloaded earlier still waits and will be installed the next time %1 "
+                                  "is started.")
+                             : QCoreApplication::translate("VUpdater", "Please check the application download page "
+                                                                       "for the latest version.");
+    showInformation(failure.arg(mTitle) + QStringLiteral("  ") + next.arg(mTitle));
+}
+
+void ApplicationUpdater::notifyInstallFailed(const QString& reason, bool stillWaits)
+{
+    showInformation(tr("Sorry.  The update to %1 could not be installed: %2").arg(mTitle, reason) + QStringLiteral("  ")
+                    + (stillWaits ? tr("It will be installed the next time %1 is started.").arg(mTitle)
+                                  : tr("It will be offered again at the next check for updates.")));
 }
 
 void ApplicationUpdater::forgetInstaller(bool breadcrumb)
@@ -496,6 +584,27 @@ void ApplicationUpdater::forgetInstaller(bool breadcrumb)
         QFile::remove(breadcrumbPath());
 }
 
+qint64 ApplicationUpdater::installedVersion() const
+{
+    return mUpdateIni ? mUpdateIni->value(QStringLiteral("version_id"), 100).toLongLong() : 100;
+}
+
+qint64 ApplicationUpdater::recordedInstallerVersion() const
+{
+    if (!mSettings)
+        return 0;
+    bool ok = false;
+    const qint64 version = mSettings->value(QString::fromLatin1(kInstallerVersionKey)).toString().toLongLong(&ok);
+    return ok && version > 0 ? version : 0;
+}
+
+bool ApplicationUpdater::installerIsNewer(qint64 version) const
+{
+    // 0: a record an earlier release left, without a version; its digest
+    // was checked against the description that announced it.
+    return version == 0 || version > installedVersion();
+}
+
 bool ApplicationUpdater::updateAvailableAtStartup()
 {
     if (!mUpdateIni || !mSettings)
@@ -504,6 +613,7 @@ bool ApplicationUpdater::updateAvailableAtStartup()
     const QString path = mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString();
     const bool canceled = mSettings->value(QString::fromLatin1(kCanceledKey), false).toBool();
     const QString sha256 = mSettings->value(QString::fromLatin1(kInstallerSha256Key)).toString();
+    const qint64 version = recordedInstallerVersion();
     if (canceled)
         return false;
 
@@ -513,7 +623,9 @@ bool ApplicationUpdater::updateAvailableAtStartup()
             return false;
         installer = path;
     } else if (path.isEmpty() && QFileInfo::exists(breadcrumbPath())) {
-        const QString named = VStringUtils::readStringFromFile(breadcrumbPath());
+        QByteArray content;
+        VFileUtils::readFileWithin(breadcrumbPath(), kMaxBreadcrumbBytes, &content);
+        const QString named = QString::fromUtf8(content);
         if (named != QLatin1String(kWaiting)) {
             const bool exists = !named.isEmpty() && QFileInfo::exists(named);
             mSettings->setValue(QString::fromLatin1(kUpdateAvailableKey), exists);
@@ -535,9 +647,18 @@ bool ApplicationUpdater::updateAvailableAtStartup()
         forgetInstaller(true);
         return false;
     }
+    if (!installerIsNewer(version)) {
+        // The program was updated another way meanwhile: installing this one
+        // would take it back to an older version.
+        QLOG_WARN() << updateName() << ": dropped a waiting installer of version" << version
+                    << ", not newer than the installed" << installedVersion() << ":" << installer;
+        dropInstaller(installer);
+        return false;
+    }
 
     mPendingInstallerPath = installer;
     mPendingInstallerSha256 = sha256;
+    mPendingInstallerVersion = version;
     forgetInstaller(true);
     notifyUserAndStartUpdateInstall();
     if (mSettings)

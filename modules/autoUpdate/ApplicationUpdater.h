@@ -5,17 +5,16 @@
 #include <QPointer>
 #include <QProgressDialog>
 
-
-
 // Keeps the program itself current: it reads the update description named by
 // the installed "update.ini", offers a newer version, downloads its installer
 // archive with a progress dialog and, once the user agrees to restart,
-// unpacks the archive and starts the installer while the program quits. An
+// unpacks the archive and starts the installer, then the program quits. An
 // installer the user did not install at once waits in the state store and
 // is installed at the next start, before the main loop runs.
 //
 // A downloaded installer runs only when its SHA-256 digest is the one the
-// description announced and it lies in the private update folder.
+// description announced, it lies in the private update folder and its
+// version is newer than the installed program's.
 class ApplicationUpdater : public VUpdater
 {
     Q_OBJECT
@@ -51,7 +50,23 @@ public:
     void setUpdaterApplicationDirectory(QString* path);
 
     QString updateName() const override;
+    // Prepares the installer that waits (prepareUpdateInstall) and starts
+    // it (startPreparedUpdateInstall): at the start of the program.
     void notifyUserAndStartUpdateInstall() override;
+    // "Restart now", while the program still runs: tells the user that the
+    // update will be installed, then checks and unpacks the installer that
+    // waits. False, after telling the user what failed, when it cannot be
+    // installed; it is then dropped with its record, and the next check
+    // offers the update again. An installer not newer than the installed
+    // program is dropped too, never run.
+    bool prepareUpdateInstall();
+    // Starts the prepared installer's program and clears "UpdateAvailable";
+    // the caller then ends the program. False, after telling the user, when
+    // it does not start: a recorded installer then waits for the next start.
+    bool startPreparedUpdateInstall();
+    // The check failed: the user hears whether an update downloaded earlier
+    // still waits.
+    void notifyUpdateFailed() override;
     void startUpdateDownload() override;
     void startUpdateInstall() override;
     bool notifyUserUpdateAvailable() override;
@@ -85,6 +100,15 @@ protected:
 private:
     void ensureProgressDialog();
     bool updateAvailableAtStartup();
+    // The installed program's version id ("version_id" of the update INI,
+    // 100 without one).
+    qint64 installedVersion() const;
+    // The version id recorded with the waiting installer; 0 when the record
+    // names none.
+    qint64 recordedInstallerVersion() const;
+    // True when an installer of that recorded version may be installed over
+    // the installed program.
+    bool installerIsNewer(qint64 version) const;
     // The version id of the installer that waits for the next start: -1
     // when none waits, 0 when its record names no version.
     qint64 waitingInstallerVersion() const;
@@ -96,11 +120,20 @@ private:
     bool offerRestart();
     // Clears the waiting installer's keys (and, with breadcrumb, its file).
     void forgetInstaller(bool breadcrumb);
-    // True when path names a file inside the private download folder.
-    bool insideDownloadFolder(const QString& path) const;
-    // Checks, unpacks and starts the installer at path; true when a
-    // program was started.
-    bool runUpdateInstaller(const QString& path, const QString& sha256);
+    // Checks and unpacks the installer at path; the program to start, or
+    // empty with the reason the user is told.
+    QString prepareInstaller(const QString& path, const QString& sha256, QString* reason);
+    // The folder an installer archive is unpacked into.
+    static QString unpackFolder(const QString& path);
+    // Removes the installer at path (when it lies in the update folder),
+    // what was unpacked of it, its record and the breadcrumb.
+    void dropInstaller(const QString& path);
+    // A failed download of the update (failure names what failed, "%1" the
+    // title), and whether an earlier one still waits.
+    void notifyDownloadFailed(const QString& failure);
+    // The installer could not be installed: why, and whether it still waits
+    // for the next start or is offered again.
+    void notifyInstallFailed(const QString& reason, bool stillWaits);
 
     QPointer<QProgressDialog> mProgressDialog;
     QString mUpdateFileSha256;
@@ -110,6 +143,9 @@ private:
     // takes it before it clears the keys).
     QString mPendingInstallerPath;
     QString mPendingInstallerSha256;
+    qint64 mPendingInstallerVersion = 0;
+    // The program prepareUpdateInstall made ready to start.
+    QString mPreparedProgram;
     bool mInstallerStarted = false;
 
     static ApplicationUpdater* sInstance;

@@ -7,7 +7,7 @@
 #include <CameraList.h>
 #include <QsLog.h>
 #include <VAppSettings.h>
-#include <VStringUtils.h>
+#include <VFileUtils.h>
 
 #include <QFile>
 #include <QSettings>
@@ -70,9 +70,11 @@ void AssistNowUpdater::checkForCameras()
 {
     const bool gpsCameras = CameraList::getCameraList()->hasGpsCameras();
     if (gpsCameras) {
-        QStringList lines;
-        VStringUtils::readStringListFromFile(mDescriptionFilePath, lines);
-        mAssistNowTime = assistNowTime(lines);
+        // Within the bound of the download: a page that grew since is not read.
+        QByteArray page;
+        VFileUtils::readFileWithin(mDescriptionFilePath, mCheckDownloadMaxBytes, &page);
+        page.replace("\r\n", "\n");
+        mAssistNowTime = assistNowTime(QString::fromUtf8(page).split(QLatin1Char('\n')));
         mUpdateFileUrl = VAppSettings::applicationValue(QStringLiteral("AssistNowFileDownloadUrl")).toString();
         startUpdateDownload();
     } else if (mSettings) {
@@ -87,7 +89,7 @@ void AssistNowUpdater::checkForCameras()
 void AssistNowUpdater::startUpdateDownload()
 {
     connect(mDownloadManager, &DownloadManager::finished, this, &AssistNowUpdater::updateFilesDownloadComplete);
-    mUpdateFilePath = mDownloadManager->append(QUrl(mUpdateFileUrl));
+    mUpdateFilePath = mDownloadManager->append(QUrl(mUpdateFileUrl), DownloadManager::kAssistNowDataMaxBytes);
     mUpdateState = UpdateStateUpdating;
 }
 
@@ -99,12 +101,14 @@ void AssistNowUpdater::updateFilesDownloadComplete(bool error)
     if (!mSuccess) {
         QLOG_WARN() << "AssistNow data not downloaded from" << mUpdateFileUrl << ":"
                     << mDownloadManager->lastErrorString();
-        // An error page must never reach a camera.
+        // An error page or a refused file must never reach a camera: the
+        // cards keep the data they have.
         if (!mUpdateFilePath.isEmpty())
             QFile::remove(mUpdateFilePath);
         emit updateComplete(false);
         return;
     }
+
     if (mSettings) {
         mSettings->setValue(mUpdateAvailableKey, true);
         mSettings->setValue(QString::fromLatin1(kLastUpdateTimeKey), mAssistNowTime);

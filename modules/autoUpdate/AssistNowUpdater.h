@@ -5,8 +5,9 @@
 // Fetches the GPS-assistance data file at every queue run in which a GPS
 // camera is connected and marks every connected GPS camera to receive it;
 // the camera updater, queued right behind, copies it onto the cards. The
-// index page is fetched first: its "time" line is recorded. Nothing is shown
-// to the user.
+// index page is fetched first: its "time" line is recorded. Both downloads
+// have a size bound; a data file that fails or passes it reaches no card,
+// which keeps the data it has. Nothing is shown to the user.
 class AssistNowUpdater : public VUpdater
 {
     Q_OBJECT

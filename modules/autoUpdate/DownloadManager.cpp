@@ -16,7 +16,16 @@ namespace
 {
 const char kMinimumRateKey[] = "UpdateDownloadMinimumRate";
 const int kDefaultMinimumRate = 1024;
+const qint64 kMiB = 1024 * 1024;
 } // namespace
+
+const qint64 DownloadManager::kDescriptionMaxBytes = 2 * kMiB;
+const qint64 DownloadManager::kListMaxBytes = 1 * kMiB;
+const qint64 DownloadManager::kAssistNowDataMaxBytes = 4 * kMiB;
+const qint64 DownloadManager::kTranslationArchiveMaxBytes = 64 * kMiB;
+const qint64 DownloadManager::kFirmwareImageMaxBytes = 256 * kMiB;
+const qint64 DownloadManager::kInstallerMaxBytes = 1024 * kMiB;
+const qint64 DownloadManager::kReadBufferBytes = VAnswerLimit::kReadBufferBytes;
 
 DownloadManager::DownloadManager(const QString& folder, QObject* parent)
     : QObject(parent), mStallTimeoutMs(VNetworkUtils::serverResponseTimeoutMs()),
@@ -48,20 +57,20 @@ void DownloadManager::setStallTimeout(int milliseconds)
     mStallTimeoutMs = milliseconds > 0 ? milliseconds : VNetworkUtils::serverResponseTimeoutMs();
 }
 
-QString DownloadManager::append(const QUrl& url)
+QString DownloadManager::append(const QUrl& url, qint64 maxBytes)
 {
     if (mDownloadQueue.isEmpty())
         QTimer::singleShot(0, this, &DownloadManager::startNextDownload);
-    mDownloadQueue.enqueue(url);
+    mDownloadQueue.enqueue(Entry{url, qMax<qint64>(0, maxBytes)});
     ++mTotalCount;
     return saveFileName(url);
 }
 
-QString DownloadManager::appendIfNotEmpty(const QUrl& url)
+QString DownloadManager::appendIfNotEmpty(const QUrl& url, qint64 maxBytes)
 {
     if (url.isEmpty())
         return QString();
-    return append(url);
+    return append(url, maxBytes);
 }
 
 void DownloadManager::cancelCurrentDownload()
@@ -125,9 +134,14 @@ void DownloadManager::startNextDownload()
         mWriteFailed = false;
         mStalled = false;
         mTooSlow = false;
+        mTooLarge = false;
+        mIncomplete = false;
         mBytesInSpan = 0;
+        mReceived = 0;
 
-        url = mDownloadQueue.dequeue();
+        const Entry entry = mDownloadQueue.dequeue();
+        url = entry.url;
+        mMaxBytes = entry.maxBytes;
         if (!isWebUrl(url)) {
             QLOG_WARN() << "Not a web address, not downloaded:" << url.toString(QUrl::RemoveUserInfo);
             mError = true;
@@ -155,6 +169,16 @@ void DownloadManager::startNextDownload()
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgress);
     connect(reply, &QNetworkReply::finished, this, &DownloadManager::downloadFinished);
     connect(reply, &QNetworkReply::readyRead, this, &DownloadManager::downloadReadyRead);
+    // An answer that announces more than the bound is refused before its
+    // body is fetched.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply]() {
+        if (reply != mCurrentDownload || mTooLarge)
+            return;
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > mMaxBytes)
+            refuseTooLarge(announced);
+    });
     QLOG_DEBUG() << QString::asprintf("Downloading %s...", url.toEncoded().constData());
     mDownloadTime.start();
     mStallTimer.start(mStallTimeoutMs);
@@ -171,10 +195,21 @@ void DownloadManager::downloadReadyRead()
     mStallTimer.start(mStallTimeoutMs);
     if (!mCurrentDownload)
         return;
+    if (mTooLarge) {
+        // What still arrives of a refused answer is dropped.
+        while (mCurrentDownload && !mCurrentDownload->read(kReadBufferBytes).isEmpty()) {
+        }
+        return;
+    }
     const QByteArray data = mCurrentDownload->readAll();
     mBytesInSpan += data.size();
     if (!mRateTimer.isActive() && !data.isEmpty())
         mRateTimer.start(mStallTimeoutMs);
+    if (mReceived + data.size() > mMaxBytes) {
+        refuseTooLarge(mReceived + data.size());
+        return;
+    }
+    mReceived += data.size();
     if (mWriteFailed)
         return;
     if (mOutput.write(data) != data.size()) {
@@ -183,6 +218,16 @@ void DownloadManager::downloadReadyRead()
         mWriteFailed = true;
         mCurrentDownload->abort();
     }
+}
+
+void DownloadManager::refuseTooLarge(qint64 bytes)
+{
+    if (!mCurrentDownload || mTooLarge)
+        return;
+    QLOG_WARN() << "The download is larger than" << mMaxBytes << "bytes (" << bytes << "), refused:"
+                << mCurrentDownload->url().toEncoded().constData();
+    mTooLarge = true;
+    mCurrentDownload->abort();
 }
 
 void DownloadManager::downloadStalled()
@@ -220,7 +265,7 @@ void DownloadManager::downloadFinished()
     QNetworkReply* reply = mCurrentDownload.data();
     if (!reply)
         return;
-    if (!mWriteFailed && reply->bytesAvailable() > 0)
+    if (!mWriteFailed && !mTooLarge && reply->bytesAvailable() > 0)
         downloadReadyRead();
     if (!mWriteFailed && !mOutput.flush())
         mWriteFailed = true;
@@ -228,19 +273,30 @@ void DownloadManager::downloadFinished()
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool redirected = status >= 300 && status < 400;
-    if (reply->error() != QNetworkReply::NoError || redirected || mWriteFailed || mStalled || mTooSlow) {
+    bool announcedKnown = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announcedKnown);
+    mIncomplete = !mTooLarge && !mWriteFailed && announcedKnown && mReceived < announced;
+    if (reply->error() != QNetworkReply::NoError || redirected || mWriteFailed || mStalled || mTooSlow || mTooLarge
+        || mIncomplete) {
         mError = true;
         mErrorCode = reply->error();
-        if (mWriteFailed)
+        if (mTooLarge) {
+            mErrorString = QStringLiteral("Larger than %1 bytes").arg(mMaxBytes);
+            // Nothing of a refused answer is kept.
+            mOutput.remove();
+        } else if (mWriteFailed) {
             mErrorString = QStringLiteral("Writing the file failed: ") + mOutput.errorString();
-        else if (mStalled)
+        } else if (mStalled) {
             mErrorString = QStringLiteral("No data received in time");
-        else if (mTooSlow)
+        } else if (mTooSlow) {
             mErrorString = QStringLiteral("Data received too slowly");
-        else if (redirected)
+        } else if (redirected) {
             mErrorString = QStringLiteral("Redirected (HTTP %1), not followed").arg(status);
-        else
+        } else if (mIncomplete) {
+            mErrorString = QStringLiteral("Ended after %1 of %2 bytes").arg(mReceived).arg(announced);
+        } else {
             mErrorString = reply->errorString();
+        }
         QLOG_DEBUG() << QString::asprintf("Failed: %s", qPrintable(mErrorString));
     } else {
         ++mDownloadedCount;

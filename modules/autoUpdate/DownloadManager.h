@@ -16,12 +16,30 @@
 // failures); a download during which no byte arrives for the stall bound
 // ("ServerResponseTimeout"), or which once its data flows receives less than
 // the minimum rate ("UpdateDownloadMinimumRate" bytes per second) over such
-// a span, is aborted as failed.
+// a span, is aborted as failed. Each download has a size bound: an answer
+// that announces or delivers more is aborted as failed and its file removed.
 class DownloadManager : public QObject
 {
     Q_OBJECT
 
 public:
+    // The size bounds of what the updaters fetch, by kind of file.
+    // Update descriptions (XML and INI) and index pages.
+    static const qint64 kDescriptionMaxBytes;       // 2 MiB
+    // The hashtag list and the remote settings file.
+    static const qint64 kListMaxBytes;              // 1 MiB
+    // The GPS-assistance data file for the cameras.
+    static const qint64 kAssistNowDataMaxBytes;     // 4 MiB
+    // A translation archive (it unpacks to at most 64 MiB as well).
+    static const qint64 kTranslationArchiveMaxBytes; // 64 MiB
+    // A camera firmware image.
+    static const qint64 kFirmwareImageMaxBytes;     // 256 MiB
+    // The program's installer archive.
+    static const qint64 kInstallerMaxBytes;         // 1 GiB
+    // What the network layer holds of a body ahead of the file it is
+    // written to.
+    static const qint64 kReadBufferBytes;
+
     explicit DownloadManager(const QString& folder, QObject* parent = nullptr);
     ~DownloadManager() override;
 
@@ -29,10 +47,11 @@ public:
     void setDownloadDirectory(const QString& folder);
     QString downloadDirectory() const { return mDownloadDirectory; }
 
-    // Queues the URL and returns the path its file will get.
-    QString append(const QUrl& url);
+    // Queues the URL, to be fetched within maxBytes, and returns the path
+    // its file will get.
+    QString append(const QUrl& url, qint64 maxBytes = kDescriptionMaxBytes);
     // As append; an empty URL is ignored and gives an empty text.
-    QString appendIfNotEmpty(const QUrl& url);
+    QString appendIfNotEmpty(const QUrl& url, qint64 maxBytes = kDescriptionMaxBytes);
     // Aborts the running download, which then ends as failed.
     void cancelCurrentDownload();
     // For the end of the program: drops the queued downloads, aborts the
@@ -52,6 +71,10 @@ public:
     bool lastDownloadFailed() const { return mError; }
     QNetworkReply::NetworkError lastError() const { return mErrorCode; }
     QString lastErrorString() const { return mErrorString; }
+    // The last download was refused for passing its size bound.
+    bool lastDownloadTooLarge() const { return mTooLarge; }
+    // The last download ended before the length its answer announced.
+    bool lastDownloadIncomplete() const { return mIncomplete; }
 
     // The time without a received byte after which a download is aborted.
     void setStallTimeout(int milliseconds);
@@ -72,8 +95,16 @@ private slots:
     void checkRate();
 
 private:
+    struct Entry
+    {
+        QUrl url;
+        qint64 maxBytes;
+    };
+    // Ends the running download as refused for its size.
+    void refuseTooLarge(qint64 bytes);
+
     QNetworkAccessManager mManager;
-    QQueue<QUrl> mDownloadQueue;
+    QQueue<Entry> mDownloadQueue;
     QPointer<QNetworkReply> mCurrentDownload;
     QFile mOutput;
     QElapsedTimer mDownloadTime;
@@ -92,6 +123,11 @@ private:
     // bound once the first data has arrived.
     qint64 mBytesInSpan = 0;
     bool mTooSlow = false;
+    // The running download's bound and what of it was received.
+    qint64 mMaxBytes = kDescriptionMaxBytes;
+    qint64 mReceived = 0;
+    bool mTooLarge = false;
+    bool mIncomplete = false;
     int mMinimumRate;
     QTimer mRateTimer;
 };

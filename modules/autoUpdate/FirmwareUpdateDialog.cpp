@@ -14,7 +14,6 @@
 #include <VAppSettings.h>
 #include <VFileUtils.h>
 #include <VModalResponder.h>
-#include <VStringUtils.h>
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -25,6 +24,8 @@
 namespace
 {
 const char kDownloadSubFolder[] = "/Travlen/CameraFirmware";
+// The firmware notices are short texts.
+const qint64 kMaxDocumentBytes = 1024 * 1024;
 const char kInstructionsUrlKey[] = "TravlenDefaultFirmwareUpdateInstructionsUrl";
 const char kDefaultInstructionsUrl[] = "https://www.travlen.example/software/firmware";
 
@@ -125,9 +126,12 @@ QString FirmwareUpdateDialog::localizedDocument(const QString& pattern)
     QString path = localizer->externalTranslationFilePath(name);
     if (path.isEmpty())
         path = QStringLiteral(":/") + name;
-    if (!QFileInfo::exists(path))
+    // The user's translations folder holds what a translation archive
+    // brought: a document is read within a bound.
+    QByteArray text;
+    if (!QFileInfo::exists(path) || !VFileUtils::readFileWithin(path, kMaxDocumentBytes, &text))
         return QString();
-    return VStringUtils::readStringFromFile(path);
+    return QString::fromUtf8(text);
 }
 
 QString FirmwareUpdateDialog::getUpdateChangesString()
@@ -169,7 +173,7 @@ void FirmwareUpdateDialog::startDownload()
         updateFilesDownloadComplete(true);
         return;
     }
-    mDownloadFilePath = mDownloadManager->appendIfNotEmpty(QUrl(mDownloadUrl));
+    mDownloadFilePath = mDownloadManager->appendIfNotEmpty(QUrl(mDownloadUrl), DownloadManager::kFirmwareImageMaxBytes);
     mCamera->mUpdateInfo.mLocalFilePath = mDownloadFilePath;
     mDownloading = true;
 }

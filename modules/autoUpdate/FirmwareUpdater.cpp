@@ -9,6 +9,7 @@
 #include <QsLog.h>
 #include <VAppLocalizer.h>
 #include <VApplication.h>
+#include <VFileUtils.h>
 
 #include <QPointer>
 #include <QSettings>
@@ -67,6 +68,13 @@ void FirmwareUpdater::withdrawOffer(CameraUpdateInformation& info)
 
 void FirmwareUpdater::checkForCameras()
 {
+    // Read within the bound of its download: no record is touched by a
+    // description that is refused.
+    if (!VFileUtils::fileSizeWithin(mDescriptionFilePath, mCheckDownloadMaxBytes)) {
+        QLOG_WARN() << "Firmware update description refused:" << mDescriptionFilePath;
+        emit updateComplete(false);
+        return;
+    }
     if (mSettings) {
         mSettings->setValue(QStringLiteral("FirmwareUpdateAvailable"), false);
         mSettings->setValue(QStringLiteral("FirmwareLastUpdateTime"), 0);

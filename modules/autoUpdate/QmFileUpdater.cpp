@@ -38,11 +38,13 @@ bool entryStaysInside(const QString& target, const QString& name)
     return QDir::cleanPath(base + QLatin1Char('/') + name).startsWith(base + QLatin1Char('/'));
 }
 
-void configureStage(QmFileUpdater* updater)
+void configureStage(QmFileUpdater* updater, bool descriptionStage)
 {
     QString subPath = QString::fromLatin1(kDownloadSubPath);
     updater->setDownloadDirectory(subPath);
     updater->setUpdateIniFileName(kUpdateIniName);
+    updater->mCheckDownloadMaxBytes =
+        descriptionStage ? DownloadManager::kDescriptionMaxBytes : DownloadManager::kTranslationArchiveMaxBytes;
 }
 } // namespace
 
@@ -69,7 +71,7 @@ QmFileUpdater* QmFileUpdater::createUpdater(QSettings* settings, bool descriptio
 {
     auto* updater = new QmFileUpdater(settings, descriptionStage, &title, parent);
     gQmFileUpdater = updater;
-    configureStage(updater);
+    configureStage(updater, descriptionStage);
     return updater;
 }
 
@@ -129,10 +131,18 @@ void QmFileUpdater::startUpdateInstall()
 void QmFileUpdater::installDescription()
 {
     const QString installedPath = getDownloadedQmFilesPath() + QLatin1Char('/') + mBaseName + QStringLiteral(".ini");
+    // Both descriptions are read whole: each within a description's bound.
+    if (!VFileUtils::fileSizeWithin(mDescriptionFilePath, DownloadManager::kDescriptionMaxBytes)) {
+        QLOG_WARN() << updateName() << ": the translation description is refused; the translations stay.";
+        return;
+    }
     QSettings downloaded(mDescriptionFilePath, QSettings::IniFormat);
     const int available = downloaded.value(QStringLiteral("updateVersion"), 0).toInt();
     bool newer = !QFileInfo::exists(installedPath);
-    if (!newer) {
+    if (!newer && !VFileUtils::fileSizeWithin(installedPath, DownloadManager::kDescriptionMaxBytes)) {
+        // An installed description too large to read counts as older.
+        newer = true;
+    } else if (!newer) {
         QSettings installed(installedPath, QSettings::IniFormat);
         newer = available > installed.value(QStringLiteral("updateVersion"), 0).toInt();
     }
@@ -149,7 +159,7 @@ void QmFileUpdater::installDescription()
     auto* store = new QSettings(QCoreApplication::organizationName(), QCoreApplication::applicationName(),
                                 QCoreApplication::instance());
     auto* stage = new QmFileUpdater(store, false, &mTitle, mParentWidget);
-    configureStage(stage);
+    configureStage(stage, false);
     stage->setArchiveName(archive);
     stage->mDefaultUrl = serverFolderUrl() + QString::fromLatin1(QUrl::toPercentEncoding(archive));
     stage->mEnabled = true;

@@ -5,6 +5,7 @@
 #include <QsLog.h>
 #include <VAppSettings.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -20,7 +21,15 @@ RemoteSettingsUpdater* RemoteSettingsUpdater::createUpdater(QSettings* settings,
     updater->setUpdateSettingsKeys("RemoteSettingsUpdateAvailable", "RemoteSettingsUpdateCheckEnabled");
     updater->mDirectDownload = true;
     updater->mDefaultUrl = remoteSettingsUrl();
+    // No more than the settings layer reads.
+    updater->mCheckDownloadMaxBytes = VAppSettings::kMaxRemoteSettingsBytes;
     return updater;
+}
+
+QStringList RemoteSettingsUpdater::downloadsKeptAtCheck() const
+{
+    const QString inUse = VAppSettings::remoteSettingsFilePath();
+    return insideDownloadFolder(inUse) ? QStringList{inUse} : QStringList();
 }
 
 QString RemoteSettingsUpdater::remoteSettingsUrl()
@@ -44,13 +53,13 @@ void RemoteSettingsUpdater::updateFilesDownloadComplete(bool error)
     disconnect(mDownloadManager, &DownloadManager::finished, this, nullptr);
     mUpdateState = UpdateStateIdle;
     mSuccess = downloadedFileUsable(error);
-    if (mSuccess) {
-        recordDownload("RemoteSettingsLastUpdateTime");
+    if (mSuccess)
         startUpdateInstall();
-    } else {
+    if (!mSuccess) {
         QLOG_WARN() << "Remote settings not downloaded from" << mCurrentUrl << ":"
                     << mDownloadManager->lastErrorString();
-        // An error page is not a settings file.
+        // An error page or a refused file is no settings file; the layer in
+        // use stays.
         if (!mDescriptionFilePath.isEmpty())
             QFile::remove(mDescriptionFilePath);
     }
@@ -59,5 +68,12 @@ void RemoteSettingsUpdater::updateFilesDownloadComplete(bool error)
 
 void RemoteSettingsUpdater::startUpdateInstall()
 {
-    VAppSettings::remoteSettingsDownloadComplete(mDescriptionFilePath);
+    const QString superseded = VAppSettings::remoteSettingsFilePath();
+    mSuccess = VAppSettings::remoteSettingsDownloadComplete(mDescriptionFilePath);
+    if (!mSuccess)
+        return;
+    recordDownload("RemoteSettingsLastUpdateTime");
+    // A file an earlier check downloaded is no longer read.
+    if (QDir::cleanPath(superseded) != QDir::cleanPath(mDescriptionFilePath) && insideDownloadFolder(superseded))
+        QFile::remove(superseded);
 }

@@ -4,7 +4,8 @@
 
 // Fetches, once per run, the INI of application values published for the
 // running major version and makes it the remote settings layer. A download
-// that failed (HTTP error, redirect, stall, cancel) sets no layer.
+// that failed (HTTP error, redirect, stall, cancel, or larger than a
+// settings file can be) sets no layer: the one in use stays.
 class RemoteSettingsUpdater : public VUpdater
 {
     Q_OBJECT
@@ -26,6 +27,10 @@ public:
 
 public slots:
     void updateFilesDownloadComplete(bool error) override;
+
+protected:
+    // The file of the layer in use stays while a new one downloads.
+    QStringList downloadsKeptAtCheck() const override;
 
 private:
     using VUpdater::VUpdater;

@@ -2,9 +2,11 @@
 
 #include "DownloadManager.h"
 
+#include <HashTagList.h>
 #include <MirrowscapeApplication.h>
 #include <QsLog.h>
 
+#include <QDir>
 #include <QFile>
 
 TagListUpdater* TagListUpdater::sInstance = nullptr;
@@ -19,26 +21,15 @@ TagListUpdater* TagListUpdater::createUpdater(QSettings* settings, QString& appN
     updater->setUpdateSettingsKeys("TagListUpdateAvailable", "TagListUpdateCheckEnabled");
     updater->mDirectDownload = true;
     updater->mDefaultUrl = updateServerUrl(QStringLiteral("/mirrowscape/mirrowscapeHashTagList.txt"));
+    // No more than the editors read.
+    updater->mCheckDownloadMaxBytes = HashTagList::kMaxFileBytes;
     return updater;
 }
 
-QStringList TagListUpdater::readTags(const QString& path)
+QStringList TagListUpdater::downloadsKeptAtCheck() const
 {
-    QStringList tags;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return tags;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (QByteArray line : lines) {
-        const int nul = line.indexOf('\0');
-        if (nul >= 0)
-            line.truncate(nul);
-        const QString tag = QString::fromLatin1(line).trimmed();
-        if (!tag.isEmpty())
-            tags << tag;
-    }
-    tags.sort(Qt::CaseInsensitive);
-    return tags;
+    const QString inUse = MirrowscapeApplication::mTagListFilePath;
+    return insideDownloadFolder(inUse) ? QStringList{inUse} : QStringList();
 }
 
 QString TagListUpdater::updateName() const
@@ -53,7 +44,7 @@ void TagListUpdater::updateFilesDownloadComplete(bool error)
     mSuccess = downloadedFileUsable(error);
     if (!mSuccess) {
         QLOG_WARN() << "Tag list not downloaded from" << mCurrentUrl << ":" << mDownloadManager->lastErrorString();
-        // An error page is not a tag list; the current list stays.
+        // An error page or a refused list is no tag list; the list in use stays.
         if (!mDescriptionFilePath.isEmpty())
             QFile::remove(mDescriptionFilePath);
         emit updateComplete(false);
@@ -66,6 +57,10 @@ void TagListUpdater::updateFilesDownloadComplete(bool error)
 
 void TagListUpdater::startUpdateInstall()
 {
+    const QString superseded = MirrowscapeApplication::mTagListFilePath;
     MirrowscapeApplication::mTagListFilePath = mDescriptionFilePath;
     QLOG_INFO() << "Tag list in use:" << mDescriptionFilePath;
+    // A list an earlier check downloaded is no longer read.
+    if (QDir::cleanPath(superseded) != QDir::cleanPath(mDescriptionFilePath) && insideDownloadFolder(superseded))
+        QFile::remove(superseded);
 }

@@ -2,11 +2,10 @@
 
 #include "VUpdater.h"
 
-#include <QStringList>
-
 // Fetches, once per run, the list of suggested hashtags and makes it the
-// application's current tag list. Until then, and when the download fails,
-// the built-in list stays in use.
+// application's current tag list. Until then the built-in list is in use; a
+// download that fails or passes the list's size bound leaves the list in
+// use as it was.
 class TagListUpdater : public VUpdater
 {
     Q_OBJECT
@@ -14,10 +13,6 @@ class TagListUpdater : public VUpdater
 public:
     static TagListUpdater* createUpdater(QSettings* settings, QString& appName, QWidget* parent);
     static TagListUpdater* getUpdater() { return sInstance; }
-
-    // The tags of a tag-list file (one per line, Latin-1 up to a NUL, blanks
-    // trimmed, empty lines skipped), sorted without regard to letter case.
-    static QStringList readTags(const QString& path);
 
     QString updateName() const override;
     void startUpdateDownload() override {}
@@ -27,6 +22,10 @@ public:
 
 public slots:
     void updateFilesDownloadComplete(bool error) override;
+
+protected:
+    // The list in use stays while a new one downloads.
+    QStringList downloadsKeptAtCheck() const override;
 
 private:
     using VUpdater::VUpdater;

@@ -22,7 +22,7 @@
 #include <QUrl>
 
 VUpdater::VUpdater(QSettings* settings, QString* title, QString* urlSuffix, QString* language, QWidget* parent)
-    : mSettings(settings), mParentWidget(parent)
+    : mCheckDownloadMaxBytes(DownloadManager::kDescriptionMaxBytes), mSettings(settings), mParentWidget(parent)
 {
     if (mSettings)
         mSettings->beginGroup(QStringLiteral("update"));
@@ -189,7 +189,7 @@ void VUpdater::startUpdateAvailableCheck(bool automatic)
         connect(mDownloadManager, &DownloadManager::finished, this, &VUpdater::updateFilesDownloadComplete);
     else
         connect(mDownloadManager, &DownloadManager::finished, this, &VUpdater::updateInformationDownloadComplete);
-    mDescriptionFilePath = mDownloadManager->append(QUrl(mCurrentUrl));
+    mDescriptionFilePath = mDownloadManager->append(QUrl(mCurrentUrl), mCheckDownloadMaxBytes);
 }
 
 QStringList VUpdater::downloadsKeptAtCheck() const
@@ -322,4 +322,15 @@ bool VUpdater::downloadedFileUsable(bool error) const
 bool VUpdater::fileUsable(bool error, const QString& path)
 {
     return !error && !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool VUpdater::insideDownloadFolder(const QString& path) const
+{
+    if (mDownloadDirectory.isEmpty() || path.isEmpty())
+        return false;
+    const QFileInfo folderInfo(mDownloadDirectory);
+    const QString base = folderInfo.exists() ? folderInfo.canonicalFilePath() : QDir::cleanPath(mDownloadDirectory);
+    const QFileInfo info(path);
+    const QString resolved = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    return !base.isEmpty() && resolved.startsWith(base + QLatin1Char('/'));
 }

@@ -98,6 +98,9 @@ public:
     bool mDirectDownload = false;
     // An automatic check after the first one in the process ends at once.
     bool mCheckOnce = true;
+    // The size bound of the check's download (the description, or the file
+    // of a direct download); a description's unless the updater sets another.
+    qint64 mCheckDownloadMaxBytes;
 
 signals:
     void restartAppForUpdate();
@@ -127,6 +130,9 @@ protected:
     bool downloadedFileUsable(bool error) const;
     // The same rule for another file of the turn (a data file).
     static bool fileUsable(bool error, const QString& path);
+    // True when path, once cleaned (and, for an existing file, with its
+    // links resolved), lies inside the download folder.
+    bool insideDownloadFolder(const QString& path) const;
 
     DownloadManager* mDownloadManager;
     QString mLanguage;

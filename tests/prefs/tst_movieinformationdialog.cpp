@@ -20,6 +20,7 @@
 
 #include <MwDuringWait.h>
 #include <MwLogCapture.h>
+#include <MwPeakGrowth.h>
 #include <VBusyWait.h>
 
 #include <QAbstractItemModel>
@@ -563,6 +564,44 @@ private slots:
             QVERIFY(QString::compare(model->index(row - 1, 0).data().toString(), model->index(row, 0).data().toString(),
                                      Qt::CaseInsensitive) <= 0);
         QCOMPARE(editor.completer()->caseSensitivity(), Qt::CaseInsensitive);
+    }
+
+    // A tag list far larger than any list of tags (200 MB of one line, as a
+    // hostile download would leave it) is not read: the editor offers the
+    // built-in list, and the process grows by no more than a few tens of MB.
+    // A list of the bound's size is read.
+    void hugeTagListIsNotRead()
+    {
+        const QString huge = mLibrary.fixtures.filePath(QStringLiteral("huge-tags.txt"));
+        {
+            QFile file(huge);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(file.resize(200 * 1024 * 1024));
+        }
+        const QString previous = MirrowscapeApplication::mTagListFilePath;
+        MirrowscapeApplication::mTagListFilePath = huge;
+        const QStringList builtIn = HashTagList::read(QString::fromLatin1(HashTagList::kBuiltInPath));
+        QVERIFY(!builtIn.isEmpty());
+        {
+            const MwTest::PeakGrowth growth;
+            MovieInformationDialog editor(false, nullptr);
+            QVERIFY2(growth.bytes() < 40 * 1024 * 1024, qPrintable(QString::number(growth.bytes())));
+            QCOMPARE(editor.completer()->model()->rowCount(), builtIn.size());
+            QVERIFY(HashTagList::read(huge).isEmpty());
+        }
+        MirrowscapeApplication::mTagListFilePath = previous;
+        QFile::remove(huge);
+
+        const QString bounded = mLibrary.fixtures.filePath(QStringLiteral("bounded-tags.txt"));
+        for (const qint64 extra : {0, 1}) {
+            QFile file(bounded);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray content = "first\n";
+            content += QByteArray(int(HashTagList::kMaxFileBytes + extra) - content.size() - 5, ' ') + "last\n";
+            QCOMPARE(file.write(content), HashTagList::kMaxFileBytes + extra);
+            file.close();
+            QCOMPARE(HashTagList::read(bounded), extra == 0 ? (QStringList{"first", "last"}) : QStringList());
+        }
     }
 
     void failedSaveIsShown()

@@ -12,6 +12,7 @@
 #include <ExportSvg.h>
 #include <HashHighlighterEx.h>
 #include <MwDescriptionLook.h>
+#include <MwPeakGrowth.h>
 #include <ThumbnailPickerModule.h>
 #include <VAppSettings.h>
 #include <VStringUtils.h>
@@ -588,6 +589,20 @@ private slots:
         QAbstractItemModel* missing = DescriptionPage::modelFromFile(QStringLiteral("/nonexistent/x"), &parent);
         QCOMPARE(missing->rowCount(), 0);
         QCOMPARE(missing->parent(), &parent);
+
+        // A list far larger than any list of tags is not read: the built-in
+        // one stands in, and the process hardly grows.
+        QTemporaryDir dir;
+        const QString huge = dir.filePath(QStringLiteral("huge-tags.txt"));
+        {
+            QFile file(huge);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(200 * 1024 * 1024));
+        }
+        const MwTest::PeakGrowth growth;
+        QAbstractItemModel* refused = DescriptionPage::modelFromFile(huge, &parent);
+        QVERIFY2(growth.bytes() < 40 * 1024 * 1024, qPrintable(QString::number(growth.bytes())));
+        QCOMPARE(refused->rowCount(), builtIn->rowCount());
     }
 
     void clipSuggestionDrawsItsPictureRow()

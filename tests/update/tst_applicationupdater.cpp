@@ -1,7 +1,9 @@
 #include "ArchiveFixtures.h"
+#include "HugeAnswers.h"
 #include "UpdateTestMain.h"
 
 #include <ApplicationUpdater.h>
+#include <ApplicationWindow.h>
 #include <DownloadManager.h>
 #include <InstallerArchive.h>
 #include <MwTestServer.h>
@@ -9,6 +11,8 @@
 #include <UpdateTemporaryLocation.h>
 #include <VAppSettings.h>
 #include <VModalResponder.h>
+#include <VModule.h>
+#include <VModuleManager.h>
 #include <VUpdaterList.h>
 
 #include <QCryptographicHash>
@@ -19,6 +23,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -40,6 +45,29 @@ const char kInstalling[] = "An update to Travlen Mirrowscape is available.  Mirr
 const char kFailed[] = "Sorry.  The update check for Travlen Mirrowscape failed.  Please check the application "
                        "download page for the latest version.";
 const char kLatest[] = "You have the latest version of Travlen Mirrowscape.  No update is available.";
+const char kDownloadFailed[] = "Sorry.  The download of the update to Travlen Mirrowscape failed.";
+const char kDigestFailed[] = "Sorry.  The downloaded update to Travlen Mirrowscape does not match its checksum.";
+const char kCutShort[] = "Sorry.  The download of the update to Travlen Mirrowscape ended before it was complete.";
+const char kCheckPage[] = "Please check the application download page for the latest version.";
+const char kStillWaits[] = "An update downloaded earlier still waits and will be installed the next time Travlen "
+                           "Mirrowscape is started.";
+const char kNotInstalled[] = "Sorry.  The update to Travlen Mirrowscape could not be installed: ";
+const char kOfferedAgain[] = "It will be offered again at the next check for updates.";
+const char kInstalledNextStart[] = "It will be installed the next time Travlen Mirrowscape is started.";
+
+// A failed download of the update: what failed, and whether an earlier one
+// still waits.
+QString downloadFailure(const char* what, bool waits)
+{
+    return QString::fromLatin1(what) + QStringLiteral("  ") + QString::fromLatin1(waits ? kStillWaits : kCheckPage);
+}
+
+// An update that could not be installed: why, and what becomes of it.
+QString installFailure(const char* reason, bool waits)
+{
+    return QString::fromLatin1(kNotInstalled) + QString::fromLatin1(reason) + QStringLiteral("  ")
+           + QString::fromLatin1(waits ? kInstalledNextStart : kOfferedAgain);
+}
 const char kInProgress[] = "An update check for Travlen Mirrowscape is currently in progress.";
 
 // The installer program of the fixture archives: it leaves a marker beside
@@ -85,6 +113,25 @@ QByteArray installerArchive(const QString& scratch)
     return readAll(path);
 }
 
+// A module of the program that notes whether it was closed for the quit,
+// and refuses the quit when told to.
+class QuitWatchingModule : public VModule
+{
+public:
+    static const char kModuleType[];
+    using VModule::VModule;
+    const char* type() const override { return kModuleType; }
+    int canShutdown() override { return refuse ? 1 : 0; }
+    void close() override { closed = true; }
+
+    bool refuse = false;
+    bool closed = false;
+};
+const char QuitWatchingModule::kModuleType[] = "QuitWatchingModule";
+
+// The status column's value for an installer answer cut after 1200 bytes.
+const int kCutAfter1200 = -1;
+
 // An updater queued behind: its turn ends at once, without a request.
 class NextUpdater : public VUpdater
 {
@@ -115,7 +162,10 @@ private slots:
         mArchive = installerArchive(mScratch.path());
         QVERIFY(mArchive.size() >= 1000);
         VModalResponder::setResponder([this](const VModalResponder::Request& request) {
-            mAsked << request.text;
+            // A box asked once the program has closed its modules to quit
+            // is never seen: its exec returns at once.
+            mAsked << (mQuitModule && mQuitModule->closed ? QStringLiteral("after the quit: ") : QString())
+                          + request.text;
             mTitles << request.title;
             if (request.text == QLatin1String(kOffer))
                 return int(mOfferAnswer);
@@ -137,6 +187,8 @@ private slots:
         mRestartAnswer = QMessageBox::No;
         for (VUpdater* updater : VUpdaterList::getUpdaterList()->updaters())
             updater->mEnabled = false;
+        if (mQuitModule)
+            mQuitModule->closed = false;
     }
 
     // Offered, downloaded with progress, recorded; "restart now" ends the
@@ -182,12 +234,31 @@ private slots:
         QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), installer);
     }
 
+    void waitingInstallerRunsAtNextStart_data()
+    {
+        QTest::addColumn<int>("offset");  // the installer's version id less the build's
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("newer than the build") << 1 << true;
+        // Installed another way meanwhile: running it would be a downgrade.
+        QTest::newRow("same as the build") << 0 << false;
+        QTest::newRow("older than the build") << -1 << false;
+    }
+
     // Answering No leaves the installer waiting; the next start of the
-    // program installs it and ends before its event loop.
+    // program installs it and ends before its event loop, when it is newer
+    // than the program. One that is not is dropped with its record, never
+    // run, and the program starts as usual.
     void waitingInstallerRunsAtNextStart()
     {
+        QFETCH(int, offset);
+        QFETCH(bool, runs);
         const QString answering = qEnvironmentVariable("MW_ANSWERING_PROGRAM");
         QVERIFY2(QFileInfo(answering).isExecutable(), "MW_ANSWERING_PROGRAM is not set");
+        // The version id of the build, from the update INI the program reads.
+        const QSettings built(QFileInfo(answering).absolutePath() + QStringLiteral("/../share/mirrowscape/update.ini"),
+                              QSettings::IniFormat);
+        const int buildVersion = built.value(QStringLiteral("Update/version_id")).toInt();
+        QVERIFY(buildVersion > 101);
         ProgramAccount account;
         QVERIFY(account.isValid());
         const QByteArray cache = qgetenv("XDG_CACHE_HOME");
@@ -197,25 +268,132 @@ private slots:
         qputenv("XDG_CACHE_HOME", cache);
         QVERIFY(updater->updaterDownloadPath().startsWith(account.path(QStringLiteral("cache/"))));
 
-        offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive);
+        offer(QStringLiteral("Mirrowscape-3.7.tgz"), mArchive, offset < 0 ? 101 : buildVersion + offset);
         QSignalSpy restart(updater, &VUpdater::restartAppForUpdate);
         runCheck(updater, true);
         QCOMPARE(restart.count(), 0);
         QCOMPARE(mAsked, (QStringList{kOffer, kAutomaticRestart}));
         store->sync();
+        const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
+        QVERIFY(QFileInfo::exists(installer));
 
         const ProgramRun run = ProgramRun::run(answering, account, {QStringLiteral("-autosession"), account.quittingSession()});
         QVERIFY2(run.finished, run.output.constData());
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.output.contains("ApplicationUpdater - app update found."), run.output.constData());
-        QVERIFY(run.output.contains(QByteArray("Modal box answered: QMessageBox | Travlen Mirrowscape | ") + kInstalling));
-        QVERIFY(!run.output.contains("Main window built"));
-        QVERIFY(!run.output.contains("Updater added:"));
         const QString target = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target + QStringLiteral("/installed.marker")), 20000);
+        if (runs) {
+            QVERIFY2(run.output.contains("ApplicationUpdater - app update found."), run.output.constData());
+            QVERIFY(run.output.contains(QByteArray("Modal box answered: QMessageBox | Travlen Mirrowscape | ") + kInstalling));
+            QVERIFY(!run.output.contains("Main window built"));
+            QVERIFY(!run.output.contains("Updater added:"));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target + QStringLiteral("/installed.marker")), 20000);
+        } else {
+            QVERIFY2(run.output.contains("ApplicationUpdater - no app update found."), run.output.constData());
+            QVERIFY(!run.output.contains(kInstalling));
+            QVERIFY(!QFileInfo::exists(target));
+            QVERIFY(!QFileInfo::exists(installer));
+            QVERIFY(!account.programValue(QStringLiteral("update/UpdateInstallerVersionId")).isValid());
+            QVERIFY(!account.programValue(QStringLiteral("update/UpdateInstallerSha256")).isValid());
+        }
         QCOMPARE(account.programValue(QStringLiteral("update/UpdateAvailable")).toBool(), false);
         QCOMPARE(account.programValue(QStringLiteral("update/UpdateInstallerPath")).toString(), QString());
         QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
+    }
+
+    void restartNow_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("installer without its program") << "no program";
+        QTest::newRow("working installer") << "working";
+        QTest::newRow("quit refused by a module") << "refused";
+    }
+
+    // "Restart now" in the main window: the install is prepared, with its
+    // boxes seen, before the program goes. An installer that cannot be
+    // installed is reported, the program runs on, and the next start
+    // offers the update again; one the program may not quit for waits for
+    // the next start.
+    void restartNow()
+    {
+        QFETCH(QString, setup);
+        ApplicationWindow* window = restartWindow();
+        QVERIFY(window && mQuitModule);
+        mQuitModule->closed = false;
+        mQuitModule->refuse = setup == QLatin1String("refused");
+
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        QByteArray archive = mArchive;
+        if (setup == QLatin1String("no program")) {
+            QVERIFY(writeTgz(mScratch.filePath(QStringLiteral("no-program.tgz")),
+                             {folder(QStringLiteral("bin/")), file(QStringLiteral("bin/installer"), "#!/bin/sh\n"),
+                              file(QStringLiteral("share/payload.bin"), noise(3000))}));
+            archive = readAll(mScratch.filePath(QStringLiteral("no-program.tgz")));
+        }
+        offer(QStringLiteral("Mirrowscape-3.7.tgz"), archive);
+        mRestartAnswer = QMessageBox::Yes;
+        // The check, the download and the restart run in the program's event
+        // loop, the restart through the queued connection the window makes
+        // when it is set up; the loop is left once the restart was handled.
+        {
+            const QMetaObject::Connection wired = connect(updater, &VUpdater::restartAppForUpdate, window,
+                                                          &ApplicationWindow::restartAppForUpdate, Qt::QueuedConnection);
+            QObject scene;
+            connect(updater, &VUpdater::restartAppForUpdate, &scene, []() { QCoreApplication::exit(0); },
+                    Qt::QueuedConnection);
+            QTimer bound;
+            bound.setSingleShot(true);
+            connect(&bound, &QTimer::timeout, &scene, []() { QCoreApplication::exit(1); });
+            bound.start(30000);
+            QTimer::singleShot(0, &scene, [updater]() { updater->startUpdateAvailableCheck(false); });
+            const int ended = QCoreApplication::exec();
+            disconnect(wired);
+            QCOMPARE(ended, 0);
+        }
+        QCOMPARE(mAsked.mid(0, 2), (QStringList{kOffer, kRequestedRestart}));
+        mAsked = mAsked.mid(2);
+
+        const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
+        const QString marker = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7/installed.marker");
+        QSettings* store = updater->settings();
+        if (setup == QLatin1String("no program")) {
+            QCOMPARE(mAsked, (QStringList{kInstalling, installFailure("the installer holds no program.", false)}));
+            QVERIFY(!mQuitModule->closed);
+            QVERIFY(!updater->installerStarted());
+            QVERIFY(!QFileInfo::exists(installer));
+            QVERIFY(!QFileInfo::exists(installer.chopped(4)));
+            QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+            QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
+        } else if (setup == QLatin1String("working")) {
+            QCOMPARE(mAsked, QStringList{kInstalling});
+            QVERIFY(mQuitModule->closed);
+            QVERIFY(updater->installerStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
+            QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+        } else {
+            QCOMPARE(mAsked, QStringList{kInstalling});
+            QVERIFY(!mQuitModule->closed);
+            QVERIFY(!updater->installerStarted());
+            QVERIFY(!QFileInfo::exists(marker));
+            expectWaiting(updater, installer, archive);
+        }
+        if (setup == QLatin1String("working"))
+            return;
+
+        // The next start: the waiting update is installed, or the one that
+        // failed is offered again.
+        store->sync();
+        updater = makeUpdater(new QSettings(store->fileName(), QSettings::IniFormat, this), false);
+        mAsked.clear();
+        mOfferAnswer = QMessageBox::No;
+        if (setup == QLatin1String("refused")) {
+            QVERIFY(ApplicationUpdater::startupCheckForUpdates(false));
+            QCOMPARE(mAsked, QStringList{kInstalling});
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
+        } else {
+            QVERIFY(!ApplicationUpdater::startupCheckForUpdates(false));
+            runCheck(updater, true);
+            QCOMPARE(mAsked, QStringList{kOffer});
+        }
     }
 
     void checkOutcomes_data()
@@ -239,13 +417,17 @@ private slots:
         QTest::newRow("no digest") << 101 << "linux-x86_64" << big << 200 << "none" << false << false
                                    << QStringList{kOffer, kFailed};
         QTest::newRow("wrong digest") << 101 << "linux-x86_64" << big << 200 << "wrong" << true << false
-                                      << QStringList{kOffer, kFailed};
+                                      << QStringList{kOffer, downloadFailure(kDigestFailed, false)};
         QTest::newRow("999 bytes") << 101 << "linux-x86_64" << noise(999, 2) << 200 << "right" << true << false
-                                   << QStringList{kOffer, kFailed};
+                                   << QStringList{kOffer, downloadFailure(kCutShort, false)};
         QTest::newRow("1000 bytes") << 101 << "linux-x86_64" << noise(1000, 3) << 200 << "right" << true << true
                                     << QStringList{kOffer, kRequestedRestart};
         QTest::newRow("404 page") << 101 << "linux-x86_64" << big << 404 << "right" << true << false
-                                  << QStringList{kOffer, kFailed};
+                                  << QStringList{kOffer, downloadFailure(kDownloadFailed, false)};
+        // The connection closes after 1200 bytes of the answer: its head and
+        // more than 1000 bytes of the body, less than the announced length.
+        QTest::newRow("cut short") << 101 << "linux-x86_64" << big << kCutAfter1200 << "right" << true << false
+                                   << QStringList{kOffer, downloadFailure(kCutShort, false)};
     }
 
     // A check the user asked for, answered No at "restart now".
@@ -267,7 +449,11 @@ private slots:
         mServer.setRoute(QString::fromLatin1(kDescriptionPath),
                          MwTest::HttpRoute::text(200, description(version, mServer.url(QStringLiteral("/downloads/")),
                                                                   platform, QStringLiteral("setup.bin"), sha)));
-        mServer.setRoute(QStringLiteral("/downloads/setup.bin"), MwTest::HttpRoute::text(status, payload, "application/octet-stream"));
+        MwTest::HttpRoute installer = MwTest::HttpRoute::text(status == kCutAfter1200 ? 200 : status, payload,
+                                                              "application/octet-stream");
+        if (status == kCutAfter1200)
+            installer.closeAfterBytes = 1200;
+        mServer.setRoute(QStringLiteral("/downloads/setup.bin"), installer);
         runCheck(updater, false);
         QCOMPARE(mAsked, asked);
         QCOMPARE(mServer.requestCount(), requested ? 2 : 1);
@@ -344,7 +530,7 @@ private slots:
                                                                   QStringLiteral("linux-x86_64"),
                                                                   QStringLiteral("local.tgz"), sha256Of(mArchive))));
         runCheck(updater, false);
-        QCOMPARE(mAsked, (QStringList{kOffer, kFailed}));
+        QCOMPARE(mAsked, (QStringList{kOffer, downloadFailure(kDownloadFailed, false)}));
         QCOMPARE(mServer.requestCount(), 1);
         QSettings* store = updater->settings();
         QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
@@ -469,6 +655,7 @@ private slots:
         QTest::newRow("error page") << "404";
         QTest::newRow("wrong digest") << "digest";
         QTest::newRow("too short") << "short";
+        QTest::newRow("cut short") << "cut";
         QTest::newRow("cancelled") << "cancel";
     }
 
@@ -495,6 +682,8 @@ private slots:
             route = MwTest::HttpRoute::text(200, noise(4000, 10), "application/gzip");
         else if (failure == QLatin1String("short"))
             route = MwTest::HttpRoute::text(200, newer.left(999), "application/gzip");
+        else if (failure == QLatin1String("cut"))
+            route.closeAfterBytes = 2000;
         else
             route.delayMs = 5000;
         mServer.setRoute(QStringLiteral("/downloads/Mirrowscape-3.8.tgz"), route);
@@ -512,7 +701,12 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(complete.count() == 1, 20000);
         QCOMPARE(complete.first().at(0).toBool(), false);
-        QCOMPARE(mAsked, failure == QLatin1String("cancel") ? QStringList{kOffer} : (QStringList{kOffer, kFailed}));
+        // The user hears what failed, and that the one waiting still does.
+        const char* what = failure == QLatin1String("404")      ? kDownloadFailed
+                           : failure == QLatin1String("digest") ? kDigestFailed
+                                                                : kCutShort;
+        QCOMPARE(mAsked, failure == QLatin1String("cancel") ? QStringList{kOffer}
+                                                             : (QStringList{kOffer, downloadFailure(what, true)}));
         QVERIFY(!QFileInfo::exists(updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.8.tgz")));
         expectWaiting(updater, installer, mArchive);
         QCOMPARE(updater->settings()->value(QStringLiteral("UpdateCanceled"), false).toBool(), false);
@@ -564,6 +758,10 @@ private slots:
         QTest::newRow("breadcrumb waiting") << "waiting" << false;
         QTest::newRow("download cancelled") << "canceled" << false;
         QTest::newRow("no update INI") << "no ini" << false;
+        // The installed "update.ini" says version 100.
+        QTest::newRow("recorded version newer") << "newer" << true;
+        QTest::newRow("recorded version the installed one") << "same" << false;
+        QTest::newRow("recorded version older") << "older" << false;
     }
 
     void startupInstall()
@@ -605,13 +803,20 @@ private slots:
             store->setValue(QStringLiteral("UpdateInstallerPath"), installer);
             QVERIFY(writeFile(updater->breadcrumbPath(), installer.toUtf8()));
         }
+        const QMap<QString, int> versions{{"newer", 101}, {"same", 100}, {"older", 99}};
+        if (versions.contains(setup))
+            store->setValue(QStringLiteral("UpdateInstallerVersionId"), versions.value(setup));
         store->setValue(QStringLiteral("UpdateCanceled"), setup == QLatin1String("canceled"));
 
         QCOMPARE(ApplicationUpdater::startupCheckForUpdates(false), started);
         if (setup == QLatin1String("plain broken")) {
-            // The user hears that it failed; the start-up goes on.
-            QCOMPARE(mAsked, (QStringList{kInstalling, kFailed}));
+            // The user hears that it failed, and that the update is offered
+            // again; the start-up goes on.
+            QCOMPARE(mAsked,
+                     (QStringList{kInstalling, installFailure("the installer program cannot be started.", false)}));
             QVERIFY(!updater->installerStarted());
+            QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+            QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
         } else if (started) {
             QCOMPARE(mAsked, QStringList{kInstalling});
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
@@ -621,6 +826,15 @@ private slots:
         } else {
             QCOMPARE(mAsked, QStringList());
             QVERIFY(!QFileInfo::exists(marker));
+        }
+        if (setup == QLatin1String("same") || setup == QLatin1String("older")) {
+            // Dropped with its record, never run.
+            QVERIFY(!QFileInfo::exists(installer));
+            QVERIFY(!QFileInfo::exists(installer.chopped(4)));
+            QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+            QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
+            QVERIFY(!store->contains(QStringLiteral("UpdateInstallerVersionId")));
+            QVERIFY(!QFileInfo::exists(updater->breadcrumbPath()));
         }
     }
 
@@ -677,7 +891,8 @@ private slots:
         }
 
         QCOMPARE(ApplicationUpdater::startupCheckForUpdates(false), false);
-        QCOMPARE(mAsked, unpacked ? (QStringList{kInstalling, kFailed}) : QStringList());
+        QCOMPARE(mAsked, unpacked ? (QStringList{kInstalling, installFailure("the installer cannot be unpacked.", false)})
+                                  : QStringList());
         QVERIFY(!updater->installerStarted());
         QVERIFY(!QFileInfo::exists(evil));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/evil")));
@@ -791,6 +1006,44 @@ private slots:
         QCOMPARE(mServer.requestCount(), 1);
     }
 
+    void hugeDescriptionIsRefused_data() { HugeAnswers::addForms(); }
+
+    // Over TLS, as the update server speaks: a description far beyond its
+    // bound is refused as it arrives, the process grows by no more than a
+    // few tens of MB, and the user hears that the check failed and that the
+    // update downloaded earlier still waits, which it does.
+    void hugeDescriptionIsRefused()
+    {
+        QFETCH(bool, chunked);
+        MwTest::TestServer tls;
+        QVERIFY(HugeAnswers::startTrustedTls(tls));
+        QVERIFY(writeShared("UpdateServerUrl=\"" + tls.httpsUrl(QString()).toUtf8() + "\"\n"));
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        tls.setRoute(QString::fromLatin1(kDescriptionPath),
+                     MwTest::HttpRoute::text(200, description(101, tls.httpsUrl(QStringLiteral("/downloads/")),
+                                                              QStringLiteral("linux-x86_64"),
+                                                              QStringLiteral("Mirrowscape-3.7.tgz"), sha256Of(mArchive))));
+        tls.setRoute(QStringLiteral("/downloads/Mirrowscape-3.7.tgz"),
+                     MwTest::HttpRoute::text(200, mArchive, "application/gzip"));
+        runCheck(updater, false);
+        QCOMPARE(mAsked, (QStringList{kOffer, kRequestedRestart}));
+        const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
+        expectWaiting(updater, installer, mArchive);
+
+        tls.setRoute(QString::fromLatin1(kDescriptionPath),
+                     MwTest::HttpRoute::generated(200, HugeAnswers::kHugeBytes, chunked));
+        mAsked.clear();
+        const HugeAnswers::PeakGrowth growth;
+        runCheck(updater, false);
+        QVERIFY2(growth.bytes() < HugeAnswers::kMaxGrowthBytes, qPrintable(QString::number(growth.bytes())));
+        QVERIFY(updater->downloadManager()->lastDownloadTooLarge());
+        QCOMPARE(mAsked, QStringList{QStringLiteral("Sorry.  The update check for Travlen Mirrowscape failed.  ")
+                                     + QString::fromLatin1(kStillWaits)});
+        expectWaiting(updater, installer, mArchive);
+        QVERIFY(!QFileInfo::exists(updater->updaterDownloadPath() + QStringLiteral("/updateInfo.xml")));
+        QVERIFY(writeShared("UpdateServerUrl=\"" + mServer.baseUrl().toUtf8() + "\"\n"));
+    }
+
     // The test INI replaces the installed one at the next start, and back.
     void testHookSwapsUpdateIni()
     {
@@ -842,6 +1095,23 @@ private:
         QDir(updater->updaterDownloadPath()).removeRecursively();
         QDir().mkpath(updater->updaterDownloadPath());
         return updater;
+    }
+
+    // The program's main window over one module that watches the quit, made
+    // once: the application is initialised with it.
+    ApplicationWindow* restartWindow()
+    {
+        if (mWindow)
+            return mWindow;
+        mWindow = new ApplicationWindow();
+        app->registerModuleType(QuitWatchingModule::kModuleType, [this](VModuleManager* manager, QWidget* parent) {
+            mQuitModule = new QuitWatchingModule(manager, parent);
+            return mQuitModule;
+        });
+        const char* const types[] = {QuitWatchingModule::kModuleType};
+        if (!app->initializeApplication(QString::fromLatin1(kTitle), mWindow, QString(), types, 1))
+            return nullptr;
+        return mWindow;
     }
 
     // Queues the updater, enabled, with an enabled updater behind it.
@@ -906,6 +1176,8 @@ private:
     QByteArray mArchive;
     QStringList mAsked;
     QStringList mTitles;
+    ApplicationWindow* mWindow = nullptr;
+    QuitWatchingModule* mQuitModule = nullptr;
     QMessageBox::StandardButton mOfferAnswer = QMessageBox::Yes;
     QMessageBox::StandardButton mRestartAnswer = QMessageBox::No;
     int mStores = 0;

@@ -2,6 +2,7 @@
 // page and data file and the registration service come from the loopback
 // server, the cameras are cards on fake volumes.
 
+#include "HugeAnswers.h"
 #include "UpdateTestMain.h"
 
 #include <AssistNowUpdater.h>
@@ -10,6 +11,7 @@
 #include <CameraCardFiles.h>
 #include <CameraList.h>
 #include <CameraUpdater.h>
+#include <DownloadManager.h>
 #include <FirmwareIO.h>
 #include <MwRequestedPaths.h>
 #include <MwTestServer.h>
@@ -237,6 +239,47 @@ private slots:
         QVERIFY(!QFileInfo::exists(gps->mUpdateInfo.mGpsAssistanceFilePath));
         QVERIFY(runTurn(mCameraUpdater));
         QCOMPARE(CameraCards::readFile(data), before);
+    }
+
+    void hugeAnswersReachNoCard_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("chunked");
+        for (const char* file : {"index page", "data file"}) {
+            QTest::addRow("%s with its length", file) << file << false;
+            QTest::addRow("%s in chunks", file) << file << true;
+        }
+    }
+
+    // An index page or a data file far beyond its bound is refused as it
+    // arrives, the process grows by no more than a few tens of MB, no camera
+    // is marked, and the card keeps its data.
+    void hugeAnswersReachNoCard()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, chunked);
+        const bool index = file == QLatin1String("index page");
+        Camera* gps = mVolumes.mount(CameraCards::kGps);
+        QVERIFY(gps);
+        QVERIFY(settle(1));
+        const QString data = cardFile(gps, CameraCardFiles::kAssistNowFileName);
+        QVERIFY(writeFile(data, "older data"));
+        mServer.setRoute(index ? QStringLiteral("/assistnow/index.html") : QStringLiteral("/assistnow/current_14d.alp"),
+                         MwTest::HttpRoute::generated(200, HugeAnswers::kHugeBytes, chunked));
+        mStore->setValue(QStringLiteral("update/AssistNowLastUpdateTime"), 1234);
+        const HugeAnswers::PeakGrowth growth;
+        QVERIFY(runTurn(mAssistNow));
+        QVERIFY2(growth.bytes() < HugeAnswers::kMaxGrowthBytes, qPrintable(QString::number(growth.bytes())));
+        QVERIFY(mAssistNow->downloadManager()->lastDownloadTooLarge());
+        QCOMPARE(requested(), index ? QStringList{"/assistnow/index.html"}
+                                    : (QStringList{"/assistnow/index.html", "/assistnow/current_14d.alp"}));
+        QCOMPARE(mStore->value(QStringLiteral("update/AssistNowLastUpdateTime")).toUInt(), 1234u);
+        QVERIFY(!gps->mUpdateInfo.mGpsAssistancePending);
+        // Nothing of the refused file stays.
+        QCOMPARE(QDir(mAssistNow->updaterDownloadPath()).entryList(QDir::Files),
+                 index ? QStringList() : QStringList{"index.html"});
+        QVERIFY(runTurn(mCameraUpdater));
+        QCOMPARE(CameraCards::readFile(data), QByteArray("older data"));
     }
 
     // A data address that is a local file is not fetched: no camera is

@@ -159,6 +159,64 @@ private slots:
         QCOMPARE(file.readAll(), body);
     }
 
+    void sizeBound_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<qint64>("bodyBytes");
+        QTest::addColumn<bool>("refused");
+        const qint64 bound = 100 * 1000;
+        QTest::newRow("announced past the bound") << false << bound + 1 << true;
+        QTest::newRow("chunks past the bound") << true << bound + 1 << true;
+        QTest::newRow("far past the bound") << true << 300 * bound << true;
+        QTest::newRow("the bound announced") << false << bound << false;
+        QTest::newRow("the bound in chunks") << true << bound << false;
+    }
+
+    // An answer past the download's bound, announced or only as it
+    // arrives, ends the download as failed and leaves no file; one of the
+    // bound's size is written whole.
+    void sizeBound()
+    {
+        QFETCH(bool, chunked);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(bool, refused);
+        mServer.setRoute(QStringLiteral("/bounded.bin"), MwTest::HttpRoute::generated(200, bodyBytes, chunked));
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const QString path = manager.append(QUrl(mServer.url(QStringLiteral("/bounded.bin"))), 100 * 1000);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.at(0).at(0).toBool(), refused);
+        QCOMPARE(manager.lastDownloadTooLarge(), refused);
+        QCOMPARE(QFileInfo::exists(path), !refused);
+        if (!refused)
+            QCOMPARE(QFileInfo(path).size(), bodyBytes);
+        QCOMPARE(manager.downloadedCount(), refused ? 0 : 1);
+    }
+
+    // An answer that ends before the length it announced is a failed
+    // download, told apart from others.
+    void cutAnswerIsIncomplete()
+    {
+        MwTest::HttpRoute cut = MwTest::HttpRoute::text(200, QByteArray(5000, 'c'));
+        cut.closeAfterBytes = 3000;
+        mServer.setRoute(QStringLiteral("/cut.bin"), cut);
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        manager.append(QUrl(mServer.url(QStringLiteral("/cut.bin"))));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(manager.lastDownloadIncomplete());
+        QVERIFY(!manager.lastDownloadTooLarge());
+
+        // A whole answer is not.
+        manager.append(QUrl(mServer.url(QStringLiteral("/files/list.txt"))));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.at(1).at(0).toBool(), false);
+        QVERIFY(!manager.lastDownloadIncomplete());
+    }
+
     void errorPageKeptInFile()
     {
         QTemporaryDir dir;

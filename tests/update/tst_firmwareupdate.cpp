@@ -3,6 +3,7 @@
 // on fake volumes (or in a folder of their own when the camera list need not
 // know them).
 
+#include "HugeAnswers.h"
 #include "UpdateTestMain.h"
 
 #include <Camera.h>
@@ -227,6 +228,51 @@ private slots:
         QCOMPARE(mServer.requestCount(), 2);
         QCOMPARE(mStore->value(QStringLiteral("FirmwareUpdateAvailable")).toBool(), true);
         QCOMPARE(mStore->value(QStringLiteral("FirmwareLastUpdateTime")).toInt(), 77);
+    }
+
+    void hugeDescriptionIsRefused_data() { HugeAnswers::addForms(); }
+
+    // Over TLS, as the update server speaks: a description far beyond its
+    // bound is refused as it arrives, the process grows by no more than a
+    // few tens of MB, nothing is shown, and what the last description
+    // offered stays.
+    void hugeDescriptionIsRefused()
+    {
+        QFETCH(bool, chunked);
+        MwTest::TestServer tls;
+        QVERIFY(HugeAnswers::startTrustedTls(tls));
+        QTemporaryDir tlsData;
+        QVERIFY(writeFile(tlsData.filePath(QStringLiteral("firmwareUpdate.ini")),
+                          "[Update]\nurl=" + tls.httpsUrl(QString::fromLatin1(kDescriptionPath)).toUtf8() + "\n"));
+        QString folder = tlsData.path();
+        mUpdater->setUpdateDataDirectory(&folder);
+        tls.setRoute(QString::fromLatin1(kDescriptionPath), MwTest::HttpRoute::text(200, fullDescription()));
+        Camera* vyra3 = mVolumes.mountSettings(CameraCards::kVyra3, settings(CameraCards::kVyra3, "1900 V3.00", "Front"));
+        QVERIFY(vyra3);
+        int dialogs = 0;
+        VModalResponder::setResponder([&](const VModalResponder::Request&) { return ++dialogs, int(QDialog::Rejected); });
+        QVERIFY(runQueue());
+        QCOMPARE(dialogs, 1);
+        const QString offered = vyra3->mUpdateInfo.mDownloadUrl;
+        QVERIFY(!offered.isEmpty());
+
+        tls.setRoute(QString::fromLatin1(kDescriptionPath),
+                     MwTest::HttpRoute::generated(200, HugeAnswers::kHugeBytes, chunked));
+        mStore->setValue(QStringLiteral("FirmwareUpdateAvailable"), true);
+        mStore->setValue(QStringLiteral("FirmwareLastUpdateTime"), 77);
+        const HugeAnswers::PeakGrowth growth;
+        QVERIFY(runQueue());
+        QVERIFY2(growth.bytes() < HugeAnswers::kMaxGrowthBytes, qPrintable(QString::number(growth.bytes())));
+        QVERIFY(mUpdater->downloadManager()->lastDownloadTooLarge());
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(vyra3->mUpdateInfo.mDownloadUrl, offered);
+        QVERIFY(vyra3->mUpdateInfo.mUpdateAvailable);
+        QCOMPARE(mStore->value(QStringLiteral("FirmwareUpdateAvailable")).toBool(), true);
+        QCOMPARE(mStore->value(QStringLiteral("FirmwareLastUpdateTime")).toInt(), 77);
+        QVERIFY(QDir(mUpdater->updaterDownloadPath()).entryList(QDir::Files).isEmpty());
+
+        folder = mDataFolder.path();
+        mUpdater->setUpdateDataDirectory(&folder);
     }
 
     // A good install through the queue: the image reaches the card and the

@@ -1,4 +1,5 @@
 #include "ArchiveFixtures.h"
+#include "HugeAnswers.h"
 #include "UpdateTestMain.h"
 
 #include <MwTestServer.h>
@@ -176,6 +177,9 @@ private slots:
         QTest::newRow("not a zip") << "not a zip";
         QTest::newRow("unpacks past 64 MiB") << "bomb";
         QTest::newRow("1001 entries") << "many";
+        QTest::newRow("description far past its bound") << "huge description";
+        QTest::newRow("description in chunks far past its bound") << "huge chunked description";
+        QTest::newRow("archive announced past its bound") << "huge archive";
     }
 
     // Whatever goes wrong, the translations folder stays byte for byte as it
@@ -231,8 +235,17 @@ private slots:
         } else if (kind == QLatin1String("not a zip")) {
             mServer.setRoute(QString::fromLatin1(kFolder) + QStringLiteral("set.zip"),
                              MwTest::HttpRoute::text(200, "PK but not really a zip file"));
+        } else if (kind.startsWith(QLatin1String("huge"))) {
+            const bool archive = kind == QLatin1String("huge archive");
+            mServer.setRoute(archive ? QString::fromLatin1(kFolder) + QStringLiteral("set.zip") : description,
+                             MwTest::HttpRoute::generated(200, HugeAnswers::kHugeBytes,
+                                                          kind.contains(QLatin1String("chunked"))));
         }
+        // The refused downloads are ended as they arrive: the process hardly
+        // grows.
+        const HugeAnswers::PeakGrowth growth;
         runDescriptionStage();
+        QVERIFY2(growth.bytes() < HugeAnswers::kMaxGrowthBytes, qPrintable(QString::number(growth.bytes())));
         QCOMPARE(snapshot(mTranslations), before);
         QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), besideBefore);
         QVERIFY(!QFileInfo::exists(evil));

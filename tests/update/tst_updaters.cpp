@@ -1,10 +1,13 @@
+#include "HugeAnswers.h"
 #include "TricklingServer.h"
 #include "UpdateTestMain.h"
 
 #include <ApplicationUpdater.h>
 #include <AssistNowUpdater.h>
 #include <CameraUpdater.h>
+#include <DownloadManager.h>
 #include <FirmwareUpdater.h>
+#include <HashTagList.h>
 #include <MwTestServer.h>
 #include <QmFileUpdater.h>
 #include <RemoteSettingsUpdater.h>
@@ -50,6 +53,7 @@ private slots:
     {
         app->setApplicationVersion(QStringLiteral("2.1.3.1234"));
         QVERIFY(mServer.start());
+        QVERIFY(HugeAnswers::startTrustedTls(mTls));
         QVERIFY(mProgramDir.isValid() && mWatchedTmp.isValid() && mOtherCache.isValid());
         mServer.setRoute(QStringLiteral("/mirrowscape/conf/mw-2.1.3.ini"), MwTest::HttpRoute::text(200, kRemoteIni));
         mServer.setRoute(QStringLiteral("/fixed/settings.ini"), MwTest::HttpRoute::text(200, kRemoteIni));
@@ -130,7 +134,7 @@ private slots:
     {
         const QString builtIn = QStringLiteral(":/defaultHashList.txt");
         QCOMPARE(MirrowscapeApplication::tagListFilePath(), builtIn);
-        const QStringList builtInTags = TagListUpdater::readTags(builtIn);
+        const QStringList builtInTags = HashTagList::read(builtIn);
         QVERIFY(builtInTags.size() > 20);
         QVERIFY(!builtInTags.filter(QStringLiteral(" ")).isEmpty());
 
@@ -148,7 +152,7 @@ private slots:
 
         const QString downloaded = UpdateTemporaryLocation::path() + QStringLiteral("/Travlen/TagList/mirrowscapeHashTagList.txt");
         QCOMPARE(MirrowscapeApplication::tagListFilePath(), downloaded);
-        QCOMPARE(TagListUpdater::readTags(downloaded), (QStringList{"alpha", "beta gamma", "Delta"}));
+        QCOMPARE(HashTagList::read(downloaded), (QStringList{"alpha", "beta gamma", "Delta"}));
         QCOMPARE(store->value(QStringLiteral("TagListUpdateAvailable")).toBool(), true);
         QVERIFY(store->value(QStringLiteral("TagListLastUpdateTime")).toUInt() > 0);
 
@@ -165,6 +169,68 @@ private slots:
         QCOMPARE(MirrowscapeApplication::tagListFilePath(), builtIn);
         QVERIFY(entries(updater->updaterDownloadPath()).isEmpty());
         updater->mEnabled = false;
+    }
+
+    void hugeAnswersAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("chunked");
+        for (const char* kind : {"hashtag list", "remote settings"}) {
+            QTest::addRow("%s with its length", kind) << kind << false;
+            QTest::addRow("%s in chunks", kind) << kind << true;
+        }
+    }
+
+    // Over TLS, as the update server speaks: a list or settings file far
+    // beyond its bound is refused as it arrives, the process grows by no
+    // more than a few tens of MB, nothing of it stays, and the file
+    // downloaded before stays in use.
+    void hugeAnswersAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, chunked);
+        const bool tags = kind == QLatin1String("hashtag list");
+        const QString path = tags ? QString::fromLatin1(kTagPath) : QStringLiteral("/conf/mw.ini");
+        QVERIFY(writeShared("UpdateServerUrl=\"" + mTls.httpsUrl(QString()) + "\"\nRemoteSettingsUrl=\""
+                            + mTls.httpsUrl(path) + "\"\n"));
+        const QByteArray good = tags ? QByteArray("alpha\nbeta\n") : QByteArray(kRemoteIni);
+        mTls.setRoute(path, MwTest::HttpRoute::text(200, good));
+        QString title = QStringLiteral("Mirrowscape");
+        auto makeUpdater = [&]() -> VUpdater* {
+            if (tags)
+                return TagListUpdater::createUpdater(newStore(), title, nullptr);
+            return RemoteSettingsUpdater::createUpdater(newStore(), title, nullptr);
+        };
+        VUpdater* updater = makeUpdater();
+        runCheck(updater);
+        const QString inUse = updater->descriptionFilePath();
+        QCOMPARE(tags ? MirrowscapeApplication::tagListFilePath() : VAppSettings::remoteSettingsFilePath(), inUse);
+
+        mTls.setRoute(path, MwTest::HttpRoute::generated(200, HugeAnswers::kHugeBytes, chunked));
+        // A run later: an updater of its own.
+        updater = makeUpdater();
+        const HugeAnswers::PeakGrowth growth;
+        runCheck(updater);
+        QVERIFY2(growth.bytes() < HugeAnswers::kMaxGrowthBytes, qPrintable(QString::number(growth.bytes())));
+        QVERIFY(updater->downloadManager()->lastDownloadTooLarge());
+        QCOMPARE(entries(updater->updaterDownloadPath()), QStringList{QFileInfo(inUse).fileName()});
+        if (tags) {
+            QCOMPARE(MirrowscapeApplication::tagListFilePath(), inUse);
+            QCOMPARE(HashTagList::read(inUse), (QStringList{"alpha", "beta"}));
+        } else {
+            QCOMPARE(VAppSettings::remoteSettingsFilePath(), inUse);
+            QCOMPARE(VAppSettings::applicationValue(QStringLiteral("RemoteOnlyKey")).toString(), QStringLiteral("here"));
+        }
+
+        // The next good file takes the place of the one in use.
+        mTls.setRoute(path, MwTest::HttpRoute::text(200, good));
+        updater = makeUpdater();
+        runCheck(updater);
+        const QString next = updater->descriptionFilePath();
+        QVERIFY(next != inUse);
+        QCOMPARE(tags ? MirrowscapeApplication::tagListFilePath() : VAppSettings::remoteSettingsFilePath(), next);
+        QCOMPARE(entries(updater->updaterDownloadPath()), QStringList{QFileInfo(next).fileName()});
+        MirrowscapeApplication::mTagListFilePath.clear();
     }
 
     void downloadFolderIsPrivate()
@@ -288,7 +354,16 @@ private:
         return updater;
     }
 
+    // A check the user asks for, run to its end.
+    void runCheck(VUpdater* updater)
+    {
+        QSignalSpy complete(updater, &VUpdater::updateComplete);
+        updater->startUpdateAvailableCheck(false);
+        QVERIFY(complete.wait(20000));
+    }
+
     MwTest::TestServer mServer;
+    MwTest::TestServer mTls;
     QTemporaryDir mProgramDir;
     QTemporaryDir mWatchedTmp;
     QTemporaryDir mOtherCache;

@@ -280,6 +280,16 @@ HttpRoute HttpRoute::chunked(int status, const QByteArray& body, int pieceBytes,
     return route;
 }
 
+HttpRoute HttpRoute::generated(int status, qint64 bytes, bool chunked, const QByteArray& contentType)
+{
+    HttpRoute route = text(status, QByteArray(), contentType);
+    route.generatedBodyBytes = qMax<qint64>(0, bytes);
+    route.generatedChunked = chunked;
+    route.headers.append(chunked ? qMakePair(QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("chunked"))
+                                 : qMakePair(QByteArrayLiteral("Content-Length"), QByteArray::number(bytes)));
+    return route;
+}
+
 HttpRoute HttpRoute::silent()
 {
     HttpRoute route;
@@ -293,6 +303,57 @@ HttpRoute HttpRoute::closeEarly(int bytes)
     route.closeAfterBytes = qMax(0, bytes);
     return route;
 }
+
+// Writes a generated body to its connection piece by piece, keeping about
+// a megabyte queued ahead of what the connection took (encrypted or not),
+// then closes the connection.
+class GeneratedBody : public QObject
+{
+public:
+    GeneratedBody(QTcpSocket* socket, qint64 bytes, bool chunked)
+        : QObject(socket), mSocket(socket), mLeft(bytes), mChunked(chunked)
+    {
+        connect(socket, &QTcpSocket::bytesWritten, this, &GeneratedBody::pump);
+        if (auto* tls = qobject_cast<QSslSocket*>(socket))
+            connect(tls, &QSslSocket::encryptedBytesWritten, this, &GeneratedBody::pump);
+        pump();
+    }
+
+private:
+    static const qint64 kPieceBytes = 64 * 1024;
+    static const qint64 kAheadBytes = 1024 * 1024;
+
+    qint64 queued() const
+    {
+        const auto* tls = qobject_cast<const QSslSocket*>(mSocket.data());
+        return mSocket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    }
+
+    void pump()
+    {
+        static const QByteArray piece(int(kPieceBytes), 'g');
+        while (mSocket && mLeft > 0 && queued() < kAheadBytes) {
+            const int size = int(qMin(kPieceBytes, mLeft));
+            if (mChunked)
+                mSocket->write(QByteArray::number(size, 16) + "\r\n");
+            mSocket->write(piece.constData(), size);
+            if (mChunked)
+                mSocket->write("\r\n");
+            mLeft -= size;
+        }
+        if (mSocket && mLeft == 0 && !mEnded) {
+            mEnded = true;
+            if (mChunked)
+                mSocket->write("0\r\n\r\n");
+            mSocket->disconnectFromHost();
+        }
+    }
+
+    QPointer<QTcpSocket> mSocket;
+    qint64 mLeft;
+    bool mChunked;
+    bool mEnded = false;
+};
 
 // Hands out server-side TLS sockets instead of plain ones.
 class TlsTcpServer : public QTcpServer
@@ -604,9 +665,10 @@ private:
         }
         if (route.neverAnswer)
             return;
-        const QByteArray answer = responseBytes(route, request.method == "HEAD");
+        const bool headRequest = request.method == "HEAD";
+        const QByteArray answer = responseBytes(route, headRequest);
         const QPointer<QTcpSocket> guarded(socket);
-        auto send = [guarded, answer, route]() {
+        auto send = [guarded, answer, route, headRequest]() {
             if (!guarded)
                 return;
             if (route.closeAfterBytes >= 0) {
@@ -616,6 +678,10 @@ private:
                 return;
             }
             guarded->write(answer);
+            if (route.generatedBodyBytes >= 0 && !headRequest) {
+                new GeneratedBody(guarded, route.generatedBodyBytes, route.generatedChunked);
+                return;
+            }
             guarded->disconnectFromHost();
         };
         if (route.delayMs > 0)

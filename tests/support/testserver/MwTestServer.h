@@ -66,6 +66,10 @@ struct HttpRoute
     // When set, the route it returns for the request answers instead of
     // this one (a handler of that returned route is not called).
     RequestHandler handler;
+    // >= 0: the body is this many bytes made as the connection takes them,
+    // never held whole (body is not sent); see generated().
+    qint64 generatedBodyBytes = -1;
+    bool generatedChunked = false;
 
     // Status with a body; content type text/plain unless given.
     static HttpRoute text(int status, const QByteArray& body,
@@ -84,6 +88,12 @@ struct HttpRoute
     static HttpRoute stopReadingAfterBytes(qint64 bytes);
     // This route with the body read slowly: bytes every 2 ms.
     static HttpRoute readingSlowly(HttpRoute answer, qint64 bytes);
+    // Status with a body of bytes made as they are sent, about a megabyte
+    // ahead of what the connection took: a huge answer that the server never
+    // holds. Its length is announced, or (chunked) it comes in chunks
+    // without one.
+    static HttpRoute generated(int status, qint64 bytes, bool chunked = false,
+                               const QByteArray& contentType = QByteArrayLiteral("application/octet-stream"));
     // Status with a body sent in chunks of pieceBytes (Transfer-Encoding:
     // chunked): no length is announced before the body.
     static HttpRoute chunked(int status, const QByteArray& body, int pieceBytes = 1000,
