@@ -27,6 +27,8 @@ namespace
 // Movies longer than this get the suggestion to share a clip instead.
 const qint64 kClipSuggestionLengthMs = 120000;
 const qint64 kDefaultMaxUploadFileSize = 2147483646;
+// The sign-in's result when its dialog was shown and did not succeed.
+const int kSignInDialogLeft = 3;
 
 // The wait cursor for the life of the object.
 struct WaitCursor
@@ -92,19 +94,23 @@ bool ApplicationWindow::handleShareMovie(const QList<VObject*>& objects, const Q
         }
     }
 
-    bool signedIn = false;
+    // The sign-in's result; -1 while another sign-in of the window runs.
+    int signInResult = -1;
     {
         WaitCursor wait;
         if (!mAuthenticating) {
             mAuthenticating = true;
             VUser* account = user();
-            signedIn = account && account->signIn(service, true, false, SignInDialogPageSignIn, true, false) == 0;
+            signInResult = account ? account->signIn(service, true, false, SignInDialogPageSignIn, true, false) : 4;
             setLoginOutEnabled();
             mAuthenticating = false;
         }
     }
-    if (!signedIn || !VApplication::haveInternet()) {
-        if (!VApplication::haveInternet())
+    // Only a connection known to be missing is told; one not yet known is
+    // none. A sign-in dialog the user left (3) has said all there was to
+    // say: a Cancel shows nothing more.
+    if (signInResult != 0 || VApplication::internetMissing()) {
+        if (VApplication::internetMissing() && signInResult != kSignInDialogLeft)
             showCannotContactServer();
         return false;
     }

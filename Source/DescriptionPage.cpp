@@ -190,6 +190,11 @@ bool DescriptionPage::postsToFacebook() const
     return !mUi->mYouTubeVideoPrivacyCheckBox->isChecked() && mUi->mShareToFacebookCheckBox->isChecked();
 }
 
+QString DescriptionPage::facebookChoiceText() const
+{
+    return mUi->mShareToFacebookCheckBox->text();
+}
+
 bool DescriptionPage::commitChanges()
 {
     if (!checkTitle())

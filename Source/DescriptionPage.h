@@ -44,6 +44,8 @@ public:
     // The user asks for a Facebook post: the box is ticked and the video is
     // not private.
     bool postsToFacebook() const;
+    // The text of the box that asks for the Facebook post.
+    QString facebookChoiceText() const;
     // Changes nothing.
     bool cancelChanges() override;
 

@@ -7,11 +7,13 @@
 #include <TravlenApplication.h>
 #include <VAppSettings.h>
 #include <VBusyWait.h>
+#include <VModalResponder.h>
 #include <VMovie.h>
 
 #include <QsLog.h>
 
 #include <QLayout>
+#include <QMessageBox>
 #include <QPointer>
 
 namespace
@@ -63,6 +65,17 @@ bool ShareDialog::commitChanges()
         mDescriptionPage->postsToFacebook() ? signInToFacebook() : FacebookNotAsked;
     if (facebook == FacebookCancelled)
         return false;
+    if (facebook == FacebookNoAnswer) {
+        // Nothing typed is dropped in silence: the wizard stays as it is.
+        QMessageBox box(QMessageBox::Warning, tr("Could Not Contact Server"),
+                        tr("Your Facebook sign-in could not be checked: the server did not answer.\n\nNothing has "
+                           "been shared yet, and what you typed is kept. Try again later, or clear \"%1\" to share "
+                           "without the Facebook post.")
+                            .arg(mDescriptionPage->facebookChoiceText()),
+                        QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return false;
+    }
     if (!mDescriptionPage->commitChanges())
         return false;
     if (!mMovie->shareToFacebook())
@@ -102,6 +115,8 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
             window->reject();
         return FacebookCancelled;
     }
+    if (!fresh && !login->exchangeAnswered())
+        return FacebookNoAnswer;
     if (!fresh)
         login->waitForAuthentication();
     if (!self || !login || busy.cancelled())
@@ -109,6 +124,8 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
     const bool canShare = login->canShareToFaceBook();
     if (!self || !login || busy.cancelled())
         return FacebookCancelled;
+    if (!canShare && !login->exchangeAnswered())
+        return FacebookNoAnswer;
     return canShare ? FacebookSignedIn : FacebookRefused;
 }
 

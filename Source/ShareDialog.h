@@ -11,8 +11,10 @@ class VMovie;
 // fields into the movie. On Finish it first signs the user in to Facebook
 // when the movie is to be posted there (the wizard busy meanwhile; its
 // Cancel ends the sign-in and the wizard with 0, the movie untouched), then
-// writes the page; without a usable Facebook token the post is dropped and
-// the share goes on. The main window keeps it as its
+// writes the page; when the user's Facebook sign-in ends without a token the
+// post is dropped and the share goes on. When the maker's service gave no
+// answer about the token, the user is told and the wizard stays open with
+// everything typed, the movie untouched. The main window keeps it as its
 // share-wizard sub-view while it runs.
 //
 // Calling order: construct, init(serviceName) once, startWizard().
@@ -40,6 +42,7 @@ private:
         FacebookNotAsked,
         FacebookSignedIn,
         FacebookRefused, // cancelled, failed or without a usable token: no post
+        FacebookNoAnswer, // the service did not answer about the token
         FacebookCancelled // the user cancelled the wizard meanwhile
     };
     // The Facebook sign-in of a post, the wizard busy while it waits.

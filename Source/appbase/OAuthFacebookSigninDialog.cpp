@@ -20,8 +20,20 @@ OAuthFacebookSigninDialog::~OAuthFacebookSigninDialog()
     delete mRequest.data();
 }
 
+void OAuthFacebookSigninDialog::done(int result)
+{
+    // The user's close ends a fetch under way: its late answer is dropped.
+    if (result != QDialog::Accepted && mReply) {
+        mReply->disconnect(this);
+        mReply->abort();
+    }
+    OAuthWebDialog::done(result);
+}
+
 QString OAuthFacebookSigninDialog::pageAddress()
 {
+    mAccountLoaded = false;
+    mAccountSaved = false;
     const QString address = mService.authUrl();
     if (address.isEmpty()) {
         QLOG_ERROR() << "OAuthFacebookSigninDialog::display(): pageUrl is empty.";
@@ -79,13 +91,20 @@ void OAuthFacebookSigninDialog::getJsonFinished()
 {
     mJsonDone = true;
     mJsonSuccess = mRequest && mRequest->status() == VHttp::StatusFinished;
+    if (hasEnded()) {
+        // The user closed the dialog: what it fetched is not theirs to keep.
+        QLOG_INFO() << "OAuthFacebookSigninDialog::getJsonFinished(): the dialog was closed; nothing is stored.";
+        mJsonSuccess = false;
+        return;
+    }
     if (!mJsonSuccess) {
         QLOG_WARN() << "OAuthFacebookSigninDialog::getJsonFinished(): the fetch failed.";
         return;
     }
     VUser* account = user();
     if (account && account->loadFromJsonServerResponse(QString::fromUtf8(mRequest->responseData()))) {
-        account->savePreferences();
+        mAccountLoaded = true;
+        mAccountSaved = account->savePreferences();
     } else {
         QLOG_WARN() << "OAuthFacebookSigninDialog::getJsonFinished(): the answer holds no account.";
     }

@@ -13,7 +13,9 @@ class VHttp;
 // the maker's site whose address ends in "json", the dialog fetches that
 // address once more itself (waiting at most "TravlenComResponseTimeout"
 // seconds), loads the user's account from the answer and saves it. It is
-// accepted whatever the fetch gave.
+// accepted whatever the fetch gave; accountLoaded() tells whether an account
+// came. Closing the dialog ends the fetch: a closed dialog changes and
+// stores nothing.
 class OAuthFacebookSigninDialog : public OAuthWebDialog
 {
     Q_OBJECT
@@ -24,6 +26,14 @@ public:
 
     virtual QWidget* widget() { return this; }
     virtual bool isQDialogExtended() { return true; }
+
+    // The last run loaded the user's account from the service's answer.
+    bool accountLoaded() const { return mAccountLoaded; }
+    // ... and the account could be saved.
+    bool accountSaved() const { return mAccountSaved; }
+
+public slots:
+    void done(int result) override;
 
 protected:
     QString pageAddress() override;
@@ -39,4 +49,6 @@ private:
     QPointer<QNetworkReply> mReply;
     bool mJsonDone = false;
     bool mJsonSuccess = false;
+    bool mAccountLoaded = false;
+    bool mAccountSaved = false;
 };

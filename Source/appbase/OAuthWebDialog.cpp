@@ -140,7 +140,8 @@ void OAuthWebDialog::onUrlChanged(QUrl url)
     QLOG_TRACE() << (mName + QStringLiteral("::onUrlChanged(): assuming authentication is completed; closing in 1 second."));
     QPointer<OAuthWebDialog> self(this);
     onComplete(url);
-    if (!self)
+    // Closed by the user meanwhile: a late accept would make it a success.
+    if (!self || mEnded)
         return;
     mAcceptTimer->start(waitAfterDialogMs());
 }

@@ -63,6 +63,9 @@ protected:
 
     // The signed-in user of the application.
     static VUser* user();
+    // The run of the last display has ended (the user closed the dialog):
+    // nothing that comes later belongs to it.
+    bool hasEnded() const { return mEnded; }
     QString prefix() const { return mName; }
 
     VSharingService mService;

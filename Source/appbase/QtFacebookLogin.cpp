@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QSettings>
@@ -192,6 +193,7 @@ bool QtFacebookLogin::startExchange()
     if (mWaitingForExchange)
         return true; // the one under way answers
     mExchangeResult = false;
+    mExchangeAnswered = true;
     mWaitingForExchange = sendSigned(QStringLiteral("access_token/"), true);
     return mWaitingForExchange;
 }
@@ -211,7 +213,9 @@ bool QtFacebookLogin::isLoggedIn()
     const int fresh = freshness();
     if (fresh >= 0)
         return fresh == 1;
-    return exchangeUidForToken();
+    QPointer<QtFacebookLogin> self(this);
+    exchangeUidForToken();
+    return self && signedInAfterExchange();
 }
 
 bool QtFacebookLogin::canShareToFaceBook()
@@ -230,18 +234,40 @@ void QtFacebookLogin::checkLoggedIn()
     mCheckPending = true;
 }
 
+SignInVerdict::Verdict_t QtFacebookLogin::exchangeVerdict(int httpStatus, const QByteArray& body,
+                                                          QJsonObject* answer)
+{
+    const SignInVerdict::Verdict_t byStatus = SignInVerdict::ofStatus(httpStatus);
+    if (byStatus != SignInVerdict::Accepted)
+        return byStatus;
+    // Only the service's own answer, an object that holds "result", says
+    // whether there is a token; another page (a portal's, a proxy's) says
+    // nothing.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()
+        || !document.object().contains(QStringLiteral("result")))
+        return SignInVerdict::NoVerdict;
+    *answer = document.object();
+    return answer->value(QStringLiteral("result")).toVariant().toString() == QLatin1String("OK")
+               ? SignInVerdict::Accepted
+               : SignInVerdict::Refused;
+}
+
 void QtFacebookLogin::uidForTokenExchangeResponseReceived()
 {
     auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (reply)
         reply->disconnect(this);
     const QByteArray body = mRequest ? mRequest->responseData() : QByteArray();
+    const int status = mRequest && mRequest->status() != VHttp::StatusTimedOut ? mRequest->httpStatusCode() : 0;
     QLOG_DEBUG() << "QtFacebookLogin: token exchange reply:" << VSecretMask::maskedExcerpt(body);
     mWaitingForExchange = false;
-    mExchangeResult = false;
-    const QJsonObject answer = QJsonDocument::fromJson(body).object();
+    QJsonObject answer;
+    const SignInVerdict::Verdict_t verdict = exchangeVerdict(status, body, &answer);
     QLOG_DEBUG() << "QtFacebookLogin: the reply holds" << answer.size() << "keys.";
-    mExchangeResult = answer.value(QStringLiteral("result")).toVariant().toString() == QLatin1String("OK");
+    mExchangeResult = verdict == SignInVerdict::Accepted;
+    mExchangeAnswered = verdict != SignInVerdict::NoVerdict;
     FbUserInfo* session = FbUserInfo::getInstance();
     if (mExchangeResult) {
         session->setSessionKey(answer.value(QStringLiteral("access_token")).toVariant().toString());
@@ -249,15 +275,29 @@ void QtFacebookLogin::uidForTokenExchangeResponseReceived()
         QLOG_DEBUG() << "QtFacebookLogin: token expires"
                      << ("\"" + session->getSessionTimeoutAsDateTime().toString(Qt::TextDate) + "\"");
         session->resetTimeOfSessionTimeout();
-    } else {
+    } else if (mExchangeAnswered) {
+        // The service said that it holds no token for the login id.
         session->setSessionKey(QString());
         session->setSessionTimeout(QString());
+    } else {
+        // No answer of the service's own (no reply, a server failure, a page
+        // of someone else): the session stays as it was.
+        QLOG_WARN() << "QtFacebookLogin: the token exchange got no answer of the service (HTTP status" << status
+                    << "); the session is kept.";
     }
     emit waitEnded();
     if (mCheckPending) {
         mCheckPending = false;
-        emit loggedInChecked(mExchangeResult);
+        emit loggedInChecked(signedInAfterExchange());
     }
+}
+
+bool QtFacebookLogin::signedInAfterExchange() const
+{
+    if (mExchangeResult)
+        return true;
+    // Without an answer the session stands as it was.
+    return !mExchangeAnswered && !FbUserInfo::getInstance()->getSessionKey().isEmpty();
 }
 
 void QtFacebookLogin::logoutFromFacebook()
@@ -330,8 +370,13 @@ bool QtFacebookLogin::waitWhile(const bool* flag, bool bounded)
 bool QtFacebookLogin::getAuthenticationToken(QWidget* parent)
 {
     FbUserInfo::getInstance()->setApiKey(VAppSettings::applicationValue(QStringLiteral("FacebookAppId")).toString());
+    QPointer<QtFacebookLogin> self(this);
     if (canShareToFaceBook())
         return true;
+    // Facebook's dialog ends at the maker's service, which did not answer:
+    // the dialog could not sign in. The caller tells the user.
+    if (!self || !mExchangeAnswered)
+        return false;
     QString state = mLoginId;
     auto* dialog = new FBConnectDialog(state, parent);
     mDialog = dialog;

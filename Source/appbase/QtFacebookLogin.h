@@ -1,11 +1,14 @@
 #pragma once
 
+#include "SignInVerdict.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 class FBConnectDialog;
+class QJsonObject;
 class QSettings;
 class QWidget;
 class VHttp;
@@ -16,8 +19,12 @@ class VHttp;
 // state) and hands out the access token for a signed request naming the
 // login id (the token exchange). The token goes into the process's session
 // (FbUserInfo) and counts as fresh for 29 seconds after it was fetched; every
-// later test asks the service again. The log-out asks the service to drop the
-// token and empties the session whatever it answers.
+// later test asks the service again. Only the service's own answer (status
+// 200 with an object holding "result", or its refusal) changes the session:
+// an exchange without one (no reply, a server failure, a page of someone
+// else) keeps the session as it was, and the tests then go by it. The
+// log-out asks the service to drop the token and empties the session
+// whatever it answers.
 //
 // The service's address is the application value "FacebookServiceUrl", the
 // base of "access_token/<id>" and "log_out/<id>"; while it is empty nobody is
@@ -57,12 +64,17 @@ public:
     void checkLoggedIn();
     // The blocking token exchange; true when the service answered "OK".
     bool exchangeUidForToken();
+    // Whether the last token exchange got the service's own answer (true
+    // before any, and when none was needed).
+    bool exchangeAnswered() const { return mExchangeAnswered; }
     // The blocking log-out; loggedOut follows.
     void logoutFromFacebook();
 
     // Starts a sign-in: true when a fresh token is at hand (no dialog),
     // false when the sign-in dialog was shown; waitForAuthentication then
-    // waits until the user is done with it.
+    // waits until the user is done with it. Also false, without a dialog,
+    // when the exchange got no answer of the service (exchangeAnswered):
+    // Facebook's dialog ends at that service and could not sign in.
     bool getAuthenticationToken(QWidget* parent);
     void waitForAuthentication();
     // The dialog of the last sign-in (null before one, or once deleted).
@@ -92,6 +104,14 @@ private slots:
     void logoutFromFacebookResponseReceived();
 
 private:
+    // What the service's reply to an exchange says: Accepted with a token
+    // ("result" "OK"), Refused (another "result", or a refusal status), or
+    // NoVerdict when it is not the service's own answer; answer gets the
+    // reply's object.
+    static SignInVerdict::Verdict_t exchangeVerdict(int httpStatus, const QByteArray& body, QJsonObject* answer);
+    // Whether the session holds a token after the last exchange: a new one,
+    // or, when the service did not answer, the one it held.
+    bool signedInAfterExchange() const;
     static QString serviceUrl();
     // The freshness test without a request: 1 fresh, 0 not signed in at
     // all (no id or no service), -1 an exchange decides.
@@ -112,5 +132,6 @@ private:
     bool mWaitingForExchange = false;
     bool mWaitingForLogout = false;
     bool mExchangeResult = false;
+    bool mExchangeAnswered = true;
     bool mCheckPending = false;
 };

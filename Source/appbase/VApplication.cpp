@@ -21,7 +21,7 @@
 VApplication* app = nullptr;
 QWidget* mainWidget = nullptr;
 
-bool VApplication::mHaveInternet = false;
+VApplication::InternetState_t VApplication::mInternetState = VApplication::InternetUnknown;
 bool VApplication::mTestRun = false;
 
 VApplication::VApplication(int& argc, char** argv, const QString& organisation, const QString& applicationName,

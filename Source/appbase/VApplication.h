@@ -88,8 +88,25 @@ public:
     // tests that drive a session of their own set it here.
     void setAutoSession(VAutoSessionRunner* session) { mAutoSession = session; }
 
-    static bool haveInternet() { return mHaveInternet; }
-    static void setHaveInternet(bool have) { mHaveInternet = have; }
+    // What the program knows of its Internet connection: nothing until a
+    // request that can tell (an update check, a sign-in or a look-up of the
+    // maker's service, a web sign-in page) has ended, then what the last of
+    // them found. Not yet known is not offline.
+    enum InternetState_t
+    {
+        InternetUnknown = 0,
+        InternetAvailable,
+        InternetMissing
+    };
+    static InternetState_t internetState() { return mInternetState; }
+    // The last request that could tell reached its service; false while
+    // nothing is known.
+    static bool haveInternet() { return mInternetState == InternetAvailable; }
+    // The last request that could tell found no connection; false while
+    // nothing is known.
+    static bool internetMissing() { return mInternetState == InternetMissing; }
+    static void setHaveInternet(bool have) { mInternetState = have ? InternetAvailable : InternetMissing; }
+    static void setInternetState(InternetState_t state) { mInternetState = state; }
     bool isTestRun() const { return mTestRun; }
     QString serverTimestamp() const { return mServerTimestamp; }
 
@@ -158,7 +175,7 @@ private:
     VBenchmarker* mBenchmarker = nullptr;
     VAppSettings* mSettings = nullptr;
 
-    static bool mHaveInternet;
+    static InternetState_t mInternetState;
     static bool mTestRun;
 };
 

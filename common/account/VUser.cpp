@@ -283,6 +283,7 @@ bool VUser::savePreferences()
     if (!lock.locked())
         return false;
 
+    const QSettings::Status errorBefore = VAppSettings::userCommonSettings()->status();
     if (sessionFlag(QStringLiteral("mockfail-savecredentials"))) {
         if (gEnvironment.logSessionTest)
             gEnvironment.logSessionTest(QStringLiteral("mockfail-savecredentials"));
@@ -318,7 +319,13 @@ bool VUser::savePreferences()
     if (!autoShare.isEmpty())
         VAppSettings::setUserCommonValue(kAutoShareKey, autoShare);
     restrictSettingsFile();
-    return true;
+    // The store keeps the first error it met: only one that came with this
+    // write, or a store that cannot be written now, failed it.
+    QSettings* settings = VAppSettings::userCommonSettings();
+    if (settings->isWritable() && (errorBefore != QSettings::NoError || settings->status() == QSettings::NoError))
+        return true;
+    QLOG_ERROR() << "VUser::savePreferences(): the account could not be written to" << settings->fileName();
+    return false;
 }
 
 bool VUser::loadPreferences(bool force)
@@ -412,12 +419,20 @@ void VUser::setCredentials(const QString& id, const QString& userName, const QSt
     mServicePasswords.insert(name, password);
 }
 
-void VUser::takeAcceptedCredentials(const QString& id, const QString& userName, const QString& email,
+bool VUser::takeAcceptedCredentials(const QString& id, const QString& userName, const QString& email,
                                     const QString& password, const QString& name)
 {
-    setCredentials(id, userName, email, password, isOwnService(name) ? QString() : name);
-    savePreferences();
-    emit signedInStatusChanged(true);
+    const QString account = isOwnService(name) ? QString() : name;
+    setCredentials(id, userName, email, password, account);
+    // A busy account (an operation further up holds it) takes nothing.
+    const bool taken = this->email(account) == email && this->password(account) == password
+                       && (!account.isEmpty() || mId == id);
+    const bool saved = taken && savePreferences();
+    if (!saved)
+        QLOG_WARN() << "VUser::takeAcceptedCredentials(): the accepted sign-in could not be saved.";
+    if (taken)
+        emit signedInStatusChanged(true);
+    return saved;
 }
 
 void VUser::setAutoShareEnabled(const QString& name, bool on)
@@ -664,6 +679,11 @@ int VUser::signIn(const QString& name, bool showDialog, bool wait, SignInDialogP
         QLOG_ERROR() << "VUser::signIn(): no authentication module is bound.";
         return 4;
     }
+    // What this sign-in tries; events run while it waits, and another
+    // sign-in (a dialog opened meanwhile) may put others in place.
+    const QString triedId = account.isEmpty() ? mId : QString();
+    const QString triedEmail = email(account);
+    const QString triedPassword = password(account);
     const int result = account.isEmpty() ? mAuthenticationModule->signIn(this, showDialog, wait, page, reload)
                                          : mAuthenticationModule->signInToService(this, name, showDialog, wait,
                                                                                   reload);
@@ -674,6 +694,8 @@ int VUser::signIn(const QString& name, bool showDialog, bool wait, SignInDialogP
     // Without an answer the credentials were not judged: keep them.
     if (!haveInternet())
         QLOG_INFO() << "VUser::signIn(): no Internet connection; the credentials are kept.";
+    else if ((account.isEmpty() && mId != triedId) || email(account) != triedEmail || password(account) != triedPassword)
+        QLOG_INFO() << "VUser::signIn(): another sign-in took its place meanwhile; its credentials are kept.";
     else
         signOut(name);
     return result;

@@ -79,6 +79,8 @@ public:
     bool tryToLockMutex(int ms);
 
     // --- persistence ---
+    // False when the account is busy (an operation further up holds it) or
+    // the settings could not be written.
     bool savePreferences();
     bool loadPreferences(bool force);
 
@@ -87,8 +89,10 @@ public:
                         const QString& name);
     // Takes credentials that the service has just accepted for name (empty:
     // the own account): sets them, saves the account and announces the
-    // sign-in.
-    void takeAcceptedCredentials(const QString& id, const QString& userName, const QString& email,
+    // sign-in. False when they could not be saved: they serve this run
+    // (announced when the account took them), and the caller tells the user
+    // that they were not kept.
+    bool takeAcceptedCredentials(const QString& id, const QString& userName, const QString& email,
                                  const QString& password, const QString& name);
     void setAutoShareEnabled(const QString& name, bool on);
     bool setAutoSharingEnabled(const QString& name, bool on);

@@ -2,13 +2,13 @@
 
 #include "AuthenticationResources.h"
 #include "SignInDialog.h"
-#include "SignInVerdict.h"
 #include "SimpleSignInDialog.h"
 #include "TravlenApplication.h"
 
 #include <AbstractSharingService.h>
 #include <DirectSharingService.h>
 #include <QsLog.h>
+#include <SignInVerdict.h>
 #include <VAnswerLimit.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
@@ -144,19 +144,24 @@ int AuthenticationModule::signIn(VUser* user, bool showDialog, bool wait, SignIn
         return 4;
     if (mAnswerFromStoredCredentials)
         return user->haveCredentials(QString()) ? 0 : (showDialog ? 3 : 4);
+    bool storedRefused = false;
     if (page != SignInDialogPageUnused2 && page != SignInDialogPageUnused3) {
         if (reload)
             user->loadPreferences(true);
         if (user->haveCredentials(QString())) {
-            if (doEngineAuthentication(user) == 0)
+            const LoginOutcome_t outcome = engineLogin(user);
+            if (outcome == LoginAccepted)
                 return 0;
-            if (!VApplication::haveInternet())
+            // Without the service's verdict (no answer, the user's cancel)
+            // the stored credentials stand: no dialog asks for others.
+            if (outcome != LoginRefused)
                 return 4;
+            storedRefused = true;
         }
     }
     if (!showDialog)
         return 4;
-    return showTravlenSignInDialog(user, page, wait) != 0 ? 3 : 0;
+    return showTravlenSignInDialog(user, page, wait, storedRefused) != 0 ? 3 : 0;
 }
 
 int AuthenticationModule::signInToService(VUser* user, const QString& service, bool showDialog, bool wait,
@@ -171,29 +176,35 @@ int AuthenticationModule::signInToService(VUser* user, const QString& service, b
         return user->haveCredentials(service) ? 0 : (showDialog ? 3 : 4);
     if (reload)
         user->loadPreferences(true);
-    int answer = 3;
+    LoginOutcome_t outcome = LoginNoCredentials;
     if (user->haveCredentials(service)) {
-        answer = doServiceAuthentication(user, service);
-        if (answer == 0)
+        outcome = serviceLogin(user, service);
+        if (outcome == LoginAccepted)
             return 0;
-        if (!VApplication::haveInternet())
+        if (outcome == LoginNoVerdict || outcome == LoginCancelled)
             return 4;
     }
     if (!showDialog)
-        return answer == 2 ? 5 : 4;
-    return showSignInDialog(user, service, wait) != 0 ? 3 : 0;
+        return outcome == LoginNoChannel ? 5 : 4;
+    const bool storedRefused = outcome == LoginRefused || outcome == LoginNoChannel;
+    return showSignInDialog(user, service, wait, storedRefused) != 0 ? 3 : 0;
 }
 
 // --- the own service ---
 
 int AuthenticationModule::doEngineAuthentication(VUser* user)
 {
+    return engineLogin(user) == LoginAccepted ? 0 : 1;
+}
+
+AuthenticationModule::LoginOutcome_t AuthenticationModule::engineLogin(VUser* user)
+{
     if (!user)
-        return 1;
+        return LoginNoCredentials;
     if (!user->haveCredentials(QString())) {
         user->loadPreferences(true);
         if (!user->haveCredentials(QString()))
-            return 1;
+            return LoginNoCredentials;
     }
     const QString id = user->id();
     const QByteArray body = "<User><id>" + xmlEscaped(id).toUtf8() + "</id><password>"
@@ -232,7 +243,7 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
         // connection.
         QLOG_INFO() << "AuthenticationModule::doEngineAuthentication(): cancelled by the user.";
         delete reply;
-        return 1;
+        return LoginCancelled;
     }
 
     bool statusRead = false;
@@ -242,7 +253,7 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
     const SignInVerdict::Verdict_t verdict = SignInVerdict::ofLoginStatus(status);
     SignInVerdict::record(verdict);
 
-    int result = 1;
+    LoginOutcome_t result = LoginNoVerdict;
     if (login.timedOut) {
         QLOG_WARN() << "AuthenticationModule::doEngineAuthentication(): server response timeout.";
     } else if (verdict == SignInVerdict::Accepted) {
@@ -251,11 +262,13 @@ int AuthenticationModule::doEngineAuthentication(VUser* user)
             QLOG_WARN() << qUtf8Printable(QStringLiteral("Mock error authenticating against the engine. Response: ")
                                           + answerForLog(reply));
             user->signOut(DirectSharingService::kTravlenUploadService);
+            result = LoginRefused;
         } else {
             QLOG_TRACE() << "AuthenticationModule::doEngineAuthentication(): login was successful.";
-            result = 0;
+            result = LoginAccepted;
         }
     } else if (verdict == SignInVerdict::Refused) {
+        result = LoginRefused;
         QLOG_WARN() << qUtf8Printable(
             QStringLiteral("AuthenticationModule::doEngineAuthentication: Error authenticating against the "
                            "engine. Response: ")
@@ -301,22 +314,35 @@ void AuthenticationModule::onEngineAuthenticationTimeout(EngineLogin* login)
 
 int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& service)
 {
-    if (!user)
+    switch (serviceLogin(user, service)) {
+    case LoginAccepted:
+        return 0;
+    case LoginNoChannel:
+        return 2;
+    case LoginNoClient:
+        return 3;
+    default:
         return 1;
+    }
+}
+
+AuthenticationModule::LoginOutcome_t AuthenticationModule::serviceLogin(VUser* user, const QString& service)
+{
+    if (!user)
+        return LoginNoCredentials;
     if (!user->haveCredentials(service)) {
         user->loadPreferences(true);
         if (!user->haveCredentials(service))
-            return 1;
+            return LoginNoCredentials;
     }
     // Only YouTube has a client.
-    const int kNoClient = 3;
     if (service != DirectSharingService::kYouTubeUploadService)
-        return kNoClient;
+        return LoginNoClient;
 
     YouTubeSharingService* youTube = DirectSharingService::getYouTubeService(user);
     AbstractSharingService* client = mServiceClient ? mServiceClient.data() : youTube->mService;
     if (!client)
-        return kNoClient;
+        return LoginNoClient;
     ServiceLogin login;
     login.client = client;
     login.user = user;
@@ -354,7 +380,7 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
     if (login.cancelled) {
         // The user's cancel says nothing of the service or the connection.
         QLOG_INFO() << "AuthenticationModule::doServiceAuthentication(): cancelled by the user.";
-        return 1;
+        return LoginCancelled;
     }
     if (timedOut) {
         QLOG_WARN() << "AuthenticationModule::doServiceAuthentication(): the video service did not answer in time.";
@@ -366,14 +392,14 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
     SignInVerdict::record(verdict);
     switch (verdict) {
     case SignInVerdict::Accepted:
-        return 0;
+        return LoginAccepted;
     case SignInVerdict::Refused:
         QLOG_INFO() << "AuthenticationModule::doServiceAuthentication(): the video service refused the sign-in"
                     << "(HTTP status" << status << ")" << login.error;
         // As the own service's refusal: the refused password is not kept
         // for the next attempt.
         user->signOut(service);
-        return login.over && login.error == QLatin1String(kNoLinkedYouTubeAccount) ? 2 : 1;
+        return login.over && login.error == QLatin1String(kNoLinkedYouTubeAccount) ? LoginNoChannel : LoginRefused;
     case SignInVerdict::NoVerdict:
         QLOG_WARN() << "AuthenticationModule::doServiceAuthentication(): no verdict from the video service"
                     << "(HTTP status" << status << ")"
@@ -381,7 +407,7 @@ int AuthenticationModule::doServiceAuthentication(VUser* user, const QString& se
                     << "; the credentials are kept.";
         break;
     }
-    return 1;
+    return LoginNoVerdict;
 }
 
 void AuthenticationModule::cancelServiceLogins(VUser* user)
@@ -426,7 +452,8 @@ void AuthenticationModule::waitForDialog(QDialog* dialog, const char* name)
     QLOG_INFO() << qUtf8Printable(QStringLiteral("AuthenticationModule: %1 event loop finished.").arg(QLatin1String(name)));
 }
 
-int AuthenticationModule::showTravlenSignInDialog(VUser* user, SignInDialogPage_t page, bool wait)
+int AuthenticationModule::showTravlenSignInDialog(VUser* user, SignInDialogPage_t page, bool wait,
+                                                  bool storedPasswordRefused)
 {
     QLOG_INFO() << "AuthenticationModule::showSignInDialog() called";
     QApplication::restoreOverrideCursor();
@@ -434,25 +461,43 @@ int AuthenticationModule::showTravlenSignInDialog(VUser* user, SignInDialogPage_
     // Pages 2 and 3 are never shown.
     if (page == SignInDialogPageSignIn || page == SignInDialogPageSignUp)
         result = runSignInDialog<SignInDialog>(user, SubViewSignIn, "SignInDialog", QString(), wait,
-                                               [page](SignInDialog* dialog) { dialog->setPage(page); });
+                                               [page, storedPasswordRefused](SignInDialog* dialog) {
+                                                   dialog->setStoredPasswordRefused(storedPasswordRefused);
+                                                   dialog->setPage(page);
+                                               });
     QLOG_INFO() << "AuthenticationModule::showSignInDialog() exiting";
     return result;
 }
 
-int AuthenticationModule::showSignInDialog(VUser* user, const QString& service, bool wait)
+int AuthenticationModule::showSignInDialog(VUser* user, const QString& service, bool wait,
+                                           bool storedPasswordRefused)
 {
     QLOG_INFO() << "AuthenticationModule::showSignInDialog() for service called";
     QApplication::restoreOverrideCursor();
     // The dialog always signs in to YouTube; the credentials go to the
     // service asked for.
-    const int result = runSignInDialog<SimpleSignInDialog>(user, SubViewSimpleSignIn, "SimpleSignInDialog", service,
-                                                           wait, [](SimpleSignInDialog* dialog) {
-                                                               dialog->setService(
-                                                                   DirectSharingService::kYouTubeUploadService);
-                                                               dialog->setPage(SimpleSignInDialog::kSignInPage);
-                                                           });
+    const int result = runSignInDialog<SimpleSignInDialog>(
+        user, SubViewSimpleSignIn, "SimpleSignInDialog", service, wait,
+        [storedPasswordRefused](SimpleSignInDialog* dialog) {
+            dialog->setService(DirectSharingService::kYouTubeUploadService);
+            dialog->setStoredPasswordRefused(storedPasswordRefused);
+            dialog->setPage(SimpleSignInDialog::kSignInPage);
+        });
     QLOG_INFO() << "AuthenticationModule::showSignInDialog() for service exiting";
     return result;
+}
+
+template <class Dialog>
+Dialog* AuthenticationModule::shownSignInDialog(Dialog* kept) const
+{
+    if (kept && kept->isVisible())
+        return kept;
+    for (const QPointer<QDialog>& open : mOpenDialogs) {
+        auto* dialog = qobject_cast<Dialog*>(open.data());
+        if (dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 template <class Dialog, class Open>
@@ -464,31 +509,37 @@ int AuthenticationModule::runSignInDialog(VUser* user, SubViewType_t type, const
     VApplicationWindow* window = applicationWindow();
     if (window && VAppSettings::applicationValue(QStringLiteral("ReuseSignInDialog"), true).toBool())
         dialog = dynamic_cast<Dialog*>(window->subView(type, true, QString(), nullptr));
-    // A kept dialog that is hidden but whose last run has not returned yet
-    // (the user cancelled it while a wait of its run was unwinding) cannot
-    // run again: a run of its own would end at once. A new one takes over.
-    if (dialog && !dialog->isVisible() && mOpenDialogs.contains(dialog.data())) {
-        QLOG_INFO() << qUtf8Printable(
-            QStringLiteral("AuthenticationModule: the last run of %1 is still ending; a new one opens.")
-                .arg(QLatin1String(name)));
-        dialog = nullptr;
-    }
-    const bool created = !dialog;
-    if (created)
-        dialog = new Dialog(mainWidget);
-    if (dialog->isVisible()) {
-        // Opened by a sign-in further up (events run while it is shown):
-        // opening it again would clear what the user is typing. This
-        // sign-in takes that dialog's outcome instead.
+    bool created = false;
+    if (Dialog* shown = shownSignInDialog<Dialog>(dialog)) {
+        // One sign-in dialog of a kind at a time: this one was opened by a
+        // sign-in further up (events run while it is shown). Opening another
+        // would put two on the screen, and opening it again would clear what
+        // the user is typing; this sign-in takes its outcome instead.
         QLOG_INFO() << qUtf8Printable(
             QStringLiteral("AuthenticationModule: %1 is already open; waiting for its outcome.").arg(QLatin1String(name)));
+        dialog = shown;
         waitForDialog(dialog, name);
     } else {
+        // A kept dialog that is hidden but whose last run has not returned
+        // yet (the user cancelled it while a wait of its run was unwinding)
+        // cannot run again: a run of its own would end at once. A new one
+        // takes over.
+        if (dialog && mOpenDialogs.contains(QPointer<QDialog>(dialog.data()))) {
+            QLOG_INFO() << qUtf8Printable(
+                QStringLiteral("AuthenticationModule: the last run of %1 is still ending; a new one opens.")
+                    .arg(QLatin1String(name)));
+            dialog = nullptr;
+        }
+        created = !dialog;
+        if (created)
+            dialog = new Dialog(mainWidget);
         dialog->setWindowTitle(mWindowTitle);
-        QDialog* const opened = dialog.data();
+        const QPointer<QDialog> opened(dialog.data());
         mOpenDialogs.append(opened);
         open(dialog.data());
         mOpenDialogs.removeOne(opened);
+        // Dialogs deleted during their run leave no entry behind.
+        mOpenDialogs.removeAll(QPointer<QDialog>());
         if (wait)
             waitForDialog(dialog, name);
     }

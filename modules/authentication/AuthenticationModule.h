@@ -63,9 +63,13 @@ public:
     // cancelled, 2 no channel on the video service, 3 a service other than
     // YouTube; records the connection state, except after a cancel.
     int doServiceAuthentication(VUser* user, const QString& service);
-    // 0 when the user signed in (or up) in the dialog, 1 otherwise.
-    int showTravlenSignInDialog(VUser* user, SignInDialogPage_t page, bool wait);
-    int showSignInDialog(VUser* user, const QString& service, bool wait);
+    // 0 when the user signed in (or up) in the dialog, 1 otherwise. One
+    // sign-in dialog of a kind is shown at a time: while one is shown
+    // (events run while it waits), a further sign-in takes its outcome.
+    // storedPasswordRefused: the dialog says that the service refused the
+    // password stored for it.
+    int showTravlenSignInDialog(VUser* user, SignInDialogPage_t page, bool wait, bool storedPasswordRefused = false);
+    int showSignInDialog(VUser* user, const QString& service, bool wait, bool storedPasswordRefused = false);
 
 public:
     // --- test seams ---
@@ -83,6 +87,20 @@ private:
     struct EngineLogin;
     struct ServiceLogin;
 
+    // How a login with the stored credentials ended.
+    enum LoginOutcome_t
+    {
+        LoginAccepted,
+        LoginRefused,       // the service refused them (they are signed out)
+        LoginNoChannel,     // the video service refused the account: no channel on it
+        LoginNoVerdict,     // no answer of the service's own: they stand
+        LoginCancelled,     // the user's cancel ended the wait
+        LoginNoCredentials, // none stored
+        LoginNoClient       // a video service without a client: never asked
+    };
+    LoginOutcome_t engineLogin(VUser* user);
+    LoginOutcome_t serviceLogin(VUser* user, const QString& service);
+
     // One 250 ms tick of the running own-service login.
     void onEngineAuthenticationTimeout(EngineLogin* login);
     void directServiceAuthFinished(ServiceLogin* login);
@@ -98,16 +116,21 @@ private:
     static void waitForDialog(QDialog* dialog, const char* name);
     // Shows the window's kept dialog of the type, or a new one the module
     // retires after its lifetime, opened by open(dialog); 0 when it ended
-    // with a sign-in, whose values go to the account under service.
+    // with a sign-in, whose values go to the account under service. While a
+    // dialog of the kind is shown already, waits for its outcome instead.
     template <class Dialog, class Open>
     int runSignInDialog(VUser* user, SubViewType_t type, const char* name, const QString& service, bool wait,
                         Open open);
+    // The dialog of the kind that is shown (the window's kept one, or one
+    // opened here), or null.
+    template <class Dialog>
+    Dialog* shownSignInDialog(Dialog* kept) const;
 
     QString mWindowTitle;
     // The own-service logins that wait, innermost last.
     QList<EngineLogin*> mEngineLogins;
     // The sign-in dialogs whose run (opened here) has not returned yet.
-    QList<QDialog*> mOpenDialogs;
+    QList<QPointer<QDialog>> mOpenDialogs;
     bool mAnswerFromStoredCredentials = false;
     QPointer<AbstractSharingService> mServiceClient;
     int mCreatedDialogLifetimeMs = kCreatedDialogLifetimeMs;

@@ -61,7 +61,12 @@ void ForgotPasswordDialog::handleSendEmailClicked()
     if (!self || busy.cancelled())
         return;
     if (!reset) {
-        showError(tr("Unable to connect to %1").arg(SignInWeb::siteDomain()));
+        // The service's refusal is its answer about the address; anything
+        // else did not reach it.
+        if (mResetRefused)
+            showError(tr("The email address does not match one in our records."));
+        else
+            showError(tr("Unable to connect to %1").arg(SignInWeb::siteDomain()));
         return;
     }
     mUi.mGetPasswordStackedWidget->setCurrentWidget(mUi.mPasswordEmailedPage);
@@ -88,17 +93,24 @@ bool ForgotPasswordDialog::resetPassword()
     const QString url = VAppSettings::applicationValue(QStringLiteral("ResetPasswordUrl"), QString())
                             .toString()
                             .replace(QLatin1String("%1"), QString::fromLatin1(QUrl::toPercentEncoding(mUserId)));
+    mResetRefused = false;
     SignInWeb::Request request;
     request.setBusyWait(mBusyWait);
     request.addField(QStringLiteral("is_authorized"), QStringLiteral("yes"));
     request.post(url);
-    // The body is not read; a redirect (a captive portal) or a server
-    // failure did not reach the service.
-    const bool sent = request.statusVerdict() == SignInVerdict::Accepted;
-    if (!sent)
-        QLOG_WARN() << "ForgotPasswordDialog::resetPassword(): the reset request failed, HTTP status"
-                    << request.httpStatus();
-    return sent;
+    // Only the service's own answer, a JSON object, says that it took the
+    // request; a page of someone else (a captive portal's 200 page), a
+    // redirect or a server failure did not reach it.
+    SignInVerdict::Verdict_t verdict = request.statusVerdict();
+    QVariant json;
+    if (verdict == SignInVerdict::Accepted && (!request.readJson(&json) || json.type() != QVariant::Map))
+        verdict = SignInVerdict::NoVerdict;
+    mResetRefused = verdict == SignInVerdict::Refused;
+    if (verdict != SignInVerdict::Accepted)
+        QLOG_WARN() << "ForgotPasswordDialog::resetPassword(): the reset request was not taken, HTTP status"
+                    << request.httpStatus()
+                    << (verdict == SignInVerdict::NoVerdict ? "(no answer of the service)" : "(refused)");
+    return verdict == SignInVerdict::Accepted;
 }
 
 void ForgotPasswordDialog::showError(const QString& text)

@@ -31,8 +31,11 @@ public:
     // server failure, a redirect or a page that is not its user record).
     bool lookupRefused() const { return mLookupRefused; }
     // Asks the service to reset the password of the kept user id; true when
-    // the service took the request (status 2xx).
+    // the service took the request (status 2xx with its JSON answer).
     bool resetPassword();
+    // Whether the service refused the last reset request; false when no
+    // answer of its own came.
+    bool resetRefused() const { return mResetRefused; }
 
     const QString& userId() const { return mUserId; }
     Ui_ForgotYourPasswordDialog& ui() { return mUi; }
@@ -54,6 +57,7 @@ private:
     QRegExpValidator mEmailValidator;
     bool mErrorShown = false;
     bool mLookupRefused = false;
+    bool mResetRefused = false;
     QString mUserId;
     VBusyWait* mBusyWait;
 };

@@ -50,10 +50,17 @@ int SignInDialog::setPage(SignInDialogPage_t page)
     mResult = 4;
     // The password typed here is kept without the system keyring: said once.
     mUi.mKeyringNoticeLabel->setVisible(VCredentialStore::takeUnavailableNotice());
+    SignInWidget* widget = mUi.mSignInRegisterWidget;
     if (page == SignInDialogPageSignUp)
-        mUi.mSignInRegisterWidget->setPage(SignInWidget::kRegisterPageName, true);
+        widget->setPage(SignInWidget::kRegisterPageName, true);
     else if (page == SignInDialogPageSignIn)
-        mUi.mSignInRegisterWidget->setPage(SignInWidget::kSignInPageName, true);
+        widget->setPage(SignInWidget::kSignInPageName, true);
+    if (mStoredPasswordRefused)
+        widget->showStoredPasswordRefused();
+    mStoredPasswordRefused = false;
+    // Not on the button that ended the last opening.
+    mUi.mPrefsCancelButton->setChecked(false);
+    widget->focusEmail();
     return display();
 }
 

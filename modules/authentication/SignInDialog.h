@@ -30,8 +30,10 @@ public:
     QWidget* widget() override { return this; }
 
     // Puts the widget on the page, resets the result to 4 and runs the
-    // dialog modally; returns the dialog code.
+    // dialog modally, the focus in the e-mail field; returns the dialog code.
     int setPage(SignInDialogPage_t page);
+    // The next opening says that the service refused the stored password.
+    void setStoredPasswordRefused(bool refused) { mStoredPasswordRefused = refused; }
     int display();
 
     const QString& username() const { return mUsername; }
@@ -64,5 +66,6 @@ private:
     QString mPassword;
     QString mUserId;
     int mResult = 4;
+    bool mStoredPasswordRefused = false;
     VBusyWait* mBusyWait;
 };

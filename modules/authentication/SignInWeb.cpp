@@ -1,11 +1,11 @@
 #include "SignInWeb.h"
 
-#include "SignInVerdict.h"
-#include "TravlenApplication.h"
-
 #include <JsonObjectRecords.h>
 #include <QsLog.h>
+#include <SignInVerdict.h>
+#include <TravlenApplication.h>
 #include <VAppSettings.h>
+#include <VApplication.h>
 #include <VBusyWait.h>
 #include <VHttp.h>
 #include <VJson.h>
@@ -113,6 +113,37 @@ QString capitalisedSiteDomain()
     QString domain = siteDomain();
     domain[0] = domain.at(0).toUpper();
     return domain;
+}
+
+bool isInputError(int error)
+{
+    switch (error) {
+    case kInputEmailInvalid:
+    case kInputEmailEmpty:
+    case kInputUsernameInvalid:
+    case kInputUsernameEmpty:
+    case kInputPasswordTooShort:
+    case kInputPasswordEmpty:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool reportsMissingConnection(int error)
+{
+    return !isInputError(error) && VApplication::internetMissing();
+}
+
+void showNotSavedBox(QWidget* parent, const char* context)
+{
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate(context, "Sign-in not saved"),
+                    QCoreApplication::translate(context,
+                                                "You are signed in, but your sign-in could not be saved on this "
+                                                "computer. You will be asked to sign in again the next time you "
+                                                "start the program."),
+                    QMessageBox::Ok, parent);
+    VModalResponder::exec(box);
 }
 
 void showConnectionErrorBox(QWidget* parent, const char* context)
@@ -223,7 +254,8 @@ SignInVerdict::Verdict_t Request::statusVerdict() const
         return SignInVerdict::NoVerdict;
     if (mOutcome == Succeeded)
         return status >= 200 && status < 300 ? SignInVerdict::Accepted : SignInVerdict::NoVerdict;
-    return status >= 400 && SignInVerdict::isJudgement(status) ? SignInVerdict::Refused : SignInVerdict::NoVerdict;
+    return SignInVerdict::ofStatus(status) == SignInVerdict::Refused ? SignInVerdict::Refused
+                                                                     : SignInVerdict::NoVerdict;
 }
 
 bool Request::readJson(QVariant* value) const

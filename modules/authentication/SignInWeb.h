@@ -9,7 +9,7 @@
 
 #include <QPointer>
 
-#include "SignInVerdict.h"
+#include <SignInVerdict.h>
 
 #include <memory>
 
@@ -63,9 +63,20 @@ void showInlineError(QLabel* label, VSpinnerWidget* spinner, const QString& text
 QString siteDomain();
 QString capitalisedSiteDomain();
 
+// Whether error is one of the input errors above: a typing mistake, found
+// before anything is sent.
+bool isInputError(int error);
+// Whether a failed attempt is told in the connection-error box rather than
+// under the fields: only an attempt that went out while the program knows
+// that it has no connection. A typing mistake is named under its field,
+// and a connection not yet known is not a missing one.
+bool reportsMissingConnection(int error);
 // The warning that no Internet connection is recorded, over parent, its
 // texts translated in the caller's context.
 void showConnectionErrorBox(QWidget* parent, const char* context);
+// Tells the user, over parent, that the service accepted the sign-in but
+// this computer could not keep it: it serves until the program ends.
+void showNotSavedBox(QWidget* parent, const char* context);
 
 // The e-mail as one path segment of the look-up: "%" as "%25", then "@",
 // ".", "+" percent-encoded and "-", "_" as the site's replacement tokens.

@@ -2,13 +2,13 @@
 
 #include "AuthenticationResources.h"
 #include "ForgotPasswordDialog.h"
-#include "SignInVerdict.h"
 #include "SignInWeb.h"
 #include "TypedSignIn.h"
 
 #include <MirrowscapeApplication.h>
 #include <OAuthFacebookSigninDialog.h>
 #include <QsLog.h>
+#include <SignInVerdict.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
 #include <VBusyWait.h>
@@ -115,6 +115,12 @@ void SignInWidget::setPage(const QString& pageName, bool clearValues)
         return;
     }
     if (clearValues) {
+        // A new opening starts clean: no message or marked field of the
+        // attempt before.
+        if (mErrorShown)
+            clearError();
+        mSignInErrorLabel->hide();
+        mRegisterErrorLabel->hide();
         mEmail.clear();
         mPassword.clear();
         mUserId.clear();
@@ -273,8 +279,15 @@ void SignInWidget::handleTravlenSignIn()
                 mEmail = email;
                 mPassword = password;
                 mResult = 0;
+                if (!attempt.saved()) {
+                    SignInWeb::showNotSavedBox(this, "SignInWidget");
+                    if (!self)
+                        return;
+                }
             } else {
-                error = kErrorNotRecognized;
+                // Without the service's verdict the attempt recorded that
+                // there is no connection.
+                error = VApplication::internetMissing() ? kErrorNoConnection : kErrorNotRecognized;
             }
         }
         mTravlenSignInButton->setEnabled(true);
@@ -325,7 +338,11 @@ void SignInWidget::handleTravlenRegister()
             mResult = 0;
             if (VUser* user = applicationUser()) {
                 user->setCredentials(mUserId, mUsername, mEmail, mPassword, QString());
-                user->savePreferences();
+                if (!user->savePreferences()) {
+                    SignInWeb::showNotSavedBox(this, "SignInWidget");
+                    if (!self)
+                        return;
+                }
             }
             emit signInRegisterSuccess();
             if (!self)
@@ -340,7 +357,7 @@ void SignInWidget::handleTravlenRegister()
 
 void SignInWidget::reportError(SignInWidgetError_t error, VSpinnerWidget* spinner)
 {
-    if (VApplication::haveInternet()) {
+    if (!SignInWeb::reportsMissingConnection(error)) {
         showError(error);
         spinner->stop();
         return;
@@ -369,10 +386,21 @@ bool SignInWidget::showFacebookDialog(bool registerAccount)
 
     QPointer<SignInWidget> self(this);
     QPointer<OAuthFacebookSigninDialog> dialog(new OAuthFacebookSigninDialog(nullptr));
-    const bool accepted = dialog->display(&service) == QDialog::Accepted;
+    const bool shown = dialog->display(&service) == QDialog::Accepted;
+    // Only an account from the service's answer is a sign-in: the dialog
+    // also ends on pages of the site that bring none.
+    const bool accepted = shown && dialog && dialog->accountLoaded();
+    const bool saved = accepted && dialog->accountSaved();
     delete dialog.data();
     if (!self)
         return false;
+    if (shown && !accepted)
+        QLOG_WARN() << "SignInWidget::showFacebookDialog(): the service's answer brought no account.";
+    if (accepted && !saved) {
+        SignInWeb::showNotSavedBox(this, "SignInWidget");
+        if (!self)
+            return false;
+    }
     if (accepted) {
         mEmail = user->email(QString());
         mPassword = user->password(QString());
@@ -427,6 +455,27 @@ QString SignInWidget::errorText(SignInWidgetError_t error) const
     default:
         return SignInWeb::inputErrorText(error, registerPage, "SignInWidget");
     }
+}
+
+void SignInWidget::showStoredPasswordRefused()
+{
+    QWidget* page = mSignInRegisterStackedWidget->currentWidget();
+    QLabel* label = page == mRegisterPage ? mRegisterErrorLabel : (page == mSignInPage ? mSignInErrorLabel : nullptr);
+    if (!label)
+        return;
+    // Not an error of what the user typed: the fields are not marked, and
+    // moving into them leaves the text in place.
+    label->setText(tr("The stored password was refused by %1. Please sign in again.").arg(SignInWeb::siteDomain()));
+    label->show();
+}
+
+void SignInWidget::focusEmail()
+{
+    QWidget* page = mSignInRegisterStackedWidget->currentWidget();
+    if (page == mRegisterPage)
+        mRegisterEmailEdit->setFocus(Qt::OtherFocusReason);
+    else if (page == mSignInPage)
+        mSignInEmailEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void SignInWidget::showError(SignInWidgetError_t error)

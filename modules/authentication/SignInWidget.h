@@ -1,7 +1,8 @@
 #pragma once
 
-#include "SignInVerdict.h"
 #include "ui_SignInWidget.h"
+
+#include <SignInVerdict.h>
 
 #include <QRegExpValidator>
 #include <QString>
@@ -68,6 +69,13 @@ public:
     // The text of an error on the page that shows; empty for the errors
     // without one.
     QString errorText(SignInWidgetError_t error) const;
+
+    // Says, where the errors of the page that shows appear, that the service
+    // refused the password stored for it: why the user is asked again. The
+    // next attempt hides it.
+    void showStoredPasswordRefused();
+    // Puts the keyboard focus in the e-mail field of the page that shows.
+    void focusEmail();
 
 signals:
     void pageChanged(QString pageName);

@@ -62,8 +62,16 @@ int SimpleSignInDialog::setPage(SimpleSignInDialogPage_t page)
 {
     QLOG_TRACE() << "SimpleSignInDialog::setPage() called";
     mResult = 4;
-    if (page == kSignInPage)
-        mUi.mSignInRegisterWidget->setPage(SimpleSignInWidget::kSimpleSignInPageName, true);
+    SimpleSignInWidget* widget = mUi.mSignInRegisterWidget;
+    if (page == kSignInPage) {
+        widget->setPage(SimpleSignInWidget::kSimpleSignInPageName, true);
+        if (mStoredPasswordRefused)
+            widget->showStoredPasswordRefused();
+    }
+    mStoredPasswordRefused = false;
+    // Not on the button that ended the last opening.
+    mUi.mPrefsCancelButton->setChecked(false);
+    widget->focusEmail();
     return display();
 }
 

@@ -33,9 +33,11 @@ public:
 
     void setService(const QString& name);
     const QString& service() const { return mService; }
-    // Resets the result to 4 and runs the dialog modally on the page;
-    // returns the dialog code.
+    // Resets the result to 4 and runs the dialog modally on the page, the
+    // focus in the e-mail field; returns the dialog code.
     int setPage(SimpleSignInDialogPage_t page);
+    // The next opening says that the service refused the stored password.
+    void setStoredPasswordRefused(bool refused) { mStoredPasswordRefused = refused; }
     int display();
 
     const QString& username() const { return mUsername; }
@@ -69,4 +71,5 @@ private:
     QString mPassword;
     QString mUserId;
     int mResult = 4;
+    bool mStoredPasswordRefused = false;
 };

@@ -167,6 +167,11 @@ void SimpleSignInWidget::handleSignIn()
         switch (signedIn) {
         case 0:
             mResult = 0;
+            if (!typed.saved()) {
+                SignInWeb::showNotSavedBox(this, "SimpleSignInWidget");
+                if (!self)
+                    return;
+            }
             break;
         case 2:
             error = kErrorNoConnection;
@@ -178,7 +183,9 @@ void SimpleSignInWidget::handleSignIn()
             error = kErrorNotLinked;
             break;
         default:
-            error = kErrorNotRecognized;
+            // Without the service's verdict the attempt recorded that there
+            // is no connection.
+            error = VApplication::internetMissing() ? kErrorNoConnection : kErrorNotRecognized;
             break;
         }
         mTravlenSignInButton->setEnabled(true);
@@ -192,7 +199,7 @@ void SimpleSignInWidget::handleSignIn()
     }
     if (error == kErrorNone || error == kErrorNoMessage)
         return;
-    if (VApplication::haveInternet()) {
+    if (!SignInWeb::reportsMissingConnection(error)) {
         showError(error);
         mSignInSpinnerWidget->stop();
         return;
@@ -226,6 +233,26 @@ QString SimpleSignInWidget::errorText(SimpleSignInWidgetError_t error) const
     default:
         return SignInWeb::inputErrorText(error, false, "SimpleSignInWidget");
     }
+}
+
+void SimpleSignInWidget::showStoredPasswordRefused()
+{
+    QString text;
+    if (mService == DirectSharingService::kYouTubeUploadService)
+        text = tr("The stored password was refused by YouTube. Please sign in again.");
+    else if (mService == DirectSharingService::kVimeoUploadService)
+        text = tr("The stored password was refused by Vimeo. Please sign in again.");
+    else
+        text = tr("The stored password was refused by the video service. Please sign in again.");
+    // Not an error of what the user typed: the fields are not marked, and
+    // moving into them leaves the text in place.
+    mSignInErrorLabel->setText(text);
+    mSignInErrorLabel->show();
+}
+
+void SimpleSignInWidget::focusEmail()
+{
+    mSignInEmailEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void SimpleSignInWidget::showError(SimpleSignInWidgetError_t error)

@@ -56,6 +56,12 @@ public:
     // errors without one.
     QString errorText(SimpleSignInWidgetError_t error) const;
 
+    // Says, where errors show, that the service refused the password stored
+    // for it: why the user is asked again. The next attempt hides it.
+    void showStoredPasswordRefused();
+    // Puts the keyboard focus in the e-mail field.
+    void focusEmail();
+
 signals:
     void pageChanged(QString pageName);
     void signInRegisterSuccess();

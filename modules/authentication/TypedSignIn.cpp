@@ -18,6 +18,7 @@ TypedSignIn::TypedSignIn(const QString& service, const QString& id, const QStrin
 int TypedSignIn::run(VUser* account, VBusyWait* wait)
 {
     mCancelled = false;
+    mSaved = false;
     if (!account)
         return 4;
     VModuleManager* manager = app ? app->moduleManager() : nullptr;
@@ -42,6 +43,6 @@ int TypedSignIn::run(VUser* account, VBusyWait* wait)
     QObject::disconnect(abort);
     mCancelled = wait && (!busy || busy->isCancelled());
     if (result == 0 && !mCancelled && target)
-        target->takeAcceptedCredentials(mId, mUserName, mEmail, mPassword, mService);
+        mSaved = target->takeAcceptedCredentials(mId, mUserName, mEmail, mPassword, mService);
     return result;
 }

@@ -26,6 +26,10 @@ public:
 
     // The user cancelled the attempt: its result means nothing.
     bool cancelled() const { return mCancelled; }
+    // After a sign-in: whether the account could keep the credentials (they
+    // serve this run either way; the user is to hear when they were not
+    // kept).
+    bool saved() const { return mSaved; }
 
 private:
     QString mService;
@@ -34,4 +38,5 @@ private:
     QString mEmail;
     QString mPassword;
     bool mCancelled = false;
+    bool mSaved = false;
 };

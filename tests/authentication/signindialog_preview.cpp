@@ -3,15 +3,21 @@
 // service on a loopback server, and walks the sign-in dialog through its
 // pages and the forgot-password dialog, saving a picture of the screen at
 // each step into the folder given as the first argument (for a look under
-// xvfb-run).
+// xvfb-run). With "--stored-refused" it signs in instead with stored
+// passwords that the service and the video site refuse, and shows both
+// sign-in dialogs as they open then, and the video site's again after a
+// Cancel.
 #include <ApplicationWindow.h>
 #include <AuthenticationModule.h>
 #include <FakeMakerService.h>
+#include <FakeVideoSite.h>
 #include <ForgotPasswordDialog.h>
 #include <MirrowscapeApplication.h>
 #include <MwTestServer.h>
 #include <SignInDialog.h>
 #include <SignInWidget.h>
+#include <SimpleSignInDialog.h>
+#include <SimpleSignInWidget.h>
 #include <VAppSettings.h>
 #include <VCredentialStore.h>
 #include <VUser.h>
@@ -82,6 +88,9 @@ int main(int argc, char* argv[])
     rider.password = QStringLiteral("Pw-rider-9137");
     fake.addUser(rider);
 
+    MwTest::FakeVideoSite site(server);
+    site.addAccount(QStringLiteral("rider@example.org"), QStringLiteral("Yt-rider-4410"), QStringLiteral("yt-token-1"));
+
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("bin")));
     QFile file(dir.filePath(QStringLiteral("bin/travlenSettings.ini")));
@@ -90,7 +99,8 @@ int main(int argc, char* argv[])
     const QByteArray base = server.baseUrl().toUtf8();
     file.write("[General]\nTravlenUsersUrl=" + base + "/v1/users/\nTravlenComResponseTimeout=5\n"
                + "UserIdFromEmailUrl=\"" + base + "/users/api_find_by_email/%1.json\"\n" + "RegisterUserUrl=\"" + base
-               + "/users.json\"\n" + "ResetPasswordUrl=\"" + base + "/sessions/api_reset_password/%1.json\"\n");
+               + "/users.json\"\n" + "ResetPasswordUrl=\"" + base + "/sessions/api_reset_password/%1.json\"\n"
+               + site.settingsLines());
     file.close();
     VAppSettings::setProgramDirPathForTesting(dir.filePath(QStringLiteral("bin")));
     VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
@@ -108,6 +118,55 @@ int main(int argc, char* argv[])
     user->setAuthenticationModule(&module);
     window.resize(1000, 760);
     window.show();
+
+    if (args.contains(QStringLiteral("--stored-refused"))) {
+        // Stored passwords that were changed on the sites since.
+        user->setCredentials(QStringLiteral("U1"), QStringLiteral("Rider"), QStringLiteral("rider@example.org"),
+                             QStringLiteral("Pw-old-1"), QString());
+        user->setCredentials(QString(), QString(), QStringLiteral("rider@example.org"), QStringLiteral("Yt-old-1"),
+                             QStringLiteral("YouTube"));
+        then([] {
+            if (auto* dialog = modal<SignInDialog>())
+                dialog->activateWindow();
+        });
+        then([] { shoot(QStringLiteral("r1-own-refused")); });
+        then([] {
+            if (auto* dialog = modal<SignInDialog>())
+                dialog->reject();
+        });
+        then([] {
+            if (auto* dialog = modal<SimpleSignInDialog>())
+                dialog->activateWindow();
+        });
+        then([] { shoot(QStringLiteral("r2-video-refused")); });
+        then([] {
+            if (auto* dialog = modal<SimpleSignInDialog>()) {
+                // The user leaves it with Cancel, which takes the focus.
+                dialog->ui().mPrefsCancelButton->setFocus(Qt::TabFocusReason);
+                dialog->ui().mPrefsCancelButton->click();
+            }
+        });
+        then([] {
+            if (auto* dialog = modal<SimpleSignInDialog>())
+                dialog->activateWindow();
+        });
+        then([] { shoot(QStringLiteral("r3-video-reopened")); });
+        then([] {
+            if (auto* dialog = modal<SimpleSignInDialog>())
+                dialog->reject();
+        });
+        QTimer::singleShot(1000, [user] {
+            runNextStep();
+            user->signIn(QString(), true, false, SignInDialogPageSignIn, false, false);
+            user->signIn(QStringLiteral("YouTube"), true, false, SignInDialogPageSignIn, false, false);
+            user->signIn(QStringLiteral("YouTube"), true, false, SignInDialogPageSignIn, false, false);
+            QCoreApplication::quit();
+        });
+        const int result = application.exec();
+        user->setAuthenticationModule(nullptr);
+        VCredentialStore::install(nullptr);
+        return result;
+    }
 
     then([] { shoot(QStringLiteral("1-signin")); });
     then([] {

@@ -122,11 +122,25 @@ private slots:
         QPointer<SignInDialog> shown;
         bool signedOutWhenShown = false;
         bool onSignInPage = false;
+        QString notice;
+        bool focusInEmail = false;
         mAuth.respond = [&](const VModalResponder::Request& request) {
             shown = qobject_cast<SignInDialog*>(request.dialog);
             signedOutWhenShown = !mAuth.user()->haveCredentials(QString());
-            if (!succeed || !shown)
+            if (shown) {
+                SignInWidget* widget = shown->ui().mSignInRegisterWidget;
+                shown->show();
+                // Moving into the field leaves the notice in place.
+                QFocusEvent focusIn(QEvent::FocusIn);
+                QApplication::sendEvent(widget->mSignInEmailEdit, &focusIn);
+                notice = widget->mSignInErrorLabel->isVisible() ? widget->mSignInErrorLabel->text() : QString();
+                focusInEmail = shown->focusWidget() == widget->mSignInEmailEdit;
+            }
+            if (!succeed || !shown) {
+                if (shown)
+                    shown->reject();
                 return int(QDialog::Rejected);
+            }
             SignInWidget* widget = shown->ui().mSignInRegisterWidget;
             onSignInPage = widget->mSignInRegisterStackedWidget->currentWidget() == widget->mSignInPage;
             widget->mSignInEmailEdit->setText(two.email);
@@ -140,6 +154,9 @@ private slots:
         QCOMPARE(static_cast<VSubView*>(shown.data()), mAuth.window->subView(SubViewSignIn));
         QCOMPARE(shown->windowTitle(), QStringLiteral("Travlen Mirrowscape"));
         QVERIFY(signedOutWhenShown);
+        // The dialog says why it asks, the focus in the e-mail field.
+        QCOMPARE(notice, QStringLiteral("The stored password was refused by travlen.example. Please sign in again."));
+        QVERIFY(focusInEmail);
         QVERIFY(mAuth.capture.contains(
             QStringLiteral("AuthenticationModule::doEngineAuthentication: Error authenticating against the engine. "
                            "Response: ")));
@@ -157,6 +174,122 @@ private slots:
             QVERIFY(!mAuth.user()->haveCredentials(QString()));
             QCOMPARE(mAuth.window->titleRefreshes, 0);
         }
+    }
+
+    // Stored video-site credentials that the site refuses: the dialog opens
+    // saying so, the focus in its e-mail field. Stored ones that got no
+    // answer open nothing.
+    void refusedStoredVideoPasswordIsSaid_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("notice");
+        const QString refused = QStringLiteral("The stored password was refused by YouTube. Please sign in again.");
+        QTest::newRow("refused") << int(ScriptedClient::ErrorThenOver) << "BadAuthentication" << refused;
+        QTest::newRow("no channel") << int(ScriptedClient::ErrorThenOver) << "NoLinkedYouTubeAccount" << refused;
+        QTest::newRow("no answer") << int(ScriptedClient::OverWithoutToken) << QString() << QString();
+    }
+    void refusedStoredVideoPasswordIsSaid()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, code);
+        QFETCH(QString, notice);
+        const QString youTube = QStringLiteral("YouTube");
+        mAuth.user()->setCredentials(QString(), QString(), QStringLiteral("yt@example.org"),
+                                     QStringLiteral("yt-Secret-77"), youTube);
+        mAuth.client.answer = ScriptedClient::Answer_t(answer);
+        mAuth.client.code = code;
+        QString shownNotice;
+        bool focusInEmail = false;
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            auto* shown = qobject_cast<SimpleSignInDialog*>(request.dialog);
+            if (!shown)
+                return int(QDialog::Rejected);
+            SimpleSignInWidget* widget = shown->ui().mSignInRegisterWidget;
+            shown->show();
+            QFocusEvent focusIn(QEvent::FocusIn);
+            QApplication::sendEvent(widget->mSignInEmailEdit, &focusIn);
+            shownNotice = widget->mSignInErrorLabel->isVisible() ? widget->mSignInErrorLabel->text() : QString();
+            focusInEmail = shown->focusWidget() == widget->mSignInEmailEdit;
+            shown->reject();
+            return int(QDialog::Rejected);
+        };
+        const int result = mAuth.module->signInToService(mAuth.user(), youTube, true, false, false);
+        QCOMPARE(mAuth.client.asked, 1);
+        if (notice.isEmpty()) {
+            QCOMPARE(result, 4);
+            QVERIFY(mAuth.asked.isEmpty());
+            QVERIFY(mAuth.user()->haveCredentials(youTube));
+            return;
+        }
+        QCOMPARE(result, 3);
+        QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("SimpleSignInDialog")});
+        QCOMPARE(shownNotice, notice);
+        QVERIFY(focusInEmail);
+        QVERIFY(!mAuth.user()->haveCredentials(youTube));
+        // The next opening, for want of credentials alone, says nothing of
+        // a refusal.
+        QVERIFY(mAuth.module->signInToService(mAuth.user(), youTube, true, false, false) == 3);
+        QCOMPARE(mAuth.asked.size(), 2);
+        QCOMPARE(shownNotice, QString());
+        QVERIFY(focusInEmail);
+    }
+
+    // One sign-in dialog at a time. The user cancels the kept dialog while
+    // its run is still ending, and signs in again at once: a new dialog
+    // takes its place. A further sign-in while that one is shown opens no
+    // third: it takes that dialog's outcome.
+    void oneSignInDialogAtATime()
+    {
+        QList<QPointer<SignInDialog>> dialogs;
+        int mostShownAtOnce = 0;
+        int second = -1;
+        int third = -1;
+        auto shownNow = [this] {
+            int count = 0;
+            for (SignInDialog* dialog : mAuth.window->findChildren<SignInDialog*>())
+                count += dialog->isVisible() ? 1 : 0;
+            return count;
+        };
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            auto* shown = qobject_cast<SignInDialog*>(request.dialog);
+            if (!shown)
+                return int(QDialog::Rejected);
+            dialogs << shown;
+            shown->show();
+            mostShownAtOnce = qMax(mostShownAtOnce, shownNow());
+            if (dialogs.size() == 1) {
+                // Cancelled; the next sign-in starts before this run is over.
+                QTest::mouseClick(shown->ui().mPrefsCancelButton, Qt::LeftButton);
+                second = mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false);
+                return int(QDialog::Rejected);
+            }
+            if (dialogs.size() == 2) {
+                SignInWidget* widget = shown->ui().mSignInRegisterWidget;
+                widget->mSignInEmailEdit->setText(QString::fromLatin1(AuthTest::kEmail));
+                widget->mSignInPasswordEdit->setText(QString::fromLatin1(AuthTest::kPassword));
+                QTimer::singleShot(0, shown, [&, widget] {
+                    // Runs while the third sign-in waits.
+                    QTimer::singleShot(0, widget, [widget] { widget->mTravlenSignInButton->click(); });
+                    third = mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false);
+                });
+                if (!QTest::qWaitFor([&] { return third != -1; }, 20000))
+                    shown->reject();
+                return shown->QDialog::result();
+            }
+            shown->reject();
+            return int(QDialog::Rejected);
+        };
+        const int first = mAuth.user()->signIn(QString(), true, false, SignInDialogPageSignIn, false, false);
+        QCOMPARE(dialogs.size(), 2);
+        QCOMPARE(mostShownAtOnce, 1);
+        QVERIFY(first != 0);
+        QCOMPARE(second, 0);
+        QCOMPARE(third, 0);
+        QVERIFY(mAuth.capture.contains(
+            QStringLiteral("AuthenticationModule: SignInDialog is already open; waiting for its outcome.")));
+        QCOMPARE(mAuth.user()->id(), QString::fromLatin1(AuthTest::kUserId));
+        QCOMPARE(shownNow(), 0);
     }
 
     // Without an answer the login counts as a rejection without Internet:
@@ -190,6 +323,10 @@ private slots:
         QTest::newRow("redirect (a captive portal)") << QByteArray() << 3;
         QTest::newRow("request time-out (408)") << QByteArray() << 408;
         QTest::newRow("too many requests (429)") << QByteArray() << 429;
+        // The service's success is 200: another 2xx comes from a proxy or
+        // a portal in its place.
+        QTest::newRow("created (201)") << QByteArray() << 201;
+        QTest::newRow("no content (204)") << QByteArray() << 204;
     }
     void noVerdictKeepsTheAccount()
     {
@@ -202,6 +339,8 @@ private slots:
             mAuth.fake.setFault(loginPath, MwTest::HttpRoute::closeEarly());
         else if (fault == 3)
             mAuth.fake.setFault(loginPath, MwTest::HttpRoute::redirect(302, "http://portal.example/login"));
+        else if (fault == 204)
+            mAuth.fake.setFault(loginPath, MwTest::HttpRoute::text(fault, QByteArray()));
         else if (fault > 3)
             mAuth.fake.setFault(loginPath, MwTest::HttpRoute::text(fault, "busy"));
         mAuth.signInOwnAccount();

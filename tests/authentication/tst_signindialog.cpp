@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QSemaphore>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -745,14 +746,13 @@ private slots:
         QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
     }
 
-    // Without a recorded connection every failure brings the box instead.
+    // An attempt that went out and got no answer, while no connection is
+    // recorded, brings the box instead of the inline text.
     void noInternetBringsTheBox_data()
     {
         QTest::addColumn<bool>("registerPage");
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
-        QTest::newRow("empty e-mail") << false << "" << "";
-        QTest::newRow("short password, sign-up") << true << "a@example.com" << "12345";
         QTest::newRow("look-up without an answer") << false << "nobody@example.org" << "123456";
     }
     void noInternetBringsTheBox()
@@ -776,6 +776,81 @@ private slots:
         QVERIFY(markedFields(&widget).isEmpty());
         QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
         QVERIFY(!widget.mRegisterSpinnerWidget->isSpinning());
+    }
+
+    // A typing mistake is named as such, under its field, before anything
+    // is sent, whether the connection was never checked or is known to be
+    // missing.
+    void typingMistakeIsNamedAsSuch_data()
+    {
+        QTest::addColumn<int>("connection");
+        QTest::addColumn<bool>("registerPage");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("marked");
+        const struct
+        {
+            const char* name;
+            int state;
+        } states[] = {{"never checked", VApplication::InternetUnknown}, {"offline", VApplication::InternetMissing}};
+        for (const auto& state : states) {
+            QTest::addRow("empty e-mail, %s", state.name)
+                << state.state << false << "" << "" << "Please enter an email address." << QStringList{"email"};
+            QTest::addRow("e-mail without @, %s", state.name)
+                << state.state << false << "rider.example.org" << "123456" << "Please enter a valid email address."
+                << QStringList{"email"};
+            QTest::addRow("short password, sign-up, %s", state.name)
+                << state.state << true << "a@example.com" << "12345" << "Be sneaky. At least 6 characters."
+                << QStringList{"password"};
+        }
+    }
+    void typingMistakeIsNamedAsSuch()
+    {
+        QFETCH(int, connection);
+        QFETCH(bool, registerPage);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        QFETCH(QStringList, marked);
+        VApplication::setInternetState(VApplication::InternetState_t(connection));
+        SignInWidget widget;
+        if (registerPage)
+            signUp(&widget, email, QStringLiteral("ab"), password);
+        else
+            signIn(&widget, email, password);
+        QVERIFY(mAuth.asked.isEmpty());
+        QLabel* label = registerPage ? widget.mRegisterErrorLabel : widget.mSignInErrorLabel;
+        QVERIFY(!label->isHidden());
+        QCOMPARE(label->text(), error);
+        QCOMPARE(markedFields(&widget), marked);
+        QCOMPARE(mAuth.mServer.requestCount(), 0);
+        QCOMPARE(int(VApplication::internetState()), connection);
+    }
+
+    // The service accepts the sign-in but this computer cannot keep it:
+    // the user hears so; the sign-in serves this run.
+    void aSignInThatCannotBeSavedIsTold()
+    {
+        const QString path = VAppSettings::userCommonSettings()->fileName();
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path)); // the settings file cannot be written
+        mAuth.respond = [](const VModalResponder::Request&) { return int(QMessageBox::Ok); };
+        SignInWidget widget;
+        QSignalSpy success(&widget, &SignInWidget::signInRegisterSuccess);
+        signIn(&widget, QString::fromLatin1(AuthTest::kEmail), QString::fromLatin1(AuthTest::kPassword));
+        QVERIFY(QDir(path).removeRecursively());
+        QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("QMessageBox")});
+        QCOMPARE(mAuth.asked.first().title, QStringLiteral("Sign-in not saved"));
+        QVERIFY(mAuth.asked.first().text.startsWith(
+            QStringLiteral("You are signed in, but your sign-in could not be saved on this computer.")));
+        QCOMPARE(success.size(), 1);
+        QCOMPARE(mAuth.user()->id(), QString::fromLatin1(AuthTest::kUserId));
+        // Once the store can be written again, saving works again.
+        QVERIFY(mAuth.user()->savePreferences());
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QCOMPARE(reread.id(), QString::fromLatin1(AuthTest::kUserId));
     }
 
     // A refused look-up is the service's answer: it records the connection,
@@ -933,17 +1008,27 @@ private slots:
 
     // --- Facebook ---
 
+    // Only an account in the service's answer signs in: a dialog that came
+    // back to the site without one (here a reply that holds no user) is no
+    // sign-in, and no box says otherwise.
     void facebookSignIn_data()
     {
         QTest::addColumn<bool>("accept");
-        QTest::newRow("accepted") << true;
-        QTest::newRow("closed") << false;
+        QTest::addColumn<bool>("account");
+        QTest::newRow("accepted") << true << true;
+        QTest::newRow("closed") << false << false;
+        QTest::newRow("back on the site without an account") << true << false;
     }
     void facebookSignIn()
     {
         QFETCH(bool, accept);
+        QFETCH(bool, account);
         addUser(QStringLiteral("F1"), QStringLiteral("face@example.org"), QString::fromLatin1(kFacebookPassword));
         mAuth.fake.setFacebookSigninUser(QStringLiteral("F1"));
+        if (accept && !account)
+            mAuth.fake.setFault(QStringLiteral("/facebook/signin.json"),
+                                MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}", "application/json"));
+        const QString idBefore = mAuth.user()->id();
         mAuth.mServer.setRoute("GET", QStringLiteral("/oauth/start"),
                                MwTest::HttpRoute::redirect(302, QStringLiteral("http://localhost:%1/facebook/signin.json")
                                                                     .arg(mAuth.mServer.port())
@@ -966,10 +1051,11 @@ private slots:
         widget.mFacebookSignInButton->click();
         QVERIFY(mAuth.writeSettings({"IsTestRun=true", "OauthWaitAfterDialog=0"}));
         QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("OAuthFacebookSigninDialog")});
-        if (!accept) {
+        if (!accept || !account) {
             QCOMPARE(widget.result(), 1);
             QCOMPARE(success.size(), 0);
             QVERIFY(widget.mSignInErrorLabel->isHidden());
+            QCOMPARE(mAuth.user()->id(), idBefore);
             return;
         }
         QCOMPARE(openedAt, mAuth.mServer.url(QStringLiteral("/oauth/start")));
@@ -1006,7 +1092,7 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("faultPath");
         QTest::addColumn<int>("fault"); // 0 none, 1 silent, 2 not JSON, 3 status 500, 4 a user without id, 5 closed,
-                                        // 6 redirect
+                                        // 6 redirect, 7 a portal's 200 page, 8 status 404, 9 status 422
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("lookUps");
         QTest::addColumn<QStringList>("resets");
@@ -1028,6 +1114,12 @@ private slots:
                                                           << QStringList();
         QTest::newRow("reset answered 500") << known << resetPath << 3 << connection << 1 << QStringList();
         QTest::newRow("reset silent") << known << resetPath << 1 << connection << 1 << QStringList();
+        // Only the service's answer says "Check your email"; its refusal is
+        // no connection problem.
+        QTest::newRow("reset answered by a portal's page") << known << resetPath << 7 << connection << 1
+                                                           << QStringList();
+        QTest::newRow("reset refused (404)") << known << resetPath << 8 << noMatch << 1 << QStringList();
+        QTest::newRow("reset refused (422)") << known << resetPath << 9 << noMatch << 1 << QStringList();
         QTest::newRow("blank at the end") << known + QLatin1Char(' ') << QString() << 0
                                           << "Please enter a valid email address." << 0 << QStringList();
         QTest::newRow("one-letter last part") << "rider@example.o" << QString() << 0
@@ -1055,6 +1147,16 @@ private slots:
             mAuth.fake.setFault(faultPath, MwTest::HttpRoute::closeEarly());
         else if (fault == 6)
             mAuth.fake.setFault(faultPath, portalRedirect());
+        else if (fault == 7)
+            mAuth.fake.setFault(faultPath, MwTest::HttpRoute::text(200, "<html><body>Welcome to the hotel network"
+                                                                        "</body></html>",
+                                                                   "text/html"));
+        else if (fault == 8)
+            mAuth.fake.setFault(faultPath, MwTest::HttpRoute::text(404, "{\"error\":\"no such user\"}",
+                                                                   "application/json"));
+        else if (fault == 9)
+            mAuth.fake.setFault(faultPath, MwTest::HttpRoute::text(422, "{\"error\":\"not authorized\"}",
+                                                                   "application/json"));
         ForgotPasswordDialog dialog;
         Ui_ForgotYourPasswordDialog& ui = dialog.ui();
         QCOMPARE(dialog.size(), QSize(400, 220));

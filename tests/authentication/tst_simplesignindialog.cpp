@@ -18,6 +18,8 @@
 #include <VUser.h>
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -75,6 +77,15 @@ private:
 
     VUser* user() { return mirrowscapeApp->user(); }
 
+    // The responder of the whole run: boxes are noted and answered OK.
+    void restoreResponder()
+    {
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            mBoxes << request.kind + QLatin1Char('|') + request.title + QLatin1Char('|') + request.text;
+            return int(QMessageBox::Ok);
+        });
+    }
+
     static QString invalidStyle() { return VStringUtils::readStringFromFile(kInvalidStyle); }
 
     // Types the values and presses Sign In.
@@ -92,10 +103,7 @@ private slots:
         user()->setAuthenticationModule(&mSignIn);
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &mBrowser, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &mBrowser, "open");
-        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
-            mBoxes << request.kind + QLatin1Char('|') + request.title + QLatin1Char('|') + request.text;
-            return int(QMessageBox::Ok);
-        });
+        restoreResponder();
     }
     void init()
     {
@@ -330,21 +338,24 @@ private slots:
         QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
     }
 
-    // With no connection recorded every failure, input errors included,
-    // brings the box and nothing inline.
+    // A sign-in that went out while no connection is recorded (or that
+    // found none) brings the box and nothing inline.
     void noConnectionBringsTheBox_data()
     {
         QTest::addColumn<QString>("email");
         QTest::addColumn<int>("answer");
-        QTest::newRow("empty e-mail") << "" << 0;
-        QTest::newRow("refused") << "ann@example.org" << 4;
+        QTest::addColumn<bool>("online"); // before the attempt
+        QTest::newRow("refused") << "ann@example.org" << 4 << false;
+        QTest::newRow("no answer") << "ann@example.org" << 4 << true;
     }
     void noConnectionBringsTheBox()
     {
         QFETCH(QString, email);
         QFETCH(int, answer);
-        VApplication::setHaveInternet(false);
+        QFETCH(bool, online);
+        VApplication::setHaveInternet(online);
         mSignIn.answer = answer;
+        mSignIn.dropsConnection = online;
         SimpleSignInWidget widget;
         widget.setService(QStringLiteral("YouTube"));
         signIn(&widget, email, QStringLiteral("secret1"));
@@ -354,6 +365,126 @@ private slots:
         QVERIFY(widget.mSignInEmailEdit->styleSheet().isEmpty());
         QVERIFY(widget.mSignInPasswordEdit->styleSheet().isEmpty());
         QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
+    }
+
+    // A typing mistake is named as such, under its field, and nothing is
+    // asked of the service, whether the connection was never checked or is
+    // known to be missing.
+    void typingMistakeIsNamedAsSuch_data()
+    {
+        QTest::addColumn<int>("connection");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error");
+        const struct
+        {
+            const char* name;
+            int state;
+        } states[] = {{"never checked", VApplication::InternetUnknown}, {"offline", VApplication::InternetMissing}};
+        for (const auto& state : states) {
+            QTest::addRow("empty e-mail, %s", state.name) << state.state << "" << "secret1"
+                                                           << "Please enter an email address.";
+            QTest::addRow("e-mail without @, %s", state.name) << state.state << "ann.example.org" << "secret1"
+                                                               << "Please enter a valid email address.";
+            QTest::addRow("short password, %s", state.name) << state.state << "ann@example.org" << "12345"
+                                                             << "A password must be at least 6 characters.";
+        }
+    }
+    void typingMistakeIsNamedAsSuch()
+    {
+        QFETCH(int, connection);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        VApplication::setInternetState(VApplication::InternetState_t(connection));
+        SimpleSignInWidget widget;
+        widget.setService(QStringLiteral("YouTube"));
+        signIn(&widget, email, password);
+        QVERIFY(mBoxes.isEmpty());
+        QCOMPARE(mSignIn.calls, 0);
+        QVERIFY(!widget.mSignInErrorLabel->isHidden());
+        QCOMPARE(widget.mSignInErrorLabel->text(), error);
+        QVERIFY(!widget.mSignInSpinnerWidget->isSpinning());
+        QCOMPARE(int(VApplication::internetState()), connection);
+    }
+
+    // The dialog kept between openings opens with the focus in the e-mail
+    // field, also after the last opening ended by Cancel.
+    void reopensWithTheFocusInTheEmailField()
+    {
+        SimpleSignInDialog dialog;
+        dialog.setService(QStringLiteral("YouTube"));
+        SimpleSignInWidget* widget = dialog.ui().mSignInRegisterWidget;
+        QList<QWidget*> focused;
+        QList<bool> cancelChecked;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            if (request.dialog != &dialog)
+                return int(QMessageBox::Ok);
+            dialog.show();
+            focused << dialog.focusWidget();
+            cancelChecked << dialog.ui().mPrefsCancelButton->isChecked();
+            dialog.ui().mPrefsCancelButton->setFocus(Qt::TabFocusReason);
+            QTest::mouseClick(dialog.ui().mPrefsCancelButton, Qt::LeftButton);
+            return dialog.QDialog::result();
+        });
+        QCOMPARE(dialog.setPage(SimpleSignInDialog::kSignInPage), int(QDialog::Rejected));
+        QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(dialog.ui().mPrefsCancelButton));
+        QCOMPARE(dialog.setPage(SimpleSignInDialog::kSignInPage), int(QDialog::Rejected));
+        restoreResponder();
+        QCOMPARE(focused, (QList<QWidget*>{widget->mSignInEmailEdit, widget->mSignInEmailEdit}));
+        QCOMPARE(cancelChecked, (QList<bool>{false, false}));
+    }
+
+    // Opened because the service refused the stored password, the dialog
+    // says so (moving into the fields leaves the text); the next opening
+    // does not.
+    void storedPasswordRefusedIsSaid()
+    {
+        SimpleSignInDialog dialog;
+        dialog.setService(QStringLiteral("YouTube"));
+        SimpleSignInWidget* widget = dialog.ui().mSignInRegisterWidget;
+        QStringList shown;
+        bool marked = false;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            if (request.dialog != &dialog)
+                return int(QMessageBox::Ok);
+            dialog.show();
+            QFocusEvent focusIn(QEvent::FocusIn);
+            QApplication::sendEvent(widget->mSignInEmailEdit, &focusIn);
+            QTest::keyClick(widget->mSignInEmailEdit, Qt::Key_A);
+            shown << (widget->mSignInErrorLabel->isHidden() ? QString() : widget->mSignInErrorLabel->text());
+            marked = marked || widget->mSignInEmailEdit->styleSheet() == invalidStyle();
+            dialog.reject();
+            return dialog.QDialog::result();
+        });
+        dialog.setStoredPasswordRefused(true);
+        dialog.setPage(SimpleSignInDialog::kSignInPage);
+        dialog.setPage(SimpleSignInDialog::kSignInPage);
+        restoreResponder();
+        QCOMPARE(shown, (QStringList{QStringLiteral("The stored password was refused by YouTube. Please sign in again."),
+                                     QString()}));
+        QVERIFY(!marked);
+    }
+
+    // The service accepts the sign-in but this computer cannot keep it:
+    // the user hears so; the sign-in serves this run.
+    void aSignInThatCannotBeSavedIsTold()
+    {
+        const QString path = VAppSettings::userCommonSettings()->fileName();
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path)); // the settings file cannot be written
+        SimpleSignInDialog dialog;
+        dialog.setService(QStringLiteral("YouTube"));
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        signIn(dialog.ui().mSignInRegisterWidget, QStringLiteral("ann@example.org"), QStringLiteral("secret1"));
+        QVERIFY(QDir(path).removeRecursively());
+        QCOMPARE(mBoxes.size(), 1);
+        QVERIFY2(mBoxes.first().startsWith(QStringLiteral("QMessageBox|Sign-in not saved|You are signed in, but your "
+                                                          "sign-in could not be saved on this computer.")),
+                 qPrintable(mBoxes.first()));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(user()->email(QStringLiteral("YouTube")), QStringLiteral("ann@example.org"));
     }
 
     void linksOpenTheServicePages_data()
@@ -467,10 +598,7 @@ private slots:
             return answered;
         });
         const int code = dialog.setPage(SimpleSignInDialog::kSignInPage);
-        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
-            mBoxes << request.kind + QLatin1Char('|') + request.title + QLatin1Char('|') + request.text;
-            return int(QMessageBox::Ok);
-        });
+        restoreResponder();
         QCOMPARE(code, int(QDialog::Rejected));
         QCOMPARE(answered, int(QDialog::Rejected));
         QCOMPARE(dialog.result(), 4);
@@ -517,10 +645,7 @@ private slots:
         QVERIFY(!widget->mSignInErrorLabel->isHidden());
         QCOMPARE(widget->mSignInEmailEdit->styleSheet(), invalidStyle());
         dialog.setPage(SimpleSignInDialog::kSignInPage);
-        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
-            mBoxes << request.kind + QLatin1Char('|') + request.title + QLatin1Char('|') + request.text;
-            return int(QMessageBox::Ok);
-        });
+        restoreResponder();
         qApp->setStyleSheet(before);
         QCOMPARE(openings, 2);
         QVERIFY(cleanAtOpening);

@@ -113,35 +113,93 @@ private slots:
         QVERIFY2(f.facebookViolations().isEmpty(), qPrintable(f.facebookViolations().join(QLatin1Char('\n'))));
     }
 
+    // Only the service's own answer changes the session: "OK" brings a
+    // token, its refusal empties the session, and an exchange without its
+    // answer (a server failure, silence, a page of someone else, a status
+    // no service of ours sends) keeps the session as it was.
     void exchangeAnswers_data()
     {
         QTest::addColumn<MwTest::HttpRoute>("answer");
         QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("answered");
         QTest::addColumn<QString>("token");
         const auto json = [](const QByteArray& body) { return MwTest::HttpRoute::text(200, body, "application/json"); };
         QTest::newRow("OK") << json(R"({"result":"OK","access_token":"fb-token-2","token_expires":"2026-12-13T09:00:00Z"})")
-                            << true << "fb-token-2";
-        QTest::newRow("OK without token") << json(R"({"result":"OK"})") << true << "";
-        QTest::newRow("small letters") << json(R"({"result":"ok","access_token":"fb-token-3"})") << false << "";
-        QTest::newRow("not JSON") << MwTest::FakeMakerService::notJson() << false << "";
+                            << true << true << "fb-token-2";
+        QTest::newRow("OK without token") << json(R"({"result":"OK"})") << true << true << "";
+        QTest::newRow("small letters") << json(R"({"result":"ok","access_token":"fb-token-3"})") << false << true << "";
+        QTest::newRow("no token at the service") << json(R"({"result":"NO"})") << false << true << "";
+        QTest::newRow("refused (401)") << MwTest::HttpRoute::text(401, R"({"error":"bad signature"})") << false << true
+                                       << "";
+        QTest::newRow("not JSON") << MwTest::FakeMakerService::notJson() << false << false << "earlier-token";
+        QTest::newRow("JSON without a result") << json(R"({"access_token":"fb-token-7"})") << false << false
+                                               << "earlier-token";
+        QTest::newRow("created (201)") << MwTest::HttpRoute::text(201, R"({"result":"OK","access_token":"fb-token-8"})",
+                                                                  "application/json")
+                                       << false << false << "earlier-token";
         QTest::newRow("server error") << MwTest::HttpRoute::text(500, R"({"result":"OK","access_token":"fb-token-4"})")
-                                      << false << "";
-        QTest::newRow("silence") << MwTest::HttpRoute::silent() << false << "";
+                                      << false << false << "earlier-token";
+        QTest::newRow("silence") << MwTest::HttpRoute::silent() << false << false << "earlier-token";
     }
 
     void exchangeAnswers()
     {
         QFETCH(MwTest::HttpRoute, answer);
         QFETCH(bool, result);
+        QFETCH(bool, answered);
         QFETCH(QString, token);
-        FbUserInfo::getInstance()->setSessionKey(QStringLiteral("earlier-token"));
+        FbUserInfo* session = FbUserInfo::getInstance();
+        session->setSessionKey(QStringLiteral("earlier-token"));
+        session->setSessionTimeout(QStringLiteral("2026-12-13T08:00:00Z"));
         f.fake.setFault(kAccessTokenPath + Fixture::loginId(), answer);
         std::unique_ptr<QtFacebookLogin> login(f.newLogin());
         QCOMPARE(login->exchangeUidForToken(), result);
-        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), token);
-        if (!result)
-            QVERIFY(FbUserInfo::getInstance()->getSessionTimeout().isEmpty());
+        QCOMPARE(login->exchangeAnswered(), answered);
+        QCOMPARE(session->getSessionKey(), token);
+        if (!answered)
+            QCOMPARE(session->getSessionTimeout(), QStringLiteral("2026-12-13T08:00:00Z"));
+        else if (!result)
+            QVERIFY(session->getSessionTimeout().isEmpty());
         QCOMPARE(exchanges(), 1);
+    }
+
+    // The tests go by the session that an exchange without answer kept: a
+    // user signed in earlier in the run stays signed in (the blocking test,
+    // the one that does not wait, and the sign-in, which opens no window);
+    // the service's refusal signs them out.
+    void testsGoByTheKeptSession_data()
+    {
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("server error") << MwTest::HttpRoute::text(503, "busy") << true;
+        QTest::newRow("a portal's page") << MwTest::FakeMakerService::notJson() << true;
+        QTest::newRow("refused") << MwTest::HttpRoute::text(200, R"({"result":"NO"})", "application/json") << false;
+    }
+
+    void testsGoByTheKeptSession()
+    {
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(bool, loggedIn);
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->isLoggedIn());
+        f.fake.setFault(kAccessTokenPath + Fixture::loginId(), answer);
+        f.now = fixedTime().addSecs(60);
+        QCOMPARE(login->isLoggedIn(), loggedIn);
+        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), loggedIn ? QStringLiteral("fb-token-1") : QString());
+
+        f.now = fixedTime().addSecs(120);
+        QSignalSpy checked(login.get(), &QtFacebookLogin::loggedInChecked);
+        login->checkLoggedIn();
+        QVERIFY(checked.wait(10000));
+        QCOMPARE(checked.at(0).at(0).toBool(), loggedIn);
+
+        f.now = fixedTime().addSecs(180);
+        QWidget parent;
+        QCOMPARE(login->getAuthenticationToken(&parent), loggedIn);
+        // Without an answer Facebook's window, which ends at the service,
+        // is not opened; after a refusal it is.
+        QCOMPARE(login->connectDialog() != nullptr, !loggedIn);
+        QCOMPARE(exchanges(), 4);
     }
 
     void freshFor29Seconds_data()

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QUrlQuery>
 #include <QWebFrame>
 
@@ -449,6 +450,56 @@ private slots:
         Fixture::user()->setCredentials(QString::fromLatin1(kUserId), QStringLiteral("rider"),
                                         QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString());
         Fixture::user()->savePreferences();
+    }
+
+    // The user closes the dialog while it fetches the account: the fetch
+    // ends with it, and its late answer changes and stores nothing.
+    void closedDuringTheAccountFetchStoresNothing()
+    {
+        auto arrived = std::make_shared<QSemaphore>();
+        auto letGo = std::make_shared<QSemaphore>();
+        auto answered = std::make_shared<QSemaphore>();
+        const QByteArray record = QByteArrayLiteral("{\"user\":{\"id\":\"") + kOtherUserId
+                                  + "\",\"email\":\"" + kOtherEmail
+                                  + "\",\"display_name\":\"Zoe\",\"crypted_password\":\"zoe-crypted\"}}";
+        f.fake.setFault(QStringLiteral("/facebook/signin.json"),
+                        MwTest::HttpRoute::handledBy([arrived, letGo, answered, record](const MwTest::RecordedRequest& r) {
+                            // The dialog's own fetch asks for JSON; the view's load does not.
+                            if (r.header("Accepts") == "application/json") {
+                                arrived->release();
+                                letGo->tryAcquire(1, 10000);
+                                answered->release();
+                            }
+                            return MwTest::HttpRoute::text(200, record, "application/json");
+                        }));
+        f.mServer.setRoute("GET", QStringLiteral("/oauth/start"),
+                           MwTest::HttpRoute::redirect(302, localhostUrl(QStringLiteral("/facebook/signin.json")).toUtf8()));
+        OAuthFacebookSigninDialog dialog;
+        VSharingService service = serviceWith(f.url(QStringLiteral("/oauth/start")));
+        bool timedOut = false;
+        const int result = displayWhile(
+            dialog, &service,
+            [&]() {
+                if (arrived->available() == 0)
+                    return false;
+                dialog.reject();
+                letGo->release();
+                return true;
+            },
+            &timedOut);
+        QVERIFY(!timedOut);
+        QCOMPARE(result, 0);
+        // The service has answered; nothing of it reaches the account.
+        QVERIFY(answered->tryAcquire(1, 10000));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.accountLoaded());
+        QCOMPARE(Fixture::user()->email(QString()), QString::fromLatin1(kEmail));
+        QCOMPARE(Fixture::user()->id(), QString::fromLatin1(kUserId));
+        VUser reader;
+        reader.loadPreferences(true);
+        QCOMPARE(reader.email(QString()), QString::fromLatin1(kEmail));
     }
 
     // Closing the dialog while its page still loads is the user's cancel:

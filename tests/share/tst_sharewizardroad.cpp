@@ -23,6 +23,7 @@
 #include <MirrowscapeApplication.h>
 #include <ImportTaskView.h>
 #include <PlayerView.h>
+#include <FbUserInfo.h>
 #include <QtFacebookLogin.h>
 #include <VBusyWait.h>
 #include <ShareClipSuggestionDialog.h>
@@ -45,6 +46,8 @@
 #include <QSemaphore>
 
 using namespace ShareTest;
+
+Q_DECLARE_METATYPE(MwTest::HttpRoute)
 
 namespace
 {
@@ -75,10 +78,20 @@ ShareDialog* shownWizard()
 
 struct InternetScope
 {
-    explicit InternetScope(bool have) : previous(VApplication::haveInternet()) { VApplication::setHaveInternet(have); }
-    ~InternetScope() { VApplication::setHaveInternet(previous); }
-    bool previous;
+    explicit InternetScope(bool have)
+        : InternetScope(have ? VApplication::InternetAvailable : VApplication::InternetMissing)
+    {
+    }
+    explicit InternetScope(VApplication::InternetState_t state) : previous(VApplication::internetState())
+    {
+        VApplication::setInternetState(state);
+    }
+    ~InternetScope() { VApplication::setInternetState(previous); }
+    VApplication::InternetState_t previous;
 };
+
+const QString kFacebookNotChecked =
+    QStringLiteral("box: Your Facebook sign-in could not be checked: the server did not answer.");
 
 // The main window over a library of fixture movies, with every web peer
 // faked, answering the share road's dialogs as the test says.
@@ -135,6 +148,16 @@ struct Road
         return over.wait(20000) && client->isAuthenticated();
     }
 
+    // Facebook's sign-in page waits for the user: neither a success nor a
+    // failure ends the sign-in window before the user does (a failure page
+    // would close it at once, before a test could see it).
+    void stayOnFacebooksDialog()
+    {
+        maker.setFault(QStringLiteral("/dialog/oauth"),
+                       MwTest::HttpRoute::text(200, "<html><body><p>Log in to continue.</p></body></html>",
+                                               "text/html"));
+    }
+
     // The row of the task in an upload list over the window's queue.
     static UploadListItemWidget* rowOf(UploadListWidget& list, UploadTask* task)
     {
@@ -189,6 +212,8 @@ struct Road
             if (fillWizard)
                 fillWizard(ui);
             QTest::mouseClick(finishWizard ? ui.finish() : ui.cancel(), Qt::LeftButton);
+            if (afterFinish && wizard->isVisible())
+                afterFinish(ui);
             const int result = wizard->result();
             wizard->hide();
             return result;
@@ -216,8 +241,30 @@ struct Road
     bool clipVideo = false;
     bool finishWizard = true;
     std::function<void(const Wizard&)> fillWizard;
+    // Runs when the wizard is still open after Finish.
+    std::function<void(const Wizard&)> afterFinish;
     // Answers the video site's sign-in dialog; none: it is cancelled.
     std::function<int(SimpleSignInDialog*)> signInToVideoSite;
+};
+// The video site's sign-in as the program runs it: the window's sign-in
+// module asks the site, for the window's account and, through the dialog's
+// widget (which checks what is typed on the application's account), for
+// the application's. Neither account holds YouTube credentials. Undone when
+// it goes.
+struct VideoSignInScope
+{
+    explicit VideoSignInScope(Road& road) : account(mirrowscapeApp->user())
+    {
+        road.window->authentication.setAnswerFromStoredCredentials(false);
+        road.window->user.signOut(QStringLiteral("YouTube"));
+        account->signOut(QStringLiteral("YouTube"));
+        previous = account->authenticationModule();
+        account->setAuthenticationModule(&road.window->authentication);
+    }
+    ~VideoSignInScope() { account->setAuthenticationModule(previous); }
+
+    VUser* account;
+    VAccountSignIn* previous = nullptr;
 };
 } // namespace
 
@@ -345,7 +392,7 @@ private slots:
         QVERIFY(road.start());
         // No token for this installation: Finish opens the sign-in window,
         // whose page goes nowhere; the user closes it.
-        road.maker.setFacebookDialogRefuses(true);
+        road.stayOnFacebooksDialog();
         road.fillWizard = [](const Wizard& ui) { ui.tickFacebook(QStringLiteral("Look")); };
         FacebookSignInCloser closer;
         road.shareFromFileMenu(movie);
@@ -354,6 +401,74 @@ private slots:
         QVERIFY(!movie->shareToFacebook());
         QCOMPARE(movie->facebookDescription(), QString());
         QCOMPARE(road.window->queuedPaths(), QStringList{movie->path()});
+    }
+
+    // The maker's service gives no answer of its own about the Facebook
+    // token (a server failure, a portal's page): without a session the user
+    // is told, no Facebook window opens, and the wizard stays open with
+    // everything typed and the movie untouched; clearing the Facebook box
+    // then shares without the post. A session of earlier in the run is
+    // kept, and the post with it.
+    void facebookWithoutTheServicesAnswer_data()
+    {
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<bool>("sessionBefore");
+        QTest::newRow("server error") << MwTest::HttpRoute::text(500, "busy") << false;
+        QTest::newRow("a portal's page") << MwTest::FakeMakerService::notJson() << false;
+        QTest::newRow("server error, a session of earlier") << MwTest::HttpRoute::text(500, "busy") << true;
+    }
+    void facebookWithoutTheServicesAnswer()
+    {
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(bool, sessionBefore);
+        InternetScope internet(true);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Lautaret"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        const QString loginId = QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings());
+        road.maker.setFault(QStringLiteral("/facebook/access_token/") + loginId, answer);
+        if (sessionBefore) {
+            // Signed in earlier in the run; the token is not fresh any more.
+            FbUserInfo::getInstance()->setSessionKey(QStringLiteral("fb-token-earlier"));
+            FbUserInfo::getInstance()->setSessionTimeout(QStringLiteral("2030-01-01T00:00:00"));
+        }
+        road.fillWizard = [](const Wizard& ui) {
+            ui.typeTitle(QStringLiteral("Col du Lautaret"));
+            ui.tickFacebook(QStringLiteral("Windy up here"));
+        };
+        bool keptOpen = false;
+        int windowsSeen = 0;
+        road.afterFinish = [&](const Wizard& ui) {
+            windowsSeen = visibleSignInWindows();
+            keptOpen = ui.facebook()->isChecked() && ui.facebookText()->toPlainText() == QLatin1String("Windy up here")
+                       && ui.title()->text() == QLatin1String("Col du Lautaret") && !movie->shareToFacebook()
+                       && movie->name() == QLatin1String("Lautaret") && road.window->queuedPaths().isEmpty();
+            // The user shares without the post.
+            ui.tabs()->setCurrentIndex(1);
+            QCoreApplication::sendPostedEvents();
+            clickBox(ui.facebook());
+            QTest::mouseClick(ui.finish(), Qt::LeftButton);
+        };
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.window->queuedPaths(), QStringList{movie->path()});
+        QCOMPARE(movie->name(), QStringLiteral("Col du Lautaret"));
+        QCOMPARE(windowsSeen, 0);
+        QCOMPARE(visibleSignInWindows(), 0);
+        if (sessionBefore) {
+            QCOMPARE(road.asked, QStringList{"wizard"});
+            QVERIFY(movie->shareToFacebook());
+            QCOMPARE(movie->facebookDescription(), QStringLiteral("Windy up here"));
+            QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), QStringLiteral("fb-token-earlier"));
+            return;
+        }
+        QCOMPARE(road.asked.size(), 2);
+        QCOMPARE(road.asked.first(), QStringLiteral("wizard"));
+        QVERIFY2(road.asked.last().startsWith(kFacebookNotChecked), qPrintable(road.asked.last()));
+        QVERIFY(road.asked.last().contains(QStringLiteral("what you typed is kept")));
+        QVERIFY(keptOpen);
+        QVERIFY(!movie->shareToFacebook());
     }
 
     // Cancel, Escape or close while Share waits for the Facebook sign-in
@@ -381,7 +496,7 @@ private slots:
         // No token for this installation, and a sign-in page that goes
         // nowhere (or an exchange that never answers): Share waits until the
         // user acts.
-        road.maker.setFacebookDialogRefuses(true);
+        road.stayOnFacebooksDialog();
         if (duringExchange) {
             const QString loginId = QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings());
             road.maker.setFault(QStringLiteral("/facebook/access_token/") + loginId, MwTest::HttpRoute::silent());
@@ -445,14 +560,8 @@ private slots:
         VMovie* movie = road.addMovie(QStringLiteral("Galibier"), 3);
         QVERIFY(movie);
         QVERIFY(road.start());
-        road.window->authentication.setAnswerFromStoredCredentials(false);
-        road.window->user.signOut(QStringLiteral("YouTube"));
-        // The dialog's widget checks what is typed on the application's
-        // account, through the window's sign-in module.
-        VUser* account = mirrowscapeApp->user();
-        account->signOut(QStringLiteral("YouTube"));
-        VAccountSignIn* accountSignIn = account->authenticationModule();
-        account->setAuthenticationModule(&road.window->authentication);
+        VideoSignInScope videoSignIn(road);
+        VUser* account = videoSignIn.account;
         const QString typedPassword = QStringLiteral("typed-pw-77");
         road.site.addAccount(QString::fromLatin1(kEmail), typedPassword, QStringLiteral("yt-token-1"));
         auto arrived = std::make_shared<QSemaphore>();
@@ -479,7 +588,6 @@ private slots:
             return dialog->QDialog::result();
         };
         road.shareFromFileMenu(movie);
-        account->setAuthenticationModule(accountSignIn);
         QVERIFY(acted);
         QCOMPARE(road.asked, QStringList{"video sign-in"});
         QVERIFY(!road.window->user.haveCredentials(QStringLiteral("YouTube")));
@@ -487,6 +595,47 @@ private slots:
         QVERIFY(road.window->queuedPaths().isEmpty());
         QVERIFY(!road.window->window->haveSubView(SubViewShareWizard));
         QVERIFY(VApplication::haveInternet());
+    }
+
+    // With the connection never checked (no update server asked, no
+    // sign-in yet), the video site's sign-in dialog left by Cancel ends the
+    // share with nothing more shown, and an e-mail typed without "@" is
+    // named as what it is, under the field, before anything is sent.
+    void videoSignInWithTheConnectionNeverChecked_data()
+    {
+        QTest::addColumn<QString>("typedEmail"); // empty: Cancel at once
+        QTest::newRow("Cancel") << QString();
+        QTest::newRow("an e-mail without \"@\", then Cancel") << QStringLiteral("rider.example.org");
+    }
+    void videoSignInWithTheConnectionNeverChecked()
+    {
+        QFETCH(QString, typedEmail);
+        InternetScope internet(VApplication::InternetUnknown);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Iseran"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        VideoSignInScope videoSignIn(road);
+        QString shownInline;
+        road.signInToVideoSite = [&](SimpleSignInDialog* dialog) {
+            SimpleSignInWidget* widget = dialog->ui().mSignInRegisterWidget;
+            dialog->show();
+            if (!typedEmail.isEmpty()) {
+                widget->mSignInEmailEdit->setText(typedEmail);
+                widget->mSignInPasswordEdit->setText(QStringLiteral("typed-pw-77"));
+                widget->mTravlenSignInButton->click();
+                shownInline = widget->mSignInErrorLabel->isVisible() ? widget->mSignInErrorLabel->text() : QString();
+            }
+            QTest::mouseClick(dialog->ui().mPrefsCancelButton, Qt::LeftButton);
+            return dialog->QDialog::result();
+        };
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.asked, QStringList{"video sign-in"});
+        QCOMPARE(shownInline, typedEmail.isEmpty() ? QString() : QStringLiteral("Please enter a valid email address."));
+        QVERIFY(road.site.clientLoginRequests().isEmpty());
+        QVERIFY(road.window->queuedPaths().isEmpty());
+        QCOMPARE(VApplication::internetState(), VApplication::InternetUnknown);
     }
 
     void clipSuggestion_data()

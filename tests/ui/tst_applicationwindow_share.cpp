@@ -63,10 +63,17 @@ struct ShareAnswers
 
 struct InternetScope
 {
-    explicit InternetScope(bool have) : previous(VApplication::haveInternet()) { VApplication::setHaveInternet(have); }
-    ~InternetScope() { VApplication::setHaveInternet(previous); }
-    bool previous;
+    explicit InternetScope(int state) : previous(VApplication::internetState())
+    {
+        VApplication::setInternetState(VApplication::InternetState_t(state));
+    }
+    ~InternetScope() { VApplication::setInternetState(previous); }
+    VApplication::InternetState_t previous;
 };
+
+const int kOnline = VApplication::InternetAvailable;
+const int kOffline = VApplication::InternetMissing;
+const int kNeverChecked = VApplication::InternetUnknown;
 
 // Settings lines that point the wizard's map at the loopback map services.
 QStringList mapSettings(const MapTest::Services& map)
@@ -92,7 +99,7 @@ private slots:
         QTest::addColumn<int>("fileBytes");  // -1: no file
         QTest::addColumn<bool>("clip");
         QTest::addColumn<bool>("signedIn");
-        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("connection");
         QTest::addColumn<QString>("clipAnswer");
         QTest::addColumn<bool>("finishWizard");
         QTest::addColumn<bool>("result");
@@ -103,45 +110,54 @@ private slots:
         const QStringList suggested{"suggestion", "wizard"};
         // "MaxUploadFileSize" is 100 bytes here.
         QTest::newRow("120,000 ms: no suggestion")
-            << "" << qint64(120000) << -1 << false << true << true << "whole" << true << true << wizard << true;
+            << "" << qint64(120000) << -1 << false << true << kOnline << "whole" << true << true << wizard << true;
         QTest::newRow("120,001 ms: suggestion, whole movie")
-            << "" << qint64(120001) << -1 << false << true << true << "whole" << true << true << suggested << true;
+            << "" << qint64(120001) << -1 << false << true << kOnline << "whole" << true << true << suggested << true;
         QTest::newRow("120,001 ms with a clip: no suggestion")
-            << "" << qint64(120001) << -1 << true << true << true << "whole" << true << true << wizard << true;
+            << "" << qint64(120001) << -1 << true << true << kOnline << "whole" << true << true << wizard << true;
         QTest::newRow("suggestion closed")
-            << "" << qint64(300000) << -1 << false << true << true << "reject" << true << false
+            << "" << qint64(300000) << -1 << false << true << kOnline << "reject" << true << false
             << QStringList{"suggestion"} << false;
         QTest::newRow("YouTube, 15 minutes")
-            << "YouTube" << qint64(900000) << -1 << false << true << true << "whole" << true << false
+            << "YouTube" << qint64(900000) << -1 << false << true << kOnline << "whole" << true << false
             << QStringList{"box: The movie \"M00\" is too large to be uploaded. Please select an Vivazov segment "
                            "and share this."}
             << false;
         QTest::newRow("Travlen, at the limit")
-            << "Travlen" << qint64(1000) << 100 << false << true << true << "whole" << true << true << wizard << true;
+            << "Travlen" << qint64(1000) << 100 << false << true << kOnline << "whole" << true << true << wizard << true;
         QTest::newRow("Travlen, over the limit")
-            << "Travlen" << qint64(1000) << 101 << false << true << true << "whole" << true << false
+            << "Travlen" << qint64(1000) << 101 << false << true << kOnline << "whole" << true << false
             << QStringList{"box: The movie \"M00\" is too large to be uploaded. Please select an Vivazov segment "
                            "and share this."}
             << false;
         // The whole movie is shared: the upload module measures its file,
         // which is over the limit.
         QTest::newRow("Travlen, over the limit with a clip")
-            << "Travlen" << qint64(1000) << 101 << true << true << true << "whole" << true << true
+            << "Travlen" << qint64(1000) << 101 << true << true << kOnline << "whole" << true << true
             << QStringList{"wizard", "box: The movie \"M00\" is too large to be uploaded. Please select an Vivazov "
                                      "segment and share this."}
             << false;
         // No size check on the road; the upload module has no path to Vimeo
         // and queues nothing.
         QTest::newRow("Vimeo: no size check")
-            << "Vimeo" << qint64(1000) << 5000 << false << true << true << "whole" << true << true << wizard << false;
-        QTest::newRow("not signed in, online")
-            << "" << qint64(1000) << -1 << false << false << true << "whole" << true << false << QStringList() << false;
-        QTest::newRow("not signed in, offline") << "" << qint64(1000) << -1 << false << false << false << "whole"
-                                                << true << false << QStringList{kCannotContact} << false;
-        QTest::newRow("signed in, offline") << "" << qint64(1000) << -1 << false << true << false << "whole" << true
+            << "Vimeo" << qint64(1000) << 5000 << false << true << kOnline << "whole" << true << true << wizard << false;
+        // Not signed in: the sign-in dialog was shown and left; it has
+        // said what there was to say, whatever the connection.
+        QTest::newRow("not signed in, online") << "" << qint64(1000) << -1 << false << false << kOnline << "whole"
+                                               << true << false << QStringList() << false;
+        QTest::newRow("not signed in, offline") << "" << qint64(1000) << -1 << false << false << kOffline << "whole"
+                                                << true << false << QStringList() << false;
+        QTest::newRow("not signed in, connection never checked")
+            << "" << qint64(1000) << -1 << false << false << kNeverChecked << "whole" << true << false << QStringList()
+            << false;
+        QTest::newRow("signed in, offline") << "" << qint64(1000) << -1 << false << true << kOffline << "whole" << true
                                             << false << QStringList{kCannotContact} << false;
+        // Not yet known is not offline.
+        QTest::newRow("signed in, connection never checked") << "" << qint64(1000) << -1 << false << true
+                                                             << kNeverChecked << "whole" << true << true << wizard
+                                                             << true;
         QTest::newRow("wizard cancelled")
-            << "" << qint64(1000) << -1 << false << true << true << "whole" << false << false << wizard << false;
+            << "" << qint64(1000) << -1 << false << true << kOnline << "whole" << false << false << wizard << false;
     }
     void shareRoad()
     {
@@ -150,7 +166,7 @@ private slots:
         QFETCH(int, fileBytes);
         QFETCH(bool, clip);
         QFETCH(bool, signedIn);
-        QFETCH(bool, online);
+        QFETCH(int, connection);
         QFETCH(QString, clipAnswer);
         QFETCH(bool, finishWizard);
         QFETCH(bool, result);
@@ -159,7 +175,7 @@ private slots:
 
         MapTest::Services map;
         WindowScope scope(QStringList{QStringLiteral("MaxUploadFileSize=100")} + mapSettings(map));
-        InternetScope internet(online);
+        InternetScope internet(connection);
         ShareAnswers answers;
         answers.clipAnswer = clipAnswer;
         answers.finishWizard = finishWizard;
@@ -228,7 +244,7 @@ private slots:
     void clipVideoOpensThePlayerAndEndsTheRoad()
     {
         WindowScope scope;
-        InternetScope internet(true);
+        InternetScope internet(kOnline);
         ShareAnswers answers;
         answers.clipAnswer = QStringLiteral("clip");
         scope.user.setCredentials(QString(), QString(), QStringLiteral("a@b.example"), QStringLiteral("pw"),
@@ -245,7 +261,7 @@ private slots:
     void aRunningWizardEndsASecondShareAtOnce()
     {
         WindowScope scope;
-        InternetScope internet(true);
+        InternetScope internet(kOnline);
         ShareAnswers answers;
         scope.user.setCredentials(QString(), QString(), QStringLiteral("a@b.example"), QStringLiteral("pw"),
                                   QStringLiteral("YouTube"));
@@ -281,7 +297,7 @@ private slots:
     {
         MapTest::Services map;
         WindowScope scope(mapSettings(map));
-        InternetScope internet(true);
+        InternetScope internet(kOnline);
         ShareAnswers answers;
         scope.user.setCredentials(QString(), QString(), QStringLiteral("a@b.example"), QStringLiteral("pw"),
                                   QStringLiteral("YouTube"));

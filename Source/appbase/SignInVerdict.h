@@ -4,9 +4,10 @@
 
 // What a sign-in request learned from the service, decided in one place for
 // every sign-in and look-up of the sign-in module, the own service's and the
-// video site's alike. Only the service's explicit refusal signs an account
-// out; an attempt that got no verdict keeps every stored credential and
-// records that there is no connection.
+// video site's alike, and for the Facebook token exchange. Only the
+// service's explicit refusal signs an account out; an attempt that got no
+// verdict keeps every stored credential (and session) and records that
+// there is no connection.
 namespace SignInVerdict
 {
 enum Verdict_t
@@ -24,8 +25,14 @@ enum Verdict_t
 // have seen the request, or did not judge it.
 bool isJudgement(int httpStatus);
 
-// The own service's answer to a login: 200 accepts, another judgement
-// refuses, anything else (0: no status) gives no verdict.
+// What the status alone says of a request that the service answers by its
+// status: 200 is the service's own success and accepts, a judgement of 400
+// and above refuses, and anything else gives no verdict: no status, a
+// redirect, a server failure, and any other 2xx (201, 204, ...: what a
+// proxy or a portal sends in the service's place, never the service).
+Verdict_t ofStatus(int httpStatus);
+
+// The own service's answer to a login (0: no status): ofStatus.
 Verdict_t ofLoginStatus(int httpStatus);
 
 // A video client's answer to a sign-in. answered: the client reported
@@ -33,10 +40,10 @@ Verdict_t ofLoginStatus(int httpStatus);
 // none came, or the client does not tell); error: the text of its last
 // error signal (empty when none); signedIn: the client holds a sign-in
 // afterwards.
-// With a status: every judgement but a success refuses; a success signs in
-// with a token, refuses with an error line of the site and gives no verdict
-// without either (an empty body, a page that is not the site's); any other
-// status gives none. Without a status a network-layer error gives none.
+// With a status: what ofStatus says, and for a 200 a sign-in with a token,
+// a refusal with an error line of the site and no verdict without either
+// (an empty body, a page that is not the site's). Without a status a
+// network-layer error gives none.
 Verdict_t ofServiceAnswer(bool answered, int httpStatus, const QString& error, bool signedIn);
 
 // Records the program's connection state: a verdict shows a connection,

@@ -9,6 +9,7 @@ namespace
 {
 const int kRequestTimeout = 408;
 const int kTooManyRequests = 429;
+const int kOk = 200;
 
 bool isSuccess(int httpStatus)
 {
@@ -23,11 +24,16 @@ bool isJudgement(int httpStatus)
     return isSuccess(httpStatus) || (httpStatus >= 400 && httpStatus < 500);
 }
 
+Verdict_t ofStatus(int httpStatus)
+{
+    if (httpStatus == kOk)
+        return Accepted;
+    return httpStatus >= 400 && isJudgement(httpStatus) ? Refused : NoVerdict;
+}
+
 Verdict_t ofLoginStatus(int httpStatus)
 {
-    if (!isJudgement(httpStatus))
-        return NoVerdict;
-    return httpStatus == 200 ? Accepted : Refused;
+    return ofStatus(httpStatus);
 }
 
 Verdict_t ofServiceAnswer(bool answered, int httpStatus, const QString& error, bool signedIn)
@@ -35,10 +41,9 @@ Verdict_t ofServiceAnswer(bool answered, int httpStatus, const QString& error, b
     if (!answered)
         return NoVerdict;
     if (httpStatus != 0) {
-        if (!isJudgement(httpStatus))
-            return NoVerdict;
-        if (!isSuccess(httpStatus))
-            return Refused;
+        const Verdict_t byStatus = ofStatus(httpStatus);
+        if (byStatus != Accepted)
+            return byStatus;
         if (signedIn)
             return Accepted;
         return error.isEmpty() ? NoVerdict : Refused;
