@@ -317,7 +317,8 @@ void ApplicationWindow::onRebootCamera()
     const bool rebooted = cameras->rebootCameraWithWait(camera);
     if (!self)
         return;
-    VMessageBox::showMessageBox(rebooted ? tr("Reboot succeeded.") : tr("Reboot failed."), true, false, true);
+    VMessageBox::showMessageBox(rebooted ? tr("Reboot succeeded.") : tr("Reboot failed."),
+                                rebooted ? VMessageBox::InformationIcon : VMessageBox::StopIcon, false, true);
 }
 
 void ApplicationWindow::sendCameraCuidTest()

@@ -765,6 +765,8 @@ private slots:
         mAsked.clear();
         dialog->form().saveButton->click();
         QCOMPARE(boxTexts(), QStringList{mOverwriteQuestion});
+        // A question with the question picture, not the stop picture.
+        QCOMPARE(mAsked.last().icon, int(QMessageBox::Question));
         QCOMPARE(tracker->counter(QStringLiteral("GpsImportCancel")), cancels + 1);
         QCOMPARE(tracker->counter(QStringLiteral("GpsImportSave")), saves);
         QVERIFY(dialog->isVisible());

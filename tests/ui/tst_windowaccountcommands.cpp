@@ -174,6 +174,8 @@ private slots:
         QVERIFY(!scope.asked.isEmpty());
         QVERIFY2(scope.asked.last().text.startsWith(QStringLiteral("The time has been updated on the camera")),
                  qPrintable(scope.asked.last().text));
+        // A success: the information picture, not the stop picture.
+        QCOMPARE(scope.asked.last().icon, QMessageBox::Information);
     }
 
     void removingTheSelectedCameraDisablesReboot()
@@ -250,13 +252,15 @@ private slots:
     {
         QTest::addColumn<bool>("relabelFails");
         QTest::addColumn<QString>("message");
-        QTest::newRow("comes back") << false << "Reboot succeeded.";
-        QTest::newRow("relabel refused") << true << "Reboot failed.";
+        QTest::addColumn<bool>("stopPicture");
+        QTest::newRow("comes back") << false << "Reboot succeeded." << false;
+        QTest::newRow("relabel refused") << true << "Reboot failed." << true;
     }
     void rebootReportsItsOutcome()
     {
         QFETCH(bool, relabelFails);
         QFETCH(QString, message);
+        QFETCH(bool, stopPicture);
         VMovieList movies;
         VEventList events;
         Window scope(&movies, &events, serverSettings());
@@ -275,6 +279,9 @@ private slots:
         scope.window->onRebootCamera();
         QCOMPARE(scope.asked.size(), 1);
         QCOMPARE(scope.asked.first().text, message);
+        // A success shows the information picture, a failure the stop picture.
+        QCOMPARE(scope.asked.first().picture == QSize(50, 50), stopPicture);
+        QCOMPARE(scope.asked.first().icon, stopPicture ? QMessageBox::NoIcon : QMessageBox::Information);
     }
 
     // Only Register sends the form, and only with every field filled;
