@@ -15,9 +15,9 @@
 #include <VFileUtils.h>
 #include <VModalResponder.h>
 #include <VStringUtils.h>
+#include <VUrlOpener.h>
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -361,7 +361,7 @@ void FirmwareUpdateDialog::openUpdateInstructionsPage()
         address += QStringLiteral("?language=%1").arg(mLanguageKey);
     }
     QLOG_INFO() << "Firmware update, showing instructions for URL: \"" + address + "\"";
-    QDesktopServices::openUrl(QUrl(address));
+    VUrlOpener::open(QUrl(address), this);
     mShowInstructions = false;
 }
 
@@ -372,7 +372,7 @@ void FirmwareUpdateDialog::openLink(const QUrl& url)
         return;
     }
     QLOG_INFO() << "Firmware update dialog, opening link:" << url.toString(QUrl::RemoveUserInfo);
-    QDesktopServices::openUrl(url);
+    VUrlOpener::open(url, this);
 }
 
 void FirmwareUpdateDialog::successOkClicked()
