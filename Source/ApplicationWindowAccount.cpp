@@ -17,6 +17,7 @@
 #include "UpdateCameraTimeDialog.h"
 #include "VApplication.h"
 #include "VMessageBox.h"
+#include "VUrlOpener.h"
 
 #include <Camera.h>
 #include <CameraList.h>
@@ -34,7 +35,6 @@
 #include <VUser.h>
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,9 +54,11 @@ namespace
 const char* const kYouTube = "YouTube";
 const char* const kVimeo = "Vimeo";
 
-void openApplicationUrl(const char* key)
+// The page named by an application value, in the web browser; a box tells
+// the user when no browser could be started.
+void openApplicationUrl(const char* key, QWidget* parent)
 {
-    QDesktopServices::openUrl(QUrl(VAppSettings::applicationValue(QLatin1String(key)).toString()));
+    VUrlOpener::open(QUrl(VAppSettings::applicationValue(QLatin1String(key)).toString()), parent);
 }
 
 QtFacebookLogin* newFacebookLogin(QObject* parent)
@@ -172,17 +174,17 @@ void ApplicationWindow::onShowUploadWnd()
 
 void ApplicationWindow::onOnlineSupportTriggered()
 {
-    openApplicationUrl("TravlenSupportUrl");
+    openApplicationUrl("TravlenSupportUrl", this);
 }
 
 void ApplicationWindow::onContactSupportTriggered()
 {
-    openApplicationUrl("TravlenContactUrl");
+    openApplicationUrl("TravlenContactUrl", this);
 }
 
 void ApplicationWindow::onRegisterCamera()
 {
-    openApplicationUrl("TravlenRegisterCameraUrl");
+    openApplicationUrl("TravlenRegisterCameraUrl", this);
 }
 
 void ApplicationWindow::onSendSupportInfo()
@@ -317,7 +319,8 @@ void ApplicationWindow::onRebootCamera()
     const bool rebooted = cameras->rebootCameraWithWait(camera);
     if (!self)
         return;
-    VMessageBox::showMessageBox(rebooted ? tr("Reboot succeeded.") : tr("Reboot failed."), true, false, true);
+    VMessageBox::showMessageBox(rebooted ? tr("Reboot succeeded.") : tr("Reboot failed."),
+                                rebooted ? VMessageBox::InformationIcon : VMessageBox::StopIcon, false, true);
 }
 
 void ApplicationWindow::sendCameraCuidTest()

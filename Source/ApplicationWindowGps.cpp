@@ -120,10 +120,11 @@ void ApplicationWindow::onDeleteGPS()
                != QMessageBox::Yes)
         return;
     if (movie->deleteGpsTrack())
-        VMessageBox::showMessageBox(tr("The GPS track was deleted successfully."), true, false, true);
+        VMessageBox::showMessageBox(tr("The GPS track was deleted successfully."), VMessageBox::InformationIcon, false,
+                                    true);
     else
         VMessageBox::showMessageBox(tr("The GPS track was deleted, but an error was reported. Please check the movie."),
-                                    true, false, true);
+                                    VMessageBox::StopIcon, false, true);
 }
 
 void ApplicationWindow::onExportMovieGPS()
@@ -187,5 +188,5 @@ void ApplicationWindow::onListMovieTracks()
         return;
     }
     // The style sheet's dark background carries the box's white text.
-    VMessageBox::showMessageBox(text, true, false, true);
+    VMessageBox::showMessageBox(text, VMessageBox::InformationIcon, false, true);
 }

@@ -99,8 +99,8 @@ void ApplicationWindow::addMovieFilesIntoLibrary()
     VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr;
     if (!store || !store->isLocationAvailable(QString())) {
         const QString location = store ? store->defaultObjectStoreLocation() : QString();
-        VMessageBox::showMessageBox(tr("The movie storage location (%1) is no longer available.").arg(location), true,
-                                    false, true);
+        VMessageBox::showMessageBox(tr("The movie storage location (%1) is no longer available.").arg(location),
+                                    VMessageBox::StopIcon, false, true);
         return;
     }
     const QString key = QString::fromLatin1(kDefaultDirKey);

@@ -28,6 +28,7 @@
 #include <VModuleManager.h>
 #include <VMovie.h>
 #include <VMovieList.h>
+#include <VUrlOpener.h>
 
 #include <QAction>
 #include <QClipboard>
@@ -35,6 +36,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTreeWidgetItem>
+#include <QUrl>
 #include <QUrl>
 
 #include <algorithm>
@@ -139,8 +141,14 @@ bool ApplicationWindow::handleObjects(QList<VObject*>& objects, HandleObjectType
             }
             case HandleObjectShowFile: {
                 const QString path = objects.first()->path();
-                if (QFileInfo::exists(path))
-                    return VFileUtils::showFileInFolder(path);
+                if (QFileInfo::exists(path)) {
+                    if (VFileUtils::showFileInFolder(path))
+                        return true;
+                    // Neither a file manager nor a program for the folder:
+                    // the user is told where the file is.
+                    VUrlOpener::showOpenFailed(QUrl::fromLocalFile(path), this);
+                    return false;
+                }
                 QMessageBox box(QMessageBox::Information, displayName(), tr("The file was not found."),
                                 QMessageBox::Ok, this);
                 VModalResponder::exec(box);

@@ -76,7 +76,7 @@ bool ApplicationWindow::handleShareMovie(const QList<VObject*>& objects, const Q
         VMessageBox::showMessageBox(tr("The movie \"%1\" is too large to be uploaded. Please select an Vivazov "
                                        "segment and share this.")
                                         .arg(movie->name().toHtmlEscaped()),
-                                    true, false, false);
+                                    VMessageBox::StopIcon, false, false);
         return false;
     }
 

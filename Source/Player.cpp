@@ -54,7 +54,7 @@ Player::Player(QWidget* parent) : QWidget(parent), mUi(new Ui::Player)
                                          "shown.  Please reinstall/upgrade your player or change to a "
                                          "different player in the application preferences.")
                                  .arg(QStringLiteral("Movie Player"));
-        VMessageBox::showMessageBox(text, true, false, false);
+        VMessageBox::showMessageBox(text, VMessageBox::StopIcon, false, false);
         // Not placed, yet owned, so that it goes with the page.
         mFacade->setParent(this);
         mFacade->hide();

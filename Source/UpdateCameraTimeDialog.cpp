@@ -93,7 +93,8 @@ void UpdateCameraTimeDialog::updateCameraTimes(const QString& cameraPath)
         message = failureMessage();
     if (gps)
         message += QStringLiteral("<br><br>") + gpsRemark();
-    VMessageBox::showMessageBox(message, true, false, false);
+    VMessageBox::showMessageBox(message, mFailures.isEmpty() ? VMessageBox::InformationIcon : VMessageBox::StopIcon,
+                                false, false);
 }
 
 QString UpdateCameraTimeDialog::failureMessage() const

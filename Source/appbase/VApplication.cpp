@@ -134,7 +134,7 @@ bool VApplication::initializeApplication(const QString& displayName, QWidget* ma
 
 void VApplication::showStopMessage(const QString& text)
 {
-    VMessageBox::showMessageBox(text, true, false, false);
+    VMessageBox::showMessageBox(text, VMessageBox::StopIcon, false, false);
 }
 
 QString VApplication::appSpecificPath(ApplicationPathType_t) const

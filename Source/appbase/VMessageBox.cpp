@@ -56,7 +56,7 @@ QString VMessageBox::title()
     return UiStrings::getUiStrings()->appName;
 }
 
-QMessageBox* VMessageBox::initMessageBox(const QString& text, bool stopIcon, bool styleSheet)
+QMessageBox* VMessageBox::initMessageBox(const QString& text, MessageIcon_t icon, bool styleSheet)
 {
     initResources();
     auto* box = new QMessageBox(mParentWidget.data());
@@ -74,11 +74,25 @@ QMessageBox* VMessageBox::initMessageBox(const QString& text, bool stopIcon, boo
         box->setAutoFillBackground(true);
     }
     box->setWindowTitle(title());
-    if (stopIcon) {
+    switch (icon) {
+    case StopIcon: {
         QPixmap picture;
         if (picture.load(QString::fromLatin1(kStopPicturePath)))
             box->setIconPixmap(
                 picture.scaled(50, 50, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        break;
+    }
+    case InformationIcon:
+        box->setIcon(QMessageBox::Information);
+        break;
+    case QuestionIcon:
+        box->setIcon(QMessageBox::Question);
+        break;
+    case WarningIcon:
+        box->setIcon(QMessageBox::Warning);
+        break;
+    case NoIcon:
+        break;
     }
     box->setText(QStringLiteral("<font color=#ffffff face=\"Helvetica\" color=white  >%1<br></font>").arg(text));
     box->setProperty(VModalResponder::kMessageTextProperty, text);
@@ -94,9 +108,9 @@ QMessageBox* VMessageBox::initMessageBox(const QString& text, bool stopIcon, boo
     return box;
 }
 
-bool VMessageBox::showMessageBox(const QString& text, bool stopIcon, bool extraButton, bool styleSheet)
+bool VMessageBox::showMessageBox(const QString& text, MessageIcon_t icon, bool extraButton, bool styleSheet)
 {
-    std::unique_ptr<QMessageBox> box(initMessageBox(text, stopIcon, styleSheet));
+    std::unique_ptr<QMessageBox> box(initMessageBox(text, icon, styleSheet));
     QList<QPair<int, QAbstractButton*>> buttons;
     if (extraButton)
         buttons.append({QMessageBox::Cancel, box->addButton(QMessageBox::Cancel)});
@@ -107,7 +121,7 @@ bool VMessageBox::showMessageBox(const QString& text, bool stopIcon, bool extraB
 
 int VMessageBox::showYesNoMessageBox(const QString& text, const QString& yesText, const QString& noText)
 {
-    std::unique_ptr<QMessageBox> box(initMessageBox(text, true, false));
+    std::unique_ptr<QMessageBox> box(initMessageBox(text, QuestionIcon, false));
     QPushButton* no = box->addButton(noText.isEmpty() ? tr("No") : noText, QMessageBox::NoRole);
     QPushButton* yes = box->addButton(yesText.isEmpty() ? tr("Yes") : yesText, QMessageBox::YesRole);
     QAbstractButton* clicked = runBox(*box, {{QMessageBox::No, no}, {QMessageBox::Yes, yes}});
@@ -117,7 +131,7 @@ int VMessageBox::showYesNoMessageBox(const QString& text, const QString& yesText
 int VMessageBox::showAllYesNoMessageBox(const QString& text, const QString& allText, const QString& yesText,
                                         const QString& noText)
 {
-    std::unique_ptr<QMessageBox> box(initMessageBox(text, true, false));
+    std::unique_ptr<QMessageBox> box(initMessageBox(text, QuestionIcon, false));
     QPushButton* no = box->addButton(noText.isEmpty() ? tr("No") : noText, QMessageBox::NoRole);
     QPushButton* yes = box->addButton(yesText.isEmpty() ? tr("Yes") : yesText, QMessageBox::YesRole);
     QPushButton* all = box->addButton(allText.isEmpty() ? tr("All") : allText, QMessageBox::YesRole);

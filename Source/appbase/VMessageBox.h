@@ -17,30 +17,40 @@ class VMessageBox : public QObject
     Q_OBJECT
 
 public:
+    // The picture of a box: it says what kind of message the box carries.
+    enum MessageIcon_t
+    {
+        NoIcon,
+        InformationIcon, // a notice or a success
+        QuestionIcon,    // a question for the user to answer
+        WarningIcon,     // something the user should look at
+        StopIcon         // an error: the stop picture
+    };
+    Q_ENUM(MessageIcon_t)
+
     // A new box, not yet shown: parented to mParentWidget, titled, with the
-    // stop picture when asked and the message-box style sheet when asked,
-    // the text in white; no buttons. The caller owns it.
-    static QMessageBox* initMessageBox(const QString& text, bool stopIcon, bool styleSheet);
+    // picture of its kind and the message-box style sheet when asked, the
+    // text in white; no buttons. The caller owns it.
+    static QMessageBox* initMessageBox(const QString& text, MessageIcon_t icon, bool styleSheet);
 
     // OK, with Cancel before it when asked; true when OK closed the box.
-    static bool showMessageBox(const QString& text, bool stopIcon, bool extraButton, bool styleSheet);
-    // QMessageBox::Yes when Yes was clicked, else QMessageBox::No. Empty
-    // button texts keep the defaults "Yes" and "No".
+    static bool showMessageBox(const QString& text, MessageIcon_t icon, bool extraButton, bool styleSheet);
+    // A question: QMessageBox::Yes when Yes was clicked, else
+    // QMessageBox::No. Empty button texts keep the defaults "Yes" and "No".
     static int showYesNoMessageBox(const QString& text, const QString& yesText = QString(),
                                    const QString& noText = QString());
-    // QMessageBox::Yes for Yes, QMessageBox::YesToAll for All, else
-    // QMessageBox::No.
+    // A question: QMessageBox::Yes for Yes, QMessageBox::YesToAll for All,
+    // else QMessageBox::No.
     static int showAllYesNoMessageBox(const QString& text, const QString& allText = QString(),
                                       const QString& yesText = QString(), const QString& noText = QString());
     // Qt's standard warning box with an OK button.
     static void warning(const QString& text);
+    // The title of every box: the application's display name.
+    static QString title();
 
     // The parent of every box; the main window sets itself here.
     static QPointer<QWidget> mParentWidget;
     // The message-box style sheet, read on the first request for it (again
     // while it is still empty).
     static QString mMessageBoxQss;
-
-private:
-    static QString title();
 };

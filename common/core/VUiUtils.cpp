@@ -45,6 +45,32 @@ const QPixmap& resourcePixmap(const char* path)
     return it.value();
 }
 
+// What the window system adds around a top-level widget: pos() and move()
+// place the frame, resize() the inside. Known only once the window is shown
+// (and framed); none before.
+QMargins frameMargins(const QWidget* widget)
+{
+    if (!widget->isWindow() || !widget->isVisible() || !widget->testAttribute(Qt::WA_WState_Created))
+        return QMargins();
+    const QRect inner = widget->geometry();
+    const QRect outer = widget->frameGeometry();
+    return QMargins(qMax(0, inner.left() - outer.left()), qMax(0, inner.top() - outer.top()),
+                    qMax(0, outer.right() - inner.right()), qMax(0, outer.bottom() - inner.bottom()));
+}
+
+// Gives the widget the place of a window of the size at the (frame)
+// position, fitted into the area with its frame.
+void placeInside(QWidget* widget, const QPoint& pos, const QSize& size, const QRect& area)
+{
+    const QMargins frame = frameMargins(widget);
+    const QSize minimum = widget->minimumSize().grownBy(frame);
+    // Bounded first: a stored size may be as large as an int holds.
+    const QSize bounded = area.isEmpty() ? size : size.boundedTo(area.size());
+    const QRect outer = VUiUtils::fitIntoArea(QRect(pos, bounded.grownBy(frame)), area, minimum);
+    widget->resize(outer.size().shrunkBy(frame));
+    widget->move(outer.topLeft());
+}
+
 void drawPicture(QPainter* painter, const char* path, const QRect& target)
 {
     const QPixmap& pixmap = resourcePixmap(path);
@@ -80,18 +106,53 @@ bool VUiUtils::loadWindowPosition(QWidget* widget, const QString& group, bool sh
         return true;
     }
 
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect usable = screen ? screen->availableGeometry().adjusted(0, 0, -kScreenEdgeMargin, -kScreenEdgeMargin)
-                                : QRect();
+    const QRect available = availableGeometryAt(pos);
+    const QRect usable = available.adjusted(0, 0, -kScreenEdgeMargin, -kScreenEdgeMargin);
     if (!usable.contains(pos)) {
-        pos = QPoint(0, 0);
+        pos = available.isValid() ? available.topLeft() : QPoint(0, 0);
         QLOG_TRACE() << "loadWindowPosition - Window:" << group << " Adjusted Pos:" << pos;
     }
-    widget->resize(size);
-    widget->move(pos);
-    if (show)
+    placeInside(widget, pos, size, available);
+    if (show) {
         widget->show();
+        // Once shown, a frame the window system gives it is known: the
+        // window fits with its frame.
+        if (!frameMargins(widget).isNull())
+            placeInside(widget, widget->pos(), widget->size(), available);
+    }
+    if (widget->size() != size || widget->pos() != pos)
+        QLOG_INFO() << "loadWindowPosition - Window:" << group << "fitted into the screen" << available
+                    << " Size:" << widget->size() << " Pos:" << widget->pos();
     return true;
+}
+
+QRect VUiUtils::availableGeometryAt(const QPoint& point)
+{
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect VUiUtils::fitIntoArea(const QRect& wanted, const QRect& area, const QSize& minimum)
+{
+    if (area.isEmpty())
+        return wanted;
+    const QSize size = wanted.size().boundedTo(area.size()).expandedTo(minimum);
+    // In 64 bits: a stored position may lie anywhere in the int range.
+    const auto fit = [](qint64 at, qint64 length, qint64 areaStart, qint64 areaLength) {
+        return int(qMax(qMin(at, areaStart + areaLength - length), areaStart));
+    };
+    return QRect(QPoint(fit(wanted.x(), size.width(), area.x(), area.width()),
+                        fit(wanted.y(), size.height(), area.y(), area.height())),
+                 size);
+}
+
+void VUiUtils::fitOnScreen(QWidget* widget)
+{
+    if (!widget)
+        return;
+    placeInside(widget, widget->pos(), widget->size(), availableGeometryAt(widget->pos()));
 }
 
 void VUiUtils::clearLayout(QLayout* layout, bool deleteItems)

@@ -31,8 +31,27 @@ public:
     // program's user settings.
     static void saveWindowPosition(const QWidget* widget, const QString& group);
     // Restores what saveWindowPosition() stored; false when no size was stored
-    // (nothing restored). A position off the usable screen becomes (0, 0).
+    // (nothing restored). The window always lands inside the available area
+    // of the screen it is restored on: a position off the usable screen
+    // becomes the area's top-left corner, a size larger than the area
+    // shrinks to it (never below the window's minimum size), and a window
+    // reaching over the area's right or bottom edge moves in.
     static bool loadWindowPosition(QWidget* widget, const QString& group, bool show);
+
+    // The available area (without panels and docks) of the screen that
+    // holds the point, else of the primary screen; empty without a screen.
+    static QRect availableGeometryAt(const QPoint& point);
+    // The place of a window that wants the geometry and must lie inside the
+    // area: its size is bounded by the area but kept at least the minimum,
+    // and it moves left and up until its right and bottom edges are inside,
+    // but never past the area's left and top edges, so a window larger than
+    // the area keeps its top-left corner (and title bar) on the screen. An
+    // empty area changes nothing.
+    static QRect fitIntoArea(const QRect& wanted, const QRect& area, const QSize& minimum = QSize());
+    // Moves a top-level widget, shrinking it when it is too large, so that
+    // it lies with its frame inside the available area of the screen that
+    // holds its position.
+    static void fitOnScreen(QWidget* widget);
 
     // Takes every item out of the layout; with the flag the items are
     // deleted (nested layouts with them, widgets not).

@@ -11,8 +11,8 @@
 #include <VModalResponder.h>
 #include <VStringUtils.h>
 #include <VUser.h>
+#include <VUrlOpener.h>
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QPointer>
 #include <QUrl>
@@ -117,7 +117,7 @@ void SimpleSignInWidget::handleLinkClicked(QString link)
     else if (link == QLatin1String("#forgotPassword"))
         address = service->forgotPasswordLink();
     if (!address.isEmpty())
-        QDesktopServices::openUrl(QUrl(address));
+        VUrlOpener::open(QUrl(address), this);
 }
 
 // The user name checks belong to the own service's sign-up; this widget

@@ -14,9 +14,9 @@
 #include <VAppSettings.h>
 #include <VFileUtils.h>
 #include <VModalResponder.h>
+#include <VUrlOpener.h>
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -365,7 +365,7 @@ void FirmwareUpdateDialog::openUpdateInstructionsPage()
         address += QStringLiteral("?language=%1").arg(mLanguageKey);
     }
     QLOG_INFO() << "Firmware update, showing instructions for URL: \"" + address + "\"";
-    QDesktopServices::openUrl(QUrl(address));
+    VUrlOpener::open(QUrl(address), this);
     mShowInstructions = false;
 }
 
@@ -376,7 +376,7 @@ void FirmwareUpdateDialog::openLink(const QUrl& url)
         return;
     }
     QLOG_INFO() << "Firmware update dialog, opening link:" << url.toString(QUrl::RemoveUserInfo);
-    QDesktopServices::openUrl(url);
+    VUrlOpener::open(url, this);
 }
 
 void FirmwareUpdateDialog::successOkClicked()

@@ -626,7 +626,7 @@ ConfigureCameraWidget::SaveResult_t ConfigureCameraWidget::saveConfig(const QStr
         {
             QLOG_ERROR() << "ConfigureCameraWidget::saveConfig(): the settings could not be written to" << path;
         }
-        VMessageBox::showMessageBox(saveFailedText(), true, false, false);
+        VMessageBox::showMessageBox(saveFailedText(), VMessageBox::StopIcon, false, false);
         return SaveFailed;
     }
     mSettingsSaved = true;

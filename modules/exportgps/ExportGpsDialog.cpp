@@ -137,15 +137,15 @@ void ExportGpsDialog::onExportButtonClicked()
     const bool exported = mMovie && mMovie->exportGps(target, format, true, onlyValid, metric, true, true, true, true,
                                                       QStringLiteral("png"));
     if (exported) {
-        VMessageBox::showMessageBox(TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded), true, false,
-                                    false);
+        VMessageBox::showMessageBox(TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded),
+                                    VMessageBox::InformationIcon, false, false);
     } else {
         // The failure says what went wrong, not only that it did.
         const QString cause = exportFailureCause(mMovie, target);
         QLOG_WARN() << "ExportGpsDialog: the GPS export to" << target << "failed:" << cause;
         VMessageBox::showMessageBox(
-            TravlenUiStrings::string(TravlenUiStrings::GpsExportFailed) + QStringLiteral("\n\n") + cause, true,
-            false, false);
+            TravlenUiStrings::string(TravlenUiStrings::GpsExportFailed) + QStringLiteral("\n\n") + cause,
+            VMessageBox::StopIcon, false, false);
     }
     accept();
 }

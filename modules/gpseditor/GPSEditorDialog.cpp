@@ -184,7 +184,7 @@ void GPSEditorDialog::init(VMovie* movie, const QString& caption, DialogMode mod
                                              "shown.  Please reinstall/upgrade your player or change to a "
                                              "different player in the application preferences.")
                                      .arg(QStringLiteral("Movie Player"));
-            VMessageBox::showMessageBox(text, true, false, false);
+            VMessageBox::showMessageBox(text, VMessageBox::StopIcon, false, false);
         } else {
             mMoviePlayer->setLoop(true);
             VUiUtils::insertWidget(mUi.moviePlayerFrame, mMoviePlayer, 0);
@@ -626,13 +626,11 @@ void GPSEditorDialog::onSave()
             VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportError"));
         }
         if (saved) {
-            // A success is told with the information picture, not the stop sign.
-            std::unique_ptr<QMessageBox> box(VMessageBox::initMessageBox(text, false, false));
-            box->setIcon(QMessageBox::Information);
+            std::unique_ptr<QMessageBox> box(VMessageBox::initMessageBox(text, VMessageBox::InformationIcon, false));
             box->addButton(tr("OK"), QMessageBox::AcceptRole);
             VModalResponder::exec(*box);
         } else {
-            VMessageBox::showMessageBox(text, true, false, false);
+            VMessageBox::showMessageBox(text, VMessageBox::StopIcon, false, false);
         }
         if (!self)
             return;

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 
 GPSEditorDialogHelp::GPSEditorDialogHelp(QWidget* parent, GPSEditorDialog::DialogMode mode) : QDialog(parent)
 {
@@ -29,6 +30,22 @@ GPSEditorDialogHelp::GPSEditorDialogHelp(QWidget* parent, GPSEditorDialog::Dialo
         mUi.mGPSEditorHelpCaption3->setText(tr("2", "gps editor help step # label"));
         mUi.mGPSEditorHelpCaption4->setText(tr("3", "gps editor help step # label"));
     }
+    fitToTexts();
+}
+
+void GPSEditorDialogHelp::fitToTexts()
+{
+    // The step texts wrap, and a layout of wrapping texts only asks for the
+    // room of its widest words: the window could open, or be made, so small
+    // that the texts are cut mid-line. It is given the height its texts need
+    // at its narrowest, measured in the fonts its style sheet gives them,
+    // and opens at least as large as the form wants it.
+    ensurePolished();
+    layout()->activate();
+    const int narrowest = minimumSizeHint().width();
+    const QSize least(narrowest, qMax(minimumSizeHint().height(), heightForWidth(narrowest)));
+    setMinimumSize(least);
+    resize(size().expandedTo(least).expandedTo(QSize(width(), heightForWidth(width()))));
 }
 
 GPSEditorDialogHelp::~GPSEditorDialogHelp() = default;

@@ -20,5 +20,8 @@ public:
     const Ui_GPSEditDialogHelp& form() const { return mUi; }
 
 private:
+    // A size, and a least size, at which every step's text shows whole.
+    void fitToTexts();
+
     Ui_GPSEditDialogHelp mUi;
 };

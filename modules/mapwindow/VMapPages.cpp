@@ -6,9 +6,8 @@
 #include <VAppSettings.h>
 #include <VGpsTrack.h>
 #include <VStringUtils.h>
+#include <VUrlOpener.h>
 
-#include <QDebug>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QHostInfo>
 #include <QJsonArray>
@@ -185,10 +184,9 @@ QString VMapPages::trackPoints(const VGpsTrack& track)
 
 void VMapPages::openLink(const QUrl& url)
 {
-    qDebug() << url;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        QDesktopServices::openUrl(url);
+        VUrlOpener::open(url);
         return;
     }
     QLOG_WARN() << "A link to" << url.toString(QUrl::RemoveUserInfo) << "in a map page was not opened";

@@ -15,6 +15,7 @@
 #include <VMapPages.h>
 #include <VMovie.h>
 #include <VObjectStoreModule.h>
+#include <VUiUtils.h>
 
 #include <QApplication>
 #include <QCompleter>
@@ -293,8 +294,11 @@ void MovieInformationDialog::readSettings()
 {
     const QPoint stored = VAppSettings::userGroupValue(QLatin1String(kPositionGroup), QLatin1String(kPositionKey))
                               .toPoint();
+    // A place stored on a screen that has gone, or beside a main window
+    // reaching over the screen's edge, is moved onto the screen.
     if (!stored.isNull()) {
         move(stored);
+        VUiUtils::fitOnScreen(this);
         return;
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -302,6 +306,7 @@ void MovieInformationDialog::readSettings()
             continue;
         const QRect main = window->geometry();
         move(main.right() - 60 - (geometry().width() - 1), main.top() + 10);
+        VUiUtils::fitOnScreen(this);
         return;
     }
 }

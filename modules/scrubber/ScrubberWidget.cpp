@@ -17,6 +17,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace
 {
 const char kRecentGroup[] = "RECENT";
@@ -33,12 +35,23 @@ void applyLook(QToolButton* button, const QString& styleSheet)
     button->setStyleSheet(styleSheet);
 }
 
+// The stored volume, 0 to 1; a value outside that range, or one that is no
+// number at all, reads as the default.
+float volumeOrDefault(const QVariant& stored)
+{
+    bool ok = false;
+    const double volume = stored.toDouble(&ok);
+    if (!ok || !std::isfinite(volume) || volume < 0.0 || volume > 1.0)
+        return kDefaultVolume;
+    return float(volume);
+}
+
 void readStoredVolume(bool& muted, float& volume)
 {
     QSettings* settings = VAppSettings::userApplicationSettings();
     settings->beginGroup(QLatin1String(kRecentGroup));
     muted = settings->value(QLatin1String(kMutedKey), true).toBool();
-    volume = settings->value(QLatin1String(kVolumeKey), kDefaultVolume).toFloat();
+    volume = volumeOrDefault(settings->value(QLatin1String(kVolumeKey), kDefaultVolume));
     settings->endGroup();
 }
 

@@ -120,8 +120,9 @@ float VolumeWidget::volume() const
 
 void VolumeWidget::setVolume(float value)
 {
-    mUi.VolumeSlider->setValue(static_cast<int>(value * 100.0f));
-    updateMuteButtonState();
+    // Bounded before the conversion: a value far outside 0 to 1 has no
+    // integer slider position.
+    setSliderValue(static_cast<int>(qBound(0.0f, value, 1.0f) * 100.0f));
 }
 
 void VolumeWidget::stepVolume(bool up)

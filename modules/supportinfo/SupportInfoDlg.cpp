@@ -11,6 +11,7 @@
 #include <VModalResponder.h>
 #include <VNetworkUtils.h>
 #include <VSystemInfo.h>
+#include <VUrlOpener.h>
 
 #include <QsLog.h>
 
@@ -26,8 +27,12 @@
 #include <QRegExpValidator>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <quazip/quazip.h>
@@ -109,6 +114,8 @@ void SupportInfoDlg::showMessage(bool warning, const QString& text)
 {
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, windowTitle(), text, QMessageBox::Ok,
                     this);
+    // A path in a message can be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     VModalResponder::exec(box);
 }
 
@@ -199,7 +206,7 @@ void SupportInfoDlg::onViewLogInfo()
 
 void SupportInfoDlg::onViewPrivacyPolicy()
 {
-    QDesktopServices::openUrl(QUrl(mPrivacyPolicyUrl));
+    VUrlOpener::open(QUrl(mPrivacyPolicyUrl), this);
 }
 
 // --- sending ---
@@ -269,22 +276,24 @@ void SupportInfoDlg::onSendInfo()
 bool SupportInfoDlg::createZipFile()
 {
     const QString path = zipFilePath();
-    QFile::remove(path);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    // The archive holds the private log: it is private to its owner from
-    // its first byte.
-    QFile archive;
-    const bool created = VFileUtils::openNewPrivateFile(archive, path);
+    // The archive is packed under a passing name beside its place and takes
+    // the place only when it is whole: a cancel, a failure or the dialog's
+    // end meanwhile leave no cut archive behind (the passing file goes with
+    // this function), and the archive of an earlier send stays until a new
+    // one replaces it (where the system allows, the passing file even has
+    // no name until then). It holds the private log: the passing file is
+    // private to its owner from its first byte.
+    QTemporaryFile archive(path + QStringLiteral(".XXXXXX"));
     QuaZip zip(&archive);
-    if (!created || !zip.open(QuaZip::mdCreate)) {
+    if (!archive.open() || !zip.open(QuaZip::mdCreate)) {
+        QLOG_ERROR() << "SupportInfoDlg: the archive could not be created:" << archive.errorString();
         showMessage(true, tr("A problem was encountered while collecting the files to send to Travlen Support. (1)"));
         return false;
     }
 
     const QStringList files{systemInfoFilePath(), mLogFilePath};
     if (!QFileInfo::exists(files.at(0)) && (files.at(1).isEmpty() || !QFileInfo::exists(files.at(1)))) {
-        zip.close();
-        QFile::remove(path);
         showMessage(true, tr("No files could be found to send to Travlen Support."));
         return false;
     }
@@ -309,9 +318,12 @@ bool SupportInfoDlg::createZipFile()
             const QByteArray chunk = source.read(kCopyChunkBytes);
             if (chunk.isEmpty() || entry.write(chunk) != chunk.size())
                 break;
+            // The user's cancel ends the packing at the next chunk.
             QCoreApplication::processEvents();
-            if (!self || sendCancelled())
+            if (!self || sendCancelled()) {
+                QLOG_INFO() << "SupportInfoDlg: the packing of the archive was cancelled.";
                 return false;
+            }
         }
         if (entry.getZipError() != UNZ_OK)
             continue;
@@ -331,6 +343,14 @@ bool SupportInfoDlg::createZipFile()
         showMessage(true, tr("A problem was encountered while collecting the files to send to Travlen Support. (3)"));
         return false;
     }
+    // One step replaces an earlier archive.
+    archive.close();
+    if (::rename(QFile::encodeName(archive.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        QLOG_ERROR() << "SupportInfoDlg: the archive could not be put in place:" << path << std::strerror(errno);
+        showMessage(true, tr("A problem was encountered while collecting the files to send to Travlen Support. (2)"));
+        return false;
+    }
+    archive.setAutoRemove(false);
     return true;
 }
 

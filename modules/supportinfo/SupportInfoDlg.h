@@ -15,7 +15,9 @@ class VHttp;
 // the support service, which answers with a support ticket id. The user can
 // look at both files first. Both files live in the documents folder: the
 // report is written at most once per dialog and deleted by Close; the
-// archive is rebuilt for every send and left in place.
+// archive is rebuilt for every send and left in place. A new archive takes
+// the place of the old one only when it is whole, so a packing that is
+// cancelled or fails leaves no cut archive.
 //
 // The wait window's Cancel, Escape or close end the collecting, packing or
 // sending it shows: the upload in flight is aborted, no message follows and

@@ -335,7 +335,7 @@ void ThumbnailPickerWidget::handleDeleteThumbnailButtonClicked()
 {
     VEventTracker::instance()->incrementCounter(QStringLiteral("ThumbnailPickerChangeThumbnail"), 1);
     if (!mPlayerError.isEmpty()) {
-        VMessageBox::showMessageBox(mPlayerError, true, false, false);
+        VMessageBox::showMessageBox(mPlayerError, VMessageBox::StopIcon, false, false);
         return;
     }
     mThumbnailPreviewStackedWidget->setCurrentWidget(mMovieFramePreviewPage);

@@ -12,10 +12,10 @@
 #include <VStopwatch.h>
 #include <VStringUtils.h>
 #include <VUser.h>
+#include <VUrlOpener.h>
 
 #include <QsLog.h>
 
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QSettings>
 #include <QUrl>
@@ -382,7 +382,7 @@ void UploadListItemWidget::onLinkActivated(const QString& url)
     if (url == QLatin1String("visit_story")) {
         const QUrl address = storyUrl();
         if (!address.isEmpty())
-            QDesktopServices::openUrl(address);
+            VUrlOpener::open(address, this);
     } else if (url == QLatin1String("retry")) {
         // The queue's taskDeleted removes this row, which is deleted once
         // control is back in the event loop; nothing of it is used after.

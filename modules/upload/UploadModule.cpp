@@ -164,7 +164,7 @@ bool UploadModule::addMovie(VMovie* movie, const QString& path, const QString& s
         VMessageBox::showMessageBox(tr("The movie \"%1\" is too large to be uploaded. Please select an Vivazov "
                                        "segment and share this.")
                                         .arg(name.toHtmlEscaped()),
-                                    true, false, false);
+                                    VMessageBox::StopIcon, false, false);
         QLOG_INFO() << "UploadModule::addMovie(): movie file was too big to upload.";
         return false;
     }

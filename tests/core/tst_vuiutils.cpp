@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <climits>
 #include <QVBoxLayout>
 
 namespace
@@ -65,6 +66,10 @@ private slots:
     void windowPlacementRoundTrips();
     void offScreenPositionBecomesOrigin_data();
     void offScreenPositionBecomesOrigin();
+    void restoredWindowFitsTheScreen_data();
+    void restoredWindowFitsTheScreen();
+    void fitIntoArea_data();
+    void fitIntoArea();
     void maximisedWindowComesBackMaximised();
     void nothingStoredRestoresNothing();
     void windowPlacesKeepPreferencesReadable();
@@ -159,9 +164,12 @@ void TestVUiUtils::offScreenPositionBecomesOrigin_data()
     QTest::newRow("left of the screen") << QPoint(usable.left() - 1, usable.top()) << QPoint(0, 0);
     QTest::newRow("within 50 of the right") << QPoint(usable.right() + 1, usable.top() + 10) << QPoint(0, 0);
     QTest::newRow("within 50 of the bottom") << QPoint(usable.left() + 10, usable.bottom() + 1) << QPoint(0, 0);
+    // Kept, but moved in so that the 400 by 300 window ends at the edges.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QTest::newRow("on the right edge") << QPoint(usable.right(), usable.top() + 10)
-                                       << QPoint(usable.right(), usable.top() + 10);
-    QTest::newRow("bottom-right corner") << usable.bottomRight() << usable.bottomRight();
+                                       << QPoint(screen.right() + 1 - 400, usable.top() + 10);
+    QTest::newRow("bottom-right corner") << usable.bottomRight()
+                                         << QPoint(screen.right() + 1 - 400, screen.bottom() + 1 - 300);
     QTest::newRow("top-left corner") << usable.topLeft() << usable.topLeft();
 }
 
@@ -178,6 +186,97 @@ void TestVUiUtils::offScreenPositionBecomesOrigin()
     QVERIFY(VUiUtils::loadWindowPosition(&widget, "TESTWINDOW", false));
     QCOMPARE(widget.pos(), expected);
     QCOMPARE(widget.size(), QSize(400, 300));
+}
+
+void TestVUiUtils::restoredWindowFitsTheScreen_data()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QPoint>("storedPos");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("huge") << QSize(40000, 40000) << screen.topLeft() << QSize() << screen;
+    QTest::newRow("largest int") << QSize(INT_MAX, INT_MAX) << screen.topLeft() << QSize() << screen;
+    QTest::newRow("bigger monitor, placed inside") << QSize(screen.width() * 2, screen.height() * 2)
+                                                   << screen.topLeft() + QPoint(100, 80) << QSize() << screen;
+    QTest::newRow("too wide only") << QSize(screen.width() + 1, 200) << screen.topLeft() + QPoint(30, 40) << QSize()
+                                   << QRect(screen.left(), screen.top() + 40, screen.width(), 200);
+    QTest::newRow("over the right and bottom edges")
+        << QSize(300, 200) << screen.bottomRight() - QPoint(100, 100) << QSize()
+        << QRect(screen.right() + 1 - 300, screen.bottom() + 1 - 200, 300, 200);
+    QTest::newRow("exactly the screen") << screen.size() << screen.topLeft() << QSize() << screen;
+    // The minimum is kept: the window starts at the area's top-left corner.
+    QTest::newRow("minimum larger than the screen")
+        << QSize(200, 100) << screen.topLeft() + QPoint(50, 50) << screen.size() + QSize(10, 20)
+        << QRect(screen.topLeft(), screen.size() + QSize(10, 20));
+    QTest::newRow("huge with a minimum") << QSize(40000, 40000) << screen.topLeft() << QSize(300, 200) << screen;
+}
+
+// Whatever size and place were stored, the restored window lies on the
+// screen, and what it stores back does too.
+void TestVUiUtils::restoredWindowFitsTheScreen()
+{
+    QFETCH(QSize, stored);
+    QFETCH(QPoint, storedPos);
+    QFETCH(QSize, minimum);
+    QFETCH(QRect, expected);
+    QSettings* settings = VAppSettings::userApplicationSettings();
+    settings->setValue("TESTWINDOW/SIZE", stored);
+    settings->setValue("TESTWINDOW/POS", storedPos);
+    settings->setValue("TESTWINDOW/ISMAXIMIZED", false);
+
+    QWidget widget;
+    if (minimum.isValid())
+        widget.setMinimumSize(minimum);
+    QVERIFY(VUiUtils::loadWindowPosition(&widget, "TESTWINDOW", false));
+    QCOMPARE(QRect(widget.pos(), widget.size()), expected);
+
+    VUiUtils::saveWindowPosition(&widget, "TESTWINDOW");
+    QCOMPARE(settings->value("TESTWINDOW/SIZE").toSize(), expected.size());
+    QCOMPARE(settings->value("TESTWINDOW/POS").toPoint(), expected.topLeft());
+
+    // Shown, the window fits with the frame the window system gives it
+    // (unless its minimum is larger than the screen).
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (minimum.isValid() && (minimum.width() > screen.width() || minimum.height() > screen.height()))
+        return;
+    QWidget shown;
+    if (minimum.isValid())
+        shown.setMinimumSize(minimum);
+    QVERIFY(VUiUtils::loadWindowPosition(&shown, "TESTWINDOW", true));
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    const QRect frame = shown.frameGeometry();
+    QVERIFY2(screen.contains(frame),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+}
+
+// The rule itself, on an area that does not start at the origin (a second
+// screen, or a panel at the top or left).
+void TestVUiUtils::fitIntoArea_data()
+{
+    const QRect area(100, 50, 800, 600);
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("inside") << QRect(150, 60, 300, 200) << QSize() << QRect(150, 60, 300, 200);
+    QTest::newRow("left of the area") << QRect(0, 60, 300, 200) << QSize() << QRect(100, 60, 300, 200);
+    QTest::newRow("above the area") << QRect(150, 0, 300, 200) << QSize() << QRect(150, 50, 300, 200);
+    QTest::newRow("over the right edge") << QRect(800, 60, 300, 200) << QSize() << QRect(600, 60, 300, 200);
+    QTest::newRow("over the bottom edge") << QRect(150, 600, 300, 200) << QSize() << QRect(150, 450, 300, 200);
+    QTest::newRow("larger than the area") << QRect(0, 0, 5000, 4000) << QSize() << area;
+    QTest::newRow("minimum wider than the area")
+        << QRect(300, 300, 100, 100) << QSize(1000, 100) << QRect(100, 300, 1000, 100);
+    QTest::newRow("far away") << QRect(2000000000, -2000000000, 300, 200) << QSize() << QRect(600, 50, 300, 200);
+}
+
+void TestVUiUtils::fitIntoArea()
+{
+    QFETCH(QRect, wanted);
+    QFETCH(QSize, minimum);
+    QFETCH(QRect, expected);
+    QCOMPARE(VUiUtils::fitIntoArea(wanted, QRect(100, 50, 800, 600), minimum), expected);
+    // No area (no screen): nothing changes.
+    QCOMPARE(VUiUtils::fitIntoArea(wanted, QRect(), minimum), wanted);
 }
 
 void TestVUiUtils::maximisedWindowComesBackMaximised()

@@ -63,9 +63,16 @@ private slots:
     void init()
     {
         mMessages.clear();
+        mIcons.clear();
         mAnswer = QMessageBox::Ok;
         VModalResponder::setResponder([this](const VModalResponder::Request& request) {
             mMessages << request.text;
+            // The standard icon, or the stop picture (50 by 50, no icon).
+            auto* box = qobject_cast<QMessageBox*>(request.dialog);
+            mIcons << (!box ? QStringLiteral("no box")
+                            : box->iconPixmap().size() == QSize(50, 50) && box->icon() == QMessageBox::NoIcon
+                                ? QStringLiteral("stop")
+                                : QString::number(box->icon()));
             return mAnswer;
         });
         QVERIFY(mDir.isValid());
@@ -142,6 +149,8 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{written});
         QCOMPARE(mMessages, QStringList{TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded)});
+        // A success with the information picture, not the stop picture.
+        QCOMPARE(mIcons, QStringList{QString::number(QMessageBox::Information)});
         QCOMPARE(VEventTracker::instance()->counter("GpsExportSaved_" + formatName), before + 1);
 
         const QString reference = mDir.filePath("reference");
@@ -181,6 +190,7 @@ private slots:
         QCOMPARE(VEventTracker::instance()->counter("GpsExportSaved_gpx"), before + 1);
         QVERIFY(!mMessages.isEmpty());
         QCOMPARE(mMessages.first(), QString("\"track.gpx\" already exists. Do you want to replace it?"));
+        QCOMPARE(mIcons.first(), QString::number(QMessageBox::Question));
         if (replaced) {
             QVERIFY(readBytes(target).startsWith("<?xml"));
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -285,6 +295,7 @@ private slots:
         emit child<QPushButton>(dialog, "mExportButton")->released();
         QVERIFY(!mMessages.isEmpty());
         QCOMPARE(mMessages.last(), failure(cause.arg(out.path())));
+        QCOMPARE(mIcons.last(), QStringLiteral("stop"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!QFileInfo::exists(out.filePath("gone")));
     }
@@ -347,6 +358,7 @@ private:
 
     QTemporaryDir mDir;
     QStringList mMessages;
+    QStringList mIcons;
     int mAnswer = QMessageBox::Ok;
 };
 

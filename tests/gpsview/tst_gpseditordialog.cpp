@@ -8,6 +8,7 @@
 #include <BoxFileWriter.h>
 #include <GPSEditorDialog.h>
 #include <GPSEditorDialogHelp.h>
+#include <GPSEditorDialogModule.h>
 #include <MapGPSWidget.h>
 #include <MediaFixtures.h>
 #include <MediaModule.h>
@@ -30,6 +31,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -292,6 +294,58 @@ private slots:
         help.form().okButton->click();
         QCOMPARE(help.result(), int(QDialog::Accepted));
         QVERIFY(help.isHidden());
+    }
+
+    // The step texts wrap: the help opens at a size that shows each of them
+    // whole, in the program's fonts too, and cannot be made so small that
+    // one is cut mid-line.
+    void helpShowsItsTextsWhole_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("styled");
+        QTest::newRow("align") << 0 << false;
+        QTest::newRow("import") << 1 << false;
+        QTest::newRow("align, module style sheet") << 0 << true;
+        QTest::newRow("import, module style sheet") << 1 << true;
+    }
+    void helpShowsItsTextsWhole()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, styled);
+        if (styled) {
+            GPSEditorDialogModule module(nullptr, nullptr);
+            qApp->setStyleSheet(module.styleSheet());
+            QVERIFY(qApp->styleSheet().contains(QLatin1String("mGPSEditorHelpText1")));
+        }
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        GPSEditorDialogHelp help(nullptr, GPSEditorDialog::DialogMode(mode));
+        const Ui_GPSEditDialogHelp& ui = help.form();
+        const QList<QLabel*> texts{ui.mGPSEditorHelpText1, ui.mGPSEditorHelpText2, ui.mGPSEditorHelpText3,
+                                   ui.mGPSEditorHelpText4};
+        auto cut = [&]() {
+            QStringList found;
+            for (QLabel* text : texts) {
+                if (!text->isVisible())
+                    continue;
+                const int needed = text->wordWrap() ? text->heightForWidth(text->width()) : text->sizeHint().height();
+                if (text->height() < needed || text->width() < text->minimumSizeHint().width())
+                    found << QStringLiteral("%1 (%2x%3, needs %4)")
+                                 .arg(text->objectName())
+                                 .arg(text->width())
+                                 .arg(text->height())
+                                 .arg(needed);
+            }
+            return found.join(QStringLiteral(", "));
+        };
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QVERIFY(help.width() >= 465 && help.height() >= 273);
+        QVERIFY2(cut().isEmpty(), qPrintable(QStringLiteral("opened at %1x%2: ").arg(help.width()).arg(help.height())
+                                             + cut()));
+        // Made as small as it goes.
+        help.resize(1, 1);
+        QTRY_COMPARE(help.size(), help.minimumSize());
+        QVERIFY2(cut().isEmpty(), qPrintable(QStringLiteral("at %1x%2: ").arg(help.width()).arg(help.height()) + cut()));
     }
 
     void formHasItsPartsAndStartsLocked()
@@ -765,6 +819,8 @@ private slots:
         mAsked.clear();
         dialog->form().saveButton->click();
         QCOMPARE(boxTexts(), QStringList{mOverwriteQuestion});
+        // A question with the question picture, not the stop picture.
+        QCOMPARE(mAsked.last().icon, int(QMessageBox::Question));
         QCOMPARE(tracker->counter(QStringLiteral("GpsImportCancel")), cancels + 1);
         QCOMPARE(tracker->counter(QStringLiteral("GpsImportSave")), saves);
         QVERIFY(dialog->isVisible());

@@ -322,6 +322,47 @@ private slots:
         QCOMPARE(scrubber->mVolumeButton->toolTip(), QStringLiteral("Volume Mute"));
     }
 
+    // The stored volume is used when it lies between 0 and 1; any other
+    // value (too large, negative, no number at all) gives the default.
+    void storedVolumeOutOfRangeGivesTheDefault_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<float>("volume");
+        QTest::newRow("huge text") << QVariant(QStringLiteral("99999999999")) << 0.75f;
+        QTest::newRow("huge number") << QVariant(99999999999.0) << 0.75f;
+        QTest::newRow("negative") << QVariant(QStringLiteral("-0.5")) << 0.75f;
+        QTest::newRow("just below 0") << QVariant(QStringLiteral("-0.001")) << 0.75f;
+        QTest::newRow("just above 1") << QVariant(QStringLiteral("1.001")) << 0.75f;
+        QTest::newRow("no number") << QVariant(QStringLiteral("loud")) << 0.75f;
+        QTest::newRow("empty") << QVariant(QString()) << 0.75f;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("nan")) << 0.75f;
+        QTest::newRow("infinite") << QVariant(QStringLiteral("inf")) << 0.75f;
+        QTest::newRow("fraction") << QVariant(QStringLiteral("0.5")) << 0.5f;
+        QTest::newRow("two places") << QVariant(QStringLiteral("0.33")) << 0.33f;
+        QTest::newRow("as the program stores it") << QVariant(0.4f) << 0.4f;
+        QTest::newRow("0") << QVariant(QStringLiteral("0")) << 0.0f;
+        QTest::newRow("1") << QVariant(QStringLiteral("1")) << 1.0f;
+    }
+    void storedVolumeOutOfRangeGivesTheDefault()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(float, volume);
+        QSettings* settings = VAppSettings::userApplicationSettings();
+        settings->setValue(QStringLiteral("RECENT/MUTED"), false);
+        settings->setValue(QStringLiteral("RECENT/VOLUME"), stored);
+        auto scrubber = makeScrubber(60000);
+        QCOMPARE(scrubber->audioVolume(), volume);
+        QCOMPARE(scrubber->mVolumeButton->toolTip(),
+                 volume > 0 ? QStringLiteral("Volume Mute") : QStringLiteral("Volume Unmute"));
+        if (volume == 0.0f)
+            return;
+        // Muting and unmuting come back to it.
+        muteButtonOf(scrubber.get())->click();
+        QCOMPARE(scrubber->audioVolume(), 0.0f);
+        muteButtonOf(scrubber.get())->click();
+        QCOMPARE(scrubber->audioVolume(), volume);
+    }
+
     void muteKeepsTheVolumeToRestore()
     {
         auto scrubber = makeScrubber(60000);

@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -515,16 +516,43 @@ private slots:
         QCOMPARE(editor.pos(), QPoint(123, 45));
     }
 
+    // A place stored on a screen that is no longer there (or beyond this
+    // screen's edge) is moved onto the screen.
+    void storedPositionOffTheScreenComesOnIt()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        VAppSettings::setUserGroupValue(QStringLiteral("PLAYERDLGINFOVIEW"), QStringLiteral("POS"),
+                                        screen.bottomRight() + QPoint(1500, 900));
+        MovieInformationDialog editor(false, nullptr);
+        editor.readSettings();
+        QVERIFY(screen.contains(editor.pos()));
+        QCOMPARE(editor.geometry().right(), screen.right());
+    }
+
+    void noStoredPositionPlacesBesideTheMainWindow_data()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QPoint>("expected");
+        // Right edge 60 pixels inside the window's, top 10 below its top.
+        const QRect inside(screen.left() + 20, screen.top() + 30, screen.width() - 40, screen.height() - 60);
+        QTest::newRow("window on the screen") << inside << QPoint(inside.right() - 60 - 641, inside.top() + 10);
+        // Beside a window that reaches over the screen's edge, the editor
+        // stays on the screen.
+        const QRect over(screen.right() - 300, screen.top() + 80, 1000, 400);
+        QTest::newRow("window over the right edge") << over << QPoint(screen.right() - 641, over.top() + 10);
+    }
     void noStoredPositionPlacesBesideTheMainWindow()
     {
+        QFETCH(QRect, window);
+        QFETCH(QPoint, expected);
         VAppSettings::setUserGroupValue(QStringLiteral("PLAYERDLGINFOVIEW"), QStringLiteral("POS"), QPoint(0, 0));
-        mWindow.setGeometry(100, 80, 1000, 700);
+        mWindow.setGeometry(window);
         mWindow.show();
         MovieInformationDialog editor(false, nullptr);
         editor.readSettings();
-        // Right edge 60 pixels inside the window's, top 10 below its top.
-        QCOMPARE(editor.geometry().right(), mWindow.geometry().right() - 60);
-        QCOMPARE(editor.pos(), QPoint(100 + 999 - 60 - 641, 90));
+        QCOMPARE(editor.width(), 642);
+        QCOMPARE(editor.pos(), expected);
         mWindow.hide();
     }
 

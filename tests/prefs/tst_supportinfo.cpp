@@ -237,6 +237,31 @@ class TestSupportInfo : public QObject
         dialog.findChild<QPushButton*>(QLatin1String(button))->click();
     }
     QString uploadUrl() const { return mServer.url(QStringLiteral("/clientconnect/sysinfo/")); }
+    // A log that takes a while to pack: 16 MB that do not compress.
+    void writeLogSlowToPack()
+    {
+        QByteArray noise(16 * 1024 * 1024, '\0');
+        QRandomGenerator generator(7);
+        generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        writeFile(mLogPath, noise);
+    }
+    // The files the process holds open: descriptor path, and the path of
+    // the file it stands for (Linux).
+    static QMap<QString, QString> openFileDescriptors()
+    {
+        QMap<QString, QString> open;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            open.insert(fds.filePath(fd), QFile::symLinkTarget(fds.filePath(fd)));
+        return open;
+    }
+    static QStringList openFiles() { return openFileDescriptors().values(); }
+    // The support archive and any file packed on its way there.
+    static QStringList archivesInDocuments()
+    {
+        return QFileInfo(SupportInfoDlg::zipFilePath()).dir().entryList({QStringLiteral("travlen_support.zip*")},
+                                                                       QDir::Files | QDir::Hidden);
+    }
 
 private slots:
     void initTestCase()
@@ -443,11 +468,7 @@ private slots:
         if (whileSending) {
             mServer.setRoute(QStringLiteral("/clientconnect/sysinfo/"), HttpRoute::silent());
         } else {
-            // A log that takes a while to pack.
-            QByteArray noise(16 * 1024 * 1024, '\0');
-            QRandomGenerator generator(7);
-            generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-            writeFile(mLogPath, noise);
+            writeLogSlowToPack();
             serveTickets("1234");
         }
         SupportInfoDlg dialog(uploadUrl(), mLogPath, QString());
@@ -463,16 +484,40 @@ private slots:
                                                                                                          : nullptr;
         };
         bool formOff = false;
+        bool logOpenAtCancel = false;
+        // Turns of the event loop after the cancel: the packing stops at once,
+        // not after the rest of the log.
+        int turnsAfterCancel = -1;
+        QTimer turns;
+        connect(&turns, &QTimer::timeout, this, [&turnsAfterCancel] {
+            if (turnsAfterCancel >= 0)
+                ++turnsAfterCancel;
+        });
+        turns.start(0);
         MwTest::DuringWait during(
             [&] { return waitWindow() && mServer.requestCount() == (whileSending ? 1 : 0); },
             [&] {
                 formOff = !send->isEnabled() && !close->isEnabled();
+                logOpenAtCancel = openFiles().contains(QFileInfo(mLogPath).canonicalFilePath());
+                turnsAfterCancel = 0;
                 SupportInfoWaitDlg* wait = waitWindow();
                 MwTest::endByUser(wait, wait->findChild<QPushButton*>(QStringLiteral("mCancelButton")), how);
             });
         click(dialog, "sendInfoBtn");
+        turns.stop();
         QVERIFY(during.acted());
         QVERIFY(formOff);
+        if (whileSending) {
+            // The archive was whole before it was sent: it stays.
+            QCOMPARE(archivesInDocuments(), QStringList{"travlen_support.zip"});
+            QCOMPARE(entriesOf(SupportInfoDlg::zipFilePath()).size(), 2);
+        } else {
+            // The cancel came while the log was being packed, and the packing
+            // leaves nothing behind.
+            QVERIFY2(logOpenAtCancel, "the cancel came outside the packing of the log");
+            QCOMPARE(archivesInDocuments(), QStringList());
+            QVERIFY2(turnsAfterCancel < 5, qPrintable(QString::number(turnsAfterCancel)));
+        }
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(mServer.requestCount(), whileSending ? 1 : 0);
         QVERIFY(dialog.findChildren<SupportInfoWaitDlg*>().isEmpty());
@@ -481,6 +526,32 @@ private slots:
         QVERIFY(close->isEnabled());
         QCOMPARE(ticketField(dialog), QStringLiteral("77"));
         QCOMPARE(dialog.findChild<QTextEdit*>(QStringLiteral("descriptionTxt"))->toPlainText(), QStringLiteral("It froze."));
+    }
+
+    // A cancelled packing leaves the archive of an earlier send as it was.
+    void cancelledPackingKeepsTheEarlierArchive()
+    {
+        QDir().mkpath(QFileInfo(SupportInfoDlg::zipFilePath()).absolutePath());
+        writeFile(SupportInfoDlg::zipFilePath(), "the archive sent before");
+        writeLogSlowToPack();
+        serveTickets("1234");
+        SupportInfoDlg dialog(uploadUrl(), mLogPath, QString());
+        fillForm(dialog);
+        dialog.show();
+        Boxes boxes;
+        MwTest::DuringWait during(
+            [&] {
+                SupportInfoWaitDlg* wait = dialog.findChild<SupportInfoWaitDlg*>();
+                return wait && wait->isVisible() && wait->text() == QLatin1String("Sending information...");
+            },
+            [&] { dialog.findChild<SupportInfoWaitDlg*>()->findChild<QPushButton*>(QStringLiteral("mCancelButton"))->click(); });
+        click(dialog, "sendInfoBtn");
+        QVERIFY(during.acted());
+        QCOMPARE(mServer.requestCount(), 0);
+        QCOMPARE(archivesInDocuments(), QStringList{"travlen_support.zip"});
+        QFile archive(SupportInfoDlg::zipFilePath());
+        QVERIFY(archive.open(QIODevice::ReadOnly));
+        QCOMPARE(archive.readAll(), QByteArray("the archive sent before"));
     }
 
     void bundleFilesArePrivate_data()
@@ -521,6 +592,14 @@ private slots:
                 if (mode >= 0 && !(olderFiles && mode == 0604))
                     seen[QFileInfo(path).fileName()] << mode;
             }
+            // The archive being packed may have no name yet: it is found
+            // among the files the process holds open.
+            const QString documents = QFileInfo(bundle.last()).dir().canonicalPath() + QLatin1Char('/');
+            const QMap<QString, QString> open = openFileDescriptors();
+            for (auto it = open.cbegin(); it != open.cend(); ++it) {
+                if (it.value().startsWith(documents) && !bundle.contains(it.value()))
+                    seen[QStringLiteral("archive being packed")] << modeOf(it.key());
+            }
         });
         watcher.start(0);
         // A log large enough to be copied in several chunks.
@@ -534,7 +613,8 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{kSuccessText});
         for (const QString& path : bundle)
             QCOMPARE(QString::number(modeOf(path), 8), QStringLiteral("600"));
-        // The archive was looked at while it was written.
+        // The archive was looked at while it was written, and once in place.
+        QVERIFY(seen.contains(QStringLiteral("archive being packed")));
         QVERIFY(seen.contains(QStringLiteral("travlen_support.zip")));
         for (auto it = seen.cbegin(); it != seen.cend(); ++it)
             QCOMPARE(it.value(), QSet<int>{0600});

@@ -47,12 +47,16 @@ struct AppSettings
     QTemporaryDir dir;
 };
 
-// A box or dialog the window ran: its class, title and text.
+// A box or dialog the window ran: its class, title and text, and for a
+// message box its picture: the standard icon and the picture's size (the
+// stop picture is 50 by 50 without a standard icon).
 struct Asked
 {
     QString kind;
     QString title;
     QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QSize picture;
 };
 
 // The window, initialised over the lists (filled before), as the program's
@@ -74,7 +78,12 @@ struct Window
         window->setUploadModule(&upload);
         upload.setUser(&user);
         VModalResponder::setResponder([this](const VModalResponder::Request& request) {
-            asked.append({request.kind, request.title, request.text});
+            Asked entry{request.kind, request.title, request.text};
+            if (auto* box = qobject_cast<QMessageBox*>(request.dialog)) {
+                entry.icon = box->icon();
+                entry.picture = box->iconPixmap().size();
+            }
+            asked.append(entry);
             return respond ? respond(request) : answer;
         });
         // A running upload holds the queue: uploads handed over stay pending.

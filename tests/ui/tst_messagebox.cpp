@@ -121,7 +121,8 @@ private slots:
         QCOMPARE(asked.text, QStringLiteral("Replace?"));
         QCOMPARE(asked.shownText, whiteText(QStringLiteral("Replace?")));
         QCOMPARE(asked.buttons, (QStringList{"No", "Yes"}));
-        QCOMPARE(asked.icon, QSize(50, 50));
+        // A question, not an error: the question picture, not the stop one.
+        QCOMPARE(asked.standardIcon, QMessageBox::Question);
         QVERIFY(asked.styleSheet.isEmpty());
     }
 
@@ -168,7 +169,7 @@ private slots:
         Answering responder(answer);
         QCOMPARE(VMessageBox::showAllYesNoMessageBox(QStringLiteral("Import all?")), result);
         QCOMPARE(responder.boxes.first().title, QString::fromLatin1(kDisplayName));
-        QCOMPARE(responder.boxes.first().icon, QSize(50, 50));
+        QCOMPARE(responder.boxes.first().standardIcon, QMessageBox::Question);
     }
 
     void notice_data()
@@ -190,26 +191,60 @@ private slots:
         QFETCH(bool, result);
         QFETCH(QStringList, buttons);
         Answering responder(answer);
-        QCOMPARE(VMessageBox::showMessageBox(QStringLiteral("Done"), false, withCancel, false), result);
+        QCOMPARE(VMessageBox::showMessageBox(QStringLiteral("Done"), VMessageBox::NoIcon, withCancel, false), result);
         const Asked& asked = responder.boxes.first();
         QCOMPARE(asked.buttons, buttons);
         QCOMPARE(asked.title, QString::fromLatin1(kDisplayName));
         QVERIFY(asked.icon.isEmpty());
     }
 
+    // The picture tells the kind of message: a success or notice the
+    // information picture, a question the question picture, an error the
+    // stop picture (50 by 50).
+    void pictureTellsTheKind_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("standardIcon");
+        QTest::addColumn<QString>("picture"); // none, the platform's picture of the kind, or the stop picture
+        QTest::newRow("none") << int(VMessageBox::NoIcon) << int(QMessageBox::NoIcon) << "none";
+        QTest::newRow("success") << int(VMessageBox::InformationIcon) << int(QMessageBox::Information) << "platform";
+        QTest::newRow("question") << int(VMessageBox::QuestionIcon) << int(QMessageBox::Question) << "platform";
+        QTest::newRow("warning") << int(VMessageBox::WarningIcon) << int(QMessageBox::Warning) << "platform";
+        QTest::newRow("error") << int(VMessageBox::StopIcon) << int(QMessageBox::NoIcon) << "stop";
+    }
+    void pictureTellsTheKind()
+    {
+        QFETCH(int, icon);
+        QFETCH(int, standardIcon);
+        QFETCH(QString, picture);
+        for (bool styled : {false, true}) {
+            Answering responder(QMessageBox::Ok);
+            VMessageBox::showMessageBox(QStringLiteral("kind"), VMessageBox::MessageIcon_t(icon), false, styled);
+            const Asked& asked = responder.boxes.first();
+            QCOMPARE(int(asked.standardIcon), standardIcon);
+            if (picture == QLatin1String("none"))
+                QVERIFY(asked.icon.isEmpty());
+            else if (picture == QLatin1String("stop"))
+                QCOMPARE(asked.icon, QSize(50, 50));
+            else
+                QVERIFY(!asked.icon.isEmpty() && asked.icon != QSize(50, 50));
+        }
+        VMessageBox::mMessageBoxQss.clear();
+    }
+
     void styleSheetReadOnce()
     {
         VMessageBox::mMessageBoxQss.clear();
         Answering responder(QMessageBox::Ok);
-        VMessageBox::showMessageBox(QStringLiteral("plain"), false, false, false);
+        VMessageBox::showMessageBox(QStringLiteral("plain"), VMessageBox::NoIcon, false, false);
         QVERIFY(VMessageBox::mMessageBoxQss.isEmpty());
-        VMessageBox::showMessageBox(QStringLiteral("styled"), true, false, true);
+        VMessageBox::showMessageBox(QStringLiteral("styled"), VMessageBox::StopIcon, false, true);
         const QString sheet = VMessageBox::mMessageBoxQss;
         QVERIFY(sheet.contains(QStringLiteral("border-image: url(:/Images/messageBoxBackground.png) 8 13 65 14 stretch;")));
         QVERIFY(sheet.contains(QStringLiteral("border-width: 8px 13px 70px 14px;")));
         // Kept from now on: a changed text shows the resource is not read again.
         VMessageBox::mMessageBoxQss = QStringLiteral("QMessageBox { color: red; }");
-        VMessageBox::showMessageBox(QStringLiteral("styled again"), false, false, true);
+        VMessageBox::showMessageBox(QStringLiteral("styled again"), VMessageBox::NoIcon, false, true);
         QCOMPARE(responder.boxes.size(), 3);
         QVERIFY(responder.boxes.at(0).styleSheet.isEmpty());
         QCOMPARE(responder.boxes.at(1).styleSheet, sheet);
@@ -224,11 +259,12 @@ private slots:
     void whiteTextStandsOnADarkGround()
     {
         Answering responder(QMessageBox::Yes);
-        VMessageBox::showMessageBox(QStringLiteral("plain"), false, false, false);
-        VMessageBox::showMessageBox(QStringLiteral("styled"), true, false, true);
+        VMessageBox::showMessageBox(QStringLiteral("plain"), VMessageBox::NoIcon, false, false);
+        VMessageBox::showMessageBox(QStringLiteral("styled"), VMessageBox::StopIcon, false, true);
+        VMessageBox::showMessageBox(QStringLiteral("done"), VMessageBox::InformationIcon, false, false);
         VMessageBox::showYesNoMessageBox(QStringLiteral("question"), QString(), QString());
         VMessageBox::showAllYesNoMessageBox(QStringLiteral("question for all"), QString(), QString(), QString());
-        QCOMPARE(responder.boxes.size(), 4);
+        QCOMPARE(responder.boxes.size(), 5);
         for (const Asked& asked : responder.boxes) {
             QVERIFY2(asked.meanLightness >= 0 && asked.meanLightness < 110,
                      qPrintable(QStringLiteral("%1: %2").arg(asked.text).arg(asked.meanLightness)));
@@ -241,7 +277,7 @@ private slots:
         QWidget window;
         VMessageBox::mParentWidget = &window;
         Answering responder(QMessageBox::Ok);
-        VMessageBox::showMessageBox(QStringLiteral("a"), false, false, false);
+        VMessageBox::showMessageBox(QStringLiteral("a"), VMessageBox::NoIcon, false, false);
         VMessageBox::warning(QStringLiteral("b"));
         VMessageBox::mParentWidget = nullptr;
         VMessageBox::showYesNoMessageBox(QStringLiteral("c"));

@@ -42,6 +42,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTreeWidgetItem>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -175,6 +176,8 @@ private slots:
         QVERIFY(!scope.asked.isEmpty());
         QVERIFY2(scope.asked.last().text.startsWith(QStringLiteral("The time has been updated on the camera")),
                  qPrintable(scope.asked.last().text));
+        // A success: the information picture, not the stop picture.
+        QCOMPARE(scope.asked.last().icon, QMessageBox::Information);
     }
 
     void removingTheSelectedCameraDisablesReboot()
@@ -281,13 +284,15 @@ private slots:
     {
         QTest::addColumn<bool>("relabelFails");
         QTest::addColumn<QString>("message");
-        QTest::newRow("comes back") << false << "Reboot succeeded.";
-        QTest::newRow("relabel refused") << true << "Reboot failed.";
+        QTest::addColumn<bool>("stopPicture");
+        QTest::newRow("comes back") << false << "Reboot succeeded." << false;
+        QTest::newRow("relabel refused") << true << "Reboot failed." << true;
     }
     void rebootReportsItsOutcome()
     {
         QFETCH(bool, relabelFails);
         QFETCH(QString, message);
+        QFETCH(bool, stopPicture);
         VMovieList movies;
         VEventList events;
         Window scope(&movies, &events, serverSettings());
@@ -306,6 +311,9 @@ private slots:
         scope.window->onRebootCamera();
         QCOMPARE(scope.asked.size(), 1);
         QCOMPARE(scope.asked.first().text, message);
+        // A success shows the information picture, a failure the stop picture.
+        QCOMPARE(scope.asked.first().picture == QSize(50, 50), stopPicture);
+        QCOMPARE(scope.asked.first().icon, stopPicture ? QMessageBox::NoIcon : QMessageBox::Information);
     }
 
     // Only Register sends the form, and only with every field filled;
@@ -578,6 +586,70 @@ private slots:
         QVERIFY(triggered);
         triggered->trigger();
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl(url)});
+    }
+
+    // With no web browser that can start, each page tells the user so in a
+    // box that shows the address as selectable text; a page whose address is
+    // not set says that.
+    void pagesTellWhenNoBrowserStarts_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Online Help") << "actionOnlineSupport" << "https://help.example/online";
+        QTest::newRow("Contact Support") << "actionContact_Support" << "https://help.example/contact";
+        QTest::newRow("Register Camera") << "actionRegisterCamera" << "https://help.example/register?camera=1&lang=de";
+        QTest::newRow("no address set") << "actionOnlineSupport" << QString();
+    }
+    void pagesTellWhenNoBrowserStarts()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, shown);
+        VMovieList movies;
+        VEventList events;
+        const QString online = shown.isEmpty() ? QStringLiteral("\"\"") : QStringLiteral("https://help.example/online");
+        Window scope(&movies, &events,
+                     {"TravlenSupportUrl=" + online, "TravlenContactUrl=https://help.example/contact",
+                      "TravlenRegisterCameraUrl=\"https://help.example/register?camera=1&lang=de\""});
+        // No browser can start: no program to find, none named.
+        QTemporaryDir emptyFolder;
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        const QByteArray defaultBrowser = qgetenv("DEFAULT_BROWSER");
+        qputenv("PATH", emptyFolder.path().toLocal8Bit());
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            if (!browser.isNull())
+                qputenv("BROWSER", browser);
+            if (!defaultBrowser.isNull())
+                qputenv("DEFAULT_BROWSER", defaultBrowser);
+        });
+        bool selectable = false;
+        bool plain = false;
+        scope.respond = [&](const VModalResponder::Request& request) {
+            if (auto* box = qobject_cast<QMessageBox*>(request.dialog)) {
+                selectable = box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+                plain = box->textFormat() == Qt::PlainText;
+            }
+            return int(QMessageBox::Ok);
+        };
+        auto* triggered = scope.window->findChild<QAction*>(action);
+        QVERIFY(triggered);
+        triggered->trigger();
+        QCOMPARE(scope.kinds(), QStringList{"QMessageBox"});
+        const WindowTest::Asked& box = scope.asked.first();
+        QCOMPARE(box.title, QStringLiteral("Travlen Mirrowscape"));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        if (shown.isEmpty()) {
+            QCOMPARE(box.text, QStringLiteral("The address of this page is not set up, so it cannot be opened."));
+        } else {
+            QCOMPARE(box.text, QStringLiteral("No web browser could be started to open this page. You can copy its "
+                                              "address and open it yourself:\n\n")
+                                   + shown);
+            QVERIFY(selectable);
+            QVERIFY(plain);
+        }
     }
 
     void supportSenderGetsItsAddresses()

@@ -341,6 +341,13 @@ private slots:
             expected << outcome;
         QCOMPARE(texts, expected);
         QCOMPARE(MediaFixtures::textTrackCount(movie->path()), trackLeft ? 1 : 0);
+        // The question carries the question picture, the success the
+        // information picture: neither the stop picture.
+        for (const WindowTest::Asked& entry : scope.asked) {
+            const bool question = entry.text.endsWith(QStringLiteral("cannot be undone."));
+            QCOMPARE(entry.icon, question ? QMessageBox::Question : QMessageBox::Information);
+            QVERIFY(entry.picture != QSize(50, 50));
+        }
     }
 
     void trackListingOfAMovieFile()
@@ -363,6 +370,8 @@ private slots:
                                 "Duration: 1001 (equals 1 seconds)<br>\n"
                                 "Sample Duration: 1001 (equals 1.001 seconds)<br>\n"
                                 "Time Scale: 1000<br>\n"));
+        // A listing, not an error.
+        QCOMPARE(scope.asked.first().icon, QMessageBox::Information);
     }
 
     void trackListingWithTimeScaleZero()

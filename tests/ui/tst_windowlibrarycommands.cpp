@@ -297,21 +297,33 @@ private slots:
         GridTest::Library library;
         QVERIFY(FakeCameraVolumes::writeBytes(library.movie(0)->path(), "movie"));
         Window scope(&library.movies, &library.events);
-        FolderCatcher folders;
         QList<VObject*> present{library.movie(0)};
-        // Shown through the desktop's file manager when one answers, else by
-        // opening the folder.
-        QVERIFY(scope.window->handleObjects(present, HandleObjectShowFile, nullptr, QString()));
-        QVERIFY(scope.asked.isEmpty());
-        QVERIFY(folders.urls.size() <= 1);
-        if (!folders.urls.isEmpty())
-            QCOMPARE(folders.urls.first(), QUrl::fromLocalFile(library.dir.path()));
+        {
+            FolderCatcher folders;
+            // Shown through the desktop's file manager when one answers, else
+            // by opening the folder.
+            QVERIFY(scope.window->handleObjects(present, HandleObjectShowFile, nullptr, QString()));
+            QVERIFY(scope.asked.isEmpty());
+            QVERIFY(folders.urls.size() <= 1);
+            if (!folders.urls.isEmpty())
+                QCOMPARE(folders.urls.first(), QUrl::fromLocalFile(library.dir.path()));
 
-        QList<VObject*> missing{library.movie(1)};
-        QVERIFY(!scope.window->handleObjects(missing, HandleObjectShowFile, nullptr, QString()));
-        QCOMPARE(scope.asked.size(), 1);
-        QCOMPARE(scope.asked.first().text, QStringLiteral("The file was not found."));
-        QVERIFY(folders.urls.size() <= 1);
+            QList<VObject*> missing{library.movie(1)};
+            QVERIFY(!scope.window->handleObjects(missing, HandleObjectShowFile, nullptr, QString()));
+            QCOMPARE(scope.asked.size(), 1);
+            QCOMPARE(scope.asked.first().text, QStringLiteral("The file was not found."));
+            QVERIFY(folders.urls.size() <= 1);
+        }
+
+        // Nothing can show the folder (no file manager on the session bus,
+        // no program for folders): the user is told where the file is.
+        if (scope.window->handleObjects(present, HandleObjectShowFile, nullptr, QString()))
+            QSKIP("a file manager of this desktop showed the file");
+        QCOMPARE(scope.asked.size(), 2);
+        QCOMPARE(scope.asked.last().icon, QMessageBox::Warning);
+        QVERIFY2(scope.asked.last().text.endsWith(QLatin1String("\n\n")
+                                                  + QDir::toNativeSeparators(library.movie(0)->path())),
+                 qPrintable(scope.asked.last().text));
     }
 
     void emptyTrashAsksAndRemovesOnlyTheTrash_data()

@@ -1,6 +1,8 @@
 // Shows the main window's track listing of the movie given as the first
 // argument, over a library of that one movie; with a second argument (a file
-// name) saves a picture of the screen while the box is up and quits.
+// name) saves a picture of the screen while the box is up and quits. With
+// "online-help" as the third argument it shows what "Online Help" does
+// where no web browser can be started instead.
 #include <ApplicationWindow.h>
 #include <LibraryLists.h>
 #include <MainStackedWidget.h>
@@ -13,6 +15,7 @@
 #include <VMovieList.h>
 #include <VObjectListModel.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -51,6 +54,17 @@ int main(int argc, char* argv[])
             QCoreApplication::quit();
         });
     }
-    QTimer::singleShot(500, &window, &ApplicationWindow::onListMovieTracks);
+    if (args.value(3) == QLatin1String("online-help")) {
+        // No program to find, none named: no browser can start.
+        qputenv("PATH", "/nonexistent");
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+        QAction* help = window.findChild<QAction*>(QStringLiteral("actionOnlineSupport"));
+        if (!help)
+            return 1;
+        QTimer::singleShot(500, help, &QAction::trigger);
+    } else {
+        QTimer::singleShot(500, &window, &ApplicationWindow::onListMovieTracks);
+    }
     return application.exec();
 }

@@ -152,7 +152,7 @@ VObject* AutoSessionTaskMovieOperations::namedLibraryMovie()
     const QString name = parameterValue(QStringLiteral("movie-name"), nullptr);
     VObject* movie = libraryMovie(name);
     if (!movie)
-        VMessageBox::showMessageBox(tr("Movie \"%1\" not found.").arg(name), true, false, false);
+        VMessageBox::showMessageBox(tr("Movie \"%1\" not found.").arg(name), VMessageBox::StopIcon, false, false);
     return movie;
 }
 

@@ -60,13 +60,15 @@ void AutoSessionTaskShowDialogs::showDialog(const QString& name)
 void AutoSessionTaskShowDialogs::showAllMessageBoxes()
 {
     VMessageBox::showYesNoMessageBox(TravlenUiStrings::string(TravlenUiStrings::QuitWithUploadsPending));
-    VMessageBox::showMessageBox(TravlenUiStrings::string(TravlenUiStrings::MovieAlreadyInUploadList), true, false,
-                                false);
+    VMessageBox::showMessageBox(TravlenUiStrings::string(TravlenUiStrings::MovieAlreadyInUploadList),
+                                VMessageBox::StopIcon, false, false);
     VMessageBox::showMessageBox(QStringLiteral("\"%1\" already exists. Do you want to replace it?")
                                     .arg(QStringLiteral("Some Filename.gpx")),
-                                true, false, false);
-    VMessageBox::showMessageBox(TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded), true, false, false);
-    VMessageBox::showMessageBox(TravlenUiStrings::string(TravlenUiStrings::GpsExportFailed), true, false, false);
+                                VMessageBox::QuestionIcon, false, false);
+    VMessageBox::showMessageBox(TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded),
+                                VMessageBox::InformationIcon, false, false);
+    VMessageBox::showMessageBox(TravlenUiStrings::string(TravlenUiStrings::GpsExportFailed), VMessageBox::StopIcon,
+                                false, false);
 }
 
 VMovie* AutoSessionTaskShowDialogs::namedMovie()
@@ -74,7 +76,7 @@ VMovie* AutoSessionTaskShowDialogs::namedMovie()
     const QString name = parameterValue(QStringLiteral("movie-name"), nullptr);
     auto* movie = qobject_cast<VMovie*>(libraryMovie(name));
     if (!movie)
-        VMessageBox::showMessageBox(tr("Movie \"%1\" not found.").arg(name), true, false, false);
+        VMessageBox::showMessageBox(tr("Movie \"%1\" not found.").arg(name), VMessageBox::StopIcon, false, false);
     return movie;
 }
 
