@@ -248,14 +248,15 @@ private slots:
                     sent = bytesSent;
                     total = bytesTotal;
                 });
-        // The last 320 KB stay with the client and the system: fewer than its
-        // bounded send buffer holds, more than the site's side takes.
+        // The last 320 KB stay with the client and the system, more than the
+        // site's side takes.
         const qint64 bodySize = QFileInfo(movie->path()).size() + 1024; // head and tail are under 1 KB
         f.site.setUploadStopsReadingAfter(bodySize - 320 * 1024);
         list.add(task);
         QVERIFY(waitForTransfer(1));
-        // Every byte of the body has been handed to the system.
-        QTRY_VERIFY_WITH_TIMEOUT(total > 0 && sent == total, 20000);
+        // The progress has come up to what the site took; the rest waits.
+        QTRY_VERIFY_WITH_TIMEOUT(total > 0 && sent >= bodySize - 320 * 1024, 20000);
+        QVERIFY(sent < total);
         list.pauseTask(task);
         QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("the paused upload's transfer was stopped")), 20000);
 
