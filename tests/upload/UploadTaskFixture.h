@@ -18,6 +18,7 @@
 #include "VMovie.h"
 #include "YouTubeService.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -68,6 +69,11 @@ public:
         const QByteArray base = server.baseUrl().toUtf8();
         file.write("[General]\n" + site.settingsLines() + "FacebookGraphUrl=\"" + base
                    + "\"\nTravlenComResponseTimeout=2\nTravlenHomePageUrl=\"" + base + "/\"\n" + more);
+        // A time of its own, so that the settings layer reads the file anew
+        // even when it was rewritten at once with the same size.
+        static int rewrites = 0;
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(++rewrites), QFileDevice::FileModificationTime);
         file.close();
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
