@@ -1,8 +1,8 @@
 // The streamed upload request over TLS and plain TCP against loopback
 // servers: memory and progress of a large body to a site that takes it at
 // the test's pace, a chunk PUT to a slow https storage, answers without a
-// body on a connection that stays open, and the user's proxy after the
-// start-up's updaters.
+// body on a connection that stays open, the user's proxy after the
+// start-up's updaters, and an https site through a proxy's tunnel.
 
 #include "FakeUploadEngine.h"
 #include "MwLogCapture.h"
