@@ -5,24 +5,37 @@
 #include <QsLog.h>
 
 #include <QIODevice>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace
 {
-// Body bytes read at once, and the most queued on the socket: few large
-// writes keep the cost per byte low.
+// Body bytes read at once, and the most queued in the process: few large
+// writes keep the cost per byte low over plain TCP. Over TLS each piece is
+// copied three times more inside the TLS socket, into buffers as large as
+// what waits there: small pieces and a short queue keep those buffers
+// small, and are faster too.
 const qint64 kPieceBytes = 1024 * 1024;
 const qint64 kQueuedBytes = 4 * 1024 * 1024;
-// Progress is reported at most this often while the body goes out.
-const qint64 kProgressIntervalMs = 50;
+const qint64 kTlsPieceBytes = 64 * 1024;
+const qint64 kTlsQueuedBytes = 256 * 1024;
+// Progress is looked at, and reported when it moved, this often while the
+// body goes out.
+const int kProgressIntervalMs = 50;
 // The answer is read from the socket in pieces of at most this size.
 const qint64 kAnswerPieceBytes = 64 * 1024;
 } // namespace
 
-const int StreamingHttpPost::kSendBufferBytes;
+const int StreamingHttpPost::kUnsentBytes;
 
 StreamingHttpPost::StreamingHttpPost(QObject* parent) : QObject(parent) {}
 
@@ -80,6 +93,9 @@ void StreamingHttpPost::start(const QUrl& url, const HeaderList& headers, QIODev
     mBody = body;
     mBodySize = body ? body->size() : 0;
     mMaxAnswerBytes = VAnswerLimit::maxAnswerBytes();
+    mProgressPoll = new QTimer(this);
+    mProgressPoll->setInterval(kProgressIntervalMs);
+    connect(mProgressPoll, &QTimer::timeout, this, [this] { reportProgress(false); });
 
     const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     if (!tls && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
@@ -88,31 +104,131 @@ void StreamingHttpPost::start(const QUrl& url, const HeaderList& headers, QIODev
         return;
     }
     if (tls) {
-        auto* socket = new QSslSocket(this);
-        mSocket = socket;
-        connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
+        mTlsSocket = new QSslSocket(this);
+        mSocket = mTlsSocket;
+        connect(mTlsSocket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
                 &StreamingHttpPost::sslErrors);
-        connect(socket, &QSslSocket::encrypted, this, &StreamingHttpPost::onConnected);
-        socket->connectToHostEncrypted(url.host(), static_cast<quint16>(url.port(443)));
+        connect(mTlsSocket, &QSslSocket::encrypted, this, &StreamingHttpPost::onConnected);
+        // What leaves the process is encrypted: it is the encrypted queue
+        // that drains.
+        connect(mTlsSocket, &QSslSocket::encryptedBytesWritten, this, &StreamingHttpPost::onBytesWritten);
     } else {
         mSocket = new QTcpSocket(this);
-        connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::onConnected);
-        mSocket->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
+        connect(mSocket, &QTcpSocket::bytesWritten, this, &StreamingHttpPost::onBytesWritten);
     }
     // What the socket holds unread stays small; the answer is taken from it
     // piece by piece.
     mSocket->setReadBufferSize(4 * kAnswerPieceBytes);
-    connect(mSocket, &QTcpSocket::bytesWritten, this, &StreamingHttpPost::onBytesWritten);
     connect(mSocket, &QTcpSocket::readyRead, this, &StreamingHttpPost::onReadyRead);
     connect(mSocket, &QTcpSocket::errorOccurred, this, &StreamingHttpPost::onSocketError);
     connect(mSocket, &QTcpSocket::disconnected, this, &StreamingHttpPost::onDisconnected);
+    // Connected from the event loop once start() has returned: whatever the
+    // connection reports reaches the caller's slots after start(), never
+    // from inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (mState == State::Running && !connectSocket()) {
+                QLOG_WARN() << "StreamingHttpPost: no proxy of the settings can carry a request to" << mUrl.host();
+                fail(QNetworkReply::ProxyNotFoundError);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool StreamingHttpPost::connectSocket()
+{
+    const bool tls = mTlsSocket != nullptr;
+    const quint16 port = static_cast<quint16>(mUrl.port(tls ? 443 : 80));
+    // The first proxy that can carry the request, as the network access
+    // manager takes it: for http an HTTP proxy that takes proxy requests,
+    // otherwise one that tunnels (no proxy tunnels too).
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(mUrl));
+    for (const QNetworkProxy& proxy : proxies) {
+        const bool httpProxy = proxy.type() == QNetworkProxy::HttpProxy
+                               || proxy.type() == QNetworkProxy::HttpCachingProxy;
+        const bool proxyRequest = !tls && httpProxy && (proxy.capabilities() & QNetworkProxy::CachingCapability);
+        const bool tunnel = proxy.capabilities() & QNetworkProxy::TunnelingCapability;
+        if (!proxyRequest && !tunnel)
+            continue;
+        if (httpProxy) {
+            // This side speaks to the proxy itself: as a proxy request, or
+            // through a tunnel it asks for, whose socket is then the
+            // connection's own, with the bounds of this class.
+            mViaProxy = true;
+            mProxyRequest = proxyRequest;
+            mTunnelPending = !proxyRequest;
+            if (!proxy.user().isEmpty())
+                mProxyAuthorization = "Basic " + (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64();
+            mSocket->setProxy(QNetworkProxy::NoProxy);
+            if (mTunnelPending)
+                connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::onProxyConnected);
+            else
+                connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::onConnected);
+            mSocket->connectToHost(proxy.hostName(), proxy.port());
+            return true;
+        }
+        mSocket->setProxy(proxy);
+        if (tls) {
+            mTlsSocket->connectToHostEncrypted(mUrl.host(), port);
+        } else {
+            connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::onConnected);
+            mSocket->connectToHost(mUrl.host(), port);
+        }
+        return true;
+    }
+    return false;
+}
+
+void StreamingHttpPost::onProxyConnected()
+{
+    if (mState != State::Running)
+        return;
+    const QByteArray authority = QUrl::toAce(mUrl.host()) + ':' + QByteArray::number(mUrl.port(443));
+    QByteArray head = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+    if (!mProxyAuthorization.isEmpty())
+        head += "Proxy-Authorization: " + mProxyAuthorization + "\r\n";
+    head += "\r\n";
+    mSocket->write(head);
+}
+
+void StreamingHttpPost::readTunnelAnswer()
+{
+    while (mState == State::Running && mTunnelPending && mSocket->bytesAvailable() > 0) {
+        // Byte by byte up to the head's end: what follows it belongs to TLS.
+        char c = 0;
+        if (mSocket->read(&c, 1) != 1)
+            return;
+        mAnswer += c;
+        if (mAnswer.size() > kMaxHeadBytes) {
+            fail(QNetworkReply::ProxyConnectionClosedError);
+            return;
+        }
+        if (!mAnswer.endsWith("\r\n\r\n"))
+            continue;
+        const int status = mAnswer.left(mAnswer.indexOf('\r')).split(' ').value(1).toInt();
+        mAnswer.clear();
+        if (status >= 100 && status < 200)
+            continue; // an interim answer: the real one follows
+        if (status < 200 || status > 299) {
+            QLOG_WARN() << "StreamingHttpPost: the proxy refused a tunnel to" << mUrl.host() << "with status"
+                        << status;
+            fail(status == 407 ? QNetworkReply::ProxyAuthenticationRequiredError
+                               : QNetworkReply::ProxyConnectionRefusedError);
+            return;
+        }
+        mTunnelPending = false;
+        // The certificate must name the site, not the proxy.
+        mTlsSocket->setPeerVerifyName(mUrl.host());
+        mTlsSocket->startClientEncryption();
+    }
 }
 
 void StreamingHttpPost::onConnected()
 {
     if (mState != State::Running)
         return;
-    const bool tls = qobject_cast<QSslSocket*>(mSocket) != nullptr;
+    const bool tls = mTlsSocket != nullptr;
     const int defaultPort = tls ? 443 : 80;
     QByteArray host = QUrl::toAce(mUrl.host());
     if (mUrl.port(defaultPort) != defaultPort)
@@ -122,6 +238,8 @@ void StreamingHttpPost::onConnected()
         target = "/";
     if (mUrl.hasQuery())
         target += '?' + mUrl.query(QUrl::FullyEncoded).toLatin1();
+    if (mProxyRequest)
+        target = mUrl.scheme().toLower().toLatin1() + "://" + host + target;
 
     bool ownHost = false;
     for (const auto& header : qAsConst(mHeaders))
@@ -131,22 +249,38 @@ void StreamingHttpPost::onConnected()
         head += "Host: " + host + "\r\n";
     for (const auto& header : qAsConst(mHeaders))
         head += header.first + ": " + header.second + "\r\n";
+    if (mProxyRequest && !mProxyAuthorization.isEmpty())
+        head += "Proxy-Authorization: " + mProxyAuthorization + "\r\n";
     head += "\r\n";
     mHeadBytes = head.size();
-    // The bytes the system takes ahead of the server stay few: progress
-    // follows what the server has received, and an abort leaves little
-    // behind.
-    mSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+    // The system keeps few bytes that it has not sent yet, so an abort
+    // leaves little behind; what is in flight is bounded by the connection
+    // only, so the upload runs at its speed.
+    const qintptr descriptor = mSocket->socketDescriptor();
+    if (descriptor >= 0) {
+        const int unsent = kUnsentBytes;
+        ::setsockopt(static_cast<int>(descriptor), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
+    }
     mSocket->write(head);
     sendBody();
+    // The transfer has begun: reported at once, then as the server takes it.
+    reportProgress(false);
+    mProgressPoll->start();
 }
 
 void StreamingHttpPost::sendBody()
 {
-    if (mPiece.size() != kPieceBytes)
-        mPiece.resize(kPieceBytes);
-    while (mState == State::Running && mBodyQueued < mBodySize && mSocket->bytesToWrite() < kQueuedBytes) {
-        const qint64 read = mBody->read(mPiece.data(), qMin(kPieceBytes, mBodySize - mBodyQueued));
+    const qint64 pieceBytes = mTlsSocket ? kTlsPieceBytes : kPieceBytes;
+    const qint64 queuedBytes = mTlsSocket ? kTlsQueuedBytes : kQueuedBytes;
+    if (mPiece.size() != pieceBytes)
+        mPiece.resize(static_cast<int>(pieceBytes));
+    // What waits in the process counts whole: over TLS the plain bytes not
+    // yet encrypted and the encrypted ones not yet handed to the system.
+    auto queued = [this] {
+        return mSocket->bytesToWrite() + (mTlsSocket ? mTlsSocket->encryptedBytesToWrite() : 0);
+    };
+    while (mState == State::Running && mBodyQueued < mBodySize && queued() < queuedBytes) {
+        const qint64 read = mBody->read(mPiece.data(), qMin(pieceBytes, mBodySize - mBodyQueued));
         if (read <= 0) {
             // The body ended early or failed to read: never send less than
             // announced.
@@ -158,24 +292,60 @@ void StreamingHttpPost::sendBody()
     }
 }
 
-void StreamingHttpPost::onBytesWritten(qint64 bytes)
+void StreamingHttpPost::onBytesWritten()
 {
-    if (mState != State::Running)
+    // Over TLS the handshake writes too: the body follows the head only.
+    if (mState != State::Running || mHeadBytes == 0)
         return;
-    mWritten += bytes;
-    const qint64 sent = qBound<qint64>(0, mWritten - mHeadBytes, mBodySize);
-    if (sent != mReportedSent
-        && (sent == mBodySize || !mProgressClock.isValid() || mProgressClock.elapsed() >= kProgressIntervalMs)) {
-        mReportedSent = sent;
-        mProgressClock.start();
-        emit uploadProgress(sent, mBodySize);
-    }
     sendBody();
+    reportProgress(true);
+}
+
+qint64 StreamingHttpPost::unacknowledgedBytes() const
+{
+    const qintptr descriptor = mSocket->socketDescriptor();
+    int bytes = 0;
+    if (descriptor < 0 || ::ioctl(static_cast<int>(descriptor), SIOCOUTQ, &bytes) != 0)
+        return 0;
+    return qMax(0, bytes);
+}
+
+qint64 StreamingHttpPost::bodyBytesDelivered() const
+{
+    if (mState != State::Running || !mSocket)
+        return qMax<qint64>(0, mReportedSent);
+    // The bytes not yet acknowledged are the last ones handed over: body
+    // bytes unless fewer than they remain. An encrypted byte stands for at
+    // most one byte of the request.
+    qint64 pending = mSocket->bytesToWrite() + unacknowledgedBytes();
+    if (mTlsSocket)
+        pending += mTlsSocket->encryptedBytesToWrite();
+    return qBound<qint64>(0, mBodyQueued - pending, mBodySize);
+}
+
+void StreamingHttpPost::reportProgress(bool written)
+{
+    if (mState != State::Running || mTunnelPending || mHeadBytes == 0)
+        return;
+    const qint64 delivered = bodyBytesDelivered();
+    if (delivered == mBodySize)
+        mProgressPoll->stop(); // nothing more to follow
+    if (delivered == mReportedSent)
+        return;
+    // A write reports the first bytes taken, and the last, at once; what
+    // comes between waits for the poll.
+    if (written && mReportedSent > 0 && delivered != mBodySize)
+        return;
+    mReportedSent = delivered;
+    emit uploadProgress(delivered, mBodySize);
 }
 
 void StreamingHttpPost::onReadyRead()
 {
-    readAnswer();
+    if (mTunnelPending)
+        readTunnelAnswer();
+    else
+        readAnswer();
 }
 
 void StreamingHttpPost::readAnswer()
@@ -240,6 +410,10 @@ StreamingHttpPost::Parse StreamingHttpPost::parseAnswer(bool connectionClosed)
                 continue; // an interim answer: the real one follows
             mHeadDone = true;
             mChunkState = ChunkState::SizeLine;
+            // No body follows these, whatever the head announces: the answer
+            // ends here, also on a connection that stays open.
+            if (mMethod == "HEAD" || mStatus == 204 || mStatus == 304)
+                return Parse::Complete;
             // A body announced beyond the bound is refused before it comes.
             if (!mChunked && mContentLength > mMaxAnswerBytes)
                 return Parse::TooLarge;
@@ -343,6 +517,10 @@ void StreamingHttpPost::onDisconnected()
 {
     if (mState != State::Running)
         return;
+    if (mTunnelPending) {
+        fail(QNetworkReply::ProxyConnectionClosedError);
+        return;
+    }
     readAnswer();
     if (mState != State::Running)
         return;
@@ -366,8 +544,13 @@ void StreamingHttpPost::onSocketError()
         // Many servers close right after their answer.
         onDisconnected();
         return;
-    case QAbstractSocket::ConnectionRefusedError: fail(QNetworkReply::ConnectionRefusedError); return;
-    case QAbstractSocket::HostNotFoundError: fail(QNetworkReply::HostNotFoundError); return;
+    // Through a proxy this side speaks to, these are the proxy's.
+    case QAbstractSocket::ConnectionRefusedError:
+        fail(mViaProxy ? QNetworkReply::ProxyConnectionRefusedError : QNetworkReply::ConnectionRefusedError);
+        return;
+    case QAbstractSocket::HostNotFoundError:
+        fail(mViaProxy ? QNetworkReply::ProxyNotFoundError : QNetworkReply::HostNotFoundError);
+        return;
     case QAbstractSocket::SocketTimeoutError: fail(QNetworkReply::TimeoutError); return;
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
@@ -396,6 +579,7 @@ void StreamingHttpPost::fail(QNetworkReply::NetworkError code)
     mError = code;
     mAnswerBody.clear();
     mState = State::Finished;
+    mProgressPoll->stop();
     resetConnection();
     emit errorOccurred(code);
     emit finished();
@@ -403,7 +587,13 @@ void StreamingHttpPost::fail(QNetworkReply::NetworkError code)
 
 void StreamingHttpPost::finish()
 {
+    // What the server acknowledged by the time it answered: the whole body,
+    // unless it answered before taking it.
+    reportProgress(false);
+    if (mState != State::Running)
+        return;
     mState = State::Finished;
+    mProgressPoll->stop();
     resetConnection();
     const QNetworkReply::NetworkError code = statusError(mStatus);
     if (code != QNetworkReply::NoError) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -10,7 +9,9 @@
 #include <QUrl>
 
 class QIODevice;
+class QSslSocket;
 class QTcpSocket;
+class QTimer;
 
 // One HTTP/1.1 POST (or another method with a body, setMethod()) whose body
 // streams from a random-access device, over its own TCP or TLS connection,
@@ -20,21 +21,38 @@ class QTcpSocket;
 // body from the owning thread to its HTTP thread 16 KiB at a time, two
 // thread hand-overs per piece, which caps a streamed upload far below what
 // the connection carries. Here the body goes straight from the device to the
-// socket in large pieces, with at most a few MiB queued.
+// socket in large pieces, with at most a few MiB queued in the process, TLS
+// records included.
 //
-// The system's send buffer of the connection is bounded (kSendBufferBytes),
-// so the bytes reported sent are at most that far ahead of what the server
-// has received. A request that ends early (abort(), a failure, deletion)
+// uploadProgress() counts the body bytes the server has acknowledged: what
+// was handed to the socket, less what still waits in the process (plain or
+// encrypted) and what the system holds unacknowledged (SIOCOUTQ). An
+// encrypted byte still queued is counted as one body byte not yet delivered
+// (a TLS record is longer than the data it carries), so over TLS the figure
+// is at most the record overhead of the queued bytes behind, never ahead.
+// The system's queue of bytes not yet sent is bounded (TCP_NOTSENT_LOWAT,
+// kUnsentBytes) while the bytes in flight are not: the connection runs at
+// its speed. A report equal to the total means the server acknowledged every
+// body byte. A request that ends early (abort(), a failure, deletion)
 // resets the connection: body bytes still waiting in the system are dropped,
 // never delivered after the request has ended.
 //
-// It reports like a network reply: uploadProgress() as the body goes out
-// (at most every 50 ms, and at its end),
+// It reports like a network reply: uploadProgress() as the server takes the
+// body (0 as the body starts, the first bytes taken at once, then at most
+// every 50 ms, and at its end),
 // errorOccurred() with the code the network layer would give (connection,
-// TLS and proxy failures; HTTP error statuses), then finished() once. TLS
-// certificate errors are reported by sslErrors() and never ignored: the
-// request then fails with SslHandshakeFailedError. The application proxy
-// applies as to any socket.
+// TLS and proxy failures; HTTP error statuses), then finished() once. An
+// answer that has no body by the HTTP rules (to HEAD, 1xx, 204, 304) ends at
+// its head. TLS certificate errors are reported by sslErrors() and never
+// ignored: the request then fails with SslHandshakeFailedError.
+//
+// The proxy is chosen as the network access manager chooses it, from the
+// application's proxy settings for the URL. Through an HTTP proxy an
+// http:// address goes as a proxy request (the absolute address in the
+// request line) and an https:// address through a tunnel (CONNECT) that
+// this class asks for itself, so the bounds above hold there too; both send
+// "Proxy-Authorization" (Basic) when the proxy has credentials. A SOCKS
+// proxy carries any address through the socket's own tunnel.
 class StreamingHttpPost : public QObject
 {
     Q_OBJECT
@@ -67,9 +85,9 @@ public:
     // The longest answer head, and the longest chunk-size line, accepted.
     static const int kMaxHeadBytes = 64 * 1024;
     static const int kMaxChunkLineBytes = 1024;
-    // The send buffer asked of the system for the connection (Linux keeps
-    // twice that for its own bookkeeping).
-    static const int kSendBufferBytes = 256 * 1024;
+    // The most the system holds of the request not yet sent (the bytes in
+    // flight, sent and not yet acknowledged, are not bounded here).
+    static const int kUnsentBytes = 256 * 1024;
 
     // The error code the network layer gives an HTTP status (NoError below 400).
     static QNetworkReply::NetworkError statusError(int status);
@@ -84,8 +102,24 @@ signals:
 private:
     enum class State { Idle, Running, Finished };
 
+    // Connects the socket to the host or to the proxy for the URL; false
+    // when no proxy of the application's settings can carry it.
+    bool connectSocket();
+    // Through an HTTP proxy to an https:// address: asks the proxy for a
+    // tunnel, then starts TLS in it.
+    void onProxyConnected();
+    void readTunnelAnswer();
     void onConnected();
-    void onBytesWritten(qint64 bytes);
+    void onBytesWritten();
+    // Body bytes the server has acknowledged (see above), read now.
+    qint64 bodyBytesDelivered() const;
+    // Reports the delivered body bytes when they changed: from the poll
+    // every 50 ms, and from a write (written) only the first bytes taken and
+    // the last.
+    void reportProgress(bool written);
+    // Bytes of the request the system holds unacknowledged; 0 when it
+    // cannot tell.
+    qint64 unacknowledgedBytes() const;
     void onReadyRead();
     void onSocketError();
     void onDisconnected();
@@ -110,12 +144,16 @@ private:
     HeaderList mHeaders;
     QIODevice* mBody = nullptr;
     QTcpSocket* mSocket = nullptr;
+    QSslSocket* mTlsSocket = nullptr; // mSocket, when the connection is TLS
+    QByteArray mProxyAuthorization; // "Proxy-Authorization" of a proxy request
+    bool mProxyRequest = false;  // to an HTTP proxy, the absolute address in the request line
+    bool mViaProxy = false;      // connected to a proxy (a request or a tunnel)
+    bool mTunnelPending = false; // the proxy's answer to CONNECT has not come yet
     qint64 mBodySize = 0;
     qint64 mHeadBytes = 0;       // bytes of the request head
     qint64 mBodyQueued = 0;      // body bytes handed to the socket
-    qint64 mWritten = 0;         // request bytes the socket has sent
     qint64 mReportedSent = -1;
-    QElapsedTimer mProgressClock; // since the last progress report
+    QTimer* mProgressPoll = nullptr; // follows the acknowledgements between writes
     QByteArray mPiece;           // the body piece being handed over
     QByteArray mAnswer;          // received, not yet parsed
     qint64 mReceived = 0;        // answer bytes received

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QNetworkProxyFactory>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -33,7 +32,8 @@ VUpdater::VUpdater(QSettings* settings, QString* title, QString* urlSuffix, QStr
     if (language)
         mLanguage = *language;
     mUpdateIniFileName = QStringLiteral("update.ini");
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    // The application's proxy is the upload module's to set (the user's, or
+    // the system's): an updater leaves it as it is.
     mDownloadManager = new DownloadManager(QString(), this);
     QString programDir = QCoreApplication::applicationDirPath();
     VUpdater::setUpdateDataDirectory(&programDir);

@@ -107,9 +107,9 @@ private:
     UploadTask* mTask;
     const UploadConfig* mConfig;
     std::unique_ptr<QNetworkRequest> mRequest;
-    // The PUT while it is under way, over its own connection: its send
-    // buffer is bounded, so the progress it reports follows what the
-    // storage has received, and ending it early resets the connection.
+    // The PUT while it is under way, over its own connection: the progress
+    // it reports is what the storage has acknowledged, and ending it early
+    // resets the connection.
     StreamingHttpPost* mPut = nullptr;
     std::unique_ptr<QBuffer> mBody; // reads the chunk buffer
     QEventLoop mEventLoop;

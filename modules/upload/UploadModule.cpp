@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 
 const char UploadModule::kModuleType[] = "UploadModule";
@@ -61,12 +62,16 @@ UploadModule::~UploadModule()
 void UploadModule::setProxyFromSettings()
 {
     const QString on = VAppSettings::applicationValue(QStringLiteral("proxy_on")).toString();
-    if (on.compare(QLatin1String("yes"), Qt::CaseInsensitive) != 0
-        && on.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
-        return;
     const QString host = VAppSettings::applicationValue(QStringLiteral("proxy_host")).toString();
-    if (host.isEmpty())
+    if ((on.compare(QLatin1String("yes"), Qt::CaseInsensitive) != 0
+         && on.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
+        || host.isEmpty()) {
+        // Without a proxy of the user's, the system's proxy configuration
+        // serves every connection. This is the one place that sets the
+        // application's proxy.
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
         return;
+    }
     // No port (0) when the value is not a port number.
     const int port = VAppSettings::positiveIntValue(QStringLiteral("proxy_port"), 0, 65535);
     setNetworkProxy(host, port, VAppSettings::applicationValue(QStringLiteral("proxy_username")).toString(),

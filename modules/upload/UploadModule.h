@@ -90,7 +90,8 @@ private:
     // client holds a sign-in (a check that got no verdict, made offline,
     // keeps the credentials but leaves the client signed out).
     bool isSignedIn(const QString& service) const;
-    // The proxy from the "proxy_*" settings, when they switch it on.
+    // The proxy from the "proxy_*" settings, when they switch it on; the
+    // system's proxy configuration otherwise.
     void setProxyFromSettings();
     // The user's own-service id and password.
     void ownCredentials(QString* id, QString* password) const;

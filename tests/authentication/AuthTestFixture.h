@@ -26,6 +26,7 @@
 #include <VModalResponder.h>
 #include <VUser.h>
 
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -225,6 +226,11 @@ public:
                    + "RegisterUserUrl=\"" + base + "/users.json\"\n"
                    + "ResetPasswordUrl=\"" + base + "/sessions/api_reset_password/%1.json\"\n"
                    + site.settingsLines() + extraSettings.join('\n') + "\n");
+        // A time of its own, so that the settings layer reads the file anew
+        // even when it was rewritten at once with the same size.
+        static int rewrites = 0;
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(++rewrites), QFileDevice::FileModificationTime);
         file.close();
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(binPath());

@@ -5,6 +5,7 @@
 // log capture, and a record of Qt's messages (what would reach stderr); at
 // the end neither may hold a secret of the run.
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -74,6 +75,11 @@ public:
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
         file.write("[General]\n" + lines + "YouTubeDeveloperKey=" + QByteArray(kDeveloperKey) + "\n");
+        // A time of its own, so that the settings layer reads the file anew
+        // even when it was rewritten at once with the same size.
+        static int rewrites = 0;
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(++rewrites), QFileDevice::FileModificationTime);
         file.close();
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
@@ -84,11 +90,7 @@ public:
     QString filePath(const QString& name) const { return mDir.filePath(name); }
 
     // A loopback port nobody listens on.
-    static quint16 closedPort()
-    {
-        MwTest::TestServer gone;
-        return gone.start() ? gone.port() : 0;
-    }
+    static quint16 closedPort() { return MwTest::closedLoopbackPort(); }
 
     // Starts the server over TLS with a certificate nobody vouches for.
     static bool startUntrusted(MwTest::TestServer& server)

@@ -18,6 +18,7 @@
 #include "VMovie.h"
 #include "YouTubeService.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -80,6 +81,11 @@ public:
                               tlsServer.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath)).toUtf8());
         file.write("[General]\n" + siteLines + "FacebookGraphUrl=\"" + base
                    + "\"\nTravlenComResponseTimeout=2\nTravlenHomePageUrl=\"" + base + "/\"\n" + more);
+        // A time of its own, so that the settings layer reads the file anew
+        // even when it was rewritten at once with the same size.
+        static int rewrites = 0;
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(++rewrites), QFileDevice::FileModificationTime);
         file.close();
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));

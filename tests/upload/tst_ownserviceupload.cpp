@@ -765,9 +765,9 @@ private slots:
     }
 
     // The storage stops reading a few KB into the first chunk: the PUT,
-    // whose send buffer is bounded, reports no progress for the stall
-    // bound, and the task waits for the network; the storage then takes
-    // every chunk.
+    // whose progress is what the storage acknowledged, reports none for the
+    // stall bound, and the task waits for the network; the storage then
+    // takes every chunk.
     void stalledStorageWaitsForTheNetwork()
     {
         UploadConfig c = config(400000);
@@ -939,8 +939,8 @@ private slots:
     {
         UploadConfig c = config();
         c.serverResponseTimeoutMs = 600000;
-        // The last 320 KB stay with the client and the system: fewer than its
-        // bounded send buffer holds, more than the storage's side takes.
+        // The last 320 KB stay with the client and the system, more than the
+        // storage's side takes.
         mEngine->setStorageStopsReadingAfter(kMiB - 320 * 1024);
         const QString path = writeFile(QStringLiteral("deleted.mp4"), 3 * kMiB);
         UploadTaskList list(c);
@@ -950,8 +950,10 @@ private slots:
             task, &UploadTask::progressUpdate, task, [&](UploadTask*, qint64 bytes) { handedOver = bytes; },
             Qt::DirectConnection);
         list.add(task);
-        // Every byte of the first chunk has been handed to the system.
-        QVERIFY(QTest::qWaitFor([&]() { return handedOver.loadAcquire() == kMiB; }, 20000));
+        // The progress has come up to what the storage took; the rest of the
+        // first chunk waits.
+        QVERIFY(QTest::qWaitFor([&]() { return handedOver.loadAcquire() >= kMiB - 320 * 1024; }, 20000));
+        QVERIFY(handedOver.loadAcquire() < kMiB);
         QPointer<UploadTask> guard(task);
         list.deleteTask(task, true);
         QVERIFY(QTest::qWaitFor([guard]() { return !guard || guard->isFinished(); }, 3000));

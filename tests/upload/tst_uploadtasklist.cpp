@@ -260,7 +260,8 @@ private slots:
         f.site.setUploadStopsReadingAfter(bodySize - 1024 * 1024);
         list.add(task);
         QVERIFY(waitForTransfer(1));
-        QTRY_VERIFY_WITH_TIMEOUT(total > 0, 20000);
+        // The progress has come up to what the site took; the rest waits.
+        QTRY_VERIFY_WITH_TIMEOUT(total > 0 && sent >= bodySize - 1024 * 1024, 20000);
         QVERIFY(sent < total);
         list.pauseTask(task);
         QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));

@@ -71,7 +71,9 @@ QByteArray responseBytes(const HttpRoute& route, bool headRequest)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(route.status) + ' '
                      + (route.reason.isEmpty() ? reasonPhrase(route.status) : route.reason) + "\r\n";
-    bool haveLength = false;
+    // An answer on a connection that stays open, of a status without a
+    // body, needs no length.
+    bool haveLength = route.keepOpen && (route.status == 204 || route.status == 304);
     for (const auto& header : route.headers) {
         out += header.first + ": " + header.second + "\r\n";
         // A chunked answer carries its own framing and no length.
@@ -80,7 +82,9 @@ QByteArray responseBytes(const HttpRoute& route, bool headRequest)
     }
     if (!haveLength)
         out += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
-    out += "Connection: close\r\n\r\n";
+    if (!route.keepOpen)
+        out += "Connection: close\r\n";
+    out += "\r\n";
     if (!headRequest)
         out += route.body;
     return out;
@@ -179,7 +183,7 @@ qint64 parseRequest(const QByteArray& buffer, RecordedRequest* request)
 }
 } // namespace
 
-bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem)
+bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem, const QString& hostName)
 {
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     QTemporaryDir dir;
@@ -189,10 +193,14 @@ bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKe
     const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                            QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                            QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath});
+    QStringList arguments{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                          QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                          QStringLiteral("1"), QStringLiteral("-subj"),
+                          QStringLiteral("/CN=") + (hostName.isEmpty() ? QStringLiteral("127.0.0.1") : hostName),
+                          QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath};
+    if (!hostName.isEmpty())
+        arguments << QStringLiteral("-addext") << QStringLiteral("subjectAltName=DNS:") + hostName;
+    process.start(openssl, arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return false;
     QFile cert(certPath);
@@ -202,6 +210,16 @@ bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKe
     *certificatePem = cert.readAll();
     *privateKeyPem = key.readAll();
     return !certificatePem->isEmpty() && !privateKeyPem->isEmpty();
+}
+
+quint16 closedLoopbackPort()
+{
+    static QTcpSocket* const held = [] {
+        auto* socket = new QTcpSocket;
+        socket->bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress);
+        return socket;
+    }();
+    return held->localPort();
 }
 
 QByteArray RecordedRequest::header(const QByteArray& name) const
@@ -258,11 +276,12 @@ HttpRoute HttpRoute::readingSlowly(HttpRoute answer, qint64 bytes)
     return answer;
 }
 
-HttpRoute HttpRoute::stopReadingAfterBytes(qint64 bytes)
+HttpRoute HttpRoute::stopReadingAfterBytes(qint64 bytes, bool keepBody)
 {
     HttpRoute route;
     route.bodyMode = BodyMode::StopReading;
     route.stopReadingAfter = qMax<qint64>(0, bytes);
+    route.keepBody = keepBody;
     route.neverAnswer = true;
     return route;
 }
@@ -618,7 +637,8 @@ private:
             const qint64 left = connection.route.stopReadingAfter - request.bodySize;
             if (bytes.size() > left)
                 bytes.truncate(static_cast<int>(left));
-            request.body += bytes;
+            if (connection.route.keepBody)
+                request.body += bytes;
             request.bodySize += bytes.size();
             mState->streamedBodyBytes.fetchAndAddOrdered(bytes.size());
             if (request.bodySize >= connection.route.stopReadingAfter && !connection.stoppedReading) {
@@ -682,7 +702,8 @@ private:
                 new GeneratedBody(guarded, route.generatedBodyBytes, route.generatedChunked);
                 return;
             }
-            guarded->disconnectFromHost();
+            if (!route.keepOpen)
+                guarded->disconnectFromHost();
         };
         if (route.delayMs > 0)
             QTimer::singleShot(route.delayMs, socket, send);

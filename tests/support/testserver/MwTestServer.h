@@ -62,6 +62,13 @@ struct HttpRoute
     enum class BodyMode { Buffer, Discard, StopReading, Slow };
     BodyMode bodyMode = BodyMode::Buffer;
     qint64 stopReadingAfter = 0;
+    // StopReading: false counts the bytes read without keeping them (the
+    // recorded body stays empty), for bodies of any size.
+    bool keepBody = true;
+    // The answer goes without "Connection: close" and the connection stays
+    // open after it; a 204 or 304 answer then carries no Content-Length
+    // unless given (none is needed: such an answer has no body).
+    bool keepOpen = false;
     qint64 slowReadBytes = 0;
     // When set, the route it returns for the request answers instead of
     // this one (a handler of that returned route is not called).
@@ -85,7 +92,8 @@ struct HttpRoute
     // This route with the body discarded as it arrives.
     static HttpRoute discardingBody(HttpRoute answer);
     // Reads bytes of the body, then stops reading and never answers.
-    static HttpRoute stopReadingAfterBytes(qint64 bytes);
+    // keepBody false: the bytes read are counted, not kept.
+    static HttpRoute stopReadingAfterBytes(qint64 bytes, bool keepBody = true);
     // This route with the body read slowly: bytes every 2 ms.
     static HttpRoute readingSlowly(HttpRoute answer, qint64 bytes);
     // Status with a body of bytes made as they are sent, about a megabyte
@@ -118,9 +126,16 @@ struct RecordedRequest
     int headerCount(const QByteArray& name) const;
 };
 
-// Makes a self-signed certificate for 127.0.0.1 and its RSA key (PEM) with
-// the openssl program; false when the program is missing or fails.
-bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem);
+// Makes a self-signed certificate for 127.0.0.1 (or for the host name given)
+// and its RSA key (PEM) with the openssl program; false when the program is
+// missing or fails.
+bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem,
+                               const QString& hostName = QString());
+
+// A loopback port nobody listens on: bound without listening for the rest of
+// the run, so a connection to it is refused and no server of a test running
+// beside this one is given it meanwhile. 0 when none can be bound.
+quint16 closedLoopbackPort();
 
 class TestServerWorker;
 

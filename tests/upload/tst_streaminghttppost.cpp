@@ -1,0 +1,480 @@
+// The streamed upload request over TLS and plain TCP against loopback
+// servers: memory and progress of a large body to a site that takes it at
+// the test's pace, a chunk PUT to a slow https storage, answers without a
+// body on a connection that stays open, the user's proxy after the
+// start-up's updaters, and an https site through a proxy's tunnel.
+
+#include "FakeUploadEngine.h"
+#include "MwLogCapture.h"
+#include "MwTestServer.h"
+#include "StreamingHttpPost.h"
+#include "UploadConfig.h"
+#include "UploadModule.h"
+#include "UploadTask.h"
+#include "UploadTaskList.h"
+
+#include <MirrowscapeApplication.h>
+#include <Startup.h>
+#include <VAppSettings.h>
+#include <VModalResponder.h>
+#include <VModuleManager.h>
+#include <VMovie.h>
+#include <VUpdaterList.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QNetworkProxy>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace UploadTest;
+
+
+namespace
+{
+const qint64 kMiB = 1024 * 1024;
+
+// A body of zeros of any size, without memory behind it.
+class ZeroDevice : public QIODevice
+{
+public:
+    explicit ZeroDevice(qint64 size) : mSize(size) {}
+    qint64 size() const override { return mSize; }
+    bool isSequential() const override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, mSize - pos());
+        if (n <= 0)
+            return 0;
+        std::memset(data, 0, static_cast<size_t>(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 mSize;
+};
+
+// A field of /proc/self/status in bytes ("VmRSS:", "VmHWM:"); -1 when it
+// cannot be read.
+qint64 statusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Starts the process's peak resident size over from now (VmHWM).
+void resetPeakResidentSize()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// An HTTP proxy that only tunnels: it answers a CONNECT with 200 and then
+// relays the bytes both ways to a loopback port, whatever host was named.
+class TunnelProxy : public QObject
+{
+public:
+    explicit TunnelProxy(quint16 targetPort) : mTargetPort(targetPort)
+    {
+        connect(&mServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = mServer.nextPendingConnection())
+                relay(client);
+        });
+    }
+    bool listen() { return mServer.listen(QHostAddress::LocalHost); }
+    quint16 port() const { return mServer.serverPort(); }
+    QByteArray connectHead; // the CONNECT request as it came
+
+private:
+    void relay(QTcpSocket* client)
+    {
+        auto* target = new QTcpSocket(client);
+        auto* head = new QByteArray;
+        connect(client, &QObject::destroyed, [head] { delete head; });
+        connect(client, &QTcpSocket::readyRead, client, [this, client, target, head] {
+            if (target->state() == QAbstractSocket::ConnectedState && head->isEmpty()) {
+                target->write(client->readAll());
+                return;
+            }
+            *head += client->readAll();
+            const int end = head->indexOf("\r\n\r\n");
+            if (end < 0 || target->state() != QAbstractSocket::UnconnectedState)
+                return;
+            connectHead = head->left(end + 4);
+            connect(target, &QTcpSocket::connected, client, [client, target, head, end] {
+                client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                target->write(head->mid(end + 4));
+                head->clear();
+                if (client->bytesAvailable() > 0)
+                    target->write(client->readAll());
+            });
+            target->connectToHost(QHostAddress::LocalHost, mTargetPort);
+        });
+        connect(target, &QTcpSocket::readyRead, client, [client, target] { client->write(target->readAll()); });
+        connect(target, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        connect(client, &QTcpSocket::disconnected, client, [client, target] {
+            target->disconnectFromHost();
+            client->deleteLater();
+        });
+    }
+
+    QTcpServer mServer;
+    quint16 mTargetPort;
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+} // namespace
+
+class TestStreamingHttpPost : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    MwTest::TestServer mPlain;
+    MwTest::TestServer mTls;
+    std::unique_ptr<FakeUploadEngine> mEngine;
+    VModuleManager mManager;
+    std::unique_ptr<UploadModule> mProxyModule;
+
+    MwTest::TestServer& server(bool tls) { return tls ? mTls : mPlain; }
+    QUrl url(bool tls, const QString& path) { return QUrl(tls ? mTls.httpsUrl(path) : mPlain.url(path)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        QByteArray certificate;
+        QByteArray key;
+        QVERIFY(MwTest::makeSelfSignedCertificate(&certificate, &key));
+        QVERIFY(mPlain.start(600000));
+        QVERIFY(mTls.startTls(certificate, key, 600000));
+        // The test's certificate is trusted like a site's.
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificate(QSslCertificate(certificate, QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(ssl);
+
+        // The upload engine answers on the plain server; its storage is the
+        // TLS one, named by each test's signed address.
+        mEngine.reset(new FakeUploadEngine(&mPlain));
+        mPlain.setRoute(QStringLiteral("/"), MwTest::HttpRoute::text(200, "home"));
+        QDir().mkpath(mDir.filePath(QStringLiteral("bin")));
+        QVERIFY(writeFile(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")),
+                          "[General]\nEngineHostname=127.0.0.1\nServerPort=" + QByteArray::number(mPlain.port())
+                              + "\nEngineUseSSL=false\nTravlenHomePageUrl=\"" + mPlain.url(QStringLiteral("/")).toUtf8()
+                              + "\"\nTravlenComResponseTimeout=2\nWebConnectAssetsUrl=" + mPlain.baseUrl().toUtf8()
+                              + "/assets\nWebConnectStoriesUrl=" + mPlain.baseUrl().toUtf8() + "/stories\n"));
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+        VModalResponder::setResponder([](const VModalResponder::Request&) { return 0; });
+    }
+
+    void cleanupTestCase()
+    {
+        VModalResponder::clearResponder();
+        mProxyModule.reset();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        VAppSettings::setProgramDirPathForTesting(QString());
+    }
+
+    // --- a large body to a site that takes it at the test's pace ---
+
+    void progressFollowsWhatTheSiteTook_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("https") << true;
+        QTest::newRow("http") << false;
+    }
+
+    // The site stops reading at several points and reads on when the test
+    // lets it: at every report the progress is within 2 MB of what the site
+    // took, at each stop it comes up to it, and the process keeps a few MB
+    // of the 300 MB body at most.
+    void progressFollowsWhatTheSiteTook()
+    {
+        QFETCH(bool, tls);
+        MwTest::TestServer& site = server(tls);
+        const qint64 total = 300 * kMiB;
+        const QList<qint64> stops{8 * kMiB, 100 * kMiB, 220 * kMiB};
+        site.setRoute("POST", QStringLiteral("/upload"), MwTest::HttpRoute::stopReadingAfterBytes(stops.first(), false));
+        const qint64 takenBefore = site.streamedBodyBytes();
+        const int recordedBefore = site.requestCount();
+
+        ZeroDevice body(total);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        qint64 reported = -1;
+        qint64 reports = 0;
+        qint64 widestGap = 0;
+        qint64 peakRss = 0;
+        bool backwards = false;
+        connect(&post, &StreamingHttpPost::uploadProgress, this, [&](qint64 sent, qint64 size) {
+            const qint64 taken = site.streamedBodyBytes() - takenBefore;
+            widestGap = qMax(widestGap, sent - taken);
+            backwards = backwards || sent < reported || size != total;
+            reported = sent;
+            ++reports;
+            peakRss = qMax(peakRss, statusBytes("VmRSS:"));
+        });
+        const qint64 rssBefore = statusBytes("VmRSS:");
+        resetPeakResidentSize();
+        post.start(url(tls, QStringLiteral("/upload")),
+                   {{"Content-Length", QByteArray::number(total)}, {"Content-Type", "video/mp4"}}, &body);
+
+        for (int i = 0; i < stops.size(); ++i) {
+            const qint64 stop = stops.at(i);
+            // The site has stopped there, and the progress has come up to it.
+            QTRY_VERIFY_WITH_TIMEOUT(site.requestCount() > recordedBefore + i, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(reported >= stop - 256 * 1024, 60000);
+            QVERIFY2(reported <= stop + 2 * kMiB, qPrintable(QStringLiteral("%1 reported, %2 taken")
+                                                                  .arg(reported)
+                                                                  .arg(site.streamedBodyBytes() - takenBefore)));
+            QVERIFY(post.isRunning());
+            site.setRoute("POST", QStringLiteral("/upload"),
+                          i + 1 < stops.size() ? MwTest::HttpRoute::stopReadingAfterBytes(stops.at(i + 1), false)
+                                               : MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::text(200, "stored")));
+            site.resumeReading();
+        }
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(post.error(), QNetworkReply::NoError);
+        QCOMPARE(post.statusCode(), 200);
+        QCOMPARE(post.readAll(), QByteArray("stored"));
+        QCOMPARE(site.streamedBodyBytes() - takenBefore, total);
+        QCOMPARE(reported, total);
+        QVERIFY(!backwards);
+        QVERIFY(reports > 10);
+        QVERIFY2(widestGap <= 2 * kMiB, qPrintable(QStringLiteral("progress %1 bytes ahead").arg(widestGap)));
+        const qint64 peak = qMax(peakRss, statusBytes("VmHWM:"));
+        qInfo("resident size %lld kB before, at most %lld kB during the upload (+%lld kB); progress at most "
+              "%lld kB ahead of the site",
+              rssBefore / 1024, peak / 1024, (peak - rssBefore) / 1024, widestGap / 1024);
+        QVERIFY2(peak - rssBefore < 16 * kMiB,
+                 qPrintable(QStringLiteral("the process grew by %1 kB").arg((peak - rssBefore) / 1024)));
+    }
+
+    // --- the chunk PUT of the own service ---
+
+    // A storage that reads a 1 MB chunk at about 512 KB/s, with a stall
+    // bound of 1 s: the PUT reports what the storage acknowledged as it goes,
+    // so no stall is seen and the upload ends uploaded.
+    void slowHttpsStorageEndsUploaded()
+    {
+        UploadConfig c;
+        c.serverResponseTimeoutMs = 1000;
+        c.chunkUploadTimeoutMs = 60000;
+        c.createNodeRetryCount = 1;
+        c.chunkRetryCount = 1;
+        for (int i = 0; i < UploadConfig::kChunkSizeCount; ++i)
+            c.chunkSizes[i] = kMiB;
+        mTls.setRoute("PUT", QStringLiteral("/bucket/slow"),
+                      MwTest::HttpRoute::readingSlowly(MwTest::HttpRoute::text(200, QByteArray()), 1024));
+        mEngine->enqueueFor("getChunkUploadUrl", FakeUploadEngine::hessianReply(QVariantMap{
+            {QStringLiteral("uri"), mTls.httpsUrl(QStringLiteral("/bucket/slow"))},
+            {QStringLiteral("authorization"), QStringLiteral("AWS FAKEKEY:x")},
+            {QStringLiteral("contentType"), QStringLiteral("application/octet-stream")},
+            {QStringLiteral("timestamp"), QStringLiteral("Sat, 12 Dec 2026 18:00:00 GMT")}}));
+        const QString path = mDir.filePath(QStringLiteral("slow.mp4"));
+        QVERIFY(writeFile(path, QByteArray(static_cast<int>(kMiB), 's')));
+        MwTest::LogCapture log;
+
+        UploadTaskList list(c);
+        VMovie movie;
+        movie.setPath(path, false);
+        movie.setName(QStringLiteral("Col du Lautaret"));
+        UploadTask* task = list.instantiateTask(QStringLiteral("rider-77"), QStringLiteral("own-secret"), QString(), c);
+        task->setMovie(&movie);
+        list.add(task);
+        QVERIFY(QTest::qWaitFor(
+            [task]() { return task->progressStatus() == VBackgroundTask::ProgressFinished && task->isFinished(); },
+            60000));
+        QVERIFY(!log.contains(QStringLiteral("timeout of 1 seconds reached!")));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(mTls.lastRequest().bodySize, kMiB);
+    }
+
+    // --- answers without a body ---
+
+    void bodilessAnswerEndsAtItsHead_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::newRow("204") << false << QByteArray("PUT") << 204;
+        QTest::newRow("204 over TLS") << true << QByteArray("PUT") << 204;
+        QTest::newRow("304") << false << QByteArray("POST") << 304;
+        // Its length is that of what a GET would bring; no body follows.
+        QTest::newRow("HEAD, 200 with a length") << false << QByteArray("HEAD") << 200;
+    }
+
+    // The server keeps the connection open after its answer: the request
+    // ends at the answer's head, not when the connection closes.
+    void bodilessAnswerEndsAtItsHead()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        MwTest::HttpRoute answer = MwTest::HttpRoute::text(status, "the body of a GET");
+        answer.keepOpen = true;
+        server(tls).setRoute(method, QStringLiteral("/bodiless"), answer);
+        const int before = server(tls).requestCount();
+        QByteArray bytes(1000, 'b');
+        QBuffer body(&bytes);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        post.setMethod(method);
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        if (method == "HEAD")
+            post.start(url(tls, QStringLiteral("/bodiless")), {}, nullptr);
+        else
+            post.start(url(tls, QStringLiteral("/bodiless")), {{"Content-Length", "1000"}}, &body);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(post.statusCode(), status);
+        QCOMPARE(post.error(), StreamingHttpPost::statusError(status));
+        QCOMPARE(post.readAll(), QByteArray());
+        QCOMPARE(server(tls).requestCount(), before + 1);
+        QCOMPARE(server(tls).lastRequest().method, method);
+    }
+
+    // --- the user's proxy ---
+
+    void userProxyAfterStartUpUpdaters_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("requestLine");
+        QTest::addColumn<QNetworkReply::NetworkError>("error");
+        QTest::newRow("http: a proxy request")
+            << "http://storage.example/bucket/c0?part=1" << QByteArray("PUT http://storage.example/bucket/c0?part=1 HTTP/1.1")
+            << QNetworkReply::NoError;
+        QTest::newRow("http with a port")
+            << "http://storage.example:8080/bucket/c1" << QByteArray("PUT http://storage.example:8080/bucket/c1 HTTP/1.1")
+            << QNetworkReply::NoError;
+        // The proxy refuses the tunnel here: this is no TLS site.
+        QTest::newRow("https: a tunnel") << "https://storage.example/bucket/c2"
+                                         << QByteArray("CONNECT storage.example:443 HTTP/1.1")
+                                         << QNetworkReply::ProxyConnectionRefusedError;
+    }
+
+    // The proxy set from the user's settings holds once the start-up has
+    // made its updaters: an http storage gets a proxy request, an https one
+    // a tunnel, each with the proxy's credentials.
+    void userProxyAfterStartUpUpdaters()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, requestLine);
+        QFETCH(QNetworkReply::NetworkError, error);
+        if (!mProxyModule) {
+            QVERIFY(writeFile(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")),
+                              "[General]\nUseRemoteSettings=false\nproxy_on=yes\nproxy_host=127.0.0.1\nproxy_port="
+                                  + QByteArray::number(mPlain.port())
+                                  + "\nproxy_username=ann\nproxy_password=pw-5521\n"));
+            VAppSettings::resetForTesting();
+            VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
+            VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+            mProxyModule.reset(new UploadModule(&mManager, nullptr));
+            QVERIFY(!startupCheckForUpdatesAvailable());
+            QVERIFY(!VUpdaterList::getUpdaterList()->updaters().isEmpty());
+        }
+        const QUrl storage(address);
+        mPlain.setRoute("PUT", storage.toString(QUrl::RemoveQuery), MwTest::HttpRoute::text(200, "stored"));
+        const int before = mPlain.requestCount();
+        QByteArray bytes(4000, 'p');
+        QBuffer body(&bytes);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        post.setMethod("PUT");
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        post.start(storage, {{"Content-Length", "4000"}}, &body);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(post.error(), error);
+        QCOMPARE(mPlain.requestCount(), before + 1);
+        const MwTest::RecordedRequest request = mPlain.lastRequest();
+        QCOMPARE(request.head.left(request.head.indexOf("\r\n")), requestLine);
+        QCOMPARE(request.header("Proxy-Authorization"), "Basic " + QByteArray("ann:pw-5521").toBase64());
+        if (error == QNetworkReply::NoError) {
+            QCOMPARE(request.header("Host"), QUrl::toAce(storage.host())
+                                                 + (storage.port() > 0 ? ':' + QByteArray::number(storage.port())
+                                                                       : QByteArray()));
+            QCOMPARE(request.body, bytes);
+            QCOMPARE(post.readAll(), QByteArray("stored"));
+        }
+    }
+
+    // Through a proxy that tunnels, an https site is reached: the tunnel is
+    // asked for with the proxy's credentials, and the site's certificate is
+    // checked against the site's name, not the proxy's.
+    void httpsThroughATunnelOfTheProxy()
+    {
+        QByteArray certificate;
+        QByteArray key;
+        QVERIFY(MwTest::makeSelfSignedCertificate(&certificate, &key, QStringLiteral("storage.example")));
+        MwTest::TestServer site;
+        QVERIFY(site.startTls(certificate, key));
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificate(QSslCertificate(certificate, QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(ssl);
+        site.setRoute("PUT", QStringLiteral("/bucket/t0"), MwTest::HttpRoute::text(200, "stored"));
+        TunnelProxy proxy(site.port());
+        QVERIFY(proxy.listen());
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("ann"),
+                          QStringLiteral("pw-5521")));
+
+        QByteArray bytes(static_cast<int>(3 * kMiB), 't');
+        QBuffer body(&bytes);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        post.setMethod("PUT");
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        QSignalSpy progress(&post, &StreamingHttpPost::uploadProgress);
+        QSignalSpy sslErrors(&post, &StreamingHttpPost::sslErrors);
+        const QString authority = QStringLiteral("storage.example:%1").arg(site.port());
+        post.start(QUrl(QStringLiteral("https://%1/bucket/t0").arg(authority)),
+                   {{"Content-Length", QByteArray::number(bytes.size())}}, &body);
+        QVERIFY(finished.wait(20000));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QCOMPARE(sslErrors.size(), 0);
+        QCOMPARE(post.error(), QNetworkReply::NoError);
+        QCOMPARE(post.readAll(), QByteArray("stored"));
+        QVERIFY(proxy.connectHead.startsWith("CONNECT " + authority.toLatin1() + " HTTP/1.1\r\n"));
+        QVERIFY(proxy.connectHead.contains("\r\nProxy-Authorization: Basic "
+                                           + QByteArray("ann:pw-5521").toBase64() + "\r\n"));
+        QCOMPARE(site.lastRequest().header("Host"), authority.toLatin1());
+        QCOMPARE(site.lastRequest().body, bytes);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toLongLong(), qint64(bytes.size()));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    MirrowscapeApplication application(argc, argv, QStringLiteral("TRAVLEN"), QStringLiteral("Mirrowscape"),
+                                       QStringLiteral("3.6.2.1043"));
+    TestStreamingHttpPost test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_streaminghttppost.moc"
