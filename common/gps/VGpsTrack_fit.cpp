@@ -33,6 +33,13 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
         QLOG_ERROR() << "VGpsTrack::fitToMovie(): this is an empty track!";
         return false;
     }
+    // The offset is the media time that shows at the movie's start, as the
+    // track's look-ups by media time count it. The fitting places the fixes
+    // by their date-times from the first fix, and the first fix sits at its
+    // own media time, later than 0 where the track began before its first
+    // fix (a GPS cold start): the movie's start lies the offset less that
+    // media time after the first fix.
+    offsetMs -= mData.first().mediaTime().timeInMilliSeconds();
     VGpsDataList work;
     work.reserve(mData.size() + 16);
     QDateTime start = mData.first().dateTime();
