@@ -8,7 +8,9 @@
 
 bool VGpsData::emulateMissingData(VGpsTrack* track, int index)
 {
-    if (!(mSpeed <= 0) || index <= 0 || !track || index > track->count())
+    // A measured speed stays, 0 (standing still) as well: only a fix without
+    // one gets an estimate, marked as such.
+    if (!(mSpeed < 0) || index <= 0 || !track || index > track->count())
         return false;
     const VGpsData& neighbour = track->at(index - 1);
     // Only two real positions give a speed.
@@ -23,7 +25,7 @@ bool VGpsData::emulateMissingData(VGpsTrack* track, int index)
     const double v = d / double(dt) * 1000.0;
     if (v == mSpeed)
         return false;
-    mSpeed = v;
+    setEstimatedSpeed(v);
     return true;
 }
 
