@@ -184,6 +184,12 @@ QString VFileUtils::defaultMoviesDirectoryPath()
     return QDir::cleanPath(path);
 }
 
+QString VFileUtils::desktopOrHomePath()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return !desktop.isEmpty() && QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+}
+
 bool VFileUtils::commitSaveFile(QSaveFile& file)
 {
     if (!file.flush()) {
