@@ -1,3 +1,4 @@
+#include "GpsViewFixtures.h"
 #include "MwTestSupport.h"
 
 #include <ExportGpsDialog.h>
@@ -227,13 +228,7 @@ private slots:
     void suggestedFolderExists()
     {
         QFETCH(bool, desktop);
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME");
-        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
-        if (desktop)
-            QVERIFY(QDir(home.path()).mkdir("Desktop"));
+        const GpsViewFixtures::TemporaryHome home(desktop);
         VMovie movie;
         movie.setPath(mDir.filePath("FILE0001.MOV"), false);
         fillTrack(movie.gpsTrack(true));
@@ -243,9 +238,8 @@ private slots:
             suggested = child<QLineEdit>(dialog, "mPathEdit")->text();
             emit child<QPushButton>(dialog, "mExportButton")->released();
         }
-        qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-        QCOMPARE(suggested, desktop ? home.filePath("Desktop") : home.path());
+        QCOMPARE(suggested, home.folderThatIsThere());
+        QCOMPARE(suggested.endsWith(QStringLiteral("/Desktop")), desktop);
         QCOMPARE(mMessages, QStringList{TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded)});
         QVERIFY(readBytes(QDir(suggested).filePath("FILE0001-GPS-Data.gpx")).startsWith("<?xml"));
     }

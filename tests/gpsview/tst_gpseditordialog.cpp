@@ -52,8 +52,9 @@ using Cycles = QList<QPair<int, int>>;
 
 const QDateTime kFixStart(QDate(2012, 6, 1), QTime(10, 0), Qt::UTC);
 
-// n fixes a second apart, the latitude rising by 0.001 degrees a fix.
-void writeGpx(const QString& path, int n, double latitude)
+// n fixes a second (or secondsApart) apart, the latitude rising by 0.001
+// degrees a fix.
+void writeGpx(const QString& path, int n, double latitude, int secondsApart = 1)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -62,7 +63,7 @@ void writeGpx(const QString& path, int n, double latitude)
     for (int i = 0; i < n; ++i)
         file.write(QStringLiteral("<trkpt lat=\"%1\" lon=\"8.0\"><ele>400</ele><time>%2</time></trkpt>\n")
                        .arg(latitude + i * 0.001, 0, 'f', 6)
-                       .arg(kFixStart.addSecs(i).toString(Qt::ISODate))
+                       .arg(kFixStart.addSecs(i * secondsApart).toString(Qt::ISODate))
                        .toLatin1());
     file.write("</trkseg></trk></gpx>\n");
 }
@@ -1037,18 +1038,7 @@ private slots:
         VMovie* movie = movieFile(&owner, QStringLiteral("refusal-%1.mp4").arg(++mFiles), 3, 48.1);
         QVERIFY(movie);
         const QString gpx = mDir.filePath(QStringLiteral("refusal-%1.gpx").arg(mFiles));
-        {
-            QFile file(gpx);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
-                       "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n");
-            for (int i = 0; i < fixes; ++i)
-                file.write(QStringLiteral("<trkpt lat=\"%1\" lon=\"8.0\"><time>%2</time></trkpt>\n")
-                               .arg(47.0 + i * 0.001, 0, 'f', 6)
-                               .arg(kFixStart.addSecs(i * secondsApart).toString(Qt::ISODate))
-                               .toLatin1());
-            file.write("</trkseg></trk></gpx>\n");
-        }
+        writeGpx(gpx, fixes, 47.0, secondsApart);
         QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
         dialog->show();
         dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::ImportMode);
@@ -1087,13 +1077,7 @@ private slots:
         QObject owner;
         VMovie* movie = movieWithoutTrack(&owner);
         QVERIFY(movie);
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME");
-        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
-        if (desktop)
-            QVERIFY(QDir(home.path()).mkdir("Desktop"));
+        const GpsViewFixtures::TemporaryHome home(desktop);
         QString folder;
         VModalResponder::setFileResponder([&](const VModalResponder::FileRequest& request) {
             folder = request.directory;
@@ -1104,10 +1088,8 @@ private slots:
             dialog.init(movie, QString(), GPSEditorDialog::ImportMode);
             dialog.form().browseButton2->click();
         }
-        qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-        QCOMPARE(folder, desktop ? home.filePath("Desktop") : home.path());
-        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(folder, home.folderThatIsThere());
+        QCOMPARE(folder.endsWith(QStringLiteral("/Desktop")), desktop);
     }
 
     void failedWriteKeepsTheOldTrack()
