@@ -417,6 +417,76 @@ private slots:
         QCOMPARE(value(2, "Course"), QByteArray("0.0"));
     }
 
+    // A GPX fix type goes back into GPX as it came, and into NMEA where the
+    // sentence has a value for it: GSA's mode knows 1 (none), 2 (2D) and 3
+    // (3D) only, so a DGPS or PPS fix leaves it empty and says so in the
+    // GGA fix quality. gpsbabel reads the NMEA written.
+    void fixTypesInGpxAndNmea_data()
+    {
+        QTest::addColumn<QString>("fix");
+        QTest::addColumn<QByteArray>("gsaMode");
+        QTest::addColumn<QByteArray>("ggaQuality");
+        QTest::addColumn<QByteArray>("gpsbabelFix"); // "-": gpsbabel reads no fix
+        QTest::newRow("none") << "none" << QByteArray("1") << QByteArray("0") << QByteArray("-");
+        QTest::newRow("2d") << "2d" << QByteArray("2") << QByteArray("1") << QByteArray("\"2d\"");
+        QTest::newRow("3d") << "3d" << QByteArray("3") << QByteArray("1") << QByteArray("\"3d\"");
+        QTest::newRow("dgps") << "dgps" << QByteArray() << QByteArray("2") << QByteArray("\"dgps\"");
+        QTest::newRow("pps") << "pps" << QByteArray() << QByteArray("3") << QByteArray("\"pps\"");
+    }
+    void fixTypesInGpxAndNmea()
+    {
+        QFETCH(QString, fix);
+        QFETCH(QByteArray, gsaMode);
+        QFETCH(QByteArray, ggaQuality);
+        QFETCH(QByteArray, gpsbabelFix);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("in.gpx");
+        {
+            QFile file(input);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                       "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n");
+            for (int i = 0; i < 2; ++i)
+                file.write(QStringLiteral("<trkpt lat=\"47.%1\" lon=\"8.5\"><ele>400</ele>"
+                                          "<time>2026-05-01T10:00:0%1Z</time><fix>%2</fix></trkpt>\n")
+                               .arg(i)
+                               .arg(fix)
+                               .toUtf8());
+            file.write("</trkseg></trk></gpx>\n");
+        }
+        VGpsTrack track;
+        QVERIFY(track.load(input, "gpx"));
+        QCOMPARE(track.count(), 2);
+
+        const QString gpx = dir.filePath("out.gpx");
+        QVERIFY(saveAs(track, gpx, "gpx"));
+        QCOMPARE(gpxElement(readAll(gpx), "fix", 1), fix.toUtf8());
+
+        const QString nmea = dir.filePath("out.nmea");
+        QVERIFY(saveAs(track, nmea, "nmea"));
+        const QByteArray written = readAll(nmea);
+        QCOMPARE(nmeaField(written, "GSA", 1, 2), gsaMode);
+        QCOMPARE(nmeaField(written, "GGA", 1, 6), ggaQuality);
+
+        const QString gpsbabel = QStandardPaths::findExecutable("gpsbabel");
+        if (gpsbabel.isEmpty())
+            QSKIP("gpsbabel is not installed");
+        QProcess process;
+        process.start(gpsbabel, {"-t", "-i", "nmea", "-f", nmea, "-o", "unicsv", "-F", "-"});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+        if (gpsbabelFix == "-") {
+            QCOMPARE(lines.size(), 1);
+            return;
+        }
+        QCOMPARE(lines.size(), 3);
+        const int column = lines.first().trimmed().split(',').indexOf("FIX");
+        QVERIFY(column >= 0);
+        for (int row = 1; row <= 2; ++row)
+            QCOMPARE(lines.value(row).trimmed().split(',').value(column), gpsbabelFix);
+    }
+
     // A GPX track of times, positions and heights, written as NMEA (as it is
     // saved into a movie): other programs read every fix from it, at its place
     // and time, and so does the program.
