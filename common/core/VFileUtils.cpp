@@ -186,8 +186,13 @@ QString VFileUtils::defaultMoviesDirectoryPath()
 
 QString VFileUtils::desktopOrHomePath()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return !desktop.isEmpty() && QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+    return standardFolderOrHomePath(QStandardPaths::DesktopLocation);
+}
+
+QString VFileUtils::standardFolderOrHomePath(QStandardPaths::StandardLocation location)
+{
+    const QString folder = QStandardPaths::writableLocation(location);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 bool VFileUtils::commitSaveFile(QSaveFile& file)

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,8 @@ public:
     // folder that is there, for file dialogs to start in (a dialog started
     // in a folder that is not there offers its name as the file name).
     static QString desktopOrHomePath();
+    // The same for another of the user's standard folders (pictures, movies).
+    static QString standardFolderOrHomePath(QStandardPaths::StandardLocation location);
 
     // Copying, times and comparison.
     // Replaces the target atomically: a failed copy leaves the previous target
