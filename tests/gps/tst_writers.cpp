@@ -67,6 +67,30 @@ QStringList emptyElements(const QByteArray& text)
     return found;
 }
 
+// A GPX 1.1 file of one track segment holding these <trkpt> elements.
+bool writeGpxFile(const QString& path, const QString& points)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                            "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+                            + points.toUtf8() + "</trkseg></trk></gpx>\n";
+    return file.write(text) == text.size();
+}
+
+// The lines of gpsbabel's unicsv reading of a file (header first); empty
+// when gpsbabel failed. Callers skip where gpsbabel is not installed.
+QList<QByteArray> gpsbabelRows(const QString& format, const QString& path)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable("gpsbabel"),
+                  {"-t", "-i", format, "-f", path, "-o", "unicsv", "-F", "-"});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput().trimmed().split('\n');
+}
+
 // A complete fix, one without a position and one without a date-time.
 void fillThreeFixes(VGpsTrack& track)
 {
@@ -391,14 +415,9 @@ private slots:
         QDomDocument document;
         QVERIFY(document.setContent(written));
 
-        const QString gpsbabel = QStandardPaths::findExecutable("gpsbabel");
-        if (gpsbabel.isEmpty())
+        if (QStandardPaths::findExecutable("gpsbabel").isEmpty())
             QSKIP("gpsbabel is not installed");
-        QProcess process;
-        process.start(gpsbabel, {"-t", "-i", "gpx", "-f", path, "-o", "unicsv", "-F", "-"});
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 0);
-        const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+        const QList<QByteArray> lines = gpsbabelRows("gpx", path);
         QCOMPARE(lines.size(), 4);
         const QList<QByteArray> header = lines.first().trimmed().split(',');
         auto value = [&](int row, const char* column) {
@@ -441,19 +460,13 @@ private slots:
         QFETCH(QByteArray, gpsbabelFix);
         QTemporaryDir dir;
         const QString input = dir.filePath("in.gpx");
-        {
-            QFile file(input);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
-                       "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n");
-            for (int i = 0; i < 2; ++i)
-                file.write(QStringLiteral("<trkpt lat=\"47.%1\" lon=\"8.5\"><ele>400</ele>"
-                                          "<time>2026-05-01T10:00:0%1Z</time><fix>%2</fix></trkpt>\n")
-                               .arg(i)
-                               .arg(fix)
-                               .toUtf8());
-            file.write("</trkseg></trk></gpx>\n");
-        }
+        QString points;
+        for (int i = 0; i < 2; ++i)
+            points += QStringLiteral("<trkpt lat=\"47.%1\" lon=\"8.5\"><ele>400</ele>"
+                                     "<time>2026-05-01T10:00:0%1Z</time><fix>%2</fix></trkpt>\n")
+                          .arg(i)
+                          .arg(fix);
+        QVERIFY(writeGpxFile(input, points));
         VGpsTrack track;
         QVERIFY(track.load(input, "gpx"));
         QCOMPARE(track.count(), 2);
@@ -468,14 +481,10 @@ private slots:
         QCOMPARE(nmeaField(written, "GSA", 1, 2), gsaMode);
         QCOMPARE(nmeaField(written, "GGA", 1, 6), ggaQuality);
 
-        const QString gpsbabel = QStandardPaths::findExecutable("gpsbabel");
-        if (gpsbabel.isEmpty())
+        if (QStandardPaths::findExecutable("gpsbabel").isEmpty())
             QSKIP("gpsbabel is not installed");
-        QProcess process;
-        process.start(gpsbabel, {"-t", "-i", "nmea", "-f", nmea, "-o", "unicsv", "-F", "-"});
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 0);
-        const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+        const QList<QByteArray> lines = gpsbabelRows("nmea", nmea);
+        QVERIFY(!lines.isEmpty());
         if (gpsbabelFix == "-") {
             QCOMPARE(lines.size(), 1);
             return;
@@ -495,20 +504,14 @@ private slots:
         QTemporaryDir dir;
         const QString gpxPath = dir.filePath("walk.gpx");
         const QDateTime start(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
-        {
-            QString text = QStringLiteral("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
-                                          "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n");
-            for (int i = 0; i < 20; ++i)
-                text += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>%3</ele><time>%4</time></trkpt>\n")
-                            .arg(47.37 + i * 0.0001, 0, 'f', 6)
-                            .arg(8.54 + i * 0.0002, 0, 'f', 6)
-                            .arg(400 + i)
-                            .arg(start.addSecs(i).toString(Qt::ISODate));
-            text += QStringLiteral("</trkseg></trk></gpx>\n");
-            QFile file(gpxPath);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text.toUtf8());
-        }
+        QString points;
+        for (int i = 0; i < 20; ++i)
+            points += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>%3</ele><time>%4</time></trkpt>\n")
+                          .arg(47.37 + i * 0.0001, 0, 'f', 6)
+                          .arg(8.54 + i * 0.0002, 0, 'f', 6)
+                          .arg(400 + i)
+                          .arg(start.addSecs(i).toString(Qt::ISODate));
+        QVERIFY(writeGpxFile(gpxPath, points));
         VGpsTrack track;
         QVERIFY(track.load(gpxPath, "gpx"));
         QCOMPARE(track.count(), 20);
