@@ -29,6 +29,7 @@
 #include <UploadDialog.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
+#include <VFileUtils.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
 #include <VUpdaterList.h>
@@ -42,7 +43,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTime>
 #include <QUrl>
 #include <UploadDialog.h>
@@ -339,8 +339,8 @@ void ApplicationWindow::sendCameraCuidTest()
 
 void ApplicationWindow::onInsertVideoInsetTest()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString moviePath = VModalResponder::getOpenFileName(this, tr("Pick a movie (mp4 or mov)"), desktop,
+    const QString moviePath = VModalResponder::getOpenFileName(this, tr("Pick a movie (mp4 or mov)"),
+                                                               VFileUtils::desktopOrHomePath(),
                                                                tr("Movie files (*.mov *.mp4)"));
     if (moviePath.isEmpty())
         return;

@@ -33,7 +33,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 
 namespace
 {
@@ -316,8 +315,8 @@ void ApplicationWindow::exportMovie()
         return;
     const QFileInfo file(movie->path());
     const QString filter = tr("Movies (*.%1)").arg(file.completeSuffix());
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString proposal = desktop + QLatin1Char('/') + file.fileName();
+    // The movie's name in a folder that is there.
+    const QString proposal = VFileUtils::desktopOrHomePath() + QLatin1Char('/') + file.fileName();
     const QString path = VModalResponder::getSaveFileName(this, tr("Export Movie"), proposal, filter);
     if (path.isEmpty())
         return;

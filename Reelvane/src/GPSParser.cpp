@@ -10,8 +10,11 @@ namespace
 {
 constexpr int kFieldSize = 16; // 15 characters and the terminating zero
 
-// A value the sentence leaves unknown, as the program's GPS data holds it.
+// A value the sentence leaves unknown (an empty field), as the program's GPS
+// data holds it; an unknown fix quality is -1. An explicit 0 stays 0.
 constexpr float kUnsetValue = -9999.0f;
+constexpr int32_t kUnsetCount = -9999;
+constexpr int32_t kUnsetQuality = -1;
 
 // Field n of the sentence; empty when the sentence has no such field.
 struct Field
@@ -24,6 +27,8 @@ struct Field
     }
     double number() const { return std::atof(text); }
     int integer() const { return std::atoi(text); }
+    float numberOr(float unset) const { return empty() ? unset : static_cast<float>(number()); }
+    int32_t integerOr(int32_t unset) const { return empty() ? unset : integer(); }
     char first() const { return text[0]; }
     bool empty() const { return text[0] == '\0'; }
 };
@@ -52,6 +57,8 @@ void copySix(char* destination, const Field& field)
 double position(const char* sentence, int numberField)
 {
     const Field number(sentence, numberField);
+    if (number.empty())
+        return kUnsetValue; // no position, not 0 degrees
     const Field hemisphere(sentence, numberField + 1);
     return GPSParserPosition(number.text, hemisphere.first());
 }
@@ -123,11 +130,13 @@ int32_t GPSParserProcessRMC(char* sentence, GPSDataRec* record)
     record->valid = Field(sentence, 2).first() == 'A' ? 1 : 0;
     record->latitude = position(sentence, 3);
     record->longitude = position(sentence, 5);
-    record->sog = static_cast<float>(Field(sentence, 7).number());
-    record->cog = static_cast<float>(Field(sentence, 8).number());
+    record->sog = Field(sentence, 7).numberOr(kUnsetValue);
+    record->cog = Field(sentence, 8).numberOr(kUnsetValue);
     copySix(record->date, Field(sentence, 9));
-    const float variation = static_cast<float>(Field(sentence, 10).number());
-    record->variation = Field(sentence, 11).first() == 'W' ? -variation : variation;
+    const Field variation(sentence, 10);
+    record->variation = variation.empty()                    ? kUnsetValue
+                        : Field(sentence, 11).first() == 'W' ? -static_cast<float>(variation.number())
+                                                             : static_cast<float>(variation.number());
     record->fixMode = Field(sentence, 12).first();
     return 1;
 }
@@ -146,39 +155,44 @@ int32_t GPSParserProcessGGA(char* sentence, GPSDataRec* record)
     copySix(record->utc, Field(sentence, 1));
     record->latitude = position(sentence, 2);
     record->longitude = position(sentence, 4);
-    const int quality = Field(sentence, 6).integer();
-    record->valid = quality;
+    // An empty quality is unknown, not "no fix"; unknown is not valid. No
+    // altitude (no 3D fix) is unknown, not sea level.
+    const int32_t quality = Field(sentence, 6).integerOr(kUnsetQuality);
+    record->valid = quality == kUnsetQuality ? 0 : quality;
     record->fixQuality = quality;
-    record->satellitesTracked = Field(sentence, 7).integer();
-    record->hDop = static_cast<float>(Field(sentence, 8).number());
-    // No altitude (no 3D fix) is unknown, not sea level; an explicit 0.0 is 0.
-    const Field altitude(sentence, 9);
-    record->altitude = altitude.empty() ? kUnsetValue : static_cast<float>(altitude.number());
-    record->heightOfGeoid = static_cast<float>(Field(sentence, 11).number());
+    record->satellitesTracked = Field(sentence, 7).integerOr(kUnsetCount);
+    record->hDop = Field(sentence, 8).numberOr(kUnsetValue);
+    record->altitude = Field(sentence, 9).numberOr(kUnsetValue);
+    record->heightOfGeoid = Field(sentence, 11).numberOr(kUnsetValue);
     return 1;
 }
 
 int32_t GPSParserProcessVTG(char* sentence, GPSDataRec* record)
 {
-    record->cog = static_cast<float>(Field(sentence, 1).number());
-    record->sog = static_cast<float>(Field(sentence, 5).number());
+    record->cog = Field(sentence, 1).numberOr(kUnsetValue);
+    record->sog = Field(sentence, 5).numberOr(kUnsetValue);
     return 1;
 }
 
 int32_t GPSParserProcessGSA(char* sentence, GPSDataRec* record)
 {
-    record->fix = Field(sentence, 2).integer();
-    record->valid = record->fix != 1 ? 1 : 0;
-    record->pDop = static_cast<float>(Field(sentence, 15).number());
-    record->hDop = static_cast<float>(Field(sentence, 16).number());
-    record->vDop = static_cast<float>(Field(sentence, 17).number());
+    const Field fix(sentence, 2);
+    record->fix = fix.integer();
+    // A sentence without a fix mode says nothing of the fix's validity.
+    record->valid = !fix.empty() && record->fix != 1 ? 1 : 0;
+    record->pDop = Field(sentence, 15).numberOr(kUnsetValue);
+    record->hDop = Field(sentence, 16).numberOr(kUnsetValue);
+    record->vDop = Field(sentence, 17).numberOr(kUnsetValue);
     return 1;
 }
 
 int32_t GPSParserProcessGSV(char* sentence, GPSDataRec* record)
 {
-    const double inView = Field(sentence, 3).number();
-    record->satellitesInView = std::isfinite(inView) && std::fabs(inView) < 2147483647.0 ? static_cast<int32_t>(inView) : 0;
+    const Field field(sentence, 3);
+    const double inView = field.number();
+    record->satellitesInView = field.empty() ? kUnsetCount
+                               : std::isfinite(inView) && std::fabs(inView) < 2147483647.0 ? static_cast<int32_t>(inView)
+                                                                                           : 0;
     return 1;
 }
 

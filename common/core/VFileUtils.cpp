@@ -184,6 +184,17 @@ QString VFileUtils::defaultMoviesDirectoryPath()
     return QDir::cleanPath(path);
 }
 
+QString VFileUtils::desktopOrHomePath()
+{
+    return standardFolderOrHomePath(QStandardPaths::DesktopLocation);
+}
+
+QString VFileUtils::standardFolderOrHomePath(QStandardPaths::StandardLocation location)
+{
+    const QString folder = QStandardPaths::writableLocation(location);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
 bool VFileUtils::commitSaveFile(QSaveFile& file)
 {
     if (!file.flush()) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,12 @@ public:
     // writes over it. Empty when no name could be reserved.
     static QString freeFilePath(const QString& folder, const QString& baseName, const QString& extension);
     static QString defaultMoviesDirectoryPath();
+    // The user's desktop folder when it exists, else the home folder: a
+    // folder that is there, for file dialogs to start in (a dialog started
+    // in a folder that is not there offers its name as the file name).
+    static QString desktopOrHomePath();
+    // The same for another of the user's standard folders (pictures, movies).
+    static QString standardFolderOrHomePath(QStandardPaths::StandardLocation location);
 
     // Copying, times and comparison.
     // Replaces the target atomically: a failed copy leaves the previous target

@@ -16,6 +16,7 @@ VGpsData::VGpsData()
     , mFixMode(QChar(0))
     , mStatusValid(false)
     , mIsFiller(false)
+    , mSpeedIsEstimate(false)
     , mSatellitesInViewCount(int(kUnset))
     , mSatellitesTrackedCount(int(kUnset))
     , mDistanceTravelled(kUnset)
@@ -40,6 +41,7 @@ VGpsData::VGpsData(const VGpsData& other)
     , mFixMode(other.mFixMode)
     , mStatusValid(other.mStatusValid)
     , mIsFiller(other.mIsFiller)
+    , mSpeedIsEstimate(other.mSpeedIsEstimate)
     , mSatellitesInViewCount(other.mSatellitesInViewCount)
     , mSatellitesTrackedCount(other.mSatellitesTrackedCount)
     , mRawData(other.mRawData)
@@ -69,6 +71,7 @@ VGpsData& VGpsData::operator=(const VGpsData& other)
     mFixMode = other.mFixMode;
     mStatusValid = other.mStatusValid;
     mIsFiller = other.mIsFiller;
+    mSpeedIsEstimate = other.mSpeedIsEstimate;
     mSatellitesInViewCount = other.mSatellitesInViewCount;
     mSatellitesTrackedCount = other.mSatellitesTrackedCount;
     mRawData = other.mRawData;

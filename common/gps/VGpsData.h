@@ -68,6 +68,9 @@ public:
     double latitude() const { return mLatitude; }
     double longitude() const { return mLongitude; }
     double speed() const { return mSpeed; }
+    // The speed was not measured but estimated (from the neighbouring fix,
+    // or 0 for a filler): shown and counted, never written to a file.
+    bool speedIsEstimate() const { return mSpeedIsEstimate; }
     double course() const { return mCourse; }
     double variation() const { return mVariation; }
     double altitude() const { return mAltitude; }
@@ -92,7 +95,16 @@ public:
     void setDateTime(const QDateTime& dateTime) { mDateTime = dateTime; }
     void setLatitude(double value) { mLatitude = value; }
     void setLongitude(double value) { mLongitude = value; }
-    void setSpeed(double value) { mSpeed = value; }
+    void setSpeed(double value)
+    {
+        mSpeed = value;
+        mSpeedIsEstimate = false;
+    }
+    void setEstimatedSpeed(double value)
+    {
+        mSpeed = value;
+        mSpeedIsEstimate = true;
+    }
     void setCourse(double value) { mCourse = value; }
     void setVariation(double value) { mVariation = value; }
     void setAltitude(double value) { mAltitude = value; }
@@ -110,11 +122,12 @@ public:
     void setRawData(const QString& text) { mRawData = text.toUtf8(); }
     void setRawData(const QByteArray& utf8) { mRawData = utf8; }
     void setDistanceTravelled(double metres) { mDistanceTravelled = metres; }
-    // Marks the fix as made up to fill a gap; its speed becomes 0.
+    // Marks the fix as made up to fill a gap; its speed becomes 0, an
+    // estimate.
     void setIsFiller()
     {
         mIsFiller = true;
-        mSpeed = 0;
+        setEstimatedSpeed(0);
     }
 
     bool isEmpty() const { return mLatitude == kUnset || mLongitude == kUnset; }
@@ -146,7 +159,8 @@ public:
     // The reader behind both element forms, on a point gathered from a stream.
     bool parseGpxPoint(const VGpxPoint& point, bool trackPoint);
 
-    // Speed of a fix that has none, from its neighbour in the track.
+    // Speed of a fix that has none, estimated from its neighbour in the
+    // track; a measured speed (0 included) is kept.
     bool emulateMissingData(VGpsTrack* track, int index);
 
     // One record of a GPS file format ("nmea", "nmea-raw", "gpx", "csv",
@@ -171,6 +185,7 @@ private:
     QChar mFixMode;
     bool mStatusValid;
     bool mIsFiller;
+    bool mSpeedIsEstimate;
     QList<VGpsSatellite> mSatellites;
     int mSatellitesInViewCount;
     int mSatellitesTrackedCount;

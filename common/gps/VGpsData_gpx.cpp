@@ -16,29 +16,17 @@ const char* const kChildNames[VGpxPoint::kChildCount] = {"time", "ele",  "speed"
                                                         "sat",  "pdop", "hdop",  "vdop",   "geoidheight"};
 const char* const kExtensionNames[VGpxPoint::kExtensionCount] = {"qtmediatimevalue", "qtmediatimescale", "valid"};
 
-// An absent element gives the default, an empty text the default, and a
-// text that is not a finite number 0.
+// An absent element, an empty one and one whose text is not a finite
+// number give the default (the unset value): nothing a receiver measured.
 double elementFloat(const VGpxPoint& point, int slot, double defaultValue)
 {
-    if (!point.has(slot))
-        return defaultValue;
-    const QByteArray text = point.text(slot);
-    if (text.isEmpty())
-        return defaultValue;
-    double value = 0;
-    return VNmeaNumber::toDouble(text, value) ? value : 0.0;
+    return point.has(slot) ? VNmeaNumber::doubleOr(point.text(slot), defaultValue) : defaultValue;
 }
 
 // Read as a signed 32-bit integer: a fraction or a larger number is not one.
 int elementInt(const VGpxPoint& point, int slot, int defaultValue)
 {
-    if (!point.has(slot))
-        return defaultValue;
-    const QByteArray text = point.text(slot);
-    if (text.isEmpty())
-        return defaultValue;
-    qint64 value = 0;
-    return VNmeaNumber::toInt(text, value) ? int(value) : 0;
+    return point.has(slot) ? int(VNmeaNumber::intOr(point.text(slot), defaultValue)) : defaultValue;
 }
 
 int twoDigits(const char* c)
@@ -217,7 +205,7 @@ bool VGpsData::parseGpxPoint(const VGpxPoint& point, bool trackPoint)
     mAltitude = elementFloat(point, VGpxPoint::Ele, kUnset);
     const QString fixText = QString::fromUtf8(point.text(VGpxPoint::Fix));
     if (trackPoint) {
-        mSpeed = elementFloat(point, VGpxPoint::Speed, kUnset);
+        setSpeed(elementFloat(point, VGpxPoint::Speed, kUnset));
         mCourse = elementFloat(point, VGpxPoint::Course, kUnset);
         mVariation = elementFloat(point, VGpxPoint::Magvar, kUnset);
         if (fixText.isEmpty()) {

@@ -216,9 +216,9 @@ bool VGpsData::parseNmeaRmc(const QByteArray& sentence)
     }
     // An empty speed or course is unset, not 0: a fix written again keeps
     // its empty fields.
-    mSpeed = f.isEmpty(7) ? kUnset
-                          : VGeoUtils::convert(VNmeaNumber::lenientDouble(f.field(7)), UnitKnots, UnitMetersPerSecond);
-    mCourse = f.isEmpty(8) ? kUnset : VNmeaNumber::lenientDouble(f.field(8));
+    const double knots = VNmeaNumber::doubleOr(f.field(7), kUnset);
+    setSpeed(knots == kUnset ? kUnset : VGeoUtils::convert(knots, UnitKnots, UnitMetersPerSecond));
+    mCourse = VNmeaNumber::doubleOr(f.field(8), kUnset);
 
     // NMEA 2.3 mode indicator; older logs have 10 to 12 fields and none.
     if (f.count >= 13 && !f.isEmpty(12)) {
@@ -256,17 +256,21 @@ bool VGpsData::parseNmeaGga(const QByteArray& sentence)
         return enoughFields(f, 14, sentence, "(too little fields found)");
     }
 
-    const qint64 quality = VNmeaNumber::lenientInt(f.field(q));
-    if (quality >= 0 && quality <= 8)
+    // A field the receiver left empty is unknown, not 0: an empty fix quality
+    // is not "no fix", empty satellites not "00", an empty altitude (no 3D
+    // fix) not sea level. An explicit 0 stays 0.
+    const qint64 quality = VNmeaNumber::intOr(f.field(q), -1);
+    if (quality >= -1 && quality <= 8) {
         mFixQuality = int(quality);
-    else
+        if (quality == -1 && !f.isEmpty(q))
+            warn("Invalid fix quality in NMEA sentence", sentence);
+    } else {
         warn("Invalid fix quality in NMEA sentence", sentence);
-    mSatellitesTrackedCount = int(VNmeaNumber::lenientInt(f.field(q + 1)));
-    mHorizontalDilution = VNmeaNumber::lenientDouble(f.field(q + 2));
-    // An empty altitude (no 3D fix, or a track written without heights) is
-    // unset, not 0 metres; an explicit 0.0 stays 0.
-    mAltitude = f.isEmpty(q + 3) ? kUnset : VNmeaNumber::lenientDouble(f.field(q + 3));
-    mHeightOfGeoid = VNmeaNumber::lenientDouble(f.field(q + 5));
+    }
+    mSatellitesTrackedCount = int(VNmeaNumber::intOr(f.field(q + 1), qint64(kUnset)));
+    mHorizontalDilution = VNmeaNumber::doubleOr(f.field(q + 2), kUnset);
+    mAltitude = VNmeaNumber::doubleOr(f.field(q + 3), kUnset);
+    mHeightOfGeoid = VNmeaNumber::doubleOr(f.field(q + 5), kUnset);
     return true;
 }
 
@@ -277,11 +281,12 @@ bool VGpsData::parseNmeaGsa(const QByteArray& sentence)
     const VNmeaFields f(sentence.constData(), sentence.size());
     if (!enoughFields(f, 18, sentence))
         return false;
-    mFixType = int(VNmeaNumber::lenientInt(f.field(2)));
+    // An empty fix type is 0, the unset type; empty dilutions are unset.
+    mFixType = int(VNmeaNumber::intOr(f.field(2), 0));
     if (mFixType > 1) {
-        mPositionDilution = VNmeaNumber::lenientDouble(f.field(15));
-        mHorizontalDilution = VNmeaNumber::lenientDouble(f.field(16));
-        mVerticalDilution = VNmeaNumber::lenientDouble(f.beforeStar(17));
+        mPositionDilution = VNmeaNumber::doubleOr(f.field(15), kUnset);
+        mHorizontalDilution = VNmeaNumber::doubleOr(f.field(16), kUnset);
+        mVerticalDilution = VNmeaNumber::doubleOr(f.beforeStar(17), kUnset);
     }
     return true;
 }
@@ -329,7 +334,7 @@ bool VGpsData::parseNmeaVtg(const QByteArray& sentence)
         } else {
             double knots = 0;
             if (VNmeaNumber::toDouble(f.field(5), knots) && VGeoUtils::validateGpsValue(GpsFieldSpeed, knots, true))
-                mSpeed = VGeoUtils::convert(knots, UnitKnots, UnitMetersPerSecond);
+                setSpeed(VGeoUtils::convert(knots, UnitKnots, UnitMetersPerSecond));
             else
                 warn("Error parsing the ground speed in NMEA sentence", sentence);
         }

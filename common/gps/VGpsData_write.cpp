@@ -191,12 +191,16 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
     const QString status = mStatusValid ? QStringLiteral("A") : QStringLiteral("V");
     const QString statusDigit = mStatusValid ? QStringLiteral("1") : QStringLiteral("0");
     const QString altitudeText = checked(GpsFieldAltitude, mAltitude, true, 1);
-    const bool speedOk = VGeoUtils::validateGpsValue(GpsFieldSpeed, mSpeed, true);
-    auto dop = [](double value) { return checked(GpsFieldHorizontalDilution, value, false, 5); };
+    // An estimated speed is shown, never written as if it had been measured.
+    const bool speedOk = !mSpeedIsEstimate && VGeoUtils::validateGpsValue(GpsFieldSpeed, mSpeed, true);
+    // Every measured value is written, 0 as 0; only unset ones stay empty.
+    auto dop = [](double value) { return checked(GpsFieldHorizontalDilution, value, true, 5); };
     QString satellitesText;
     if (VGeoUtils::validateGpsValue(GpsFieldSatellitesTracked, mSatellitesTrackedCount, true))
         appendPadded(satellitesText, mSatellitesTrackedCount, 2);
-    const QString fixTypeName = mFixType == 0 ? QString() : VGeoUtils::gpsFixTypeToString(mFixType);
+    // Only the fix types GPX and the readers know ("none", "2d", "3d", "dgps",
+    // "pps"); an unset or unknown type is left out.
+    const QString fixTypeName = mFixType >= 1 && mFixType <= 5 ? VGeoUtils::gpsFixTypeToString(mFixType) : QString();
 
     if (gpx) {
         // A point without a time or a position is left out: GPX requires
@@ -207,20 +211,29 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
             return QString();
         QString out;
         out.reserve(640);
+        // A value the fix does not have is left out with its element: GPX
+        // has no empty elements, and readers would take one for 0.
+        auto element = [&out](const char* name, const QString& text) {
+            if (text.isEmpty())
+                return;
+            out += QStringLiteral("        <") % QLatin1String(name) % QLatin1Char('>') % text % QStringLiteral("</")
+                % QLatin1String(name) % QStringLiteral(">\n");
+        };
         out += QStringLiteral("      <trkpt lat=\"") + latitudeText;
         out += QStringLiteral("\" lon=\"") + longitudeText;
-        out += QStringLiteral("\">\n        <time>") + iso;
-        out += QStringLiteral("</time>\n        <ele>") + altitudeText;
-        out += QStringLiteral("</ele>\n        <speed>") + (speedOk ? fixed(mSpeed, 1) : QString());
-        out += QStringLiteral("</speed>\n        <course>") + courseText;
-        out += QStringLiteral("</course>\n        <magvar>") + checked(GpsFieldVariation, mVariation, false, 2);
-        out += QStringLiteral("</magvar>\n        <fix>") + fixTypeName;
-        out += QStringLiteral("</fix>\n        <sat>") + satellitesText;
-        out += QStringLiteral("</sat>\n        <hdop>") + dop(mHorizontalDilution);
-        out += QStringLiteral("</hdop>\n        <vdop>") + dop(mVerticalDilution);
-        out += QStringLiteral("</vdop>\n        <pdop>") + dop(mPositionDilution);
-        out += QStringLiteral("</pdop>\n        <geoidheight>") + checked(GpsFieldHeightOfGeoid, mHeightOfGeoid, false, 5);
-        out += QStringLiteral("</geoidheight>\n        <extensions>\n          <mediatime>") + mediaTime;
+        out += QStringLiteral("\">\n");
+        element("time", iso);
+        element("ele", altitudeText);
+        element("speed", speedOk ? fixed(mSpeed, 1) : QString());
+        element("course", courseText);
+        element("magvar", checked(GpsFieldVariation, mVariation, true, 2));
+        element("fix", fixTypeName);
+        element("sat", satellitesText);
+        element("hdop", dop(mHorizontalDilution));
+        element("vdop", dop(mVerticalDilution));
+        element("pdop", dop(mPositionDilution));
+        element("geoidheight", checked(GpsFieldHeightOfGeoid, mHeightOfGeoid, true, 5));
+        out += QStringLiteral("        <extensions>\n          <mediatime>") + mediaTime;
         out += QStringLiteral("</mediatime>\n          <qtmediatimescale>") + QString::number(mMediaTime.timeScale());
         out += QStringLiteral("</qtmediatimescale>\n          <qtmediatimevalue>")
             + QString::number(mMediaTime.timeValue());
@@ -234,7 +247,7 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
         return mediaTime + c + iso + c + checked(GpsFieldLatitude, mLatitude, true, 6) + c
             + checked(GpsFieldLongitude, mLongitude, true, 6) + c + altitudeText + c
             + (speedOk ? fixed(mSpeed, 1) : QString()) + c + courseText + c
-            + checked(GpsFieldVariation, mVariation, false, 2) + c + dop(mPositionDilution) + c
+            + checked(GpsFieldVariation, mVariation, true, 2) + c + dop(mPositionDilution) + c
             + dop(mHorizontalDilution) + c + dop(mVerticalDilution) + c + fixTypeName + c + satellitesText + c
             + statusDigit + QLatin1Char('\n');
     }
@@ -317,8 +330,10 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
     const QString kmh =
         speedOk ? fixed(VGeoUtils::convert(mSpeed, UnitMetersPerSecond, UnitKilometersPerHour), 3) : QString();
     const QString mode = mFixMode.isLetter() ? QString(mFixMode) : QString();
-    // Readers take a GGA sentence as a fix only with a fix quality: a valid
-    // position from a source that gives none (a GPX track) is a plain fix.
+    // Readers take a GGA sentence as a fix only with a fix quality, and drop
+    // the fix with one that has none. A fix of unknown quality (a GPX track
+    // gives none) whose receiver status says valid is stated as quality 1, a
+    // plain fix: the GGA form of that status. Without the status it stays empty.
     QString quality = VGeoUtils::gpsFixQualityToString(mFixQuality);
     if (quality.isEmpty() && mStatusValid && VGeoUtils::isValidPosition(mLatitude, mLongitude))
         quality = QStringLiteral("1");
@@ -326,7 +341,7 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
     out.reserve(512);
     const QString gga = QStringLiteral("$GPGGA,") % nmeaTime % c % position % c % quality % c % satellitesText % c
         % dop(mHorizontalDilution) % c % altitudeText % QStringLiteral(",M,")
-        % checked(GpsFieldHeightOfGeoid, mHeightOfGeoid, false, 5) % QStringLiteral(",M,,*");
+        % checked(GpsFieldHeightOfGeoid, mHeightOfGeoid, true, 5) % QStringLiteral(",M,,*");
     // GGA leads the sentences of a fix with a time: readers such as gpsbabel
     // join a GGA with the RMC after it, and would give an RMC-first fix the
     // position and height of the fix before. A GGA without a time cannot be
@@ -345,7 +360,8 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
     if (!ggaFirst)
         appendSentence(out, gga);
     at = out.size();
-    out += QStringLiteral("$GPGSA,A,") % (mFixType == 0 ? QString() : QString::number(mFixType)) % c
+    // GSA knows the fix modes 1 (none), 2 (2D) and 3 (3D) only.
+    out += QStringLiteral("$GPGSA,A,") % (mFixType >= 1 && mFixType <= 3 ? QString::number(mFixType) : QString()) % c
         % satellitePrns(12) % c % dop(mPositionDilution) % c % dop(mHorizontalDilution) % c
         % dop(mVerticalDilution) % QLatin1Char('*');
     finishSentence(out, at);

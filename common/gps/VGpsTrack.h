@@ -86,7 +86,9 @@ public:
     void setGpsStats(const VGpsStats& stats) { mGpsStats = stats; }
     void calculateStats(bool force);
 
-    // Fitting to the movie and cleaning for display.
+    // Fitting to the movie and cleaning for display. fitToMovie() cuts or
+    // pads the track to movieLengthMs so that the fix of media time offsetMs
+    // (as dataPointByMediaTime() finds fixes) comes at the movie's start.
     bool fitToMovie(qint64 movieLengthMs, qint64 offsetMs);
     bool cleanGPSData(qint64 durationMs);
     void cleanInvalidData(GpsValidType_t type);

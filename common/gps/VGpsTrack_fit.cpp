@@ -8,7 +8,9 @@
 
 bool VGpsData::emulateMissingData(VGpsTrack* track, int index)
 {
-    if (!(mSpeed <= 0) || index <= 0 || !track || index > track->count())
+    // A measured speed stays, 0 (standing still) as well: only a fix without
+    // one gets an estimate, marked as such.
+    if (!(mSpeed < 0) || index <= 0 || !track || index > track->count())
         return false;
     const VGpsData& neighbour = track->at(index - 1);
     // Only two real positions give a speed.
@@ -23,7 +25,7 @@ bool VGpsData::emulateMissingData(VGpsTrack* track, int index)
     const double v = d / double(dt) * 1000.0;
     if (v == mSpeed)
         return false;
-    mSpeed = v;
+    setEstimatedSpeed(v);
     return true;
 }
 
@@ -33,6 +35,13 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
         QLOG_ERROR() << "VGpsTrack::fitToMovie(): this is an empty track!";
         return false;
     }
+    // The offset is the media time that shows at the movie's start, as the
+    // track's look-ups by media time count it. The fitting places the fixes
+    // by their date-times from the first fix, and the first fix sits at its
+    // own media time, later than 0 where the track began before its first
+    // fix (a GPS cold start): the movie's start lies the offset less that
+    // media time after the first fix.
+    offsetMs -= mData.first().mediaTime().timeInMilliSeconds();
     VGpsDataList work;
     work.reserve(mData.size() + 16);
     QDateTime start = mData.first().dateTime();

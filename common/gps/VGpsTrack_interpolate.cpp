@@ -45,7 +45,7 @@ void VGpsTrack::addInterpolatePoints(int n)
                 fix.setLongitude(mix(left.longitude(), right.longitude(), f));
             }
             fix.setAltitude(mix(left.altitude(), right.altitude(), f));
-            fix.setSpeed(mix(left.speed(), right.speed(), f));
+            fix.setEstimatedSpeed(mix(left.speed(), right.speed(), f));
             fix.setDistanceTravelled(mix(left.distanceTravelled(), right.distanceTravelled(), f));
             if (left.dateTime().isValid())
                 fix.setDateTime(left.dateTime().addMSecs(qint64(std::llround(ms * f))));

@@ -71,15 +71,16 @@ inline bool toInt(const QByteArray& text, qint64& value)
 // digits give the milliseconds, truncated; pos moves past it. Returns the
 // number of digits, or -1 when there is no ".".
 int fractionMillis(const char* text, int length, int& pos, int& millis);
-// 0 for an empty field or one that is not a number.
-inline double lenientDouble(const QByteArray& text)
+// The field's number, or the unset value for an empty field or one that is
+// not a number: a field the receiver left empty is not a 0.
+inline double doubleOr(const QByteArray& text, double unset)
 {
     double value = 0;
-    return toDouble(text, value) ? value : 0.0;
+    return toDouble(text, value) ? value : unset;
 }
-inline qint64 lenientInt(const QByteArray& text)
+inline qint64 intOr(const QByteArray& text, qint64 unset)
 {
     qint64 value = 0;
-    return toInt(text, value) ? value : 0;
+    return toInt(text, value) ? value : unset;
 }
 } // namespace VNmeaNumber

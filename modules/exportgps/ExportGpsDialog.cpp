@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QStandardPaths>
 
 namespace {
 const char kOnlyValidKey[] = "gpsExportOnlyIncludeValid";
@@ -78,8 +77,7 @@ QString ExportGpsDialog::suggestTargetPath() const
 {
     // A desktop folder that is not there would make the export fail: the
     // home folder is suggested instead.
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+    return VFileUtils::desktopOrHomePath();
 }
 
 QString ExportGpsDialog::exportFailureCause(const VMovie* movie, const QString& target)
@@ -96,8 +94,21 @@ QString ExportGpsDialog::exportFailureCause(const VMovie* movie, const QString& 
 
 void ExportGpsDialog::onBrowseButtonClicked()
 {
-    const QString folder = VModalResponder::getExistingDirectory(this, tr("Export movie GPS"), mUi->mPathEdit->text(),
-                                                                 QFileDialog::ShowDirsOnly);
+    // The chooser starts in the typed folder or, when that is not there, in
+    // the nearest folder above it that is (else it would offer the missing
+    // folder's name as a choice).
+    const QString typed = mUi->mPathEdit->text().trimmed();
+    QString startPath = QDir(typed).absolutePath();
+    while (!QFileInfo(startPath).isDir()) {
+        const QString above = QFileInfo(startPath).absolutePath();
+        if (above == startPath)
+            break;
+        startPath = above;
+    }
+    if (typed.isEmpty() || !QFileInfo(startPath).isDir())
+        startPath = VFileUtils::desktopOrHomePath();
+    const QString folder =
+        VModalResponder::getExistingDirectory(this, tr("Export movie GPS"), startPath, QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
         mUi->mPathEdit->setText(folder);
 }
@@ -109,16 +120,25 @@ void ExportGpsDialog::onFormatComboCurrentIndexChanged(int newCurrentIndex)
         mUi->mFileNameEdit->text(), VGeoUtils::fileExtensionForGpsFormat(format), false));
 }
 
+QString ExportGpsDialog::emptyFileNameMessage()
+{
+    return tr("Please enter a file name for the GPS data.");
+}
+
 void ExportGpsDialog::onExportButtonClicked()
 {
     const QString name = mUi->mFileNameEdit->text();
-    QString target = name.isEmpty() ? QString() : QDir(mUi->mPathEdit->text()).absoluteFilePath(name);
-    const QString format = currentFormat();
-    VEventTracker::instance()->incrementCounter(QStringLiteral("GpsExportSaved_") + format);
-    if (target.isEmpty()) {
-        accept();
+    // Without a name nothing can be written: the user is told, and the
+    // dialog stays open for a name. Nothing is counted as saved.
+    if (name.trimmed().isEmpty()) {
+        QLOG_INFO() << "ExportGpsDialog: export without a file name refused.";
+        VMessageBox::warning(emptyFileNameMessage());
+        mUi->mFileNameEdit->setFocus();
         return;
     }
+    QString target = QDir(mUi->mPathEdit->text()).absoluteFilePath(name);
+    const QString format = currentFormat();
+    VEventTracker::instance()->incrementCounter(QStringLiteral("GpsExportSaved_") + format);
 
     const QString suffix = QLatin1Char('.') + VGeoUtils::fileExtensionForGpsFormat(format);
     if (!target.endsWith(suffix))

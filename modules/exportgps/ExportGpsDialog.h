@@ -31,6 +31,8 @@ public:
     // Why the export of the movie's track to target failed, in words for the
     // user.
     static QString exportFailureCause(const VMovie* movie, const QString& target);
+    // The word for an export without a file name, which is refused.
+    static QString emptyFileNameMessage();
 
 private slots:
     void onBrowseButtonClicked();

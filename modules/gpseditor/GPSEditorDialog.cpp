@@ -25,7 +25,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QHideEvent>
 #include <QIcon>
 #include <QLabel>
@@ -115,11 +114,28 @@ qint64 GPSEditorDialog::fixTimeAtOrBefore(const VGpsTrack& track, qint64 ms)
     return first >= 0 ? first : ms;
 }
 
-QString GPSEditorDialog::alignmentRefusedMessage()
+QString GPSEditorDialog::alignmentRefusedMessage(const VGpsTrack& track, qint64 movieLengthMs)
 {
-    return tr("The GPS track was not saved: aligned this way, fewer than two of its data points fall within the "
-              "movie.\n\nPlease unlock the GPS, move the track to the point that matches the movie's picture and "
-              "lock it again.");
+    if (track.count() < 2) {
+        return tr("The GPS track was not saved: it holds only one data point, and a movie's GPS track needs at "
+                  "least two.\n\nPlease open a GPS file with a longer track.");
+    }
+    // Some lock keeps two fixes when two neighbouring fixes lie less than
+    // the movie's length apart.
+    bool lockCanWork = false;
+    for (int i = 0; i + 1 < track.count() && !lockCanWork; ++i) {
+        const qint64 gap = track.at(i).dateTime().msecsTo(track.at(i + 1).dateTime());
+        lockCanWork = gap >= 0 && gap < movieLengthMs;
+    }
+    if (!lockCanWork) {
+        return tr("The GPS track was not saved: its data points lie farther apart than the movie is long, so "
+                  "however it is aligned, fewer than two of them fall within the movie.\n\nPlease open a GPS "
+                  "file that records its points more often.");
+    }
+    return tr("The GPS track was not saved: aligned this way, the track ends too soon after the movie's start, "
+              "and fewer than two of its data points fall within the movie.\n\nPlease unlock the GPS and line up "
+              "an earlier point of the track with the movie's picture, or the same point with a later moment of "
+              "the movie; then lock it again.");
 }
 
 QString GPSEditorDialog::configurationMessage(int result, const QString& filePath, int segmentIndex, int lineIndex)
@@ -588,7 +604,8 @@ void GPSEditorDialog::onSave()
             closeDialog(false);
             return;
         }
-        QMessageBox box(QMessageBox::Warning, mCaption, alignmentRefusedMessage(), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, mCaption,
+                        alignmentRefusedMessage(mGpsTrack, movie->lengthInMilliSeconds()), QMessageBox::Ok, this);
         VModalResponder::exec(box);
         return;
     }
@@ -667,8 +684,7 @@ void GPSEditorDialog::onBrowseButton()
         path = app->autoSessionParameterPath(QStringLiteral("gps-track"), nullptr);
     if (path.isEmpty()) {
         QPointer<GPSEditorDialog> self(this);
-        path = VModalResponder::getOpenFileName(this, tr("Open GPS Track File"),
-                                                QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+        path = VModalResponder::getOpenFileName(this, tr("Open GPS Track File"), VFileUtils::desktopOrHomePath(),
                                                 VFileUtils::fileDialogFileFilter(VFileUtils::GpsTrackFileFilter));
         if (!self)
             return;

@@ -63,8 +63,11 @@ public:
     // ms (of its first fix when none is); ms itself for an empty track.
     static qint64 fixTimeAtOrBefore(const VGpsTrack& track, qint64 ms);
 
-    // The warning when the lock leaves fewer than two fixes for the movie.
-    static QString alignmentRefusedMessage();
+    // The warning when the fitting leaves fewer than two fixes of the track
+    // for a movie of this length. It says what can work: another lock, or,
+    // where no lock can (a track of one fix, fixes farther apart than the
+    // movie is long), another GPS file.
+    static QString alignmentRefusedMessage(const VGpsTrack& track, qint64 movieLengthMs);
 
     // The warning for a GPS import configuration that failed to load with
     // this result; the indexes count from 0, negative when unknown.

@@ -16,15 +16,14 @@ int ScrubberPosition::msToUnits(qint64 ms, qint64 totalMs, int maximumUnits)
 {
     if (totalMs <= 0)
         return 0;
-    return static_cast<int>(static_cast<float>(ms) / static_cast<float>(totalMs) * static_cast<float>(maximumUnits));
+    return qRound(static_cast<float>(ms) / static_cast<float>(totalMs) * static_cast<float>(maximumUnits));
 }
 
 qint64 ScrubberPosition::unitsToMs(int units, qint64 totalMs, int maximumUnits)
 {
     if (totalMs <= 0 || maximumUnits == 0)
         return 0;
-    return static_cast<qint64>(static_cast<float>(units) / static_cast<float>(maximumUnits) *
-                               static_cast<float>(totalMs));
+    return qRound64(static_cast<float>(units) / static_cast<float>(maximumUnits) * static_cast<float>(totalMs));
 }
 
 qint64 ScrubberPosition::stepBack(qint64 currentMs, qint64 msPerPixel)

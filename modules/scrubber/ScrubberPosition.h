@@ -6,8 +6,9 @@
 // milliseconds and slider units, and the frame steps of their step buttons.
 //
 // Conversions run in single precision, each operand converted to float
-// first, and truncate toward zero. A total time that is not above 0 gives 0
-// in both directions.
+// first, and round to the nearest unit or millisecond, the same way in both
+// directions (a truncation each way lost up to a step, so 5 s came back as
+// 4.998 s). A total time that is not above 0 gives 0 in both directions.
 class ScrubberPosition
 {
 public:

@@ -186,6 +186,7 @@ void ScrubberWidget::setTotalTime(qint64 ms)
 {
     resetClipping();
     mTotalTime = ms;
+    mSetPositionPoint = -1;
     updateTimeLabel(0);
     const bool enabled = ms > 0;
     mScrubberSlider->setEnabled(enabled);
@@ -198,14 +199,22 @@ void ScrubberWidget::setTotalTime(qint64 ms)
 
 void ScrubberWidget::setCurrentValue(qint64 ms)
 {
+    const qint64 position = mTotalTime > 0 ? qBound(qint64(0), ms, mTotalTime) : 0;
+    mSetPositionMs = position;
+    mSettingPosition = true;
     mScrubberSlider->setCurrentPointValue(msToUnits(ms));
+    mSettingPosition = false;
+    mSetPositionPoint = mScrubberSlider->currentPointValue();
+    // Also when the point stays where it was: the label names the position set.
+    updateTimeLabel(position);
     if (ms == 0)
         updatePlayPauseButton();
 }
 
 qint64 ScrubberWidget::currentValue() const
 {
-    return unitsToMs(mScrubberSlider->currentPointValue());
+    const int point = mScrubberSlider->currentPointValue();
+    return point == mSetPositionPoint ? mSetPositionMs : unitsToMs(point);
 }
 
 void ScrubberWidget::setPlaying()
@@ -270,6 +279,7 @@ void ScrubberWidget::currentPointPressed()
 
 void ScrubberWidget::currentPointMoved(int units)
 {
+    mSetPositionPoint = -1;
     const qint64 ms = unitsToMs(units);
     updateTimeLabel(ms);
     emit currentPointMovedSignal(ms);
@@ -282,7 +292,11 @@ void ScrubberWidget::currentPointReleased()
 
 void ScrubberWidget::currentPointChanged(int units)
 {
-    const qint64 ms = unitsToMs(units);
+    // The slider answering setCurrentValue() reports the position set; any
+    // other change is the user's, in the slider's units.
+    if (!mSettingPosition)
+        mSetPositionPoint = -1;
+    const qint64 ms = mSettingPosition ? mSetPositionMs : unitsToMs(units);
     updateTimeLabel(ms);
     emit currentPointChangedSignal(ms);
 }

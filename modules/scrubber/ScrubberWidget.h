@@ -55,6 +55,9 @@ public:
 
     void setTotalTime(qint64 ms);
     qint64 totalTime() const { return mTotalTime; }
+    // A position the owner sets is the position the label shows and
+    // currentValue() gives back, to the millisecond, until the point moves:
+    // the slider's units would round it to their own steps.
     void setCurrentValue(qint64 ms);
     qint64 currentValue() const;
     void setPlaying();
@@ -182,6 +185,11 @@ private:
     int mMinimum = 0;
     bool mClippingEnabled = true;
     qint64 mTotalTime = 0;
+    // The position last set by the owner and the slider point it gave (-1:
+    // none, or the point has moved since); set while the slider takes it.
+    qint64 mSetPositionMs = 0;
+    int mSetPositionPoint = -1;
+    bool mSettingPosition = false;
     bool mPlaying = false;
     bool mPlayPauseVisible = false;
     bool mPreviousNextStepVisible = false;

@@ -4,6 +4,7 @@
 #include "ThumbnailPickerModule.h"
 
 #include <VEventTracker.h>
+#include <VFileUtils.h>
 #include <VMessageBox.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
@@ -304,7 +305,7 @@ void ThumbnailPickerWidget::handleThumbnailBrowseButtonClicked()
     VEventTracker::instance()->incrementCounter(QStringLiteral("ThumbnailPickerBrowse"), 1);
     const QString path = VModalResponder::getOpenFileName(
         this, tr("Select a file to use as a thumbnail"),
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QStringLiteral("*.jpg *.png"));
+        VFileUtils::standardFolderOrHomePath(QStandardPaths::PicturesLocation), QStringLiteral("*.jpg *.png"));
     if (path.isEmpty())
         return;
     const QImage picture(path);

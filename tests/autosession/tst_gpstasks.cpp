@@ -28,15 +28,23 @@ namespace
 {
 const QDateTime kStart = SessionTest::gpsFixtureStart();
 
-// Eleven fixes a second apart, going north by 0.001 degrees a second.
-QByteArray gpx()
+// Eleven fixes a second apart, going north by 0.001 degrees a second. With
+// a first media time, the fixes carry their media times in the program's GPX
+// extensions, as a track exported from a movie does.
+QByteArray gpx(int firstMediaMs = -1)
 {
     QByteArray text = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
                       "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
     for (int i = 0; i <= 10; ++i) {
-        text += QStringLiteral("<trkpt lat=\"%1\" lon=\"8.000000\"><ele>400</ele><time>%2</time></trkpt>\n")
+        const QString extensions =
+            firstMediaMs < 0 ? QString()
+                             : QStringLiteral("<extensions><qtmediatimescale>1000</qtmediatimescale>"
+                                              "<qtmediatimevalue>%1</qtmediatimevalue><valid>1</valid></extensions>")
+                                   .arg(firstMediaMs + i * 1000);
+        text += QStringLiteral("<trkpt lat=\"%1\" lon=\"8.000000\"><ele>400</ele><time>%2</time>%3</trkpt>\n")
                     .arg(47.0 + 0.001 * i, 0, 'f', 6)
                     .arg(kStart.addSecs(i).toString(Qt::ISODate))
+                    .arg(extensions)
                     .toLatin1();
     }
     return text + "</trkseg></trk></gpx>\n";
@@ -166,6 +174,21 @@ private slots:
                               QStringLiteral("TRACE \"Import GPS into movie b.MP4:\" \"Import GPS into movie b.MP4: "
                                              "SUCCEEDED\"")}));
         QVERIFY(run.matching(QStringLiteral("FAILED")).isEmpty());
+    }
+
+    // A track exported from a movie whose GPS began 3 s in (a cold start)
+    // goes back to its place: without an offset its first fix shows 3 s into
+    // the movie, as it did (it used to be put at the movie's start).
+    void importKeepsTheMediaTimesOfAnExportedTrack()
+    {
+        QVERIFY(copyFixture("six.mp4", "movies/b.mp4"));
+        QVERIFY(writeText(data("exported.gpx"), gpx(3000)));
+        const TaskOutcome run = runTask(mData->path(), gpsTask("ImportGpsTrack", "showGui=\"0\"",
+                                                               "<movie-path>movies</movie-path>"
+                                                               "<gps-track>exported.gpx</gps-track>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QCOMPARE(latitudesInMovie(data("movies/b.mp4")), (QVector<double>{47.0, 47.0, 47.0, 47.0, 47.001, 47.002}));
     }
 
     void nmeaFileFailsTheLoad()

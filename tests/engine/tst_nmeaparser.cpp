@@ -76,8 +76,9 @@ QVariantMap expectedFields(const QString& changes)
 }
 
 const char* kRmc = "$GPRMC,001515.00,A,3709.95705,N,11310.27908,W,0.358,147.54,011010,,,*34";
+// An empty field is unknown (-9999, an unknown fix quality -1), never 0.
 const QString kRmcFields = "utc=001515;valid=1;latitude=37.16595083;longitude=-113.171318;sog=0.358;cog=147.54;"
-                           "date=011010;variation=0;fixMode=";
+                           "date=011010;variation=-9999;fixMode=";
 } // namespace
 
 class TestNmeaParser : public QObject
@@ -124,12 +125,31 @@ void TestNmeaParser::sentences_data()
            "variation=-3.1;fixMode=A";
     QTest::newRow("RMC, short time field")
         << withChecksum("GPRMC,1234,A,,,,,,,0102") << 1
-        << "utc=1234;valid=1;latitude=0;longitude=0;sog=0;cog=0;date=0102;variation=0;fixMode=";
+        << "utc=1234;valid=1;latitude=-9999;longitude=-9999;sog=-9999;cog=-9999;date=0102;variation=-9999;"
+           "fixMode=";
+    QTest::newRow("RMC, empty speed and course")
+        << withChecksum("GPRMC,001515.00,A,3709.95705,N,11310.27908,W,,,011010,,,A") << 1
+        << "utc=001515;valid=1;latitude=37.16595083;longitude=-113.171318;sog=-9999;cog=-9999;date=011010;"
+           "variation=-9999;fixMode=A";
+    QTest::newRow("RMC, standing still due north")
+        << withChecksum("GPRMC,001515.00,A,3709.95705,N,11310.27908,W,0.000,0.0,011010,0.0,E,A") << 1
+        << "utc=001515;valid=1;latitude=37.16595083;longitude=-113.171318;sog=0;cog=0;date=011010;variation=0;"
+           "fixMode=A";
     QTest::newRow("VTG") << QByteArray("$GPVTG,147.54,T,,M,0.358,N,0.663,K,*72") << 1 << "cog=147.54;sog=0.358";
+    QTest::newRow("VTG, empty") << withChecksum("GPVTG,,T,,M,,N,,K,N") << 1 << "cog=-9999;sog=-9999";
+    QTest::newRow("VTG, zeros") << withChecksum("GPVTG,0.0,T,,M,0.000,N,0.000,K,A") << 1 << "cog=0;sog=0";
     QTest::newRow("GGA, empty fix quality")
         << QByteArray("$GPGGA,001515,3709.95705,N,11310.27908,W,,13,1.09,1307.3,M,,M,,*76") << 1
-        << "utc=001515;latitude=37.16595083;longitude=-113.171318;valid=0;fixQuality=0;satellitesTracked=13;"
-           "hDop=1.09;altitude=1307.3;heightOfGeoid=0";
+        << "utc=001515;latitude=37.16595083;longitude=-113.171318;valid=0;fixQuality=-1;satellitesTracked=13;"
+           "hDop=1.09;altitude=1307.3;heightOfGeoid=-9999";
+    QTest::newRow("GGA, fix quality 0")
+        << withChecksum("GPGGA,001515,3709.95705,N,11310.27908,W,0,00,0.0,0.0,M,0.0,M,,") << 1
+        << "utc=001515;latitude=37.16595083;longitude=-113.171318;valid=0;fixQuality=0;satellitesTracked=0;"
+           "hDop=0;altitude=0;heightOfGeoid=0";
+    QTest::newRow("GGA, no satellites or dilution")
+        << withChecksum("GPGGA,001515,3709.95705,N,11310.27908,W,1,,,,M,,M,,") << 1
+        << "utc=001515;latitude=37.16595083;longitude=-113.171318;valid=1;fixQuality=1;satellitesTracked=-9999;"
+           "hDop=-9999;altitude=-9999;heightOfGeoid=-9999";
     QTest::newRow("GGA, fix quality 2")
         << withChecksum("GPGGA,001516,3709.95705,N,11310.27908,W,2,08,0.9,545.4,M,46.9,M,,") << 1
         << "utc=001516;latitude=37.16595083;longitude=-113.171318;valid=2;fixQuality=2;satellitesTracked=8;"
@@ -138,21 +158,25 @@ void TestNmeaParser::sentences_data()
     QTest::newRow("GGA, no altitude")
         << withChecksum("GPGGA,001516,3709.95705,N,11310.27908,W,1,04,2.5,,M,,M,,") << 1
         << "utc=001516;latitude=37.16595083;longitude=-113.171318;valid=1;fixQuality=1;satellitesTracked=4;"
-           "hDop=2.5;altitude=-9999;heightOfGeoid=0";
+           "hDop=2.5;altitude=-9999;heightOfGeoid=-9999";
     QTest::newRow("GGA, altitude 0.0")
         << withChecksum("GPGGA,001516,3709.95705,N,11310.27908,W,1,04,2.5,0.0,M,,M,,") << 1
         << "utc=001516;latitude=37.16595083;longitude=-113.171318;valid=1;fixQuality=1;satellitesTracked=4;"
-           "hDop=2.5;altitude=0;heightOfGeoid=0";
+           "hDop=2.5;altitude=0;heightOfGeoid=-9999";
     QTest::newRow("GSA") << QByteArray("$GPGSA,A,3,,,,,,,,,,,,,2.07,1.09,1.76*0F") << 1
                          << "fix=3;valid=1;pDop=2.07;hDop=1.09;vDop=1.76";
     QTest::newRow("GSA, no fix") << withChecksum("GPGSA,A,1,,,,,,,,,,,,,9.9,9.9,9.9") << 1
                                  << "fix=1;valid=0;pDop=9.9;hDop=9.9;vDop=9.9";
     QTest::newRow("GSA, ten fields") << withChecksum("GPGSA,A,3,04,05,,09,12,,,24") << 1
-                                     << "fix=3;valid=1;pDop=0;hDop=0;vDop=0";
+                                     << "fix=3;valid=1;pDop=-9999;hDop=-9999;vDop=-9999";
+    QTest::newRow("GSA, no fix mode") << withChecksum("GPGSA,A,,,,,,,,,,,,,,,,") << 1
+                                      << "fix=0;valid=0;pDop=-9999;hDop=-9999;vDop=-9999";
     QTest::newRow("GLL") << QByteArray("$GPGLL,3709.95705,N,11310.27908,W,001515.00,A,*3F") << 1
                          << "latitude=37.16595083;longitude=-113.171318;utc=001515;valid=1";
     QTest::newRow("GSV") << withChecksum("GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00") << 1
                          << "satellitesInView=11";
+    QTest::newRow("GSV, empty count") << withChecksum("GPGSV,1,1,") << 1 << "satellitesInView=-9999";
+    QTest::newRow("GSV, none in view") << withChecksum("GPGSV,1,1,00") << 1 << "satellitesInView=0";
     QTest::newRow("other type") << withChecksum("GPZDA,201530.00,04,07,2002,00,00") << 0 << "";
     QTest::newRow("too short") << withChecksum("GP") << 0 << "";
     QTest::newRow("no dollar") << QByteArray(kRmc).mid(1) << 0 << "";
@@ -249,7 +273,7 @@ void TestNmeaParser::fieldsAccumulateOverSentences()
     QCOMPARE(record.satellitesTracked, 13);
     QCOMPARE(record.fix, 3);
     QCOMPARE(record.valid, 1); // the last sentence decides
-    QCOMPARE(record.fixQuality, 0);
+    QCOMPARE(record.fixQuality, -1); // the GGA's quality field is empty
     QCOMPARE(record.vDop, 1.76f);
 }
 

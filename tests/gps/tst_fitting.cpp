@@ -115,6 +115,53 @@ private slots:
         QCOMPARE(track.at(7).mediaTime().timeInMilliSeconds(), qint64(6000));
     }
 
+    // After the fitting, the fix at each movie time is the fix the track's
+    // look-up by media time gives there with the offset: also for a track
+    // whose first fix comes after the movie's start (a GPS cold start; the
+    // fitting used to count the movie from the first fix, 3 s early).
+    void fitPutsTheFixOfTheOffsetAtTheStart_data()
+    {
+        QTest::addColumn<qint64>("firstMs"); // media time of the first fix; -1 for none (a GPX file)
+        QTest::addColumn<qint64>("offset");
+        QTest::newRow("fixes from the movie's start") << qint64(0) << qint64(0);
+        QTest::newRow("no media times, later fix at the start") << qint64(-1) << qint64(2000);
+        QTest::newRow("cold start, no change") << qint64(3000) << qint64(0);
+        QTest::newRow("cold start, later fix at the start") << qint64(3000) << qint64(6000);
+        QTest::newRow("cold start, track starts later") << qint64(3000) << qint64(-2000);
+    }
+    void fitPutsTheFixOfTheOffsetAtTheStart()
+    {
+        QFETCH(qint64, firstMs);
+        QFETCH(qint64, offset);
+        VGpsTrack track;
+        for (int i = 0; i < 20; ++i) {
+            VGpsData fix = timedFix(i, qMax<qint64>(firstMs, 0) + i * 1000);
+            if (firstMs < 0)
+                fix.setMediaTime(VMediaTime());
+            track.append(fix);
+        }
+        track.setMediaTimeOffset(offset);
+        VGpsTrack fitted;
+        fitted = track;
+        QVERIFY(fitted.fitToMovie(10000, offset));
+        // The fitted track is written from its first fix on, at its date-times.
+        const QDateTime movieStart = fitted.at(0).dateTime();
+        for (qint64 t = 0; t < 10000; t += 1000) {
+            int at = -1;
+            for (int i = 0; i < fitted.count(); ++i) {
+                if (movieStart.msecsTo(fitted.at(i).dateTime()) <= t)
+                    at = i;
+            }
+            QVERIFY(at >= 0);
+            const double shown = track.dataPointByMediaTime((t + 200) / 1000.0).latitude();
+            QVERIFY2(fitted.at(at).latitude() == shown,
+                     qPrintable(QStringLiteral("at %1 ms: %2 instead of %3")
+                                    .arg(t)
+                                    .arg(fitted.at(at).latitude(), 0, 'f', 5)
+                                    .arg(shown, 0, 'f', 5)));
+        }
+    }
+
     void cleanFillsTheStart_data()
     {
         QTest::addColumn<int>("firstMs");

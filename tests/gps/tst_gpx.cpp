@@ -274,10 +274,11 @@ private slots:
                                        "<ele></ele><sat>x</sat></trkpt>")));
         VGpsData fix;
         QVERIFY(fix.parseGpxTrackpointElement(doc.documentElement()));
+        // Texts that are not numbers are no values (they were read as 0).
         QCOMPARE(fix.latitude(), -9999.0);
-        QCOMPARE(fix.longitude(), 0.0);
+        QCOMPARE(fix.longitude(), -9999.0);
         QCOMPARE(fix.altitude(), -9999.0);
-        QCOMPARE(fix.satellitesTrackedCount(), 0);
+        QCOMPARE(fix.satellitesTrackedCount(), -9999);
         QVERIFY(!fix.statusValid());
 
         QVERIFY(doc.setContent(point("2010-12-12T12:47:52Z", 47.1, 8.5, "<fix>3d</fix>")));

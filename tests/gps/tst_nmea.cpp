@@ -381,17 +381,19 @@ private slots:
         QVERIFY(fix.statusValid());
     }
 
+    // A field that is not a number is not a value: unset, as an empty one
+    // (it was read as 0, which a save then wrote as measured).
     void outOfRangeNumbers()
     {
         VGpsData fix;
         QVERIFY(fix.parseNmea(withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,nan,inf,230311,,,A")));
-        QCOMPARE(fix.speed(), 0.0);
-        QCOMPARE(fix.course(), 0.0);
+        QCOMPARE(fix.speed(), VGpsData::kUnset);
+        QCOMPARE(fix.course(), VGpsData::kUnset);
         QVERIFY(fix.parseNmea(withChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,99999999999,nan,1e999,M,-inf,M,,")));
-        QCOMPARE(fix.satellitesTrackedCount(), 0);
-        QCOMPARE(fix.horizontalDilution(), 0.0);
-        QCOMPARE(fix.altitude(), 0.0);
-        QCOMPARE(fix.heightOfGeoid(), 0.0);
+        QCOMPARE(fix.satellitesTrackedCount(), int(VGpsData::kUnset));
+        QCOMPARE(fix.horizontalDilution(), VGpsData::kUnset);
+        QCOMPARE(fix.altitude(), VGpsData::kUnset);
+        QCOMPARE(fix.heightOfGeoid(), VGpsData::kUnset);
         QVERIFY(fix.parseNmea(withChecksum("GPGSA,A,4294967299,,,,,,,,,,,,,2.5,1.3,2.1")));
         QCOMPARE(fix.fixType(), 0);
         QVERIFY(!fix.parseNmea(withChecksum("GPGSV,2,1,4294967304,01,40,083,46")));

@@ -6,6 +6,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -16,6 +17,80 @@
 
 namespace
 {
+// "$" + body + "*" + checksum.
+QByteArray sentence(const QByteArray& body)
+{
+    unsigned char sum = 0;
+    for (char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    return "$" + body + "*" + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
+}
+
+// Field `index` of the `occurrence`-th sentence of a type in NMEA text; a
+// null text when there is no such sentence.
+QByteArray nmeaField(const QByteArray& text, const QByteArray& type, int occurrence, int index)
+{
+    int seen = 0;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith("$GP" + type + ",") && seen++ == occurrence)
+            return line.split(',').value(index);
+    }
+    return QByteArray();
+}
+
+// The text of an element of the `occurrence`-th track point of GPX text;
+// "(absent)" when the point has no such element.
+QByteArray gpxElement(const QByteArray& text, const QByteArray& name, int occurrence)
+{
+    int from = -1;
+    for (int i = 0; i <= occurrence; ++i) {
+        from = text.indexOf("<trkpt ", from + 1);
+        if (from < 0)
+            return "(no point)";
+    }
+    const QByteArray point = text.mid(from, text.indexOf("</trkpt>", from) - from);
+    const int open = point.indexOf("<" + name + ">");
+    if (open < 0)
+        return "(absent)";
+    const int start = open + name.size() + 2;
+    return point.mid(start, point.indexOf("</" + name + ">", start) - start);
+}
+
+// Empty elements (<ele></ele>, <ele/>), which GPX does not have.
+QStringList emptyElements(const QByteArray& text)
+{
+    QStringList found;
+    const QRegularExpression empty(QStringLiteral("<([A-Za-z]+)>\\s*</\\1>|<([A-Za-z]+)\\s*/>"));
+    auto it = empty.globalMatch(QString::fromUtf8(text));
+    while (it.hasNext())
+        found << it.next().captured(0);
+    return found;
+}
+
+// A GPX 1.1 file of one track segment holding these <trkpt> elements.
+bool writeGpxFile(const QString& path, const QString& points)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                            "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+                            + points.toUtf8() + "</trkseg></trk></gpx>\n";
+    return file.write(text) == text.size();
+}
+
+// The lines of gpsbabel's unicsv reading of a file (header first); empty
+// when gpsbabel failed. Callers skip where gpsbabel is not installed.
+QList<QByteArray> gpsbabelRows(const QString& format, const QString& path)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable("gpsbabel"),
+                  {"-t", "-i", format, "-f", path, "-o", "unicsv", "-F", "-"});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput().trimmed().split('\n');
+}
+
 // A complete fix, one without a position and one without a date-time.
 void fillThreeFixes(VGpsTrack& track)
 {
@@ -130,7 +205,10 @@ private slots:
         QVERIFY(fix.toString("gpx", true, false, false).isEmpty()); // no position
         fix.setLatitude(0);
         fix.setLongitude(0);
-        QVERIFY(fix.toString("gpx", true, false, false).contains("<sat></sat>"));
+        // A value the fix lacks is left out with its element (an empty
+        // <sat></sat> is not GPX, and readers take it for 0).
+        const QString point = fix.toString("gpx", true, false, false);
+        QVERIFY2(point.contains("<time>") && !point.contains("<sat>") && !point.contains("<ele>"), qPrintable(point));
         QVERIFY(fix.toString("GPX", true, false, false).isEmpty());
         QVERIFY(fix.toString("kml", true, false, false).isEmpty());
         fix.setRawData(QString("$GPRMC,1*00\n"));
@@ -196,6 +274,228 @@ private slots:
         QCOMPARE(again.toString("nmea", true, false, false).section('\n', 1, 2), empty.section('\n', 1, 2));
     }
 
+    // A receiver's field left empty stays empty, and a measured 0 stays 0,
+    // through the program's own saves: NMEA read, written (as into a movie),
+    // read and written again; then GPX written, read and written again; and
+    // CSV. Each row empties or zeroes one field of an otherwise full fix (the
+    // second of two fixes 0.3 m apart, whose missing speed the reader
+    // estimates for display).
+    void emptyAndZeroFieldsThroughSaves_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QByteArray>("input"); // the field as the receiver wrote it
+        QTest::addColumn<QByteArray>("nmea"); // the field in the program's NMEA, both saves
+        QTest::addColumn<QByteArray>("gpx"); // its GPX element, both saves; "(absent)" when left out
+        QTest::addColumn<QByteArray>("csv"); // its CSV column; "-" where CSV has none
+        QTest::newRow("satellites empty") << "satellites" << QByteArray() << QByteArray() << QByteArray("(absent)")
+                                          << QByteArray();
+        QTest::newRow("satellites 0") << "satellites" << QByteArray("00") << QByteArray("00") << QByteArray("00")
+                                      << QByteArray("00");
+        QTest::newRow("fix quality empty, void fix") << "void quality" << QByteArray() << QByteArray()
+                                                     << QByteArray("(absent)") << QByteArray("-");
+        QTest::newRow("fix quality 0") << "quality" << QByteArray("0") << QByteArray("0") << QByteArray("(absent)")
+                                       << QByteArray("-");
+        QTest::newRow("speed empty") << "speed" << QByteArray() << QByteArray() << QByteArray("(absent)")
+                                     << QByteArray();
+        QTest::newRow("speed 0") << "speed" << QByteArray("0.000") << QByteArray("0.000") << QByteArray("0.0")
+                                 << QByteArray("0.0");
+        QTest::newRow("course empty") << "course" << QByteArray() << QByteArray() << QByteArray("(absent)")
+                                      << QByteArray();
+        QTest::newRow("course 0") << "course" << QByteArray("0.0") << QByteArray("0.00") << QByteArray("0.00")
+                                  << QByteArray("0.00");
+        QTest::newRow("HDOP empty") << "hdop" << QByteArray() << QByteArray() << QByteArray("(absent)") << QByteArray();
+        QTest::newRow("HDOP 0") << "hdop" << QByteArray("0.0") << QByteArray("0.00000") << QByteArray("0.00000")
+                                << QByteArray("0.00000");
+        QTest::newRow("altitude empty") << "altitude" << QByteArray() << QByteArray() << QByteArray("(absent)")
+                                        << QByteArray();
+        QTest::newRow("altitude 0") << "altitude" << QByteArray("0.0") << QByteArray("0.0") << QByteArray("0.0")
+                                    << QByteArray("0.0");
+    }
+    void emptyAndZeroFieldsThroughSaves()
+    {
+        QFETCH(QString, field);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, nmea);
+        QFETCH(QByteArray, gpx);
+        QFETCH(QByteArray, csv);
+        // Where each field is written: sentence and field index, GPX element, CSV column.
+        const QMap<QString, QPair<QByteArray, int>> inNmea = {
+            {"satellites", {"GGA", 7}}, {"void quality", {"GGA", 6}}, {"quality", {"GGA", 6}},
+            {"speed", {"RMC", 7}},      {"course", {"RMC", 8}},       {"hdop", {"GGA", 8}},
+            {"altitude", {"GGA", 9}}};
+        const QMap<QString, QByteArray> inGpx = {{"satellites", "sat"}, {"void quality", "fix"}, {"quality", "fix"},
+                                                 {"speed", "speed"},    {"course", "course"}, {"hdop", "hdop"},
+                                                 {"altitude", "ele"}};
+        const QMap<QString, int> inCsv = {{"satellites", 12}, {"speed", 5}, {"course", 6}, {"hdop", 9}, {"altitude", 4}};
+
+        QByteArray receiver;
+        for (int i = 0; i < 2; ++i) {
+            QMap<QString, QByteArray> v = {{"quality", "1"}, {"satellites", "08"}, {"hdop", "0.9"},
+                                           {"altitude", "545.4"}, {"speed", "10.000"}, {"course", "84.40"}};
+            v[field == "void quality" ? QStringLiteral("quality") : field] = input;
+            const QByteArray time = "10000" + QByteArray::number(i) + ".00";
+            // The second fix lies 0.3 m north of the first.
+            const QByteArray latitude = i == 0 ? "4806.00000" : "4806.00016";
+            const QByteArray status = field == "void quality" ? "V" : "A";
+            receiver += sentence("GPGGA," + time + "," + latitude + ",N,00800.00000,E," + v["quality"] + ","
+                                 + v["satellites"] + "," + v["hdop"] + "," + v["altitude"] + ",M,46.9,M,,");
+            receiver += sentence("GPRMC," + time + "," + status + "," + latitude + ",N,00800.00000,E," + v["speed"]
+                                 + "," + v["course"] + ",010612,,,A");
+        }
+        QTemporaryDir dir;
+        VGpsTrack read;
+        QVERIFY(read.parseNmea(receiver));
+        QCOMPARE(read.count(), 2);
+        if (field == "speed") {
+            // A measured 0 is kept; a missing speed is estimated for display
+            // and marked as an estimate.
+            QCOMPARE(read.at(1).speedIsEstimate(), input.isEmpty());
+            if (!input.isEmpty())
+                QCOMPARE(read.at(1).speed(), 0.0);
+        }
+
+        // NMEA, twice.
+        const QString first = dir.filePath("first.nmea");
+        QVERIFY(saveAs(read, first, "nmea"));
+        VGpsTrack reloaded;
+        QVERIFY(reloaded.load(first, "nmea"));
+        const QString second = dir.filePath("second.nmea");
+        QVERIFY(saveAs(reloaded, second, "nmea"));
+        const auto where = inNmea.value(field);
+        for (const QString& path : {first, second})
+            QCOMPARE(nmeaField(readAll(path), where.first, 1, where.second), nmea);
+        QCOMPARE(readAll(second), readAll(first));
+
+        // GPX, twice, from the reloaded track.
+        const QString gpxFirst = dir.filePath("first.gpx");
+        QVERIFY(saveAs(reloaded, gpxFirst, "gpx"));
+        VGpsTrack fromGpx;
+        QVERIFY(fromGpx.load(gpxFirst, "gpx"));
+        const QString gpxSecond = dir.filePath("second.gpx");
+        QVERIFY(saveAs(fromGpx, gpxSecond, "gpx"));
+        for (const QString& path : {gpxFirst, gpxSecond}) {
+            QCOMPARE(gpxElement(readAll(path), inGpx.value(field), 1), gpx);
+            QVERIFY2(emptyElements(readAll(path)).isEmpty(), qPrintable(emptyElements(readAll(path)).join(' ')));
+        }
+        QCOMPARE(readAll(gpxSecond), readAll(gpxFirst));
+
+        // CSV, from the NMEA and from the GPX round.
+        if (csv != "-") {
+            for (const VGpsTrack* track : {&reloaded, &fromGpx}) {
+                const QString path = dir.filePath("out.csv");
+                QVERIFY(saveAs(*track, path, "csv"));
+                QCOMPARE(readAll(path).split('\n').value(2).split(',').value(inCsv.value(field)), csv);
+            }
+        }
+    }
+
+    // A GPX export is valid GPX for other readers: no empty element, and
+    // gpsbabel reads each value as written and nothing that was not (it
+    // takes an empty <ele></ele> or <speed></speed> for 0).
+    void gpxExportForOtherReaders()
+    {
+        QByteArray receiver;
+        receiver += sentence("GPGGA,100000.00,4806.00000,N,00800.00000,E,1,07,0.9,545.4,M,46.9,M,,");
+        receiver += sentence("GPRMC,100000.00,A,4806.00000,N,00800.00000,E,10.000,84.40,010612,,,A");
+        receiver += sentence("GPGSA,A,3,,,,,,,,,,,,,1.5,0.9,1.2");
+        // No height, speed, course, satellites or dilution: a fix without 3D.
+        receiver += sentence("GPGGA,100001.00,4806.00500,N,00800.00000,E,1,,,,M,,M,,");
+        receiver += sentence("GPRMC,100001.00,A,4806.00500,N,00800.00000,E,,,010612,,,A");
+        // Zeros as measured.
+        receiver += sentence("GPGGA,100002.00,4806.01000,N,00800.00000,E,1,00,,0.0,M,,M,,");
+        receiver += sentence("GPRMC,100002.00,A,4806.01000,N,00800.00000,E,0.000,0.0,010612,,,A");
+        VGpsTrack track;
+        QVERIFY(track.parseNmea(receiver));
+        QCOMPARE(track.count(), 3);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("export.gpx");
+        QVERIFY(saveAs(track, path, "gpx"));
+        const QByteArray written = readAll(path);
+        QVERIFY2(emptyElements(written).isEmpty(), qPrintable(emptyElements(written).join(' ')));
+        QDomDocument document;
+        QVERIFY(document.setContent(written));
+
+        if (QStandardPaths::findExecutable("gpsbabel").isEmpty())
+            QSKIP("gpsbabel is not installed");
+        const QList<QByteArray> lines = gpsbabelRows("gpx", path);
+        QCOMPARE(lines.size(), 4);
+        const QList<QByteArray> header = lines.first().trimmed().split(',');
+        auto value = [&](int row, const char* column) {
+            const int index = header.indexOf(column);
+            return index < 0 ? QByteArray("(no column)") : lines.value(row + 1).trimmed().split(',').value(index);
+        };
+        QCOMPARE(value(0, "Altitude"), QByteArray("545.4"));
+        QCOMPARE(value(0, "Speed"), QByteArray("5.10"));
+        QCOMPARE(value(0, "Course"), QByteArray("84.4"));
+        QCOMPARE(value(0, "Satellites"), QByteArray("7"));
+        QCOMPARE(value(0, "HDOP"), QByteArray("0.90"));
+        for (const char* column : {"Altitude", "Speed", "Course", "Satellites", "HDOP", "FIX"})
+            QVERIFY2(value(1, column).isEmpty(), qPrintable(QString::fromLatin1(column) + ": " + value(1, column)));
+        QCOMPARE(value(2, "Altitude"), QByteArray("0.0"));
+        QCOMPARE(value(2, "Speed"), QByteArray("0.00"));
+        QCOMPARE(value(2, "Course"), QByteArray("0.0"));
+    }
+
+    // A GPX fix type goes back into GPX as it came, and into NMEA where the
+    // sentence has a value for it: GSA's mode knows 1 (none), 2 (2D) and 3
+    // (3D) only, so a DGPS or PPS fix leaves it empty and says so in the
+    // GGA fix quality. gpsbabel reads the NMEA written.
+    void fixTypesInGpxAndNmea_data()
+    {
+        QTest::addColumn<QString>("fix");
+        QTest::addColumn<QByteArray>("gsaMode");
+        QTest::addColumn<QByteArray>("ggaQuality");
+        QTest::addColumn<QByteArray>("gpsbabelFix"); // "-": gpsbabel reads no fix
+        QTest::newRow("none") << "none" << QByteArray("1") << QByteArray("0") << QByteArray("-");
+        QTest::newRow("2d") << "2d" << QByteArray("2") << QByteArray("1") << QByteArray("\"2d\"");
+        QTest::newRow("3d") << "3d" << QByteArray("3") << QByteArray("1") << QByteArray("\"3d\"");
+        QTest::newRow("dgps") << "dgps" << QByteArray() << QByteArray("2") << QByteArray("\"dgps\"");
+        QTest::newRow("pps") << "pps" << QByteArray() << QByteArray("3") << QByteArray("\"pps\"");
+    }
+    void fixTypesInGpxAndNmea()
+    {
+        QFETCH(QString, fix);
+        QFETCH(QByteArray, gsaMode);
+        QFETCH(QByteArray, ggaQuality);
+        QFETCH(QByteArray, gpsbabelFix);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("in.gpx");
+        QString points;
+        for (int i = 0; i < 2; ++i)
+            points += QStringLiteral("<trkpt lat=\"47.%1\" lon=\"8.5\"><ele>400</ele>"
+                                     "<time>2026-05-01T10:00:0%1Z</time><fix>%2</fix></trkpt>\n")
+                          .arg(i)
+                          .arg(fix);
+        QVERIFY(writeGpxFile(input, points));
+        VGpsTrack track;
+        QVERIFY(track.load(input, "gpx"));
+        QCOMPARE(track.count(), 2);
+
+        const QString gpx = dir.filePath("out.gpx");
+        QVERIFY(saveAs(track, gpx, "gpx"));
+        QCOMPARE(gpxElement(readAll(gpx), "fix", 1), fix.toUtf8());
+
+        const QString nmea = dir.filePath("out.nmea");
+        QVERIFY(saveAs(track, nmea, "nmea"));
+        const QByteArray written = readAll(nmea);
+        QCOMPARE(nmeaField(written, "GSA", 1, 2), gsaMode);
+        QCOMPARE(nmeaField(written, "GGA", 1, 6), ggaQuality);
+
+        if (QStandardPaths::findExecutable("gpsbabel").isEmpty())
+            QSKIP("gpsbabel is not installed");
+        const QList<QByteArray> lines = gpsbabelRows("nmea", nmea);
+        QVERIFY(!lines.isEmpty());
+        if (gpsbabelFix == "-") {
+            QCOMPARE(lines.size(), 1);
+            return;
+        }
+        QCOMPARE(lines.size(), 3);
+        const int column = lines.first().trimmed().split(',').indexOf("FIX");
+        QVERIFY(column >= 0);
+        for (int row = 1; row <= 2; ++row)
+            QCOMPARE(lines.value(row).trimmed().split(',').value(column), gpsbabelFix);
+    }
+
     // A GPX track of times, positions and heights, written as NMEA (as it is
     // saved into a movie): other programs read every fix from it, at its place
     // and time, and so does the program.
@@ -204,20 +504,14 @@ private slots:
         QTemporaryDir dir;
         const QString gpxPath = dir.filePath("walk.gpx");
         const QDateTime start(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
-        {
-            QString text = QStringLiteral("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
-                                          "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n");
-            for (int i = 0; i < 20; ++i)
-                text += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>%3</ele><time>%4</time></trkpt>\n")
-                            .arg(47.37 + i * 0.0001, 0, 'f', 6)
-                            .arg(8.54 + i * 0.0002, 0, 'f', 6)
-                            .arg(400 + i)
-                            .arg(start.addSecs(i).toString(Qt::ISODate));
-            text += QStringLiteral("</trkseg></trk></gpx>\n");
-            QFile file(gpxPath);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text.toUtf8());
-        }
+        QString points;
+        for (int i = 0; i < 20; ++i)
+            points += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>%3</ele><time>%4</time></trkpt>\n")
+                          .arg(47.37 + i * 0.0001, 0, 'f', 6)
+                          .arg(8.54 + i * 0.0002, 0, 'f', 6)
+                          .arg(400 + i)
+                          .arg(start.addSecs(i).toString(Qt::ISODate));
+        QVERIFY(writeGpxFile(gpxPath, points));
         VGpsTrack track;
         QVERIFY(track.load(gpxPath, "gpx"));
         QCOMPARE(track.count(), 20);

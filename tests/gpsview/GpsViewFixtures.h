@@ -2,6 +2,11 @@
 
 #include <VGpsTrack.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 // Small tracks for the graph tests, with every value given, so that the
 // expected pixels and labels follow from the numbers here.
 namespace GpsViewFixtures
@@ -56,4 +61,34 @@ inline QVector<Fix> lateElevationFixes()
         fixes.append({double(i), 2.0 + i, i < 2 ? -9999.0 : 300.0 + 10 * i, 15.0 * i, 1.5});
     return fixes;
 }
+// A home folder of its own while it lives, with a desktop folder or without
+// one; HOME and XDG_CONFIG_HOME are given back afterwards.
+class TemporaryHome
+{
+public:
+    explicit TemporaryHome(bool desktop)
+        : mOldHome(qgetenv("HOME")), mOldConfig(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(mHome.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(mHome.filePath(QStringLiteral("config"))));
+        if (desktop)
+            QDir(mHome.path()).mkdir(QStringLiteral("Desktop"));
+    }
+    ~TemporaryHome()
+    {
+        qputenv("HOME", mOldHome);
+        qputenv("XDG_CONFIG_HOME", mOldConfig);
+    }
+    // The desktop folder when there is one, else the home folder.
+    QString folderThatIsThere() const
+    {
+        const QString desktop = mHome.filePath(QStringLiteral("Desktop"));
+        return QFileInfo(desktop).isDir() ? desktop : mHome.path();
+    }
+
+private:
+    QTemporaryDir mHome;
+    QByteArray mOldHome;
+    QByteArray mOldConfig;
+};
 } // namespace GpsViewFixtures

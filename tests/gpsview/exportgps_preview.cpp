@@ -1,6 +1,8 @@
 // Shows the GPS export dialog for a movie with a short track, so that it can
 // be looked at (for example under xvfb-run with a screenshot).
-//   exportgps_preview [movie file name] [seconds before quitting]
+//   exportgps_preview [movie file name] [seconds before quitting] [picture of the screen] [empty-name]
+// With "empty-name" the file name is cleared and Export pressed, so the
+// picture shows the refusal.
 #include <ExportGpsDialog.h>
 #include <MwTestSupport.h>
 #include <UploadModule.h>
@@ -10,6 +12,9 @@
 #include <VMovie.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -33,7 +38,20 @@ int main(int argc, char* argv[])
 
     ExportGpsDialog dialog(QStringLiteral("Travlen"), &movie);
     dialog.show();
-    if (args.size() > 2)
-        QTimer::singleShot(int(args.at(2).toDouble() * 1000), &app, &QApplication::quit);
+    const int ms = args.size() > 2 ? int(args.at(2).toDouble() * 1000) : -1;
+    const QString shot = args.value(3);
+    if (args.value(4) == QLatin1String("empty-name")) {
+        QTimer::singleShot(qMax(0, ms - 1000), &dialog, [&dialog]() {
+            dialog.findChild<QLineEdit*>(QStringLiteral("mFileNameEdit"))->clear();
+            emit dialog.findChild<QPushButton*>(QStringLiteral("mExportButton"))->released();
+        });
+    }
+    if (ms >= 0) {
+        QTimer::singleShot(ms, &app, [shot]() {
+            if (!shot.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+            QCoreApplication::exit(0);
+        });
+    }
     return app.exec();
 }

@@ -3,7 +3,9 @@
 // second argument (a file name) saves a picture of the help (the name with
 // "-help" before its suffix) and one of the window, and quits. A fourth
 // argument unlocks the GPS and drags the track scrubber to that many
-// milliseconds of the track ("end" for its end).
+// milliseconds of the track ("end" for its end); a fifth argument "lock"
+// locks it again there, "save" locks and presses Save, and the picture is
+// then one of the whole screen, with the box the save shows.
 #include <GPSEditorDialog.h>
 #include <ScrubberSlider.h>
 #include <ScrubberWidget.h>
@@ -15,6 +17,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTimer>
@@ -64,6 +67,16 @@ int main(int argc, char* argv[])
         } while (!moved.isEmpty() && moved.last().first().toLongLong() < wanted && ++units <= slider->maximum());
         emit slider->sliderReleased();
         emit slider->valueChanged(qMin(units, slider->maximum()));
+        if (!args.value(5).isEmpty())
+            dialog->form().syncButton->click();
+    }
+    if (args.value(5) == QLatin1String("save") && !shot.isEmpty()) {
+        QTimer::singleShot(2500, [shot]() {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(2000, dialog, [dialog]() { dialog->form().saveButton->click(); });
+        return application.exec();
     }
     if (!shot.isEmpty()) {
         QTimer::singleShot(2500, [dialog, shot]() {

@@ -1,3 +1,4 @@
+#include "GpsViewFixtures.h"
 #include "MwTestSupport.h"
 
 #include <ExportGpsDialog.h>
@@ -237,13 +238,7 @@ private slots:
     void suggestedFolderExists()
     {
         QFETCH(bool, desktop);
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME");
-        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
-        if (desktop)
-            QVERIFY(QDir(home.path()).mkdir("Desktop"));
+        const GpsViewFixtures::TemporaryHome home(desktop);
         VMovie movie;
         movie.setPath(mDir.filePath("FILE0001.MOV"), false);
         fillTrack(movie.gpsTrack(true));
@@ -253,9 +248,8 @@ private slots:
             suggested = child<QLineEdit>(dialog, "mPathEdit")->text();
             emit child<QPushButton>(dialog, "mExportButton")->released();
         }
-        qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-        QCOMPARE(suggested, desktop ? home.filePath("Desktop") : home.path());
+        QCOMPARE(suggested, home.folderThatIsThere());
+        QCOMPARE(suggested.endsWith(QStringLiteral("/Desktop")), desktop);
         QCOMPARE(mMessages, QStringList{TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded)});
         QVERIFY(readBytes(QDir(suggested).filePath("FILE0001-GPS-Data.gpx")).startsWith("<?xml"));
     }
@@ -322,6 +316,70 @@ private slots:
         delete dialog;
         qApp->setStyleSheet(QString());
         QVERIFY2(look.ratio >= 4.5, qPrintable(look.describe()));
+    }
+
+    // An export without a file name is refused with a word; the dialog
+    // stays open, nothing is written and nothing counted as saved (it used
+    // to close in silence, counted as a saved export).
+    void emptyFileNameIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << "   ";
+    }
+    void emptyFileNameIsRefused()
+    {
+        QFETCH(QString, typed);
+        VMovie movie;
+        movie.setPath(mDir.filePath("FILE0001.MOV"), false);
+        fillTrack(movie.gpsTrack(true));
+        QTemporaryDir out;
+        ExportGpsDialog dialog("Travlen", &movie);
+        dialog.show();
+        child<QLineEdit>(dialog, "mFileNameEdit")->setText(typed);
+        child<QLineEdit>(dialog, "mPathEdit")->setText(out.path());
+        const quint32 before = VEventTracker::instance()->counter("GpsExportSaved_gpx");
+        emit child<QPushButton>(dialog, "mExportButton")->released();
+        QCOMPARE(mMessages, QStringList{ExportGpsDialog::emptyFileNameMessage()});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(VEventTracker::instance()->counter("GpsExportSaved_gpx"), before);
+        QVERIFY(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        // With a name, the same dialog exports.
+        mMessages.clear();
+        child<QLineEdit>(dialog, "mFileNameEdit")->setText("named");
+        emit child<QPushButton>(dialog, "mExportButton")->released();
+        QCOMPARE(mMessages, QStringList{TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded)});
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(readBytes(out.filePath("named.gpx")).startsWith("<?xml"));
+    }
+
+    // The folder chooser starts in a folder that is there: the typed one, or
+    // the nearest one above it (a chooser in a missing folder offers that
+    // folder's name as the choice).
+    void browseStartsInAFolderThatIsThere()
+    {
+        VMovie movie;
+        movie.setPath(mDir.filePath("FILE0001.MOV"), false);
+        QTemporaryDir out;
+        ExportGpsDialog dialog("Travlen", &movie);
+        QString started;
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest& request) {
+            started = request.directory;
+            return QStringList();
+        });
+        auto* path = child<QLineEdit>(dialog, "mPathEdit");
+        path->setText(out.path());
+        emit child<QPushButton>(dialog, "mBrowseButton")->released();
+        QCOMPARE(started, out.path());
+        path->setText(out.filePath("gone/deeper"));
+        emit child<QPushButton>(dialog, "mBrowseButton")->released();
+        QCOMPARE(started, out.path());
+        QCOMPARE(path->text(), out.filePath("gone/deeper")); // nothing chosen, nothing changed
+        path->clear();
+        emit child<QPushButton>(dialog, "mBrowseButton")->released();
+        QCOMPARE(started, dialog.suggestTargetPath());
     }
 
     void cancelAndBrowse()

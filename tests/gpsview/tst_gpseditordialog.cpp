@@ -54,8 +54,9 @@ using Cycles = QList<QPair<int, int>>;
 
 const QDateTime kFixStart(QDate(2012, 6, 1), QTime(10, 0), Qt::UTC);
 
-// n fixes a second apart, the latitude rising by 0.001 degrees a fix.
-void writeGpx(const QString& path, int n, double latitude)
+// n fixes a second (or secondsApart) apart, the latitude rising by 0.001
+// degrees a fix.
+void writeGpx(const QString& path, int n, double latitude, int secondsApart = 1)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -64,7 +65,7 @@ void writeGpx(const QString& path, int n, double latitude)
     for (int i = 0; i < n; ++i)
         file.write(QStringLiteral("<trkpt lat=\"%1\" lon=\"8.0\"><ele>400</ele><time>%2</time></trkpt>\n")
                        .arg(latitude + i * 0.001, 0, 'f', 6)
-                       .arg(kFixStart.addSecs(i).toString(Qt::ISODate))
+                       .arg(kFixStart.addSecs(i * secondsApart).toString(Qt::ISODate))
                        .toLatin1());
     file.write("</trkseg></trk></gpx>\n");
 }
@@ -75,6 +76,31 @@ QVector<MediaFixtures::Sample> rmcSamples(int n, double latitude)
     for (int i = 0; i < n; ++i)
         samples.append({MediaFixtures::rmc(kFixStart.addSecs(i), latitude + i * 0.001, 8.0) + "\n", 1000});
     return samples;
+}
+
+// A QuickTime movie of `seconds` seconds at 10 frames a second whose GPS text
+// track begins with `cold` one-second samples without a time (a GPS cold
+// start), followed by `fixes` fixes a second apart from kFixStart, the
+// latitude rising by 0.001 degrees a fix. Muxed by the ffmpeg program from
+// subtitles, so no code of the program writes it.
+bool makeColdStartMovie(const QString& path, int seconds, int cold, int fixes, double latitude)
+{
+    const QString srt = path + QStringLiteral(".srt");
+    {
+        QFile file(srt);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        auto stamp = [](int s) { return QTime(0, 0).addSecs(s).toString("hh:mm:ss").toLatin1() + ",000"; };
+        for (int i = 0; i < cold + fixes; ++i) {
+            const QByteArray text = i < cold ? MediaFixtures::withChecksum("GPRMC,,V,,,,,,,,,,N")
+                                             : MediaFixtures::rmc(kFixStart.addSecs(i - cold),
+                                                                  latitude + (i - cold) * 0.001, 8.0);
+            file.write(QByteArray::number(i + 1) + "\n" + stamp(i) + " --> " + stamp(i + 1) + "\n" + text + "\n\n");
+        }
+    }
+    return MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10", "-i", srt, "-frames:v",
+                                  QString::number(seconds * 10), "-c:v", "libx264", "-preset", "ultrafast", "-bf",
+                                  "0", "-g", "10", "-pix_fmt", "yuv420p", "-c:s", "mov_text", path});
 }
 
 // The GPS track of a movie file as the movie media read it.
@@ -188,6 +214,7 @@ private:
 
     QList<Asked> mAsked;
     int mFileDialogs = 0;
+    int mFiles = 0; // numbers the fixture files of table rows
     std::unique_ptr<AutoSessionModule> mSessionModule;
     int mOverwriteAnswer = QMessageBox::No;
     QStringList mChosenFiles;
@@ -569,6 +596,31 @@ private slots:
 
     static qint64 fixMs(const VGpsData& fix) { return fix.mediaTime().timeInMilliSeconds(); }
 
+    // The track scrubber's point dragged, as the mouse moves it, until the
+    // scrubber reports the wanted track time (to its end for -1).
+    static void dragTrackScrubber(GPSEditorDialog& dialog, qint64 dragTo)
+    {
+        ScrubberWidget* trackScrubber = dialog.mapScrubber();
+        ScrubberSlider* slider = trackScrubber->mScrubberSlider;
+        QSignalSpy moved(trackScrubber, &ScrubberWidget::currentPointMovedSignal);
+        emit slider->sliderPressed();
+        int units = slider->maximum();
+        if (dragTo >= 0) {
+            int low = slider->minimum();
+            while (low < units) {
+                const int middle = low + (units - low) / 2;
+                emit slider->sliderMoved(middle);
+                if (moved.last().first().toLongLong() >= dragTo)
+                    units = middle;
+                else
+                    low = middle + 1;
+            }
+        }
+        emit slider->sliderMoved(units);
+        emit slider->sliderReleased();
+        emit slider->valueChanged(units);
+    }
+
     // Each lock makes the fix lined up show at the movie time it was lined
     // up with, however many lock/unlock cycles came before (a second lock
     // used to throw the first offset away).
@@ -908,26 +960,7 @@ private slots:
         dialog->form().syncButton->click();
         QVERIFY(!dialog->gpsLocked());
         QVERIFY(dialog->moviePlayer()->setCurrentMovieTimeInSeconds(float(movieMs / 1000.0)));
-        // The slider's point dragged, as the mouse moves it, until the
-        // scrubber reports the wanted time (or to its end).
-        ScrubberSlider* slider = trackScrubber->mScrubberSlider;
-        QSignalSpy moved(trackScrubber, &ScrubberWidget::currentPointMovedSignal);
-        emit slider->sliderPressed();
-        int units = slider->maximum();
-        if (dragTo >= 0) {
-            int low = slider->minimum();
-            while (low < units) {
-                const int middle = low + (units - low) / 2;
-                emit slider->sliderMoved(middle);
-                if (moved.last().first().toLongLong() >= dragTo)
-                    units = middle;
-                else
-                    low = middle + 1;
-            }
-        }
-        emit slider->sliderMoved(units);
-        emit slider->sliderReleased();
-        emit slider->valueChanged(units);
+        dragTrackScrubber(*dialog, dragTo);
         QCOMPARE(trackScrubber->mTimeLabel->text(), label);
         const int shown = fix >= 0 ? fix : 19;
         QVERIFY(qAbs(dialog->gpsTrack().dataPointByMediaTime(dialog->mapWidget()->mediaTime()).latitude()
@@ -935,13 +968,18 @@ private slots:
                 < 1e-6);
         dialog->form().syncButton->click();
         QVERIFY(dialog->gpsLocked());
+        // Locked, the label still names the fix lined up.
+        QCOMPARE(trackScrubber->mTimeLabel->text(), label);
 
         const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
         mOverwriteAnswer = QMessageBox::Yes;
         mAsked.clear();
         dialog->form().saveButton->click();
         if (fix < 0) {
-            QCOMPARE(boxTexts(), QStringList{GPSEditorDialog::alignmentRefusedMessage()});
+            QCOMPARE(boxTexts(),
+                     QStringList{GPSEditorDialog::alignmentRefusedMessage(dialog->gpsTrack(),
+                                                                          movie->lengthInMilliSeconds())});
+            QVERIFY(boxTexts().first().contains(QStringLiteral("line up an earlier point")));
             QCOMPARE(mAsked.first().icon, int(QMessageBox::Warning));
             QVERIFY(dialog->isVisible());
             QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
@@ -958,6 +996,156 @@ private slots:
         const VGpsData atLock = written->dataPointByMediaTime(movieMs / 1000.0);
         QVERIFY2(qAbs(atLock.latitude() - (47.0 + fix * 0.001)) < 1e-6,
                  qPrintable(QString::number(atLock.latitude(), 'f', 6)));
+    }
+
+    // A camera movie whose track begins with samples without a time (a GPS
+    // cold start): the editor shows the track at its media times, and the
+    // save writes at each movie time the fix shown there, whether the user
+    // changed nothing, moved the track scrubber or locked the track anew (it
+    // used to write the track from the movie's start, 3 s early). Checked
+    // in the movie as saved.
+    void coldStartTrackSavesTheFixShown_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("fixShown"); // index of the fix shown at the movie's time after the action; -1: any
+        QTest::newRow("save without a change") << "none" << -1;
+        QTest::newRow("track scrubber at 0:08") << "drag" << 5;
+        QTest::newRow("locked at 0:08 with the movie at 2 s") << "lock" << 5;
+    }
+    void coldStartTrackSavesTheFixShown()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, fixShown);
+        const QString path = mDir.filePath(QStringLiteral("cold-%1.mov").arg(++mFiles));
+        QVERIFY(makeColdStartMovie(path, 25, 3, 20, 48.1));
+        QObject owner;
+        auto* movie = new VMovie(&owner);
+        QVERIFY(movie->load(path));
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::EditMode);
+        // The movie's own track: the first fix 3 s into the movie.
+        QCOMPARE(dialog->gpsTrack().count(), 20);
+        QCOMPARE(fixMs(dialog->gpsTrack().at(0)), qint64(3000));
+        ScrubberWidget* trackScrubber = dialog->mapScrubber();
+        QCOMPARE(trackScrubber->totalTime(), qint64(22000));
+
+        if (action == QLatin1String("drag")) {
+            dragTrackScrubber(*dialog, 8000);
+            QCOMPARE(trackScrubber->mTimeLabel->text(), QStringLiteral("0:08/0:22"));
+        } else if (action == QLatin1String("lock")) {
+            dialog->form().syncButton->click();
+            QVERIFY(dialog->moviePlayer()->setCurrentMovieTimeInSeconds(2.0f));
+            dragTrackScrubber(*dialog, 8000);
+            dialog->form().syncButton->click();
+            QVERIFY(dialog->gpsLocked());
+            QCOMPARE(dialog->gpsTrack().mediaTimeOffset(), qint64(6000));
+            // The label names the fix lined up (it dropped to "0:07").
+            QCOMPARE(trackScrubber->mTimeLabel->text(), QStringLiteral("0:08/0:22"));
+        }
+        const float movieTime = dialog->moviePlayer()->currentMovieTimeInSeconds();
+        if (fixShown >= 0) {
+            const VGpsData shown = dialog->gpsTrack().dataPointByMediaTime(dialog->mapWidget()->mediaTime());
+            QVERIFY(qAbs(shown.latitude() - (48.1 + fixShown * 0.001)) < 1e-6);
+            QVERIFY(qAbs(dialog->gpsTrack().dataPointByMediaTime(movieTime).latitude() - shown.latitude()) < 1e-9);
+        }
+        // The fix the editor shows at each movie time.
+        QMap<int, double> expected;
+        for (int t = 0; t < 25; ++t)
+            expected[t] = dialog->gpsTrack().dataPointByMediaTime(t + 0.2).latitude();
+
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+        QVERIFY(boxTexts().last().startsWith(QStringLiteral("The GPS track was saved successfully.")));
+        const std::unique_ptr<VGpsTrack> written = fileTrack(path);
+        QVERIFY(written);
+        QVERIFY(written->count() >= 20);
+        for (int t = 0; t < 25; ++t) {
+            const double saved = written->dataPointByMediaTime(t + 0.2).latitude();
+            QVERIFY2(qAbs(saved - expected[t]) < 1e-6,
+                     qPrintable(QStringLiteral("at %1 s the movie shows %2, the editor showed %3")
+                                    .arg(t)
+                                    .arg(saved, 0, 'f', 3)
+                                    .arg(expected[t], 0, 'f', 3)));
+        }
+        if (fixShown >= 0)
+            QVERIFY(qAbs(written->dataPointByMediaTime(movieTime).latitude() - (48.1 + fixShown * 0.001)) < 1e-6);
+    }
+
+    // The refusal of a track that leaves fewer than two fixes for the movie
+    // says what can work: another lock where one can, another GPS file where
+    // none can (a track of one fix, fixes farther apart than the movie).
+    void refusalSaysWhatCanWork_data()
+    {
+        QTest::addColumn<int>("fixes");
+        QTest::addColumn<int>("secondsApart");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("one fix") << 1 << 1 << "Please open a GPS file with a longer track.";
+        QTest::newRow("fixes farther apart than the movie") << 4 << 10 << "records its points more often";
+    }
+    void refusalSaysWhatCanWork()
+    {
+        QFETCH(int, fixes);
+        QFETCH(int, secondsApart);
+        QFETCH(QString, advice);
+        QObject owner;
+        VMovie* movie = movieFile(&owner, QStringLiteral("refusal-%1.mp4").arg(++mFiles), 3, 48.1);
+        QVERIFY(movie);
+        const QString gpx = mDir.filePath(QStringLiteral("refusal-%1.gpx").arg(mFiles));
+        writeGpx(gpx, fixes, 47.0, secondsApart);
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::ImportMode);
+        mChosenFiles = QStringList{gpx};
+        dialog->form().browseButton->click();
+        QCOMPARE(dialog->gpsTrack().count(), fixes);
+        const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        QCOMPARE(boxTexts().size(), 1);
+        const QString text = boxTexts().first();
+        QCOMPARE(text, GPSEditorDialog::alignmentRefusedMessage(dialog->gpsTrack(), movie->lengthInMilliSeconds()));
+        QVERIFY2(text.contains(advice), qPrintable(text));
+        // No advice to move the track, which cannot help here.
+        QVERIFY2(!text.contains(QStringLiteral("lock it again")) && !text.contains(QStringLiteral("line up")),
+                 qPrintable(text));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+        dialog->form().cancelButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    }
+
+    // The file dialog for a GPS file starts in a folder that is there: the
+    // desktop folder, or the home folder where there is none (a dialog in a
+    // missing folder offered "Desktop" as the file name).
+    void openDialogStartsInAFolderThatIsThere_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("desktop folder") << true;
+        QTest::newRow("no desktop folder") << false;
+    }
+    void openDialogStartsInAFolderThatIsThere()
+    {
+        QFETCH(bool, desktop);
+        QObject owner;
+        VMovie* movie = movieWithoutTrack(&owner);
+        QVERIFY(movie);
+        const GpsViewFixtures::TemporaryHome home(desktop);
+        QString folder;
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest& request) {
+            folder = request.directory;
+            return QStringList();
+        });
+        {
+            GPSEditorDialog dialog;
+            dialog.init(movie, QString(), GPSEditorDialog::ImportMode);
+            dialog.form().browseButton2->click();
+        }
+        QCOMPARE(folder, home.folderThatIsThere());
+        QCOMPARE(folder.endsWith(QStringLiteral("/Desktop")), desktop);
     }
 
     void failedWriteKeepsTheOldTrack()

@@ -196,6 +196,56 @@ private slots:
         }
     }
 
+    // A track without speeds (as a GPX file gives) gets speeds estimated
+    // from neighbouring fixes for the graphs, marked as estimates; saved
+    // again, its speed fields stay empty (they were written as measured).
+    void missingSpeedsAreEstimatedNotWritten_data() { addFamilies(); }
+    void missingSpeedsAreEstimatedNotWritten()
+    {
+        QFETCH(QString, suffix);
+        const QString file = copyOf("v50", suffix);
+        QVector<Sample> samples;
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray time = kStart.addSecs(i).toString("hhmmss").toLatin1() + ".00";
+            samples.append({withChecksum("GPRMC," + time + ",A,48" + QByteArray::number(6.0 + i * 0.06, 'f', 5).rightJustified(8, '0')
+                                         + ",N,01130.00000,E,,,230311,,,A")
+                                + "\n",
+                            kScale});
+        }
+        QVERIFY(addTextTrack(file, samples));
+        VGpsTrack loaded;
+        {
+            auto media = mediaFor(file);
+            QVERIFY(media->open(file, false));
+            QVERIFY(media->loadGpsTrack(&loaded));
+            QVERIFY(media->close());
+        }
+        QCOMPARE(loaded.count(), 5);
+        QCOMPARE(loaded.at(0).speed(), VGpsData::kUnset); // nothing before it to estimate from
+        for (int i = 1; i < 5; ++i) {
+            QVERIFY(loaded.at(i).speedIsEstimate());
+            QVERIFY2(qAbs(loaded.at(i).speed() - 111.2) < 0.5, qPrintable(QString::number(loaded.at(i).speed())));
+        }
+
+        const QString again = copyOf("v50", suffix);
+        {
+            auto media = mediaFor(again);
+            QVERIFY(media->open(again, true));
+            QVERIFY(media->saveGpsTrack(&loaded));
+            QVERIFY(media->close());
+        }
+        const QVector<QByteArray> written = textTrackSamples(again, 0);
+        QCOMPARE(written.size(), 5);
+        for (const QByteArray& sample : written) {
+            for (const QByteArray& line : sample.split('\n')) {
+                if (line.startsWith("$GPRMC"))
+                    QCOMPARE(line.split(',').value(7), QByteArray());
+                if (line.startsWith("$GPVTG"))
+                    QCOMPARE(line.split(',').value(5), QByteArray());
+            }
+        }
+    }
+
     // The caller's replace sequence: the new track takes the old one's place.
     void replaceTrack_data() { addFamilies(); }
     void replaceTrack()

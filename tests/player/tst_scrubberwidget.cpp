@@ -74,11 +74,14 @@ private slots:
         QTest::newRow("start") << qint64(60000) << qint64(0) << 0 << qint64(0);
         QTest::newRow("middle") << qint64(60000) << qint64(30000) << 5000 << qint64(30000);
         QTest::newRow("end") << qint64(60000) << qint64(60000) << 10000 << qint64(60000);
-        QTest::newRow("truncated both ways") << qint64(60000) << qint64(20000) << 3333 << qint64(19998);
-        // 0.53 is a little less in single precision.
-        QTest::newRow("one unit per ms") << qint64(10000) << qint64(5300) << 5299 << qint64(5299);
+        QTest::newRow("a third: the nearest unit") << qint64(60000) << qint64(20000) << 3333 << qint64(19998);
+        QTest::newRow("two thirds: the nearest unit") << qint64(60000) << qint64(40000) << 6667 << qint64(40002);
+        // 0.53 is a little less in single precision, rounded to 5300 (it
+        // used to be cut to 5299).
+        QTest::newRow("one unit per ms") << qint64(10000) << qint64(5300) << 5300 << qint64(5300);
         QTest::newRow("long movie") << qint64(7200000) << qint64(3600000) << 5000 << qint64(3600000);
-        QTest::newRow("under one unit") << qint64(7200000) << qint64(700) << 0 << qint64(0);
+        QTest::newRow("nearer one unit than none") << qint64(7200000) << qint64(700) << 1 << qint64(720);
+        QTest::newRow("nearer none than one unit") << qint64(7200000) << qint64(300) << 0 << qint64(0);
         QTest::newRow("no length") << qint64(0) << qint64(5000) << 0 << qint64(0);
         QTest::newRow("negative length") << qint64(-10) << qint64(5000) << 0 << qint64(0);
     }
@@ -90,6 +93,40 @@ private slots:
         QFETCH(int, units);
         QCOMPARE(ScrubberPosition::msToUnits(ms, totalMs, 10000), units);
         QTEST(ScrubberPosition::unitsToMs(units, totalMs, 10000), "backMs");
+    }
+
+    // A position the owner sets is the one the label names and the scrubber
+    // gives back, whatever the slider's steps: a whole second stays that
+    // second (5 s on a 22 s track used to show "0:04").
+    void positionSetIsShown_data()
+    {
+        QTest::addColumn<qint64>("totalMs");
+        QTest::addColumn<int>("width");
+        QTest::newRow("22 s track, narrow") << qint64(22000) << 300;
+        QTest::newRow("22 s track, wide") << qint64(22000) << 1000;
+        QTest::newRow("19 s track") << qint64(19000) << 420;
+        QTest::newRow("a minute") << qint64(60000) << 640;
+        QTest::newRow("two hours") << qint64(7200000) << 800;
+    }
+    void positionSetIsShown()
+    {
+        QFETCH(qint64, totalMs);
+        QFETCH(int, width);
+        auto scrubber = makeScrubber(totalMs, width);
+        const QString total = VStringUtils::timeString(totalMs, 0, false);
+        const qint64 step = totalMs > 600000 ? 37000 : 1000;
+        for (qint64 ms = 0; ms <= totalMs; ms += step) {
+            scrubber->setCurrentValue(ms);
+            QCOMPARE(scrubber->mTimeLabel->text(), VStringUtils::timeString(ms, totalMs, false) + "/" + total);
+            QCOMPARE(scrubber->currentValue(), ms);
+        }
+        // Set twice to positions in the same slider step, the label follows.
+        scrubber->setCurrentValue(4999);
+        scrubber->setCurrentValue(5000);
+        QCOMPARE(scrubber->mTimeLabel->text(), VStringUtils::timeString(5000, totalMs, false) + "/" + total);
+        // Moved by the user, the point is in the slider's own units again.
+        emit scrubber->mScrubberSlider->sliderMoved(scrubber->mScrubberSlider->maximum());
+        QCOMPARE(scrubber->currentValue(), totalMs);
     }
 
     void frameSteps_data()

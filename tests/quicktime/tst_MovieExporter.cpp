@@ -54,6 +54,16 @@ class TestMovieExporter : public QObject
         return samples;
     }
 
+    // A GPS cold start: three samples without a time, then the fixes, the
+    // first of them 3 s into the movie.
+    static QVector<MediaFixtures::Sample> coldStartSamples()
+    {
+        QVector<MediaFixtures::Sample> samples;
+        for (int i = 0; i < 3; ++i)
+            samples.append({MediaFixtures::withChecksum("GPRMC,,V,,,,,,,,,,N"), 1000});
+        return samples + gpsSamples().mid(0, 9);
+    }
+
     static bool waitForDone(QSignalSpy& done)
     {
         return done.count() > 0 || done.wait(30000);
@@ -103,6 +113,8 @@ private slots:
                                        "libx264", "-preset", "ultrafast", "-bf", "0", "-g", "25", "-keyint_min", "25",
                                        "-sc_threshold", "0", "-pix_fmt", "yuv420p", path("sparse.mp4")}));
         QVERIFY(MediaFixtures::addTextTrack(path("sparse.mp4"), gpsSamples(), 1000));
+        QVERIFY(QFile::copy(path("nogps.mp4"), path("coldstart.mp4")));
+        QVERIFY(MediaFixtures::addTextTrack(path("coldstart.mp4"), coldStartSamples(), 1000));
     }
 
     void cleanupTestCase()
@@ -118,12 +130,17 @@ private slots:
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<qint64>("length");
         QTest::addColumn<int>("points");
-        QTest::newRow("3.7 to 9.2 s") << "source.mp4" << 3.7f << 9.2f << qint64(3000) << qint64(5000) << 5;
-        QTest::newRow("2.5 to 6.9 s") << "source.mp4" << 2.5f << 6.9f << qint64(2000) << qint64(4000) << 4;
-        QTest::newRow("whole movie") << "source.mp4" << 0.0f << 12.0f << qint64(0) << qint64(12000) << 12;
+        QTest::addColumn<int>("coldSeconds"); // seconds of the source before its first fix
+        QTest::newRow("3.7 to 9.2 s") << "source.mp4" << 3.7f << 9.2f << qint64(3000) << qint64(5000) << 5 << 0;
+        QTest::newRow("2.5 to 6.9 s") << "source.mp4" << 2.5f << 6.9f << qint64(2000) << qint64(4000) << 4 << 0;
+        QTest::newRow("whole movie") << "source.mp4" << 0.0f << 12.0f << qint64(0) << qint64(12000) << 12 << 0;
         // Key frames at 2.5 s and 5 s: the pictures from 2.5 s are there for
         // decoding only; the clip presents 3 s to 8 s.
-        QTest::newRow("between key frames") << "sparse.mp4" << 3.7f << 9.2f << qint64(3000) << qint64(5000) << 5;
+        QTest::newRow("between key frames") << "sparse.mp4" << 3.7f << 9.2f << qint64(3000) << qint64(5000) << 5
+                                            << 0;
+        // The clip from 5 s starts with the fix shown at 5 s, the third (it
+        // got the fix 5 s after the first).
+        QTest::newRow("cold start") << "coldstart.mp4" << 5.0f << 9.0f << qint64(5000) << qint64(4000) << 4 << 3;
     }
 
     void clipCarriesFittedGpsTrack()
@@ -134,6 +151,7 @@ private slots:
         QFETCH(qint64, offset);
         QFETCH(qint64, length);
         QFETCH(int, points);
+        QFETCH(int, coldSeconds);
         const QString clip = path(QStringLiteral("clip-%1.mp4").arg(QTest::currentDataTag()).remove(' '));
         auto exporter = std::make_unique<MovieExporter>();
         QSignalSpy done(exporter.get(), &MovieExporter::saveClipDone);
@@ -159,7 +177,7 @@ private slots:
         VGpsTrack track;
         QVERIFY(readGps(clip, &track));
         QCOMPARE(track.count(), points);
-        const int firstSecond = int((offset + 999) / 1000);
+        const int firstSecond = int((offset + 999) / 1000) - coldSeconds;
         QCOMPARE(track.at(0).dateTime(), firstFix().addSecs(firstSecond));
         QVERIFY(qAbs(track.at(0).latitude() - (47.0 + 0.001 * firstSecond)) < 1e-5);
         // The track ends where the clip ends.

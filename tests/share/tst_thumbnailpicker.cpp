@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QToolButton>
 #include <QStandardPaths>
@@ -175,7 +176,12 @@ private slots:
         QCOMPARE(answers.files.size(), 1);
         QCOMPARE(answers.files.first().caption, QStringLiteral("Select a file to use as a thumbnail"));
         QCOMPARE(answers.files.first().filter, QStringLiteral("*.jpg *.png"));
-        QCOMPARE(answers.files.first().directory, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+        // The pictures folder, or the home folder where there is none: a
+        // folder that is there, so the dialog does not offer a missing
+        // folder's name as the file.
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QCOMPARE(answers.files.first().directory, QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
+        QVERIFY(QFileInfo(answers.files.first().directory).isDir());
 
         if (!accepted) {
             QCOMPARE(answers.boxes.size(), 1);

@@ -24,6 +24,7 @@
 #include <TravlenApplication.h>
 #include <VApplication.h>
 #include <VEventTracker.h>
+#include <VFileUtils.h>
 #include <VUpdaterList.h>
 
 #include <QCryptographicHash>
@@ -40,7 +41,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTreeWidgetItem>
 #include <QScopeGuard>
 #include <QtTest>
@@ -409,7 +409,9 @@ private slots:
         scope.window->onInsertVideoInsetTest();
         QCOMPARE(asked.caption, QStringLiteral("Pick a movie (mp4 or mov)"));
         QCOMPARE(asked.filter, QStringLiteral("Movie files (*.mov *.mp4)"));
-        QCOMPARE(asked.directory, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+        // A folder that is there (the test's home has no desktop folder).
+        QCOMPARE(asked.directory, VFileUtils::desktopOrHomePath());
+        QVERIFY(QFileInfo(asked.directory).isDir());
         QCOMPARE(scope.asked.size(), 1);
         QCOMPARE(scope.asked.first().text, QStringLiteral("Do you want to save as mp4 (no means save as .mov)"));
         // A new movie in place of the old file; the source untouched.

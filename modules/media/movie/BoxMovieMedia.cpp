@@ -407,6 +407,11 @@ bool BoxMovieMedia::loadGpsTrack(VGpsTrack* track)
             continue;
         }
         track->append(point);
+        // A fix without a speed (a track from a GPX file holds none) gets
+        // one estimated from the fix before it, as the NMEA file reader
+        // does, for the graphs and statistics; it is never written back.
+        const int last = track->count() - 1;
+        track->dataList()[last].emulateMissingData(track, last);
         previous = point;
         havePrevious = true;
     }
