@@ -25,6 +25,7 @@
 #include <MovieInterface.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
+#include <VLibraryTypes.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
 #include <VMovieList.h>
@@ -330,6 +331,43 @@ private slots:
                  qPrintable(mAsked.first()));
         QVERIFY2(mAsked.first().contains(reason), qPrintable(mAsked.first()));
         QVERIFY(!QFileInfo::exists(stick));
+    }
+
+    // A clip written into the library folder whose details the library then
+    // cannot save (a folder stands where its side-car goes): the user is
+    // told so, with the file that was written.
+    void clipTheLibraryCannotSaveIsReported()
+    {
+        VMovieList* movies = LibraryLists::movies();
+        auto* movie = qobject_cast<VMovie*>(movies->objects().first());
+        QVERIFY(movie);
+        movie->setStartTimeOffset(1.0f);
+        movie->setStopTimeOffset(2.0f);
+        const QString clip = QFileInfo(movie->path()).absolutePath() + "/unsaved clip.mov";
+        VMovie probe;
+        probe.setPath(clip, false);
+        probe.setMetadataDir(movie->metadataDir());
+        const QString sideCar = probe.metadataPath(kMetadataType_Xmp, QString());
+        QVERIFY(!sideCar.isEmpty());
+        QVERIFY(QDir().mkpath(sideCar));
+
+        mWindow->menuWidget()->setCurrentItem(QStringLiteral("Movies"));
+        mWindow->onSelectAll();
+        VModalResponder::setFileResponder(
+            [&](const VModalResponder::FileRequest&) { return QStringList{clip}; });
+        mAsked.clear();
+        mWindow->onExportVivazov();
+        VModalResponder::clearFileResponder();
+        QDir(sideCar).removeRecursively();
+
+        QVERIFY(QFileInfo(clip).size() > 0);
+        QCOMPARE(mAsked.size(), 1);
+        QVERIFY2(mAsked.first().startsWith(QStringLiteral("The clip was written to %1, but the library could not "
+                                                          "save its details:\n")
+                                               .arg(QDir::toNativeSeparators(clip))),
+                 qPrintable(mAsked.first()));
+        QVERIFY2(mAsked.first().contains(QStringLiteral("the library could not save it")), qPrintable(mAsked.first()));
+        QVERIFY(QFile::remove(clip));
     }
 
     void quitDuringAnImportKeepsTheWindow()
