@@ -154,9 +154,10 @@ Task* ApplicationWindow::runImportOrExportTask()
     Task* next = mImportTaskView->takeFirstTask(last);
     if (!next) {
         // A task that ended with failures keeps its row in sight until the
-        // user has read it.
-        if (mImportTaskView->isVisible() && !(last && last->hasFailures()))
+        // user has read it, also when later tasks of the queue went well.
+        if (mImportTaskView->isVisible() && !mQueueRunFailed)
             mImportTaskView->close();
+        mQueueRunFailed = false;
         return nullptr;
     }
     mImportTaskView->setRunningTask(next);
@@ -237,8 +238,10 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
         return;
     // The row names the files that failed: in sight, also when the window
     // was closed while the import ran.
-    if (!inFailures.isEmpty() && mImportTaskView)
+    if (!inFailures.isEmpty() && mImportTaskView) {
+        mQueueRunFailed = true;
         raiseQueueWindow(mImportTaskView);
+    }
     updateImportTaskStatus();
     if (mImportTaskView)
         mImportTaskView->appendCurrentTask(from);
@@ -257,8 +260,10 @@ void ApplicationWindow::exportCompleted()
         return;
     // The row says what failed and why: in sight, also when the window was
     // closed while the export ran.
-    if (from->hasFailures() && mImportTaskView)
+    if (from->hasFailures() && mImportTaskView) {
+        mQueueRunFailed = true;
         raiseQueueWindow(mImportTaskView);
+    }
     updateImportTaskStatus();
     if (mImportTaskView)
         mImportTaskView->appendCurrentTask(from);

@@ -333,6 +333,35 @@ private slots:
         QVERIFY(!QFileInfo::exists(stick));
     }
 
+    // An export that failed, queued before an import that goes well: the
+    // queue window stays once both are done, with the failed row in it.
+    void aFailedTaskKeepsTheQueueWindowAfterLaterOnes()
+    {
+        VMovieList* movies = LibraryLists::movies();
+        auto* movie = qobject_cast<VMovie*>(movies->objects().first());
+        QVERIFY(movie);
+        movie->setStartTimeOffset(0.0f);
+        movie->setStopTimeOffset(0.0f);
+        const QString stick = path("gone-stick");
+        QVERIFY(!QFileInfo::exists(stick));
+        const QString file = path("extra/after-the-failure.mov");
+        QDir().mkpath(path("extra"));
+        QVERIFY(MediaFixtures::makeVideo(file, 12));
+
+        ImportTaskView* queue = mWindow->importTaskView();
+        queue->close();
+        const int finished = queue->model()->finishedTaskCount();
+        mWindow->exportMovies({movie}, stick + "/export.mov", QString());
+        mWindow->importMovies({file}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 2, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        const QList<Task*> tasks = queue->model()->tasks();
+        QVERIFY(tasks.at(tasks.size() - 2)->hasFailures());
+        QVERIFY(!tasks.last()->hasFailures());
+        QVERIFY(queue->isVisible());
+        queue->close();
+    }
+
     // A clip written into the library folder whose details the library then
     // cannot save (a folder stands where its side-car goes): the user is
     // told so, with the file that was written.
