@@ -396,7 +396,9 @@ private slots:
                                                .arg(QDir::toNativeSeparators(clip))),
                  qPrintable(mAsked.first()));
         QVERIFY2(mAsked.first().contains(QStringLiteral("the library could not save it")), qPrintable(mAsked.first()));
-        QVERIFY(QFile::remove(clip));
+        // The folder's own sync lists the file it finds; the list settles
+        // before the next test counts it.
+        QTRY_VERIFY(movies->objectByPath(clip));
     }
 
     void quitDuringAnImportKeepsTheWindow()
