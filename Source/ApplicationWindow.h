@@ -224,6 +224,9 @@ private:
     // The queued task that has started and whose completion has not been
     // handled yet; the queue starts no other task meanwhile.
     QPointer<Task> mBusyTask;
+    // Whether a task of the queue's present run (since it was last empty)
+    // ended with failures: the window keeps their rows in sight.
+    bool mQueueRunFailed = false;
     bool mClipExporting = false;
     // A quit asked by an auto session while the queue was busy; it is asked
     // again once the queue has run empty (quitIfImportsDone).

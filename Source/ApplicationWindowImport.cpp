@@ -153,9 +153,10 @@ Task* ApplicationWindow::runImportOrExportTask()
     Task* next = mImportTaskView->takeFirstTask(last);
     if (!next) {
         // A task that ended with failures keeps its row in sight until the
-        // user has read it.
-        if (mImportTaskView->isVisible() && !(last && last->hasFailures()))
+        // user has read it, also when later tasks of the queue went well.
+        if (mImportTaskView->isVisible() && !mQueueRunFailed)
             mImportTaskView->close();
+        mQueueRunFailed = false;
         return nullptr;
     }
     mImportTaskView->setRunningTask(next);
@@ -236,8 +237,10 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
         return;
     // The row names the files that failed: in sight, also when the window
     // was closed while the import ran.
-    if (!inFailures.isEmpty() && mImportTaskView)
+    if (!inFailures.isEmpty() && mImportTaskView) {
+        mQueueRunFailed = true;
         raiseQueueWindow(mImportTaskView);
+    }
     updateImportTaskStatus();
     if (mImportTaskView)
         mImportTaskView->appendCurrentTask(from);
@@ -256,8 +259,10 @@ void ApplicationWindow::exportCompleted()
         return;
     // The row says what failed and why: in sight, also when the window was
     // closed while the export ran.
-    if (from->hasFailures() && mImportTaskView)
+    if (from->hasFailures() && mImportTaskView) {
+        mQueueRunFailed = true;
         raiseQueueWindow(mImportTaskView);
+    }
     updateImportTaskStatus();
     if (mImportTaskView)
         mImportTaskView->appendCurrentTask(from);
@@ -366,6 +371,7 @@ void ApplicationWindow::onExportVivazov()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     mClipExporting = true;
     QStringList failures;
+    QStringList notAdded;
     {
         // Waits in a local event loop, so the GUI thread keeps serving the
         // running tasks' blocking calls.
@@ -384,15 +390,23 @@ void ApplicationWindow::onExportVivazov()
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         // The completion was posted before the thread ended; handle it now.
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        // Its row is in no queue: what the library could not do is told here.
+        notAdded = import->failureTexts();
         delete import;
     }
     mClipExporting = false;
     QApplication::restoreOverrideCursor();
-    if (!failures.isEmpty()) {
-        const QString text = QFileInfo::exists(path) ? tr("The clip was exported, but not whole:\n%1")
-                                                     : tr("The clip could not be exported:\n%1");
+    if (!failures.isEmpty() || !notAdded.isEmpty()) {
+        QStringList texts;
+        if (!failures.isEmpty())
+            texts << (QFileInfo::exists(path) ? tr("The clip was exported, but not whole:\n%1")
+                                              : tr("The clip could not be exported:\n%1"))
+                         .arg(failures.join(QLatin1Char('\n')));
+        if (!notAdded.isEmpty())
+            texts << tr("The clip was written to %1, but the library could not save its details:\n%2")
+                         .arg(QDir::toNativeSeparators(path), notAdded.join(QLatin1Char('\n')));
         // Plain text: the reasons name folders, which may hold any character.
-        QMessageBox box(QMessageBox::Warning, tr("Export Vivazov"), text.arg(failures.join(QLatin1Char('\n'))),
+        QMessageBox box(QMessageBox::Warning, tr("Export Vivazov"), texts.join(QStringLiteral("\n\n")),
                         QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         VModalResponder::exec(box);

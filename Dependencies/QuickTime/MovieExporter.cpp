@@ -156,8 +156,12 @@ bool MovieExporter::copyClippedMP4GPSTrack()
         QLOG_ERROR() << "MovieExporter::copyClippedMP4GPSTrack(): MovieMedia::saveGpsTrack() returned false.";
         return false;
     }
+    // Closing writes the track: a clip whose close failed (a full disk) is
+    // left as the engine wrote it, without the track.
     if (!destination->close()) {
-        QLOG_ERROR() << "MovieExporter::copyClippedMP4GPSTrack(): closing the destination file failed.";
+        QLOG_ERROR() << "MovieExporter::copyClippedMP4GPSTrack(): closing the destination file failed; the clip "
+                        "has no GPS track.";
+        return false;
     }
     return true;
 }

@@ -25,6 +25,7 @@
 #include <MovieInterface.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
+#include <VLibraryTypes.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
 #include <VMovieList.h>
@@ -330,6 +331,74 @@ private slots:
                  qPrintable(mAsked.first()));
         QVERIFY2(mAsked.first().contains(reason), qPrintable(mAsked.first()));
         QVERIFY(!QFileInfo::exists(stick));
+    }
+
+    // An export that failed, queued before an import that goes well: the
+    // queue window stays once both are done, with the failed row in it.
+    void aFailedTaskKeepsTheQueueWindowAfterLaterOnes()
+    {
+        VMovieList* movies = LibraryLists::movies();
+        auto* movie = qobject_cast<VMovie*>(movies->objects().first());
+        QVERIFY(movie);
+        movie->setStartTimeOffset(0.0f);
+        movie->setStopTimeOffset(0.0f);
+        const QString stick = path("gone-stick");
+        QVERIFY(!QFileInfo::exists(stick));
+        const QString file = path("extra/after-the-failure.mov");
+        QDir().mkpath(path("extra"));
+        QVERIFY(MediaFixtures::makeVideo(file, 12));
+
+        ImportTaskView* queue = mWindow->importTaskView();
+        queue->close();
+        const int finished = queue->model()->finishedTaskCount();
+        mWindow->exportMovies({movie}, stick + "/export.mov", QString());
+        mWindow->importMovies({file}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 2, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        const QList<Task*> tasks = queue->model()->tasks();
+        QVERIFY(tasks.at(tasks.size() - 2)->hasFailures());
+        QVERIFY(!tasks.last()->hasFailures());
+        QVERIFY(queue->isVisible());
+        queue->close();
+    }
+
+    // A clip written into the library folder whose details the library then
+    // cannot save (a folder stands where its side-car goes): the user is
+    // told so, with the file that was written.
+    void clipTheLibraryCannotSaveIsReported()
+    {
+        VMovieList* movies = LibraryLists::movies();
+        auto* movie = qobject_cast<VMovie*>(movies->objects().first());
+        QVERIFY(movie);
+        movie->setStartTimeOffset(1.0f);
+        movie->setStopTimeOffset(2.0f);
+        const QString clip = QFileInfo(movie->path()).absolutePath() + "/unsaved clip.mov";
+        VMovie probe;
+        probe.setPath(clip, false);
+        probe.setMetadataDir(movie->metadataDir());
+        const QString sideCar = probe.metadataPath(kMetadataType_Xmp, QString());
+        QVERIFY(!sideCar.isEmpty());
+        QVERIFY(QDir().mkpath(sideCar));
+
+        mWindow->menuWidget()->setCurrentItem(QStringLiteral("Movies"));
+        mWindow->onSelectAll();
+        VModalResponder::setFileResponder(
+            [&](const VModalResponder::FileRequest&) { return QStringList{clip}; });
+        mAsked.clear();
+        mWindow->onExportVivazov();
+        VModalResponder::clearFileResponder();
+        QDir(sideCar).removeRecursively();
+
+        QVERIFY(QFileInfo(clip).size() > 0);
+        QCOMPARE(mAsked.size(), 1);
+        QVERIFY2(mAsked.first().startsWith(QStringLiteral("The clip was written to %1, but the library could not "
+                                                          "save its details:\n")
+                                               .arg(QDir::toNativeSeparators(clip))),
+                 qPrintable(mAsked.first()));
+        QVERIFY2(mAsked.first().contains(QStringLiteral("the library could not save it")), qPrintable(mAsked.first()));
+        // The folder's own sync lists the file it finds; the list settles
+        // before the next test counts it.
+        QTRY_VERIFY(movies->objectByPath(clip));
     }
 
     void quitDuringAnImportKeepsTheWindow()

@@ -4,10 +4,12 @@
 
 #include <ComposeMovie.h>
 #include <ComposeSave.h>
+#include <ComposeTextTracks.h>
 #include <MovieReader.h>
 #include <QCompose.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -454,6 +456,58 @@ private slots:
         QVERIFY(child.waitForFinished(10000));
         QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
         QCOMPARE(fileBytes(target), before);
+    }
+
+    // The GPS text track of a source cut short after its index (its index
+    // at the start, +faststart) lists samples the file no longer holds: the
+    // copy fails and the target stays as it was, rather than taking the
+    // missing samples as empty ones. The whole source copies every sample.
+    void copiesTextTracksOnlyWhole_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("whole") << false;
+        QTest::newRow("cut before its last text sample") << true;
+    }
+
+    void copiesTextTracksOnlyWhole()
+    {
+        QFETCH(bool, cut);
+        const QString folder = mDir.filePath(cut ? "text-cut" : "text-whole");
+        QVERIFY(QDir().mkpath(folder));
+        const QString plain = folder + "/plain.mov";
+        QVERIFY(MediaFixtures::makeVideo(plain, 40));
+        QVector<MediaFixtures::Sample> samples;
+        const QDateTime start(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
+        for (int i = 0; i < 40; ++i)
+            samples.append({MediaFixtures::rmc(start.addMSecs(100 * i), 48.0 + i / 1000.0, 11.0) + "\n", 100});
+        QVERIFY(MediaFixtures::addTextTrack(plain, samples, 1000));
+        // Index first, samples interleaved by time behind it.
+        const QString source = folder + "/source.mov";
+        QVERIFY(MediaFixtures::ffmpeg({"-i", plain, "-map", "0", "-c", "copy", "-movflags", "+faststart", source}));
+        QCOMPARE(MediaFixtures::textTrackCount(source), 1);
+        if (cut) {
+            MovieBoxes::MovieReader reader;
+            QVERIFY(reader.open(source));
+            const int text = reader.firstTrackOfType(MovieBoxes::fourcc("text"));
+            QVERIFY(text >= 0);
+            MovieBoxes::SampleInfo last;
+            QVERIFY(reader.sampleInfo(text, reader.track(text).sampleCount - 1, &last));
+            reader.close();
+            QVERIFY(QFile::resize(source, last.offset + 1));
+        }
+        const QString target = folder + "/target.mov";
+        QVERIFY(MediaFixtures::makeVideo(target, 40));
+        const QByteArray before = fileBytes(target);
+
+        QCOMPARE(Compose::copyTextTracks(source, target), !cut);
+        if (cut) {
+            QCOMPARE(fileBytes(target), before);
+        } else {
+            const QVector<QByteArray> listed = MediaFixtures::textTrackSamples(source, 0);
+            QVERIFY(listed.size() >= samples.size());
+            QCOMPARE(MediaFixtures::textTrackSamples(target, 0), listed);
+            QVERIFY(MediaFixtures::peerErrors(target).isEmpty());
+        }
     }
 };
 

@@ -177,21 +177,30 @@ private slots:
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<int>("cut");  // bytes taken off: 0 none, -1 half the file
-        QTest::newRow("mp4, whole") << "mp4" << 0;
-        QTest::newRow("mp4, half") << "mp4" << -1;
-        QTest::newRow("mp4, last byte") << "mp4" << 1;
-        QTest::newRow("mov, whole") << "mov" << 0;
-        QTest::newRow("mov, half") << "mov" << -1;
+        QTest::addColumn<QStringList>("audio");
+        const QStringList aac{"-c:a", "aac"};
+        QTest::newRow("mp4, whole") << "mp4" << 0 << aac;
+        QTest::newRow("mp4, half") << "mp4" << -1 << aac;
+        QTest::newRow("mp4, last byte") << "mp4" << 1 << aac;
+        QTest::newRow("mov, whole") << "mov" << 0 << aac;
+        QTest::newRow("mov, half") << "mov" << -1 << aac;
+        // QuickTime sound whose table gives each sound sample one byte,
+        // where about two of them share a byte: a chunk's bytes are not its
+        // samples' count, and the last chunk seems to run past the end.
+        const QStringList adpcm{"-c:a", "adpcm_ms", "-ac", "1", "-ar", "22050"};
+        QTest::newRow("mov, MS ADPCM, whole") << "mov" << 0 << adpcm;
+        QTest::newRow("mov, MS ADPCM, half") << "mov" << -1 << adpcm;
     }
 
     void cutMovieWithItsIndexAtTheStartIsDamaged()
     {
         QFETCH(QString, suffix);
         QFETCH(int, cut);
-        const QString movie = path(QStringLiteral("faststart-%1-%2.%3").arg(suffix).arg(cut).arg(suffix));
-        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:d=3", "-f", "lavfi", "-i",
-                        "sine=frequency=440:duration=3", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
-                        "-movflags", "+faststart", movie}));
+        QFETCH(QStringList, audio);
+        const QString movie = path(QStringLiteral("faststart-%1-%2-%3.%4").arg(suffix).arg(cut).arg(audio.at(1), suffix));
+        QVERIFY(ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:d=3", "-f", "lavfi", "-i",
+                                   "sine=frequency=440:duration=3", "-c:v", "libx264", "-preset", "ultrafast"}
+                       + audio + QStringList{"-movflags", "+faststart", movie}));
         const qint64 size = QFileInfo(movie).size();
         if (cut != 0)
             QVERIFY(QFile::resize(movie, cut < 0 ? size / 2 : size - cut));

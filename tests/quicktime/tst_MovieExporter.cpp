@@ -6,6 +6,7 @@
 #include <MovieMedia.h>
 #include <MovieReader.h>
 #include <MwTestSupport.h>
+#include <StagedMovie.h>
 #include <VideoPlayer.h>
 
 #include <QFile>
@@ -31,6 +32,17 @@ void collectDebug(QtMsgType type, const QMessageLogContext& context, const QStri
     if (gPreviousHandler)
         gPreviousHandler(type, context, message);
 }
+
+// A disk that takes no more writes once the engine has written the clip.
+class RefusingWriter : public MovieBoxes::PosixBoxFileWriter
+{
+public:
+    bool writeAt(qint64, const QByteArray&) override
+    {
+        mError = QStringLiteral("disk full");
+        return false;
+    }
+};
 } // namespace
 
 // The clip exporter over the engine built with the program: progress and
@@ -278,6 +290,26 @@ private slots:
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.first().first().toInt(), -128);
         QVERIFY(!log.contains(QStringLiteral("MovieExporter::")));
+    }
+
+    // The clip is written, but its GPS track cannot be written into it (the
+    // disk is full by then): the clip stays as the engine wrote it, and the
+    // end says that it lacks the track rather than that all went well.
+    void clipWhoseTrackCannotBeWrittenSaysSo()
+    {
+        const QString clip = path("clip-track-refused.mp4");
+        MovieExporter exporter;
+        QSignalSpy done(&exporter, &MovieExporter::saveClipDone);
+        StagedMovie::setWriterFactoryForTests([] { return std::make_unique<RefusingWriter>(); });
+        const int id = exporter.SaveClipToMovie(path("source.mp4"), clip, 2.0f, 5.0f);
+        const bool ended = id > 0 && waitForDone(done);
+        StagedMovie::setWriterFactoryForTests(nullptr);
+        QVERIFY(ended);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().toInt(), int(MovieExporter::kClipWithoutGpsTrack));
+        QCOMPARE(MediaFixtures::textTrackCount(clip), 0);
+        QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(clip)));
+        QVERIFY(trackSeconds(clip, MovieBoxes::fourcc("vide"), true) > 2.5);
     }
 
     void cancelledSaveTouchesNothing()

@@ -427,10 +427,14 @@ private slots:
         QVERIFY(scope.asked.first().startsWith("<b>Movies are being imported to the Travlen library.</b>"));
 
         QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), 3, 30000);
-        QTRY_VERIFY(!queue->isVisible());
-        QVERIFY(!scope.window->isImporting());
+        QTRY_VERIFY(!scope.window->isImporting());
         for (Task* task : tasks)
             QVERIFY(task->isFinished());
+        // The export's failed row stays in sight, though the imports after
+        // it recorded none.
+        QVERIFY(tasks.at(0)->hasFailures());
+        QVERIFY(!tasks.at(1)->hasFailures() && !tasks.at(2)->hasFailures());
+        QVERIFY(queue->isVisible());
     }
 
     void deletedOriginalsLeaveTheirCameraView()

@@ -86,10 +86,17 @@ const ChunkEntry* MovieModel::chunkOutsideFile(int* trackIndex) const
         const TrackModel& t = tracks[i];
         if (!t.tablesValid)
             continue;
+        // QuickTime sound whose table gives every sample one byte counts
+        // sound samples there, several of which may share a byte (ADPCM): a
+        // chunk's bytes are not its sample count, only its start is known.
+        const bool lengthUnknown =
+            t.info.handlerType == fourcc("soun") && !t.tables.sizes.isEmpty()
+            && std::all_of(t.tables.sizes.cbegin(), t.tables.sizes.cend(), [](quint32 size) { return size == 1; });
         for (const ChunkEntry& c : t.tables.chunks) {
             if (c.size <= 0)
                 continue;
-            if (c.offset < 0 || c.offset > fileSize || c.size > fileSize - c.offset) {
+            const qint64 length = lengthUnknown ? 1 : c.size;
+            if (c.offset < 0 || c.offset > fileSize || length > fileSize - c.offset) {
                 if (trackIndex)
                     *trackIndex = i;
                 return &c;

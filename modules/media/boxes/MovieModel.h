@@ -78,7 +78,9 @@ public:
     // file (stco/co64 offsets and stsz sizes against the file's size): a
     // movie cut short after its index. trackIndex, when given, receives its
     // track. Null when every sample of every track lies inside the file;
-    // tracks whose sample tables are unusable are not looked at.
+    // tracks whose sample tables are unusable are not looked at, and of
+    // QuickTime sound whose samples are all one "byte" (sound samples, not
+    // bytes) only the chunks' starts are.
     const ChunkEntry* chunkOutsideFile(int* trackIndex = nullptr) const;
 };
 

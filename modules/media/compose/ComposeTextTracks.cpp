@@ -15,6 +15,13 @@ bool copyTextTracks(const QString& source, const QString& target)
         QLOG_ERROR() << "copyTextTracks(): cannot read" << source;
         return false;
     }
+    // A source cut short after its index lists samples it no longer holds:
+    // they would come over empty.
+    QString outside;
+    if (!reader.samplesInsideFile(&outside)) {
+        QLOG_ERROR() << "copyTextTracks():" << source << ":" << outside;
+        return false;
+    }
     QVector<int> texts;
     for (int i = 0; i < reader.trackCount(); ++i) {
         if (reader.track(i).handlerType == fourcc("text"))
@@ -53,8 +60,14 @@ bool copyTextTracks(const QString& source, const QString& target)
                 QLOG_ERROR() << "copyTextTracks(): sample" << s << "of" << source << "cannot be read";
                 return false;
             }
+            // A sample that cannot be read is not copied as an empty one.
+            const QByteArray data = reader.readSample(index, s);
+            if (data.isNull()) {
+                QLOG_ERROR() << "copyTextTracks(): sample" << s << "of" << source << "cannot be read";
+                return false;
+            }
             // Samples without a length play for one unit.
-            if (!editor.appendSample(id, reader.readSample(index, s), qMax<quint32>(sample.duration, 1))) {
+            if (!editor.appendSample(id, data, qMax<quint32>(sample.duration, 1))) {
                 QLOG_ERROR() << "copyTextTracks(): cannot copy sample" << s << editor.errorString();
                 return false;
             }
