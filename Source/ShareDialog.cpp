@@ -117,8 +117,9 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
     }
     if (!fresh && !login->exchangeAnswered())
         return FacebookNoAnswer;
-    if (!fresh)
-        login->waitForAuthentication();
+    if (fresh)
+        return FacebookSignedIn; // asking the service again tells nothing more
+    login->waitForAuthentication();
     if (!self || !login || busy.cancelled())
         return FacebookCancelled;
     const bool canShare = login->canShareToFaceBook();

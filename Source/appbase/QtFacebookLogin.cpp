@@ -296,8 +296,13 @@ bool QtFacebookLogin::signedInAfterExchange() const
 {
     if (mExchangeResult)
         return true;
-    // Without an answer the session stands as it was.
-    return !mExchangeAnswered && !FbUserInfo::getInstance()->getSessionKey().isEmpty();
+    // Without an answer the session stands as it was, until its token
+    // expires.
+    if (mExchangeAnswered)
+        return false;
+    const FbUserInfo* session = FbUserInfo::getInstance();
+    const QDateTime expiry = session->getSessionTimeoutAsDateTime();
+    return !session->getSessionKey().isEmpty() && (!expiry.isValid() || expiry > FbUserInfo::currentDateTimeUtc());
 }
 
 void QtFacebookLogin::logoutFromFacebook()

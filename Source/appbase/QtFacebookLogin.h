@@ -110,7 +110,8 @@ private:
     // reply's object.
     static SignInVerdict::Verdict_t exchangeVerdict(int httpStatus, const QByteArray& body, QJsonObject* answer);
     // Whether the session holds a token after the last exchange: a new one,
-    // or, when the service did not answer, the one it held.
+    // or, when the service did not answer, the one it held unless that one
+    // has expired.
     bool signedInAfterExchange() const;
     static QString serviceUrl();
     // The freshness test without a request: 1 fresh, 0 not signed in at

@@ -572,6 +572,13 @@ bool VUser::loadFromJsonServerResponse(const QString& text)
     JsonObjectUser record;
     if (!record.parseVariant(parsed.value))
         return false;
+    // Only an account the program can sign in with replaces the one it has:
+    // a user object without id or e-mail would erase the stored account and
+    // its password.
+    if (record.id.isEmpty() || record.email.isEmpty()) {
+        QLOG_WARN() << "VUser::loadFromJsonServerResponse(): the user record names no account; nothing is loaded.";
+        return false;
+    }
     loadFromJsonUser(record, false);
     return true;
 }

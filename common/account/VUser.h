@@ -102,6 +102,9 @@ public:
     bool loadSharingServices(bool force, bool async);
     bool loadAllSharingServicesIcons();
     void loadFromJsonUser(const JsonObjectUser& record, bool fromWebsite);
+    // Loads the account from the service's answer of a web sign-in (a
+    // "user" object); false, changing nothing, for an answer that is not
+    // one or names no account (an empty id or e-mail).
     bool loadFromJsonServerResponse(const QString& text);
     QString loadAuthToken(bool force, bool async);
     QString travlenAuthToken(bool force);

@@ -404,10 +404,11 @@ void UploadTask::uploadToYouTube()
         if (outcome == ClientTransfer::Refused) {
             // The client refuses a file it cannot open, and an upload before
             // its sign-in of this run: a sign-in that could not reach the
-            // site is a connection failure, not a refusal.
+            // site is a connection failure, not a refusal; a connection not
+            // yet known is not a missing one.
             FailureCause_t cause = FailureFileUnreadable;
             if (QFileInfo(uploadFilePath()).isReadable())
-                cause = VApplication::haveInternet() ? FailureSignInRefused : FailureNoConnection;
+                cause = VApplication::internetMissing() ? FailureNoConnection : FailureSignInRefused;
             setFailureCause(cause);
             setUploadResult(UploadResultFailed);
             setProgressStatus(ProgressFinished);

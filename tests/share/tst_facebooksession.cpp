@@ -165,27 +165,36 @@ private slots:
 
     // The tests go by the session that an exchange without answer kept: a
     // user signed in earlier in the run stays signed in (the blocking test,
-    // the one that does not wait, and the sign-in, which opens no window);
-    // the service's refusal signs them out.
+    // the one that does not wait, and the sign-in, which opens no window)
+    // until the token expires; the service's refusal signs them out.
     void testsGoByTheKeptSession_data()
     {
         QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<QString>("expires"); // of the token; empty: the fake's own
         QTest::addColumn<bool>("loggedIn");
-        QTest::newRow("server error") << MwTest::HttpRoute::text(503, "busy") << true;
-        QTest::newRow("a portal's page") << MwTest::FakeMakerService::notJson() << true;
-        QTest::newRow("refused") << MwTest::HttpRoute::text(200, R"({"result":"NO"})", "application/json") << false;
+        QTest::addColumn<bool>("answered"); // the service judged the exchange
+        QTest::newRow("server error") << MwTest::HttpRoute::text(503, "busy") << QString() << true << false;
+        QTest::newRow("a portal's page") << MwTest::FakeMakerService::notJson() << QString() << true << false;
+        QTest::newRow("refused") << MwTest::HttpRoute::text(200, R"({"result":"NO"})", "application/json")
+                                 << QString() << false << true;
+        QTest::newRow("server error, the token has expired")
+            << MwTest::HttpRoute::text(503, "busy") << QStringLiteral("2026-12-13T07:30:30Z") << false << false;
     }
 
     void testsGoByTheKeptSession()
     {
         QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(QString, expires);
         QFETCH(bool, loggedIn);
+        QFETCH(bool, answered);
+        if (!expires.isEmpty())
+            f.fake.setFacebookToken(Fixture::loginId(), QStringLiteral("fb-token-1"), expires);
         std::unique_ptr<QtFacebookLogin> login(f.newLogin());
         QVERIFY(login->isLoggedIn());
         f.fake.setFault(kAccessTokenPath + Fixture::loginId(), answer);
         f.now = fixedTime().addSecs(60);
         QCOMPARE(login->isLoggedIn(), loggedIn);
-        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), loggedIn ? QStringLiteral("fb-token-1") : QString());
+        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), answered ? QString() : QStringLiteral("fb-token-1"));
 
         f.now = fixedTime().addSecs(120);
         QSignalSpy checked(login.get(), &QtFacebookLogin::loggedInChecked);
@@ -198,7 +207,7 @@ private slots:
         QCOMPARE(login->getAuthenticationToken(&parent), loggedIn);
         // Without an answer Facebook's window, which ends at the service,
         // is not opened; after a refusal it is.
-        QCOMPARE(login->connectDialog() != nullptr, !loggedIn);
+        QCOMPARE(login->connectDialog() != nullptr, answered);
         QCOMPARE(exchanges(), 4);
     }
 

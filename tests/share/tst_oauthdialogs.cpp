@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QUrlQuery>
 #include <QWebFrame>
@@ -415,6 +416,15 @@ private slots:
         QTest::newRow("json, no account") << "/facebook/signin.json"
                                           << MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}", "application/json")
                                           << false << 1;
+        // A user object without the account's id and e-mail (a proxy's, or
+        // another service's): the stored account and password stay.
+        QTest::newRow("json, a user without id or e-mail")
+            << "/facebook/signin.json"
+            << MwTest::HttpRoute::text(200, "{\"user\":{\"display_name\":\"Zoe\"}}", "application/json") << false << 1;
+        QTest::newRow("json, a user without e-mail")
+            << "/facebook/signin.json"
+            << MwTest::HttpRoute::text(200, "{\"user\":{\"id\":\"77\",\"display_name\":\"Zoe\"}}", "application/json")
+            << false << 1;
         QTest::newRow("home page") << "/" << MwTest::HttpRoute() << false << 0;
     }
 
@@ -424,6 +434,12 @@ private slots:
         QFETCH(MwTest::HttpRoute, fault);
         QFETCH(bool, loaded);
         QFETCH(int, fetches);
+        // The account of the other tests comes back, whatever this row found.
+        const auto restore = qScopeGuard([] {
+            Fixture::user()->setCredentials(QString::fromLatin1(kUserId), QStringLiteral("rider"),
+                                            QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString());
+            Fixture::user()->savePreferences();
+        });
         if (fault.status != 200 || !fault.body.isEmpty())
             f.fake.setFault(landing, fault);
         f.mServer.setRoute("GET", QStringLiteral("/oauth/start"), MwTest::HttpRoute::redirect(302, localhostUrl(landing).toUtf8()));
@@ -445,11 +461,12 @@ private slots:
         VUser reader;
         reader.loadPreferences(true);
         QCOMPARE(reader.email(QString()), expected);
-        if (loaded)
+        if (loaded) {
             QCOMPARE(reader.id(), QString::fromLatin1(kOtherUserId));
-        Fixture::user()->setCredentials(QString::fromLatin1(kUserId), QStringLiteral("rider"),
-                                        QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString());
-        Fixture::user()->savePreferences();
+        } else {
+            QCOMPARE(reader.id(), QString::fromLatin1(kUserId));
+            QCOMPARE(reader.password(QString()), QString::fromLatin1(kPassword));
+        }
     }
 
     // The user closes the dialog while it fetches the account: the fetch

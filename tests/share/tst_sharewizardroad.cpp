@@ -212,6 +212,8 @@ struct Road
             if (fillWizard)
                 fillWizard(ui);
             QTest::mouseClick(finishWizard ? ui.finish() : ui.cancel(), Qt::LeftButton);
+            if (afterClick)
+                afterClick();
             if (afterFinish && wizard->isVisible())
                 afterFinish(ui);
             const int result = wizard->result();
@@ -241,6 +243,8 @@ struct Road
     bool clipVideo = false;
     bool finishWizard = true;
     std::function<void(const Wizard&)> fillWizard;
+    // Runs when the wizard's Finish (or Cancel) click has returned.
+    std::function<void()> afterClick;
     // Runs when the wizard is still open after Finish.
     std::function<void(const Wizard&)> afterFinish;
     // Answers the video site's sign-in dialog; none: it is cancelled.
@@ -408,19 +412,24 @@ private slots:
     // is told, no Facebook window opens, and the wizard stays open with
     // everything typed and the movie untouched; clearing the Facebook box
     // then shares without the post. A session of earlier in the run is
-    // kept, and the post with it.
+    // kept, and the post with it, after one question to the service; a kept
+    // session whose token has expired is no sign-in.
     void facebookWithoutTheServicesAnswer_data()
     {
         QTest::addColumn<MwTest::HttpRoute>("answer");
-        QTest::addColumn<bool>("sessionBefore");
-        QTest::newRow("server error") << MwTest::HttpRoute::text(500, "busy") << false;
-        QTest::newRow("a portal's page") << MwTest::FakeMakerService::notJson() << false;
-        QTest::newRow("server error, a session of earlier") << MwTest::HttpRoute::text(500, "busy") << true;
+        QTest::addColumn<QString>("expiry"); // of a session of earlier; empty: none
+        QTest::newRow("server error") << MwTest::HttpRoute::text(500, "busy") << QString();
+        QTest::newRow("a portal's page") << MwTest::FakeMakerService::notJson() << QString();
+        QTest::newRow("server error, a session of earlier")
+            << MwTest::HttpRoute::text(500, "busy") << QStringLiteral("2030-01-01T00:00:00");
+        QTest::newRow("server error, an expired session of earlier")
+            << MwTest::HttpRoute::text(500, "busy") << QStringLiteral("2020-01-01T00:00:00");
     }
     void facebookWithoutTheServicesAnswer()
     {
         QFETCH(MwTest::HttpRoute, answer);
-        QFETCH(bool, sessionBefore);
+        QFETCH(QString, expiry);
+        const bool sessionBefore = expiry.startsWith(QLatin1String("2030"));
         InternetScope internet(true);
         Road road;
         QVERIFY(road.ok());
@@ -429,14 +438,38 @@ private slots:
         QVERIFY(road.start());
         const QString loginId = QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings());
         road.maker.setFault(QStringLiteral("/facebook/access_token/") + loginId, answer);
-        if (sessionBefore) {
+        if (!expiry.isEmpty()) {
             // Signed in earlier in the run; the token is not fresh any more.
             FbUserInfo::getInstance()->setSessionKey(QStringLiteral("fb-token-earlier"));
-            FbUserInfo::getInstance()->setSessionTimeout(QStringLiteral("2030-01-01T00:00:00"));
+            FbUserInfo::getInstance()->setSessionTimeout(expiry);
         }
-        road.fillWizard = [](const Wizard& ui) {
+        // The window checks the Facebook sign-in once it has started up
+        // (after a timer) and after the video-site sign-in: the wizard's
+        // exchanges are counted once both have ended.
+        bool startedUp = false;
+        QObject::connect(road.window->window, &ApplicationWindow::startupAuthorizationComplete, road.window->window,
+                         [&startedUp] { startedUp = true; });
+        // The token exchanges that the first Finish asked for.
+        auto exchangesSoFar = [&road] {
+            int count = 0;
+            for (const MwTest::RecordedRequest& request : road.web.requests())
+                count += request.path.startsWith("/facebook/access_token/") ? 1 : 0;
+            return count;
+        };
+        int exchangesBefore = -1;
+        int exchanges = -1;
+        road.afterClick = [&] {
+            if (exchanges < 0)
+                exchanges = exchangesSoFar() - exchangesBefore;
+        };
+        road.fillWizard = [&](const Wizard& ui) {
             ui.typeTitle(QStringLiteral("Col du Lautaret"));
             ui.tickFacebook(QStringLiteral("Windy up here"));
+            // The window's own checks of the Facebook sign-in have ended.
+            QTRY_VERIFY(startedUp);
+            QTRY_VERIFY(road.window->window->findChildren<QtFacebookLogin*>(QString(), Qt::FindDirectChildrenOnly)
+                            .isEmpty());
+            exchangesBefore = exchangesSoFar();
         };
         bool keptOpen = false;
         int windowsSeen = 0;
@@ -456,6 +489,7 @@ private slots:
         QCOMPARE(movie->name(), QStringLiteral("Col du Lautaret"));
         QCOMPARE(windowsSeen, 0);
         QCOMPARE(visibleSignInWindows(), 0);
+        QCOMPARE(exchanges, 1);
         if (sessionBefore) {
             QCOMPARE(road.asked, QStringList{"wizard"});
             QVERIFY(movie->shareToFacebook());

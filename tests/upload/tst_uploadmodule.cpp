@@ -456,9 +456,22 @@ private slots:
     }
 
     // A retry whose sign-in still reaches no site names the connection as
-    // the cause, not a refusal of the credentials.
+    // the cause, not a refusal of the credentials; while no request has
+    // told whether there is a connection, the client's refusal names the
+    // sign-in.
+    void aRetryStillOfflineNamesTheConnection_data()
+    {
+        QTest::addColumn<int>("internet"); // what the program knows of its connection
+        QTest::addColumn<int>("cause");
+        QTest::newRow("connection missing") << int(VApplication::InternetMissing)
+                                            << int(UploadTask::FailureNoConnection);
+        QTest::newRow("connection not yet known") << int(VApplication::InternetUnknown)
+                                                  << int(UploadTask::FailureSignInRefused);
+    }
     void aRetryStillOfflineNamesTheConnection()
     {
+        QFETCH(int, internet);
+        QFETCH(int, cause);
         RetryScene scene(&mManager);
         UploadModule& module = scene.module;
         UploadTaskList* list = module.taskList();
@@ -471,7 +484,7 @@ private slots:
         // The site stays out of reach: the sign-in check records no
         // connection, as the sign-in module does when it gets no verdict.
         QVERIFY(checkSignInOffline(f));
-        VApplication::setHaveInternet(false);
+        VApplication::setInternetState(VApplication::InternetState_t(internet));
 
         UploadTask* fresh = list->retry(failed, nullptr);
         QVERIFY(fresh);
@@ -479,7 +492,7 @@ private slots:
         VApplication::setHaveInternet(true);
         QCOMPARE(scene.clientSignIn.asked, QStringList{youTube});
         QCOMPARE(fresh->uploadResult(), UploadTask::UploadResultFailed);
-        QCOMPARE(int(fresh->failureCause()), int(UploadTask::FailureNoConnection));
+        QCOMPARE(int(fresh->failureCause()), cause);
 
         // Back online, the sign-in works again for the tests after this one.
         f.site.setClientLoginByAccount();
