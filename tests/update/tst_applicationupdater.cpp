@@ -30,6 +30,8 @@
 
 using namespace ArchiveFixtures;
 
+Q_DECLARE_METATYPE(ArchiveFixtures::Member)
+
 namespace
 {
 const char kTitle[] = "Travlen Mirrowscape";
@@ -974,6 +976,60 @@ private slots:
         QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(expected, 8));
         if (folder)
             QCOMPARE(readAll(target + QStringLiteral("/tools/inside")), QByteArray("data"));
+    }
+
+    void unpackBounds_data()
+    {
+        QTest::addColumn<QList<Member>>("members");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("maxMembers");
+        QTest::addColumn<bool>("unpacked");
+        const QList<Member> three{folder(QStringLiteral("bin/")), file(QStringLiteral("bin/a"), noise(1000, 1)),
+                                  file(QStringLiteral("bin/b"), noise(1000, 2))};
+        QTest::newRow("within the bounds") << three << qint64(2000) << 3 << true;
+        QTest::newRow("one member more") << three << qint64(2000) << 2 << false;
+        QTest::newRow("files one byte past the bound") << three << qint64(1999) << 3 << false;
+        QTest::newRow("one file past the bound") << QList<Member>{file(QStringLiteral("big"), noise(2001, 3))}
+                                                 << qint64(2000) << 3 << false;
+        // A few bytes on the wire for a file of 64 MiB on the disk.
+        QTest::newRow("sparse file past the bound")
+            << QList<Member>{sparseFile(QStringLiteral("holes"), 64 * 1024 * 1024, "end")} << qint64(1024 * 1024)
+            << 3 << false;
+        QTest::newRow("sparse file within the bound")
+            << QList<Member>{sparseFile(QStringLiteral("holes"), 64 * 1024, "end")} << qint64(1024 * 1024) << 3
+            << true;
+        // The program's own bounds (-1): 5 GiB is more than an installer
+        // unpacks to.
+        QTest::newRow("sparse file past the program's bound")
+            << QList<Member>{sparseFile(QStringLiteral("holes"), qint64(5) * 1024 * 1024 * 1024, "end")} << qint64(-1)
+            << -1 << false;
+    }
+
+    // An archive that would unpack to more members or bytes than the bounds
+    // is refused whole: nothing of it stays.
+    void unpackBounds()
+    {
+        QFETCH(QList<Member>, members);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, maxMembers);
+        QFETCH(bool, unpacked);
+        QTemporaryDir dir;
+        const QString archivePath = dir.filePath(QStringLiteral("bounded.tgz"));
+        QVERIFY(writeTgz(archivePath, members));
+        const QString target = dir.filePath(QStringLiteral("unpacked"));
+        QString why;
+        const bool done = maxBytes < 0 ? InstallerArchive::unpack(archivePath, target, &why)
+                                       : InstallerArchive::unpack(archivePath, target, &why, maxBytes, maxMembers);
+        QCOMPARE(done, unpacked);
+        QCOMPARE(QFileInfo::exists(target), unpacked);
+        if (unpacked) {
+            const Member& last = members.last();
+            QCOMPARE(QFileInfo(target + QLatin1Char('/') + last.name).size(),
+                     last.sparseSize > 0 ? last.sparseSize : qint64(last.data.size()));
+            QVERIFY(readAll(target + QLatin1Char('/') + last.name).endsWith(last.data));
+        } else {
+            QVERIFY2(why.startsWith(QLatin1String("the archive ")), qPrintable(why));
+        }
     }
 
     void unreadableDescriptionOffersNothing_data()
