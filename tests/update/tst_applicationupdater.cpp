@@ -764,6 +764,8 @@ private slots:
         QTest::newRow("recorded version newer") << "newer" << true;
         QTest::newRow("recorded version the installed one") << "same" << false;
         QTest::newRow("recorded version older") << "older" << false;
+        QTest::newRow("recorded version not a number") << "garbage" << false;
+        QTest::newRow("recorded version below 1") << "negative" << false;
     }
 
     void startupInstall()
@@ -805,7 +807,8 @@ private slots:
             store->setValue(QStringLiteral("UpdateInstallerPath"), installer);
             QVERIFY(writeFile(updater->breadcrumbPath(), installer.toUtf8()));
         }
-        const QMap<QString, int> versions{{"newer", 101}, {"same", 100}, {"older", 99}};
+        const QMap<QString, QString> versions{
+            {"newer", "101"}, {"same", "100"}, {"older", "99"}, {"garbage", "1O1"}, {"negative", "-101"}};
         if (versions.contains(setup))
             store->setValue(QStringLiteral("UpdateInstallerVersionId"), versions.value(setup));
         store->setValue(QStringLiteral("UpdateCanceled"), setup == QLatin1String("canceled"));
@@ -829,7 +832,8 @@ private slots:
             QCOMPARE(mAsked, QStringList());
             QVERIFY(!QFileInfo::exists(marker));
         }
-        if (setup == QLatin1String("same") || setup == QLatin1String("older")) {
+        if (setup == QLatin1String("same") || setup == QLatin1String("older") || setup == QLatin1String("garbage")
+            || setup == QLatin1String("negative")) {
             // Dropped with its record, never run.
             QVERIFY(!QFileInfo::exists(installer));
             QVERIFY(!QFileInfo::exists(installer.chopped(4)));
