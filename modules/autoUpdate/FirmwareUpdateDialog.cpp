@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -224,6 +225,7 @@ void FirmwareUpdateDialog::updateFilesDownloadComplete(bool error)
     QLOG_WARN() << "Firmware download failed:" << mDownloadUrl
                 << (mDownloadManager ? mDownloadManager->lastErrorString() : QString())
                 << (error ? "" : "(the file did not verify)");
+    discardDownload();
     showFailure(tr("The download of your camera's firmware update failed.<br><br>"));
     mDownloadFailed = true;
     if (info)
@@ -400,6 +402,13 @@ void FirmwareUpdateDialog::stopDownload()
         disconnect(mDownloadManager, &DownloadManager::finished, this, nullptr);
         mDownloadManager->cancelCurrentDownload();
     }
+    discardDownload();
+}
+
+void FirmwareUpdateDialog::discardDownload()
+{
+    if (!mDownloadFilePath.isEmpty() && QFile::exists(mDownloadFilePath) && !QFile::remove(mDownloadFilePath))
+        QLOG_WARN() << "Cannot remove the firmware download" << mDownloadFilePath;
 }
 
 void FirmwareUpdateDialog::reject()
