@@ -460,6 +460,11 @@ bool ApplicationUpdater::startPreparedUpdateInstall()
     return false;
 }
 
+void ApplicationUpdater::notifyInstallPostponed()
+{
+    notifyInstallFailed(tr("%1 did not quit.").arg(mTitle), true);
+}
+
 void ApplicationUpdater::startUpdateInstall()
 {
     mInstallerStarted = false;

@@ -64,6 +64,9 @@ public:
     // the caller then ends the program. False, after telling the user, when
     // it does not start: a recorded installer then waits for the next start.
     bool startPreparedUpdateInstall();
+    // "Restart now" found the program unable to quit: the user hears that
+    // the prepared update waits for the next start.
+    void notifyInstallPostponed();
     // The check failed: the user hears whether an update downloaded earlier
     // still waits.
     void notifyUpdateFailed() override;

@@ -314,7 +314,7 @@ private slots:
     // boxes seen, before the program goes. An installer that cannot be
     // installed is reported, the program runs on, and the next start
     // offers the update again; one the program may not quit for waits for
-    // the next start.
+    // the next start, and the user is told so.
     void restartNow()
     {
         QFETCH(QString, setup);
@@ -372,7 +372,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
             QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
         } else {
-            QCOMPARE(mAsked, QStringList{kInstalling});
+            // The user hears that the update was not installed and waits.
+            QCOMPARE(mAsked, (QStringList{kInstalling, installFailure("Travlen Mirrowscape did not quit.", true)}));
             QVERIFY(!mQuitModule->closed);
             QVERIFY(!updater->installerStarted());
             QVERIFY(!QFileInfo::exists(marker));
