@@ -112,6 +112,9 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(Camera* camera, QWidget* parent, cons
 FirmwareUpdateDialog::~FirmwareUpdateDialog()
 {
     QLOG_TRACE() << "FirmwareUpdateDialog::~FirmwareUpdateDialog()";
+    // A dialog that goes with its parent (the program ends) while its
+    // download runs leaves nothing of it either.
+    stopDownload();
 }
 
 QString FirmwareUpdateDialog::versionText(int versionId)
@@ -407,8 +410,9 @@ void FirmwareUpdateDialog::stopDownload()
 
 void FirmwareUpdateDialog::discardDownload()
 {
-    if (!mDownloadFilePath.isEmpty() && QFile::exists(mDownloadFilePath) && !QFile::remove(mDownloadFilePath))
+    if (!mDownloadFilePath.isEmpty() && QFile::exists(mDownloadFilePath) && !QFile::remove(mDownloadFilePath)) {
         QLOG_WARN() << "Cannot remove the firmware download" << mDownloadFilePath;
+    }
 }
 
 void FirmwareUpdateDialog::reject()

@@ -750,6 +750,24 @@ private slots:
                  QStringLiteral("mFirmwareUpdateNoticePage"));
     }
 
+    // A dialog that goes with its parent while the download runs (the
+    // program ends) leaves nothing of the download.
+    void goingWithTheParentDuringTheDownload()
+    {
+        LooseCard card(CameraCards::kVyra3, settings(CameraCards::kVyra3, "1900 V3.00"));
+        offer(card.camera.get(), QStringLiteral("silent.bin"), mImageMd5);
+        auto* parent = new QWidget;
+        QPointer<FirmwareUpdateDialog> dialog = new FirmwareUpdateDialog(card.camera.get(), parent, QString());
+        dialog->show();
+        QTRY_VERIFY(dialog->downloadManager()->isDownloading());
+        const QString path = card.camera->mUpdateInfo.mLocalFilePath;
+        QVERIFY(QFile::exists(path));
+        delete parent;
+        QVERIFY(dialog.isNull());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!card.camera->mUpdateInfo.mDownloadComplete);
+    }
+
     // Update while the download runs: the progress row, then the install
     // once the download has ended.
     void updateWaitsForTheDownload()
