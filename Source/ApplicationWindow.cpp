@@ -388,6 +388,7 @@ void ApplicationWindow::restartAppForUpdate()
         return;
     if (!closeForQuit()) {
         QLOG_INFO() << "The update waits for the next start: the program may not quit now.";
+        updater->notifyInstallPostponed();
         return;
     }
     // A failure to start is told before the program goes.

@@ -460,6 +460,11 @@ bool ApplicationUpdater::startPreparedUpdateInstall()
     return false;
 }
 
+void ApplicationUpdater::notifyInstallPostponed()
+{
+    notifyInstallFailed(tr("%1 did not quit.").arg(mTitle), true);
+}
+
 void ApplicationUpdater::startUpdateInstall()
 {
     mInstallerStarted = false;
@@ -591,18 +596,19 @@ qint64 ApplicationUpdater::installedVersion() const
 
 qint64 ApplicationUpdater::recordedInstallerVersion() const
 {
-    if (!mSettings)
+    if (!mSettings || !mSettings->contains(QString::fromLatin1(kInstallerVersionKey)))
         return 0;
     bool ok = false;
     const qint64 version = mSettings->value(QString::fromLatin1(kInstallerVersionKey)).toString().toLongLong(&ok);
-    return ok && version > 0 ? version : 0;
+    return ok && version > 0 ? version : -1;
 }
 
 bool ApplicationUpdater::installerIsNewer(qint64 version) const
 {
     // 0: a record an earlier release left, without a version; its digest
-    // was checked against the description that announced it.
-    return version == 0 || version > installedVersion();
+    // was checked against the description that announced it. A version
+    // that cannot be read is not known to be newer.
+    return version == 0 || (version > 0 && version > installedVersion());
 }
 
 bool ApplicationUpdater::updateAvailableAtStartup()

@@ -64,6 +64,9 @@ public:
     // the caller then ends the program. False, after telling the user, when
     // it does not start: a recorded installer then waits for the next start.
     bool startPreparedUpdateInstall();
+    // "Restart now" found the program unable to quit: the user hears that
+    // the prepared update waits for the next start.
+    void notifyInstallPostponed();
     // The check failed: the user hears whether an update downloaded earlier
     // still waits.
     void notifyUpdateFailed() override;
@@ -104,13 +107,14 @@ private:
     // 100 without one).
     qint64 installedVersion() const;
     // The version id recorded with the waiting installer; 0 when the record
-    // names none.
+    // names none, -1 when what it names is no version id.
     qint64 recordedInstallerVersion() const;
     // True when an installer of that recorded version may be installed over
     // the installed program.
     bool installerIsNewer(qint64 version) const;
     // The version id of the installer that waits for the next start: -1
-    // when none waits, 0 when its record names no version.
+    // when none waits (or its recorded version cannot be read: it would not
+    // be installed), 0 when its record names no version.
     qint64 waitingInstallerVersion() const;
     // True when the installer that waits is of the available version (or
     // newer): that version is not offered again.

@@ -20,7 +20,6 @@ const qint64 kMiB = 1024 * 1024;
 } // namespace
 
 const qint64 DownloadManager::kDescriptionMaxBytes = 2 * kMiB;
-const qint64 DownloadManager::kListMaxBytes = 1 * kMiB;
 const qint64 DownloadManager::kAssistNowDataMaxBytes = 4 * kMiB;
 const qint64 DownloadManager::kTranslationArchiveMaxBytes = 64 * kMiB;
 const qint64 DownloadManager::kFirmwareImageMaxBytes = 256 * kMiB;

@@ -23,11 +23,11 @@ class DownloadManager : public QObject
     Q_OBJECT
 
 public:
-    // The size bounds of what the updaters fetch, by kind of file.
+    // The size bounds of what the updaters fetch, by kind of file (the
+    // hashtag list and the remote settings file are fetched within the
+    // bounds of their readers, HashTagList and VAppSettings).
     // Update descriptions (XML and INI) and index pages.
     static const qint64 kDescriptionMaxBytes;       // 2 MiB
-    // The hashtag list and the remote settings file.
-    static const qint64 kListMaxBytes;              // 1 MiB
     // The GPS-assistance data file for the cameras.
     static const qint64 kAssistNowDataMaxBytes;     // 4 MiB
     // A translation archive (it unpacks to at most 64 MiB as well).

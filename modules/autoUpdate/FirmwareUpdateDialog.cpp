@@ -17,6 +17,7 @@
 #include <VUrlOpener.h>
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -111,6 +112,9 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(Camera* camera, QWidget* parent, cons
 FirmwareUpdateDialog::~FirmwareUpdateDialog()
 {
     QLOG_TRACE() << "FirmwareUpdateDialog::~FirmwareUpdateDialog()";
+    // A dialog that goes with its parent (the program ends) while its
+    // download runs leaves nothing of it either.
+    stopDownload();
 }
 
 QString FirmwareUpdateDialog::versionText(int versionId)
@@ -224,6 +228,7 @@ void FirmwareUpdateDialog::updateFilesDownloadComplete(bool error)
     QLOG_WARN() << "Firmware download failed:" << mDownloadUrl
                 << (mDownloadManager ? mDownloadManager->lastErrorString() : QString())
                 << (error ? "" : "(the file did not verify)");
+    discardDownload();
     showFailure(tr("The download of your camera's firmware update failed.<br><br>"));
     mDownloadFailed = true;
     if (info)
@@ -399,6 +404,14 @@ void FirmwareUpdateDialog::stopDownload()
         disconnect(mDownloadManager, &DownloadManager::progress, this, nullptr);
         disconnect(mDownloadManager, &DownloadManager::finished, this, nullptr);
         mDownloadManager->cancelCurrentDownload();
+    }
+    discardDownload();
+}
+
+void FirmwareUpdateDialog::discardDownload()
+{
+    if (!mDownloadFilePath.isEmpty() && QFile::exists(mDownloadFilePath) && !QFile::remove(mDownloadFilePath)) {
+        QLOG_WARN() << "Cannot remove the firmware download" << mDownloadFilePath;
     }
 }
 

@@ -70,6 +70,9 @@ private:
     // The failure page with the message (already HTML) in its document.
     void showFailure(const QString& message);
     void stopDownload();
+    // Removes what a download that was left or failed wrote: an image that
+    // is not verified never stays behind.
+    void discardDownload();
 
     QPointer<Camera> mCamera;
     QString mDownloadFilePath;

@@ -36,8 +36,10 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
-// Writes every member of the open reader below folder.
-bool extractAll(archive* reader, const QString& folder, QString* error)
+// Writes every member of the open reader below folder: no more than
+// maxMembers members, whose files take no more than maxBytes together (the
+// sizes they declare, holes included, and the data that comes).
+bool extractAll(archive* reader, const QString& folder, qint64 maxBytes, int maxMembers, QString* error)
 {
     std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
     // Names are checked before they are joined to the folder; the secure
@@ -48,12 +50,16 @@ bool extractAll(archive* reader, const QString& folder, QString* error)
     archive_write_disk_set_standard_lookup(writer.get());
 
     archive_entry* entry = nullptr;
+    int members = 0;
+    qint64 used = 0;
     for (;;) {
         const int status = archive_read_next_header(reader, &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK)
             return fail(error, QStringLiteral("unreadable archive: ") + archiveError(reader));
+        if (++members > maxMembers)
+            return fail(error, QStringLiteral("the archive holds more than %1 members").arg(maxMembers));
 
         const char* rawName = archive_entry_pathname(entry);
         const QString name = rawName ? QString::fromUtf8(rawName) : QString();
@@ -65,6 +71,9 @@ bool extractAll(archive* reader, const QString& folder, QString* error)
             return fail(error, QStringLiteral("member is not a file or folder: ") + name);
         if (relative.isEmpty())
             continue;  // the archive's own top folder
+        const qint64 declared = type == AE_IFREG && archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        if (declared < 0 || declared > maxBytes - used)
+            return fail(error, QStringLiteral("the archive unpacks to more than %1 bytes").arg(maxBytes));
 
         const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + relative);
         archive_entry_set_pathname(entry, target.constData());
@@ -75,6 +84,7 @@ bool extractAll(archive* reader, const QString& folder, QString* error)
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
+            qint64 extent = declared;
             for (;;) {
                 const int read = archive_read_data_block(reader, &block, &size, &offset);
                 if (read == ARCHIVE_EOF)
@@ -82,10 +92,14 @@ bool extractAll(archive* reader, const QString& folder, QString* error)
                 if (read != ARCHIVE_OK)
                     return fail(error, QStringLiteral("unreadable member ") + name + QStringLiteral(": ")
                                            + archiveError(reader));
+                extent = qMax<qint64>(extent, offset + qint64(size));
+                if (offset < 0 || extent > maxBytes - used)
+                    return fail(error, QStringLiteral("the archive unpacks to more than %1 bytes").arg(maxBytes));
                 if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
                     return fail(error, QStringLiteral("cannot write ") + name + QStringLiteral(": ")
                                            + archiveError(writer.get()));
             }
+            used += extent;
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             return fail(error, QStringLiteral("cannot write ") + name + QStringLiteral(": ") + archiveError(writer.get()));
@@ -95,6 +109,9 @@ bool extractAll(archive* reader, const QString& folder, QString* error)
     return true;
 }
 } // namespace
+
+const qint64 InstallerArchive::kMaxUnpackedBytes = qint64(4) * 1024 * 1024 * 1024;
+const int InstallerArchive::kMaxMembers = 50000;
 
 int InstallerArchive::unpackedMode(int archiveMode, bool folder)
 {
@@ -123,7 +140,8 @@ bool InstallerArchive::safeMemberName(const QString& name, QString* relative)
     return true;
 }
 
-bool InstallerArchive::unpack(const QString& archivePath, const QString& targetFolder, QString* error)
+bool InstallerArchive::unpack(const QString& archivePath, const QString& targetFolder, QString* error,
+                              qint64 maxBytes, int maxMembers)
 {
     QDir target(targetFolder);
     if (target.exists() && !target.removeRecursively())
@@ -142,7 +160,7 @@ bool InstallerArchive::unpack(const QString& archivePath, const QString& targetF
     if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
         why = QStringLiteral("cannot open the archive: ") + archiveError(reader.get());
     else
-        done = extractAll(reader.get(), folder, &why);
+        done = extractAll(reader.get(), folder, maxBytes, maxMembers, &why);
     if (!done) {
         QDir(targetFolder).removeRecursively();
         QLOG_WARN() << "Installer archive refused:" << archivePath << why;

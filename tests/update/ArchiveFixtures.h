@@ -28,6 +28,7 @@ struct Member
     QByteArray data;      // a file's content, or a link's target
     Type_t type = File;
     int mode = 0644;
+    qint64 sparseSize = 0;  // above 0: a sparse file of that size whose data ends it
 };
 
 inline Member file(const QString& name, const QByteArray& data, int mode = 0644)
@@ -41,6 +42,11 @@ inline Member folder(const QString& name)
 inline Member symlink(const QString& name, const QByteArray& target)
 {
     return {name, target, Member::Symlink, 0777};
+}
+// A file of size bytes that is a hole but for its last bytes, the data.
+inline Member sparseFile(const QString& name, qint64 size, const QByteArray& data)
+{
+    return {name, data, Member::File, 0644, size};
 }
 
 // Bytes that gzip cannot shrink (a fixed seed: the same bytes every run).
@@ -68,7 +74,9 @@ inline bool writeTgz(const QString& path, const QList<Member>& members)
         archive_entry_set_perm(entry, member.mode);
         if (member.type == Member::File) {
             archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_size(entry, member.data.size());
+            archive_entry_set_size(entry, member.sparseSize > 0 ? member.sparseSize : member.data.size());
+            if (member.sparseSize > 0)
+                archive_entry_sparse_add_entry(entry, member.sparseSize - member.data.size(), member.data.size());
         } else if (member.type == Member::Folder) {
             archive_entry_set_filetype(entry, AE_IFDIR);
         } else {
@@ -76,6 +84,12 @@ inline bool writeTgz(const QString& path, const QList<Member>& members)
             archive_entry_set_symlink(entry, member.data.constData());
         }
         ok = archive_write_header(a, entry) == ARCHIVE_OK;
+        // A sparse file's writer takes its hole too, as zeros it does not store.
+        const QByteArray zeros(1024 * 1024, '\0');
+        for (qint64 hole = member.sparseSize - member.data.size(); ok && hole > 0; hole -= zeros.size()) {
+            const int piece = int(qMin<qint64>(hole, zeros.size()));
+            ok = archive_write_data(a, zeros.constData(), piece) == piece;
+        }
         if (ok && member.type == Member::File)
             ok = archive_write_data(a, member.data.constData(), member.data.size()) == member.data.size();
         archive_entry_free(entry);

@@ -30,6 +30,8 @@
 
 using namespace ArchiveFixtures;
 
+Q_DECLARE_METATYPE(ArchiveFixtures::Member)
+
 namespace
 {
 const char kTitle[] = "Travlen Mirrowscape";
@@ -312,7 +314,7 @@ private slots:
     // boxes seen, before the program goes. An installer that cannot be
     // installed is reported, the program runs on, and the next start
     // offers the update again; one the program may not quit for waits for
-    // the next start.
+    // the next start, and the user is told so.
     void restartNow()
     {
         QFETCH(QString, setup);
@@ -370,7 +372,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
             QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
         } else {
-            QCOMPARE(mAsked, QStringList{kInstalling});
+            // The user hears that the update was not installed and waits.
+            QCOMPARE(mAsked, (QStringList{kInstalling, installFailure("Travlen Mirrowscape did not quit.", true)}));
             QVERIFY(!mQuitModule->closed);
             QVERIFY(!updater->installerStarted());
             QVERIFY(!QFileInfo::exists(marker));
@@ -762,6 +765,8 @@ private slots:
         QTest::newRow("recorded version newer") << "newer" << true;
         QTest::newRow("recorded version the installed one") << "same" << false;
         QTest::newRow("recorded version older") << "older" << false;
+        QTest::newRow("recorded version not a number") << "garbage" << false;
+        QTest::newRow("recorded version below 1") << "negative" << false;
     }
 
     void startupInstall()
@@ -803,7 +808,8 @@ private slots:
             store->setValue(QStringLiteral("UpdateInstallerPath"), installer);
             QVERIFY(writeFile(updater->breadcrumbPath(), installer.toUtf8()));
         }
-        const QMap<QString, int> versions{{"newer", 101}, {"same", 100}, {"older", 99}};
+        const QMap<QString, QString> versions{
+            {"newer", "101"}, {"same", "100"}, {"older", "99"}, {"garbage", "1O1"}, {"negative", "-101"}};
         if (versions.contains(setup))
             store->setValue(QStringLiteral("UpdateInstallerVersionId"), versions.value(setup));
         store->setValue(QStringLiteral("UpdateCanceled"), setup == QLatin1String("canceled"));
@@ -827,7 +833,8 @@ private slots:
             QCOMPARE(mAsked, QStringList());
             QVERIFY(!QFileInfo::exists(marker));
         }
-        if (setup == QLatin1String("same") || setup == QLatin1String("older")) {
+        if (setup == QLatin1String("same") || setup == QLatin1String("older") || setup == QLatin1String("garbage")
+            || setup == QLatin1String("negative")) {
             // Dropped with its record, never run.
             QVERIFY(!QFileInfo::exists(installer));
             QVERIFY(!QFileInfo::exists(installer.chopped(4)));
@@ -974,6 +981,60 @@ private slots:
         QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(expected, 8));
         if (folder)
             QCOMPARE(readAll(target + QStringLiteral("/tools/inside")), QByteArray("data"));
+    }
+
+    void unpackBounds_data()
+    {
+        QTest::addColumn<QList<Member>>("members");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("maxMembers");
+        QTest::addColumn<bool>("unpacked");
+        const QList<Member> three{folder(QStringLiteral("bin/")), file(QStringLiteral("bin/a"), noise(1000, 1)),
+                                  file(QStringLiteral("bin/b"), noise(1000, 2))};
+        QTest::newRow("within the bounds") << three << qint64(2000) << 3 << true;
+        QTest::newRow("one member more") << three << qint64(2000) << 2 << false;
+        QTest::newRow("files one byte past the bound") << three << qint64(1999) << 3 << false;
+        QTest::newRow("one file past the bound") << QList<Member>{file(QStringLiteral("big"), noise(2001, 3))}
+                                                 << qint64(2000) << 3 << false;
+        // A few bytes on the wire for a file of 64 MiB on the disk.
+        QTest::newRow("sparse file past the bound")
+            << QList<Member>{sparseFile(QStringLiteral("holes"), 64 * 1024 * 1024, "end")} << qint64(1024 * 1024)
+            << 3 << false;
+        QTest::newRow("sparse file within the bound")
+            << QList<Member>{sparseFile(QStringLiteral("holes"), 64 * 1024, "end")} << qint64(1024 * 1024) << 3
+            << true;
+        // The program's own bounds (-1): 5 GiB is more than an installer
+        // unpacks to.
+        QTest::newRow("sparse file past the program's bound")
+            << QList<Member>{sparseFile(QStringLiteral("holes"), qint64(5) * 1024 * 1024 * 1024, "end")} << qint64(-1)
+            << -1 << false;
+    }
+
+    // An archive that would unpack to more members or bytes than the bounds
+    // is refused whole: nothing of it stays.
+    void unpackBounds()
+    {
+        QFETCH(QList<Member>, members);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, maxMembers);
+        QFETCH(bool, unpacked);
+        QTemporaryDir dir;
+        const QString archivePath = dir.filePath(QStringLiteral("bounded.tgz"));
+        QVERIFY(writeTgz(archivePath, members));
+        const QString target = dir.filePath(QStringLiteral("unpacked"));
+        QString why;
+        const bool done = maxBytes < 0 ? InstallerArchive::unpack(archivePath, target, &why)
+                                       : InstallerArchive::unpack(archivePath, target, &why, maxBytes, maxMembers);
+        QCOMPARE(done, unpacked);
+        QCOMPARE(QFileInfo::exists(target), unpacked);
+        if (unpacked) {
+            const Member& last = members.last();
+            QCOMPARE(QFileInfo(target + QLatin1Char('/') + last.name).size(),
+                     last.sparseSize > 0 ? last.sparseSize : qint64(last.data.size()));
+            QVERIFY(readAll(target + QLatin1Char('/') + last.name).endsWith(last.data));
+        } else {
+            QVERIFY2(why.startsWith(QLatin1String("the archive ")), qPrintable(why));
+        }
     }
 
     void unreadableDescriptionOffersNothing_data()

@@ -634,6 +634,10 @@ private slots:
         QCOMPARE(list->findCameraByPath(root) >= 0 ? list->cameraAtIndex(list->findCameraByPath(root)) : nullptr, ridi);
         QCOMPARE(QDir(QFileInfo(root).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
         QVERIFY(!QFile::exists(root + QStringLiteral("/FW.BIN.tmp")));
+        // A failed download (an error page, an image that does not verify)
+        // leaves no file; a verified image stays for the install.
+        if (message.startsWith(QLatin1String("The download")) && !info.mLocalFilePath.isEmpty())
+            QVERIFY(!QFile::exists(info.mLocalFilePath));
 
         // Open Instructions leads to the instructions page once.
         QVERIFY(child<QFrame>(&dialog, "mOpenWebPageFrame")->isVisible());
@@ -738,9 +742,30 @@ private slots:
         QVERIFY(!info.mDownloadComplete);
         QCOMPARE(info.mInstallState, 0);
         QVERIFY(!QFile::exists(card.file(QStringLiteral("FW1900.BIN"))));
+        // Nothing of the left download stays in the update folder.
+        QVERIFY(!info.mLocalFilePath.isEmpty());
+        QVERIFY(!QFile::exists(info.mLocalFilePath));
         // The page stayed the notice: no failure was shown for the abort.
         QCOMPARE(child<QStackedWidget>(&dialog, "mFirmwareUpdateStackedWidget")->currentWidget()->objectName(),
                  QStringLiteral("mFirmwareUpdateNoticePage"));
+    }
+
+    // A dialog that goes with its parent while the download runs (the
+    // program ends) leaves nothing of the download.
+    void goingWithTheParentDuringTheDownload()
+    {
+        LooseCard card(CameraCards::kVyra3, settings(CameraCards::kVyra3, "1900 V3.00"));
+        offer(card.camera.get(), QStringLiteral("silent.bin"), mImageMd5);
+        auto* parent = new QWidget;
+        QPointer<FirmwareUpdateDialog> dialog = new FirmwareUpdateDialog(card.camera.get(), parent, QString());
+        dialog->show();
+        QTRY_VERIFY(dialog->downloadManager()->isDownloading());
+        const QString path = card.camera->mUpdateInfo.mLocalFilePath;
+        QVERIFY(QFile::exists(path));
+        delete parent;
+        QVERIFY(dialog.isNull());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!card.camera->mUpdateInfo.mDownloadComplete);
     }
 
     // Update while the download runs: the progress row, then the install
