@@ -456,9 +456,9 @@ private slots:
     }
 
     // A retry whose sign-in still reaches no site names the connection as
-    // the cause, not a refusal of the credentials; while no request has
-    // told whether there is a connection, the client's refusal names the
-    // sign-in.
+    // the cause, not a refusal of the credentials, whether or not the
+    // program knew its connection to be missing: the retry's own transfer
+    // found the site out of reach.
     void aRetryStillOfflineNamesTheConnection_data()
     {
         QTest::addColumn<int>("internet"); // what the program knows of its connection
@@ -466,7 +466,7 @@ private slots:
         QTest::newRow("connection missing") << int(VApplication::InternetMissing)
                                             << int(UploadTask::FailureNoConnection);
         QTest::newRow("connection not yet known") << int(VApplication::InternetUnknown)
-                                                  << int(UploadTask::FailureSignInRefused);
+                                                  << int(UploadTask::FailureNoConnection);
     }
     void aRetryStillOfflineNamesTheConnection()
     {
