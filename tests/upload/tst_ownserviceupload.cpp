@@ -858,11 +858,9 @@ private slots:
         const QString ended = QStringLiteral("chunk #1 failed on attempt 0");
         QTRY_VERIFY_WITH_TIMEOUT(mCapture->contains(stopped) || mCapture->contains(ended), 20000);
         QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
-        if (!chunkGoneWhole && !mCapture->contains(stopped)) {
-            QVERIFY(https);
-            QSKIP("The PUT reported its whole chunk while the storage had a part of it: its progress runs ahead "
-                  "of the storage.");
-        }
+        // A chunk the storage took a part of is stopped, over TLS as over
+        // plain http; one gone out whole waits for its answer.
+        QCOMPARE(mCapture->contains(stopped), !chunkGoneWhole);
         QCOMPARE(mCapture->contains(ended), chunkGoneWhole);
         const int requests = scope.server.requestCount();
         // The row: Resume, the bar where the upload goes on, no time.
