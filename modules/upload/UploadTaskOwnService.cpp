@@ -312,7 +312,10 @@ UploadTask::ChunkAttempt UploadTask::uploadChunk()
     userCredentials(&userId, &password);
     UploadChunk chunk(&mRunConfig, mApi, userId, password, mStoryId, mCurrentChunkIndex.load(),
                       mCurrentChunkRetryIndex.load(), this);
-    connect(&chunk, &UploadChunk::uploadProgress, this, &UploadTask::onUploadProgress);
+    // On this thread, at once: the bytes confirmed before this chunk are
+    // counted as they stand now, not as they stand once a queued report
+    // reaches the task's thread, when the chunk may have been confirmed.
+    connect(&chunk, &UploadChunk::uploadProgress, this, &UploadTask::onUploadProgress, Qt::DirectConnection);
     setBodyDelivered(false);
     const int result = chunk.upload(uploadFilePath(), mUploadFileSize.load(), mUploadedBytesCount.load());
     const qint64 bytes = chunk.uploadedBytesCount();
