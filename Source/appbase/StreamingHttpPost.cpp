@@ -11,11 +11,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -52,12 +54,17 @@ void StreamingHttpPost::resetConnection()
     // Closed with a reset: what the system still holds of the body is
     // dropped, so a request that ends before its body has gone out never
     // reaches the server whole.
-    const qintptr descriptor = mSocket->socketDescriptor();
+    const int descriptor = mAckDescriptor >= 0 ? mAckDescriptor : static_cast<int>(mSocket->socketDescriptor());
     if (descriptor >= 0) {
         const linger reset{1, 0};
-        ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     }
     mSocket->abort();
+    // The last descriptor of the connection: closing it ends it.
+    if (mAckDescriptor >= 0) {
+        ::close(mAckDescriptor);
+        mAckDescriptor = -1;
+    }
 }
 
 QNetworkReply::NetworkError StreamingHttpPost::statusError(int status)
@@ -260,6 +267,12 @@ void StreamingHttpPost::onConnected()
     if (descriptor >= 0) {
         const int unsent = kUnsentBytes;
         ::setsockopt(static_cast<int>(descriptor), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
+        // A descriptor of this side's own for the acknowledgements: the
+        // socket closes its own when the server closes the connection
+        // (over TLS it may still report the closed number), and what the
+        // server took by then is still to be read.
+        if (mAckDescriptor < 0)
+            mAckDescriptor = ::fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0);
     }
     mSocket->write(head);
     sendBody();
@@ -303,10 +316,9 @@ void StreamingHttpPost::onBytesWritten()
 
 qint64 StreamingHttpPost::unacknowledgedBytes() const
 {
-    const qintptr descriptor = mSocket->socketDescriptor();
     int bytes = 0;
-    if (descriptor < 0 || ::ioctl(static_cast<int>(descriptor), SIOCOUTQ, &bytes) != 0)
-        return 0;
+    if (mAckDescriptor < 0 || ::ioctl(mAckDescriptor, SIOCOUTQ, &bytes) != 0)
+        return -1;
     return qMax(0, bytes);
 }
 
@@ -314,10 +326,15 @@ qint64 StreamingHttpPost::bodyBytesDelivered() const
 {
     if (mState != State::Running || !mSocket)
         return qMax<qint64>(0, mReportedSent);
+    // A connection already closed tells nothing more: what was last seen
+    // stands.
+    const qint64 unacknowledged = unacknowledgedBytes();
+    if (unacknowledged < 0)
+        return qMax<qint64>(0, mReportedSent);
     // The bytes not yet acknowledged are the last ones handed over: body
     // bytes unless fewer than they remain. An encrypted byte stands for at
     // most one byte of the request.
-    qint64 pending = mSocket->bytesToWrite() + unacknowledgedBytes();
+    qint64 pending = mSocket->bytesToWrite() + unacknowledged;
     if (mTlsSocket)
         pending += mTlsSocket->encryptedBytesToWrite();
     return qBound<qint64>(0, mBodyQueued - pending, mBodySize);
@@ -515,6 +532,9 @@ void StreamingHttpPost::failTooLarge()
 
 void StreamingHttpPost::onDisconnected()
 {
+    // What the server took before it closed, while the connection can
+    // still tell: a server that closes right after the whole body has it.
+    reportProgress(false);
     if (mState != State::Running)
         return;
     if (mTunnelPending) {
@@ -537,6 +557,7 @@ void StreamingHttpPost::onDisconnected()
 
 void StreamingHttpPost::onSocketError()
 {
+    reportProgress(false);
     if (mState != State::Running)
         return;
     switch (mSocket->error()) {

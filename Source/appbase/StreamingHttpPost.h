@@ -117,8 +117,8 @@ private:
     // every 50 ms, and from a write (written) only the first bytes taken and
     // the last.
     void reportProgress(bool written);
-    // Bytes of the request the system holds unacknowledged; 0 when it
-    // cannot tell.
+    // Bytes of the request the system holds unacknowledged; -1 when it
+    // cannot tell (not connected yet, or the request has ended).
     qint64 unacknowledgedBytes() const;
     void onReadyRead();
     void onSocketError();
@@ -144,6 +144,10 @@ private:
     HeaderList mHeaders;
     QIODevice* mBody = nullptr;
     QTcpSocket* mSocket = nullptr;
+    // A descriptor of the connection's socket of this side's own, from the
+    // request's head on: the system's count of unacknowledged bytes stays
+    // readable when the server closes, until the request ends.
+    int mAckDescriptor = -1;
     QSslSocket* mTlsSocket = nullptr; // mSocket, when the connection is TLS
     QByteArray mProxyAuthorization; // "Proxy-Authorization" of a proxy request
     bool mProxyRequest = false;  // to an HTTP proxy, the absolute address in the request line

@@ -158,12 +158,13 @@ void UploadListItemWidget::setTask(UploadTask* task)
     enableTaskConnections(task, true);
 }
 
-void UploadListItemWidget::setProgressRange(qint64 fileSize)
+void UploadListItemWidget::setProgressRange(qint64 total)
 {
+    mProgressTotal = total;
     // Above the int range the bar counts in larger units; its look is the
     // same, only the numbers are smaller.
-    mProgressScale = fileSize > INT_MAX ? fileSize / INT_MAX + 1 : 1;
-    mUi->mProgressBar->setRange(0, static_cast<int>(fileSize / mProgressScale));
+    mProgressScale = total > INT_MAX ? total / INT_MAX + 1 : 1;
+    mUi->mProgressBar->setRange(0, static_cast<int>(total / mProgressScale));
 }
 
 void UploadListItemWidget::enableTaskConnections(UploadTask* task, bool enable)
@@ -192,15 +193,20 @@ void UploadListItemWidget::enableTaskConnections(UploadTask* task, bool enable)
     }
 }
 
-void UploadListItemWidget::onProgressUpdate(UploadTask* task, qint64 uploadedBytesCount)
+void UploadListItemWidget::onProgressUpdate(UploadTask* task, qint64 uploadedBytesCount, qint64 totalBytes)
 {
     if (!task || task != mTask || task->activeStatus() != VBackgroundTask::ActiveRunning)
         return;
-    const qint64 size = task->uploadFileSize();
-    if (size > 0 && mUi->mProgressBar->maximum() <= 0)
-        setProgressRange(size);
-    if (uploadedBytesCount < 0 || uploadedBytesCount > size)
+    if (totalBytes <= 0 || uploadedBytesCount < 0 || uploadedBytesCount > totalBytes)
         return;
+    if (totalBytes != mProgressTotal) {
+        // The transfer counts more than the movie (a video site's request
+        // carries it between the parts' head and tail): the bar and the
+        // estimate follow the transfer's own total from its first report.
+        setProgressRange(totalBytes);
+        if (mStopwatch->isRunning())
+            mStopwatch->startWork(task->uploadedBytesCount(), totalBytes, mUi->mTimeRemainingLabel);
+    }
     setProgressValue(uploadedBytesCount);
     mStopwatch->setCurWork(uploadedBytesCount);
 }
@@ -333,7 +339,7 @@ void UploadListItemWidget::updateControls()
             const qint64 from = task->uploadedBytesCount();
             setProgressValue(from);
             remaining->setText(calculating);
-            mStopwatch->startWork(from, task->uploadFileSize(), remaining);
+            mStopwatch->startWork(from, mProgressTotal, remaining);
         }
     } else {
         showWaiting(tr("Starting"), pauseLink, calculating);
@@ -347,8 +353,7 @@ void UploadListItemWidget::updateControls()
 
 void UploadListItemWidget::setProgressValue(qint64 bytes)
 {
-    const qint64 size = mTask ? mTask->uploadFileSize() : 0;
-    if (bytes >= 0 && bytes <= size)
+    if (bytes >= 0 && bytes <= mProgressTotal)
         mUi->mProgressBar->setValue(static_cast<int>(bytes / mProgressScale));
 }
 

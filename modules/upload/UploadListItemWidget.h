@@ -37,7 +37,9 @@ public:
     static QString failureText(int cause);
 
 public slots:
-    void onProgressUpdate(UploadTask* task, qint64 uploadedBytesCount);
+    // Shows what the service took of the transfer's total; a report beyond
+    // its own total is no progress.
+    void onProgressUpdate(UploadTask* task, qint64 uploadedBytesCount, qint64 totalBytes);
     void onTaskProgressStatusChanged(VBackgroundTask* task);
     void onTaskActiveStatusChanged(VBackgroundTask* task);
     void updateControls();
@@ -45,8 +47,9 @@ public slots:
     void onDeletePushButtonClicked();
 
 private:
-    void setProgressRange(qint64 fileSize);
-    // Shows that many bytes of the file on the bar (nothing outside the file).
+    // The bar and the estimate count against total bytes.
+    void setProgressRange(qint64 total);
+    // Shows that many bytes of the total on the bar (nothing outside it).
     void setProgressValue(qint64 bytes);
     // Counts the finished upload's outcome in the usage statistics once.
     void countOutcome(const char* key);
@@ -57,5 +60,8 @@ private:
     QPointer<UploadTask> mTask;
     std::unique_ptr<VStopwatch> mStopwatch;
     qint64 mProgressScale = 1;
+    // What the bar and the estimate count against: the total the upload
+    // reported last, the movie's size before its first report.
+    qint64 mProgressTotal = 0;
     bool mOutcomeCounted = false;
 };

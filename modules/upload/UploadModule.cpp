@@ -402,7 +402,7 @@ void UploadModule::reportOutcome(UploadTask* task)
 
 void UploadModule::onTaskActiveStatusChanged(VBackgroundTask*) {}
 
-void UploadModule::onProgressUpdate(UploadTask*, qint64) {}
+void UploadModule::onProgressUpdate(UploadTask*, qint64, qint64) {}
 
 int UploadModule::canShutdown()
 {

@@ -69,7 +69,7 @@ public slots:
     void onTaskAdded(UploadTask* task);
     void onTaskProgressStatusChanged(VBackgroundTask* task);
     void onTaskActiveStatusChanged(VBackgroundTask* task);
-    void onProgressUpdate(UploadTask* task, qint64 uploadedBytesCount);
+    void onProgressUpdate(UploadTask* task, qint64 uploadedBytesCount, qint64 totalBytes);
 
 private slots:
     void onNetworkRecheck();

@@ -152,6 +152,7 @@ QString UploadTask::directUploadUrl() const
 
 void UploadTask::userCredentials(QString* userId, QString* password) const
 {
+    QMutexLocker lock(&mTextMutex);
     if (userId)
         *userId = mUserId;
     if (password)
@@ -160,8 +161,21 @@ void UploadTask::userCredentials(QString* userId, QString* password) const
 
 void UploadTask::setUserCredentials(const QString& userId, const QString& password)
 {
+    QMutexLocker lock(&mTextMutex);
     mUserId = userId;
     mPassword = password;
+}
+
+UploadConfig UploadTask::uploadConfig() const
+{
+    QMutexLocker lock(&mTextMutex);
+    return mUploadConfig;
+}
+
+void UploadTask::setUploadConfig(const UploadConfig& config)
+{
+    QMutexLocker lock(&mTextMutex);
+    mUploadConfig = config;
 }
 
 void UploadTask::setBodyDelivered(bool delivered)
@@ -293,9 +307,11 @@ void UploadTask::cloneForRetry(const UploadTask& earlier)
     setProgressStatus(ProgressNotStarted);
     setActiveStatus(ActiveRunning);
     mStoryId = earlier.mStoryId;
-    mUserId = earlier.mUserId;
-    mPassword = earlier.mPassword;
-    mUploadConfig = earlier.mUploadConfig;
+    QString userId;
+    QString password;
+    earlier.userCredentials(&userId, &password);
+    setUserCredentials(userId, password);
+    setUploadConfig(earlier.uploadConfig());
     mRetryCount = earlier.mRetryCount + 1;
     setUploadResult(UploadResultNone);
     mListItemWidget = nullptr;
@@ -337,12 +353,13 @@ void UploadTask::endEventLoop()
 
 void UploadTask::run()
 {
+    mRunConfig = uploadConfig();
     QLOG_TRACE() << qPrintable(QStringLiteral("UploadTask::run() for %1, with chunk size=%2")
-                                   .arg(mMovieFields.path, VStringUtils::byteCountToString(mUploadConfig.chunkSizes[0])));
+                                   .arg(mMovieFields.path, VStringUtils::byteCountToString(mRunConfig.chunkSizes[0])));
     setProgressStatus(ProgressStarting);
-    // A cancel that came before the thread got here stays.
-    if (!isCanceled())
-        setActiveStatus(ActiveRunning);
+    // A task waiting for its turn is running now; a pause or a cancel that
+    // came before the thread got here stays.
+    changeActiveStatus(ActiveWaiting, ActiveRunning);
     setUploadFilePath(mMovieFields.path);
 
     if (isOwnService()) {
@@ -569,7 +586,7 @@ void UploadTask::cancel()
 
 void UploadTask::onUploadProgress(qint64 uploadedBytes)
 {
-    emit progressUpdate(this, mUploadedBytesCount.load() + uploadedBytes);
+    emit progressUpdate(this, mUploadedBytesCount.load() + uploadedBytes, mUploadFileSize.load());
 }
 
 void UploadTask::directServiceUploadProgress(qint64 sent, qint64 total)
@@ -578,7 +595,7 @@ void UploadTask::directServiceUploadProgress(qint64 sent, qint64 total)
         return;
     if (total > 0 && sent >= total)
         setBodyDelivered(true);
-    emit progressUpdate(this, mUploadedBytesCount.load() + sent);
+    emit progressUpdate(this, mUploadedBytesCount.load() + sent, mUploadedBytesCount.load() + total);
     if (total == 0)
         return;
     const qint64 percent = sent * 100 / total;
@@ -665,7 +682,10 @@ void UploadTask::completeUpload()
 {
     QLOG_INFO() << "Finished uploading.";
     QPointer<UploadTask> self(this);
-    if (!isCanceled() && mMovieFields.shareToFacebook) {
+    // Only an upload that succeeded is posted.
+    const int result = uploadResult();
+    const bool succeeded = result == UploadResultNone || result == UploadResultSuccess;
+    if (succeeded && !isCanceled() && mMovieFields.shareToFacebook) {
         const QString token = FbUserInfo::getInstance()->getSessionKey();
         if (!token.isEmpty()) {
             const QString url = directUploadUrl();

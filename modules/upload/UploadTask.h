@@ -57,8 +57,13 @@ class PexaruApiV2;
 // - The movie copy is a QObject of the GUI thread, whose frame the window
 //   may load at any time. The task thread never touches it: setMovie()
 //   copies the values the upload needs (path, texts, flags) into plain
-//   members, and setUploadConfig(), the credentials and the probe address
-//   are likewise set before the thread starts and only read by it.
+//   members, and the probe address is likewise set before the thread
+//   starts and only read by it.
+// - The credentials and the configuration may be given anew on the GUI
+//   thread at any time (a sign-in of the queue, a configuration loaded
+//   later): they are kept behind the task's mutex, and the task thread only
+//   reads copies of them. It takes the credentials afresh for each call to
+//   the service, and the configuration once, as its upload starts.
 // - Statuses and the result are atomic; the texts that both threads touch
 //   after the start (upload file path, video address) are behind a mutex.
 class UploadTask : public VBackgroundTask
@@ -142,9 +147,13 @@ public:
     // not once its whole movie was delivered.
     bool canPause() const;
 
-    UploadConfig uploadConfig() const { return mUploadConfig; }
-    void setUploadConfig(const UploadConfig& config) { mUploadConfig = config; }
+    // The configuration given last; an upload under way keeps the one it
+    // started with, and its retry takes the one given last.
+    UploadConfig uploadConfig() const;
+    void setUploadConfig(const UploadConfig& config);
+    // The credentials given last; any thread.
     void userCredentials(QString* userId, QString* password) const;
+    // Any thread; the task thread's next call to the service carries them.
     void setUserCredentials(const QString& userId, const QString& password);
 
     void setListItemWidget(UploadListItemWidget* widget) { mListItemWidget = widget; }
@@ -193,8 +202,9 @@ public:
     // more, no result, pending and active.
     void cloneForRetry(const UploadTask& earlier);
 
-    // Ends the upload: the Facebook wall post when the movie asks for it,
-    // then result 1 unless another one was set, and progress status 4.
+    // Ends the upload: the Facebook wall post when the movie asks for it and
+    // no failure was met, then result 1 unless another one was set, and
+    // progress status 4.
     void completeUpload();
     void uploadToYouTube();
 
@@ -219,7 +229,11 @@ public:
     static void logHook(const char* name);
 
 signals:
-    void progressUpdate(UploadTask* task, qint64 uploadedBytesCount);
+    // The bytes of the upload the service has taken, out of totalBytes, the
+    // total the transfer counts: the movie's size for the own service, the
+    // whole request body (the movie between the parts' head and tail) for a
+    // video site.
+    void progressUpdate(UploadTask* task, qint64 uploadedBytesCount, qint64 totalBytes);
     void retryUnderWayChanged(UploadTask* task);
     // The movie's delivery (isBodyDelivered()) or the confirmed byte count
     // (uploadedBytesCount()) changed; emitted on the thread that changed it.
@@ -328,13 +342,15 @@ private:
     MovieFields mMovieFields;
     QString mUploadFilePath;
     int mStoryId = 0;
-    QString mUserId;
-    QString mPassword;
+    QString mUserId;   // behind mTextMutex
+    QString mPassword; // behind mTextMutex
     int mRetryCount = 0;
     std::atomic<int> mUploadResult{UploadResultNone};
     UploadTaskList* mTaskList = nullptr;
     UploadListItemWidget* mListItemWidget = nullptr;
-    UploadConfig mUploadConfig;
+    UploadConfig mUploadConfig; // behind mTextMutex
+    // The task thread's copy of the configuration, taken as run() starts.
+    UploadConfig mRunConfig;
     QString mDirectUploadUrl;
     pexaru::PexaruApiV2* mApi = nullptr;
     mutable QMutex mApiMutex; // mApi's creation and deletion against cancel()
@@ -372,5 +388,6 @@ private:
 
     // The address whose answer ends a stall (read at construction).
     QString mProbeUrl;
-    mutable QMutex mTextMutex; // mUploadFilePath, mDirectUploadUrl
+    // mUploadFilePath, mDirectUploadUrl, the credentials and mUploadConfig
+    mutable QMutex mTextMutex;
 };

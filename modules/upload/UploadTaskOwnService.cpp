@@ -170,7 +170,7 @@ void UploadTask::uploadToTravlen()
         QMutexLocker lock(&mApiMutex);
         delete mApi;
         mApi = new pexaru::PexaruApiV2(host, static_cast<short>(port), MOVIE_UPLOAD_URL.toStdString(), useSSL,
-                                       static_cast<int>(mUploadConfig.serverResponseTimeoutMs));
+                                       static_cast<int>(mRunConfig.serverResponseTimeoutMs));
         if (isCanceled())
             mApi->abort();
     }
@@ -207,7 +207,7 @@ void UploadTask::uploadToTravlen()
         FailureCause_t lastCause = FailureUnknown;
         bool done = false;
         bool againAfterPause = false;
-        while (mCurrentChunkRetryIndex.load() < mUploadConfig.chunkRetryCount) {
+        while (mCurrentChunkRetryIndex.load() < mRunConfig.chunkRetryCount) {
             wait();
             const int retry = mCurrentChunkRetryIndex.load();
             if (retry > 0 && !againAfterPause) {
@@ -286,7 +286,7 @@ void UploadTask::uploadToTravlen()
         if (!done) {
             // Also when no attempt was allowed at all: never counted as stored.
             QLOG_WARN() << qPrintable(QStringLiteral("Failed to upload a chunk even after %1 retries.")
-                                          .arg(mUploadConfig.chunkRetryCount));
+                                          .arg(mRunConfig.chunkRetryCount));
             mUnconfirmedChunkBytes = storedBytes;
             setUploadResult(lastResult == UploadResultTimeout        ? UploadResultTimeout
                             : lastResult == UploadResultNetworkError ? UploadResultNetworkError
@@ -307,9 +307,15 @@ void UploadTask::uploadToTravlen()
 
 UploadTask::ChunkAttempt UploadTask::uploadChunk()
 {
-    UploadChunk chunk(&mUploadConfig, mApi, mUserId, mPassword, mStoryId, mCurrentChunkIndex.load(),
+    QString userId;
+    QString password;
+    userCredentials(&userId, &password);
+    UploadChunk chunk(&mRunConfig, mApi, userId, password, mStoryId, mCurrentChunkIndex.load(),
                       mCurrentChunkRetryIndex.load(), this);
-    connect(&chunk, &UploadChunk::uploadProgress, this, &UploadTask::onUploadProgress);
+    // On this thread, at once: the bytes confirmed before this chunk are
+    // counted as they stand now, not as they stand once a queued report
+    // reaches the task's thread, when the chunk may have been confirmed.
+    connect(&chunk, &UploadChunk::uploadProgress, this, &UploadTask::onUploadProgress, Qt::DirectConnection);
     setBodyDelivered(false);
     const int result = chunk.upload(uploadFilePath(), mUploadFileSize.load(), mUploadedBytesCount.load());
     const qint64 bytes = chunk.uploadedBytesCount();
@@ -336,7 +342,7 @@ bool UploadTask::createNode()
     int attempt = 0;
     // Why the latest attempt failed.
     FailureCause_t cause = FailureUnknown;
-    for (; attempt < mUploadConfig.createNodeRetryCount; ++attempt) {
+    for (; attempt < mRunConfig.createNodeRetryCount; ++attempt) {
         sleepIfNeeded(2, 10, 15, mProbeUrl);
         const int progress = progressStatus();
         if ((progress != ProgressStarting && progress != ProgressWorking) || isCanceled()) {
@@ -348,8 +354,11 @@ bool UploadTask::createNode()
         std::unique_ptr<Map> metadata(new Map(entries));
         QLOG_TRACE() << qPrintable(QStringLiteral("Calling createNode() with attempt #%1.").arg(attempt));
         try {
-            std::unique_ptr<String> user(utf8(mUserId));
-            std::unique_ptr<String> password(utf8(mPassword));
+            QString userId;
+            QString secret;
+            userCredentials(&userId, &secret);
+            std::unique_ptr<String> user(utf8(userId));
+            std::unique_ptr<String> password(utf8(secret));
             std::unique_ptr<Map> reply(mApi->createNode(user.get(), password.get(), metadata.get()));
             if (!reply) {
                 QLOG_ERROR() << qPrintable(QStringLiteral("createNode() returned NULL on attempt #%1.").arg(attempt));
@@ -429,8 +438,11 @@ bool UploadTask::updateNode()
     std::unique_ptr<Map> metadata(new Map(entries));
     QLOG_TRACE() << "Calling updateNode()";
     try {
-        std::unique_ptr<String> user(utf8(mUserId));
-        std::unique_ptr<String> password(utf8(mPassword));
+        QString userId;
+        QString secret;
+        userCredentials(&userId, &secret);
+        std::unique_ptr<String> user(utf8(userId));
+        std::unique_ptr<String> password(utf8(secret));
         Integer node(mStoryId);
         std::unique_ptr<Map> reply(mApi->updateNode(user.get(), password.get(), &node,
                                                     metadata.get()));

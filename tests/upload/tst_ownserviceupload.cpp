@@ -831,10 +831,14 @@ private slots:
         UploadTaskList list(c);
         UploadTask* task = newTask(list, path, c);
         UploadListItemWidget row(task, nullptr);
+        // The row's listeners end with the row, even where a task of an
+        // earlier row still ends its thread: none writes into another
+        // row's values.
+        QObject listeners;
         // Chunk 0 is stored; chunk 1 then meets the storage's trouble.
         QAtomicInt troubled(0);
         connect(
-            task, &UploadTask::transferStateChanged, task,
+            task, &UploadTask::transferStateChanged, &listeners,
             [&](UploadTask* t) {
                 if (t->uploadedBytesCount() != kMiB || !troubled.testAndSetOrdered(0, 1))
                     return;
@@ -845,7 +849,7 @@ private slots:
             },
             Qt::DirectConnection);
         qint64 reported = 0;
-        connect(task, &UploadTask::progressUpdate, this, [&](UploadTask*, qint64 bytes) { reported = bytes; });
+        connect(task, &UploadTask::progressUpdate, &listeners, [&](UploadTask*, qint64 bytes) { reported = bytes; });
         list.add(task);
         QVERIFY(QTest::qWaitFor([&]() { return engine.storageRequests().size() == 2; }, 20000));
         if (chunkGoneWhole)
@@ -858,11 +862,11 @@ private slots:
         const QString ended = QStringLiteral("chunk #1 failed on attempt 0");
         QTRY_VERIFY_WITH_TIMEOUT(mCapture->contains(stopped) || mCapture->contains(ended), 20000);
         QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
-        if (!chunkGoneWhole && !mCapture->contains(stopped)) {
-            QVERIFY(https);
-            QSKIP("The PUT reported its whole chunk while the storage had a part of it: its progress runs ahead "
-                  "of the storage.");
-        }
+        // A chunk the storage took a part of is stopped, over TLS as over
+        // plain http; one gone out whole waits for its answer, and the
+        // storage's silence ends that attempt.
+        if (!chunkGoneWhole)
+            QVERIFY(mCapture->contains(stopped));
         QCOMPARE(mCapture->contains(ended), chunkGoneWhole);
         const int requests = scope.server.requestCount();
         // The row: Resume, the bar where the upload goes on, no time.

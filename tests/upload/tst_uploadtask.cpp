@@ -267,22 +267,58 @@ private slots:
 
     // --- the end of the upload and the wall post ---
 
+    // A failed upload posts nothing to the wall, on either path.
+    void failedTransferEndsWithoutPost_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<int>("result");
+        QTest::newRow("video site refuses") << DirectSharingService::kYouTubeUploadService
+                                            << int(UploadTask::UploadResultFailed);
+        QTest::newRow("own service, unreadable movie") << DirectSharingService::kTravlenUploadService
+                                                       << int(UploadTask::UploadResultFailedToReadSourceFile);
+    }
+
     void failedTransferEndsWithoutPost()
     {
+        QFETCH(QString, service);
+        const bool own = service == DirectSharingService::kTravlenUploadService;
         FbUserInfo::getInstance()->setSessionKey(QString::fromLatin1(kFacebookToken));
         f.site.setUploadReply(500, "<errors/>");
         const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("failing.mp4"));
         movie->setShareToFacebook(true);
         movie->setFacebookDescription(QStringLiteral("Look"));
+        if (own)
+            QVERIFY(QFile::remove(movie->path()));
         UploadTaskList list{UploadConfig()};
-        UploadTask* task = runToEnd(list, *movie);
+        UploadTask* task = runToEnd(list, *movie, service);
+        f.site.setUploadAnswerByDefault();
         QVERIFY(task);
-        QCOMPARE(f.site.uploadRequests().size(), 1);
-        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(f.site.uploadRequests().size(), own ? 0 : 1);
+        QTEST(int(task->uploadResult()), "result");
         QCOMPARE(task->progressStatus(), 4);
         QVERIFY(task->directUploadUrl().isEmpty());
         QTest::qWait(200);
         QCOMPARE(f.graph.posts().size(), 0);
+    }
+
+    // A task paused before its thread ran stays paused: nothing goes to
+    // the site until it is resumed, and then one upload.
+    void aTaskPausedBeforeItsThreadRanStaysPaused()
+    {
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("paused-early.mp4"));
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = TaskFixture::task(list, *movie);
+        const int uploadsBefore = f.site.uploadRequests().size();
+        task->pause();
+        task->start();
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressWorking));
+        QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
+        QCOMPARE(f.site.uploadRequests().size(), uploadsBefore);
+        task->resume(true);
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+        QVERIFY(task->wait(20000));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(f.site.uploadRequests().size(), uploadsBefore + 1);
     }
 
     // What a failed upload knows of its cause.
@@ -364,9 +400,9 @@ private slots:
         QVERIFY(f.useSettings());
         QVERIFY(task);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
-        if (answer.bodyMode == MwTest::HttpRoute::BodyMode::StopReading && task->isBodyDelivered())
-            QSKIP("The transfer reported the whole movie while the site has a part of it: its progress runs "
-                  "ahead of the site.");
+        // A site that stopped reading never had the whole movie, over TLS
+        // as over plain http.
+        QCOMPARE(task->isBodyDelivered(), answer.bodyMode != MwTest::HttpRoute::BodyMode::StopReading);
         QTEST(int(task->failureCause()), "cause");
     }
 

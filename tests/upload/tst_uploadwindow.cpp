@@ -185,9 +185,10 @@ private slots:
         UploadDialog dialog(QString(), false, nullptr);
         dialog.init(QString(), true);
         dialog.show();
-        // The site reads the movie at its pace and answers when the test
-        // lets it.
-        HeldUploadAnswer answer(f.server, 8 * 1024);
+        // The site takes a part of the movie, then reads no more until the
+        // test has seen the row under way.
+        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                          MwTest::HttpRoute::stopReadingAfterBytes(2 * 1024 * 1024, false));
 
         // What the second row shows when it appears.
         QString firstLook;
@@ -195,9 +196,8 @@ private slots:
             if (list()->size() == 2)
                 firstLook = text(rowOf(dialog, task), "mStatusLabel");
         });
-        // Large enough for progress reports within the file's size, and for
-        // seconds of transfer.
-        UploadTask* first = queue(QStringLiteral("first.mp4"), 16 * 1024 * 1024);
+        const qint64 size = 16 * 1024 * 1024;
+        UploadTask* first = queue(QStringLiteral("first.mp4"), size);
         UploadTask* second = queue(QStringLiteral("second.mp4"));
         QVERIFY(first && second);
         QCOMPARE(firstLook, QStringLiteral("Starting"));
@@ -211,19 +211,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bar(running)->isVisible() && bar(running)->isEnabled(), 10000);
         QCOMPARE(text(running, "mStatusLabel"), QStringLiteral("<hidden>"));
         // The estimate replaces the preparation text within a second of
-        // the first bytes.
+        // the first bytes, and stays while the site holds its reading.
         const QRegularExpression time(QStringLiteral("^\\d+:\\d\\d$"));
+        QTRY_VERIFY_WITH_TIMEOUT(bar(running)->value() > 0, 10000);
         QTRY_VERIFY2_WITH_TIMEOUT(time.match(text(running, "mTimeRemainingLabel")).hasMatch(),
                                   qPrintable(text(running, "mTimeRemainingLabel")), 10000);
+        QVERIFY(bar(running)->value() < bar(running)->maximum());
 
-        // The site has the whole movie and answers later: meanwhile the row
-        // says it processes the movie, with nothing to pause and no time
-        // left.
+        // The site reads the rest, has the whole movie and answers later:
+        // meanwhile the row says it processes the movie, with nothing to
+        // pause and no time left.
+        HeldUploadAnswer answer(f.server);
+        f.server.resumeReading();
         QVERIFY(answer.waitForPublished(1, 60000));
         QTRY_COMPARE_WITH_TIMEOUT(text(running, "mStatusLabel"), QStringLiteral("Processing..."), 10000);
         QCOMPARE(text(running, "mPauseLabel"), QStringLiteral("<hidden>"));
         QCOMPARE(text(running, "mTimeRemainingLabel"), QStringLiteral("<hidden>"));
         QVERIFY(!bar(running)->isVisible());
+        // The last report counts the request's whole body, the movie between
+        // the parts' head and tail: more than the movie, all of the request.
+        QCOMPARE(bar(running)->value(), bar(running)->maximum());
+        QVERIFY(qint64(bar(running)->maximum()) > size);
         answer.release();
 
         QTRY_COMPARE_WITH_TIMEOUT(text(running, "mStatusLabel"),
@@ -337,23 +345,21 @@ private slots:
         QVERIFY(tls.ok);
         ShownWindow window;
         UploadDialog& dialog = window.dialog;
-        // The site reads the movie at its pace: seconds of transfer.
+        // The site takes a part of the movie, then reads no more until the
+        // test lets it.
         MwTest::TestServer& server = https ? f.tlsServer : f.server;
-        server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
-                        MwTest::HttpRoute::readingSlowly(MwTest::HttpRoute::text(
-                                                             201, MwTest::FakeVideoSite::uploadEntry(
-                                                                      QStringLiteral("resumed")),
-                                                             "application/atom+xml; charset=UTF-8"),
-                                                         8 * 1024));
+        const QString path = QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath);
+        const MwTest::HttpRoute held = MwTest::HttpRoute::stopReadingAfterBytes(2 * 1024 * 1024, false);
+        server.setRoute("POST", path, held);
         UploadTask* task = queue(QStringLiteral("halfway.mp4"), 16 * 1024 * 1024);
         QVERIFY(task);
         UploadListItemWidget* row = rowOf(dialog, task);
         const QRegularExpression time(QStringLiteral("^\\d+:\\d\\d$"));
         auto estimated = [&]() { return time.match(text(row, "mTimeRemainingLabel")).hasMatch(); };
-        QTRY_VERIFY_WITH_TIMEOUT((bar(row)->value() > 0 && estimated()) || task->isBodyDelivered(), 20000);
-        if (task->isBodyDelivered())
-            QSKIP("The transfer reported the whole movie while the site has a part of it: its progress runs "
-                  "ahead of the site.");
+        QTRY_VERIFY_WITH_TIMEOUT(bar(row)->value() > 0 && estimated(), 20000);
+        // The progress is what the site took, over TLS as over plain http.
+        QVERIFY(!task->isBodyDelivered());
+        QVERIFY(bar(row)->value() < bar(row)->maximum());
 
         emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
         QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
@@ -368,6 +374,12 @@ private slots:
         QCOMPARE(text(row, "mTimeRemainingLabel"), QStringLiteral("Calculating remaining time..."));
         QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"pause\"")));
         QTRY_VERIFY_WITH_TIMEOUT(bar(row)->value() > 0 && estimated(), 20000);
+        QVERIFY(!task->isBodyDelivered());
+        server.setRoute("POST", path,
+                        MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::text(
+                            201, MwTest::FakeVideoSite::uploadEntry(QStringLiteral("resumed")),
+                            "application/atom+xml; charset=UTF-8")));
+        server.resumeReading();
         QTRY_COMPARE_WITH_TIMEOUT(task->progressStatus(), int(VBackgroundTask::ProgressFinished), 60000);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
         QCOMPARE(task->directUploadUrl(), f.watchUrl(QStringLiteral("resumed")));

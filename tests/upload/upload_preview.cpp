@@ -118,8 +118,8 @@ int main(int argc, char* argv[])
         dialog.listWidget()->addTask(task);
         if (row.done > 0) {
             task->put(T::ProgressWorking, T::ActiveRunning);
-            emit task->progressUpdate(task, qint64(row.bytes * row.done * 0.5));
-            emit task->progressUpdate(task, qint64(row.bytes * row.done));
+            emit task->progressUpdate(task, qint64(row.bytes * row.done * 0.5), qint64(row.bytes));
+            emit task->progressUpdate(task, qint64(row.bytes * row.done), qint64(row.bytes));
         }
         if (row.cause != UploadTask::FailureUnknown)
             task->setFailureCause(row.cause);
