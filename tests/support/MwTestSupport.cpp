@@ -1,7 +1,9 @@
 #include "MwTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 namespace MwTest
 {
@@ -24,5 +26,14 @@ void setApplicationIdentity()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("TRAVLEN"));
     QCoreApplication::setApplicationName(QStringLiteral("Mirrowscape"));
+}
+
+bool rewriteFile(const QString& path, const QByteArray& bytes)
+{
+    static int rewrites = 0;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    return file.setFileTime(QDateTime::currentDateTime().addSecs(++rewrites), QFileDevice::FileModificationTime);
 }
 } // namespace MwTest

@@ -14,6 +14,12 @@ QString fixturePath(const QString& relativePath);
 // The organisation and application names the program runs with, so settings
 // and data locations resolve as they do in the program.
 void setApplicationIdentity();
+// Writes a file that a reader may have cached (the settings layer keeps a
+// file it has read until its size or modification time changes) and gives it
+// a modification time of its own, later than any given before in this run:
+// a rewrite with the same size within the file system's clock step is read
+// anew. False when the file cannot be written.
+bool rewriteFile(const QString& path, const QByteArray& bytes);
 } // namespace MwTest
 
 // QTEST_MAIN with the program's identity set first.

@@ -12,6 +12,7 @@
 #include "FbUserInfo.h"
 #include "MwLogCapture.h"
 #include "MwTestServer.h"
+#include "MwTestSupport.h"
 #include "UploadTask.h"
 #include "UploadTaskList.h"
 #include "VAppSettings.h"
@@ -70,23 +71,16 @@ public:
     bool useSettings(const QByteArray& more = QByteArray())
     {
         QDir().mkpath(mDir.filePath(QStringLiteral("bin")));
-        QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
         mMore = more;
         const QByteArray base = server.baseUrl().toUtf8();
         QByteArray siteLines = site.settingsLines();
         if (mTlsUploads)
             siteLines.replace(site.uploadUrl().toUtf8(),
                               tlsServer.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath)).toUtf8());
-        file.write("[General]\n" + siteLines + "FacebookGraphUrl=\"" + base
-                   + "\"\nTravlenComResponseTimeout=2\nTravlenHomePageUrl=\"" + base + "/\"\n" + more);
-        // A time of its own, so that the settings layer reads the file anew
-        // even when it was rewritten at once with the same size.
-        static int rewrites = 0;
-        file.flush();
-        file.setFileTime(QDateTime::currentDateTime().addSecs(++rewrites), QFileDevice::FileModificationTime);
-        file.close();
+        if (!MwTest::rewriteFile(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")),
+                                 "[General]\n" + siteLines + "FacebookGraphUrl=\"" + base
+                                     + "\"\nTravlenComResponseTimeout=2\nTravlenHomePageUrl=\"" + base + "/\"\n" + more))
+            return false;
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
         VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);

@@ -172,20 +172,23 @@ class TestOwnServiceUpload : public QObject
     bool useEngineAt(const MwTest::TestServer& server, bool tls)
     {
         QDir().mkpath(mDir.filePath(QStringLiteral("bin")));
-        QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
         const QString home = tls ? server.httpsUrl(QStringLiteral("/")) : server.url(QStringLiteral("/"));
-        file.write("[General]\nEngineHostname=127.0.0.1\nServerPort=" + QByteArray::number(server.port())
-                   + "\nEngineUseSSL=" + (tls ? "true" : "false") + "\nTravlenHomePageUrl=\"" + home.toUtf8()
-                   + "\"\nTravlenComResponseTimeout=2\nWebConnectAssetsUrl=" + mServer.baseUrl().toUtf8()
-                   + "/assets\nWebConnectStoriesUrl=" + mServer.baseUrl().toUtf8() + "/stories\nWebConnectSessionsUrl="
-                   + mServer.baseUrl().toUtf8() + "/sessions\n");
-        file.close();
+        // One server's file is as long as another's: without a time of its
+        // own the settings layer would keep the other server's port.
+        const bool written = MwTest::rewriteFile(
+            mDir.filePath(QStringLiteral("bin/travlenSettings.ini")),
+            "[General]\nEngineHostname=127.0.0.1\nServerPort=" + QByteArray::number(server.port())
+                + "\nEngineUseSSL=" + (tls ? "true" : "false") + "\nTravlenHomePageUrl=\"" + home.toUtf8()
+                + "\"\nTravlenComResponseTimeout=2\nWebConnectAssetsUrl=" + mServer.baseUrl().toUtf8()
+                + "/assets\nWebConnectStoriesUrl=" + mServer.baseUrl().toUtf8() + "/stories\nWebConnectSessionsUrl="
+                + mServer.baseUrl().toUtf8() + "/sessions\n");
+        if (!written)
+            return false;
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
         VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
-        return true;
+        // The program goes to this server now, not to the one before.
+        return VAppSettings::applicationValue(QStringLiteral("ServerPort")).toInt() == server.port();
     }
 
     // The upload engine and its storage on a server of their own, over TLS
@@ -241,6 +244,9 @@ private slots:
     {
         // No password and no storage authorization anywhere in the log.
         const QString log = mCapture->lines().join(QLatin1Char('\n'));
+        // A failed case shows what the program logged on its way there.
+        if (QTest::currentTestFailed())
+            qInfo().noquote() << "The program's log of the failed case:\n" + log;
         QVERIFY(!log.contains(QString::fromLatin1(kPassword)));
         QVERIFY(!log.contains(QStringLiteral("AWS FAKEKEY")));
     }

@@ -7,6 +7,7 @@
 #include "FakeUploadEngine.h"
 #include "MwLogCapture.h"
 #include "MwTestServer.h"
+#include "MwTestSupport.h"
 #include "StreamingHttpPost.h"
 #include "UploadConfig.h"
 #include "UploadModule.h"
@@ -139,10 +140,11 @@ private:
     quint16 mTargetPort;
 };
 
+// Read anew by the settings layer, also when rewritten at once with the
+// same size.
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return MwTest::rewriteFile(path, bytes);
 }
 } // namespace
 

@@ -24,11 +24,8 @@ class TestUploadConfig : public QObject
     bool useSettings(const QByteArray& lines)
     {
         QDir().mkpath(mDir.filePath(QStringLiteral("bin")));
-        QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!MwTest::rewriteFile(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")), "[General]\n" + lines))
             return false;
-        file.write("[General]\n" + lines);
-        file.close();
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
         VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
