@@ -82,6 +82,13 @@ bool VGpsTrack::save(const QString& path, const QString& movieName, const QStrin
         return saveInsetPictures(path, QVector<int>(), metricUnits, svgScale, insetOption1, insetOption2,
                                  insetOption3, insetOption4, imageFormat);
 
+    // A file without a single fix would read as an empty track, a failure
+    // that looks like a success: nothing is written.
+    if (!hasRecordsFor(format, onlyValid)) {
+        QLOG_ERROR() << "VGpsTrack::save(): no fix of the track has a record in" << format << "; nothing written to"
+                     << path;
+        return false;
+    }
     TrackFileWriter writer(path);
     if (format == QLatin1String("txt")) {
         writer.write(VStringUtils::translated("GPS Data for Travlen camera movie: \n     %1.mov:\n--------------------------------------\n",
@@ -108,6 +115,17 @@ bool VGpsTrack::save(const QString& path, const QString& movieName, const QStrin
         QLOG_ERROR() << "VGpsTrack::save(): could not write" << path;
     }
     return ok;
+}
+
+bool VGpsTrack::hasRecordsFor(const QString& format, bool onlyValid) const
+{
+    for (const VGpsData& fix : mData) {
+        if (onlyValid && !fix.valid(ForExport))
+            continue;
+        if (!fix.toString(format, true, true, false).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 bool VGpsTrack::saveInsetPictures(const QString& folder, const QVector<int>& indexes, bool metricUnits,
