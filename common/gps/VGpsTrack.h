@@ -94,9 +94,7 @@ public:
     void cleanInvalidData(GpsValidType_t type);
     qint64 milliTimeStampDelta() const;
 
-    // Writers. save() writes no file and fails where no fix has a record in
-    // the format (GPX needs a time and a position; onlyValid leaves out
-    // fixes without a position).
+    // Writers.
     bool save(const QString& path, const QString& movieName, const QString& format, bool includeMediaTime,
               bool onlyValid, bool metricUnits, double svgScale, bool reserved, bool insetOption1,
               bool insetOption2, bool insetOption3, bool insetOption4, const QString& imageFormat) const;
@@ -105,7 +103,9 @@ public:
     bool saveInsetPictures(const QString& folder, const QVector<int>& indexes, bool metricUnits, double scale,
                            bool speed, bool elevation, bool distance, bool path, const QString& imageFormat) const;
     bool saveDebugReport(const QString& path, const QString& title) const;
-    // Whether at least one fix gives a record in a file format of save().
+    // Whether at least one fix gives a record in a file format of save()
+    // (GPX needs a time and a position; onlyValid leaves out fixes without a
+    // position).
     bool hasRecordsFor(const QString& format, bool onlyValid) const;
 
     const QString& latestError() const { return mLatestError; }

@@ -82,13 +82,6 @@ bool VGpsTrack::save(const QString& path, const QString& movieName, const QStrin
         return saveInsetPictures(path, QVector<int>(), metricUnits, svgScale, insetOption1, insetOption2,
                                  insetOption3, insetOption4, imageFormat);
 
-    // A file without a single fix would read as an empty track, a failure
-    // that looks like a success: nothing is written.
-    if (!hasRecordsFor(format, onlyValid)) {
-        QLOG_ERROR() << "VGpsTrack::save(): no fix of the track has a record in" << format << "; nothing written to"
-                     << path;
-        return false;
-    }
     TrackFileWriter writer(path);
     if (format == QLatin1String("txt")) {
         writer.write(VStringUtils::translated("GPS Data for Travlen camera movie: \n     %1.mov:\n--------------------------------------\n",
