@@ -198,7 +198,10 @@ void OAuthWebDialog::onLoadFinished(bool ok)
     if (!ok)
         return;
     QLOG_TRACE() << (mName + QStringLiteral("::onLoadFinished(): page load suceeded."));
+    // The page says how large it is: a long page would put the dialog's
+    // bottom off the screen, so the dialog is fitted into it.
     resize(mView->page()->mainFrame()->contentsSize() + QSize(50, 50));
+    VUiUtils::fitOnScreen(this);
 }
 
 void OAuthWebDialog::onTimeout()

@@ -103,6 +103,10 @@ public:
     bool saveInsetPictures(const QString& folder, const QVector<int>& indexes, bool metricUnits, double scale,
                            bool speed, bool elevation, bool distance, bool path, const QString& imageFormat) const;
     bool saveDebugReport(const QString& path, const QString& title) const;
+    // Whether at least one fix gives a record in a file format of save()
+    // (GPX needs a time and a position; onlyValid leaves out fixes without a
+    // position).
+    bool hasRecordsFor(const QString& format, bool onlyValid) const;
 
     const QString& latestError() const { return mLatestError; }
     void setLatestError(const QString& text) { mLatestError = text; }

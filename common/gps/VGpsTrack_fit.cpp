@@ -41,23 +41,37 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
     // own media time, later than 0 where the track began before its first
     // fix (a GPS cold start): the movie's start lies the offset less that
     // media time after the first fix.
-    offsetMs -= mData.first().mediaTime().timeInMilliSeconds();
+    //
+    // A fix without a date-time cannot be placed: where the track has fixes
+    // with one (a receiver's cold start gives fixes without a time first),
+    // the fitting places those and leaves the others out. A track without a
+    // single timed fix is taken as it stands.
+    VGpsDataList timed;
+    for (const VGpsData& fix : qAsConst(mData)) {
+        if (fix.dateTime().isValid())
+            timed.append(fix);
+    }
+    const VGpsDataList& data = timed.isEmpty() ? mData : timed;
+    if (timed.size() != mData.size() && !timed.isEmpty())
+        QLOG_INFO() << "VGpsTrack::fitToMovie():" << mData.size() - timed.size()
+                    << "fixes without a date-time are left out.";
+    offsetMs -= data.first().mediaTime().timeInMilliSeconds();
     VGpsDataList work;
-    work.reserve(mData.size() + 16);
-    QDateTime start = mData.first().dateTime();
+    work.reserve(data.size() + 16);
+    QDateTime start = data.first().dateTime();
 
-    if (offsetMs < 0 && mData.size() >= 2) {
+    if (offsetMs < 0 && data.size() >= 2) {
         // Pad the start with copies of the first fix.
-        const qint64 step = mData.at(0).dateTime().msecsTo(mData.at(1).dateTime());
+        const qint64 step = data.at(0).dateTime().msecsTo(data.at(1).dateTime());
         const qint64 n = step == 0 ? 0 : (-offsetMs) / step;
         start = start.addMSecs(offsetMs);
-        VMediaTime m = mData.first().mediaTime();
+        VMediaTime m = data.first().mediaTime();
         if (m.timeScale() < 0) {
             m.setTimeScale(-1);
             QLOG_TRACE() << "VGpsTrack::fitToMovie(): setting the time scale of the GPS track to the default value.";
         }
-        QDateTime t = mData.first().dateTime().addMSecs(offsetMs);
-        VGpsData filler = mData.first();
+        QDateTime t = data.first().dateTime().addMSecs(offsetMs);
+        VGpsData filler = data.first();
         for (qint64 i = 0; i < n; ++i) {
             filler.setDateTime(t);
             filler.setMediaTime(m);
@@ -66,10 +80,10 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
             work.append(filler);
             t = t.addMSecs(step);
         }
-        work += mData;
+        work += data;
     } else {
-        for (int i = 0; i < mData.size(); ++i) {
-            const VGpsData& fix = mData.at(i);
+        for (int i = 0; i < data.size(); ++i) {
+            const VGpsData& fix = data.at(i);
             if (start.msecsTo(fix.dateTime()) >= offsetMs) {
                 QLOG_TRACE() << QStringLiteral("VGpsTrack::fitToMovie(): Adding gps point #%1").arg(i)
                              << fix.mediaTime().timeInSeconds();

@@ -387,7 +387,9 @@ void VGpsTrack::addNmeaLine(NmeaSet& set, const char* lineBegin, const char* lin
             if (!joins)
                 appendNmeaSet(set);
             set.hasRmc = true;
-        } else if (time >= 0 && set.time >= 0 && time != set.time) {
+        } else if (time >= 0 && time != set.time && (set.time >= 0 || set.hasRmc)) {
+            // A timed sentence after a fix of another time, or after an RMC
+            // without one (a receiver's cold start), begins the next fix.
             appendNmeaSet(set);
         }
         if (set.time < 0)

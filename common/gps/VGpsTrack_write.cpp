@@ -110,6 +110,17 @@ bool VGpsTrack::save(const QString& path, const QString& movieName, const QStrin
     return ok;
 }
 
+bool VGpsTrack::hasRecordsFor(const QString& format, bool onlyValid) const
+{
+    for (const VGpsData& fix : mData) {
+        if (onlyValid && !fix.valid(ForExport))
+            continue;
+        if (!fix.toString(format, true, true, false).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 bool VGpsTrack::saveInsetPictures(const QString& folder, const QVector<int>& indexes, bool metricUnits,
                                   double scale, bool speed, bool elevation, bool distance, bool path,
                                   const QString& imageFormat) const

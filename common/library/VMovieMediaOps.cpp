@@ -252,6 +252,12 @@ bool VMovie::exportGps(const QString& path, const QString& format, bool f1, bool
         QLOG_WARN() << "VMovie::exportGps() called, but have no track.";
         return false;
     }
+    // A file without a single fix would read as an empty track, a failure
+    // that looks like a success: nothing is written.
+    if (!track->hasRecordsFor(format, f2)) {
+        QLOG_WARN() << "VMovie::exportGps(): no fix of the track has a record in" << format << "; nothing written.";
+        return false;
+    }
     return track->save(path, baseName(), format, f1, f2, f3, 1.0, f2, f4, f5, f6, f7, text);
 }
 

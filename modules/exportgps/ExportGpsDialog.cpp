@@ -6,6 +6,7 @@
 #include <VEventTracker.h>
 #include <VFileUtils.h>
 #include <VGeoUtils.h>
+#include <VGpsTrack.h>
 #include <VMessageBox.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
@@ -80,10 +81,15 @@ QString ExportGpsDialog::suggestTargetPath() const
     return VFileUtils::desktopOrHomePath();
 }
 
-QString ExportGpsDialog::exportFailureCause(const VMovie* movie, const QString& target)
+QString ExportGpsDialog::exportFailureCause(const VMovie* movie, const QString& target, const QString& format,
+                                            bool onlyValid)
 {
-    if (!movie || !movie->gpsTrack())
+    if (!movie || !movie->gpsTrack() || movie->gpsTrack()->isEmpty())
         return tr("The movie has no GPS data.");
+    if (!movie->gpsTrack()->hasRecordsFor(format, onlyValid))
+        return format == QLatin1String("gpx")
+            ? tr("No point of the movie's GPS track has both a time and a position, which GPX needs.")
+            : tr("No point of the movie's GPS track has a position.");
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isDir())
         return tr("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(folder));
@@ -125,6 +131,11 @@ QString ExportGpsDialog::emptyFileNameMessage()
     return tr("Please enter a file name for the GPS data.");
 }
 
+QString ExportGpsDialog::noFolderMessage()
+{
+    return tr("Please choose the folder for the GPS data.");
+}
+
 void ExportGpsDialog::onExportButtonClicked()
 {
     const QString name = mUi->mFileNameEdit->text();
@@ -136,9 +147,17 @@ void ExportGpsDialog::onExportButtonClicked()
         mUi->mFileNameEdit->setFocus();
         return;
     }
-    QString target = QDir(mUi->mPathEdit->text()).absoluteFilePath(name);
+    // No folder, or one not named from the root, would put the file in
+    // whatever folder the program runs in: refused as an empty name is.
+    const QString folder = mUi->mPathEdit->text().trimmed();
+    if (folder.isEmpty() || QDir::isRelativePath(QDir::fromNativeSeparators(folder))) {
+        QLOG_INFO() << "ExportGpsDialog: export without a full folder path refused:" << folder;
+        VMessageBox::warning(noFolderMessage());
+        mUi->mPathEdit->setFocus();
+        return;
+    }
+    QString target = QDir(folder).absoluteFilePath(name);
     const QString format = currentFormat();
-    VEventTracker::instance()->incrementCounter(QStringLiteral("GpsExportSaved_") + format);
 
     const QString suffix = QLatin1Char('.') + VGeoUtils::fileExtensionForGpsFormat(format);
     if (!target.endsWith(suffix))
@@ -157,11 +176,12 @@ void ExportGpsDialog::onExportButtonClicked()
     const bool exported = mMovie && mMovie->exportGps(target, format, true, onlyValid, metric, true, true, true, true,
                                                       QStringLiteral("png"));
     if (exported) {
+        VEventTracker::instance()->incrementCounter(QStringLiteral("GpsExportSaved_") + format);
         VMessageBox::showMessageBox(TravlenUiStrings::string(TravlenUiStrings::GpsExportSucceeded),
                                     VMessageBox::InformationIcon, false, false);
     } else {
         // The failure says what went wrong, not only that it did.
-        const QString cause = exportFailureCause(mMovie, target);
+        const QString cause = exportFailureCause(mMovie, target, format, onlyValid);
         QLOG_WARN() << "ExportGpsDialog: the GPS export to" << target << "failed:" << cause;
         VMessageBox::showMessageBox(
             TravlenUiStrings::string(TravlenUiStrings::GpsExportFailed) + QStringLiteral("\n\n") + cause,

@@ -30,9 +30,12 @@ public:
     QString suggestTargetPath() const;
     // Why the export of the movie's track to target failed, in words for the
     // user.
-    static QString exportFailureCause(const VMovie* movie, const QString& target);
+    static QString exportFailureCause(const VMovie* movie, const QString& target, const QString& format,
+                                      bool onlyValid);
     // The word for an export without a file name, which is refused.
     static QString emptyFileNameMessage();
+    // The word for an export without a full folder path, which is refused.
+    static QString noFolderMessage();
 
 private slots:
     void onBrowseButtonClicked();

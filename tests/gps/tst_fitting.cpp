@@ -33,6 +33,29 @@ VGpsData timedFix(int second, qint64 ms, bool valid = true)
     fix.setAltitude(400 + second);
     return fix;
 }
+
+// An NMEA file of a receiver's cold start: two instants without a time or a
+// position, then 20 fixes one second apart from 12:00:00, GGA first.
+QByteArray coldStartNmea()
+{
+    QStringList bodies;
+    for (int i = 0; i < 2; ++i)
+        bodies << QStringLiteral("GPGGA,,,,,,0,00,,,M,,M,,") << QStringLiteral("GPRMC,,V,,,,,,,,,,N");
+    for (int i = 0; i < 20; ++i) {
+        const QString t = QStringLiteral("1200%1.00").arg(i, 2, 10, QLatin1Char('0'));
+        const QString lat = QStringLiteral("4700.%1").arg(i * 6, 4, 10, QLatin1Char('0'));
+        bodies << QStringLiteral("GPGGA,%1,%2,N,00800.0000,E,1,08,0.9,400.0,M,,M,,").arg(t, lat)
+               << QStringLiteral("GPRMC,%1,A,%2,N,00800.0000,E,10.0,90.0,230311,,,A").arg(t, lat);
+    }
+    QByteArray out;
+    for (const QString& body : bodies) {
+        unsigned char sum = 0;
+        for (const QChar c : body)
+            sum ^= static_cast<unsigned char>(c.unicode());
+        out += '$' + body.toLatin1() + '*' + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + '\n';
+    }
+    return out;
+}
 } // namespace
 
 class TestFitting : public QObject
@@ -40,6 +63,44 @@ class TestFitting : public QObject
     Q_OBJECT
 
 private slots:
+
+    // A track read from a cold-start receiver's file begins with fixes
+    // without a time: they are not placed, the fitting counts from the first
+    // timed fix and cuts at the movie's end; a lock later than the start
+    // keeps the fixes from there on. The first timed fix is read whole.
+    void fitLeavesOutFixesWithoutTime_data()
+    {
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<int>("firstSecond");
+        QTest::newRow("from the start") << qint64(0) << 0;
+        QTest::newRow("locked 3 s later") << qint64(3000) << 3;
+    }
+    void fitLeavesOutFixesWithoutTime()
+    {
+        QFETCH(qint64, offset);
+        QFETCH(int, firstSecond);
+        VGpsTrack track;
+        QVERIFY(track.parseNmea(coldStartNmea()));
+        int timed = 0;
+        for (const VGpsData& fix : track.dataList()) {
+            if (fix.dateTime().isValid())
+                ++timed;
+            else
+                QVERIFY2(!VGeoUtils::isValidPosition(fix.latitude(), fix.longitude()),
+                         "a timed position read into a fix without a time");
+        }
+        QCOMPARE(timed, 20);
+        VGpsTrack fitted;
+        fitted = track;
+        QVERIFY(fitted.fitToMovie(10000, offset));
+        QCOMPARE(fitted.at(0).dateTime(), kNoon.addSecs(firstSecond));
+        for (const VGpsData& fix : fitted.dataList())
+            QVERIFY(fix.dateTime().isValid());
+        const QDateTime last = fitted.at(fitted.count() - 1).dateTime();
+        QVERIFY2(kNoon.addSecs(firstSecond).msecsTo(last) < 10000,
+                 qPrintable(last.toString(Qt::ISODate)));
+    }
+
     void fitRefusals()
     {
         VGpsTrack empty;

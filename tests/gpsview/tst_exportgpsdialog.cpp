@@ -188,7 +188,8 @@ private slots:
         mAnswer = answer;
         emit child<QPushButton>(dialog, "mExportButton")->released();
 
-        QCOMPARE(VEventTracker::instance()->counter("GpsExportSaved_gpx"), before + 1);
+        // Only an export that wrote its file counts as saved.
+        QCOMPARE(VEventTracker::instance()->counter("GpsExportSaved_gpx"), before + (replaced ? 1 : 0));
         QVERIFY(!mMessages.isEmpty());
         QCOMPARE(mMessages.first(), QString("\"track.gpx\" already exists. Do you want to replace it?"));
         QCOMPARE(mIcons.first(), QString::number(QMessageBox::Question));
@@ -260,13 +261,21 @@ private slots:
         QTest::addColumn<bool>("track");
         QTest::addColumn<QString>("folder"); // below the test's folder
         QTest::addColumn<QString>("cause"); // %1: the test's folder
-        QTest::newRow("missing folder") << true << "gone/deeper" << "The folder \"%1/gone/deeper\" does not exist.";
-        QTest::newRow("a file, not a folder") << true << "plain.txt" << "The folder \"%1/plain.txt\" does not exist.";
-        QTest::newRow("no track") << false << "" << "The movie has no GPS data.";
+        QTest::addColumn<bool>("timed"); // the track's fixes have a time
+        QTest::newRow("missing folder") << true << "gone/deeper" << "The folder \"%1/gone/deeper\" does not exist."
+                                        << true;
+        QTest::newRow("a file, not a folder")
+            << true << "plain.txt" << "The folder \"%1/plain.txt\" does not exist." << true;
+        QTest::newRow("no track") << false << "" << "The movie has no GPS data." << true;
         QTest::newRow("file not writable")
             << true << ""
             << "The file \"%1/track.gpx\" could not be written. Please check that you may write into its folder "
-               "and that the disk is not full.";
+               "and that the disk is not full."
+            << true;
+        // GPX holds no point without a time: an empty file is no export.
+        QTest::newRow("no fix with a time")
+            << true << "fresh" << "No point of the movie's GPS track has both a time and a position, which GPX needs."
+            << false;
     }
 
     void failureNamesItsCause()
@@ -274,7 +283,9 @@ private slots:
         QFETCH(bool, track);
         QFETCH(QString, folder);
         QFETCH(QString, cause);
+        QFETCH(bool, timed);
         QTemporaryDir out;
+        QVERIFY(QDir(out.path()).mkdir("fresh"));
         QVERIFY(VStringUtils::writeStringToFile(out.filePath("plain.txt"), "text"));
         // A folder where the file should go: the write cannot replace it.
         QVERIFY(QDir(out.path()).mkdir("track.gpx"));
@@ -282,6 +293,10 @@ private slots:
         movie.setPath(mDir.filePath("FILE0001.MOV"), false);
         if (track)
             fillTrack(movie.gpsTrack(true));
+        if (!timed) {
+            for (VGpsData& fix : movie.gpsTrack(true)->dataList())
+                fix.setDateTime(QDateTime());
+        }
         ExportGpsDialog dialog("Travlen", &movie);
         child<QLineEdit>(dialog, "mFileNameEdit")->setText("track");
         child<QLineEdit>(dialog, "mPathEdit")->setText(folder.isEmpty() ? out.path() : out.filePath(folder));
@@ -292,6 +307,42 @@ private slots:
         QCOMPARE(mIcons.last(), QStringLiteral("stop"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!QFileInfo::exists(out.filePath("gone")));
+        QVERIFY(QDir(out.filePath("fresh")).isEmpty());
+    }
+
+    // An export without a folder, or with one not named from the root, is
+    // refused with a word and writes nothing: it used to write into the
+    // folder the program runs in.
+    void folderWithoutFullPathIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << "  ";
+        QTest::newRow("relative") << "Desktop";
+    }
+    void folderWithoutFullPathIsRefused()
+    {
+        QFETCH(QString, typed);
+        QTemporaryDir cwd;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(cwd.path()));
+        QVERIFY(QDir(cwd.path()).mkdir("Desktop"));
+        VMovie movie;
+        movie.setPath(mDir.filePath("FILE0001.MOV"), false);
+        fillTrack(movie.gpsTrack(true));
+        ExportGpsDialog dialog("Travlen", &movie);
+        dialog.show();
+        child<QLineEdit>(dialog, "mFileNameEdit")->setText("track");
+        child<QLineEdit>(dialog, "mPathEdit")->setText(typed);
+        const quint32 counted = VEventTracker::instance()->counter("GpsExportSaved_gpx");
+        emit child<QPushButton>(dialog, "mExportButton")->released();
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(mMessages, QStringList{ExportGpsDialog::noFolderMessage()});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(VEventTracker::instance()->counter("GpsExportSaved_gpx"), counted);
+        QCOMPARE(QDir(cwd.path()).entryList(QDir::Files), QStringList());
+        QVERIFY(QDir(cwd.filePath("Desktop")).isEmpty());
     }
 
     // The movie's title as the dialog draws it with the program's style

@@ -11,6 +11,7 @@
 #include <OAuthDialog.h>
 #include <OAuthFacebookSigninDialog.h>
 #include <VApplication.h>
+#include <VUiUtils.h>
 #include <VWebView.h>
 
 #include <QElapsedTimer>
@@ -362,14 +363,17 @@ private slots:
         QVERIFY2(closedAfter >= 2990, qPrintable(QString::number(closedAfter)));
     }
 
+    // Each page sizes the dialog, but never beyond the screen: a long page
+    // used to put the dialog's bottom off it.
     void eachLoadSizesTheDialogToThePage()
     {
-        f.mServer.setRoute("GET", QStringLiteral("/big/1"), html("<div style=\"width:1200px;height:900px\">one</div>"));
-        f.mServer.setRoute("GET", QStringLiteral("/big/2"), html("<div style=\"width:1400px;height:1000px\">two</div>"));
+        f.mServer.setRoute("GET", QStringLiteral("/big/1"), html("<div style=\"width:500px;height:300px\">one</div>"));
+        f.mServer.setRoute("GET", QStringLiteral("/big/2"), html("<div style=\"width:5000px;height:4000px\">two</div>"));
         OAuthFacebookSigninDialog dialog;
         QSignalSpy loaded(dialog.webView(), &QWebView::loadFinished);
         VSharingService service = serviceWith(f.url(QStringLiteral("/big/1")));
         QList<QSize> sizes;
+        bool onScreen = false;
         bool timedOut = false;
         displayWhile(
             dialog, &service,
@@ -379,6 +383,7 @@ private slots:
                     dialog.webView()->load(QUrl(f.url(QStringLiteral("/big/2"))));
                 } else if (loaded.size() == 2 && sizes.size() == 1) {
                     sizes << dialog.size();
+                    onScreen = VUiUtils::availableGeometryAt(dialog.pos()).contains(dialog.frameGeometry());
                     dialog.reject();
                     return true;
                 }
@@ -386,7 +391,12 @@ private slots:
             },
             &timedOut);
         QVERIFY(!timedOut);
-        QCOMPARE(sizes, (QList<QSize>{QSize(1250, 950), QSize(1450, 1050)}));
+        const QSize screen = VUiUtils::availableGeometryAt(dialog.pos()).size();
+        QCOMPARE(sizes.size(), 2);
+        for (const QSize& size : qAsConst(sizes))
+            QVERIFY2(size.width() <= screen.width() && size.height() <= screen.height(),
+                     qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        QVERIFY(onScreen);
     }
 
     // --- the Facebook sign-in dialog of the maker's service ---
