@@ -17,6 +17,7 @@
 #include <MirrowscapeApplication.h>
 #include <MwLogCapture.h>
 #include <MwTestServer.h>
+#include <MwTestSupport.h>
 #include <SignInDialog.h>
 #include <SimpleSignInDialog.h>
 #include <VAppSettings.h>
@@ -26,10 +27,8 @@
 #include <VModalResponder.h>
 #include <VUser.h>
 
-#include <QDateTime>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -212,26 +211,19 @@ public:
     // "TravlenUsersUrl=..." replaces the login address).
     bool writeSettings(const QByteArrayList& extraSettings)
     {
-        QFile file(QDir(binPath()).filePath(QStringLiteral("travlenSettings.ini")));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
         const QByteArray base = mServer.baseUrl().toUtf8();
         // An extra line may name another login address.
         bool ownUsersUrl = false;
         for (const QByteArray& line : extraSettings)
             ownUsersUrl = ownUsersUrl || line.startsWith("TravlenUsersUrl=");
-        file.write("[General]\n" + (ownUsersUrl ? QByteArray() : "TravlenUsersUrl=" + base + "/v1/users/\n")
-                   + "TravlenComResponseTimeout=2\n"
-                   + "UserIdFromEmailUrl=\"" + base + "/users/api_find_by_email/%1.json\"\n"
-                   + "RegisterUserUrl=\"" + base + "/users.json\"\n"
-                   + "ResetPasswordUrl=\"" + base + "/sessions/api_reset_password/%1.json\"\n"
-                   + site.settingsLines() + extraSettings.join('\n') + "\n");
-        // A time of its own, so that the settings layer reads the file anew
-        // even when it was rewritten at once with the same size.
-        static int rewrites = 0;
-        file.flush();
-        file.setFileTime(QDateTime::currentDateTime().addSecs(++rewrites), QFileDevice::FileModificationTime);
-        file.close();
+        const QByteArray text = "[General]\n" + (ownUsersUrl ? QByteArray() : "TravlenUsersUrl=" + base + "/v1/users/\n")
+                                + "TravlenComResponseTimeout=2\n"
+                                + "UserIdFromEmailUrl=\"" + base + "/users/api_find_by_email/%1.json\"\n"
+                                + "RegisterUserUrl=\"" + base + "/users.json\"\n"
+                                + "ResetPasswordUrl=\"" + base + "/sessions/api_reset_password/%1.json\"\n"
+                                + site.settingsLines() + extraSettings.join('\n') + "\n";
+        if (!MwTest::rewriteFile(QDir(binPath()).filePath(QStringLiteral("travlenSettings.ini")), text))
+            return false;
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(binPath());
         VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);

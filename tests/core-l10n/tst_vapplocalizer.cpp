@@ -96,10 +96,7 @@ void TestVAppLocalizer::useApplicationValues(const QByteArray& ini)
 {
     VAppSettings::resetForTesting();
     const QString path = mDir->filePath("travlenSettings.ini");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ini);
-    file.close();
+    QVERIFY(MwTest::rewriteFile(path, ini));
     VAppSettings::initApplicationSettings(QString(), path, nullptr);
 }
 

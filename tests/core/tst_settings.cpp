@@ -208,7 +208,7 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(int, expected);
         const QString path = mProgramDir.filePath(QStringLiteral("numbers.ini"));
-        writeIni(path, "[General]\n" + line + "\n");
+        QVERIFY(MwTest::rewriteFile(path, "[General]\n" + line + "\n"));
         VAppSettings::initApplicationSettings(QString(), path, qApp);
         QCOMPARE(VAppSettings::positiveIntValue(QStringLiteral("Value"), 30, 3600), expected);
     }
@@ -274,12 +274,9 @@ private slots:
             {QStringLiteral("LoggingLaunches"), &VQsLogger::verboseLaunchCount},
         };
         QVERIFY(readers.contains(key));
-        // A file of its own for each row: a settings file rewritten within
-        // the same second at the same size may be served from the cache.
-        static int row = 0;
-        const QString path = mProgramDir.filePath(QStringLiteral("numbers-%1.ini").arg(++row));
-        writeIni(path, value.isNull() ? QByteArray("[General]\n")
-                                      : "[General]\n" + key.toLatin1() + "=\"" + value + "\"\n");
+        const QString path = mProgramDir.filePath(QStringLiteral("numbers.ini"));
+        QVERIFY(MwTest::rewriteFile(path, value.isNull() ? QByteArray("[General]\n")
+                                                         : "[General]\n" + key.toLatin1() + "=\"" + value + "\"\n"));
         VAppSettings::initApplicationSettings(QString(), path, qApp);
         QCOMPARE(readers.value(key)(), expected);
     }

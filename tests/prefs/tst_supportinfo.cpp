@@ -204,7 +204,7 @@ class TestSupportInfo : public QObject
         QByteArray ini = "[General]\nServerResponseTimeout=" + QByteArray::number(timeoutSeconds) + "\n";
         if (testRun)
             ini += "IsTestRun=1\n";
-        writeFile(path, ini);
+        QVERIFY(MwTest::rewriteFile(path, ini));
         VAppSettings::resetForTesting();
         VAppSettings::initApplicationSettings(QString(), path, qApp);
         // The application reads "IsTestRun" once, when it is initialised.

@@ -5,9 +5,7 @@
 // log capture, and a record of Qt's messages (what would reach stderr); at
 // the end neither may hold a secret of the run.
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,6 +14,7 @@
 #include "FakeVideoSite.h"
 #include "MwLogCapture.h"
 #include "MwTestServer.h"
+#include "MwTestSupport.h"
 #include "VAppSettings.h"
 
 namespace YouTubeTest
@@ -71,16 +70,9 @@ public:
     bool useSettings(const QByteArray& lines)
     {
         QDir().mkpath(mDir.filePath(QStringLiteral("bin")));
-        QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!MwTest::rewriteFile(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")),
+                                 "[General]\n" + lines + "YouTubeDeveloperKey=" + QByteArray(kDeveloperKey) + "\n"))
             return false;
-        file.write("[General]\n" + lines + "YouTubeDeveloperKey=" + QByteArray(kDeveloperKey) + "\n");
-        // A time of its own, so that the settings layer reads the file anew
-        // even when it was rewritten at once with the same size.
-        static int rewrites = 0;
-        file.flush();
-        file.setFileTime(QDateTime::currentDateTime().addSecs(++rewrites), QFileDevice::FileModificationTime);
-        file.close();
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
         VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);

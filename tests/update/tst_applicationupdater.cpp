@@ -7,6 +7,7 @@
 #include <DownloadManager.h>
 #include <InstallerArchive.h>
 #include <MwTestServer.h>
+#include <MwTestSupport.h>
 #include <ProgramRun.h>
 #include <UpdateTemporaryLocation.h>
 #include <VAppSettings.h>
@@ -1220,7 +1221,7 @@ private:
     bool writeShared(const QByteArray& content)
     {
         const QString path = QDir(mProgramDir.path()).filePath(QStringLiteral("travlenSettings.ini"));
-        if (!writeFile(path, content))
+        if (!MwTest::rewriteFile(path, content))
             return false;
         // A new shared settings file is read afresh.
         VAppSettings::resetForTesting();

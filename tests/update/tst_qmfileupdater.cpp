@@ -3,6 +3,7 @@
 #include "UpdateTestMain.h"
 
 #include <MwTestServer.h>
+#include <MwTestSupport.h>
 #include <QmFileUpdater.h>
 #include <VAppLocalizer.h>
 #include <VAppSettings.h>
@@ -343,7 +344,7 @@ private:
     bool writeShared(const QByteArray& lines)
     {
         const QString path = QDir(mProgramDir.path()).filePath(QStringLiteral("travlenSettings.ini"));
-        if (!writeFile(path, "UpdateServerUrl=\"" + mServer.baseUrl().toUtf8() + "\"\n" + lines))
+        if (!MwTest::rewriteFile(path, "UpdateServerUrl=\"" + mServer.baseUrl().toUtf8() + "\"\n" + lines))
             return false;
         // A new shared settings file is read afresh.
         VAppSettings::resetForTesting();

@@ -9,6 +9,7 @@
 #include <FirmwareUpdater.h>
 #include <HashTagList.h>
 #include <MwTestServer.h>
+#include <MwTestSupport.h>
 #include <QmFileUpdater.h>
 #include <RemoteSettingsUpdater.h>
 #include <TagListUpdater.h>
@@ -335,7 +336,7 @@ private:
     bool writeShared(const QString& content)
     {
         const QString path = QDir(mProgramDir.path()).filePath(QStringLiteral("travlenSettings.ini"));
-        if (!writeFile(path, content.toUtf8()))
+        if (!MwTest::rewriteFile(path, content.toUtf8()))
             return false;
         VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), nullptr);
         return VAppSettings::applicationSettings()->fileName() == path;

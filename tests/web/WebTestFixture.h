@@ -7,9 +7,7 @@
 // test's key, and a log capture at trace level whose lines must at the end
 // hold none of the test's secrets.
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,6 +15,7 @@
 #include "FakeMakerService.h"
 #include "MwLogCapture.h"
 #include "MwTestServer.h"
+#include "MwTestSupport.h"
 #include "VAppSettings.h"
 #include "VCredentialStore.h"
 #include "VUser.h"
@@ -74,16 +73,8 @@ public:
         if (!furtherLines.contains("TravlenComResponseTimeout="))
             lines += "TravlenComResponseTimeout=2\n";
         lines += "ServerResponseTimeout=5\n" + furtherLines + "\n";
-        QFile file(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")));
-        if (!file.open(QIODevice::WriteOnly))
+        if (!MwTest::rewriteFile(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")), "[General]\n" + lines))
             return false;
-        file.write("[General]\n" + lines);
-        // A time of its own, so that the settings layer reads the file anew
-        // even when it was rewritten at once with the same size.
-        static int rewrites = 0;
-        file.flush();
-        file.setFileTime(QDateTime::currentDateTime().addSecs(++rewrites), QFileDevice::FileModificationTime);
-        file.close();
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
         VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
