@@ -431,6 +431,36 @@ private slots:
                                             "returned false.")});
     }
 
+    // Nothing to write is a failed export, not a finished one: no file is
+    // left behind.
+    void exportWithoutAGpsTrackFails_data()
+    {
+        QTest::addColumn<QString>("moviePath");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("movie without GPS, gpx") << QStringLiteral("four.mov") << QStringLiteral("gpx");
+        QTest::newRow("movie without GPS, csv") << QStringLiteral("four.mov") << QStringLiteral("csv");
+        QTest::newRow("folder without a movie") << QStringLiteral("empty") << QStringLiteral("gpx");
+    }
+
+    void exportWithoutAGpsTrackFails()
+    {
+        QFETCH(QString, moviePath);
+        QFETCH(QString, format);
+        QVERIFY(copyFixture("four.mov", "four.mov"));
+        QVERIFY(QDir().mkpath(data("empty")));
+        const TaskOutcome run =
+            runTask(mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
+                                           "<movie-path>" + xml(moviePath) + "</movie-path><gps-track>out/track.txt"
+                                           "</gps-track><format>" + format.toUtf8() + "</format>"));
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QVERIFY(!QFileInfo::exists(data("out/track.txt")));
+        QVERIFY(run.has(QStringLiteral("ERROR AutoSessionTaskGpsOperations::exportGpsTrack(): no movie gave a GPS "
+                                       "track to write.")));
+        QVERIFY(!run.has(QStringLiteral("INFO AutoSessionTaskGpsOperations::exportGpsTrack() succeeded.")));
+        QCOMPARE(run.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("WARN \"gps:\" \"gps: FAILED\"")});
+    }
+
     void exportThatCannotWriteStops_data()
     {
         QTest::addColumn<QString>("output");

@@ -158,6 +158,7 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
     }
 
     VGpsTrack track;
+    bool written = false;
     for (const QFileInfo& file : movies) {
         const QString path = file.absoluteFilePath();
         {
@@ -178,6 +179,14 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
             }
         }
         logInfo(QStringLiteral("Successfully loaded GPS track from movie \"%1\"").arg(path));
+        // A file without a single fix would read as an empty track: a
+        // movie whose track has nothing to write in the format is passed by.
+        if (!insetPictures && !track.hasRecordsFor(format, false)) {
+            logError(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): the GPS track of movie \"%1\" "
+                                    "has no fix to write as %2.")
+                         .arg(path, format));
+            continue;
+        }
         // The pictures' writer makes its folder itself.
         if (!insetPictures)
             makeFolderFor(outPath);
@@ -188,6 +197,13 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
             finish();
             return false;
         }
+        written = true;
+    }
+    if (!written) {
+        logError(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): no movie gave a GPS track to write."));
+        setSubTaskOk(false, QString());
+        finish();
+        return false;
     }
     logInfo(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack() succeeded."));
     finish();
