@@ -372,6 +372,15 @@ void ApplicationWindow::onExportVivazov()
     mClipExporting = true;
     QStringList failures;
     QStringList notAdded;
+    // A clip written into the library folder is registered by its own
+    // import below, which tells what it could not save. The folder's sync
+    // waits meanwhile, so it does not list the clip first and leave the
+    // import nothing to do; it looks at the folder once the clip is in.
+    const bool intoLibraryFolder = QFileInfo(path).absolutePath() == QFileInfo(folder).absoluteFilePath();
+    const QPointer<VMovieList> movieList = LibraryLists::movies();
+    const bool syncWasActive = movieList && movieList->isSyncWithFilesActive();
+    if (intoLibraryFolder && syncWasActive)
+        movieList->setSyncWithFilesActive(false);
     {
         // Waits in a local event loop, so the GUI thread keeps serving the
         // running tasks' blocking calls.
@@ -379,7 +388,7 @@ void ApplicationWindow::onExportVivazov()
         if (!exporter.exportMovieSync(movie, path))
             failures = exporter.failureTexts();
     }
-    if (QFileInfo(path).absolutePath() == QFileInfo(folder).absoluteFilePath() && QFileInfo::exists(path)) {
+    if (intoLibraryFolder && QFileInfo::exists(path)) {
         auto* import = new ImportTask(this);
         import->startWithFilePaths({path});
         connect(import, &ImportTask::importCompleted, this, &ApplicationWindow::importCompleted);
@@ -393,6 +402,10 @@ void ApplicationWindow::onExportVivazov()
         // Its row is in no queue: what the library could not do is told here.
         notAdded = import->failureTexts();
         delete import;
+    }
+    if (intoLibraryFolder && syncWasActive && movieList) {
+        movieList->setSyncWithFilesActive(true);
+        movieList->syncWithDirectory(folder);
     }
     mClipExporting = false;
     QApplication::restoreOverrideCursor();
