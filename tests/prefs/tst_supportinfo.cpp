@@ -494,11 +494,18 @@ private slots:
                 ++turnsAfterCancel;
         });
         turns.start(0);
+        // While packing, the cancel waits for the log to be open: the
+        // archive packs the system report first, and a cancel then would not
+        // show that the packing of a long file stops at once.
+        const QString logPath = QFileInfo(mLogPath).canonicalFilePath();
         MwTest::DuringWait during(
-            [&] { return waitWindow() && mServer.requestCount() == (whileSending ? 1 : 0); },
+            [&] {
+                return waitWindow() && mServer.requestCount() == (whileSending ? 1 : 0) &&
+                       (whileSending || openFiles().contains(logPath));
+            },
             [&] {
                 formOff = !send->isEnabled() && !close->isEnabled();
-                logOpenAtCancel = openFiles().contains(QFileInfo(mLogPath).canonicalFilePath());
+                logOpenAtCancel = openFiles().contains(logPath);
                 turnsAfterCancel = 0;
                 SupportInfoWaitDlg* wait = waitWindow();
                 MwTest::endByUser(wait, wait->findChild<QPushButton*>(QStringLiteral("mCancelButton")), how);
