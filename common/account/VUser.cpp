@@ -638,6 +638,10 @@ bool VUser::removeLinkedAccount(const QString& name)
                            mWebConnectModule->runCall(kWebConnectOperation_RemoveLinkedAccount,
                                                       kJsonObjectType_Service, {mId, name}, nullptr, false),
                            nullptr);
+    if (!call.succeeded()) {
+        QLOG_ERROR() << "VUser::removeLinkedAccount(): the service did not unlink" << name;
+        return false;
+    }
     return true;
 }
 
