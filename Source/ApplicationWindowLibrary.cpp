@@ -142,6 +142,8 @@ bool ApplicationWindow::handleObjects(QList<VObject*>& objects, HandleObjectType
             case HandleObjectShowFile: {
                 const QString path = objects.first()->path();
                 if (QFileInfo::exists(path)) {
+                    // An opener that fails later names the file too.
+                    const VUrlOpener::Context context(this, QUrl::fromLocalFile(path));
                     if (VFileUtils::showFileInFolder(path))
                         return true;
                     // Neither a file manager nor a program for the folder:

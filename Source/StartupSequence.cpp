@@ -2,6 +2,7 @@
 #include "MirrowscapeApplication.h"
 #include "ProgramModules.h"
 #include "Startup.h"
+#include "VUrlOpener.h"
 #include "VUsageTracking.h"
 #include <VUpdaterList.h>
 #include <VEventTracker.h>
@@ -54,6 +55,8 @@ const char* const kModuleTypes[] = {
     WizardDialogModule::kModuleType,
 };
 const int kModuleTypeCount = int(sizeof(kModuleTypes) / sizeof(kModuleTypes[0]));
+// The exit code of a run whose auto session had a task that failed.
+const int kAutoSessionFailedExitCode = 1;
 } // namespace
 
 namespace Startup
@@ -153,6 +156,8 @@ int run(MirrowscapeApplication* application)
     CameraList::getCameraList()->init();
     CameraList::getCameraList()->writeCameraListToLog();
 
+    // Pages and files open through the desktop's opener, whose failure is told.
+    VUrlOpener::useDesktopOpener();
     auto* window = new ApplicationWindow();
     mainWidget = window;
     ProgramModules::registerWith(application);
@@ -182,8 +187,11 @@ int run(MirrowscapeApplication* application)
     application->openObjectStore(QString());
     application->startAutoSession();
 
-    const int result = application->exec();
+    int result = application->exec();
     QLOG_INFO() << "Event loop ended with" << result;
+    // A caller of an unattended session learns that a task failed.
+    if (result == 0 && application->autoSessionFailed())
+        result = kAutoSessionFailedExitCode;
     VUpdaterList::getUpdaterList()->stop();
 
     // Launches of the maker's other programs, left in the shared user settings.

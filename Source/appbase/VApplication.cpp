@@ -226,6 +226,11 @@ bool VApplication::startAutoSession()
     return true;
 }
 
+bool VApplication::autoSessionFailed() const
+{
+    return mAutoSession && mAutoSession->hasFailed();
+}
+
 VObjectStoreModule* VApplication::objectStoreModule()
 {
     return mModuleManager ? qobject_cast<VObjectStoreModule*>(mModuleManager->module(VObjectStoreModule::kModuleType))

@@ -77,6 +77,9 @@ public:
     virtual VModule* instantiateModule(const char* type, QWidget* parent);
 
     bool startAutoSession();
+    // The session of this run had a task that failed, did not load or could
+    // not run: the program's exit code tells its caller so.
+    bool autoSessionFailed() const;
 
     VModuleManager* moduleManager() const { return mModuleManager; }
     VObjectStoreModule* objectStoreModule();

@@ -28,6 +28,8 @@ public:
     virtual QString currentTaskType() const = 0;
     virtual QString currentTaskCaption() const = 0;
     virtual void finishCurrentTask() = 0;
+    // A task of the session failed, could not load or could not run.
+    virtual bool hasFailed() const { return false; }
 
     virtual qint64 currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* ok) const = 0;
     virtual int currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* ok) const = 0;

@@ -283,7 +283,6 @@ bool VUser::savePreferences()
     if (!lock.locked())
         return false;
 
-    const QSettings::Status errorBefore = VAppSettings::userCommonSettings()->status();
     if (sessionFlag(QStringLiteral("mockfail-savecredentials"))) {
         if (gEnvironment.logSessionTest)
             gEnvironment.logSessionTest(QStringLiteral("mockfail-savecredentials"));
@@ -318,11 +317,12 @@ bool VUser::savePreferences()
     }
     if (!autoShare.isEmpty())
         VAppSettings::setUserCommonValue(kAutoShareKey, autoShare);
-    restrictSettingsFile();
-    // The store keeps the first error it met: only one that came with this
-    // write, or a store that cannot be written now, failed it.
+    // Every save that did not reach the file is told, the first and each
+    // later one alike.
     QSettings* settings = VAppSettings::userCommonSettings();
-    if (settings->isWritable() && (errorBefore != QSettings::NoError || settings->status() == QSettings::NoError))
+    const bool written = VAppSettings::writeToFile(settings);
+    restrictSettingsFile();
+    if (written)
         return true;
     QLOG_ERROR() << "VUser::savePreferences(): the account could not be written to" << settings->fileName();
     return false;
@@ -638,6 +638,10 @@ bool VUser::removeLinkedAccount(const QString& name)
                            mWebConnectModule->runCall(kWebConnectOperation_RemoveLinkedAccount,
                                                       kJsonObjectType_Service, {mId, name}, nullptr, false),
                            nullptr);
+    if (!call.succeeded()) {
+        QLOG_ERROR() << "VUser::removeLinkedAccount(): the service did not unlink" << name;
+        return false;
+    }
     return true;
 }
 

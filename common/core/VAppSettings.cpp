@@ -302,6 +302,24 @@ void VAppSettings::setUserCommonValue(const QString& key, const QVariant& value)
     setGroupValue(userCommonSettings(), QString(), key, value);
 }
 
+bool VAppSettings::writeToFile(QSettings* store)
+{
+    if (!store)
+        return false;
+    QMutexLocker lock(&gLayerMutex);
+    store->sync();
+    // Stores of one file share what is waiting for it: a fresh store of the
+    // same file writes what is still waiting (it tries once more when the
+    // write above failed), and its status is of this write alone.
+    QSettings writer(store->fileName(), store->format());
+    writer.sync();
+    if (writer.status() == QSettings::AccessError) {
+        QLOG_ERROR() << "VAppSettings::writeToFile(): the settings could not be written to" << store->fileName();
+        return false;
+    }
+    return true;
+}
+
 QVariant VAppSettings::userCommonPreferenceValue(const QString& key, const QVariant& defaultValue)
 {
     return groupValue(userCommonSettings(), QString::fromLatin1(kPreferencesGroup), key, defaultValue);

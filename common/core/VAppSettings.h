@@ -84,6 +84,11 @@ public:
     static void setUserCommonValue(const QString& key, const QVariant& value);
     static QVariant userCommonPreferenceValue(const QString& key, const QVariant& defaultValue = QVariant());
     static void setUserCommonPreferenceValue(const QString& key, const QVariant& value);
+    // Writes what the store holds and its file does not yet; true when the
+    // file took it (or held it already). Every call tells its own outcome:
+    // a store keeps the first error it met for its whole life, so it is not
+    // asked.
+    static bool writeToFile(QSettings* store);
 
     static VPreferenceChangeNotifier* preferenceChangeNotifier();
 

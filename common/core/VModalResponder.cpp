@@ -2,6 +2,8 @@
 
 #include <QsLog.h>
 
+#include <QAbstractButton>
+#include <QAtomicInt>
 #include <QDialog>
 #include <QMessageBox>
 #include <QMutex>
@@ -12,7 +14,61 @@ namespace
 QMutex gResponderMutex;
 VModalResponder::Responder gResponder;
 VModalResponder::FileResponder gFileResponder;
+QAtomicInt gUnattended;
+
+// The code a button stands for: its standard button, or the one of its role.
+int buttonCode(const QMessageBox& box, QAbstractButton* button)
+{
+    const QMessageBox::StandardButton standard = box.standardButton(button);
+    if (standard != QMessageBox::NoButton)
+        return int(standard);
+    switch (box.buttonRole(button)) {
+    case QMessageBox::RejectRole:
+        return int(QMessageBox::Cancel);
+    case QMessageBox::NoRole:
+        return int(QMessageBox::No);
+    case QMessageBox::AcceptRole:
+        return int(QMessageBox::Ok);
+    case QMessageBox::YesRole:
+        return int(QMessageBox::Yes);
+    default:
+        return int(QMessageBox::NoButton);
+    }
+}
+
+// The answer nobody gave: the box's Cancel or No, or its only button.
+int refusingAnswer(const QMessageBox& box)
+{
+    const QList<QAbstractButton*> buttons = box.buttons();
+    for (QMessageBox::ButtonRole role : {QMessageBox::RejectRole, QMessageBox::NoRole}) {
+        for (QAbstractButton* button : buttons) {
+            if (box.buttonRole(button) == role)
+                return buttonCode(box, button);
+        }
+    }
+    if (buttons.size() == 1)
+        return buttonCode(box, buttons.first());
+    // A box without buttons shows OK.
+    return buttons.isEmpty() ? int(QMessageBox::Ok) : int(QMessageBox::NoButton);
+}
 } // namespace
+
+VModalResponder::Unattended::Unattended(bool on) : mOn(on)
+{
+    if (mOn)
+        gUnattended.ref();
+}
+
+VModalResponder::Unattended::~Unattended()
+{
+    if (mOn)
+        gUnattended.deref();
+}
+
+bool VModalResponder::isUnattended()
+{
+    return gUnattended.loadAcquire() > 0;
+}
 
 void VModalResponder::setResponder(Responder responder)
 {
@@ -44,6 +100,13 @@ bool VModalResponder::hasResponder()
 
 int VModalResponder::exec(QMessageBox& box)
 {
+    if (isUnattended()) {
+        const QVariant message = box.property(kMessageTextProperty);
+        const int answer = refusingAnswer(box);
+        QLOG_WARN() << "Message box not shown, the program runs unattended:" << box.windowTitle()
+                    << (message.isValid() ? message.toString() : box.text()) << "- answered" << answer;
+        return answer;
+    }
     Responder responder;
     {
         QMutexLocker lock(&gResponderMutex);
@@ -60,6 +123,11 @@ int VModalResponder::exec(QMessageBox& box)
 
 int VModalResponder::exec(QDialog& dialog)
 {
+    if (isUnattended()) {
+        QLOG_WARN() << "Dialog not shown, the program runs unattended:" << dialog.metaObject()->className()
+                    << dialog.windowTitle();
+        return QDialog::Rejected;
+    }
     Responder responder;
     {
         QMutexLocker lock(&gResponderMutex);
@@ -75,6 +143,11 @@ int VModalResponder::exec(QDialog& dialog)
 
 bool VModalResponder::answerFileDialog(const FileRequest& request, QStringList* paths)
 {
+    if (isUnattended()) {
+        QLOG_WARN() << "File dialog not shown, the program runs unattended:" << request.caption;
+        paths->clear();
+        return true;
+    }
     FileResponder fileResponder;
     bool dialogResponder = false;
     {

@@ -16,6 +16,12 @@ class QWidget;
 // code it would have returned) and sees the title and text it was asked. A
 // file responder answers the file dialogs with the chosen paths, or with
 // none for Cancel.
+//
+// While the program runs unattended (an auto session without its user
+// interface), nobody is there to answer: no dialog, box or file dialog is
+// shown. Each is written to the log and refused: a box is answered with its
+// No or Cancel button (OK where that is its only one), a dialog is rejected
+// and a file dialog chooses nothing. This holds over any responder.
 class VModalResponder
 {
 public:
@@ -48,6 +54,20 @@ public:
     };
     // The chosen paths; empty for Cancel.
     using FileResponder = std::function<QStringList(const FileRequest&)>;
+
+    // Unattended while at least one of these lives (any thread, any order).
+    class Unattended
+    {
+    public:
+        explicit Unattended(bool on = true);
+        ~Unattended();
+        Unattended(const Unattended&) = delete;
+        Unattended& operator=(const Unattended&) = delete;
+
+    private:
+        bool mOn;
+    };
+    static bool isUnattended();
 
     static void setResponder(Responder responder);
     static void clearResponder();

@@ -6,6 +6,7 @@
 #include <VAnswerLimit.h>
 #include <VAppSettings.h>
 #include <VNetworkUtils.h>
+#include <VUrlOpener.h>
 
 #include <QFileInfo>
 #include <QNetworkRequest>
@@ -80,9 +81,7 @@ void DownloadManager::cancelCurrentDownload()
 
 bool DownloadManager::isWebUrl(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return VUrlOpener::isWebAddress(url);
 }
 
 QString DownloadManager::saveFileName(const QUrl& url) const

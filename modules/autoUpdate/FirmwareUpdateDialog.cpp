@@ -32,7 +32,7 @@ const char kDefaultInstructionsUrl[] = "https://www.travlen.example/software/fir
 
 bool isWebUrl(const QString& text)
 {
-    return DownloadManager::isWebUrl(QUrl(text));
+    return VUrlOpener::isWebAddress(QUrl(text));
 }
 
 // The file name the Vyra instructions carry in every language.
@@ -376,10 +376,8 @@ void FirmwareUpdateDialog::openUpdateInstructionsPage()
 
 void FirmwareUpdateDialog::openLink(const QUrl& url)
 {
-    if (!DownloadManager::isWebUrl(url)) {
-        QLOG_WARN() << "Firmware update dialog: link not opened:" << url.toString(QUrl::RemoveUserInfo);
-        return;
-    }
+    // A link of a page the update server sent: anything but a web page is
+    // refused, with a word to the user.
     QLOG_INFO() << "Firmware update dialog, opening link:" << url.toString(QUrl::RemoveUserInfo);
     VUrlOpener::open(url, this);
 }

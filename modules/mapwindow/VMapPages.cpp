@@ -184,8 +184,7 @@ QString VMapPages::trackPoints(const VGpsTrack& track)
 
 void VMapPages::openLink(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+    if (VUrlOpener::isWebAddress(url)) {
         VUrlOpener::open(url);
         return;
     }

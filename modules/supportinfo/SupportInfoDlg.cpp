@@ -182,6 +182,7 @@ void SupportInfoDlg::onViewSystemInfo()
 {
     QPointer<SupportInfoDlg> self(this);
     enableDialogButtons(false);
+    const VUrlOpener::Context context(this, QUrl::fromLocalFile(systemInfoFilePath()));
     if (createSystemInfoFile(false) && self && !VSystemInfo::showSystemInfoFile(systemInfoFilePath(), true))
         showMessage(true, tr("A problem was encountered while trying to open the system information viewer application."));
     if (self)
@@ -198,6 +199,7 @@ void SupportInfoDlg::onViewLogInfo()
     }
     // The desktop's text viewer opens the file; the path is never given to
     // a shell.
+    const VUrlOpener::Context context(this, QUrl::fromLocalFile(mLogFilePath));
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(mLogFilePath)))
         showMessage(false, tr("Your system's default text editor could not be found.  If you wish to open the log "
                               "file yourself it can be found at \"%1\".")

@@ -344,6 +344,7 @@ void JsonCall::processServerResponse(QNetworkReply* reply)
         QLOG_ERROR() << "JsonCall::processServerResponse():"
                      << VNetworkUtils::networkErrorString(reply->error())
                      << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        mResult = kJsonConnectResult_RequestFailed;
         return;
     }
     bool statusRead = false;
@@ -387,8 +388,11 @@ void JsonCall::processServerResponse(QNetworkReply* reply)
             mResult = kJsonConnectResult_BadResponse;
             return;
         }
-        if (mOperation != kWebConnectOperation_GetObject)
+        // A change the service took and answered for.
+        if (mOperation != kWebConnectOperation_GetObject) {
+            mResult = kJsonConnectResult_Success;
             return;
+        }
         JsonObject* reply = JsonObject::instantiate(mType, nullptr);
         if (!reply) {
             mResult = kJsonConnectResult_BadResponse;
@@ -404,9 +408,12 @@ void JsonCall::processServerResponse(QNetworkReply* reply)
             return;
         session->authToken = QString::fromUtf8(text);
         mJsonObject = session;
+        mResult = kJsonConnectResult_Success;
         return;
     }
     default:
+        // The service answered 200 with a body.
+        mResult = kJsonConnectResult_Success;
         return;
     }
 }

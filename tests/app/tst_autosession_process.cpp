@@ -38,13 +38,113 @@ QString libraryOf(const ProgramAccount& account)
     account.setProgramValue(QStringLiteral("PREFERENCES/libraryLocation"), library);
     return library;
 }
+
+// A GPX file of three timed fixes.
+const QByteArray kGpx =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+    "<trkpt lat=\"47.0\" lon=\"8.0\"><time>2020-05-01T10:00:00Z</time></trkpt>\n"
+    "<trkpt lat=\"47.0001\" lon=\"8.0001\"><time>2020-05-01T10:00:01Z</time></trkpt>\n"
+    "<trkpt lat=\"47.0002\" lon=\"8.0002\"><time>2020-05-01T10:00:02Z</time></trkpt>\n"
+    "</trkseg></trk></gpx>\n";
 } // namespace
 
 class TestAutoSessionProcess : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir mFixtures;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(mFixtures.isValid());
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        QVERIFY(SessionTest::makeSoundGpsMovie(mFixtures.filePath(QStringLiteral("gps.mov")), 47.0));
+        QVERIFY(MediaFixtures::makeVideo(mFixtures.filePath(QStringLiteral("plain.mp4")), 10));
+        QVERIFY(writeText(mFixtures.filePath(QStringLiteral("broken.mov")), QByteArray(4096, 'x')));
+        QVERIFY(writeText(mFixtures.filePath(QStringLiteral("track.gpx")), kGpx));
+    }
+
+    // An unattended run tells its caller by its exit code whether every task
+    // did its work: 0 when every one did, 1 when one failed, also when later
+    // ones succeeded. Nothing waits for a click: every run ends by itself.
+    void exitCodeTellsTheCaller_data()
+    {
+        QTest::addColumn<QByteArray>("tasks");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QList<QByteArray>>("lines");
+
+        const QByteArray copy = "<task type=\"FileCopy\" caption=\"copy\"><parameters><src>gps.mov</src>"
+                                "<dest>out/copy.mov</dest></parameters></task>";
+        QTest::newRow("every task succeeds")
+            << copy + "<task type=\"ShellCommand\" caption=\"check\"><parameters><executable>true</executable>"
+                      "</parameters></task><task type=\"ReportMovieTracks\" caption=\"report\"><parameters>"
+                      "<movie-path>gps.mov</movie-path></parameters></task>"
+            << 0 << QList<QByteArray>{"\"copy: SUCCEEDED\"", "\"check: SUCCEEDED\"", "\"report: SUCCEEDED\""};
+        QTest::newRow("FileCopy of a missing file")
+            << QByteArray("<task type=\"FileCopy\" caption=\"t\"><parameters><src>gone.mov</src><dest>out/x.mov</dest>"
+                          "</parameters></task>")
+            << 1 << QList<QByteArray>{"\"t: FAILED\""};
+        QTest::newRow("a failure followed by a success")
+            << QByteArray("<task type=\"FileCopy\" caption=\"t\"><parameters><src>gone.mov</src><dest>out/x.mov</dest>"
+                          "</parameters></task>")
+                   + copy
+            << 1 << QList<QByteArray>{"\"t: FAILED\"", "\"copy: SUCCEEDED\""};
+        QTest::newRow("ExportGpsTrack that writes nothing")
+            << QByteArray("<task type=\"ExportGpsTrack\" caption=\"t\"><parameters><movie-path>plain.mp4</movie-path>"
+                          "<gps-track>out/track.gpx</gps-track><format>gpx</format></parameters></task>")
+            << 1 << QList<QByteArray>{"\"t: FAILED\""};
+        QTest::newRow("ImportGpsTrack into a missing folder")
+            << QByteArray("<task type=\"ImportGpsTrack\" caption=\"t\"><parameters><movie-path>nowhere</movie-path>"
+                          "<gps-track>track.gpx</gps-track></parameters></task>")
+            << 1 << QList<QByteArray>{"MovieMedia::open() FAILED\"", "finished: FAILED\""};
+        QTest::newRow("DeleteGpsTrack on an unreadable movie")
+            << QByteArray("<task type=\"DeleteGpsTrack\" caption=\"t\"><parameters><movie-path>broken.mov</movie-path>"
+                          "</parameters></task>")
+            << 1 << QList<QByteArray>{"\"t: FAILED\""};
+        QTest::newRow("ImportMovie of a missing file")
+            << QByteArray("<task type=\"ImportMovie\" caption=\"t\"><parameters><movie-path>gone.mov</movie-path>"
+                          "</parameters></task>")
+            << 1 << QList<QByteArray>{"\"t: FAILED\""};
+        QTest::newRow("DeleteMovie of an unknown movie")
+            << QByteArray("<task type=\"DeleteMovie\" caption=\"t\"><parameters><movie-name>nowhere.mov</movie-name>"
+                          "</parameters></task>")
+            << 1 << QList<QByteArray>{"Movie \"nowhere.mov\" not found.", "\"t: FAILED\""};
+        QTest::newRow("ShellCommand that tells a failure")
+            << QByteArray("<task type=\"ShellCommand\" caption=\"t\"><parameters><executable>false</executable>"
+                          "</parameters></task>")
+            << 1 << QList<QByteArray>{"\"t: FAILED\""};
+        QTest::newRow("a task that asks before it runs")
+            << QByteArray("<task type=\"FileCopy\" caption=\"t\" askToRun=\"yes\"><parameters><src>gps.mov</src>"
+                          "<dest>out/asked.mov</dest></parameters></task>")
+            << 1 << QList<QByteArray>{"\"t: FAILED\""};
+    }
+
+    void exitCodeTellsTheCaller()
+    {
+        QFETCH(QByteArray, tasks);
+        QFETCH(int, exitCode);
+        QFETCH(QList<QByteArray>, lines);
+        const QString program = qEnvironmentVariable("MW_PROGRAM");
+        QVERIFY2(!program.isEmpty(), "MW_PROGRAM is not set");
+        ProgramAccount account;
+        QVERIFY(!libraryOf(account).isEmpty());
+        const QString session = account.path(QStringLiteral("session.xml"));
+        QVERIFY(writeText(session, "<autosession version=\"1.0\" quitAppAfterFinished=\"true\" showGui=\"0\" "
+                                   "data-dir=\"" + mFixtures.path().toUtf8() + "\">\n" + tasks + "\n</autosession>\n"));
+        QDir(mFixtures.filePath(QStringLiteral("out"))).removeRecursively();
+
+        const ProgramRun run =
+            ProgramRun::run(program, account, {QStringLiteral("-autosession"), session}, QProcessEnvironment(), 120000);
+        QVERIFY2(run.finished, run.output.right(4000).constData());
+        QVERIFY2(run.exitCode == exitCode, run.output.right(4000).constData());
+        for (const QByteArray& line : lines)
+            QVERIFY2(run.output.contains(line), line.constData());
+        QCOMPARE(run.output.contains("GenericAutoSession: the session has ended; every task succeeded."), exitCode == 0);
+        QVERIFY(!QFileInfo::exists(mFixtures.filePath(QStringLiteral("out/asked.mov"))));
+    }
+
     void sessionCopiesImportsAndReports()
     {
         const QString program = qEnvironmentVariable("MW_PROGRAM");

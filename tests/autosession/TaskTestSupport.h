@@ -25,9 +25,12 @@ struct TaskOutcome
 };
 
 // A session file of the task elements, with the data folder when one is given.
-inline QByteArray sessionXml(const QString& dataDir, const QByteArray& tasks)
+inline QByteArray sessionXml(const QString& dataDir, const QByteArray& tasks,
+                             const QByteArray& rootAttributes = QByteArray())
 {
     QByteArray root = "<autosession version=\"1.0\"";
+    if (!rootAttributes.isEmpty())
+        root += " " + rootAttributes;
     if (!dataDir.isEmpty())
         root += " data-dir=\"" + dataDir.toHtmlEscaped().toUtf8() + "\"";
     return root + ">\n" + tasks + "\n</autosession>\n";
@@ -58,11 +61,12 @@ inline TaskOutcome runTask(const QString& dataDir, const QByteArray& task,
 }
 
 // Runs the whole session from its start; the log lines written meanwhile.
-inline QStringList runSession(const QString& dataDir, const QByteArray& tasks)
+inline QStringList runSession(const QString& dataDir, const QByteArray& tasks,
+                              const QByteArray& rootAttributes = QByteArray())
 {
     QTemporaryDir dir;
     AutoSessionModule module(nullptr, nullptr);
-    const QString path = writeFile(dir, QStringLiteral("session.xml"), sessionXml(dataDir, tasks));
+    const QString path = writeFile(dir, QStringLiteral("session.xml"), sessionXml(dataDir, tasks, rootAttributes));
     std::unique_ptr<AutoSession> session(module.autoSessionFromFile(path, nullptr));
     if (!session)
         return {QStringLiteral("no session")};

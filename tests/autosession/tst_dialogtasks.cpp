@@ -80,6 +80,7 @@ QByteArray dialogsTask(const QByteArray& parameters)
 }
 
 const QString kFinished = QStringLiteral("TRACE \"dialogs:\" \"dialogs: SUCCEEDED\"");
+const QString kFailed = QStringLiteral("WARN \"dialogs:\" \"dialogs: FAILED\"");
 
 const QStringList kFiveBoxes{
     QStringLiteral("There are currently movies in the upload list.  Are you sure you want to quit?"),
@@ -166,10 +167,40 @@ private slots:
         const TaskOutcome run = runTask(mFixtures.path(),
                                         dialogsTask("<a>MovieInformationDialog</a><b>ShareDialog</b>"
                                                     "<movie-name>nosuch.mp4</movie-name><c>ALL_MESSAGEBOXES</c>"));
-        QVERIFY(run.result);
         const QString notFound = QStringLiteral("Movie \"nosuch.mp4\" not found.");
         QCOMPARE(shown.items, QStringList({notFound, notFound}) + kFiveBoxes);
-        QVERIFY(run.has(kFinished));
+        // The dialogs of that movie were not shown: the task fails.
+        QVERIFY(!run.result);
+        QCOMPARE(run.matching(QStringLiteral("ERROR Movie")), QStringList({"ERROR " + notFound, "ERROR " + notFound}));
+        QVERIFY(run.has(kFailed));
+    }
+
+    // Without the user interface nobody is there to look: no dialog is
+    // shown, each one named is written to the log, and the task fails
+    // unless it named none.
+    void withoutUserInterfaceNothingIsShown_data()
+    {
+        QTest::addColumn<QByteArray>("parameters");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("dialogs named")
+            << QByteArray("<page>privacy</page><a>ALL_MESSAGEBOXES</a><b>preferencesdialog</b>")
+            << QStringList{QStringLiteral("ERROR AutoSessionTaskShowDialogs: \"ALL_MESSAGEBOXES\" not shown: the "
+                                          "session shows no user interface."),
+                           QStringLiteral("ERROR AutoSessionTaskShowDialogs: \"preferencesdialog\" not shown: the "
+                                          "session shows no user interface.")};
+        QTest::newRow("no dialog named") << QByteArray("<page>privacy</page><x>NoSuchDialog</x>") << QStringList();
+    }
+    void withoutUserInterfaceNothingIsShown()
+    {
+        QFETCH(QByteArray, parameters);
+        QFETCH(QStringList, errors);
+        Shown shown;
+        const QStringList log =
+            SessionTest::runSession(mFixtures.path(), dialogsTask(parameters), QByteArrayLiteral("showGui=\"0\""));
+        QCOMPARE(shown.items, QStringList());
+        QVERIFY(mWindow.log()->isEmpty());
+        QCOMPARE(log.filter(QStringLiteral("ERROR")), errors);
+        QVERIFY(log.contains(errors.isEmpty() ? kFinished : kFailed));
     }
 
     void oauthDialogForAnEmptyFacebookRecord()

@@ -141,18 +141,17 @@ private slots:
 
         const QString noSrc = QStringLiteral("ERROR AutoSessionTaskFileOperations: no src file specified.");
         const QString noDest = QStringLiteral("ERROR AutoSessionTaskFileOperations: no dest file specified.");
-        // Only a copy that was not written fails the task.
-        const QString succeeded = QStringLiteral("TRACE \":\" \"Auto Session Task of type=FileCopy: SUCCEEDED\"");
+        // Whatever kept the copy from being made fails the task.
         const QString failed = QStringLiteral("WARN \":\" \"Auto Session Task of type=FileCopy: FAILED\"");
         QTest::newRow("missing source") << QStringLiteral("in/gone.mov") << QStringLiteral("out/copy.mov") << true
                                         << QStringList{QStringLiteral(
                                                "ERROR AutoSessionTaskFileOperations: the file to copy \"@/in/gone.mov\" "
                                                "was not found.")}
-                                        << succeeded;
+                                        << failed;
         QTest::newRow("no main window") << QStringLiteral("in/movie.mov") << QStringLiteral("out/copy.mov") << false
-                                        << QStringList{QStringLiteral("ERROR Error finding the main window")} << succeeded;
-        QTest::newRow("no src") << QString() << QStringLiteral("out/copy.mov") << true << QStringList{noSrc} << succeeded;
-        QTest::newRow("neither") << QString() << QString() << true << QStringList{noSrc, noDest} << succeeded;
+                                        << QStringList{QStringLiteral("ERROR Error finding the main window")} << failed;
+        QTest::newRow("no src") << QString() << QStringLiteral("out/copy.mov") << true << QStringList{noSrc} << failed;
+        QTest::newRow("neither") << QString() << QString() << true << QStringList{noSrc, noDest} << failed;
         QTest::newRow("target below a file")
             << QStringLiteral("in/movie.mov") << QStringLiteral("out/copy.mov/inside.mov") << true
             << QStringList{QStringLiteral("ERROR AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.")}
@@ -209,24 +208,39 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("timeout");
         QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("error");
 
-        QTest::newRow("exit code 3") << QByteArray("exit 3") << QByteArray("<timeout>20000</timeout>") << true;
+        // A program that tells a failure (a check that found a fault), or
+        // crashes, fails the task; the session goes on.
+        QTest::newRow("exit code 3") << QByteArray("exit 3") << QByteArray("<timeout>20000</timeout>") << false
+                                     << QStringLiteral("ERROR AutoSessionTaskShellCommand: the program \"@\" ended "
+                                                       "with exit code 3.");
+        QTest::newRow("crash") << QByteArray("kill -SEGV $$") << QByteArray("<timeout>20000</timeout>") << false
+                               << QStringLiteral("ERROR AutoSessionTaskShellCommand: the program \"@\" crashed.");
         // Without a number the default of a minute applies, not none at all.
-        QTest::newRow("timeout not a number") << QByteArray("sleep 1") << QByteArray("<timeout>soon</timeout>") << true;
+        QTest::newRow("timeout not a number") << QByteArray("sleep 1") << QByteArray("<timeout>soon</timeout>") << true
+                                              << QString();
         // Input at its end: cat ends instead of waiting for the time-out.
-        QTest::newRow("reads its input") << QByteArray("exec cat") << QByteArray("<timeout>20000</timeout>") << true;
-        QTest::newRow("no limit") << QByteArray("exit 0") << QByteArray("<timeout>-1</timeout>") << true;
+        QTest::newRow("reads its input") << QByteArray("exec cat") << QByteArray("<timeout>20000</timeout>") << true
+                                         << QString();
+        QTest::newRow("no limit") << QByteArray("exit 0") << QByteArray("<timeout>-1</timeout>") << true << QString();
     }
 
     void endsWithinTimeOut()
     {
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, timeout);
+        QFETCH(bool, result);
+        QFETCH(QString, error);
         const QString program = script(*mData, QStringLiteral("program.sh"), body);
+        error.replace(QLatin1Char('@'), program);
         const TaskOutcome run = runTask(mData->path(), shellTask(program, timeout));
         QVERIFY(run.loaded);
-        QTEST(run.result, "result");
-        QVERIFY(run.has(QStringLiteral("TRACE \"shell:\" \"shell: SUCCEEDED\"")));
+        QCOMPARE(run.result, result);
+        QCOMPARE(run.matching(QStringLiteral("ERROR")), error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(run.matching(QStringLiteral("\"shell: ")),
+                 QStringList{result ? QStringLiteral("TRACE \"shell:\" \"shell: SUCCEEDED\"")
+                                    : QStringLiteral("WARN \"shell:\" \"shell: FAILED\"")});
     }
 
     void programPastTimeOutIsKilled()
@@ -312,14 +326,13 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("finishLine");
 
-        const QString succeeded = QStringLiteral("TRACE \"shell:\" \"shell: SUCCEEDED\"");
         const QString failed = QStringLiteral("WARN \"shell:\" \"shell: FAILED\"");
         QTest::newRow("no executable") << QByteArray("<task type=\"ShellCommand\" caption=\"shell\"/>") << true
                                        << QStringLiteral("ERROR AutoSessionTaskShellCommand: no executable specified.")
-                                       << succeeded;
+                                       << failed;
         QTest::newRow("no main window") << shellTask(QStringLiteral("true"), QByteArray()) << false
                                         << QStringLiteral("ERROR AutoSessionTaskShellCommand: Error finding the main window")
-                                        << succeeded;
+                                        << failed;
         QTest::newRow("cannot start")
             << shellTask(QStringLiteral("/nonexistent/program"), QByteArray()) << true
             << QStringLiteral("ERROR AutoSessionTaskShellCommand: the program \"/nonexistent/program\" could not be "

@@ -541,7 +541,43 @@ private slots:
                                   .arg(data("movies/b.mov")),
                               QStringLiteral("INFO AutoSessionTaskGpsOperations::deleteGpsTrack() finished with "
                                              "error(s).")}));
-        QVERIFY(run.has(QStringLiteral("TRACE \"gps:\" \"gps: SUCCEEDED\"")));
+        // A movie whose track could not be removed fails the task.
+        QVERIFY(!run.result);
+        QCOMPARE(run.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("WARN \"gps:\" \"gps: FAILED\"")});
+    }
+
+    // A folder without a movie: the task had nothing to do its work on.
+    void taskOnAFolderWithoutMoviesFails_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("DeleteGpsTrack") << QByteArray("DeleteGpsTrack")
+                                        << QStringLiteral("ERROR AutoSessionTaskGpsOperations::deleteGpsTrack(): no "
+                                                          "movie to delete the GPS track from.");
+        QTest::newRow("ImportGpsTrack") << QByteArray("ImportGpsTrack")
+                                        << QStringLiteral("ERROR AutoSessionTaskGpsOperations::importGpsTrack(): no "
+                                                          "movie to import the GPS track into.");
+    }
+
+    void taskOnAFolderWithoutMoviesFails()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QString, error);
+        QVERIFY(copyFixture("track.gpx", "track.gpx"));
+        QVERIFY(QDir().mkpath(data("empty")));
+        QVERIFY(writeText(data("empty/notes.txt"), "no movie"));
+        const TaskOutcome run =
+            runTask(mData->path(), gpsTask(type.constData(), "showGui=\"0\"",
+                                           "<movie-path>empty</movie-path><gps-track>track.gpx</gps-track>"));
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QCOMPARE(run.matching(QStringLiteral("ERROR")), QStringList{error});
+        // The finish line (the import names the track it loaded).
+        const QStringList failed = run.matching(QStringLiteral(" FAILED\""));
+        QVERIFY(!failed.isEmpty());
+        QVERIFY2(failed.last().startsWith(QLatin1String("WARN ")) && failed.last().endsWith(QLatin1String(": FAILED\"")),
+                 qPrintable(failed.last()));
+        QCOMPARE(fileBytes(data("empty/notes.txt")), QByteArray("no movie"));
     }
 };
 

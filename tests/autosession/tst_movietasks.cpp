@@ -46,6 +46,13 @@ struct NoMainWindow
 };
 
 const QString kFinished = QStringLiteral("TRACE \"movie:\" \"movie: SUCCEEDED\"");
+const QString kFailed = QStringLiteral("WARN \"movie:\" \"movie: FAILED\"");
+
+// The finish line of a run with that result.
+QString finishLine(bool result)
+{
+    return result ? kFinished : kFailed;
+}
 
 // The lines the movie tasks write of their own, in order.
 QStringList taskLines(const TaskOutcome& run)
@@ -122,17 +129,21 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QString>("movie");
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("result");
 
+        // A movie that could not be reported fails the task.
         const QString openError = QStringLiteral(
             "ERROR AutoSessionTaskMovieOperations::reportMovieTracks(): MovieMedia::open() returned false.");
-        QTest::newRow("cannot open") << QByteArray() << QStringLiteral("broken.mov") << QStringList{openError};
-        QTest::newRow("missing") << QByteArray() << QStringLiteral("gone.mov") << QStringList{openError};
+        QTest::newRow("cannot open") << QByteArray() << QStringLiteral("broken.mov") << QStringList{openError} << false;
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("gone.mov") << QStringList{openError} << false;
         // Without the integrated editing the movie is loaded, not listed.
         QTest::newRow("not integrated") << QByteArray("UseIntegratedQTEditing=false") << QStringLiteral("report.mov")
-                                        << QStringList{QStringLiteral("INFO Successfully loaded movie \"@/report.mov\"")};
+                                        << QStringList{QStringLiteral("INFO Successfully loaded movie \"@/report.mov\"")}
+                                        << true;
         QTest::newRow("not integrated, missing") << QByteArray("UseIntegratedQTEditing=false")
                                                  << QStringLiteral("gone.mov")
-                                                 << QStringList{QStringLiteral("ERROR Error loading movie \"@/gone.mov\"")};
+                                                 << QStringList{QStringLiteral("ERROR Error loading movie \"@/gone.mov\"")}
+                                                 << false;
     }
 
     void reportFailures()
@@ -145,9 +156,9 @@ private slots:
         const TaskOutcome run =
             runTask(mFixtures.path(), movieTask("ReportMovieTracks", "<movie-path>" + xml(movie) + "</movie-path>"));
         QVERIFY(run.loaded);
-        QVERIFY(run.result);
+        QTEST(run.result, "result");
         QCOMPARE(taskLines(run), lines);
-        QVERIFY(run.has(kFinished));
+        QVERIFY(run.has(finishLine(run.result)));
     }
 
     void trashByPathAndByName()
@@ -197,8 +208,38 @@ private slots:
         QVERIFY(run.loaded);
         QVERIFY(!run.result);
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("Movie \"%1\" not found.").arg(name)});
+        QCOMPARE(run.matching(QStringLiteral("ERROR")), QStringList{QStringLiteral("ERROR Movie \"%1\" not found.").arg(name)});
         QVERIFY(!mListed->destroyedOn().isValid());
-        QVERIFY(run.has(kFinished));
+        QVERIFY(run.has(kFailed));
+    }
+
+    // Without the user interface the session does not stop at a box: the
+    // message goes to the log, the task fails and the next one runs.
+    void unknownMovieWithoutUserInterface_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<QByteArray>("taskAttributes");
+        QTest::newRow("session without it") << QByteArray("showGui=\"0\"") << QByteArray();
+        QTest::newRow("task without it") << QByteArray() << QByteArray("showGui=\"0\"");
+    }
+
+    void unknownMovieWithoutUserInterface()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(QByteArray, taskAttributes);
+        BoxRecorder boxes;
+        const QStringList log = SessionTest::runSession(
+            mFixtures.path(),
+            "<task type=\"DeleteMovie\" caption=\"movie\" " + taskAttributes
+                + "><parameters><movie-name>nowhere.mp4</movie-name></parameters></task>"
+                  "<task type=\"ReportMovieTracks\" caption=\"next\"><parameters><movie-path>report.mov</movie-path>"
+                  "</parameters></task>",
+            attributes);
+        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(log.contains(QStringLiteral("ERROR Movie \"nowhere.mp4\" not found.")));
+        QVERIFY(log.contains(kFailed));
+        QVERIFY(log.contains(QStringLiteral("TRACE \"next:\" \"next: SUCCEEDED\"")));
+        QVERIFY(!mListed->destroyedOn().isValid());
     }
 
     void switchToAnotherLibraryAndBack()
@@ -238,10 +279,14 @@ private slots:
         QTest::newRow("from files") << QByteArray("<from-camera>on</from-camera><movie-path>plain.mp4</movie-path>")
                                     << true << QStringList{QStringLiteral("importMovies @/plain.mp4 0")}
                                     << QStringList();
-        // A missing file is still handed to the queue.
+        // A missing file, or one that is no movie, is still handed to the
+        // queue (which tells of it), and the task fails.
         QTest::newRow("missing file") << QByteArray("<movie-path>gone.mp4</movie-path>") << false
                                       << QStringList{QStringLiteral("importMovies @/gone.mp4 0")}
                                       << QStringList{QStringLiteral("ERROR Unable to find movie \"@/gone.mp4\"")};
+        QTest::newRow("not a movie") << QByteArray("<movie-path>broken.mov</movie-path>") << false
+                                     << QStringList{QStringLiteral("importMovies @/broken.mov 0")}
+                                     << QStringList{QStringLiteral("ERROR Error loading movie \"@/broken.mov\"")};
     }
 
     void importIsQueued()
@@ -255,8 +300,9 @@ private slots:
         QVERIFY(run.loaded);
         QTEST(run.result, "result");
         QCOMPARE(*mWindow.log(), calls);
-        QCOMPARE(run.matching(QStringLiteral("ERROR")), errors);
-        QVERIFY(run.has(kFinished));
+        // The task's own lines (the movie engine says more of a broken file).
+        QCOMPARE(taskLines(run), errors);
+        QVERIFY(run.has(finishLine(run.result)));
     }
 
     void shareIsHandedToTheWindow_data()
@@ -279,8 +325,10 @@ private slots:
                                            "handleObjects 4 options=0 service=\"\" path=@/plain.mp4 name=\"\" clip=0 "
                                            "tags=\"\" location=\"\" story=\"\"")}
                                     << QStringList{QStringLiteral("INFO Successfully loaded movie \"@/plain.mp4\"")};
-        QTest::newRow("no movie") << QByteArray("<movie-name>Given</movie-name>") << true << QStringList()
-                                  << QStringList();
+        // Nothing to share: nothing is shown, and nothing was shared.
+        QTest::newRow("no movie") << QByteArray("<movie-name>Given</movie-name>") << false << QStringList()
+                                  << QStringList{QStringLiteral(
+                                         "ERROR AutoSessionTaskMovieOperations::uploadMovie(): no movie-path given.")};
         QTest::newRow("missing file") << QByteArray("<movie-path>gone.mp4</movie-path>") << false << QStringList()
                                       << QStringList{QStringLiteral("ERROR Unable to find movie \"@/gone.mp4\"")};
     }
@@ -297,7 +345,7 @@ private slots:
         QTEST(run.result, "result");
         QCOMPARE(*mWindow.log(), calls);
         QCOMPARE(taskLines(run), lines);
-        QVERIFY(run.has(kFinished));
+        QVERIFY(run.has(finishLine(run.result)));
     }
 
     void withoutMainWindow_data()

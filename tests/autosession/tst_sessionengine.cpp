@@ -4,6 +4,7 @@
 #include <GenericAutoSession.h>
 #include <MwTestSupport.h>
 #include <VApplication.h>
+#include <VMessageBox.h>
 #include <VModalResponder.h>
 
 #include <QMessageBox>
@@ -34,6 +35,20 @@ public:
     }
 };
 
+// Asks a question in a box, records the answer, finishes.
+class BoxTask : public AutoSessionTask
+{
+public:
+    using AutoSessionTask::AutoSessionTask;
+    bool exec() override
+    {
+        const int answer = VMessageBox::showYesNoMessageBox(QStringLiteral("Go on?"));
+        runLog().append(QStringLiteral("%1 %2").arg(caption(), answer == QMessageBox::Yes ? "yes" : "no"));
+        finish();
+        return true;
+    }
+};
+
 class EngineFactory : public TestFactory
 {
 public:
@@ -42,6 +57,8 @@ public:
     {
         if (type == QLatin1String("Ask"))
             return new AskingTask(type, session, parent);
+        if (type == QLatin1String("Box"))
+            return new BoxTask(type, session, parent);
         return TestFactory::instantantiateAutoSessionTask(type, session, parent);
     }
 };
@@ -116,7 +133,8 @@ private slots:
                      << QStringLiteral("TRACE ***AS_TEST*** type=Instant, caption=%1").arg(caption)
                      << QStringLiteral("TRACE \"%1:\" \"%1: SUCCEEDED\"").arg(caption);
         }
-        expected << QStringLiteral("TRACE GenericAutoSession::startNextTask() called.");
+        expected << QStringLiteral("TRACE GenericAutoSession::startNextTask() called.")
+                 << QStringLiteral("INFO GenericAutoSession: the session has ended; every task succeeded.");
         QCOMPARE(log.lines, expected);
     }
 
@@ -209,6 +227,110 @@ private slots:
         session->finishCurrentTask();
         QCOMPARE(runLog(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
         QCOMPARE(quit.count(), 1);
+    }
+
+    // The session counts every task that did not do its work, and the
+    // application reads it for the program's exit code. Nothing waits for a
+    // click when the session shows no user interface.
+    void failedTasksAreCounted_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<QByteArray>("tasks");
+        QTest::addColumn<QStringList>("run");
+        QTest::addColumn<int>("failed");
+
+        QTest::newRow("every task succeeds")
+            << QByteArray() << QByteArray("<task type=\"Instant\" caption=\"a\"/><task type=\"Instant\" caption=\"b\"/>")
+            << QStringList{"a", "b"} << 0;
+        QTest::newRow("a failure, then a success")
+            << QByteArray()
+            << QByteArray("<task type=\"Instant\" caption=\"a\"><parameters><steps>fail</steps></parameters></task>"
+                          "<task type=\"Instant\" caption=\"b\"/>")
+            << QStringList{"a", "b"} << 1;
+        QTest::newRow("two failures")
+            << QByteArray()
+            << QByteArray("<task type=\"Instant\" caption=\"a\"><parameters><steps>ok,fail</steps></parameters></task>"
+                          "<task type=\"Instant\" caption=\"b\"><parameters><steps>fail</steps></parameters></task>")
+            << QStringList{"a", "b"} << 2;
+        QTest::newRow("a task of no known type")
+            << QByteArray() << QByteArray("<task type=\"NoSuchTask\" caption=\"x\"/><task type=\"Instant\" caption=\"b\"/>")
+            << QStringList{"b"} << 1;
+        QTest::newRow("a disabled task is no failure")
+            << QByteArray()
+            << QByteArray("<task type=\"Instant\" caption=\"a\" enabled=\"no\"/><task type=\"Instant\" caption=\"b\"/>")
+            << QStringList{"b"} << 0;
+        QTest::newRow("a task that asks, without the user interface")
+            << QByteArray("showGui=\"0\"")
+            << QByteArray("<task type=\"Instant\" caption=\"a\" askToRun=\"yes\"/><task type=\"Instant\" caption=\"b\"/>")
+            << QStringList{"b"} << 1;
+        QTest::newRow("a session that asks, without the user interface")
+            << QByteArray("showGui=\"0\" askToRun=\"yes\"")
+            << QByteArray("<task type=\"Instant\" caption=\"a\"/><task type=\"Instant\" caption=\"b\"/>")
+            << QStringList() << 2;
+        QTest::newRow("a box without the user interface is declined")
+            << QByteArray("showGui=\"0\"") << QByteArray("<task type=\"Box\" caption=\"box\"/>")
+            << QStringList{"box no"} << 0;
+        QTest::newRow("a task without the user interface")
+            << QByteArray() << QByteArray("<task type=\"Box\" caption=\"box\" showGui=\"0\"/>")
+            << QStringList{"box no"} << 0;
+        QTest::newRow("a box with the user interface is asked")
+            << QByteArray() << QByteArray("<task type=\"Box\" caption=\"box\"/>") << QStringList{"box yes"} << 0;
+    }
+
+    void failedTasksAreCounted()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(QByteArray, tasks);
+        QFETCH(QStringList, run);
+        QFETCH(int, failed);
+        LogCapture log;
+        GenericAutoSession* session = load(sessionWith("quitAppAfterFinished=\"1\" " + attributes, tasks));
+        QVERIFY(session);
+        giveToApplication(session);
+        QSignalSpy quit(session, &AutoSession::quitApp);
+        Answering yes(QMessageBox::Yes);
+        QVERIFY(app->startAutoSession());
+        QCOMPARE(runLog(), run);
+        QCOMPARE(session->failedTaskCount(), failed);
+        QCOMPARE(app->autoSessionFailed(), failed > 0);
+        // The session has run to its end and asks to quit.
+        QCOMPARE(quit.count(), 1);
+        const bool gui = !attributes.contains("showGui=\"0\"") && !tasks.contains("showGui=\"0\"");
+        QCOMPARE(yes.texts, gui && tasks.contains("Box") ? QStringList{QStringLiteral("Go on?")} : QStringList());
+        QCOMPARE(log.matching(QStringLiteral("not shown, the program runs unattended")).size(),
+                 !gui && tasks.contains("Box") ? 1 : 0);
+        QCOMPARE(log.matching(QStringLiteral("GenericAutoSession: the session has ended;")).size(), 1);
+    }
+
+    // A session without its user interface keeps the program unattended up
+    // to its end; to the program's end when it quits it then, so what its
+    // tasks left running (an import) finishes with nobody to click.
+    void unattendedLastsAsLongAsTheSession_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<bool>("afterTheEnd");
+        QTest::addColumn<bool>("whileWaiting");
+        QTest::newRow("user interface") << QByteArray() << false << false;
+        QTest::newRow("none, no quit") << QByteArray("showGui=\"0\"") << false << true;
+        QTest::newRow("none, quits") << QByteArray("showGui=\"0\" quitAppAfterFinished=\"yes\"") << true << true;
+    }
+
+    void unattendedLastsAsLongAsTheSession()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(bool, afterTheEnd);
+        QFETCH(bool, whileWaiting);
+        LogCapture log(QsLogging::ErrorLevel);
+        std::unique_ptr<GenericAutoSession> session(load(sessionWith(
+            attributes, "<task type=\"Later\" caption=\"wait\"/><task type=\"Instant\" caption=\"b\"/>")));
+        QVERIFY(session);
+        QVERIFY(session->start());
+        QCOMPARE(VModalResponder::isUnattended(), whileWaiting);
+        session->finishCurrentTask();
+        QCOMPARE(runLog(), (QStringList{"wait", "b"}));
+        QCOMPARE(VModalResponder::isUnattended(), afterTheEnd);
+        session.reset();
+        QVERIFY(!VModalResponder::isUnattended());
     }
 
     void disabledSessionDoesNotStart()

@@ -30,6 +30,7 @@ QByteArray webTask(const char* type, const QByteArray& parameters)
 }
 
 const QString kFinished = QStringLiteral("TRACE \"web:\" \"web: SUCCEEDED\"");
+const QString kFailed = QStringLiteral("WARN \"web:\" \"web: FAILED\"");
 
 QByteArray pngBytes()
 {
@@ -146,7 +147,7 @@ private slots:
         const TaskOutcome outcome = run("SetAutoShareFlag", "<object-type>story</object-type><object-id>S404</object-id>"
                                                             "<service-0>Facebook</service-0>");
         QVERIFY(!outcome.result);
-        QVERIFY(outcome.has(kFinished));
+        QVERIFY(outcome.has(kFailed));
         QVERIFY(requests("PUT", "/stories/S404.json").isEmpty());
     }
 
@@ -275,6 +276,60 @@ private slots:
         QCOMPARE(mWeb.fake.issuedTokens().size(), issued + 1);
         QVERIFY(user()->travlenAuthToken(false) != held);
         QVERIFY(outcome.has(kFinished));
+    }
+
+    // A change the service refuses, or an object it does not give, fails
+    // the task: the session's caller learns of it. Last of the tests: the
+    // unlink loads the user record, which userIsLoadedOnce counts.
+    void serviceRefusalFailsTheTask_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("parameters");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("auto-share flags") << QByteArray("SetAutoShareFlag")
+                                          << QByteArray("<object-type>story</object-type><object-id>S5</object-id>"
+                                                        "<service-0>Facebook</service-0>")
+                                          << QByteArray("PUT") << QStringLiteral("/stories/S5.json")
+                                          << QStringLiteral("ERROR AutoSessionTaskWebConnect::setAutoShareFlags(): the "
+                                                            "service did not take the flags.");
+        QTest::newRow("thumbnail") << QByteArray("SetMovieThumbnail")
+                                   << QByteArray("<object-type>asset</object-type><object-id>A5</object-id>"
+                                                 "<file-path-1>shots/refused.png</file-path-1>")
+                                   << QByteArray("PUT") << QStringLiteral("/assets/A5.json")
+                                   << QStringLiteral("ERROR AutoSessionTaskWebConnect::setMovieThumbnail(): the service "
+                                                     "did not take the picture.");
+        QTest::newRow("unlink") << QByteArray("RemoveLinkedAccount") << QByteArray("<account>Vimeo</account>")
+                                << QByteArray("DELETE") << QStringLiteral("/users/U1/third_party/vimeo")
+                                << QStringLiteral("ERROR VUser::removeLinkedAccount(): the service did not unlink");
+        QTest::newRow("story") << QByteArray("GetObject")
+                               << QByteArray("<object-type>story</object-type><object-id>S405</object-id>")
+                               << QByteArray("GET") << QStringLiteral("/stories/S405.json")
+                               << QStringLiteral("ERROR AutoSessionTaskWebConnect::getObject(): the service did not "
+                                                 "give the object.");
+    }
+    void serviceRefusalFailsTheTask()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, parameters);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, error);
+        mWeb.fake.addStory(QStringLiteral("S5"), {{QStringLiteral("id"), QStringLiteral("S5")}});
+        mWeb.fake.addAsset(QStringLiteral("A5"), {{QStringLiteral("id"), QStringLiteral("A5")},
+                                                  {QStringLiteral("story_id"), QStringLiteral("S5")}});
+        QVERIFY(QDir(mData.path()).mkpath(QStringLiteral("shots")));
+        QFile picture(mData.filePath(QStringLiteral("shots/refused.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(pngBytes());
+        picture.close();
+        mWeb.fake.addRoute(method, path, MwTest::HttpRoute::text(500, "{\"error\":\"refused\"}", "application/json"));
+        const TaskOutcome outcome = run(type.constData(), parameters);
+        QVERIFY(!outcome.result);
+        QCOMPARE(requests(method, path.toUtf8()).size(), 1);
+        QCOMPARE(outcome.matching(error).size(), 1);
+        QVERIFY(outcome.has(kFailed));
     }
 };
 

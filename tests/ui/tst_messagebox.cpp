@@ -1,3 +1,4 @@
+#include <MwLogCapture.h>
 #include <MwTestSupport.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
@@ -5,9 +6,12 @@
 #include <VModalResponder.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLayout>
 #include <QMessageBox>
 #include <QtTest>
+
+#include <memory>
 
 namespace
 {
@@ -342,6 +346,83 @@ private slots:
         Answering responder(QMessageBox::Ok);
         QCOMPARE(VModalResponder::getOpenFileName(nullptr, QStringLiteral("Import"), QString(), QString()), QString());
         QVERIFY(responder.boxes.isEmpty());
+    }
+
+    // While the program runs unattended nothing is shown and nobody, not even
+    // a responder, is asked: each box gets the answer that declines (its
+    // Cancel or No, OK where that is its only button), each dialog is
+    // rejected, each file dialog chooses nothing; and the log says so.
+    void unattendedDeclinesEveryBox_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("notice") << "notice" << int(true);
+        QTest::newRow("notice with Cancel") << "notice with Cancel" << int(false);
+        QTest::newRow("yes or no") << "yes or no" << int(QMessageBox::No);
+        QTest::newRow("all, yes or no") << "all, yes or no" << int(QMessageBox::No);
+        QTest::newRow("plain box, Ok and Cancel") << "plain box" << int(QMessageBox::Cancel);
+        QTest::newRow("plain box, Ok only") << "plain ok" << int(QMessageBox::Ok);
+        QTest::newRow("dialog") << "dialog" << int(QDialog::Rejected);
+        QTest::newRow("file dialog") << "file dialog" << 0;
+    }
+    void unattendedDeclinesEveryBox()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, answer);
+        Answering responder(QMessageBox::Yes);
+        VModalResponder::setFileResponder([](const VModalResponder::FileRequest&) {
+            return QStringList{QStringLiteral("/chosen")};
+        });
+        MwTest::LogCapture log;
+        int given = -1;
+        {
+            const VModalResponder::Unattended unattended;
+            QVERIFY(VModalResponder::isUnattended());
+            if (kind == QLatin1String("notice")) {
+                given = VMessageBox::showMessageBox(QStringLiteral("Movie \"x\" not found."), VMessageBox::StopIcon,
+                                                    false, false);
+            } else if (kind == QLatin1String("notice with Cancel")) {
+                given = VMessageBox::showMessageBox(QStringLiteral("Replace it?"), VMessageBox::QuestionIcon, true,
+                                                    false);
+            } else if (kind == QLatin1String("yes or no")) {
+                given = VMessageBox::showYesNoMessageBox(QStringLiteral("Run it?"));
+            } else if (kind == QLatin1String("all, yes or no")) {
+                given = VMessageBox::showAllYesNoMessageBox(QStringLiteral("Import all?"));
+            } else if (kind == QLatin1String("plain box") || kind == QLatin1String("plain ok")) {
+                QMessageBox box(QMessageBox::Information, QStringLiteral("Title"), QStringLiteral("Plain"),
+                                kind == QLatin1String("plain box") ? QMessageBox::Ok | QMessageBox::Cancel
+                                                                   : QMessageBox::Ok);
+                given = VModalResponder::exec(box);
+            } else if (kind == QLatin1String("dialog")) {
+                QDialog dialog;
+                dialog.setWindowTitle(QStringLiteral("Wizard"));
+                given = VModalResponder::exec(dialog);
+            } else {
+                given = VModalResponder::getOpenFileName(nullptr, QStringLiteral("Import GPS"), QString(), QString())
+                            .size();
+            }
+        }
+        VModalResponder::clearFileResponder();
+        QVERIFY(!VModalResponder::isUnattended());
+        QCOMPARE(given, answer);
+        QVERIFY(responder.boxes.isEmpty());
+        QCOMPARE(log.count(QStringLiteral("not shown, the program runs unattended")), 1);
+        // Attended again: the responder answers.
+        QCOMPARE(VMessageBox::showYesNoMessageBox(QStringLiteral("Run it?")), int(QMessageBox::Yes));
+        QCOMPARE(responder.boxes.size(), 1);
+    }
+
+    // Unattended holds while any of its scopes lives, in whatever order
+    // they end.
+    void unattendedScopesOverlap()
+    {
+        auto first = std::make_unique<VModalResponder::Unattended>();
+        auto second = std::make_unique<VModalResponder::Unattended>();
+        const VModalResponder::Unattended off(false);
+        first.reset();
+        QVERIFY(VModalResponder::isUnattended());
+        second.reset();
+        QVERIFY(!VModalResponder::isUnattended());
     }
 };
 

@@ -13,6 +13,7 @@
 #include <FakeMassStorageWatcher.h>
 #include <LeftMenuWidget.h>
 #include <MainStackedWidget.h>
+#include "FakeOpener.h"
 #include <MediaFixtures.h>
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
@@ -59,6 +60,31 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
     file.write(bytes);
 }
+
+// Catches what the program would hand to the desktop for these schemes.
+class SchemeCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SchemeCatcher(const QStringList& schemes) : mSchemes(schemes)
+    {
+        for (const QString& scheme : mSchemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~SchemeCatcher() override
+    {
+        for (const QString& scheme : mSchemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+
+private:
+    QStringList mSchemes;
+};
 
 QString sha1(const QByteArray& text)
 {
@@ -593,6 +619,110 @@ private slots:
     // With no web browser that can start, each page tells the user so in a
     // box that shows the address as selectable text; a page whose address is
     // not set says that.
+    // An address that a settings file or the update server's remote
+    // settings name reaches the browser only when it is a web address:
+    // a local file, a bare path or another scheme is refused with a word,
+    // and nothing is handed to the desktop.
+    void onlyWebAddressesLeave_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("remote");
+        QTest::newRow("Online Help, a file") << "actionOnlineSupport" << "TravlenSupportUrl"
+                                             << "file:///tmp/evil.sh" << true;
+        QTest::newRow("Online Help, a bare path") << "actionOnlineSupport" << "TravlenSupportUrl" << "/tmp/evil.sh"
+                                                  << true;
+        QTest::newRow("Contact Support, a file") << "actionContact_Support" << "TravlenContactUrl"
+                                                 << "file:///home/user/evil.desktop" << true;
+        QTest::newRow("Contact Support, mail") << "actionContact_Support" << "TravlenContactUrl"
+                                               << "mailto:help@example.org" << false;
+        QTest::newRow("Register Camera, a relative path") << "actionRegisterCamera" << "TravlenRegisterCameraUrl"
+                                                          << "evil.sh" << false;
+        QTest::newRow("Register Camera, ftp") << "actionRegisterCamera" << "TravlenRegisterCameraUrl"
+                                              << "ftp://files.example/evil.sh" << false;
+        QTest::newRow("Online Help, http without a host") << "actionOnlineSupport" << "TravlenSupportUrl"
+                                                          << "http:/tmp/evil.sh" << false;
+    }
+    void onlyWebAddressesLeave()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, key);
+        QFETCH(QString, address);
+        QFETCH(bool, remote);
+        VMovieList movies;
+        VEventList events;
+        // The key from the remote settings alone (the shared file's value
+        // would win over them), or from the shared file.
+        QStringList lines;
+        for (const QString& other : {"TravlenSupportUrl=https://help.example/online",
+                                     "TravlenContactUrl=https://help.example/contact",
+                                     "TravlenRegisterCameraUrl=https://help.example/register"}) {
+            if (!other.startsWith(key + QLatin1Char('=')))
+                lines << other;
+        }
+        const QString line = key + QStringLiteral("=\"") + address + QLatin1Char('"');
+        if (!remote)
+            lines << line;
+        Window scope(&movies, &events, lines);
+        QTemporaryDir served;
+        if (remote) {
+            writeBytes(served.filePath(QStringLiteral("remote.ini")), "[General]\n" + line.toUtf8() + "\n");
+            QVERIFY(VAppSettings::remoteSettingsDownloadComplete(served.filePath(QStringLiteral("remote.ini"))));
+        }
+        QCOMPARE(VAppSettings::applicationValue(key).toString(), address);
+        MwTest::UrlCatcher web;
+        SchemeCatcher others({"file", "", "mailto", "ftp"});
+        auto* triggered = scope.window->findChild<QAction*>(action);
+        QVERIFY(triggered);
+        triggered->trigger();
+        QVERIFY(web.urls.isEmpty());
+        QVERIFY(others.urls.isEmpty());
+        QCOMPARE(scope.kinds(), QStringList{"QMessageBox"});
+        QCOMPARE(scope.asked.first().icon, QMessageBox::Warning);
+        QCOMPARE(scope.asked.first().text,
+                 QStringLiteral("This address is not a web page, so it was not opened:\n\n") + address);
+    }
+
+    // The desktop's opener is run for the page with the address as its one
+    // argument; when it ends with a failure (no program set for web pages:
+    // exit code 3), the user is told, with the address to copy.
+    void openerThatFailsIsTold_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no program set for the page") << 3 << true;
+        QTest::newRow("a failure of the opener") << 1 << true;
+        QTest::newRow("opened") << 0 << false;
+    }
+    void openerThatFailsIsTold()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, told);
+        VMovieList movies;
+        VEventList events;
+        const QString page = QStringLiteral("https://help.example/online?topic=a b&lang=de");
+        Window scope(&movies, &events, {"TravlenSupportUrl=\"" + page + "\""});
+        scope.answer = QMessageBox::Ok;
+        FakeOpener opener(exitCode);
+        QSignalSpy ended(opener.handler(), &VDesktopOpener::ended);
+        scope.window->findChild<QAction*>(QStringLiteral("actionOnlineSupport"))->trigger();
+        // Nothing waits for the opener: the command has returned.
+        QVERIFY(scope.asked.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        const QString sent = QUrl(page).toString(QUrl::FullyEncoded);
+        QCOMPARE(opener.received(), QStringList{sent});
+        QCOMPARE(ended.first().at(1).toBool(), !told);
+        if (!told) {
+            QVERIFY(scope.asked.isEmpty());
+            return;
+        }
+        QCOMPARE(scope.kinds(), QStringList{"QMessageBox"});
+        QCOMPARE(scope.asked.first().text, QStringLiteral("No web browser could be started to open this page. You can "
+                                                          "copy its address and open it yourself:\n\n")
+                                               + QUrl(page).toDisplayString());
+    }
+
     void pagesTellWhenNoBrowserStarts_data()
     {
         QTest::addColumn<QString>("action");

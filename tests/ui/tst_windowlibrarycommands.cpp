@@ -5,6 +5,7 @@
 // camera's view once its scan has ended.
 
 #include "FakeCameraVolumes.h"
+#include "FakeOpener.h"
 #include "LibraryGridFixture.h"
 #include "WindowCommandsFixture.h"
 
@@ -27,6 +28,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <QtTest>
@@ -324,6 +326,43 @@ private slots:
         QVERIFY2(scope.asked.last().text.endsWith(QLatin1String("\n\n")
                                                   + QDir::toNativeSeparators(library.movie(0)->path())),
                  qPrintable(scope.asked.last().text));
+    }
+
+    // The folder goes to the desktop's opener, which is not waited for; when
+    // it ends with a failure (no program set for folders), the user is told
+    // where the file is.
+    void showFileTellsAnOpenerThatFails_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("no program for folders") << 3;
+        QTest::newRow("opened") << 0;
+    }
+    void showFileTellsAnOpenerThatFails()
+    {
+        QFETCH(int, exitCode);
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("a session bus: a file manager of this desktop may show the file");
+        GridTest::Library library;
+        QVERIFY(FakeCameraVolumes::writeBytes(library.movie(0)->path(), "movie"));
+        Window scope(&library.movies, &library.events);
+        scope.answer = QMessageBox::Ok;
+        FakeOpener opener(exitCode);
+        QSignalSpy ended(opener.handler(), &VDesktopOpener::ended);
+        QList<VObject*> present{library.movie(0)};
+        QVERIFY(scope.window->handleObjects(present, HandleObjectShowFile, nullptr, QString()));
+        // Nothing waits for the opener.
+        QVERIFY(scope.asked.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        QCOMPARE(opener.received(), QStringList{library.dir.path()});
+        if (exitCode == 0) {
+            QVERIFY(scope.asked.isEmpty());
+            return;
+        }
+        QCOMPARE(scope.asked.size(), 1);
+        QCOMPARE(scope.asked.first().icon, QMessageBox::Warning);
+        QCOMPARE(scope.asked.first().text, QStringLiteral("No program could be started to open this file. You can copy "
+                                                          "its location and open it yourself:\n\n")
+                                               + QDir::toNativeSeparators(library.movie(0)->path()));
     }
 
     void emptyTrashAsksAndRemovesOnlyTheTrash_data()

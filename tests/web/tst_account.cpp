@@ -1,6 +1,7 @@
 // The user account: its stored form with and without a keyring, the web
 // refresh against the fake of the maker's web service, and signing in and
 // out through a scripted sign-in module.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -9,7 +10,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+#include <memory>
 #include <set>
+
+#include <sys/resource.h>
 
 #include "JsonObjectRecords.h"
 #include "MwTestSupport.h"
@@ -56,6 +61,33 @@ QString passwordScrambledToZero()
     }
     return QString();
 }
+
+// While it lives, no file of this process may grow past the limit: a write
+// beyond it fails as on a full disk (EFBIG, with the signal ignored). Root
+// writes through permissions, not through this.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = mOld;
+        limit.rlim_cur = bytes;
+        mSet = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+    bool isSet() const { return mSet; }
+
+private:
+    rlimit mOld{};
+    void (*mOldHandler)(int) = nullptr;
+    bool mSet = false;
+};
 
 QByteArray pngBytes()
 {
@@ -328,6 +360,69 @@ private slots:
         QVERIFY(user.haveSharingService(QStringLiteral("Facebook")));
         QVERIFY(!user.sharingService(QStringLiteral("Facebook")).isAutoSharingEnabled());
         QCOMPARE(user.sharingServices(false).size(), 2);
+    }
+
+    // Every save that does not reach the file says so, the second in a row
+    // as the first; once there is room again a save is written and said
+    // to be saved.
+    void failedSavesAreToldEachTime_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("a full disk") << true;
+        QTest::newRow("a folder in the file's place") << false;
+    }
+    void failedSavesAreToldEachTime()
+    {
+        QFETCH(bool, fullDisk);
+        const QString path = stored()->fileName();
+        // What the file on the disk says (a store of the same file would
+        // answer with what waits to be written).
+        const auto readBack = [&path](const char* key) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return QString();
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (line.startsWith(QByteArray(key) + '='))
+                    return QString::fromUtf8(line.mid(int(qstrlen(key)) + 1)).trimmed();
+            }
+            return QString();
+        };
+        mWeb.user.setCredentials(QStringLiteral("U-first"), QStringLiteral("first"), QStringLiteral("first@example.org"),
+                                 QStringLiteral("secret1"), QString());
+        QVERIFY(mWeb.user.savePreferences());
+        QCOMPARE(readBack("email"), QStringLiteral("first@example.org"));
+
+        QList<bool> saved;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (fullDisk) {
+                limit = std::make_unique<FileSizeLimit>(64);
+                QVERIFY(limit->isSet());
+            } else {
+                QVERIFY(QFile::remove(path));
+                QVERIFY(QDir().mkpath(path));
+            }
+            for (const char* name : {"second", "third"}) {
+                const QString text = QString::fromLatin1(name);
+                mWeb.user.setCredentials(QStringLiteral("U-") + text, text, text + QStringLiteral("@example.org"),
+                                         QStringLiteral("secret2"), QString());
+                saved << mWeb.user.savePreferences();
+            }
+        }
+        if (!fullDisk)
+            QVERIFY(QDir(path).removeRecursively());
+        QCOMPARE(saved, (QList<bool>{false, false}));
+        QCOMPARE(mWeb.capture.count(QStringLiteral("VUser::savePreferences(): the account could not be written to")), 2);
+        if (fullDisk)
+            QCOMPARE(readBack("email"), QStringLiteral("first@example.org"));
+
+        // Room again: the next save is written whole.
+        QVERIFY(mWeb.user.savePreferences());
+        QCOMPARE(readBack("email"), QStringLiteral("third@example.org"));
+        QCOMPARE(readBack("id"), QStringLiteral("U-third"));
+        VUser reread;
+        QVERIFY(reread.loadPreferences(true));
+        QCOMPARE(reread.email(QString()), QStringLiteral("third@example.org"));
     }
 
     void mockFailures()

@@ -254,7 +254,8 @@ private slots:
                                          << false << 5 << true;
         QTest::newRow("not JSON") << "/users/U1.json" << 200 << QByteArray("<html>Crypt-5150-hash</html>") << false
                                   << 5 << false;
-        QTest::newRow("404") << "/users/U1.json" << 404 << QByteArray("{\"error\":\"no\"}") << false << 7 << false;
+        // A reply the network layer calls an error: the request failed.
+        QTest::newRow("404") << "/users/U1.json" << 404 << QByteArray("{\"error\":\"no\"}") << false << 6 << false;
     }
     void results()
     {
@@ -299,7 +300,8 @@ private slots:
             QVariantMap{{QStringLiteral("story"), QVariantMap{{QStringLiteral("hide_location"), QStringLiteral("true")}}}});
         JsonCall* call =
             mWeb.module->call(kWebConnectOperation_UpdateStory, kJsonObjectType_Story, QStringLiteral("S1"), &story, false);
-        QCOMPARE(int(call->result()), 7);
+        // The service took the change: a success, told apart from a failure.
+        QCOMPARE(int(call->result()), 0);
         QCOMPARE(call->jsonObject(), &story);
         QCOMPARE(mWeb.fake.story(QStringLiteral("S1")).value(QStringLiteral("hide_location")).toString(),
                  QStringLiteral("true"));
@@ -486,7 +488,7 @@ private slots:
         mWeb.capture.clear();
         JsonCall* call = module.call(kWebConnectOperation_GetObject, kJsonObjectType_User, QStringLiteral("U1"),
                                      nullptr, false);
-        QCOMPARE(int(call->result()), 7);
+        QCOMPARE(int(call->result()), 6);
         QVERIFY(!call->jsonObject());
         QVERIFY(mWeb.capture.contains(QStringLiteral("SSL error:")));
         QCOMPARE(tls.requests().size(), 0);

@@ -42,6 +42,9 @@ public:
     virtual QString logLevel() const { return QString(); }
     virtual bool isEnabled() const { return mEnabled; }
     virtual int taskCount() const { return 0; }
+    // A task of the session did not do its work (it failed, did not load,
+    // or could not run): the program then ends with a failure code.
+    virtual bool hasFailed() const { return false; }
 
     QString type() const { return mType; }
     QString path() const { return mPath; }

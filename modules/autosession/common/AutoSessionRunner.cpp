@@ -62,6 +62,11 @@ void AutoSessionRunner::finishCurrentTask()
     mSession->finishCurrentTask();
 }
 
+bool AutoSessionRunner::hasFailed() const
+{
+    return mSession->hasFailed();
+}
+
 qint64 AutoSessionRunner::currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* ok) const
 {
     return mSession->currentTaskParameterValueLong(name, defaultValue, ok);

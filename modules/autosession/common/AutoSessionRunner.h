@@ -25,6 +25,7 @@ public:
     QString currentTaskType() const override;
     QString currentTaskCaption() const override;
     void finishCurrentTask() override;
+    bool hasFailed() const override;
     qint64 currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* ok) const override;
     int currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* ok) const override;
     bool currentTaskParameterValueBoolean(const QString& name, bool defaultValue, bool* ok) const override;

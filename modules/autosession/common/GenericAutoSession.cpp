@@ -85,6 +85,8 @@ bool GenericAutoSession::loadFromXml(const QDomElement& root)
             mTasks.append(task);
         } else {
             delete task;
+            // Left out, the session still runs; it has not done that task.
+            ++mUnloadedTasks;
             QLOG_ERROR() << qPrintable(QStringLiteral("Auto session task failed to load. type=\"%1\", caption=\"%2\"")
                                            .arg(type, element.attribute(QStringLiteral("caption"))));
         }
@@ -106,12 +108,25 @@ bool GenericAutoSession::isEnabled() const
 
 bool GenericAutoSession::start()
 {
+    // A run counts the tasks it could not load among its failures.
+    if (mEnabled)
+        mFailedTasks = mUnloadedTasks;
     if (isEmpty() || !mEnabled || mTasks.isEmpty()) {
         // A session without tasks has nothing left to run: it quits at once
         // when asked to quit after its last task.
         if (mEnabled && mTasks.isEmpty() && mQuitAppAfterFinished)
             emit quitApp();
         return false;
+    }
+    if (!mShowGui)
+        mUnattended = std::make_unique<VModalResponder::Unattended>();
+    if (mAskToRun && !mShowGui) {
+        // Nobody is there to say yes: none of its tasks runs.
+        QLOG_WARN() << "GenericAutoSession::start(): the session asks before it runs, but it shows no user "
+                       "interface: it is not run.";
+        mFailedTasks += mTasks.size();
+        end();
+        return true;
     }
     if (mAskToRun) {
         const int answer = VMessageBox::showYesNoMessageBox(
@@ -122,6 +137,23 @@ bool GenericAutoSession::start()
     mCurrentIndex = -1;
     startNextTask();
     return true;
+}
+
+void GenericAutoSession::end()
+{
+    if (mFailedTasks > 0) {
+        QLOG_WARN() << "GenericAutoSession: the session has ended;" << mFailedTasks
+                    << "of its tasks failed, did not load or did not run.";
+    } else {
+        QLOG_INFO() << "GenericAutoSession: the session has ended; every task succeeded.";
+    }
+    if (mQuitAppAfterFinished) {
+        // Unattended to the program's end: what the last tasks left running
+        // (an import) finishes before the quit with nobody to click.
+        emit quitApp();
+    } else {
+        mUnattended.reset();
+    }
 }
 
 void GenericAutoSession::startNextTask()
@@ -143,8 +175,7 @@ void GenericAutoSession::startNextTask()
         }
         if (!next) {
             // The end of the list, or only tasks that may not run after it.
-            if (mQuitAppAfterFinished)
-                emit quitApp();
+            end();
             return;
         }
 
@@ -173,6 +204,8 @@ void GenericAutoSession::onTaskFinished()
     if (!task)
         return;
     disconnect(task, &AutoSessionTask::finished, this, &GenericAutoSession::onTaskFinished);
+    if (!task->taskResult())
+        ++mFailedTasks;
     if (task == mStartingTask) {
         // Its start() is still on the stack: the loop there goes on.
         mCurrentTask = nullptr;

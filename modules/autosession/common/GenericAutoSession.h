@@ -3,12 +3,18 @@
 #include "AutoSession.h"
 #include "AutoSessionParameter.h"
 
+#include <VModalResponder.h>
+
 #include <QList>
+
+#include <memory>
 
 // The session of a session file: its tasks in file order, run one after
 // another. A task that finishes while its start() is still on the stack is
 // followed by the next task once that start() has returned, so a long chain
 // of tasks that finish at once runs in a loop rather than ever deeper calls.
+// A session without its user interface runs unattended: from its start to
+// its end (to the program's end when it quits it) no box waits for a click.
 class GenericAutoSession : public AutoSession
 {
     Q_OBJECT
@@ -33,6 +39,8 @@ public:
     // The session's flag and at least one enabled task.
     bool isEnabled() const override;
     int taskCount() const override { return mTasks.size(); }
+    bool hasFailed() const override { return mFailedTasks > 0; }
+    int failedTaskCount() const { return mFailedTasks; }
 
     const QList<AutoSessionParameter>& sessionParameters() const { return mSessionParameters; }
     AutoSessionTask* task(int index) const { return mTasks.value(index); }
@@ -42,6 +50,9 @@ public slots:
     void onTaskFinished() override;
 
 private:
+    // The end of the task list: the count of failures, the quit when asked.
+    void end();
+
     QList<AutoSessionParameter> mSessionParameters;
     QList<AutoSessionTask*> mTasks;
     AutoSessionTask* mCurrentTask = nullptr;
@@ -49,4 +60,9 @@ private:
     // The task whose start() is on the stack, and whether it has finished.
     AutoSessionTask* mStartingTask = nullptr;
     bool mStartingTaskFinished = false;
+    // Task elements that gave no task.
+    int mUnloadedTasks = 0;
+    // Of the run: tasks that did not load, did not run or ended FAILED.
+    int mFailedTasks = 0;
+    std::unique_ptr<VModalResponder::Unattended> mUnattended;
 };

@@ -5,6 +5,7 @@
 #include <QsLog.h>
 #include <VApplication.h>
 #include <VMessageBox.h>
+#include <VModalResponder.h>
 #include <VMovieList.h>
 #include <VObjectStoreModule.h>
 #include <VStringUtils.h>
@@ -53,6 +54,17 @@ QString AutoSessionTask::caption() const
 
 bool AutoSessionTask::start()
 {
+    if (mAskToRun && !showGui()) {
+        // Nobody is there to say yes: the task is not run, and the session
+        // goes on, told of it.
+        QLOG_WARN() << qPrintable(QStringLiteral("The auto session task \"%1\" asks before it runs, but the session "
+                                                 "shows no user interface: it is not run.")
+                                      .arg(caption()));
+        mRunning = true;
+        mFinished = false;
+        finishWith(false);
+        return true;
+    }
     if (mAskToRun) {
         const int answer = VMessageBox::showYesNoMessageBox(
             tr("Do you want to run this Auto Session Task:<br>\n<br>\n%1").arg(caption()));
@@ -63,7 +75,10 @@ bool AutoSessionTask::start()
     mFinished = false;
     QLOG_INFO() << qPrintable(QStringLiteral("Starting auto session \"%1\"").arg(caption()));
     QLOG_TRACE() << qPrintable(VApplication::autoSessionTestLine(mType, caption(), QString()));
-    exec();
+    {
+        const VModalResponder::Unattended unattended(!showGui());
+        exec();
+    }
     return true;
 }
 
@@ -77,6 +92,14 @@ void AutoSessionTask::finish()
     log(QStringLiteral("%1: SUCCEEDED").arg(caption()), QStringLiteral("%1: FAILED").arg(caption()), mTaskResult);
     mRunning = false;
     emit finished();
+}
+
+bool AutoSessionTask::finishWith(bool done)
+{
+    if (!done)
+        setSubTaskOk(false, QString());
+    finish();
+    return done;
 }
 
 bool AutoSessionTask::showGui() const

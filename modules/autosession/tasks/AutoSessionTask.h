@@ -16,7 +16,9 @@ class VObject;
 // from its "task" element, the start and finish protocol with the session,
 // the result lines of the task and its sub-tasks, and the parameter queries.
 // A task type implements exec() and calls finish() exactly once, before
-// exec() returns or later.
+// exec() returns or later; a task that did not do its work finishes FAILED
+// (finishWith). While exec() runs without the user interface, no box or
+// dialog waits for a click: each goes to the log, refused.
 class AutoSessionTask : public QObject
 {
     Q_OBJECT
@@ -31,10 +33,14 @@ public:
     virtual bool exec() = 0;
 
     // Asks first when the task asks to run; false only when the user declines.
+    // Without the user interface nobody is asked: the task does not run and
+    // finishes FAILED.
     bool start();
     // The finish line, not running any more, then finished(); once per
     // start, later calls do nothing.
     void finish();
+    // Finishes the task, FAILED unless it did its work; returns done.
+    bool finishWith(bool done);
 
     QString type() const { return mType; }
     bool isEmpty() const { return mType.isEmpty(); }

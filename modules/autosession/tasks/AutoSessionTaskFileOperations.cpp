@@ -32,13 +32,11 @@ bool AutoSessionTaskFileOperations::exec()
                     QStringLiteral("AutoSessionTaskFileOperations: the file to copy \"%1\" was not found.").arg(source));
                 ok = false;
             } else if (!makeFolderFor(target) || !VFileUtils::copyFile(source, target)) {
-                // The copy was not written: the task failed.
                 QLOG_ERROR() << "AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.";
                 ok = false;
-                setSubTaskOk(false, QString());
             }
         }
     }
-    finish();
-    return ok;
+    // Whatever kept the copy from being made fails the task.
+    return finishWith(ok);
 }

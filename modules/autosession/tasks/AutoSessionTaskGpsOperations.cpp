@@ -39,8 +39,7 @@ bool AutoSessionTaskGpsOperations::exec()
         return exportGpsTrack();
     if (type().compare(QLatin1String("DeleteGpsTrack"), Qt::CaseInsensitive) == 0)
         return deleteGpsTrack();
-    finish();
-    return false;
+    return finishWith(false);
 }
 
 VMovie* AutoSessionTaskGpsOperations::movieForFile(const QString& path, bool* owned)
@@ -69,10 +68,12 @@ bool AutoSessionTaskGpsOperations::importGpsTrack()
     if (showGui()) {
         // The main window opens its GPS editor for the task's "movie"; the
         // task is over once the editor is open.
-        if (auto* window = qobject_cast<VApplicationWindow*>(mainWidget))
+        auto* window = qobject_cast<VApplicationWindow*>(mainWidget);
+        if (window)
             window->onImportGPS();
-        finish();
-        return true;
+        else
+            logError(QStringLiteral("Error finding the main window"));
+        return finishWith(window != nullptr);
     }
 
     const QList<QFileInfo> movies =
@@ -87,6 +88,11 @@ bool AutoSessionTaskGpsOperations::importGpsTrack()
     setSubTaskOk(loaded, QStringLiteral("VGpsTrack::load()"));
 
     QStringList failedMovies;
+    if (loaded && movies.isEmpty()) {
+        // A folder without a movie: the track went nowhere.
+        logError(QStringLiteral("AutoSessionTaskGpsOperations::importGpsTrack(): no movie to import the GPS track into."));
+        setSubTaskOk(false, QString());
+    }
     if (loaded) {
         for (const QFileInfo& file : movies) {
             setSubTaskOk(true, QString());
@@ -131,7 +137,7 @@ bool AutoSessionTaskGpsOperations::importGpsTrack()
     if (!failedMovies.isEmpty())
         setCaption(QStringLiteral("Import GPS into movie %1").arg(failedMovies.join(QStringLiteral(", "))));
     finish();
-    return true;
+    return taskResult();
 }
 
 bool AutoSessionTaskGpsOperations::exportGpsTrack()
@@ -243,8 +249,12 @@ bool AutoSessionTaskGpsOperations::deleteGpsTrack()
             allOk = false;
         }
     }
+    if (movies.isEmpty()) {
+        logError(QStringLiteral("AutoSessionTaskGpsOperations::deleteGpsTrack(): no movie to delete the GPS track from."));
+        allOk = false;
+    }
     logInfo(allOk ? QStringLiteral("AutoSessionTaskGpsOperations::deleteGpsTrack() succeeded.")
                   : QStringLiteral("AutoSessionTaskGpsOperations::deleteGpsTrack() finished with error(s)."));
-    finish();
-    return true;
+    // A movie whose track could not be removed fails the task.
+    return finishWith(allOk);
 }

@@ -31,6 +31,16 @@ void logMissingMovie(const QString& path)
 {
     QLOG_ERROR() << qPrintable(QStringLiteral("Unable to find movie \"%1\"").arg(path));
 }
+
+// The file opens as a movie.
+bool opensAsMovie(const QString& path)
+{
+    std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+    if (!media || !media->open(path, false))
+        return false;
+    media->close();
+    return true;
+}
 } // namespace
 
 bool AutoSessionTaskMovieOperations::exec()
@@ -49,8 +59,8 @@ bool AutoSessionTaskMovieOperations::exec()
         result = undeleteMovie();
     else if (is("SwitchToStorageLocation"))
         result = switchToStoreLocation();
-    finish();
-    return result;
+    // An operation that did not do its work fails the task.
+    return finishWith(result);
 }
 
 bool AutoSessionTaskMovieOperations::importMovie()
@@ -64,8 +74,12 @@ bool AutoSessionTaskMovieOperations::importMovie()
     if (!QFileInfo::exists(path)) {
         logMissingMovie(path);
         ok = false;
+    } else if (!opensAsMovie(path)) {
+        QLOG_ERROR() << qPrintable(QStringLiteral("Error loading movie \"%1\"").arg(path));
+        ok = false;
     }
-    // Queued in either case; the import runs later on the window's queue.
+    // Queued in either case; the import runs later on the window's queue and
+    // tells there what it could not import.
     window->importMovies(QStringList{path}, fromCamera);
     return ok;
 }
@@ -73,8 +87,11 @@ bool AutoSessionTaskMovieOperations::importMovie()
 bool AutoSessionTaskMovieOperations::uploadMovie()
 {
     const QString path = absolutePath(parameterValue(QStringLiteral("movie-path"), nullptr));
-    if (path.isEmpty())
-        return true;
+    if (path.isEmpty()) {
+        // Nothing to share: nothing is shown, and nothing was shared.
+        QLOG_ERROR() << "AutoSessionTaskMovieOperations::uploadMovie(): no movie-path given.";
+        return false;
+    }
     const QString name = parameterValue(QStringLiteral("movie-name"), nullptr);
     const bool clipOnly = parameterValueBoolean(QStringLiteral("upload-clip"), false, nullptr);
     const QString tags = parameterValue(QStringLiteral("tags"), nullptr);
@@ -100,8 +117,15 @@ bool AutoSessionTaskMovieOperations::uploadMovie()
     movie->setLocation(location);
     movie->setDescription(story);
     // The share road and the upload queue keep using the movie after this.
+    // Without the user interface its questions and its wizard are refused,
+    // and nothing is shared.
     QList<VObject*> objects{movie};
-    window->handleObjects(objects, HandleObjectShare, nullptr, QString());
+    if (!window->handleObjects(objects, HandleObjectShare, nullptr, QString())) {
+        QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskMovieOperations::uploadMovie(): the movie \"%1\" "
+                                                  "was not shared.")
+                                       .arg(path));
+        return false;
+    }
     return true;
 }
 
@@ -112,7 +136,7 @@ bool AutoSessionTaskMovieOperations::reportMovieTracks()
         std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
         if (!media->open(path, true)) {
             QLOG_ERROR() << "AutoSessionTaskMovieOperations::reportMovieTracks(): MovieMedia::open() returned false.";
-            return true;
+            return false;
         }
         QLOG_INFO() << kRuleLine;
         QLOG_INFO() << qPrintable(QStringLiteral("Reporting tracks for movie \"%1\"").arg(path));
@@ -128,6 +152,7 @@ bool AutoSessionTaskMovieOperations::reportMovieTracks()
         QLOG_INFO() << kRuleLine;
         if (!media->close()) {
             QLOG_ERROR() << "AutoSessionTaskMovieOperations::reportMovieTracks(): MovieMedia::close() returned false.";
+            return false;
         }
         return true;
     }
@@ -135,7 +160,7 @@ bool AutoSessionTaskMovieOperations::reportMovieTracks()
     std::unique_ptr<VMovie> movie(VMovie::fromFilePath(path, false));
     if (!movie) {
         QLOG_ERROR() << qPrintable(QStringLiteral("Error loading movie \"%1\"").arg(path));
-        return true;
+        return false;
     }
     QLOG_INFO() << qPrintable(QStringLiteral("Successfully loaded movie \"%1\"").arg(path));
     if (!movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString())) {
@@ -143,6 +168,7 @@ bool AutoSessionTaskMovieOperations::reportMovieTracks()
             QStringLiteral("AutoSessionTaskMovieOperations::reportMovieTracks(): loading the GPS track of movie \"%1\" "
                            "failed.")
                 .arg(path));
+        return false;
     }
     return true;
 }
@@ -151,8 +177,13 @@ VObject* AutoSessionTaskMovieOperations::namedLibraryMovie()
 {
     const QString name = parameterValue(QStringLiteral("movie-name"), nullptr);
     VObject* movie = libraryMovie(name);
-    if (!movie)
-        VMessageBox::showMessageBox(tr("Movie \"%1\" not found.").arg(name), VMessageBox::StopIcon, false, false);
+    if (!movie) {
+        const QString text = tr("Movie \"%1\" not found.").arg(name);
+        QLOG_ERROR() << qPrintable(text);
+        // Told in a box only where someone is there to close it.
+        if (showGui())
+            VMessageBox::showMessageBox(text, VMessageBox::StopIcon, false, false);
+    }
     return movie;
 }
 

@@ -47,16 +47,14 @@ bool AutoSessionTaskShellCommand::exec()
     const int timeoutMs = parameterValueInteger(QStringLiteral("timeout"), kDefaultTimeoutMs, nullptr);
     if (!mainWidget) {
         QLOG_ERROR() << "AutoSessionTaskShellCommand: Error finding the main window";
-        finish();
-        return false;
+        return finishWith(false);
     }
     if (command.isEmpty()) {
         QLOG_ERROR() << "AutoSessionTaskShellCommand: no executable specified.";
-        finish();
-        return false;
+        return finishWith(false);
     }
 
-    bool ended = false;
+    bool succeeded = false;
     {
         // The program is started directly with its argument list, never
         // through a shell, in the program's working directory and
@@ -74,7 +72,19 @@ bool AutoSessionTaskShellCommand::exec()
                                                       "started: %2")
                                            .arg(command, process.errorString()));
         } else {
-            ended = process.waitForFinished(timeoutMs);
+            const bool ended = process.waitForFinished(timeoutMs);
+            // A program that tells a failure (a check that found a fault)
+            // or that crashed fails the task.
+            succeeded = ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+            if (ended && process.exitStatus() != QProcess::NormalExit) {
+                QLOG_ERROR() << qPrintable(
+                    QStringLiteral("AutoSessionTaskShellCommand: the program \"%1\" crashed.").arg(command));
+            } else if (ended && !succeeded) {
+                QLOG_ERROR() << qPrintable(
+                    QStringLiteral("AutoSessionTaskShellCommand: the program \"%1\" ended with exit code %2.")
+                        .arg(command)
+                        .arg(process.exitCode()));
+            }
             if (!ended) {
                 QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskShellCommand: the program \"%1\" did not end "
                                                           "within %2 ms and was killed.")
@@ -87,7 +97,5 @@ bool AutoSessionTaskShellCommand::exec()
             process.waitForFinished(-1);
         }
     }
-    setSubTaskOk(ended, QString());
-    finish();
-    return ended;
+    return finishWith(succeeded);
 }

@@ -30,31 +30,59 @@ VApplicationWindow* mainWindow()
 
 bool AutoSessionTaskShowDialogs::exec()
 {
+    // A copy: a dialog's nested event loop must not see the list change.
+    const QList<AutoSessionTaskParameter> names = parameters();
+    if (!showGui()) {
+        // Nobody is there to look at them: none is shown.
+        bool named = false;
+        for (const AutoSessionTaskParameter& parameter : names) {
+            if (!isDialogName(parameter.value()))
+                continue;
+            named = true;
+            QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskShowDialogs: \"%1\" not shown: the session "
+                                                      "shows no user interface.")
+                                           .arg(parameter.value()));
+        }
+        return finishWith(!named);
+    }
     if (VUser* user = mirrowscapeApp ? mirrowscapeApp->user() : nullptr) {
         user->loadPreferences(true);
         user->loadFromWebsite(false, true, false);
         user->travlenAuthToken(false);
     }
-    // A copy: a dialog's nested event loop must not see the list change.
-    const QList<AutoSessionTaskParameter> names = parameters();
-    for (const AutoSessionTaskParameter& parameter : names)
-        showDialog(parameter.value());
-    finish();
-    return true;
+    bool shown = true;
+    for (const AutoSessionTaskParameter& parameter : names) {
+        if (!showDialog(parameter.value()))
+            shown = false;
+    }
+    return finishWith(shown);
 }
 
-void AutoSessionTaskShowDialogs::showDialog(const QString& name)
+bool AutoSessionTaskShowDialogs::isDialogName(const QString& name)
 {
-    if (isName(name, "ALL_MESSAGEBOXES"))
+    for (const char* dialog :
+         {"ALL_MESSAGEBOXES", "ShareDialog", "OAuthDialog", "MovieInformationDialog", "PreferencesDialog"}) {
+        if (isName(name, dialog))
+            return true;
+    }
+    return false;
+}
+
+bool AutoSessionTaskShowDialogs::showDialog(const QString& name)
+{
+    if (isName(name, "ALL_MESSAGEBOXES")) {
         showAllMessageBoxes();
-    else if (isName(name, "ShareDialog"))
-        showShareDialog();
-    else if (isName(name, "OAuthDialog"))
-        showOAuthDialog();
-    else if (isName(name, "MovieInformationDialog"))
-        showMovieInformationDialog();
-    else if (isName(name, "PreferencesDialog"))
-        showPreferencesDialog();
+        return true;
+    }
+    if (isName(name, "ShareDialog"))
+        return showShareDialog();
+    if (isName(name, "OAuthDialog"))
+        return showOAuthDialog();
+    if (isName(name, "MovieInformationDialog"))
+        return showMovieInformationDialog();
+    if (isName(name, "PreferencesDialog"))
+        return showPreferencesDialog();
+    return true;
 }
 
 void AutoSessionTaskShowDialogs::showAllMessageBoxes()
@@ -75,59 +103,72 @@ VMovie* AutoSessionTaskShowDialogs::namedMovie()
 {
     const QString name = parameterValue(QStringLiteral("movie-name"), nullptr);
     auto* movie = qobject_cast<VMovie*>(libraryMovie(name));
-    if (!movie)
-        VMessageBox::showMessageBox(tr("Movie \"%1\" not found.").arg(name), VMessageBox::StopIcon, false, false);
+    if (!movie) {
+        const QString text = tr("Movie \"%1\" not found.").arg(name);
+        QLOG_ERROR() << qPrintable(text);
+        VMessageBox::showMessageBox(text, VMessageBox::StopIcon, false, false);
+    }
     return movie;
 }
 
-void AutoSessionTaskShowDialogs::showShareDialog()
+bool AutoSessionTaskShowDialogs::showShareDialog()
 {
     VMovie* movie = namedMovie();
     if (!movie)
-        return;
+        return false;
     // The wizard lies in the program: the window's sub-view factory makes it.
     VApplicationWindow* window = mainWindow();
     if (!window) {
         QLOG_ERROR() << "AutoSessionTaskShowDialogs::showShareDialog(): no main window to make the share wizard.";
-        return;
+        return false;
     }
     VSubView* view = window->subView(SubViewShareWizard, true, QString(), movie);
     QPointer<QDialog> wizard = view ? qobject_cast<QDialog*>(view->widget()) : nullptr;
     if (!wizard) {
         QLOG_ERROR() << "AutoSessionTaskShowDialogs::showShareDialog(): the window made no share wizard.";
-        return;
+        return false;
     }
     VModalResponder::exec(*wizard);
     if (wizard)
         window->removeSubView(view, true);
+    return true;
 }
 
-void AutoSessionTaskShowDialogs::showOAuthDialog()
+bool AutoSessionTaskShowDialogs::showOAuthDialog()
 {
     VUser* user = mirrowscapeApp ? mirrowscapeApp->user() : nullptr;
-    if (!user)
-        return;
+    if (!user) {
+        QLOG_ERROR() << "AutoSessionTaskShowDialogs::showOAuthDialog(): the program has no user.";
+        return false;
+    }
     VSharingService& service = user->sharingService(QStringLiteral("Facebook"), true);
     // Guarded: a dialog may delete itself while it runs.
     QPointer<OAuthDialog> dialog = new OAuthDialog(nullptr);
     dialog->display(&service);
     delete dialog.data();
+    return true;
 }
 
-void AutoSessionTaskShowDialogs::showMovieInformationDialog()
+bool AutoSessionTaskShowDialogs::showMovieInformationDialog()
 {
     VMovie* movie = namedMovie();
     if (!movie)
-        return;
+        return false;
     QPointer<MovieInformationDialog> editor = new MovieInformationDialog(false, nullptr);
     editor->setMovies({movie});
     if (editor)
         VModalResponder::exec(*editor);
     delete editor.data();
+    return true;
 }
 
-void AutoSessionTaskShowDialogs::showPreferencesDialog()
+bool AutoSessionTaskShowDialogs::showPreferencesDialog()
 {
-    if (VApplicationWindow* window = mainWindow())
-        window->showPreferences(parameterValue(QStringLiteral("page"), nullptr));
+    VApplicationWindow* window = mainWindow();
+    if (!window) {
+        QLOG_ERROR() << "AutoSessionTaskShowDialogs::showPreferencesDialog(): no main window to show the preferences.";
+        return false;
+    }
+    window->showPreferences(parameterValue(QStringLiteral("page"), nullptr));
+    return true;
 }

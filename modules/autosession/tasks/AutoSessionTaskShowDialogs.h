@@ -11,7 +11,8 @@ class VMovie;
 // movie named by "movie-name"), "OAuthDialog" (the user's Facebook record)
 // and "PreferencesDialog" (at the page named by "page"), in any letter case;
 // other values are passed over. Each dialog runs modally and is waited for;
-// the task finishes inside exec().
+// the task finishes inside exec(), FAILED when a dialog could not be shown
+// (no such movie, no window, or no user interface to show it in).
 class AutoSessionTaskShowDialogs : public AutoSessionTask
 {
     Q_OBJECT
@@ -20,15 +21,19 @@ public:
     using AutoSessionTask::AutoSessionTask;
 
     bool exec() override;
-    // Shows the dialog or dialogs of one name and returns once they closed.
-    void showDialog(const QString& name);
+    // Shows the dialog or dialogs of one name and returns once they closed;
+    // false when a dialog of the name could not be shown. A name of no
+    // dialog shows nothing and is no failure.
+    bool showDialog(const QString& name);
+    // The value names one of the dialogs.
+    static bool isDialogName(const QString& name);
 
 private:
     void showAllMessageBoxes();
-    void showShareDialog();
-    void showOAuthDialog();
-    void showMovieInformationDialog();
-    void showPreferencesDialog();
+    bool showShareDialog();
+    bool showOAuthDialog();
+    bool showMovieInformationDialog();
+    bool showPreferencesDialog();
     // The library movie named by "movie-name"; null, after the not-found box,
     // when the library has none.
     VMovie* namedMovie();

@@ -44,6 +44,8 @@ public:
     CallScope& operator=(const CallScope&) = delete;
 
     JsonObject* reply() const { return mCall ? mCall->jsonObject() : nullptr; }
+    // The service answered the call as asked.
+    bool succeeded() const { return mCall && mCall->result() == kJsonConnectResult_Success; }
 
 private:
     WebConnectModule* mModule;
@@ -70,8 +72,8 @@ bool AutoSessionTaskWebConnect::exec()
         result = removeLinkedAccount();
     else if (is("loadAuthToken"))
         result = loadAuthToken();
-    finish();
-    return result;
+    // A call the service did not answer as asked fails the task.
+    return finishWith(result);
 }
 
 WebConnectModule* AutoSessionTaskWebConnect::module()
@@ -106,8 +108,13 @@ bool AutoSessionTaskWebConnect::getObject()
     if (!web)
         return false;
     const CallScope call(web, web->call(kWebConnectOperation_GetObject, type, id, nullptr, false));
-    if (type != kJsonObjectType_Services)
+    if (type != kJsonObjectType_Services) {
+        if (!call.succeeded()) {
+            QLOG_ERROR() << "AutoSessionTaskWebConnect::getObject(): the service did not give the object.";
+            return false;
+        }
         return true;
+    }
     const auto* services = qobject_cast<const JsonObjectServices*>(call.reply());
     if (!services) {
         QLOG_ERROR() << "AutoSessionTaskWebConnect::getObject(): the services call did not return a JSON object.";
@@ -170,6 +177,10 @@ bool AutoSessionTaskWebConnect::setMovieThumbnail()
         upload.fieldName = QStringLiteral("asset[asset_screenshots_attributes][0][screenshot]");
         asset->files.append(upload);
         const CallScope put(web, web->call(kWebConnectOperation_SetAssetThumbnail, type, id, asset, false), asset);
+        if (!put.succeeded()) {
+            QLOG_ERROR() << "AutoSessionTaskWebConnect::setMovieThumbnail(): the service did not take the picture.";
+            return false;
+        }
         return true;
     });
 }
@@ -192,6 +203,10 @@ bool AutoSessionTaskWebConnect::setAutoShareFlags()
         body.insert(QStringLiteral("story"), flags);
         object->setOriginalVariant(body);
         const CallScope put(web, web->call(kWebConnectOperation_SetAutoShareFlags, type, id, object, false), object);
+        if (!put.succeeded()) {
+            QLOG_ERROR() << "AutoSessionTaskWebConnect::setAutoShareFlags(): the service did not take the flags.";
+            return false;
+        }
         return true;
     });
 }
