@@ -25,12 +25,15 @@ VGpsData mapFix(double lat, double lon, qint64 ms = 0, qint64 scale = 1000)
 }
 
 // The plain look-up walk: from the first fix, keep the nearest so far (the
-// earlier of equally near ones) and stop at the first fix that is farther.
+// earlier of equally near ones) and stop at the first fix that is farther;
+// fixes without a date-time are passed by.
 int plainWalk(const VGpsTrack& track, qint64 target)
 {
     qint64 best = std::numeric_limits<qint64>::max();
     int index = -1;
     for (int i = 0; i < track.count(); ++i) {
+        if (!track.at(i).dateTime().isValid())
+            continue;
         const qint64 d = qAbs(track.at(i).mediaTime().timeInMilliSeconds() - target);
         if (d < best) {
             best = d;
@@ -235,6 +238,7 @@ private slots:
         QTest::newRow("rising") << 0;
         QTest::newRow("repeated times") << 1;
         QTest::newRow("unordered") << 2;
+        QTest::newRow("fixes without time") << 3;
     }
     void lookupMatchesPlainWalk()
     {
@@ -249,6 +253,11 @@ private slots:
                 ms -= random.bounded(0, 2000);
             VGpsData fix = mapFix(10 + i * 0.0001, 8, 0);
             fix.setMediaTime(VMediaTime(ms, 0, 1000));
+            // Some without a time: runs of them, also at the start.
+            if (kind == 3 && (i < 3 || random.bounded(6) == 0)) {
+                fix.setDateTime(QDateTime());
+                fix.setMediaTime(VMediaTime(random.bounded(0, 5000), 0, 1000));
+            }
             track.dataList().append(fix);
         }
         // Forward playback, jumps back and forth, and targets outside the track.
@@ -258,8 +267,11 @@ private slots:
         for (int i = 0; i < 300; ++i)
             targets << random.bounded(-1000, int(ms) + 2000);
         for (qint64 target : targets) {
-            const int expected = plainWalk(track, target);
-            const VGpsData found = track.dataPointByMediaTime(double(target) / 1000.0);
+            // The look-up takes seconds: compare with the milliseconds it
+            // makes of them (8.049 s can be 8048 ms).
+            const double seconds = double(target) / 1000.0;
+            const int expected = plainWalk(track, qint64(seconds * 1000.0));
+            const VGpsData found = track.dataPointByMediaTime(seconds);
             QCOMPARE(found.latitude(), track.at(expected).latitude());
         }
     }
