@@ -28,7 +28,8 @@ inline qint64 absDiff(qint64 a, qint64 b)
 } // namespace
 
 VGpsTrack::VGpsTrack(QObject* parent)
-    : QObject(parent), mSynchronized(false), mMediaTimeOffset(0), mIncreasingEnd(-1), mLookupHint(0)
+    : QObject(parent), mSynchronized(false), mMediaTimeOffset(0), mPlacedState(-1), mIncreasingEnd(-1),
+      mLookupHint(0)
 {
     readDopRanges("GpsHorizontalDilutionRanges", mHorizontalDopRanges);
     readDopRanges("GpsVerticalDilutionRanges", mVerticalDopRanges);
@@ -126,14 +127,29 @@ void VGpsTrack::append(VGpsData fix)
     }
     VGpsData& previous = mData.last();
     if (fix.mediaTime().timeValue() <= 0) {
-        const qint64 ms = previous.dateTime().msecsTo(fix.dateTime());
-        if (ms > 0) {
-            VMediaTime mediaTime = previous.mediaTime();
-            mediaTime.addMilliSeconds(ms);
-            fix.setMediaTime(mediaTime);
-        } else {
-            QLOG_ERROR() << "Error appending a GPS track point, it was not recorded later then the previous point.";
+        // Counted from the last fix placed in time: a fix without a date-time
+        // between the two (a receiver's cold start or lost fix) shifts
+        // nothing. A fix that cannot be placed later shows with the fix
+        // before it, not at the track's start.
+        int reference = -1;
+        if (fix.dateTime().isValid()) {
+            for (int i = mData.size() - 1; i >= 0 && reference < 0; --i) {
+                if (mData.at(i).dateTime().isValid())
+                    reference = i;
+            }
         }
+        const qint64 ms = reference >= 0 ? mData.at(reference).dateTime().msecsTo(fix.dateTime()) : 0;
+        VMediaTime mediaTime = reference >= 0 ? mData.at(reference).mediaTime() : previous.mediaTime();
+        if (ms > 0) {
+            mediaTime.addMilliSeconds(ms);
+        } else {
+            if (reference >= 0) {
+                QLOG_ERROR() << "Error appending a GPS track point, it was not recorded later then the previous point.";
+            }
+            mediaTime = previous.mediaTime();
+        }
+        mediaTime.setDuration(0);
+        fix.setMediaTime(mediaTime);
     }
     if (previous.mediaTime().duration() <= 0)
         previous.mediaTime().setDuration(fix.mediaTime());
@@ -159,21 +175,67 @@ void VGpsTrack::append(const VGpsTrack& other)
     setValidDataCounts();
 }
 
-// The walk by media time keeps the nearest fix so far and stops at the first
-// fix that is not nearer. Over a run of strictly rising media times that walk
-// stops at the first index k where ms(k) + ms(k+1) >= 2 * target, which can be
-// found from the index of the previous look-up in a step or two during
-// playback, or by bisection after a jump. Past that run the walk goes on fix
-// by fix, exactly as before.
+bool VGpsTrack::isPlaced(int index) const
+{
+    findPlaced();
+    return mPlacedState == 0 || mData.at(index).dateTime().isValid();
+}
+
+VGpsDataList VGpsTrack::placedDataList() const
+{
+    findPlaced();
+    if (mPlacedState == 0)
+        return mData;
+    VGpsDataList placed;
+    placed.reserve(mPlaced.size());
+    for (int index : qAsConst(mPlaced))
+        placed.append(mData.at(index));
+    return placed;
+}
+
+void VGpsTrack::findPlaced() const
+{
+    if (mPlacedState >= 0)
+        return;
+    mPlaced.clear();
+    int dated = 0;
+    for (const VGpsData& fix : mData)
+        dated += fix.dateTime().isValid() ? 1 : 0;
+    if (dated == 0 || dated == mData.size()) {
+        mPlacedState = 0;
+        return;
+    }
+    mPlaced.reserve(dated);
+    for (int i = 0; i < mData.size(); ++i) {
+        if (mData.at(i).dateTime().isValid())
+            mPlaced.append(i);
+    }
+    mPlacedState = 1;
+}
+
+int VGpsTrack::placedCount() const
+{
+    findPlaced();
+    return mPlacedState == 1 ? mPlaced.size() : mData.size();
+}
+
+// The walk by media time goes over the placed fixes from the first, keeps the
+// nearest fix so far (the earlier of equally near ones) and stops at the
+// first fix that is farther than that; fixes as near go by, so a repeated
+// media time does not end the walk. Over a leading run of media times that
+// never fall, the walk's answer is the first fix of the value just below the
+// target or of the value at or above it, whichever is nearer, which a search
+// from the position found last gives in a step or two during playback, or
+// by bisection after a jump. Past that run the walk goes on fix by fix.
 int VGpsTrack::increasingPrefixEnd() const
 {
     if (mIncreasingEnd < 0 && !mData.isEmpty()) {
-        const int n = mData.size();
+        const int n = placedCount();
         int end = 0;
-        qint64 previousMs = mData.at(0).mediaTime().timeInMilliSeconds();
+        qint64 previousMs = placedMs(0);
         while (end + 1 < n) {
-            const qint64 ms = mData.at(end + 1).mediaTime().timeInMilliSeconds();
-            if (ms <= previousMs)
+            const qint64 ms = placedMs(end + 1);
+            if (ms < previousMs)
                 break;
             previousMs = ms;
             ++end;
@@ -184,50 +246,83 @@ int VGpsTrack::increasingPrefixEnd() const
     return mIncreasingEnd;
 }
 
-int VGpsTrack::nearestIndexByMediaTime(qint64 target) const
+// The first position within [0, end] whose media time is at least ms (end + 1
+// when none is), searched outward from hint.
+int VGpsTrack::firstPositionAtLeast(qint64 ms, int end, int hint) const
 {
-    const int n = mData.size();
+    hint = qBound(0, hint, end);
+    int low = 0; // below the answer (-1: none), the answer at or below high
+    int high = 0;
+    if (placedMs(hint) >= ms) {
+        high = hint;
+        int step = 1;
+        low = hint - step;
+        while (low >= 0 && placedMs(low) >= ms) {
+            high = low;
+            step *= 2;
+            low = hint - step;
+        }
+        low = qMax(low, -1);
+    } else {
+        low = hint;
+        int step = 1;
+        high = hint + step;
+        while (high <= end && placedMs(high) < ms) {
+            low = high;
+            step *= 2;
+            high = hint + step;
+        }
+        high = qMin(high, end + 1);
+    }
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (placedMs(middle) >= ms)
+            high = middle;
+        else
+            low = middle;
+    }
+    return high;
+}
+
+int VGpsTrack::nearestPositionByMediaTime(qint64 target) const
+{
+    const int n = placedCount();
     if (n == 0)
         return -1;
     const int end = increasingPrefixEnd();
-    auto msAt = [this](int i) { return mData.at(i).mediaTime().timeInMilliSeconds(); };
-    // True where the walk stops; false before, true after, within [0, end].
-    auto stopsAt = [&](int k) { return k >= end || msAt(k) + msAt(k + 1) >= 2 * target; };
-    // The first stop within [lo, hi], where hi is known to stop.
-    auto firstStop = [&](int lo, int hi) {
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (stopsAt(mid))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
-    };
-
-    int k = qBound(0, mLookupHint, end);
-    if (stopsAt(k)) {
-        if (k > 0 && stopsAt(k - 1))
-            k = (k > 1 && !stopsAt(k - 2)) ? k - 1 : firstStop(0, k - 1);
-    } else if (stopsAt(k + 1)) {
-        k = k + 1;
-    } else {
-        k = firstStop(k + 2, end);
+    const int above = firstPositionAtLeast(target, end, mLookupHint);
+    mLookupHint = qMin(above, end);
+    int best = -1;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    if (above > 0) {
+        const qint64 below = placedMs(above - 1);
+        best = firstPositionAtLeast(below, end, above - 1);
+        bestDistance = target - below;
     }
-    mLookupHint = k;
-    if (k < end)
-        return k;
-
-    // The walk reached the end of the rising run: go on as the plain walk does.
-    qint64 best = absDiff(msAt(k), target);
-    for (int i = k + 1; i < n; ++i) {
-        const qint64 d = absDiff(msAt(i), target);
-        if (d >= best)
+    if (above <= end && placedMs(above) - target < bestDistance) {
+        best = above;
+        bestDistance = placedMs(above) - target;
+    }
+    // Within the run the walk stops once the distance grows; it reaches the
+    // run's end only when the last fix of the run is as near as the best.
+    if (absDiff(placedMs(end), target) != bestDistance)
+        return best;
+    for (int p = end + 1; p < n; ++p) {
+        const qint64 d = absDiff(placedMs(p), target);
+        if (d > bestDistance)
             break;
-        best = d;
-        k = i;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = p;
+        }
     }
-    return k;
+    return best;
+}
+
+int VGpsTrack::nearestIndexByMediaTime(qint64 target) const
+{
+    const int position = nearestPositionByMediaTime(target);
+    return position < 0 ? -1 : placedIndex(position);
 }
 
 VGpsData VGpsTrack::dataPointByMediaTime(double seconds, qint64* maxDeltaMs) const
@@ -239,15 +334,15 @@ VGpsData VGpsTrack::dataPointByMediaTime(double seconds, qint64* maxDeltaMs) con
 int VGpsTrack::indexByMediaTime(double seconds, qint64* maxDeltaMs) const
 {
     const qint64 target = qint64(seconds * 1000.0) + mMediaTimeOffset;
-    const int index = nearestIndexByMediaTime(target);
-    if (index < 0)
+    const int position = nearestPositionByMediaTime(target);
+    if (position < 0)
         return -1;
-    const VGpsData& nearest = mData.at(index);
+    const VGpsData& nearest = mData.at(placedIndex(position));
     if (!nearest.valid(ForMap))
-        return firstValidIndexByMediaTime(seconds);
+        return validIndexAround(position);
     if (maxDeltaMs && absDiff(nearest.mediaTime().timeInMilliSeconds(), target) > *maxDeltaMs)
         return -1;
-    return index;
+    return placedIndex(position);
 }
 
 VGpsData VGpsTrack::firstValidDataPointByMediaTime(double seconds, qint64* maxDeltaMs) const
@@ -259,25 +354,24 @@ VGpsData VGpsTrack::firstValidDataPointByMediaTime(double seconds, qint64* maxDe
 
 int VGpsTrack::firstValidIndexByMediaTime(double seconds) const
 {
-    const qint64 target = qint64(seconds * 1000.0) + mMediaTimeOffset;
-    qint64 best = std::numeric_limits<qint64>::max();
-    bool passed = false;
-    int lastValid = -1;
-    for (int i = 0; i < mData.size(); ++i) {
-        const VGpsData& fix = mData.at(i);
-        const bool valid = fix.valid(ForMap);
-        if (valid)
-            lastValid = i;
-        const qint64 d = absDiff(fix.mediaTime().timeInMilliSeconds(), target);
-        if (d < best || passed) {
-            if (valid)
-                return i;
-            best = d;
-        } else {
-            passed = true;
-        }
+    const int position = nearestPositionByMediaTime(qint64(seconds * 1000.0) + mMediaTimeOffset);
+    return position < 0 ? -1 : validIndexAround(position);
+}
+
+// The placed fix valid for the map that stands in for the one at a position:
+// the last one up to it, else the first one after it; -1 when none is.
+int VGpsTrack::validIndexAround(int position) const
+{
+    for (int p = position; p >= 0; --p) {
+        if (mData.at(placedIndex(p)).valid(ForMap))
+            return placedIndex(p);
     }
-    return lastValid;
+    const int n = placedCount();
+    for (int p = position + 1; p < n; ++p) {
+        if (mData.at(placedIndex(p)).valid(ForMap))
+            return placedIndex(p);
+    }
+    return -1;
 }
 
 VGpsData VGpsTrack::nearestPoint(double latitude, double longitude, int* index) const

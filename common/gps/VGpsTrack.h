@@ -50,8 +50,19 @@ public:
     // mean position of itself and its two neighbours.
     void interpolateShiftPoints();
 
+    // A fix without a media time of its own gets one from the track: the
+    // media time of the last earlier fix with a date-time, advanced by the
+    // time between the two; a fix without a date-time (a receiver's cold
+    // start or lost fix) or not dated later shows with the fix before it.
     void append(VGpsData fix);
     void append(const VGpsTrack& other);
+
+    // The fixes placed in time: those with a date-time, or every fix of a
+    // track in which none has one. The look-ups by media time and the fitting
+    // to a movie work on these alone, so the fix shown at a movie time is the
+    // fix the fitted track holds there.
+    bool isPlaced(int index) const;
+    VGpsDataList placedDataList() const;
 
     // Readers (NMEA, GPX, track files, import configurations).
     bool parseNmea(const QString& text);
@@ -66,6 +77,10 @@ public:
     void setSynchronizedWithMovie(bool synchronized) { mSynchronized = synchronized; }
     bool isSynchronizedWithMovie() const { return mSynchronized; }
 
+    // The placed fix nearest to seconds plus the offset (of equally near
+    // fixes the earlier). When that fix has no place on the map, the fix
+    // shown is the last one before it that has (the first one after it when
+    // none before has), as the display's cleaning fills a drop-out.
     VGpsData dataPointByMediaTime(double seconds, qint64* maxDeltaMs = nullptr) const;
     VGpsData firstValidDataPointByMediaTime(double seconds, qint64* maxDeltaMs = nullptr) const;
     // The index of the fix that dataPointByMediaTime() gives, -1 for none.
@@ -87,8 +102,10 @@ public:
     void calculateStats(bool force);
 
     // Fitting to the movie and cleaning for display. fitToMovie() cuts or
-    // pads the track to movieLengthMs so that the fix of media time offsetMs
-    // (as dataPointByMediaTime() finds fixes) comes at the movie's start.
+    // pads the placed fixes to movieLengthMs so that the movie starts at
+    // media time offsetMs: written from its first fix on at its date-times,
+    // the track gives at each movie time the fix that dataPointByMediaTime()
+    // finds there with that offset (a fix dated past the movie's end aside).
     bool fitToMovie(qint64 movieLengthMs, qint64 offsetMs);
     bool cleanGPSData(qint64 durationMs);
     void cleanInvalidData(GpsValidType_t type);
@@ -115,9 +132,21 @@ public:
     static int maxGpsPointsInTrack();
 
 private:
-    void invalidateLookup() { mIncreasingEnd = -1; }
+    void invalidateLookup()
+    {
+        mIncreasingEnd = -1;
+        mPlacedState = -1;
+    }
+    // Positions count the placed fixes in order.
+    void findPlaced() const;
+    int placedCount() const;
+    int placedIndex(int position) const { return mPlacedState == 1 ? mPlaced.at(position) : position; }
+    qint64 placedMs(int position) const { return mData.at(placedIndex(position)).mediaTime().timeInMilliSeconds(); }
     int increasingPrefixEnd() const;
+    int firstPositionAtLeast(qint64 ms, int end, int hint) const;
+    int nearestPositionByMediaTime(qint64 targetMs) const;
     int nearestIndexByMediaTime(qint64 targetMs) const;
+    int validIndexAround(int position) const;
     struct NmeaSet;
     void appendNmeaSet(NmeaSet& set);
     void addNmeaLine(NmeaSet& set, const char* begin, const char* end);
@@ -134,8 +163,12 @@ private:
     qint64 mMediaTimeOffset;
     QString mLatestError;
 
-    // Look-up by media time: the end of the leading run of strictly rising
-    // media times (-1: not known) and the index found last.
+    // Look-up by media time, over the placed fixes: whether every fix is
+    // placed (0), only those in mPlaced are (1) or that is not known (-1);
+    // the end of the leading run of rising media times (-1: not known) and
+    // the position found last.
+    mutable int mPlacedState;
+    mutable QVector<int> mPlaced;
     mutable int mIncreasingEnd;
     mutable int mLookupHint;
 };

@@ -42,23 +42,19 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
     // fix (a GPS cold start): the movie's start lies the offset less that
     // media time after the first fix.
     //
-    // A fix without a date-time cannot be placed: where the track has fixes
-    // with one (a receiver's cold start gives fixes without a time first),
-    // the fitting places those and leaves the others out. A track without a
-    // single timed fix is taken as it stands.
-    VGpsDataList timed;
-    for (const VGpsData& fix : qAsConst(mData)) {
-        if (fix.dateTime().isValid())
-            timed.append(fix);
-    }
-    const VGpsDataList& data = timed.isEmpty() ? mData : timed;
-    if (timed.size() != mData.size() && !timed.isEmpty())
-        QLOG_INFO() << "VGpsTrack::fitToMovie():" << mData.size() - timed.size()
+    // Only the fixes placed in time are placed, the same fixes the look-ups
+    // by media time see: a fix without a date-time (a receiver's cold start
+    // or lost fix) is left out.
+    const VGpsDataList data = placedDataList();
+    if (data.size() != mData.size()) {
+        QLOG_INFO() << "VGpsTrack::fitToMovie():" << mData.size() - data.size()
                     << "fixes without a date-time are left out.";
+    }
     offsetMs -= data.first().mediaTime().timeInMilliSeconds();
     VGpsDataList work;
     work.reserve(data.size() + 16);
     QDateTime start = data.first().dateTime();
+    int firstKept = 0; // index in data of the first fix of work that is not a filler
 
     if (offsetMs < 0 && data.size() >= 2) {
         // Pad the start with copies of the first fix.
@@ -82,21 +78,55 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
         }
         work += data;
     } else {
+        firstKept = -1;
         for (int i = 0; i < data.size(); ++i) {
             const VGpsData& fix = data.at(i);
             if (start.msecsTo(fix.dateTime()) >= offsetMs) {
                 QLOG_TRACE() << QStringLiteral("VGpsTrack::fitToMovie(): Adding gps point #%1").arg(i)
                              << fix.mediaTime().timeInSeconds();
+                if (firstKept < 0)
+                    firstKept = i;
                 work.append(fix);
             }
         }
+        // The movie starts the offset after the first fix, also where no
+        // fix was taken then.
         if (work.size() >= 2)
-            start = work.first().dateTime();
+            start = start.addMSecs(offsetMs);
     }
 
     if (work.size() < 2) {
         QLOG_ERROR() << "VGpsTrack::fitToMovie(): Not enough GPS points.  Need at least 2.";
         return false;
+    }
+
+    // The track is written from its first fix on, at the date-times: where
+    // the first fix kept comes after the movie's start (an offset between two
+    // fixes), the fix the look-ups show at the start is copied to it, and
+    // where they change to the fix kept before its own time, a copy of that
+    // fix marks the change. So the movie shows at every moment the fix the
+    // look-ups show there with the offset.
+    const qint64 gap = start.msecsTo(work.first().dateTime());
+    if (gap > 0) {
+        const VGpsData& kept = work.first();
+        VGpsDataList lead;
+        const bool before = firstKept > 0 && data.at(firstKept - 1).dateTime().msecsTo(start) <= gap;
+        VGpsData shown = before ? data.at(firstKept - 1) : kept;
+        shown.setDateTime(start);
+        lead.append(shown);
+        if (before) {
+            // The look-ups change where the two fixes are equally far.
+            const qint64 change = gap - data.at(firstKept - 1).dateTime().msecsTo(start);
+            const qint64 at = qMax<qint64>(change, 1);
+            if (at < gap) {
+                VGpsData copy = kept;
+                copy.setDateTime(start.addMSecs(at));
+                lead.append(copy);
+            }
+        }
+        QLOG_TRACE() << "VGpsTrack::fitToMovie():" << lead.size() << "fixes put at the movie's start," << gap
+                     << "ms before the first fix kept.";
+        work = lead + work;
     }
 
     const VGpsData last = work.last();

@@ -333,6 +333,8 @@ struct VGpsTrack::NmeaSet
 {
     QByteArray text;
     bool hasRmc = false;
+    bool hasGga = false;
+    bool hasGll = false;
     int time = -1; // UTC milliseconds of the day of its RMC, GGA or GLL; -1 unknown
     int rmcLines = 0; // in the whole file
 
@@ -340,6 +342,8 @@ struct VGpsTrack::NmeaSet
     {
         text.resize(0);
         hasRmc = false;
+        hasGga = false;
+        hasGll = false;
         time = -1;
     }
 };
@@ -360,9 +364,11 @@ void VGpsTrack::appendNmeaSet(NmeaSet& set)
 }
 
 // Lines are trimmed and joined with line feeds. An RMC line starts a set,
-// unless the open set has no RMC yet and holds a GGA or GLL of the same time
-// (receivers that write GGA first). A GGA or GLL line whose time differs from
-// the open set's time starts a set of its own time.
+// unless the open set has no RMC yet and holds a GGA or GLL of the same time,
+// or both are without a time (receivers that write GGA first). A GGA or GLL
+// line whose time differs from the open set's time starts a set of its own
+// time, and so does one without a time where the set has its own already (a
+// receiver that writes GGA first, without a fix).
 void VGpsTrack::addNmeaLine(NmeaSet& set, const char* lineBegin, const char* lineEnd)
 {
     while (lineBegin < lineEnd && isBlank(*lineBegin))
@@ -383,7 +389,7 @@ void VGpsTrack::addNmeaLine(NmeaSet& set, const char* lineBegin, const char* lin
             time = -1;
         if (type == VNmeaSentence::Rmc) {
             ++set.rmcLines;
-            const bool joins = !set.hasRmc && set.time >= 0 && set.time == time;
+            const bool joins = !set.hasRmc && (set.hasGga || set.hasGll) && set.time == time;
             if (!joins)
                 appendNmeaSet(set);
             set.hasRmc = true;
@@ -391,7 +397,15 @@ void VGpsTrack::addNmeaLine(NmeaSet& set, const char* lineBegin, const char* lin
             // A timed sentence after a fix of another time, or after an RMC
             // without one (a receiver's cold start), begins the next fix.
             appendNmeaSet(set);
+        } else if (time < 0 && (type == VNmeaSentence::Gga ? set.hasGga : set.hasGll)) {
+            // The set has its own: this one, without a time, is the next
+            // instant's, which has no fix yet.
+            appendNmeaSet(set);
         }
+        if (type == VNmeaSentence::Gga)
+            set.hasGga = true;
+        else if (type == VNmeaSentence::Gll)
+            set.hasGll = true;
         if (set.time < 0)
             set.time = time;
     }

@@ -116,15 +116,17 @@ qint64 GPSEditorDialog::fixTimeAtOrBefore(const VGpsTrack& track, qint64 ms)
 
 QString GPSEditorDialog::alignmentRefusedMessage(const VGpsTrack& track, qint64 movieLengthMs)
 {
-    if (track.count() < 2) {
+    // Only the fixes placed in time are fitted to the movie.
+    const VGpsDataList placed = track.placedDataList();
+    if (placed.size() < 2) {
         return tr("The GPS track was not saved: it holds only one data point, and a movie's GPS track needs at "
                   "least two.\n\nPlease open a GPS file with a longer track.");
     }
     // Some lock keeps two fixes when two neighbouring fixes lie less than
     // the movie's length apart.
     bool lockCanWork = false;
-    for (int i = 0; i + 1 < track.count() && !lockCanWork; ++i) {
-        const qint64 gap = track.at(i).dateTime().msecsTo(track.at(i + 1).dateTime());
+    for (int i = 0; i + 1 < placed.size() && !lockCanWork; ++i) {
+        const qint64 gap = placed.at(i).dateTime().msecsTo(placed.at(i + 1).dateTime());
         lockCanWork = gap >= 0 && gap < movieLengthMs;
     }
     if (!lockCanWork) {

@@ -78,6 +78,7 @@ void MapGPSWidget::setTrack(const VGpsTrack* track)
 {
     mTrack = track;
     mMediaTime = 0.0f;
+    mHaveMediaTime = true;
     if (!track)
         return;
     const QString script = QStringLiteral("setTrack([") + VMapPages::trackPoints(*track) + QStringLiteral("]);");
@@ -91,7 +92,7 @@ void MapGPSWidget::clearTrack()
 
 void MapGPSWidget::getLatLongFromTrackPosition(float seconds, QString& latitude, QString& longitude)
 {
-    if (!mTrack || mMediaTime == -1.0f) {
+    if (!mTrack || !mHaveMediaTime) {
         latitude = QStringLiteral("0");
         longitude = QStringLiteral("0");
         return;
@@ -109,6 +110,7 @@ void MapGPSWidget::setMediaTime(float seconds)
     QString longitude;
     getLatLongFromTrackPosition(seconds, latitude, longitude);
     mMediaTime = seconds;
+    mHaveMediaTime = true;
     addJsRequest(QStringLiteral("setMarker(%1, %2)").arg(latitude, longitude));
 }
 

@@ -49,7 +49,7 @@ public:
     void setFullMapControlsPosition(FullMapControlsPosition position);
     void addJsRequest(const QString& script);
     // The coordinates of the fix at seconds ("0" and "0" without a track or
-    // before any media time was set).
+    // before any media time was set, by setTrack() or setMediaTime()).
     void getLatLongFromTrackPosition(float seconds, QString& latitude, QString& longitude);
 
 signals:
@@ -76,4 +76,7 @@ private:
     VScriptQueue* mScripts = nullptr;
     const VGpsTrack* mTrack = nullptr;
     float mMediaTime = -1.0f;
+    // A media time was set: -1 s is a time like any other (a fix a second
+    // before the movie's start, where the track is offset against it).
+    bool mHaveMediaTime = false;
 };

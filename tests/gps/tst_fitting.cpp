@@ -1,4 +1,5 @@
 #include "MwTestSupport.h"
+#include "ReceiverNmea.h"
 
 #include <VGpsTrack.h>
 
@@ -221,6 +222,99 @@ private slots:
                                     .arg(fitted.at(at).latitude(), 0, 'f', 5)
                                     .arg(shown, 0, 'f', 5)));
         }
+    }
+
+    // The fitted track, written from its first fix on at its date-times
+    // (as the movie media write it), shows at every moment of the movie the
+    // fix that the track's look-up shows there with the offset: for a
+    // receiver's file with fixes without a time at its start or in its
+    // middle, GGA or RMC first, for a movie's own track that starts late,
+    // and for offsets that fall between two fixes (the fitting used to put
+    // the next fix at the movie's start and shift the whole track by the
+    // rest of a step). Only the movie's last half step differs, where the
+    // look-up shows the first fix dated past the movie's end.
+    void fittedTrackShowsTheFixOfEachMoment_data()
+    {
+        QTest::addColumn<int>("cold"); // instants without a fix before the first fix; -1: a movie's track
+        QTest::addColumn<QList<int>>("lost"); // instants without a fix
+        QTest::addColumn<bool>("ggaFirst");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<int>("startFix"); // instant shown at the movie's start
+        const QList<int> none;
+        const QList<int> middle{3, 4};
+        QTest::newRow("cold start, no offset") << 2 << none << false << qint64(0) << 0;
+        QTest::newRow("cold start, GGA first, +3 s") << 2 << none << true << qint64(3000) << 3;
+        QTest::newRow("cold start, +2.6 s") << 2 << none << false << qint64(2600) << 3;
+        QTest::newRow("cold start, +2.4 s") << 2 << none << false << qint64(2400) << 2;
+        QTest::newRow("cold start, -0.4 s") << 2 << none << false << qint64(-400) << 0;
+        QTest::newRow("cold start, -2.5 s") << 2 << none << true << qint64(-2500) << 0;
+        QTest::newRow("lost in the middle, no offset") << 0 << middle << true << qint64(0) << 0;
+        QTest::newRow("lost in the middle, +3 s") << 0 << middle << false << qint64(3000) << 2;
+        QTest::newRow("lost in the middle, GGA first, +1.4 s") << 0 << middle << true << qint64(1400) << 1;
+        QTest::newRow("lost in the middle, +3.6 s") << 0 << middle << false << qint64(3600) << 5;
+        QTest::newRow("movie's track from 3 s, +6.3 s") << -1 << none << false << qint64(6300) << 3;
+        QTest::newRow("movie's track from 3 s, +1 s") << -1 << none << false << qint64(1000) << 0;
+    }
+    void fittedTrackShowsTheFixOfEachMoment()
+    {
+        QFETCH(int, cold);
+        QFETCH(QList<int>, lost);
+        QFETCH(bool, ggaFirst);
+        QFETCH(qint64, offset);
+        QFETCH(int, startFix);
+        const qint64 length = 10000;
+        VGpsTrack track;
+        if (cold >= 0) {
+            QVERIFY(track.parseNmea(ReceiverNmea::log(cold, 20, lost, ggaFirst)));
+            QCOMPARE(track.count(), cold + 20);
+        } else {
+            // Samples of the movie from 3 s on, one a second.
+            for (int i = 0; i < 20; ++i) {
+                VGpsData fix = timedFix(i, 3000 + i * 1000);
+                fix.setLatitude(ReceiverNmea::latitude(i));
+                track.append(fix);
+            }
+        }
+        track.setMediaTimeOffset(offset);
+        VGpsTrack fitted;
+        fitted = track;
+        QVERIFY(fitted.fitToMovie(length, offset));
+        QCOMPARE(fitted.mediaTimeOffset(), qint64(0));
+
+        // Where the movie media put each fix: its date-time from the first.
+        const QDateTime movieStart = fitted.at(0).dateTime();
+        QVector<qint64> at;
+        for (const VGpsData& fix : fitted.dataList()) {
+            QVERIFY(fix.dateTime().isValid());
+            at << movieStart.msecsTo(fix.dateTime());
+            QVERIFY2(at.last() >= 0 && at.last() < length && (at.size() == 1 || at.last() >= at.at(at.size() - 2)),
+                     qPrintable(QStringLiteral("a fix at %1 ms").arg(at.last())));
+        }
+        // The first fix kept has a media time of its own: the movie starts
+        // the offset less that media time after the first fix placed.
+        const VGpsDataList placed = track.placedDataList();
+        const QDateTime trackStart =
+            placed.first().dateTime().addMSecs(offset - placed.first().mediaTime().timeInMilliSeconds());
+
+        for (qint64 t = 0; t < length; t += 10) {
+            const VGpsData shown = track.dataPointByMediaTime((t + 0.5) / 1000.0);
+            // The movie shows the fix whose place is nearest, the earlier of two.
+            int saved = 0;
+            for (int k = 1; k < at.size(); ++k) {
+                if (qAbs(at.at(k) - t) < qAbs(at.at(saved) - t))
+                    saved = k;
+            }
+            if (trackStart.msecsTo(shown.dateTime()) >= length) {
+                QVERIFY2(t > length - 500, qPrintable(QStringLiteral("at %1 ms a fix past the end").arg(t)));
+                continue;
+            }
+            QVERIFY2(fitted.at(saved).latitude() == shown.latitude(),
+                     qPrintable(QStringLiteral("at %1 ms the movie shows the fix of instant %2, the track %3")
+                                    .arg(t)
+                                    .arg(ReceiverNmea::instantAt(fitted.at(saved).latitude()))
+                                    .arg(ReceiverNmea::instantAt(shown.latitude()))));
+        }
+        QCOMPARE(ReceiverNmea::instantAt(fitted.at(0).latitude()), startFix);
     }
 
     void cleanFillsTheStart_data()

@@ -24,22 +24,41 @@ VGpsData mapFix(double lat, double lon, qint64 ms = 0, qint64 scale = 1000)
     return fix;
 }
 
-// The plain look-up walk: from the first fix, stop at the first fix
-// that is not nearer than the nearest so far.
+// The plain look-up walk: from the first fix, keep the nearest so far (the
+// earlier of equally near ones) and stop at the first fix that is farther;
+// fixes without a date-time are passed by.
 int plainWalk(const VGpsTrack& track, qint64 target)
 {
     qint64 best = std::numeric_limits<qint64>::max();
     int index = -1;
     for (int i = 0; i < track.count(); ++i) {
+        if (!track.at(i).dateTime().isValid())
+            continue;
         const qint64 d = qAbs(track.at(i).mediaTime().timeInMilliSeconds() - target);
         if (d < best) {
             best = d;
             index = i;
-        } else {
+        } else if (d > best) {
             break;
         }
     }
     return index;
+}
+
+// Fixes appended as a reader appends them: one a second from kStart at the
+// given seconds, at latitude 47 + second / 1000; -1 gives a fix without a
+// time or a position (a receiver's cold start or lost fix).
+void appendSeconds(VGpsTrack& track, const QList<int>& seconds)
+{
+    for (int second : seconds) {
+        VGpsData fix;
+        if (second >= 0) {
+            fix = mapFix(47.0 + second * 0.001, 8.0);
+            fix.setMediaTime(VMediaTime());
+            fix.setDateTime(kStart.addSecs(second));
+        }
+        track.append(fix);
+    }
 }
 } // namespace
 
@@ -74,14 +93,72 @@ private slots:
         QCOMPARE(track.at(2).distanceTravelled(), track.at(1).distanceTravelled());
         QCOMPARE(track.at(2).mediaTime().timeInMilliSeconds(), qint64(3000));
 
-        // Same date-time as before: logged, appended with time value 0.
+        // Same date-time as before: logged, appended at the media time of the
+        // fix before it (it used to go to 0, the track's start).
         VGpsData fourth = mapFix(0.5, 2.0);
         fourth.setMediaTime(VMediaTime());
         fourth.setDateTime(third.dateTime());
         track.append(fourth);
         QCOMPARE(track.count(), 4);
-        QCOMPARE(track.at(3).mediaTime().timeValue(), qint64(0));
-        QCOMPARE(track.at(3).mediaTime().timeScale(), qint64(9000));
+        QCOMPARE(track.at(3).mediaTime().timeInMilliSeconds(), qint64(3000));
+        QCOMPARE(track.at(3).mediaTime().timeScale(), qint64(600));
+    }
+
+    // A receiver's file: fixes without a time (a cold start, a lost fix)
+    // show with the fix before them, the fixes after them at their own time
+    // from the first fix with one (they used to come at 0), and the look-up
+    // walks past them and past a repeated time to the fix nearest in time.
+    void fixesWithoutTimeShowWithTheFixBefore_data()
+    {
+        QTest::addColumn<QList<int>>("seconds"); // -1: no time, no position
+        QTest::addColumn<QList<int>>("targetsMs");
+        QTest::addColumn<QList<int>>("shown"); // second of the fix shown at each target
+        QTest::addColumn<double>("maxMediaTime");
+        QTest::newRow("cold start") << QList<int>{-1, -1, 0, 1, 2, 3, 4, 5} << QList<int>{0, 2200, 4600, 9000}
+                                    << QList<int>{0, 2, 5, 5} << 5.0;
+        QTest::newRow("lost in the middle") << QList<int>{0, 1, 2, -1, -1, 5, 6, 7}
+                                            << QList<int>{2200, 3400, 3700, 6200} << QList<int>{2, 2, 5, 6} << 7.0;
+        QTest::newRow("lost at the end") << QList<int>{0, 1, 2, -1, -1} << QList<int>{1200, 2600, 9000}
+                                         << QList<int>{1, 2, 2} << 2.0;
+        QTest::newRow("same time twice") << QList<int>{0, 1, 1, 2, 3} << QList<int>{900, 2900}
+                                         << QList<int>{1, 3} << 3.0;
+        QTest::newRow("only fixes without time") << QList<int>{-1, -1} << QList<int>{0, 5000} << QList<int>{-1, -1}
+                                                 << 0.0;
+    }
+    void fixesWithoutTimeShowWithTheFixBefore()
+    {
+        QFETCH(QList<int>, seconds);
+        QFETCH(QList<int>, targetsMs);
+        QFETCH(QList<int>, shown);
+        QFETCH(double, maxMediaTime);
+        VGpsTrack track;
+        appendSeconds(track, seconds);
+        QCOMPARE(track.count(), seconds.size());
+        int firstTimed = -1;
+        for (int second : seconds) {
+            if (firstTimed < 0 && second >= 0)
+                firstTimed = second;
+        }
+        // A fix with a time sits at it, counted from the first one with a
+        // time; one without sits with the fix before it and is not placed
+        // (where no fix has a time, every fix is).
+        qint64 previousMs = 0;
+        for (int i = 0; i < seconds.size(); ++i) {
+            const qint64 ms = track.at(i).mediaTime().timeInMilliSeconds();
+            QCOMPARE(ms, seconds.at(i) >= 0 ? qint64(seconds.at(i) - firstTimed) * 1000 : previousMs);
+            QCOMPARE(track.isPlaced(i), seconds.at(i) >= 0 || firstTimed < 0);
+            previousMs = ms;
+        }
+        QCOMPARE(track.placedDataList().size(), firstTimed < 0 ? seconds.size() : seconds.size() - seconds.count(-1));
+        QCOMPARE(track.maxMediaTime(), maxMediaTime);
+        for (int k = 0; k < targetsMs.size(); ++k) {
+            const VGpsData found = track.dataPointByMediaTime(targetsMs.at(k) / 1000.0);
+            const int second = found.isEmpty() ? -1 : qRound((found.latitude() - 47.0) * 1000);
+            QVERIFY2(second == shown.at(k), qPrintable(QStringLiteral("at %1 ms the fix of %2 s, not of %3 s")
+                                                           .arg(targetsMs.at(k))
+                                                           .arg(second)
+                                                           .arg(shown.at(k))));
+        }
     }
 
     void firstFixWithoutPositionStartsAtZero()
@@ -121,16 +198,38 @@ private slots:
         QVERIFY(!track.dataPointByMediaTime(2.7, &limit).isEmpty());
     }
 
-    void invalidNearestFallsBackToFirstValid()
+    // A nearest fix that has no place on the map (a drop-out with a time but
+    // no valid position) gives the last fix before it that has one, or the
+    // first one after it at the start of a track; it used to give the
+    // track's first fix wherever the drop-out lay.
+    void invalidNearestShowsTheLastValidBefore_data()
     {
+        QTest::addColumn<QList<bool>>("valid"); // fixes a second apart
+        QTest::addColumn<int>("targetMs");
+        QTest::addColumn<int>("shown"); // index of the fix shown; -1: none
+        QTest::newRow("drop-out in the middle") << QList<bool>{true, true, false, true} << 2000 << 1;
+        QTest::newRow("drop-out of two") << QList<bool>{true, true, false, false, true} << 3200 << 1;
+        QTest::newRow("drop-out at the start") << QList<bool>{false, false, true, true} << 200 << 2;
+        QTest::newRow("drop-out at the end") << QList<bool>{true, true, true, false} << 5000 << 2;
+        QTest::newRow("nothing valid") << QList<bool>{false, false} << 500 << -1;
+    }
+    void invalidNearestShowsTheLastValidBefore()
+    {
+        QFETCH(QList<bool>, valid);
+        QFETCH(int, targetMs);
+        QFETCH(int, shown);
         VGpsTrack track;
-        track.append(mapFix(47.0, 8, 0));
-        track.append(mapFix(47.1, 8, 1000));
-        VGpsData invalid = mapFix(47.2, 8, 2000);
-        invalid.setStatusValid(false);
-        track.append(invalid);
-        track.append(mapFix(47.3, 8, 3000));
-        QCOMPARE(track.dataPointByMediaTime(2.0).latitude(), 47.0);
+        for (int i = 0; i < valid.size(); ++i) {
+            VGpsData fix = mapFix(47.0 + i * 0.1, 8, i * 1000);
+            fix.setStatusValid(valid.at(i));
+            track.append(fix);
+        }
+        QCOMPARE(track.indexByMediaTime(targetMs / 1000.0), shown);
+        const VGpsData found = track.dataPointByMediaTime(targetMs / 1000.0);
+        if (shown < 0)
+            QVERIFY(found.isEmpty());
+        else
+            QCOMPARE(found.latitude(), track.at(shown).latitude());
     }
 
     void lookupMatchesPlainWalk_data()
@@ -139,6 +238,7 @@ private slots:
         QTest::newRow("rising") << 0;
         QTest::newRow("repeated times") << 1;
         QTest::newRow("unordered") << 2;
+        QTest::newRow("fixes without time") << 3;
     }
     void lookupMatchesPlainWalk()
     {
@@ -153,6 +253,11 @@ private slots:
                 ms -= random.bounded(0, 2000);
             VGpsData fix = mapFix(10 + i * 0.0001, 8, 0);
             fix.setMediaTime(VMediaTime(ms, 0, 1000));
+            // Some without a time: runs of them, also at the start.
+            if (kind == 3 && (i < 3 || random.bounded(6) == 0)) {
+                fix.setDateTime(QDateTime());
+                fix.setMediaTime(VMediaTime(random.bounded(0, 5000), 0, 1000));
+            }
             track.dataList().append(fix);
         }
         // Forward playback, jumps back and forth, and targets outside the track.
@@ -162,8 +267,11 @@ private slots:
         for (int i = 0; i < 300; ++i)
             targets << random.bounded(-1000, int(ms) + 2000);
         for (qint64 target : targets) {
-            const int expected = plainWalk(track, target);
-            const VGpsData found = track.dataPointByMediaTime(double(target) / 1000.0);
+            // The look-up takes seconds: compare with the milliseconds it
+            // makes of them (8.049 s can be 8048 ms).
+            const double seconds = double(target) / 1000.0;
+            const int expected = plainWalk(track, qint64(seconds * 1000.0));
+            const VGpsData found = track.dataPointByMediaTime(seconds);
             QCOMPARE(found.latitude(), track.at(expected).latitude());
         }
     }

@@ -1,4 +1,5 @@
 #include "MwTestSupport.h"
+#include "ReceiverNmea.h"
 
 #include <VGpsTrack.h>
 
@@ -320,6 +321,48 @@ private slots:
         QCOMPARE(track.at(3).fixType(), 1);
         QVERIFY(!track.at(3).statusValid());
         QVERIFY(track.at(3).isEmpty());
+    }
+
+    // A receiver's instants without a fix (no time, no position), at the
+    // start or in the middle, give one fix each whichever sentence comes
+    // first, and leave the fixes around them whole: a GGA without a time
+    // written first used to join the fix before it and wipe its altitude.
+    void instantsWithoutFixKeepToThemselves_data()
+    {
+        QTest::addColumn<int>("cold");
+        QTest::addColumn<QList<int>>("lost");
+        QTest::addColumn<bool>("ggaFirst");
+        QTest::newRow("cold start, RMC first") << 2 << QList<int>{} << false;
+        QTest::newRow("cold start, GGA first") << 2 << QList<int>{} << true;
+        QTest::newRow("lost in the middle, RMC first") << 0 << QList<int>{3, 4} << false;
+        QTest::newRow("lost in the middle, GGA first") << 0 << QList<int>{3, 4} << true;
+        QTest::newRow("both, GGA first") << 1 << QList<int>{7, 8, 9} << true;
+    }
+    void instantsWithoutFixKeepToThemselves()
+    {
+        QFETCH(int, cold);
+        QFETCH(QList<int>, lost);
+        QFETCH(bool, ggaFirst);
+        VGpsTrack track;
+        QVERIFY(track.parseNmea(ReceiverNmea::log(cold, 12, lost, ggaFirst)));
+        QCOMPARE(track.count(), cold + 12);
+        for (int k = 0; k < track.count(); ++k) {
+            const VGpsData& fix = track.at(k);
+            const int instant = k - cold;
+            if (instant < 0 || lost.contains(instant)) {
+                QVERIFY(!fix.dateTime().isValid());
+                QVERIFY(!VGeoUtils::isValidPosition(fix.latitude(), fix.longitude()));
+                QVERIFY(!track.isPlaced(k));
+                continue;
+            }
+            QCOMPARE(fix.dateTime(), ReceiverNmea::firstTime().addSecs(instant));
+            QVERIFY(qAbs(fix.latitude() - ReceiverNmea::latitude(instant)) < 1e-9);
+            QCOMPARE(fix.altitude(), 400.0 + instant);
+            QCOMPARE(fix.fixQuality(), 1);
+            QCOMPARE(fix.satellitesTrackedCount(), 8);
+            QVERIFY(fix.valid(ForMap));
+            QCOMPARE(fix.mediaTime().timeInMilliSeconds(), qint64(instant) * 1000);
+        }
     }
 
     // A file that gives no fix with a date cannot be placed in time.

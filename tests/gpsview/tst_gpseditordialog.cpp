@@ -1,5 +1,6 @@
 #include "GpsViewFixtures.h"
 #include "../autosession/WaitingImportFactory.h"
+#include "../gps/ReceiverNmea.h"
 
 #include <AutoSession.h>
 #include <AutoSessionModule.h>
@@ -22,13 +23,16 @@
 #include <VEventTracker.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
+#include <VScriptQueue.h>
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QScopeGuard>
@@ -140,6 +144,46 @@ QStringList shownSteps(const GPSEditorDialogHelp& help)
             shown << step.first->text() + QStringLiteral(": ") + step.second->text();
     }
     return shown;
+}
+
+// The instant of the fix a map was last told to mark (its "setMarker" call,
+// run in the page or waiting for it); -1 before any.
+class MarkerLog
+{
+public:
+    explicit MarkerLog(MapGPSWidget* map)
+    {
+        auto* queue = map->findChild<VScriptQueue*>();
+        if (!queue)
+            return;
+        // Calls that waited for the page run again in order once it is
+        // ready: the last call seen is always the marker's place.
+        QObject::connect(queue, &VScriptQueue::queued, &mContext, [this](const QString& s) { take(s); });
+        QObject::connect(queue, &VScriptQueue::evaluated, &mContext, [this](const QString& s) { take(s); });
+    }
+    int instant = -1;
+
+private:
+    void take(const QString& script)
+    {
+        static const QString prefix = QStringLiteral("setMarker(");
+        if (script.startsWith(prefix))
+            instant = ReceiverNmea::instantAt(script.mid(prefix.size()).section(QLatin1Char(','), 0, 0).toDouble());
+    }
+    QObject mContext;
+};
+
+// The instant of the fix a movie's track shows at a movie time: the fix
+// whose sample starts nearest to it (the earlier of two), -1 for none.
+int savedInstantAt(const VGpsTrack& track, qint64 ms)
+{
+    int found = -1;
+    for (int i = 0; i < track.count(); ++i) {
+        const qint64 d = qAbs(track.at(i).mediaTime().timeInMilliSeconds() - ms);
+        if (found < 0 || d < qAbs(track.at(found).mediaTime().timeInMilliSeconds() - ms))
+            found = i;
+    }
+    return found < 0 ? -1 : ReceiverNmea::instantAt(track.at(found).latitude());
 }
 } // namespace
 
@@ -1072,6 +1116,180 @@ private slots:
         }
         if (fixShown >= 0)
             QVERIFY(qAbs(written->dataPointByMediaTime(movieTime).latitude() - (48.1 + fixShown * 0.001)) < 1e-6);
+    }
+
+    // A receiver's NMEA file opened in the editor (Browse): instants
+    // without a fix (no time, no position) at its start (a cold start) or in
+    // its middle (a lost fix), GGA or RMC first, unlocked or locked at an
+    // offset. At every frame the movie scrubber goes to, the map marks the
+    // fix that the saved movie shows at that time; the track scrubber spans
+    // the whole track and puts the marker on the fix it names. The marker
+    // used to stay on the first fix (a cold start) or on the fix before the
+    // lost ones, and a lock at +3 s saved the fixes from the 5th second on.
+    // The saved track reads in gpsbabel. Only at the movie's last half
+    // second, where the marker is on the first fix past the movie's end, the
+    // movie keeps the last fix within it.
+    void receiverFileSavesTheFixShown_data()
+    {
+        QTest::addColumn<int>("cold"); // instants without a fix before the first
+        QTest::addColumn<QList<int>>("lost"); // instants without a fix
+        QTest::addColumn<bool>("ggaFirst");
+        QTest::addColumn<int>("lockMovieMs"); // -1: left locked at the start
+        QTest::addColumn<int>("lockTrackMs");
+        QTest::addColumn<QList<int>>("movieMs"); // movie scrubber positions
+        QTest::addColumn<QList<int>>("marked"); // instant marked at each
+        const QList<int> none;
+        const QList<int> middle{3, 4};
+        const QList<int> at{0, 2200, 3400, 3700, 5000, 9400};
+        QTest::newRow("cold start, RMC first") << 2 << none << false << -1 << 0 << at << QList<int>{0, 2, 3, 4, 5, 9};
+        QTest::newRow("cold start, GGA first") << 2 << none << true << -1 << 0 << at << QList<int>{0, 2, 3, 4, 5, 9};
+        QTest::newRow("cold start, locked at +3 s")
+            << 2 << none << false << 2000 << 5000 << at << QList<int>{3, 5, 6, 7, 8, 12};
+        QTest::newRow("lost in the middle, RMC first")
+            << 0 << middle << false << -1 << 0 << at << QList<int>{0, 2, 2, 5, 5, 9};
+        QTest::newRow("lost in the middle, GGA first")
+            << 0 << middle << true << -1 << 0 << at << QList<int>{0, 2, 2, 5, 5, 9};
+        QTest::newRow("lost in the middle, GGA first, locked at +3 s")
+            << 0 << middle << true << 2000 << 5000 << at << QList<int>{2, 5, 6, 7, 8, 12};
+        QTest::newRow("lost in the middle, locked at +2.6 s")
+            << 0 << middle << false << 2400 << 5000 << QList<int>{0, 700, 1000, 2200, 3700, 5000, 9400}
+            << QList<int>{2, 2, 5, 5, 6, 8, 12};
+    }
+    void receiverFileSavesTheFixShown()
+    {
+        QFETCH(int, cold);
+        QFETCH(QList<int>, lost);
+        QFETCH(bool, ggaFirst);
+        QFETCH(int, lockMovieMs);
+        QFETCH(int, lockTrackMs);
+        QFETCH(QList<int>, movieMs);
+        QFETCH(QList<int>, marked);
+        const QString plain = mDir.filePath(QStringLiteral("ten-seconds.mp4"));
+        if (!QFile::exists(plain))
+            QVERIFY(MediaFixtures::makeVideo(plain, 100));
+        const QString path = mDir.filePath(QStringLiteral("receiver-%1.mp4").arg(++mFiles));
+        QVERIFY(QFile::copy(plain, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const QString nmea = mDir.filePath(QStringLiteral("receiver-%1.nmea").arg(mFiles));
+        {
+            QFile file(nmea);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ReceiverNmea::log(cold, 20, lost, ggaFirst));
+        }
+        QObject owner;
+        auto* movie = new VMovie(&owner);
+        QVERIFY(movie->load(path));
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::ImportMode);
+        mChosenFiles = QStringList{nmea};
+        mAsked.clear();
+        dialog->form().browseButton2->click();
+        QVERIFY(mAsked.isEmpty());
+        QCOMPARE(dialog->gpsTrack().count(), cold + 20);
+        MarkerLog marker(dialog->mapWidget());
+        ScrubberWidget* trackScrubber = dialog->mapScrubber();
+        QCOMPARE(trackScrubber->totalTime(), qint64(19000));
+        const qint64 length = qRound64(double(dialog->movieLength()) * 1000.0);
+        QVERIFY2(qAbs(length - 10000) < 100, qPrintable(QString::number(length)));
+
+        qint64 offset = 0;
+        if (lockMovieMs >= 0) {
+            dialog->form().syncButton->click();
+            QVERIFY(dialog->moviePlayer()->setCurrentMovieTimeInSeconds(float(lockMovieMs / 1000.0)));
+            dragTrackScrubber(*dialog, lockTrackMs);
+            QCOMPARE(marker.instant, lockTrackMs / 1000);
+            dialog->form().syncButton->click();
+            QVERIFY(dialog->gpsLocked());
+            offset = lockTrackMs - lockMovieMs;
+            QCOMPARE(dialog->gpsTrack().mediaTimeOffset(), offset);
+        }
+
+        // The track scrubber names a fix and the marker goes to it; the
+        // locked movie goes to the time that fix shows at.
+        QMap<qint64, int> shown; // movie time, instant marked
+        for (int trackMs : {2000, 5000, 18000}) {
+            dragTrackScrubber(*dialog, trackMs);
+            QCOMPARE(marker.instant, trackMs / 1000);
+            const qint64 movieAt = qRound64(double(dialog->moviePlayer()->currentMovieTimeInSeconds()) * 1000.0);
+            if (trackMs - offset >= 0 && trackMs - offset < length) {
+                QVERIFY(qAbs(movieAt - (trackMs - offset)) <= 1);
+                shown[movieAt] = marker.instant;
+            }
+        }
+        // The movie scrubber at each frame, and at the positions of the table.
+        QList<int> positions = movieMs;
+        for (int ms = 0; ms < length; ms += 100)
+            positions << ms;
+        for (int k = 0; k < positions.size(); ++k) {
+            QVERIFY(QMetaObject::invokeMethod(dialog, "handleMovieScrubberChanged", Q_ARG(qint64, positions.at(k))));
+            if (k < marked.size()) {
+                QVERIFY2(marker.instant == marked.at(k),
+                         qPrintable(QStringLiteral("at %1 ms the marker is on the fix of %2 s, not of %3 s")
+                                        .arg(positions.at(k))
+                                        .arg(marker.instant)
+                                        .arg(marked.at(k))));
+            }
+            shown[positions.at(k)] = marker.instant;
+        }
+
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+        QVERIFY(boxTexts().last().startsWith(QStringLiteral("The GPS track was saved successfully.")));
+        QCOMPARE(movie->lengthInMilliSeconds(), length);
+        QCOMPARE(movie->lengthInMilliSeconds(), length);
+        const std::unique_ptr<VGpsTrack> written = fileTrack(path);
+        QVERIFY(written);
+        QVERIFY(written->count() >= 2);
+        const int lastWritten = ReceiverNmea::instantAt(written->at(written->count() - 1).latitude());
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+            const int saved = savedInstantAt(*written, it.key());
+            // A fix past the movie's end is marked only in its last half second.
+            if (it.value() * 1000 - offset >= length) {
+                QVERIFY2(it.key() > length - 500 && saved == lastWritten,
+                         qPrintable(QStringLiteral("at %1 ms: %2").arg(it.key()).arg(saved)));
+                continue;
+            }
+            QVERIFY2(saved == it.value(), qPrintable(QStringLiteral("at %1 ms the saved movie shows the fix of %2 s, "
+                                                                    "the editor marked the fix of %3 s")
+                                                         .arg(it.key())
+                                                         .arg(saved)
+                                                         .arg(it.value())));
+        }
+
+        // gpsbabel reads every sample of the saved track, in order, at the
+        // time and place the program reads.
+        const QString gpsbabel = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
+        if (gpsbabel.isEmpty())
+            QSKIP("gpsbabel is not installed");
+        const QString extracted = mDir.filePath(QStringLiteral("receiver-%1-saved.nmea").arg(mFiles));
+        {
+            QFile file(extracted);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (const QByteArray& sample : MediaFixtures::textTrackSamples(path, 0))
+                file.write(sample.trimmed() + "\r\n");
+        }
+        QProcess process;
+        process.start(gpsbabel, {"-t", "-i", "nmea", "-f", extracted, "-o", "unicsv", "-F", "-"});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const QList<QByteArray> rows = process.readAllStandardOutput().trimmed().split('\n');
+        QCOMPARE(rows.size(), written->count() + 1);
+        const QList<QByteArray> header = rows.first().trimmed().split(',');
+        const int latitudeColumn = header.indexOf("Latitude");
+        const int timeColumn = header.indexOf("Time");
+        QVERIFY(latitudeColumn >= 0 && timeColumn >= 0);
+        for (int i = 0; i < written->count(); ++i) {
+            const QList<QByteArray> row = rows.at(i + 1).trimmed().split(',');
+            QVERIFY(qAbs(row.value(latitudeColumn).toDouble() - written->at(i).latitude()) < 1e-6);
+            const QString time = QString::fromLatin1(row.value(timeColumn));
+            QTime read = QTime::fromString(time, QStringLiteral("hh:mm:ss.zzz"));
+            if (!read.isValid())
+                read = QTime::fromString(time, QStringLiteral("hh:mm:ss"));
+            QCOMPARE(read, written->at(i).dateTime().time());
+        }
     }
 
     // The refusal of a track that leaves fewer than two fixes for the movie

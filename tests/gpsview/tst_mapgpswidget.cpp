@@ -82,6 +82,8 @@ private slots:
     // The track map.
     void mediaTimeWithoutTrack();
     void threeFixTrackScriptAndDrawing();
+    void markerFollowsEveryMapTime_data();
+    void markerFollowsEveryMapTime();
     void clickOnTrackSeeksToNearestFix_data();
     void clickOnTrackSeeksToNearestFix();
     void eachModeChangeCentresAfterTwoSeconds();
@@ -353,6 +355,40 @@ void TestMapGpsWidget::threeFixTrackScriptAndDrawing()
 // The marker stays on the clicked fix and the movie time given is the fix's
 // own less the track's offset, to the millisecond (it was cut to whole
 // seconds and given without the offset, which the marker then added again).
+// The marker goes to the fix of each map time the caller gives, also -1 s:
+// with a track offset against its movie, a fix shows a second before the
+// movie's start (the marker used to take -1 for "no time yet" and jump to
+// 0, 0 on the second call).
+void TestMapGpsWidget::markerFollowsEveryMapTime_data()
+{
+    QTest::addColumn<QList<float>>("times");
+    QTest::addColumn<QList<int>>("fixes"); // index of the fix marked after each
+    QTest::newRow("a second before the start, twice") << QList<float>{-1.0f, -1.0f, 0.0f} << QList<int>{1, 1, 2};
+    QTest::newRow("two seconds before, then one") << QList<float>{-2.0f, -1.0f, -1.0f, 1.0f}
+                                                  << QList<int>{0, 1, 1, 3};
+}
+
+void TestMapGpsWidget::markerFollowsEveryMapTime()
+{
+    QFETCH(QList<float>, times);
+    QFETCH(QList<int>, fixes);
+    VGpsTrack track;
+    fillTrack(track, {0.0, 1.0, 2.0, 3.0});
+    track.setMediaTimeOffset(2000);
+    MapGPSWidget widget;
+    ScriptLog log(&widget);
+    widget.setTrack(&track);
+    for (int k = 0; k < times.size(); ++k) {
+        log.clear();
+        widget.setMediaTime(times.at(k));
+        QCOMPARE(widget.mediaTime(), times.at(k));
+        const VGpsData& fix = track.at(fixes.at(k));
+        QCOMPARE(log.queued, QStringList{QStringLiteral("setMarker(%1, %2)")
+                                             .arg(QString::number(fix.latitude(), 'g', 8),
+                                                  QString::number(fix.longitude(), 'g', 8))});
+    }
+}
+
 void TestMapGpsWidget::clickOnTrackSeeksToNearestFix_data()
 {
     QTest::addColumn<qint64>("offset");
