@@ -3,6 +3,7 @@
 #include "DescriptionPage.h"
 
 #include <FBConnectDialog.h>
+#include <FbUserInfo.h>
 #include <QtFacebookLogin.h>
 #include <TravlenApplication.h>
 #include <VAppSettings.h>
@@ -76,6 +77,22 @@ bool ShareDialog::commitChanges()
         VModalResponder::exec(box);
         return false;
     }
+    if (facebook == FacebookNoToken || facebook == FacebookSignInFailed) {
+        // The post the user asked for cannot be made: told, with the
+        // typed text kept for another try.
+        const QString why =
+            facebook == FacebookNoToken
+                ? tr("The Travlen service handed out no permission to post on your Facebook wall.")
+                : tr("Facebook did not sign you in.");
+        QMessageBox box(QMessageBox::Warning, tr("Facebook Post"),
+                        why + QStringLiteral("\n\n")
+                            + tr("Nothing has been shared yet, and what you typed is kept. Try again, or clear "
+                                 "\"%1\" to share without the Facebook post.")
+                                  .arg(mDescriptionPage->facebookChoiceText()),
+                        QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return false;
+    }
     if (!mDescriptionPage->commitChanges())
         return false;
     if (!mMovie->shareToFacebook())
@@ -117,8 +134,11 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
     }
     if (!fresh && !login->exchangeAnswered())
         return FacebookNoAnswer;
+    // The post needs the token itself: a service that says yes without one
+    // gives nothing to post with.
+    auto tokenAtHand = []() { return !FbUserInfo::getInstance()->getSessionKey().isEmpty(); };
     if (fresh)
-        return FacebookSignedIn; // asking the service again tells nothing more
+        return tokenAtHand() ? FacebookSignedIn : FacebookNoToken; // asking the service again tells nothing more
     login->waitForAuthentication();
     if (!self || !login || busy.cancelled())
         return FacebookCancelled;
@@ -127,7 +147,15 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
         return FacebookCancelled;
     if (!canShare && !login->exchangeAnswered())
         return FacebookNoAnswer;
-    return canShare ? FacebookSignedIn : FacebookRefused;
+    if (canShare && tokenAtHand())
+        return FacebookSignedIn;
+    // The user went through Facebook's pages, yet the service holds no
+    // token: not the user's choice, and told.
+    if (canShare || login->signInCompleted())
+        return FacebookNoToken;
+    if (login->signInFailed())
+        return FacebookSignInFailed;
+    return FacebookRefused;
 }
 
 bool ShareDialog::cancelChanges()

@@ -11,11 +11,13 @@ class VMovie;
 // fields into the movie. On Finish it first signs the user in to Facebook
 // when the movie is to be posted there (the wizard busy meanwhile; its
 // Cancel ends the sign-in and the wizard with 0, the movie untouched), then
-// writes the page; when the user's Facebook sign-in ends without a token the
-// post is dropped and the share goes on. When the maker's service gave no
-// answer about the token, the user is told and the wizard stays open with
-// everything typed, the movie untouched. The main window keeps it as its
-// share-wizard sub-view while it runs.
+// writes the page; when the user closes Facebook's sign-in window the post
+// is dropped and the share goes on. When the post cannot be made otherwise
+// (the maker's service gave no answer about the token, or handed out none
+// after the user signed in, or Facebook's page reported a failure), the
+// user is told why and the wizard stays open with everything typed, the
+// movie untouched. The main window keeps it as its share-wizard sub-view
+// while it runs.
 //
 // Calling order: construct, init(serviceName) once, startWizard().
 class ShareDialog : public VWizardDialog
@@ -41,8 +43,10 @@ private:
     {
         FacebookNotAsked,
         FacebookSignedIn,
-        FacebookRefused, // cancelled, failed or without a usable token: no post
+        FacebookRefused, // the user closed the sign-in window: no post
         FacebookNoAnswer, // the service did not answer about the token
+        FacebookNoToken, // signed in (or accepted by the service), yet no token
+        FacebookSignInFailed, // Facebook's page reported a failure
         FacebookCancelled // the user cancelled the wizard meanwhile
     };
     // The Facebook sign-in of a post, the wizard busy while it waits.

@@ -6,6 +6,7 @@
 #include <QsLog.h>
 
 #include <QUrl>
+#include <QVariantMap>
 
 PutObject::PutObject(QObject* parent) : QObject(parent) {}
 
@@ -28,6 +29,8 @@ int PutObject::push(const QString& message)
     const QByteArray body = "message=" + QUrl::toPercentEncoding(message);
     QFacebookReply* reply = mClient->putObject(QStringLiteral("me"), QStringLiteral("feed"), body);
     mReply = reply;
+    mOutcome = NotEnded;
+    mHttpStatus = 0;
     connect(reply, &QFacebookReply::finished, this, &PutObject::onDataReady);
     return 0;
 }
@@ -37,7 +40,21 @@ void PutObject::onDataReady()
     auto* reply = qobject_cast<QFacebookReply*>(sender());
     if (!reply)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
+    mHttpStatus = reply->httpStatus();
+    const QNetworkReply::NetworkError error = reply->error();
+    if (mHttpStatus > 0 && (mHttpStatus < 200 || mHttpStatus >= 300)) {
+        mOutcome = Refused;
+    } else if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError
+               || error == QNetworkReply::RemoteHostClosedError) {
+        mOutcome = NoAnswer;
+    } else if (error != QNetworkReply::NoError) {
+        mOutcome = mHttpStatus > 0 ? Refused : NoConnection;
+    } else {
+        // Only the new post's id shows that the post was made.
+        const QVariantMap answer = reply->data().toMap();
+        mOutcome = answer.value(QStringLiteral("id")).toString().isEmpty() ? Unconfirmed : Posted;
+    }
+    if (error != QNetworkReply::NoError) {
         QLOG_DEBUG() << "Simple get fail!";
         reply->deleteLater();
         if (mReply == reply)

@@ -23,6 +23,11 @@ QNetworkReply::NetworkError QFacebookReply::error() const
     return mReply ? mReply->error() : QNetworkReply::NoError;
 }
 
+int QFacebookReply::httpStatus() const
+{
+    return mReply ? mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
 void QFacebookReply::onError(QNetworkReply::NetworkError code)
 {
     QLOG_DEBUG() << "Error: " << static_cast<int>(code);

@@ -19,6 +19,8 @@ public:
 
     // The reply's network error; none without a reply.
     QNetworkReply::NetworkError error() const;
+    // The HTTP status of the answer; 0 when none came (or without a reply).
+    int httpStatus() const;
     // The parsed body; invalid until a body was parsed.
     QVariant data() const { return mData; }
 

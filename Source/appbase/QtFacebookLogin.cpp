@@ -1,6 +1,7 @@
 #include "QtFacebookLogin.h"
 
 #include "FBConnectDialog.h"
+#include "FbWebView.h"
 #include "FbUserInfo.h"
 #include "TravlenApplication.h"
 #include "VSecretMask.h"
@@ -385,7 +386,11 @@ bool QtFacebookLogin::getAuthenticationToken(QWidget* parent)
     QString state = mLoginId;
     auto* dialog = new FBConnectDialog(state, parent);
     mDialog = dialog;
+    mSignInCompleted = false;
+    mSignInFailed = false;
     connect(dialog, &FBConnectDialog::userHasAuthenticated, this, &QtFacebookLogin::saveUserInfo);
+    if (FbWebView* view = dialog->webView())
+        connect(view, &FbWebView::authFailed, this, [this]() { mSignInFailed = true; });
     connect(dialog, &QDialog::accepted, this, &QtFacebookLogin::facebookLoginComplete);
     connect(dialog, &QDialog::rejected, this, &QtFacebookLogin::facebookLoginCanceled);
     // A dialog deleted with its parent ends the sign-in too.
@@ -453,5 +458,6 @@ void QtFacebookLogin::facebookLoginCanceled()
 
 void QtFacebookLogin::saveUserInfo()
 {
+    mSignInCompleted = true;
     endSignIn();
 }

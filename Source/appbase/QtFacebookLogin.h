@@ -79,6 +79,11 @@ public:
     void waitForAuthentication();
     // The dialog of the last sign-in (null before one, or once deleted).
     FBConnectDialog* connectDialog() const;
+    // How the last sign-in window ended: the user went through Facebook's
+    // pages to their end at the maker's service (completed), or Facebook's
+    // page reported a failure; neither when the user closed the window.
+    bool signInCompleted() const { return mSignInCompleted; }
+    bool signInFailed() const { return mSignInFailed; }
     // Ends what runs at once, as the user's cancel of the caller does: the
     // sign-in window closes, a request in flight is dropped, and the waits
     // return false. The session stays as it was.
@@ -135,4 +140,6 @@ private:
     bool mExchangeResult = false;
     bool mExchangeAnswered = true;
     bool mCheckPending = false;
+    bool mSignInCompleted = false;
+    bool mSignInFailed = false;
 };

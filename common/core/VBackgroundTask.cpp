@@ -94,30 +94,39 @@ void VBackgroundTask::sleepWhile(int observed, int seconds)
 void VBackgroundTask::sleepIfNeeded(int pauseSleepSeconds, int networkRetrySeconds, int holdSleepSeconds,
                                     const QString& url)
 {
-    for (int status = mActiveStatus.load(); status == ActiveWaiting || status == ActivePaused;
-         status = mActiveStatus.load())
-        sleepWhile(status, pauseSleepSeconds);
+    // Until the task may work: a stall or a hold that ends in a wait for the
+    // task's turn (a resume while another task runs) keeps it sleeping.
+    for (;;) {
+        for (int status = mActiveStatus.load(); status == ActiveWaiting || status == ActivePaused;
+             status = mActiveStatus.load())
+            sleepWhile(status, pauseSleepSeconds);
 
-    while (mActiveStatus.load() == ActiveWaitingForNetwork) {
-        if (!url.isEmpty() && VNetworkUtils::isUrlAvailable(url, -1)) {
-            // Only a task still waiting for the network resumes: a cancel or
-            // pause that came meanwhile wins.
-            bool resumed = false;
-            {
-                QMutexLocker lock(&mSleepMutex);
-                if (mActiveStatus.load() == ActiveWaitingForNetwork) {
-                    mActiveStatus.store(resumedActiveStatus(true));
-                    mStatusChanged.wakeAll();
-                    resumed = true;
+        while (mActiveStatus.load() == ActiveWaitingForNetwork) {
+            if (!url.isEmpty() && VNetworkUtils::isUrlAvailable(url, -1)) {
+                // Only a task still waiting for the network resumes: a cancel
+                // or pause that came meanwhile wins.
+                bool resumed = false;
+                {
+                    QMutexLocker lock(&mSleepMutex);
+                    if (mActiveStatus.load() == ActiveWaitingForNetwork) {
+                        mActiveStatus.store(resumedActiveStatus(true));
+                        mStatusChanged.wakeAll();
+                        resumed = true;
+                    }
                 }
+                if (resumed)
+                    emit progressStatusChanged(this);
+                break;
             }
-            if (resumed)
-                emit progressStatusChanged(this);
-            break;
+            sleepWhile(ActiveWaitingForNetwork, networkRetrySeconds);
         }
-        sleepWhile(ActiveWaitingForNetwork, networkRetrySeconds);
-    }
 
-    while (mActiveStatus.load() == ActiveOnHold)
-        sleepWhile(ActiveOnHold, holdSleepSeconds);
+        while (mActiveStatus.load() == ActiveOnHold)
+            sleepWhile(ActiveOnHold, holdSleepSeconds);
+
+        const int status = mActiveStatus.load();
+        if (status != ActiveWaiting && status != ActivePaused && status != ActiveWaitingForNetwork
+            && status != ActiveOnHold)
+            return;
+    }
 }

@@ -29,6 +29,9 @@ VStopwatch& VStopwatch::operator=(const VStopwatch& other)
     mRemaining = other.mRemaining;
     mDuration = other.mDuration;
     mStatus = other.mStatus;
+    mStallText = other.mStallText;
+    mStallMs = other.mStallMs;
+    mLastWork = other.mLastWork;
     return *this;
 }
 
@@ -61,6 +64,7 @@ void VStopwatch::reset()
     mStartWork = mTotalWork = mCurrentWork = mRemaining = mDuration = 0;
     mStatus = NotStarted;
     mTicker.stop();
+    mLastWork.invalidate();
 }
 
 void VStopwatch::startWork(qint64 startWork, qint64 totalWork, QLabel* label)
@@ -68,6 +72,7 @@ void VStopwatch::startWork(qint64 startWork, qint64 totalWork, QLabel* label)
     mStartWork = startWork;
     mTotalWork = totalWork;
     mTime.start();
+    mLastWork.start();
     mStatus = Running;
     if (label) {
         mLabel = label;
@@ -82,17 +87,40 @@ void VStopwatch::setCurWork(qint64 work)
         mStatus = Running;
     if (work < mCurrentWork)
         QLOG_WARN() << "VStopwatch: negative work progress?";
+    const bool wasStalled = isStalled();
+    if (work != mCurrentWork)
+        mLastWork.start();
     mCurrentWork = work;
     if (mCurrentWork > mStartWork) {
         const double elapsed = mTime.elapsed();
         mRemaining = qint64(elapsed / double(mCurrentWork - mStartWork) * double(mTotalWork - mCurrentWork));
     }
+    // The stall text goes as soon as the work moves on.
+    if (wasStalled && !isStalled() && mLabel && mCurrentWork > mStartWork)
+        mLabel->setText(VStringUtils::timeString(mRemaining, 0, false));
+}
+
+void VStopwatch::setStallText(const QString& text, int stallMs)
+{
+    mStallText = text;
+    mStallMs = stallMs;
+}
+
+bool VStopwatch::isStalled() const
+{
+    return mStatus == Running && mStallMs > 0 && mLastWork.isValid() && mLastWork.elapsed() >= mStallMs;
 }
 
 void VStopwatch::onTicker()
 {
     if (mStatus != Running)
         return;
+    if (isStalled()) {
+        // Nothing moves: no count-down, the label says that it waits.
+        if (mLabel)
+            mLabel->setText(mStallText);
+        return;
+    }
     if (mRemaining > 1000)
         mRemaining -= 1000;
     if (!mLabel) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -43,6 +44,12 @@ public:
 
     void startWork(qint64 startWork, qint64 totalWork, QLabel* label);
     void setCurWork(qint64 work);
+    // While it runs with a label: once the work has not moved on for
+    // stallMs (since startWork or the last report that moved it), the label
+    // shows text instead of the time remaining, which stops counting down
+    // until the work moves on again. stallMs of 0 or less: never.
+    void setStallText(const QString& text, int stallMs);
+    bool isStalled() const;
 
 private slots:
     void onTicker();
@@ -58,4 +65,7 @@ private:
     qint64 mRemaining;
     qint64 mDuration;
     Status_t mStatus;
+    QString mStallText;
+    int mStallMs = 0;
+    QElapsedTimer mLastWork; // since the work last moved on
 };

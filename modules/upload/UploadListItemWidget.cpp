@@ -27,6 +27,7 @@ namespace
 {
 const char kNoThumbnail[] = ":Images/shareWithNoThumbnail.png";
 const char kCalculating[] = QT_TRANSLATE_NOOP("QObject", "Calculating remaining time...");
+int sStallDelayMs = UploadListItemWidget::kStallDelayMs;
 
 QString link(const char* name, const QString& text)
 {
@@ -119,6 +120,34 @@ QString UploadListItemWidget::failureText(int cause)
     }
 }
 
+QString UploadListItemWidget::wallPostFailureText(int state, int httpStatus)
+{
+    switch (state) {
+    case UploadTask::WallPostNotSignedIn:
+        return tr("You are not signed in to Facebook.");
+    case UploadTask::WallPostNoConnection:
+        return tr("Facebook could not be reached.");
+    case UploadTask::WallPostNoAnswer:
+        return tr("Facebook did not answer in time.");
+    case UploadTask::WallPostRefused:
+        return httpStatus > 0 ? tr("Facebook refused it (HTTP %1).").arg(httpStatus) : tr("Facebook refused it.");
+    case UploadTask::WallPostUnconfirmed:
+        return tr("Facebook did not confirm it.");
+    default:
+        return QString();
+    }
+}
+
+void UploadListItemWidget::setStallDelayMs(int ms)
+{
+    sStallDelayMs = ms;
+}
+
+int UploadListItemWidget::stallDelayMs()
+{
+    return sStallDelayMs;
+}
+
 void UploadListItemWidget::countOutcome(const char* key)
 {
     // Once per upload, however often its finished row is rebuilt.
@@ -182,6 +211,8 @@ void UploadListItemWidget::enableTaskConnections(UploadTask* task, bool enable)
                 Qt::UniqueConnection);
         connect(task, &UploadTask::transferStateChanged, this, &UploadListItemWidget::updateControls,
                 Qt::UniqueConnection);
+        connect(task, &UploadTask::wallPostChanged, this, &UploadListItemWidget::updateControls,
+                Qt::UniqueConnection);
     } else {
         disconnect(task, &UploadTask::progressUpdate, this, &UploadListItemWidget::onProgressUpdate);
         disconnect(task, &VBackgroundTask::progressStatusChanged, this,
@@ -190,6 +221,7 @@ void UploadListItemWidget::enableTaskConnections(UploadTask* task, bool enable)
                    &UploadListItemWidget::onTaskActiveStatusChanged);
         disconnect(task, &UploadTask::retryUnderWayChanged, this, &UploadListItemWidget::updateControls);
         disconnect(task, &UploadTask::transferStateChanged, this, &UploadListItemWidget::updateControls);
+        disconnect(task, &UploadTask::wallPostChanged, this, &UploadListItemWidget::updateControls);
     }
 }
 
@@ -288,7 +320,19 @@ void UploadListItemWidget::updateControls()
         pause->hide();
         bar->hide();
         if (result == UploadTask::UploadResultSuccess) {
-            show(status, tr("Your story has been uploaded and the video is now being processed..."));
+            // The Facebook post comes after the upload: the row says how
+            // it goes, and a post not made is told with its cause.
+            QString text = tr("Your story has been uploaded and the video is now being processed...");
+            if (task->isWallPostUnderWay()) {
+                text += QStringLiteral("<br>") + tr("Posting to Facebook...");
+            } else if (task->wallPostFailed()) {
+                text += QStringLiteral("<br>") + redText(tr("The Facebook post was not made:")) + QLatin1Char(' ')
+                        + wallPostFailureText(task->wallPost(), task->wallPostHttpStatus());
+                // Another try needs a sign-in first, which a share asks for.
+                if (task->wallPost() != UploadTask::WallPostNotSignedIn)
+                    text += QLatin1Char(' ') + link("repost", tr("Post to Facebook again"));
+            }
+            show(status, text);
             const bool own = task->serviceName() == DirectSharingService::kTravlenUploadService;
             show(online, link("visit_story", own ? QObject::tr("Add a location, tags, and Q&A to complete your story")
                                                  : QObject::tr("View your video on YouTube")));
@@ -339,6 +383,12 @@ void UploadListItemWidget::updateControls()
             const qint64 from = task->uploadedBytesCount();
             setProgressValue(from);
             remaining->setText(calculating);
+            // A transfer that takes nothing for a while is not timed down
+            // to "0:00": the row says that it waits.
+            const QString site =
+                task->serviceName().isEmpty() ? DirectSharingService::kTravlenUploadService
+                                              : task->serviceName();
+            mStopwatch->setStallText(tr("Waiting for %1...").arg(site), sStallDelayMs);
             mStopwatch->startWork(from, mProgressTotal, remaining);
         }
     } else {
@@ -394,6 +444,9 @@ void UploadListItemWidget::onLinkActivated(const QString& url)
         // A retry under way takes no second one.
         if (list && !task->isRetryUnderWay())
             list->retry(task, this);
+    } else if (url == QLatin1String("repost")) {
+        task->postToWallAgain();
+        updateControls();
     } else if (url == QLatin1String("pause")) {
         // An upload whose site has the whole movie is not paused: the link
         // may still be on the screen for a moment.
@@ -408,8 +461,12 @@ void UploadListItemWidget::onLinkActivated(const QString& url)
             || !(active == VBackgroundTask::ActivePaused || active == VBackgroundTask::ActiveWaitingForNetwork
                  || task->currentChunkRetryIndex() > 0))
             return;
+        // The next upload's sign-in check may run the event loop: the row
+        // may go meanwhile.
+        QPointer<UploadListItemWidget> self(this);
         list->resumeTask(task, true);
-        updateControls();
+        if (self)
+            updateControls();
     }
 }
 
@@ -422,8 +479,14 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     const int result = task->uploadResult();
     const bool finished = task->progressStatus() == VBackgroundTask::ProgressFinished;
     if (!finished || (result != UploadTask::UploadResultSuccess && result != UploadTask::UploadResultCanceled)) {
-        const int answer = VMessageBox::showYesNoMessageBox(
-            tr("The upload has not completed.  Are you sure you want to delete it?"), tr("Yes"), tr("No"));
+        // Once the site has the whole movie, it may publish it whatever
+        // happens here.
+        const QString question =
+            task->isBodyDelivered()
+                ? tr("The site has received the whole movie and may publish it even if you delete this upload.  "
+                     "Are you sure you want to delete it?")
+                : tr("The upload has not completed.  Are you sure you want to delete it?");
+        const int answer = VMessageBox::showYesNoMessageBox(question, tr("Yes"), tr("No"));
         // The question runs a nested event loop: the row or the task may
         // have gone meanwhile.
         if (answer != QMessageBox::Yes || !self || !task)

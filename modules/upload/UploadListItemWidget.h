@@ -35,6 +35,14 @@ public:
     // The words that follow "Failed!" for a failure cause of the task
     // (UploadTask::FailureCause_t); empty when the cause is unknown.
     static QString failureText(int cause);
+    // Why a Facebook post was not made (UploadTask::WallPost_t, with the
+    // HTTP status of a refusal); empty for a post made or under way.
+    static QString wallPostFailureText(int state, int httpStatus);
+    // How long an upload's transfer may take nothing before its row says
+    // that it waits instead of counting its time down (tests shorten it).
+    static const int kStallDelayMs = 8000;
+    static void setStallDelayMs(int ms);
+    static int stallDelayMs();
 
 public slots:
     // Shows what the service took of the transfer's total; a report beyond

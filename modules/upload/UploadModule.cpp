@@ -49,6 +49,9 @@ UploadModule::UploadModule(VModuleManager* manager, QWidget* parent) : VModule(m
     mTaskList = new UploadTaskList(mUploadConfig, this);
     connect(mTaskList, &UploadTaskList::taskAdded, this, &UploadModule::onTaskAdded);
     mTaskList->setRetryCheck([this](UploadTask* task) { return prepareRetry(task); });
+    // A resumed upload may have waited long: its sign-in is checked as
+    // after a finished one.
+    mTaskList->setNextTaskRunner([this]() { runNextPendingTask(); });
     mNetworkRecheck.setSingleShot(true);
     mNetworkRecheck.setInterval(kNetworkRecheckMs);
     connect(&mNetworkRecheck, &QTimer::timeout, this, &UploadModule::onNetworkRecheck);
@@ -407,12 +410,14 @@ void UploadModule::onProgressUpdate(UploadTask*, qint64, qint64) {}
 int UploadModule::canShutdown()
 {
     // Every upload that has not ended counts, whatever its step: queued,
-    // starting, uploading, paused, stalled or waiting.
+    // starting, uploading, paused, stalled or waiting; and so does the
+    // Facebook post of an upload that has ended, while it is being made.
     int open = 0;
     for (int i = 0; i < mTaskList->size(); ++i) {
         const UploadTask* task = mTaskList->at(i);
-        if (task->progressStatus() != VBackgroundTask::ProgressFinished && !task->isCanceled()
-            && task->activeStatus() != VBackgroundTask::ActiveOnHold)
+        if (task->isWallPostUnderWay()
+            || (task->progressStatus() != VBackgroundTask::ProgressFinished && !task->isCanceled()
+                && task->activeStatus() != VBackgroundTask::ActiveOnHold))
             ++open;
     }
     if (open == 0)
@@ -429,6 +434,8 @@ void UploadModule::close()
     for (int i = 0; i < mTaskList->size(); ++i) {
         UploadTask* task = mTaskList->at(i);
         disconnect(task, nullptr, this, nullptr);
+        if (task->isWallPostUnderWay())
+            QLOG_WARN() << "UploadModule::close(): a Facebook post still under way is dropped:" << task->title();
         task->abort();
         if (task->isRunning())
             running.append(task);

@@ -20,7 +20,8 @@ class VUser;
 // that ends (the finish ping, the log upload after failures) and starts the
 // next one. It also sets the application's proxy from the settings, keeps
 // the upload configuration, supplies the upload window's style sheet and
-// asks before the application quits with uploads open. GUI thread only.
+// asks before the application quits with uploads open (or a finished
+// upload's Facebook post still being made). GUI thread only.
 class UploadModule : public VModule
 {
     Q_OBJECT

@@ -14,7 +14,6 @@
 #include <QsLog.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QTimer>
@@ -659,77 +658,148 @@ void UploadTask::directServiceUploadFinished(QString url)
         endEventLoop();
         return;
     }
-    setUploadResultIfNone(UploadResultSuccess);
-    QPointer<UploadTask> self(this);
-    setProgressStatus(ProgressFinished);
-    if (!self)
-        return;
     {
         QMutexLocker lock(&mTextMutex);
         mDirectUploadUrl = url;
     }
+    // The end, and the wall post that goes on after it without holding
+    // this slot.
+    QPointer<UploadTask> self(this);
     completeUpload();
     if (self)
         endEventLoop();
 }
 
-void UploadTask::onFriendsReady()
-{
-    mWallPostDone = true;
-}
-
 void UploadTask::completeUpload()
 {
     QLOG_INFO() << "Finished uploading.";
-    QPointer<UploadTask> self(this);
     // Only an upload that succeeded is posted.
     const int result = uploadResult();
     const bool succeeded = result == UploadResultNone || result == UploadResultSuccess;
-    if (succeeded && !isCanceled() && mMovieFields.shareToFacebook) {
-        const QString token = FbUserInfo::getInstance()->getSessionKey();
-        if (!token.isEmpty()) {
-            const QString url = directUploadUrl();
-            const QString text = mMovieFields.facebookDescription;
-            postToWall(token, text.isEmpty() ? url : text + QLatin1Char('\n') + url);
-            if (!self)
-                return;
-        }
-    }
+    const bool post = succeeded && !isCanceled() && mMovieFields.shareToFacebook;
+    // Under way before the end is announced: whoever handles the end (the
+    // row, the quit question) sees the post coming.
+    if (post)
+        mWallPostState = WallPostUnderWay;
 
     setUploadResultIfNone(UploadResultSuccess);
+    QPointer<UploadTask> self(this);
     setProgressStatus(ProgressFinished);
-    if (self && uploadResult() != UploadResultSuccess) {
+    if (!self)
+        return;
+    if (uploadResult() != UploadResultSuccess) {
         // The next two launches log verbosely.
         const int count = VAppSettings::userPreferenceValue(QLatin1String(kLoggingCountKey), -1).toInt();
         if (count <= 1)
             VAppSettings::setUserPreferenceValue(QLatin1String(kLoggingCountKey), 2);
     }
+    if (!post)
+        return;
+    // The post's objects live on the task object's (GUI) thread.
+    if (QThread::currentThread() == thread())
+        startWallPost();
+    else
+        QMetaObject::invokeMethod(this, &UploadTask::startWallPost, Qt::QueuedConnection);
 }
 
-void UploadTask::postToWall(const QString& token, const QString& message)
+void UploadTask::startWallPost()
 {
-    QPointer<UploadTask> self(this);
-    mWallPostDone = false;
-    // A child of the task only on the task object's own thread; on the task
-    // thread it has no parent and goes when that thread ends.
-    const bool onObjectThread = QThread::currentThread() == thread();
-    QPointer<PutObject> post = new PutObject(onObjectThread ? this : nullptr);
+    if (!isWallPostUnderWay())
+        return;
+    // The session may have lost its token since the share (a sign-out, an
+    // exchange the service refused): the post is told as not made.
+    const QString token = FbUserInfo::getInstance()->getSessionKey();
+    if (token.isEmpty()) {
+        endWallPost(WallPostNotSignedIn, 0);
+        return;
+    }
+    const QString url = directUploadUrl();
+    const QString text = mMovieFields.facebookDescription;
+    const QString message = text.isEmpty() ? url : text + QLatin1Char('\n') + url;
+    if (mWallPost) {
+        mWallPost->disconnect(this);
+        mWallPost->deleteLater();
+    }
+    auto* post = new PutObject(this);
     mWallPost = post;
     post->setId(QStringLiteral("me"));
-    QEventLoop loop;
-    connect(post, &PutObject::finished, this, &UploadTask::onFriendsReady, Qt::DirectConnection);
-    connect(post, &PutObject::finished, &loop, &QEventLoop::quit);
+    connect(post, &PutObject::finished, this, &UploadTask::onFriendsReady);
     post->setToken(token);
-    if (post->push(message) == 0 && !mWallPostDone) {
-        const int boundMs = TravlenApplication::travlenComResponseTimeoutMs() + kWallPostMarginMs;
-        QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
-        loop.exec();
-        if (!self)
-            return;
-        if (!mWallPostDone) {
-            QLOG_WARN() << "UploadTask: the Facebook post did not end in time; the upload finishes without it.";
-        }
-    }
-    if (post)
+    if (post->push(message) != 0) {
+        // Nothing to say (no address and no text): no post, and no
+        // finished() to wait for.
+        mWallPost = nullptr;
         post->deleteLater();
+        QLOG_INFO() << "UploadTask: nothing to post to Facebook.";
+        endWallPost(WallPostNone, 0);
+        return;
+    }
+    // The request's own time-out ends it first; this bounds an answer that
+    // keeps coming too slowly to end.
+    QTimer::singleShot(TravlenApplication::travlenComResponseTimeoutMs() + kWallPostMarginMs, post,
+                       [this]() { onWallPostOverdue(); });
+}
+
+void UploadTask::onFriendsReady()
+{
+    auto* post = qobject_cast<PutObject*>(sender());
+    if (!post || post != mWallPost)
+        return;
+    const PutObject::Outcome outcome = post->outcome();
+    const int status = post->httpStatus();
+    mWallPost = nullptr;
+    post->deleteLater();
+    switch (outcome) {
+    case PutObject::Posted:
+        endWallPost(WallPostMade, status);
+        break;
+    case PutObject::NoConnection:
+        endWallPost(WallPostNoConnection, 0);
+        break;
+    case PutObject::NoAnswer:
+        endWallPost(WallPostNoAnswer, 0);
+        break;
+    case PutObject::Refused:
+        endWallPost(WallPostRefused, status);
+        break;
+    default:
+        endWallPost(WallPostUnconfirmed, status);
+        break;
+    }
+}
+
+void UploadTask::onWallPostOverdue()
+{
+    PutObject* post = mWallPost;
+    if (!post || !isWallPostUnderWay())
+        return;
+    // Deleting the post drops its request.
+    post->disconnect(this);
+    mWallPost = nullptr;
+    post->deleteLater();
+    endWallPost(WallPostNoAnswer, 0);
+}
+
+void UploadTask::endWallPost(WallPost_t state, int httpStatus)
+{
+    mWallPostHttpStatus = httpStatus;
+    mWallPostState = state;
+    if (state == WallPostMade) {
+        QLOG_INFO() << "UploadTask: the Facebook post was made.";
+    } else if (state > WallPostMade) {
+        QLOG_WARN() << "UploadTask: the Facebook post was not made (state" << int(state) << ", HTTP status"
+                    << httpStatus << "); the upload itself succeeded.";
+    }
+    emit wallPostChanged(this);
+}
+
+bool UploadTask::postToWallAgain()
+{
+    if (progressStatus() != ProgressFinished || !wallPostFailed())
+        return false;
+    mWallPostHttpStatus = 0;
+    mWallPostState = WallPostUnderWay;
+    emit wallPostChanged(this);
+    startWallPost();
+    return true;
 }

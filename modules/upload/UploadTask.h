@@ -41,8 +41,12 @@ class PexaruApiV2;
 // - The task object, like the queue that owns it, lives on the GUI thread,
 //   so all its slots run there: directServiceUploadProgress,
 //   directServiceUploadFinished (and the completion of a YouTube upload it
-//   calls), directServiceServiceError and onUploadProgress. cancel() is
-//   called on the GUI thread by abort().
+//   calls), directServiceServiceError, onUploadProgress and onFriendsReady.
+//   cancel() is called on the GUI thread by abort().
+// - The Facebook wall post is an ordinary asynchronous request on the GUI
+//   thread, started once the upload has finished (from the own-service
+//   path's thread through a queued call): nothing waits for it, and the
+//   task reports its outcome through wallPostChanged().
 // - run() is the task thread. It starts the hand-off to the YouTube client
 //   (whose upload() makes the transfer's objects on the calling thread, so
 //   the task thread serves the transfer in its event loop) and then runs
@@ -99,8 +103,21 @@ public:
         FailureDeliveredNoAnswer = 7
     };
 
-    // The wall post's wait beyond the Facebook response time-out.
+    // The wall post's bound beyond the Facebook response time-out.
     static const int kWallPostMarginMs = 2000;
+
+    // The Facebook wall post of a finished upload.
+    enum WallPost_t
+    {
+        WallPostNone = 0,        // not asked for (or the upload did not succeed)
+        WallPostUnderWay = 1,
+        WallPostMade = 2,
+        WallPostNotSignedIn = 3, // the session held no Facebook access token
+        WallPostNoConnection = 4, // Facebook could not be reached
+        WallPostNoAnswer = 5,    // Facebook gave no answer in time
+        WallPostRefused = 6,     // Facebook answered with an error (wallPostHttpStatus())
+        WallPostUnconfirmed = 7  // Facebook's answer did not confirm the post
+    };
 
     UploadTask(UploadTaskList* list, const QString& userId, const QString& password, const UploadConfig& config,
                const QString& serviceName, QObject* parent);
@@ -202,10 +219,21 @@ public:
     // more, no result, pending and active.
     void cloneForRetry(const UploadTask& earlier);
 
-    // Ends the upload: the Facebook wall post when the movie asks for it and
-    // no failure was met, then result 1 unless another one was set, and
-    // progress status 4.
+    // Ends the upload: result 1 unless another one was set, progress status
+    // 4, and, when the movie asks for it and no failure was met, the
+    // Facebook wall post, which goes on after the end (any thread).
     void completeUpload();
+
+    // The wall post's state and, for a refusal, the HTTP status of
+    // Facebook's answer (0 without one).
+    WallPost_t wallPost() const { return static_cast<WallPost_t>(mWallPostState.load()); }
+    int wallPostHttpStatus() const { return mWallPostHttpStatus; }
+    bool isWallPostUnderWay() const { return wallPost() == WallPostUnderWay; }
+    // Whether the post was asked for and not made.
+    bool wallPostFailed() const { return wallPost() > WallPostMade; }
+    // Posts the kept message again after a failed post, with the session's
+    // token of now (GUI thread); false when there is no failed post.
+    bool postToWallAgain();
     void uploadToYouTube();
 
     // The own-service story node (on the task thread). createNode makes it
@@ -238,6 +266,8 @@ signals:
     // The movie's delivery (isBodyDelivered()) or the confirmed byte count
     // (uploadedBytesCount()) changed; emitted on the thread that changed it.
     void transferStateChanged(UploadTask* task);
+    // The wall post started or ended (wallPost()); on the GUI thread.
+    void wallPostChanged(UploadTask* task);
 
 public slots:
     void onUploadProgress(qint64 uploadedBytes);
@@ -248,6 +278,9 @@ public slots:
 
 protected:
     void setUploadResult(UploadResult_t result) { mUploadResult.store(result); }
+    // Records the wall post's state (and a refusal's HTTP status) and
+    // announces it.
+    void endWallPost(WallPost_t state, int httpStatus);
     void run() override;
     void cancel() override;
 
@@ -333,9 +366,11 @@ private:
     // Whether the client's signals are about this task's transfer.
     bool ownsClientTransfer() const;
 
-    // Posts the wall message and waits for the post to end, at most the
-    // Facebook response time-out plus a margin.
-    void postToWall(const QString& token, const QString& message);
+    // Sends the wall post of the finished upload (GUI thread). It ends,
+    // told by wallPostChanged(), when Facebook has answered, or at the
+    // latest the Facebook response time-out plus a margin after it started.
+    void startWallPost();
+    void onWallPostOverdue();
 
     QString mServiceName;
     VMovie mMovie;
@@ -363,7 +398,8 @@ private:
     // a chunk the service reports as stored moves it on.
     std::atomic<qint64> mUnconfirmedChunkBytes{-1};
     int mLastLoggedPercent = 0;
-    std::atomic<bool> mWallPostDone{false};
+    std::atomic<int> mWallPostState{WallPostNone};
+    int mWallPostHttpStatus = 0; // GUI thread
     std::atomic<bool> mFinishReported{false};
     std::atomic<bool> mBodyDelivered{false};
     std::atomic<int> mFailureCause{FailureUnknown};

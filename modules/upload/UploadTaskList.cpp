@@ -55,7 +55,8 @@ void UploadTaskList::add(UploadTask* task)
 {
     if (!task)
         return;
-    const int running = runningCount(false);
+    // A task that is starting holds the queue as one that uploads does.
+    const int running = runningCount(true);
     connect(task, &VBackgroundTask::progressStatusChanged, this, &UploadTaskList::onTaskProgressStatusChanged);
     connect(task, &VBackgroundTask::activeStatusChanged, this, &UploadTaskList::onTaskActiveStatusChanged);
     mTasks.append(task);
@@ -149,7 +150,20 @@ void UploadTaskList::resumeTask(UploadTask* task, bool activate)
     const int active = task->activeStatus();
     if (active != VBackgroundTask::ActivePaused && active != VBackgroundTask::ActiveWaitingForNetwork)
         return;
-    task->resume(activate && runningCount(false) == 0);
+    const bool busy = runningCount(true) > 0;
+    if (task->progressStatus() == VBackgroundTask::ProgressFinished) {
+        task->resume(activate && !busy);
+        return;
+    }
+    // It waits its turn, visibly; when nothing runs its turn is now, and
+    // the queue starts it (a task that never ran) or lets it go on.
+    task->resume(false);
+    if (busy)
+        return;
+    if (mNextTaskRunner)
+        mNextTaskRunner();
+    else
+        runNextPendingTask(true);
 }
 
 void UploadTaskList::runNextPendingTask(bool checkRunning)
@@ -168,7 +182,15 @@ void UploadTaskList::runNextPendingTask(bool checkRunning)
         task->start(QThread::InheritPriority);
         break;
     default:
-        break;
+        return;
+    }
+    // One task runs; a task behind it that never started shows that it
+    // waits rather than "starting".
+    const QList<UploadTask*> tasks = mTasks;
+    for (UploadTask* other : tasks) {
+        if (other != task && other->progressStatus() == VBackgroundTask::ProgressNotStarted
+            && other->activeStatus() == VBackgroundTask::ActiveRunning)
+            other->setActiveStatus(VBackgroundTask::ActiveWaiting);
     }
 }
 

@@ -35,8 +35,8 @@ public:
     // A new task of this queue (its parent), not yet added.
     UploadTask* instantiateTask(const QString& userId, const QString& password, const QString& serviceName,
                                 const UploadConfig& config);
-    // Appends the task; it starts at once when no other task runs,
-    // otherwise it waits.
+    // Appends the task; it starts at once when no other task runs or
+    // starts, otherwise it waits (active status 0, shown as pending).
     void add(UploadTask* task);
     // Replaces the task by a fresh copy at the end of the queue and removes
     // it; returns the copy. The widget is not used. The task shows that its
@@ -55,12 +55,21 @@ public:
     // Pauses the task unless it may not be paused (UploadTask::canPause()),
     // then lets the next task run.
     void pauseTask(UploadTask* task);
-    // Resumes a paused or stalled task: active when activate and no task
-    // runs, else waiting. Starts no thread.
+    // Resumes a paused or stalled task. While another task runs or starts
+    // it waits its turn (active status 0); otherwise the next task runs at
+    // once through the next-task runner, so that a task that never started
+    // starts now. A finished task is only made active (when activate and
+    // nothing runs) or waiting: nothing is left to run of it.
     void resumeTask(UploadTask* task, bool activate);
     // Starts or resumes the first open task, unless checkRunning and a task
-    // is running or starting.
+    // is running or starting. Every other task that never started and is
+    // not paused or stalled then waits its turn.
     void runNextPendingTask(bool checkRunning);
+    // Lets the next task run after a resume: the owner's check (a sign-in
+    // that may have lapsed while the task was paused) before it calls
+    // runNextPendingTask(true); without one the queue calls that itself.
+    using NextTaskRunner = std::function<void()>;
+    void setNextTaskRunner(const NextTaskRunner& runner) { mNextTaskRunner = runner; }
     // The first open task at or after from (out of range: 0), not wrapping.
     UploadTask* nextOpenTask(int from, bool includePaused, bool includeStalled) const;
 
@@ -99,4 +108,5 @@ private:
     QList<UploadTask*> mTasks;
     UploadConfig mUploadConfig;
     RetryCheck mRetryCheck;
+    NextTaskRunner mNextTaskRunner;
 };

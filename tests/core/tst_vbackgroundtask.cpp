@@ -177,6 +177,30 @@ private slots:
         QCOMPARE(task.activeStatus(), released);
     }
 
+    // A stall or a hold that ends in a wait for the task's turn (resumed
+    // while another task runs) keeps the task asleep until its turn comes.
+    void aStallEndingInAWaitKeepsSleeping_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::newRow("stalled, empty url") << 3;
+        QTest::newRow("on hold") << 4;
+    }
+
+    void aStallEndingInAWaitKeepsSleeping()
+    {
+        QFETCH(int, first);
+        ProbeTask task;
+        task.setProgressStatus(3);
+        task.setActiveStatus(first);
+        task.start();
+        QVERIFY(!task.wait(300));
+        task.setActiveStatus(0);
+        QVERIFY(!task.wait(300)); // waiting for its turn: still asleep
+        task.setActiveStatus(1);
+        QVERIFY(task.wait(30000));
+        QCOMPARE(task.activeStatus(), 1);
+    }
+
     void waitingTaskResumesWhenTheServerAnswers()
     {
         MwTest::TestServer server;

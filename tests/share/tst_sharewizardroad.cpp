@@ -109,13 +109,13 @@ struct Road
             "MapTileUrl=" + map.server.url(QStringLiteral("/tiles/{type}/{z}/{x}/{y}.png")),
             "MapGeocoderUrl=" + map.server.url(QStringLiteral("/geo")),
             "MapOnlineTestTimeout=3",
-            "TravlenComResponseTimeout=5",
+            QStringLiteral("TravlenComResponseTimeout=%1").arg(responseTimeout),
             QStringLiteral("RequestSigningSecret=\"%1\"").arg(QLatin1String(kSigningKey)),
             "FacebookServiceUrl=\"" + base + "/facebook/\"",
             "FacebookDialogUrl=\"" + base + "/dialog/oauth\"",
             "FacebookCallbackUrl=\"" + base + "/facebook_callback\"",
             "FacebookSuccessUrl=\"" + base + "/\"",
-            "FacebookGraphUrl=\"" + base + "\"",
+            "FacebookGraphUrl=\"" + (graphUrl.isEmpty() ? base : graphUrl) + "\"",
             "FacebookAppId=\"123456789012345\""};
         for (const QByteArray& line : site.settingsLines().split('\n'))
             if (!line.trimmed().isEmpty())
@@ -240,6 +240,10 @@ struct Road
     std::unique_ptr<WindowTest::Window> window;
 
     QStringList asked;
+    // The maker's services' and Facebook's response time-out, in seconds,
+    // and the Graph API's address (empty: the fake on the web server).
+    int responseTimeout = 5;
+    QString graphUrl;
     bool clipVideo = false;
     bool finishWizard = true;
     std::function<void(const Wizard&)> fillWizard;
@@ -503,6 +507,125 @@ private slots:
         QVERIFY(road.asked.last().contains(QStringLiteral("what you typed is kept")));
         QVERIFY(keptOpen);
         QVERIFY(!movie->shareToFacebook());
+    }
+
+    // The Facebook post cannot be made although the user did not decline
+    // it: the maker's service hands out no token after the user signed in
+    // on Facebook's pages, or says yes without one, or Facebook's page
+    // reports a failure. The user is told why, and the wizard stays open
+    // with everything typed and the movie untouched; clearing the Facebook
+    // box then shares without the post.
+    void facebookPostThatCannotBeMadeIsTold_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no token after the sign-in") << "callback stores nothing"
+                                                    << "The Travlen service handed out no permission to post on your "
+                                                       "Facebook wall.";
+        QTest::newRow("yes without a token") << "exchange without token"
+                                             << "The Travlen service handed out no permission to post on your "
+                                                "Facebook wall.";
+        QTest::newRow("Facebook's page fails") << "dialog fails" << "Facebook did not sign you in.";
+    }
+    void facebookPostThatCannotBeMadeIsTold()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, why);
+        InternetScope internet(true);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Bonette"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        const QString loginId = QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings());
+        if (fault == QLatin1String("callback stores nothing"))
+            road.maker.setFault(QStringLiteral("/facebook_callback"), MwTest::HttpRoute::redirect(302, "/"));
+        else if (fault == QLatin1String("exchange without token"))
+            road.maker.setFault(QStringLiteral("/facebook/access_token/") + loginId,
+                                MwTest::HttpRoute::text(200, R"({"result":"OK"})", "application/json"));
+        else
+            road.maker.setFacebookDialogRefuses(true);
+        road.fillWizard = [](const Wizard& ui) {
+            ui.typeTitle(QStringLiteral("Cime de la Bonette"));
+            ui.tickFacebook(QStringLiteral("Highest road"));
+        };
+        bool keptOpen = false;
+        int windowsSeen = -1;
+        road.afterFinish = [&](const Wizard& ui) {
+            windowsSeen = visibleSignInWindows();
+            keptOpen = ui.facebook()->isChecked() && ui.facebookText()->toPlainText() == QLatin1String("Highest road")
+                       && ui.title()->text() == QLatin1String("Cime de la Bonette") && !movie->shareToFacebook()
+                       && movie->name() == QLatin1String("Bonette") && road.window->queuedPaths().isEmpty();
+            // The user shares without the post.
+            ui.tabs()->setCurrentIndex(1);
+            QCoreApplication::sendPostedEvents();
+            clickBox(ui.facebook());
+            QTest::mouseClick(ui.finish(), Qt::LeftButton);
+        };
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.asked.size(), 2);
+        QCOMPARE(road.asked.first(), QStringLiteral("wizard"));
+        QVERIFY2(road.asked.last().startsWith(QStringLiteral("box: ") + why), qPrintable(road.asked.last()));
+        QVERIFY(road.asked.last().contains(QStringLiteral("what you typed is kept")));
+        QVERIFY(keptOpen);
+        QCOMPARE(windowsSeen, 0);
+        QCOMPARE(road.window->queuedPaths(), QStringList{movie->path()});
+        QCOMPARE(movie->name(), QStringLiteral("Cime de la Bonette"));
+        QVERIFY(!movie->shareToFacebook());
+    }
+
+    // Facebook holds its answer to the wall post of a shared movie whose
+    // upload has ended: a second share goes through the wizard meanwhile
+    // and its upload is queued, its row there, at once; once Facebook
+    // answers, the post is made.
+    void aSecondShareIsTakenWhileAPostIsMade()
+    {
+        InternetScope internet(true);
+        // Facebook takes the post and answers only when the test lets it.
+        MwTest::HeldGraphService held;
+        QVERIFY(held.ok());
+        Road road;
+        QVERIFY(road.ok());
+        road.responseTimeout = 60;
+        road.graphUrl = held.url();
+        VMovie* first = road.addMovie(QStringLiteral("Galibier"), 3);
+        VMovie* second = road.addMovie(QStringLiteral("Izoard"), 4);
+        QVERIFY(first && second);
+        QVERIFY(road.start());
+        QVERIFY(road.signInYouTube());
+        UploadListWidget rows(&road.window->upload, nullptr);
+        road.maker.setFacebookToken(QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()),
+                                    QStringLiteral("fb-token-1"));
+        road.fillWizard = [](const Wizard& ui) { ui.tickFacebook(QStringLiteral("First over the top")); };
+        road.shareFromFileMenu(first);
+        UploadTaskList* queue = road.window->upload.taskList();
+        QCOMPARE(queue->size(), 2);
+        UploadTask* posted = queue->at(1);
+        road.window->heldUpload->finish(UploadTask::UploadResultSuccess);
+        QTRY_COMPARE_WITH_TIMEOUT(int(posted->progressStatus()), int(VBackgroundTask::ProgressFinished), 60000);
+        QCOMPARE(posted->uploadResult(), UploadTask::UploadResultSuccess);
+        QVERIFY(posted->isWallPostUnderWay());
+        QTRY_COMPARE_WITH_TIMEOUT(held.posts().size(), 1, 20000);
+
+        road.asked.clear();
+        road.fillWizard = nullptr;
+        // The same road as the File menu's, for a movie the view does not
+        // show next to the first (as the player view's share button takes it).
+        QList<VObject*> objects{second};
+        road.window->window->handleObjects(objects, HandleObjectShare, nullptr, QStringLiteral("YouTube"));
+        QCOMPARE(road.asked, QStringList{"wizard"});
+        QCOMPARE(road.window->queuedPaths(), (QStringList{first->path(), second->path()}));
+        QCOMPARE(queue->size(), 3);
+        QVERIFY(Road::rowOf(rows, queue->at(2)));
+        QVERIFY(posted->isWallPostUnderWay());
+
+        held.release();
+        QTRY_COMPARE_WITH_TIMEOUT(int(posted->wallPost()), int(UploadTask::WallPostMade), 20000);
+        QCOMPARE(held.posts().size(), 1);
+        QCOMPARE(held.posts().first().field(QStringLiteral("message")),
+                 QStringLiteral("First over the top\n") + posted->directUploadUrl());
+        QTRY_COMPARE(Road::rowOf(rows, posted)->findChild<QLabel*>(QStringLiteral("mStatusLabel"))->text(),
+                     QStringLiteral("Your story has been uploaded and the video is now being processed..."));
     }
 
     // Cancel, Escape or close while Share waits for the Facebook sign-in

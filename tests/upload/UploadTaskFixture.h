@@ -3,7 +3,8 @@
 // The common ground of the upload task and queue tests: one loopback server
 // carrying the fake video site and the fake Graph wall post, a shared
 // settings file that points the YouTube client, the Graph API and the probe
-// address at it (Facebook time-out 2 s), the process-wide YouTube client
+// address at it (Facebook time-out 2 s unless a test sets another, the
+// Graph API elsewhere when a test says so), the process-wide YouTube client
 // signed in to the fake site, and movies written to a private folder.
 
 #include "DirectSharingService.h"
@@ -78,8 +79,10 @@ public:
             siteLines.replace(site.uploadUrl().toUtf8(),
                               tlsServer.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath)).toUtf8());
         if (!MwTest::rewriteFile(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")),
-                                 "[General]\n" + siteLines + "FacebookGraphUrl=\"" + base
-                                     + "\"\nTravlenComResponseTimeout=2\nTravlenHomePageUrl=\"" + base + "/\"\n" + more))
+                                 "[General]\n" + siteLines + "FacebookGraphUrl=\""
+                                     + (graphUrl.isEmpty() ? base : graphUrl.toUtf8())
+                                     + "\"\nTravlenComResponseTimeout=" + QByteArray::number(responseTimeoutSeconds)
+                                     + "\nTravlenHomePageUrl=\"" + base + "/\"\n" + more))
             return false;
         VAppSettings::resetForTesting();
         VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
@@ -88,6 +91,10 @@ public:
     }
 
     void stop() { VAppSettings::setProgramDirPathForTesting(QString()); }
+
+    // Writes the settings again with the lines given last (after a change
+    // of responseTimeoutSeconds or graphUrl).
+    bool reapplySettings() { return useSettings(mMore); }
 
     // Sends the uploads to the video site's feed on tlsServer, over TLS as
     // the real feed is (the server starts, with a certificate this process
@@ -152,6 +159,11 @@ public:
     {
         return QTest::qWaitFor([&]() { return task->progressStatus() == progress; }, timeoutMs);
     }
+
+    // Read by useSettings(): the Facebook (and service) response time-out,
+    // and the Graph API's address (empty: the server's).
+    int responseTimeoutSeconds = 2;
+    QString graphUrl;
 
     MwTest::TestServer server;
     MwTest::FakeVideoSite site;
@@ -222,6 +234,26 @@ private:
     };
     std::shared_ptr<State> mState;
     bool mReleased = false;
+};
+
+// The Facebook settings of one test: the response time-out and the Graph
+// API's address (empty: the fixture's server); undone when it goes.
+struct FacebookSettings
+{
+    FacebookSettings(TaskFixture& fixture, int timeoutSeconds, const QString& graphUrl = QString()) : f(fixture)
+    {
+        f.responseTimeoutSeconds = timeoutSeconds;
+        f.graphUrl = graphUrl;
+        ok = f.reapplySettings();
+    }
+    ~FacebookSettings()
+    {
+        f.responseTimeoutSeconds = 2;
+        f.graphUrl.clear();
+        f.reapplySettings();
+    }
+    TaskFixture& f;
+    bool ok = false;
 };
 
 // Starts the next task whenever one finishes, as the upload module does.

@@ -447,7 +447,8 @@ private slots:
         QVERIFY(task);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
         const QString url = f.watchUrl(QStringLiteral("wall01"));
-        QTest::qWait(200);
+        // The post goes on after the upload's end.
+        QTRY_COMPARE_WITH_TIMEOUT(int(task->wallPost()), int(UploadTask::WallPostMade), 20000);
         const QList<MwTest::GraphPost> posts = f.graph.posts();
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts.first().field(QStringLiteral("message")), withText ? text + QLatin1Char('\n') + url : url);
@@ -458,8 +459,10 @@ private slots:
     {
         QTest::addColumn<QString>("token");
         QTest::addColumn<bool>("marked");
-        QTest::newRow("empty token") << QString() << true;
-        QTest::newRow("not marked") << QString::fromLatin1(kFacebookToken) << false;
+        QTest::addColumn<int>("post");
+        // A post asked for without a token is told as not made.
+        QTest::newRow("empty token") << QString() << true << int(UploadTask::WallPostNotSignedIn);
+        QTest::newRow("not marked") << QString::fromLatin1(kFacebookToken) << false << int(UploadTask::WallPostNone);
     }
 
     void noPostWithoutTokenOrFacebookMark()
@@ -476,6 +479,7 @@ private slots:
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
         QTest::qWait(200);
         QCOMPARE(f.graph.posts().size(), 0);
+        QTEST(int(task->wallPost()), "post");
     }
 
     void canceledTaskPostsNothing()
@@ -496,6 +500,10 @@ private slots:
         QCOMPARE(f.graph.posts().size(), 0);
     }
 
+    // Facebook gives no answer: the upload and its thread end without
+    // waiting for the post, which ends within its bound (the response
+    // time-out and a margin), told as not answered; the upload stays a
+    // success.
     void silentGraphStillFinishes()
     {
         MwTest::LogCapture capture;
@@ -508,8 +516,131 @@ private slots:
         QVERIFY(task);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
         QCOMPARE(task->progressStatus(), 4);
-        QCOMPARE(f.graph.posts().size(), 1);
         QVERIFY(!task->isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(int(task->wallPost()), int(UploadTask::WallPostNoAnswer), 20000);
+        QCOMPARE(f.graph.posts().size(), 1);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QVERIFY(capture.contains(QStringLiteral("the Facebook post was not made")));
+    }
+
+    // The upload ends, its thread too, while Facebook holds its answer: the
+    // post is under way then, and is made once Facebook answers.
+    void theUploadEndsWhileItsPostWaits()
+    {
+        MwTest::HeldGraphService held;
+        QVERIFY(held.ok());
+        FacebookSettings slow(f, 60, held.url());
+        QVERIFY(slow.ok);
+        FbUserInfo::getInstance()->setSessionKey(QString::fromLatin1(kFacebookToken));
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("held-post.mp4"));
+        movie->setShareToFacebook(true);
+        movie->setFacebookDescription(QStringLiteral("Held"));
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = TaskFixture::task(list, *movie);
+        int postAtTheEnd = -1;
+        connect(task, &VBackgroundTask::progressStatusChanged, this, [&]() {
+            if (task->progressStatus() == VBackgroundTask::ProgressFinished && postAtTheEnd < 0)
+                postAtTheEnd = task->wallPost();
+        });
+        QSignalSpy postChanges(task, &UploadTask::wallPostChanged);
+        list.add(task);
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+        QVERIFY(task->wait(20000));
+        QCOMPARE(postAtTheEnd, int(UploadTask::WallPostUnderWay));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        // Facebook has the post and holds its answer.
+        QTRY_COMPARE_WITH_TIMEOUT(held.posts().size(), 1, 20000);
+        QVERIFY(task->isWallPostUnderWay());
+        QCOMPARE(held.posts().first().field(QStringLiteral("message")),
+                 QStringLiteral("Held\n") + task->directUploadUrl());
+
+        held.release();
+        QTRY_COMPARE_WITH_TIMEOUT(int(task->wallPost()), int(UploadTask::WallPostMade), 20000);
+        QCOMPARE(postChanges.count(), 1);
+        QCOMPARE(held.posts().size(), 1);
+    }
+
+    // A post Facebook did not make is told with its cause, over plain http
+    // and over TLS; the upload stays a success, and the kept message is
+    // posted again on request.
+    void aPostNotMadeIsTold_data()
+    {
+        QTest::addColumn<QString>("where"); // of the Graph API: "http", "https" or "closed"
+        QTest::addColumn<bool>("scripted");
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<int>("post");
+        QTest::addColumn<int>("status");
+        QTest::newRow("server error") << "http" << true << MwTest::HttpRoute::text(500, "busy")
+                                      << int(UploadTask::WallPostRefused) << 500;
+        QTest::newRow("refused, https")
+            << "https" << true
+            << MwTest::HttpRoute::text(403, R"({"error":{"message":"no permission"}})", "application/json")
+            << int(UploadTask::WallPostRefused) << 403;
+        QTest::newRow("an answer without the post's id")
+            << "http" << true << MwTest::HttpRoute::text(200, "<html>portal</html>", "text/html")
+            << int(UploadTask::WallPostUnconfirmed) << 200;
+        QTest::newRow("closed without an answer, https") << "https" << true << MwTest::HttpRoute::closeEarly()
+                                                         << int(UploadTask::WallPostNoAnswer) << 0;
+        QTest::newRow("nobody listens") << "closed" << false << MwTest::HttpRoute()
+                                        << int(UploadTask::WallPostNoConnection) << 0;
+        QTest::newRow("made, https") << "https" << false << MwTest::HttpRoute() << int(UploadTask::WallPostMade)
+                                     << 200;
+    }
+
+    void aPostNotMadeIsTold()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, scripted);
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(int, post);
+        if (!f.tlsSite) {
+            TlsUploads start(f); // starts the TLS server; the uploads stay on the plain one
+            QVERIFY(start.ok);
+        }
+        MwTest::FakeGraphService tlsGraph(&f.tlsServer);
+        MwTest::FakeGraphService& graph = where == QLatin1String("https") ? tlsGraph : f.graph;
+        QString graphUrl;
+        if (where == QLatin1String("https"))
+            graphUrl = f.tlsServer.httpsUrl(QString());
+        else if (where == QLatin1String("closed"))
+            graphUrl = QStringLiteral("http://127.0.0.1:%1").arg(MwTest::closedLoopbackPort());
+        FacebookSettings settings(f, 2, graphUrl);
+        QVERIFY(settings.ok);
+        if (scripted)
+            graph.setAnswer(answer);
+        FbUserInfo::getInstance()->setSessionKey(QString::fromLatin1(kFacebookToken));
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("told.mp4"));
+        movie->setShareToFacebook(true);
+        movie->setFacebookDescription(QStringLiteral("Told"));
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = runToEnd(list, *movie);
+        QVERIFY(task);
+        QTRY_VERIFY_WITH_TIMEOUT(!task->isWallPostUnderWay(), 20000);
+        QTEST(int(task->wallPost()), "post");
+        QTEST(task->wallPostHttpStatus(), "status");
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(task->progressStatus(), 4);
+        const bool made = post == UploadTask::WallPostMade;
+        QCOMPARE(task->wallPostFailed(), !made);
+        // The network layer sends a post again on a connection closed
+        // without an answer: it reached Facebook at least once.
+        QCOMPARE(graph.posts().isEmpty(), where == QLatin1String("closed"));
+        if (made) {
+            QVERIFY(!task->postToWallAgain());
+            return;
+        }
+
+        // Posted again, where Facebook takes it now: the same message.
+        graph.clearAnswer();
+        settings.f.graphUrl = where == QLatin1String("https") ? graphUrl : QString();
+        QVERIFY(f.reapplySettings());
+        QVERIFY(task->postToWallAgain());
+        QVERIFY(task->isWallPostUnderWay());
+        QTRY_COMPARE_WITH_TIMEOUT(int(task->wallPost()), int(UploadTask::WallPostMade), 20000);
+        const QList<MwTest::GraphPost> posts = graph.posts();
+        QVERIFY(!posts.isEmpty());
+        QCOMPARE(posts.last().field(QStringLiteral("message")), QStringLiteral("Told\n") + task->directUploadUrl());
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
     }
 
 private:

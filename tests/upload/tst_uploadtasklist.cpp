@@ -163,6 +163,8 @@ private slots:
         QCOMPARE(b->uploadResult(), UploadTask::UploadResultSuccess);
     }
 
+    // The task that starts holds the queue: the one added meanwhile waits
+    // its turn, and says so (active status 0, its row "Pending").
     void taskAddedWhileAnotherStartsStaysPending()
     {
         UploadTaskList list{UploadConfig()};
@@ -188,7 +190,7 @@ private slots:
         UploadTask* b = TaskFixture::task(list, *second);
         list.add(b);
         QCOMPARE(b->progressStatus(), 0);
-        QCOMPARE(b->activeStatus(), 1);
+        QCOMPARE(b->activeStatus(), 0);
         QVERIFY(!b->isRunning());
         release.release();
         QVERIFY(waitForEnd(a));
@@ -297,7 +299,7 @@ private slots:
         f.setUploadDelay(1500);
         list.add(b);
         list.pauseTask(a); // b starts
-        // Resumed at once, while b is still starting: both are active.
+        // Resumed at once, while b is still starting: it waits its turn.
         list.resumeTask(a, true);
         QVERIFY(waitForEnd(a));
         QVERIFY(waitForEnd(b));
@@ -327,6 +329,52 @@ private slots:
         QVERIFY(waitForEnd(a));
         QVERIFY(waitForEnd(b));
         QCOMPARE(b->uploadResult(), UploadTask::UploadResultSuccess);
+    }
+
+    // An upload that never started, paused while another one ran and
+    // resumed: with the queue idle it runs at once; with the other one
+    // still running it waits its turn, visibly, and runs after it. Either
+    // way it reaches the site and completes.
+    void aResumedTaskThatNeverStartedRuns_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("queue idle") << false;
+        QTest::newRow("queue busy") << true;
+    }
+
+    void aResumedTaskThatNeverStartedRuns()
+    {
+        QFETCH(bool, busy);
+        UploadTaskList list{UploadConfig()};
+        runNextOnFinish(list);
+        HeldUploadAnswer answer(f.server);
+        const std::unique_ptr<VMovie> first = f.movie(QStringLiteral("first-uploads.mp4"));
+        const std::unique_ptr<VMovie> second = f.movie(QStringLiteral("paused-in-line.mp4"));
+        UploadTask* a = TaskFixture::task(list, *first);
+        UploadTask* b = TaskFixture::task(list, *second);
+        list.add(a);
+        QVERIFY(answer.waitForPublished(1));
+        list.add(b);
+        list.pauseTask(b);
+        QCOMPARE(b->activeStatus(), int(VBackgroundTask::ActivePaused));
+        if (!busy) {
+            answer.release();
+            QVERIFY(waitForEnd(a));
+            QCOMPARE(b->progressStatus(), int(VBackgroundTask::ProgressNotStarted));
+        }
+        list.resumeTask(b, true);
+        if (busy) {
+            QCOMPARE(b->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+            QVERIFY(!b->isRunning());
+            answer.release();
+        } else {
+            QVERIFY(b->isRunning() || b->progressStatus() != VBackgroundTask::ProgressNotStarted);
+        }
+        QVERIFY(waitForEnd(b));
+        QVERIFY(waitForEnd(a));
+        QCOMPARE(b->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(b->directUploadUrl(), f.watchUrl(QStringLiteral("video2")));
+        QCOMPARE(answer.published(), 2);
     }
 
     void nextOpenTaskScansFromTheStart()

@@ -26,6 +26,8 @@
 
 using namespace UploadTest;
 
+Q_DECLARE_METATYPE(MwTest::HttpRoute)
+
 namespace
 {
 // Receives the addresses the rows open.
@@ -650,6 +652,287 @@ private slots:
         QCOMPARE(dialog.listWidget()->sizeHint(), QSize(600, 140));
         QVERIFY(HeldUploadTask::hold(list()));
         QCOMPARE(dialog.listWidget()->sizeHint(), QSize(600, 210));
+    }
+
+    // A queued upload that comes back, by Resume or by Retry after a
+    // failure, runs: at once when nothing else runs, and, while another
+    // upload runs, after it, its row saying "Pending" meanwhile. It reaches
+    // the site and its row says it has been uploaded.
+    void aQueuedRowThatComesBackRuns_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("resume, queue idle") << "resume" << false;
+        QTest::newRow("resume, queue busy") << "resume" << true;
+        QTest::newRow("retry, queue idle") << "retry" << false;
+        QTest::newRow("retry, queue busy") << "retry" << true;
+        QTest::newRow("retry while busy, paused, resumed once idle") << "retry-pause-resume" << false;
+    }
+
+    void aQueuedRowThatComesBackRuns()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, busy);
+        ModuleScope scope(mModule);
+        scope.answer = QMessageBox::Yes;
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        const int uploadsBefore = f.site.uploadRequests().size();
+        const QString uploaded =
+            QStringLiteral("Your story has been uploaded and the video is now being processed...");
+
+        UploadTask* comesBack = nullptr;
+        HeldUploadTask* held = nullptr;
+        if (way == QLatin1String("resume")) {
+            // Queued behind a running upload, paused before it ever ran.
+            held = HeldUploadTask::hold(list());
+            QVERIFY(held);
+            comesBack = queue(QStringLiteral("comes-back.mp4"));
+            QVERIFY(comesBack);
+            UploadListItemWidget* row = rowOf(dialog, comesBack);
+            QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("Pending"));
+            emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+            QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("Pending (paused)"));
+            if (!busy) {
+                held->finish(UploadTask::UploadResultSuccess);
+                QTRY_COMPARE(held->progressStatus(), int(VBackgroundTask::ProgressFinished));
+                QVERIFY(held->wait(10000));
+                QCoreApplication::sendPostedEvents();
+                QCOMPARE(comesBack->progressStatus(), int(VBackgroundTask::ProgressNotStarted));
+            }
+            emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("resume"));
+        } else {
+            f.site.setUploadReply(500, "<errors/>");
+            UploadTask* failed = queue(QStringLiteral("comes-back.mp4"));
+            QVERIFY(failed);
+            QTRY_COMPARE_WITH_TIMEOUT(failed->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
+            f.site.setUploadAnswerByDefault();
+            if (busy || way != QLatin1String("retry")) {
+                held = HeldUploadTask::hold(list());
+                QVERIFY(held);
+            }
+            emit label(rowOf(dialog, failed), "mShowOnlineLabel")->linkActivated(QStringLiteral("retry"));
+            comesBack = list()->at(list()->size() - 1);
+            QVERIFY(comesBack != failed);
+            if (way == QLatin1String("retry-pause-resume")) {
+                UploadListItemWidget* row = rowOf(dialog, comesBack);
+                QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("Pending"));
+                emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+                held->finish(UploadTask::UploadResultSuccess);
+                QTRY_COMPARE(held->progressStatus(), int(VBackgroundTask::ProgressFinished));
+                QVERIFY(held->wait(10000));
+                QCoreApplication::sendPostedEvents();
+                QCOMPARE(comesBack->progressStatus(), int(VBackgroundTask::ProgressNotStarted));
+                QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("Pending (paused)"));
+                emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("resume"));
+            }
+        }
+        UploadListItemWidget* row = rowOf(dialog, comesBack);
+        QVERIFY(row);
+        if (busy) {
+            // Its turn comes after the running upload.
+            QCOMPARE(comesBack->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+            QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("Pending"));
+            QVERIFY(!comesBack->isRunning());
+            held->finish(UploadTask::UploadResultSuccess);
+        } else {
+            QVERIFY(comesBack->isRunning() || comesBack->progressStatus() != VBackgroundTask::ProgressNotStarted);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(comesBack->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
+        QCOMPARE(comesBack->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(text(row, "mStatusLabel"), uploaded);
+        const int failedUploads = way == QLatin1String("resume") ? 0 : 1;
+        QCOMPARE(f.site.uploadRequests().size(), uploadsBefore + failedUploads + 1);
+    }
+
+    // Facebook holds its answer to the post of a finished upload: the row
+    // says at once that the movie is uploaded and the post under way; a
+    // second upload is taken meanwhile, its row appears and it runs to its
+    // end; a quit asks as it does for an upload under way. Once Facebook
+    // answers, the row says no more than that the movie is uploaded.
+    void aSlowFacebookPostHoldsNothing()
+    {
+        ModuleScope scope(mModule);
+        MwTest::HeldGraphService held;
+        QVERIFY(held.ok());
+        FacebookSettings slow(f, 60, held.url());
+        QVERIFY(slow.ok);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        FbUserInfo::getInstance()->setSessionKey(QString::fromLatin1(kFacebookToken));
+        auto movie = f.movie(QStringLiteral("posted.mp4"));
+        movie->setShareToFacebook(true);
+        movie->setFacebookDescription(QStringLiteral("Look at this"));
+        QVERIFY(mModule->addMovie(movie.get(), movie->path(), DirectSharingService::kYouTubeUploadService, true));
+        UploadTask* posted = list()->at(list()->size() - 1);
+        UploadListItemWidget* postedRow = rowOf(dialog, posted);
+        QTRY_COMPARE_WITH_TIMEOUT(posted->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
+        const QString uploaded =
+            QStringLiteral("Your story has been uploaded and the video is now being processed...");
+        QVERIFY(posted->isWallPostUnderWay());
+        QCOMPARE(text(postedRow, "mStatusLabel"), uploaded + QStringLiteral("<br>Posting to Facebook..."));
+        QTRY_COMPARE_WITH_TIMEOUT(held.posts().size(), 1, 20000);
+        QVERIFY(text(postedRow, "mShowOnlineLabel").contains(QStringLiteral(">View your video on YouTube<")));
+
+        UploadTask* second = queue(QStringLiteral("shared-meanwhile.mp4"));
+        QVERIFY(second);
+        QVERIFY(rowOf(dialog, second));
+        QTRY_COMPARE_WITH_TIMEOUT(second->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
+        QCOMPARE(second->uploadResult(), UploadTask::UploadResultSuccess);
+        QVERIFY(posted->isWallPostUnderWay());
+
+        scope.answer = QMessageBox::No;
+        QCOMPARE(mModule->canShutdown(), 1);
+        QCOMPARE(scope.asked, QStringList{"There are currently movies in the upload list.  Are you sure you want "
+                                          "to quit?"});
+
+        held.release();
+        QTRY_COMPARE_WITH_TIMEOUT(int(posted->wallPost()), int(UploadTask::WallPostMade), 20000);
+        QCOMPARE(text(postedRow, "mStatusLabel"), uploaded);
+        QCOMPARE(held.posts().size(), 1);
+        QCOMPARE(held.posts().first().field(QStringLiteral("message")),
+                 QStringLiteral("Look at this\n") + posted->directUploadUrl());
+        scope.asked.clear();
+        QCOMPARE(mModule->canShutdown(), 0);
+        QVERIFY(scope.asked.isEmpty());
+    }
+
+    // A post Facebook did not make: the row still says the movie was
+    // uploaded, and says that the post was not made and why; where another
+    // try can work, its link posts the kept message again.
+    void aPostNotMadeIsToldInTheRow_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<bool>("again");
+        QTest::newRow("server error") << QString::fromLatin1(kFacebookToken) << MwTest::HttpRoute::text(500, "busy")
+                                      << "Facebook refused it (HTTP 500)." << true;
+        QTest::newRow("no answer") << QString::fromLatin1(kFacebookToken) << MwTest::HttpRoute::silent()
+                                   << "Facebook did not answer in time." << true;
+        QTest::newRow("no token") << QString() << MwTest::HttpRoute::text(200, "{}")
+                                  << "You are not signed in to Facebook." << false;
+    }
+
+    void aPostNotMadeIsToldInTheRow()
+    {
+        QFETCH(QString, token);
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(QString, why);
+        QFETCH(bool, again);
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        FbUserInfo::getInstance()->setSessionKey(token);
+        f.graph.clearPosts();
+        f.graph.setAnswer(answer);
+        auto movie = f.movie(QStringLiteral("not-posted.mp4"));
+        movie->setShareToFacebook(true);
+        movie->setFacebookDescription(QStringLiteral("Again"));
+        QVERIFY(mModule->addMovie(movie.get(), movie->path(), DirectSharingService::kYouTubeUploadService, true));
+        UploadTask* task = list()->at(list()->size() - 1);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        QTRY_COMPARE_WITH_TIMEOUT(task->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(task->wallPostFailed(), 20000);
+        f.graph.clearAnswer();
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        const QString uploaded =
+            QStringLiteral("Your story has been uploaded and the video is now being processed...");
+        const QString told = uploaded + QStringLiteral("<br><span style=\"color:red\">The Facebook post was not "
+                                                       "made:</span> ")
+                             + why;
+        const QString link =
+            QStringLiteral(" <a href=\"repost\" style=\"color:#c6db00\">Post to Facebook again</a>");
+        QCOMPARE(text(row, "mStatusLabel"), again ? told + link : told);
+        QVERIFY(text(row, "mShowOnlineLabel").contains(QStringLiteral(">View your video on YouTube<")));
+        if (!again)
+            return;
+
+        emit label(row, "mStatusLabel")->linkActivated(QStringLiteral("repost"));
+        QCOMPARE(text(row, "mStatusLabel"), uploaded + QStringLiteral("<br>Posting to Facebook..."));
+        QTRY_COMPARE_WITH_TIMEOUT(int(task->wallPost()), int(UploadTask::WallPostMade), 20000);
+        QCOMPARE(text(row, "mStatusLabel"), uploaded);
+        QCOMPARE(f.graph.posts().last().field(QStringLiteral("message")),
+                 QStringLiteral("Again\n") + task->directUploadUrl());
+    }
+
+    // The site takes nothing for a while: the row says that the upload
+    // waits for it, with its bar where it stood, instead of counting its
+    // time down; once the site reads on, the upload completes.
+    void aStalledTransferSaysItWaits()
+    {
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        struct StallDelay
+        {
+            StallDelay() { UploadListItemWidget::setStallDelayMs(1500); }
+            ~StallDelay() { UploadListItemWidget::setStallDelayMs(UploadListItemWidget::kStallDelayMs); }
+        } stallDelay;
+        const QString path = QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath);
+        f.server.setRoute("POST", path, MwTest::HttpRoute::stopReadingAfterBytes(2 * 1024 * 1024, false));
+        UploadTask* task = queue(QStringLiteral("stalled.mp4"), 16 * 1024 * 1024);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        QTRY_VERIFY_WITH_TIMEOUT(bar(row)->value() > 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(row, "mTimeRemainingLabel"), QStringLiteral("Waiting for YouTube..."), 20000);
+        QVERIFY(bar(row)->isVisible());
+        QVERIFY(bar(row)->value() < bar(row)->maximum());
+        QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"pause\"")));
+        QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("<hidden>"));
+
+        f.server.setRoute("POST", path,
+                          MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::text(
+                              201, MwTest::FakeVideoSite::uploadEntry(QStringLiteral("went-on")),
+                              "application/atom+xml; charset=UTF-8")));
+        f.server.resumeReading();
+        QTRY_COMPARE_WITH_TIMEOUT(task->progressStatus(), int(VBackgroundTask::ProgressFinished), 60000);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+    }
+
+    // Delete while the site has the whole movie (its answer awaited, or
+    // never come): the question says that the site may publish it anyway;
+    // "No" keeps the upload.
+    void deletingAnUploadTheSiteHasSaysItMayBePublished_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("processing") << true;
+        QTest::newRow("no answer after the whole movie") << false;
+    }
+
+    void deletingAnUploadTheSiteHasSaysItMayBePublished()
+    {
+        QFETCH(bool, answered);
+        ModuleScope scope(mModule);
+        TlsUploads tls(f);
+        QVERIFY(tls.ok);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        std::unique_ptr<HeldUploadAnswer> held;
+        if (answered)
+            held = std::make_unique<HeldUploadAnswer>(f.tlsServer);
+        else
+            f.tlsServer.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                                 MwTest::HttpRoute::closeEarly(0));
+        UploadTask* task = queue(QStringLiteral("published-anyway.mp4"), 1024 * 1024);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        if (answered)
+            QTRY_COMPARE_WITH_TIMEOUT(text(row, "mStatusLabel"), QStringLiteral("Processing..."), 20000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(int(task->failureCause()), int(UploadTask::FailureDeliveredNoAnswer), 20000);
+
+        scope.answer = QMessageBox::No;
+        QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
+        QCOMPARE(scope.asked, QStringList{"The site has received the whole movie and may publish it even if you "
+                                          "delete this upload.  Are you sure you want to delete it?"});
+        QCOMPARE(list()->indexOf(task), list()->size() - 1);
+        QVERIFY(rowOf(dialog, task));
+        if (!answered)
+            return;
+        held->release();
+        QTRY_COMPARE_WITH_TIMEOUT(task->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
     }
 
     void aFileBeyondTheIntRangeShowsProgress()

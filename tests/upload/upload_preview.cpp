@@ -1,13 +1,17 @@
 // Shows the upload window with one row in each state a row can show:
 // waiting and paused, uploading and paused, processing (the site has the
-// whole movie), stalled, waiting (also for the network), uploading, uploaded
-// (to YouTube and to the own service), canceled, failed (with each cause),
-// its retry under way, and starting. With a file name as the first argument saves a picture of the
-// window there and quits; with "--narrowest" as well, the window is made as
-// narrow as it goes.
+// whole movie), stalled, waiting (also for the network), uploading, a
+// transfer the site takes nothing of (it waits), uploaded (to YouTube and to
+// the own service; with its Facebook post under way, and not made), canceled,
+// failed (with each cause), its retry under way, and starting. With a file
+// name as the first argument saves a picture of the window there and quits;
+// with "--narrowest" as well, the window is made as narrow as it goes. With
+// "--delete-box" as well, the picture is the question that Delete asks on
+// the processing row.
 
 #include "DirectSharingService.h"
 #include "UploadDialog.h"
+#include "UploadListItemWidget.h"
 #include "UploadListWidget.h"
 #include "UploadModule.h"
 #include "UploadTask.h"
@@ -17,9 +21,13 @@
 #include <VModuleManager.h>
 #include <VMovie.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <memory>
 
 namespace
 {
@@ -37,6 +45,7 @@ public:
         setActiveStatus(active);
         setProgressStatus(progress);
     }
+    void putWallPost(int state, int httpStatus) { endWallPost(static_cast<WallPost_t>(state), httpStatus); }
 
 protected:
     void run() override {}
@@ -54,6 +63,9 @@ struct Row
     UploadTask::FailureCause_t cause;
     bool delivered = false; // the site has the whole movie
     bool retrying = false;
+    int post = UploadTask::WallPostNone;
+    int postStatus = 0;
+    bool moving = true; // an upload under way keeps reporting progress
 };
 } // namespace
 
@@ -71,7 +83,9 @@ int main(int argc, char* argv[])
 
     UploadDialog dialog(QString(), false, nullptr);
     dialog.init(QString(), true);
-    dialog.resize(700, 1300);
+    dialog.resize(700, 1700);
+    // The picture is taken 1.6 s after the start.
+    UploadListItemWidget::setStallDelayMs(1000);
 
     using T = VBackgroundTask;
     const auto none = UploadTask::FailureUnknown;
@@ -85,7 +99,12 @@ int main(int argc, char* argv[])
         {"Cliff path (waiting for the network)", 22000000, T::ProgressNotStarted, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0, false, none},
         {"Night descent (uploading)", 3221225472LL, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 0.55, false, none},
         {"Along the whole coast road from Brest to Quimper on a windy Sunday morning in May (uploading)", 90000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 0.3, false, none},
+        {"Gorge (uploading, the site takes nothing)", 70000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 0.45, false, none, false, false, UploadTask::WallPostNone, 0, false},
         {"Forest trail (uploaded)", 51000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, false, none},
+        {"Vineyards (uploaded, posting to Facebook)", 51000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, false, none, false, false, UploadTask::WallPostUnderWay},
+        {"Beach (uploaded, Facebook refused the post)", 51000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, false, none, false, false, UploadTask::WallPostRefused, 500},
+        {"Estuary (uploaded, no Facebook answer)", 51000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, false, none, false, false, UploadTask::WallPostNoAnswer},
+        {"Headland (uploaded, not signed in to Facebook)", 51000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, false, none, false, false, UploadTask::WallPostNotSignedIn},
         {"City sprint (uploaded, own service)", 8300000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultSuccess, 1, true, none},
         {"Lake shore (canceled)", 120000000, T::ProgressFinished, T::ActiveCanceled, UploadTask::UploadResultCanceled, 0, false, none},
         {"Ridge line (failed)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, none},
@@ -101,6 +120,7 @@ int main(int argc, char* argv[])
     };
     QTemporaryDir files;
     UploadTaskList* list = module->taskList();
+    UploadTask* processing = nullptr;
     for (const Row& row : rows) {
         const QString path = files.filePath(QString::fromUtf8(row.title).section(QLatin1Char(' '), 0, 1) + ".mp4");
         QFile file(path);
@@ -126,8 +146,44 @@ int main(int argc, char* argv[])
         task->setBodyDelivered(row.delivered);
         task->put(row.progress, row.active, row.result);
         task->setRetryUnderWay(row.retrying);
+        if (row.post != UploadTask::WallPostNone)
+            task->putWallPost(row.post, row.postStatus);
+        if (row.done > 0 && row.done < 1 && row.moving && row.progress == T::ProgressWorking) {
+            // A transfer that goes on: a little more every 200 ms.
+            auto* ticker = new QTimer(task);
+            auto sent = std::make_shared<qint64>(qint64(row.bytes * row.done));
+            const qint64 total = row.bytes;
+            QObject::connect(ticker, &QTimer::timeout, task, [task, sent, total]() {
+                *sent = qMin(total, *sent + total / 500);
+                emit task->progressUpdate(task, *sent, total);
+            });
+            ticker->start(200);
+        }
+        if (row.delivered && row.progress == T::ProgressWorking && !row.own)
+            processing = task;
     }
     dialog.show();
+
+    if (QCoreApplication::arguments().contains(QStringLiteral("--delete-box")) && processing) {
+        // Delete on the processing row; the question is pictured, then
+        // answered No.
+        const QStringList args = QCoreApplication::arguments();
+        QTimer::singleShot(300, &dialog, [processing]() {
+            if (UploadListItemWidget* row = processing->listItemWidget())
+                QMetaObject::invokeMethod(row, "onDeletePushButtonClicked", Qt::QueuedConnection);
+        });
+        QTimer::singleShot(1600, &dialog, [args]() {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box && box->isVisible()) {
+                    box->grab().save(args.at(1));
+                    box->reject();
+                }
+            }
+            QCoreApplication::quit();
+        });
+        return application.exec();
+    }
 
     const QStringList args = QCoreApplication::arguments();
     if (args.contains(QStringLiteral("--narrowest"))) {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QSemaphore>
 #include <QString>
 
 #include <memory>
@@ -45,5 +46,33 @@ public:
 private:
     TestServer* mServer;
     std::shared_ptr<State> mState;
+};
+
+// A Graph API of its own loopback server (plain http) that takes each wall
+// post whole and holds its answer until the test lets it go, then answers
+// {"id":"me_<n>"}. Only its own server waits meanwhile. A test that ends
+// early lets the answers go with the object; none waits longer than 60 s.
+class HeldGraphService
+{
+public:
+    HeldGraphService();
+    ~HeldGraphService();
+    HeldGraphService(const HeldGraphService&) = delete;
+    HeldGraphService& operator=(const HeldGraphService&) = delete;
+
+    bool ok() const { return mOk; }
+    // The Graph API's address ("FacebookGraphUrl").
+    QString url() const { return mServer.baseUrl(); }
+    void release();
+    // The posts taken so far, answered or not.
+    QList<GraphPost> posts() const;
+
+    struct State;
+
+private:
+    TestServer mServer;
+    std::shared_ptr<State> mState;
+    bool mOk = false;
+    bool mReleased = false;
 };
 } // namespace MwTest
