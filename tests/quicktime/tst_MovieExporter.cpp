@@ -10,6 +10,7 @@
 #include <VideoPlayer.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -140,6 +141,8 @@ private slots:
             QVERIFY(MediaFixtures::addTextTrack(path(movie.first), gpsSamples(), 1000));
         }
         QVERIFY(MediaFixtures::makeSoundVideo(path("nogps.mov"), 12, "pcm_s16le"));
+        QVERIFY(QFile::copy(path("nogps.mov"), path("coldstart.mov")));
+        QVERIFY(MediaFixtures::addTextTrack(path("coldstart.mov"), coldStartSamples(), 1000));
         QVERIFY(MediaFixtures::makeSoundVideo(path("nogps.avi"), 12, "pcm_s16le"));
         // A GPS text track that ffmpeg muxed: each sample has a length before
         // its sentence.
@@ -173,6 +176,10 @@ private slots:
         // The clip from 5 s starts with the fix shown at 5 s, the third (it
         // got the fix 5 s after the first).
         QTest::newRow("cold start") << "coldstart.mp4" << 5.0f << 9.0f << qint64(5000) << qint64(4000) << 4 << 3;
+        // The same from QuickTime movies, clipped into QuickTime movies.
+        QTest::newRow("MOV, 3.7 to 9.2 s") << "source.mov" << 3.7f << 9.2f << qint64(3000) << qint64(5000) << 5 << 0;
+        QTest::newRow("MOV, cold start") << "coldstart.mov" << 5.0f << 9.0f << qint64(5000) << qint64(4000) << 4
+                                         << 3;
     }
 
     void clipCarriesFittedGpsTrack()
@@ -184,7 +191,9 @@ private slots:
         QFETCH(qint64, length);
         QFETCH(int, points);
         QFETCH(int, coldSeconds);
-        const QString clip = path(QStringLiteral("clip-%1.mp4").arg(QTest::currentDataTag()).remove(' '));
+        const QString clip = path(QStringLiteral("clip-%1.%2")
+                                      .arg(QString::fromLatin1(QTest::currentDataTag()).remove(' ').remove(','),
+                                           QFileInfo(source).suffix()));
         auto exporter = std::make_unique<MovieExporter>();
         QSignalSpy done(exporter.get(), &MovieExporter::saveClipDone);
         QSignalSpy progress(exporter.get(), &MovieExporter::saveClipProgress);
