@@ -110,9 +110,9 @@ void MovieExporter::fittingRange(qint64* offsetMs, qint64* lengthMs) const
 
 bool MovieExporter::copyClippedMP4GPSTrack()
 {
-    if (MovieFilePath::movieType(mSourcePath) != 2)
-        return true;
-
+    // Every source the box layer reads is looked at, whatever its container:
+    // a QuickTime movie carries its GPS text track as an MP4 file does. A
+    // source it lists only through libavformat (AVI, MPEG) has no text track.
     VGpsTrack track;
     {
         std::unique_ptr<MovieMedia> source(MediaModule::instantiateMovieMedia(mSourcePath));

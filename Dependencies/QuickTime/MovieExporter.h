@@ -9,9 +9,9 @@ namespace QuickTime
 {
 // Writes the clip segment of one movie into a new movie file through the
 // engine library, forwarding the engine's progress and completion as signals.
-// When the clip was written from an MP4 source, the part of the source's GPS
-// text track that belongs to the clip is copied into it before saveClipDone
-// goes out.
+// When the clip was written, the part of the source's GPS text track that
+// belongs to the clip (MP4 and QuickTime sources alike) is copied into it
+// before saveClipDone goes out.
 //
 // One exporter serves one clip: construct (without a parent), connect the
 // signals, SaveClipToMovie, then any number of saveClipProgress and exactly
@@ -37,9 +37,11 @@ public:
     // when the engine library cannot be bound.
     int SaveClipToMovie(const QString& source, const QString& destination, float start, float stop);
 
-    // Copies the GPS text track of an MP4 source into the written clip,
-    // fitted to the stretch of the source that the engine wrote. True when
-    // there was nothing to copy or the copy succeeded.
+    // Copies the GPS text track of the source (MP4 or QuickTime) into the
+    // written clip, fitted to the stretch of the source that the engine
+    // wrote. True when the source has no GPS track or the copy succeeded;
+    // false when the clip lacks a track its source has (the destination's
+    // format cannot hold one, or reading or writing failed).
     bool copyClippedMP4GPSTrack();
 
     // The callbacks' work: progress emits, done copies the GPS track on 1 and

@@ -22,9 +22,12 @@
 #include <LibraryLists.h>
 #include <MainStackedWidget.h>
 #include <MediaFixtures.h>
+#include <MediaModule.h>
+#include <MovieMedia.h>
 #include <MovieInterface.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
+#include <VGpsTrack.h>
 #include <VLibraryTypes.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
@@ -32,6 +35,7 @@
 #include <VObjectStoreModule.h>
 #include <VUser.h>
 
+#include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -41,6 +45,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -331,6 +336,71 @@ private slots:
                  qPrintable(mAsked.first()));
         QVERIFY2(mAsked.first().contains(reason), qPrintable(mAsked.first()));
         QVERIFY(!QFileInfo::exists(stick));
+    }
+
+    // A camera movie with PCM sound and its GPS track, imported from the
+    // card; its clip 0:02 to 0:08 exported with "Export Movie...": the row
+    // says "Export completed." and the clip has the six fixes of its range,
+    // timed from its start, for ffprobe and for the program's reader.
+    void clipOfACameraMovieKeepsItsGpsTrack()
+    {
+        const QDateTime firstFix(QDate(2024, 5, 17), QTime(12, 0, 0), Qt::UTC);
+        const QString original = path("card5/DCIM/100MEDIA/FILE0005.MOV");
+        QVERIFY(QDir().mkpath(QFileInfo(original).absolutePath()));
+        QVERIFY(MediaFixtures::makeSoundVideo(original, 12, "pcm_s16le"));
+        QVector<MediaFixtures::Sample> fixes;
+        for (int i = 0; i < 12; ++i)
+            fixes.append({MediaFixtures::rmc(firstFix.addSecs(i), 47.0 + 0.001 * i, 8.5), 1000});
+        QVERIFY(MediaFixtures::addTextTrack(original, fixes, 1000));
+        importFromCameraToEnd({original});
+        if (QTest::currentTestFailed())
+            return;
+        auto* movie = qobject_cast<VMovie*>(LibraryLists::movies()->objectByPath(path("library/FILE0005.MOV")));
+        QVERIFY(movie);
+
+        // The import shows "Latest Import", which holds this movie alone.
+        movie->setStartTimeOffset(2.0f);
+        movie->setStopTimeOffset(8.0f);
+        mWindow->onSelectAll();
+        QList<VObject*> selected;
+        mWindow->mainStackedWidget()->selectedObjects(selected, kObjectType_Movie);
+        QCOMPARE(selected, QList<VObject*>{movie});
+        const QString clip = path("exported/FILE0005.MOV");
+        QVERIFY(QDir().mkpath(QFileInfo(clip).absolutePath()));
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest&) { return QStringList{clip}; });
+        ImportTaskView* queue = mWindow->importTaskView();
+        queue->close();
+        const int finished = queue->model()->finishedTaskCount();
+        QVERIFY(mWindow->ui().actionExportMovie->isEnabled());
+        mWindow->ui().actionExportMovie->trigger();
+        VModalResponder::clearFileResponder();
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        movie->setStartTimeOffset(0.0f);
+        movie->setStopTimeOffset(0.0f);
+
+        Task* task = queue->model()->tasks().last();
+        QVERIFY(qobject_cast<ExportTask*>(task));
+        QCOMPARE(task->failureTexts(), QStringList());
+        QCOMPARE(task->progressText(), QStringLiteral("Export completed."));
+        QCOMPARE(MediaFixtures::probeStreams(clip),
+                 (QStringList{"video h264", "audio pcm_s16le", "subtitle mov_text"}));
+        const QVector<MediaFixtures::ProbedPacket> packets = MediaFixtures::probePackets(clip, "subtitle");
+        QCOMPARE(packets.size(), 6);
+        for (int i = 0; i < packets.size(); ++i)
+            QVERIFY2(qAbs(packets.at(i).start - i) < 0.001 && qAbs(packets.at(i).duration - 1.0) < 0.001,
+                     qPrintable(QStringLiteral("%1 %2").arg(packets.at(i).start).arg(packets.at(i).duration)));
+        std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(clip));
+        QVERIFY(media->open(clip, false));
+        VGpsTrack track;
+        QVERIFY(media->loadGpsTrack(&track));
+        QVERIFY(media->close());
+        QCOMPARE(track.count(), 6);
+        for (int i = 0; i < track.count(); ++i) {
+            QCOMPARE(track.at(i).dateTime(), firstFix.addSecs(2 + i));
+            QCOMPARE(track.at(i).mediaTime().timeInMilliSeconds(), qint64(1000 * i));
+        }
+        queue->close();
     }
 
     // An export that failed, queued before an import that goes well: the

@@ -40,6 +40,39 @@ bool makeVideo(const QString& path, int frames, const QString& rate)
                    "-pix_fmt", "yuv420p", path});
 }
 
+bool makeSoundVideo(const QString& path, int seconds, const QString& audioCodec)
+{
+    return ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10", "-f", "lavfi", "-i",
+                   QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), "-frames:v",
+                   QString::number(seconds * 10), "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g", "10",
+                   "-pix_fmt", "yuv420p", "-c:a", audioCodec, "-ac", "1", path});
+}
+
+bool makeSoundVideoWithSubtitleTrack(const QString& path, int seconds, const QString& audioCodec,
+                                     const QVector<QByteArray>& sentences)
+{
+    const QString subtitles = path + QStringLiteral(".srt");
+    QFile srt(subtitles);
+    if (!srt.open(QIODevice::WriteOnly))
+        return false;
+    const auto at = [](int second) {
+        return QByteArray::number(second / 3600).rightJustified(2, '0') + ':'
+               + QByteArray::number(second / 60 % 60).rightJustified(2, '0') + ':'
+               + QByteArray::number(second % 60).rightJustified(2, '0') + ",000";
+    };
+    for (int i = 0; i < sentences.size(); ++i)
+        srt.write(QByteArray::number(i + 1) + '\n' + at(i) + " --> " + at(i + 1) + '\n' + sentences.at(i) + "\n\n");
+    srt.close();
+    const bool made = ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10", "-f", "lavfi", "-i",
+                              QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), "-i",
+                              subtitles, "-map", "0:v", "-map", "1:a", "-map", "2:s", "-frames:v",
+                              QString::number(seconds * 10), "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0",
+                              "-g", "10", "-pix_fmt", "yuv420p", "-c:a", audioCodec, "-ac", "1", "-c:s", "mov_text",
+                              "-f", "mov", path});
+    QFile::remove(subtitles);
+    return made;
+}
+
 bool addTextTrack(const QString& path, const QVector<Sample>& samples, quint32 timeScale)
 {
     MovieBoxes::MovieEditor editor;
@@ -168,6 +201,73 @@ QStringList probeCodecTags(const QString& path)
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return QStringList();
     return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+namespace
+{
+QByteArray probe(const QStringList& arguments, bool* ok)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")), QStringList{"-v", "error"} + arguments);
+    *ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return *ok ? p.readAllStandardOutput() : QByteArray();
+}
+} // namespace
+
+QStringList probeStreams(const QString& path)
+{
+    bool ok = false;
+    const QByteArray out = probe({"-show_entries", "stream=codec_type,codec_name", "-of", "csv=p=0", path}, &ok);
+    QStringList streams;
+    for (const QByteArray& line : out.split('\n')) {
+        // csv gives "codec_name,codec_type".
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() == 2)
+            streams << QString::fromLatin1(fields.at(1) + ' ' + fields.at(0));
+    }
+    return streams;
+}
+
+QVector<ProbedPacket> probePackets(const QString& path, const QString& codecType)
+{
+    const QString selector = codecType == QLatin1String("subtitle") ? QStringLiteral("s:0")
+                             : codecType == QLatin1String("audio")  ? QStringLiteral("a:0")
+                                                                    : QStringLiteral("v:0");
+    bool ok = false;
+    const QByteArray out = probe(
+        {"-select_streams", selector, "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", path}, &ok);
+    QVector<ProbedPacket> packets;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() != 2)
+            continue;
+        bool startOk = false;
+        bool durationOk = false;
+        ProbedPacket packet;
+        packet.start = fields.at(0).toDouble(&startOk);
+        packet.duration = fields.at(1).toDouble(&durationOk);
+        if (!startOk || !durationOk)
+            return {};
+        packets.append(packet);
+    }
+    return packets;
+}
+
+double probeDuration(const QString& path)
+{
+    bool ok = false;
+    const QByteArray out = probe({"-show_entries", "format=duration", "-of", "csv=p=0", path}, &ok);
+    bool number = false;
+    const double seconds = out.trimmed().toDouble(&number);
+    return ok && number ? seconds : -1.0;
+}
+
+double packetsEnd(const QVector<ProbedPacket>& packets)
+{
+    double end = 0.0;
+    for (const ProbedPacket& packet : packets)
+        end = qMax(end, packet.start + packet.duration);
+    return end;
 }
 } // namespace MediaFixtures
 

@@ -21,6 +21,17 @@ bool ffmpeg(const QStringList& args);
 // ("10", "30000/1001"); the suffix of path chooses the container.
 bool makeVideo(const QString& path, int frames, const QString& rate = QStringLiteral("10"));
 
+// A movie with picture and sound of whole seconds at 10 frames a second
+// (64x48, no B-frames, a key frame every second) and a tone in the sound
+// codec ffmpeg names ("pcm_s16le", "pcm_s16be", "aac", ...); the suffix of
+// path chooses the container.
+bool makeSoundVideo(const QString& path, int seconds, const QString& audioCodec);
+// The same movie in a QuickTime container with a text track of these
+// sentences, one a second from the start, muxed by ffmpeg from subtitles
+// (each sample is the 2-byte length of its text, then the text).
+bool makeSoundVideoWithSubtitleTrack(const QString& path, int seconds, const QString& audioCodec,
+                                     const QVector<QByteArray>& sentences);
+
 // One sample of a text track: its bytes and duration in media units.
 struct Sample
 {
@@ -48,6 +59,23 @@ QByteArray fileBytes(const QString& path);
 QByteArray peerErrors(const QString& path);
 // ffprobe's codec tags of the movie's streams ("avc1", "text", ...), in order.
 QStringList probeCodecTags(const QString& path);
+// ffprobe's codec type and name of each stream ("video h264", "audio aac",
+// "subtitle mov_text", ...), in order.
+QStringList probeStreams(const QString& path);
+// One packet as ffprobe reports it, in seconds.
+struct ProbedPacket
+{
+    double start = 0.0;
+    double duration = 0.0;
+};
+// The packets of the movie's first stream of the codec type ("subtitle" for
+// text tracks), in order; empty when ffprobe fails.
+QVector<ProbedPacket> probePackets(const QString& path, const QString& codecType);
+// The movie's length as ffprobe reports it (the container's duration), in
+// seconds; -1 when ffprobe fails.
+double probeDuration(const QString& path);
+// Where the last of the packets ends, in seconds; 0 when there are none.
+double packetsEnd(const QVector<ProbedPacket>& packets);
 } // namespace MediaFixtures
 
 // Collects log lines while it lives; sets the logger to TRACE.

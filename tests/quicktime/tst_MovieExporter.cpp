@@ -10,6 +10,7 @@
 #include <VideoPlayer.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -127,6 +128,28 @@ private slots:
         QVERIFY(MediaFixtures::addTextTrack(path("sparse.mp4"), gpsSamples(), 1000));
         QVERIFY(QFile::copy(path("nogps.mp4"), path("coldstart.mp4")));
         QVERIFY(MediaFixtures::addTextTrack(path("coldstart.mp4"), coldStartSamples(), 1000));
+
+        // Movies as the cameras record them, picture and sound, each with
+        // its GPS text track; and the same without one.
+        const QList<QPair<QString, QString>> soundMovies = {{"FILE0005.MOV", "pcm_s16le"},
+                                                            {"twos.mov", "pcm_s16be"},
+                                                            {"aac.mov", "aac"},
+                                                            {"FILE0006.MP4", "aac"},
+                                                            {"aac.m4v", "aac"}};
+        for (const auto& movie : soundMovies) {
+            QVERIFY(MediaFixtures::makeSoundVideo(path(movie.first), 12, movie.second));
+            QVERIFY(MediaFixtures::addTextTrack(path(movie.first), gpsSamples(), 1000));
+        }
+        QVERIFY(MediaFixtures::makeSoundVideo(path("nogps.mov"), 12, "pcm_s16le"));
+        QVERIFY(QFile::copy(path("nogps.mov"), path("coldstart.mov")));
+        QVERIFY(MediaFixtures::addTextTrack(path("coldstart.mov"), coldStartSamples(), 1000));
+        QVERIFY(MediaFixtures::makeSoundVideo(path("nogps.avi"), 12, "pcm_s16le"));
+        // A GPS text track that ffmpeg muxed: each sample has a length before
+        // its sentence.
+        QVector<QByteArray> sentences;
+        for (const MediaFixtures::Sample& sample : gpsSamples())
+            sentences.append(sample.data);
+        QVERIFY(MediaFixtures::makeSoundVideoWithSubtitleTrack(path("muxed.mov"), 12, "pcm_s16le", sentences));
     }
 
     void cleanupTestCase()
@@ -153,6 +176,10 @@ private slots:
         // The clip from 5 s starts with the fix shown at 5 s, the third (it
         // got the fix 5 s after the first).
         QTest::newRow("cold start") << "coldstart.mp4" << 5.0f << 9.0f << qint64(5000) << qint64(4000) << 4 << 3;
+        // The same from QuickTime movies, clipped into QuickTime movies.
+        QTest::newRow("MOV, 3.7 to 9.2 s") << "source.mov" << 3.7f << 9.2f << qint64(3000) << qint64(5000) << 5 << 0;
+        QTest::newRow("MOV, cold start") << "coldstart.mov" << 5.0f << 9.0f << qint64(5000) << qint64(4000) << 4
+                                         << 3;
     }
 
     void clipCarriesFittedGpsTrack()
@@ -164,7 +191,9 @@ private slots:
         QFETCH(qint64, length);
         QFETCH(int, points);
         QFETCH(int, coldSeconds);
-        const QString clip = path(QStringLiteral("clip-%1.mp4").arg(QTest::currentDataTag()).remove(' '));
+        const QString clip = path(QStringLiteral("clip-%1.%2")
+                                      .arg(QString::fromLatin1(QTest::currentDataTag()).remove(' ').remove(','),
+                                           QFileInfo(source).suffix()));
         auto exporter = std::make_unique<MovieExporter>();
         QSignalSpy done(exporter.get(), &MovieExporter::saveClipDone);
         QSignalSpy progress(exporter.get(), &MovieExporter::saveClipProgress);
@@ -235,30 +264,112 @@ private slots:
         QCOMPARE(track.count(), 5);
     }
 
-    void clipOfMovSourceCopiesNoTrack()
+    // A clip of every kind of movie the cameras record keeps the GPS track
+    // of its range, timed from the clip's start, as ffprobe and the
+    // program's own reader see it; its picture and sound stay as they were.
+    void clipOfEachMovieKindCarriesItsGpsTrack_data()
     {
-        LogCapture log;
-        MovieExporter exporter;
-        QSignalSpy done(&exporter, &MovieExporter::saveClipDone);
-        const QString clip = path("clip-from-mov.mp4");
-        QVERIFY(exporter.SaveClipToMovie(path("source.mov"), clip, 1.0f, 4.0f) > 0);
-        QVERIFY(waitForDone(done));
-        QCOMPARE(done.first().first().toInt(), 1);
-        QVERIFY(QFile::exists(clip));
-        QVERIFY(!log.contains(QStringLiteral("MovieExporter::")));
-        QVERIFY(!log.contains(QStringLiteral("MovieMedia")));
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QString>("sound");
+        QTest::newRow("MOV, PCM") << "FILE0005.MOV" << "FILE0005-clip.MOV" << "pcm_s16le";
+        QTest::newRow("MOV, big-endian PCM") << "twos.mov" << "twos-clip.mov" << "pcm_s16be";
+        QTest::newRow("MOV, AAC") << "aac.mov" << "aac-clip.mov" << "aac";
+        QTest::newRow("MP4, AAC") << "FILE0006.MP4" << "FILE0006-clip.MP4" << "aac";
+        QTest::newRow("M4V, AAC") << "aac.m4v" << "aac-clip.m4v" << "aac";
+        QTest::newRow("MOV, track muxed by ffmpeg") << "muxed.mov" << "muxed-clip.mov" << "pcm_s16le";
+        QTest::newRow("MOV into MP4") << "aac.mov" << "aac-clip.mp4" << "aac";
     }
 
-    void mp4WithoutGpsLeavesNoFileOpen()
+    void clipOfEachMovieKindCarriesItsGpsTrack()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, clip);
+        QFETCH(QString, sound);
+        clip = path(clip);
+        MovieExporter exporter;
+        QSignalSpy done(&exporter, &MovieExporter::saveClipDone);
+        // The clip 0:02 to 0:08.
+        QVERIFY(exporter.SaveClipToMovie(path(source), clip, 2.0f, 8.0f) > 0);
+        QVERIFY(waitForDone(done));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().toInt(), 1);
+
+        QCOMPARE(MediaFixtures::probeStreams(clip),
+                 (QStringList{"video h264", "audio " + sound, "subtitle mov_text"}));
+        QCOMPARE(MediaFixtures::peerErrors(clip), QByteArray());
+        // One sample a second from the clip's start; the last reaches the
+        // end of the picture, or in an MP4 the end of the movie, which its
+        // sound (AAC with its padding) makes a little longer.
+        const QVector<MediaFixtures::ProbedPacket> packets = MediaFixtures::probePackets(clip, "subtitle");
+        QCOMPARE(packets.size(), 6);
+        for (int i = 0; i < packets.size(); ++i)
+            QVERIFY2(qAbs(packets.at(i).start - i) < 0.001, qPrintable(QString::number(packets.at(i).start)));
+        for (int i = 0; i < packets.size() - 1; ++i)
+            QVERIFY2(qAbs(packets.at(i).duration - 1.0) < 0.001, qPrintable(QString::number(packets.at(i).duration)));
+        const double videoEnd = MediaFixtures::packetsEnd(MediaFixtures::probePackets(clip, "video"));
+        const double movieEnd = MediaFixtures::probeDuration(clip);
+        const double gpsEnd = MediaFixtures::packetsEnd(packets);
+        QVERIFY2(qAbs(videoEnd - 6.0) < 0.001, qPrintable(QString::number(videoEnd)));
+        QVERIFY2(gpsEnd > videoEnd - 0.001 && gpsEnd < qMax(videoEnd, movieEnd) + 0.001,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(gpsEnd).arg(videoEnd).arg(movieEnd)));
+
+        // The fixes of 0:02 to 0:07, each at its time in the clip.
+        VGpsTrack track;
+        QVERIFY(readGps(clip, &track));
+        QCOMPARE(track.count(), 6);
+        for (int i = 0; i < track.count(); ++i) {
+            QCOMPARE(track.at(i).dateTime(), firstFix().addSecs(2 + i));
+            QVERIFY(qAbs(track.at(i).latitude() - (47.0 + 0.001 * (2 + i))) < 1e-5);
+            QCOMPARE(track.at(i).mediaTime().timeInMilliSeconds(), qint64(1000 * i));
+        }
+        QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(path(source))));
+        QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(clip)));
+    }
+
+    // A clip in a format that holds no text track (the user named it .mkv):
+    // the clip plays, and the end says that it lacks the GPS track.
+    void clipInAFormatWithoutTextTracksSaysSo()
     {
         MovieExporter exporter;
         QSignalSpy done(&exporter, &MovieExporter::saveClipDone);
-        const QString clip = path("clip-nogps.mp4");
-        QVERIFY(exporter.SaveClipToMovie(path("nogps.mp4"), clip, 2.0f, 5.0f) > 0);
+        const QString clip = path("FILE0005-clip.mkv");
+        QVERIFY(exporter.SaveClipToMovie(path("FILE0005.MOV"), clip, 2.0f, 8.0f) > 0);
+        QVERIFY(waitForDone(done));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().toInt(), int(MovieExporter::kClipWithoutGpsTrack));
+        QCOMPARE(MediaFixtures::probeStreams(clip), (QStringList{"video h264", "audio pcm_s16le"}));
+        QCOMPARE(MediaFixtures::peerErrors(clip), QByteArray());
+        QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(path("FILE0005.MOV"))));
+        QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(clip)));
+    }
+
+    // A source without a GPS track gives a clip without one, and that is no
+    // failure; no media file stays open.
+    void sourceWithoutGpsLeavesNoFileOpen_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("clip");
+        QTest::newRow("MP4") << "nogps.mp4" << "clip-nogps.mp4";
+        QTest::newRow("MOV") << "nogps.mov" << "clip-nogps.mov";
+        // The box layer lists an AVI through libavformat: no text track.
+        QTest::newRow("AVI") << "nogps.avi" << "clip-nogps.avi";
+    }
+
+    void sourceWithoutGpsLeavesNoFileOpen()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, clip);
+        clip = path(clip);
+        MovieExporter exporter;
+        QSignalSpy done(&exporter, &MovieExporter::saveClipDone);
+        QVERIFY(exporter.SaveClipToMovie(path(source), clip, 2.0f, 5.0f) > 0);
         QVERIFY(waitForDone(done));
         QCOMPARE(done.first().first().toInt(), 1);
-        QCOMPARE(MediaFixtures::textTrackCount(clip), 0);
-        QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(path("nogps.mp4"))));
+        // The box layer does not read an AVI at all (-1).
+        QCOMPARE(MediaFixtures::textTrackCount(clip), clip.endsWith(".avi") ? -1 : 0);
+        QCOMPARE(MediaFixtures::probePackets(clip, "subtitle").size(), 0);
+        QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(path(source))));
         QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(clip)));
         std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(clip));
         QVERIFY(media->open(clip, true));
@@ -295,13 +406,23 @@ private slots:
     // The clip is written, but its GPS track cannot be written into it (the
     // disk is full by then): the clip stays as the engine wrote it, and the
     // end says that it lacks the track rather than that all went well.
+    void clipWhoseTrackCannotBeWrittenSaysSo_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("clip");
+        QTest::newRow("MP4") << "source.mp4" << "clip-track-refused.mp4";
+        QTest::newRow("MOV, PCM") << "FILE0005.MOV" << "clip-track-refused.MOV";
+    }
+
     void clipWhoseTrackCannotBeWrittenSaysSo()
     {
-        const QString clip = path("clip-track-refused.mp4");
+        QFETCH(QString, source);
+        QFETCH(QString, clip);
+        clip = path(clip);
         MovieExporter exporter;
         QSignalSpy done(&exporter, &MovieExporter::saveClipDone);
         StagedMovie::setWriterFactoryForTests([] { return std::make_unique<RefusingWriter>(); });
-        const int id = exporter.SaveClipToMovie(path("source.mp4"), clip, 2.0f, 5.0f);
+        const int id = exporter.SaveClipToMovie(path(source), clip, 2.0f, 5.0f);
         const bool ended = id > 0 && waitForDone(done);
         StagedMovie::setWriterFactoryForTests(nullptr);
         QVERIFY(ended);

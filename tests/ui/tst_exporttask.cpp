@@ -4,6 +4,7 @@
 #include <MovieMedia.h>
 #include <MwTestSupport.h>
 #include <VAppSettings.h>
+#include <VGpsTrack.h>
 #include <VMovie.h>
 
 #include <QDir>
@@ -74,6 +75,27 @@ private:
     bool mSet = false;
 };
 
+const QDateTime kFirstFix(QDate(2024, 5, 17), QTime(12, 0, 0), Qt::UTC);
+
+// One fix a second from the movie's start.
+QVector<MediaFixtures::Sample> gpsSamples(int count)
+{
+    QVector<MediaFixtures::Sample> samples;
+    for (int i = 0; i < count; ++i)
+        samples.append({MediaFixtures::rmc(kFirstFix.addSecs(i), 47.0 + 0.001 * i, 8.5), 1000});
+    return samples;
+}
+
+// The movie's GPS track as the program reads it.
+bool readGps(const QString& path, VGpsTrack* track)
+{
+    std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+    if (!media->open(path, false))
+        return false;
+    const bool loaded = media->loadGpsTrack(track);
+    return media->close() && loaded;
+}
+
 // The export folders left below the private share folder.
 QStringList shareFolders()
 {
@@ -137,6 +159,11 @@ private slots:
         // Pictures that do not compress away: its clips are tens of KB.
         QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-frames:v", "80",
                                        "-c:v", "libx264", "-preset", "ultrafast", "-g", "10", path("busy.mp4")}));
+        // Camera movies of 12 s with sound and a GPS text track.
+        QVERIFY(MediaFixtures::makeSoundVideo(path("FILE0005.MOV"), 12, "pcm_s16le"));
+        QVERIFY(MediaFixtures::addTextTrack(path("FILE0005.MOV"), gpsSamples(12), 1000));
+        QVERIFY(MediaFixtures::makeSoundVideo(path("FILE0006.MP4"), 12, "aac"));
+        QVERIFY(MediaFixtures::addTextTrack(path("FILE0006.MP4"), gpsSamples(12), 1000));
     }
 
     void cleanup()
@@ -301,6 +328,82 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
         if (how == "full")
             QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // The clip 0:02 to 0:08 of a camera movie, to a chosen file and for
+    // sharing: it carries the six fixes of its range, timed from its start,
+    // and the row says "Export completed.". A clip in a format that cannot
+    // hold the track is kept, the row names what it lacks and does not say
+    // completed.
+    void clipKeepsItsGpsTrack_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("target"); // empty: for sharing
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<bool>("withTrack");
+        QTest::newRow("MOV, PCM, to a file") << "FILE0005.MOV" << "FILE0005-clip.MOV" << "pcm_s16le" << true;
+        QTest::newRow("MOV, PCM, for sharing") << "FILE0005.MOV" << "" << "pcm_s16le" << true;
+        QTest::newRow("MP4, AAC, to a file") << "FILE0006.MP4" << "FILE0006-clip.MP4" << "aac" << true;
+        QTest::newRow("MP4, AAC, for sharing") << "FILE0006.MP4" << "" << "aac" << true;
+        // A format without text tracks, the name the user typed.
+        QTest::newRow("MOV into Matroska") << "FILE0005.MOV" << "FILE0005-clip.mkv" << "pcm_s16le" << false;
+    }
+
+    void clipKeepsItsGpsTrack()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, target);
+        QFETCH(QString, sound);
+        QFETCH(bool, withTrack);
+        QTemporaryDir out;
+        ExportTask task;
+        if (target.isEmpty())
+            task.setUploadServiceName(QStringLiteral("YouTube"));
+        else
+            task.setExportPath(out.filePath(target));
+        VMovie* source = movie(file, 2.0f, 8.0f);
+        task.startWithMovies({source});
+        QSignalSpy shared(&task, &ExportTask::exportShareCompleted);
+        QVERIFY(runToEnd(task));
+
+        QString written = out.filePath(target);
+        if (target.isEmpty()) {
+            QCOMPARE(shared.count(), 1);
+            QCOMPARE(shared.first().at(0).value<VMovie*>(), source);
+            written = shared.first().at(1).toString();
+            QCOMPARE(QFileInfo(written).fileName(), file);
+        } else {
+            QCOMPARE(shared.count(), 0);
+        }
+        QVERIFY(QFileInfo(written).isFile());
+        QCOMPARE(MediaFixtures::peerErrors(written), QByteArray());
+        if (!withTrack) {
+            QCOMPARE(task.progressText(), QStringLiteral("Export failed"));
+            QVERIFY(!task.allExported());
+            QCOMPARE(task.failureTexts(), QStringList{target + ": the clip was written without its GPS track"});
+            QCOMPARE(MediaFixtures::probeStreams(written), (QStringList{"video h264", "audio " + sound}));
+            return;
+        }
+        QCOMPARE(task.progressText(), QStringLiteral("Export completed."));
+        QVERIFY(task.allExported());
+        QCOMPARE(task.failureTexts(), QStringList());
+        QCOMPARE(MediaFixtures::probeStreams(written),
+                 (QStringList{"video h264", "audio " + sound, "subtitle mov_text"}));
+        // One sample a second; the last reaches the clip's end (in an MP4
+        // that of its AAC sound, a little longer than the picture).
+        const QVector<MediaFixtures::ProbedPacket> packets = MediaFixtures::probePackets(written, "subtitle");
+        QCOMPARE(packets.size(), 6);
+        for (int i = 0; i < packets.size(); ++i)
+            QVERIFY2(qAbs(packets.at(i).start - i) < 0.001, qPrintable(QString::number(packets.at(i).start)));
+        const double gpsEnd = MediaFixtures::packetsEnd(packets);
+        QVERIFY2(gpsEnd > 6.0 - 0.001 && gpsEnd < 6.05, qPrintable(QString::number(gpsEnd)));
+        VGpsTrack track;
+        QVERIFY(readGps(written, &track));
+        QCOMPARE(track.count(), 6);
+        for (int i = 0; i < track.count(); ++i) {
+            QCOMPARE(track.at(i).dateTime(), kFirstFix.addSecs(2 + i));
+            QCOMPARE(track.at(i).mediaTime().timeInMilliSeconds(), qint64(1000 * i));
+        }
     }
 
     void clipEndBeforeItsRunReturned()
