@@ -237,7 +237,8 @@ private slots:
         const QString path = manager.append(QUrl(address), DownloadManager::kInstallerMaxBytes);
         QVERIFY(server.waitForRequests(1, 10000));
         MwTest::keepThreadBusy(busyMs);
-        QVERIFY(finished.wait(20000));
+        // The refusal may come while the request is still awaited.
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
         QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
         QCOMPARE(server.lastRequest().header("Accept-Encoding"), QByteArray("identity"));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
@@ -246,7 +247,7 @@ private slots:
         QCOMPARE(manager.downloadedCount(), 0);
 
         const QString next = manager.append(QUrl(mServer.url(QStringLiteral("/files/list.txt"))));
-        QVERIFY(finished.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.size() == 2, 10000);
         QCOMPARE(finished.at(1).at(0).toBool(), false);
         QVERIFY(!manager.lastDownloadTooLarge());
         QCOMPARE(readFile(next), QByteArray("one\ntwo\n"));
