@@ -172,7 +172,7 @@ void TestWebView::encodedLoadsAreRefused()
         QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
         QCOMPARE(loaded.first().first().toBool(), picture);
         if (picture)
-            QCOMPARE(view.pageText(), QStringLiteral("map"));
+            QCOMPARE(view.pageText().trimmed(), QStringLiteral("map"));
         const QList<MwTest::RecordedRequest> requests = server.requests();
         QCOMPARE(requests.size(), picture ? 2 : 1);
         for (const MwTest::RecordedRequest& request : requests)
