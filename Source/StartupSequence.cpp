@@ -28,6 +28,7 @@
 #include <VAppLocalizer.h>
 #include <VAppSettings.h>
 #include <VModalResponder.h>
+#include <VNetworkUtils.h>
 #include <VObjectStoreModule.h>
 #include <VQsLogger.h>
 #include <VSystemInfo.h>
@@ -87,6 +88,8 @@ int run(MirrowscapeApplication* application)
 {
     const QString sharedSettingsPath = VAppSettings::sharedSettingsFilePath();
     VAppSettings::initApplicationSettings(QString(), sharedSettingsPath, application);
+    // The user's proxy (or the system's) carries every request from the first on.
+    VNetworkUtils::applyProxySettings();
     const QString logFilePath = VAppSettings::applicationValue(QStringLiteral("logFilePath")).toString();
     const QString excludeFilters = VAppSettings::applicationValue(QStringLiteral("logExcludeFilters")).toString();
     // Each new version logs fully for its first "LoggingLaunches" launches.

@@ -5,13 +5,13 @@
 
 #include <VAnswerLimit.h>
 #include <VAppSettings.h>
+#include <VNetworkAccessManager.h>
 
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QUrl>
 
 GraphAPI::GraphAPI(const QString& token, QObject* parent)
-    : QObject(parent), mToken(token), mManager(new QNetworkAccessManager(this))
+    : QObject(parent), mToken(token), mManager(new VNetworkAccessManager(this))
 {
 }
 

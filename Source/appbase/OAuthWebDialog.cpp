@@ -8,6 +8,7 @@
 #include <QsLog.h>
 #include <VAppSettings.h>
 #include <VModalResponder.h>
+#include <VNetworkAccessManager.h>
 #include <VUiUtils.h>
 #include <VWebView.h>
 
@@ -26,7 +27,7 @@ OAuthWebDialog::OAuthWebDialog(const char* name, QWidget* parent)
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
 
     mView = new VWebView(this);
-    mManager = new QNetworkAccessManager(this);
+    mManager = new VNetworkAccessManager(this);
     mView->setNetworkAccessManager(mManager);
 
     mPageTimeoutMs = TravlenApplication::travlenComResponseTimeoutMs();

@@ -9,9 +9,9 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
+class VNetworkAccessManager;
 class VUser;
 class VWebView;
 
@@ -84,7 +84,7 @@ private slots:
 private:
     const QString mName;
     VWebView* mView = nullptr;
-    QNetworkAccessManager* mManager = nullptr;
+    VNetworkAccessManager* mManager = nullptr;
     QTimer* mPageTimer = nullptr;
     QTimer* mAcceptTimer = nullptr;
     QUrl mPageUrl;

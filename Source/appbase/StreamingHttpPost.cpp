@@ -256,6 +256,7 @@ void StreamingHttpPost::onConnected()
         head += "Host: " + host + "\r\n";
     for (const auto& header : qAsConst(mHeaders))
         head += header.first + ": " + header.second + "\r\n";
+    head += "Accept-Encoding: identity\r\n"; // the answer is read as it comes, never decoded
     if (mProxyRequest && !mProxyAuthorization.isEmpty())
         head += "Proxy-Authorization: " + mProxyAuthorization + "\r\n";
     head += "\r\n";

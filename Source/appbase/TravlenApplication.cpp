@@ -7,6 +7,7 @@
 #include <VHttp.h>
 #include <VModalResponder.h>
 #include <VModuleManager.h>
+#include <VNetworkAccessManager.h>
 #include <VNetworkUtils.h>
 #include <VObjectStoreModule.h>
 #include <VSystemInfo.h>
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
@@ -306,7 +306,7 @@ bool TravlenApplication::pingServer(const QString& urlKey, const QList<QPair<QSt
         url += "&internal=1";
 
     if (!mPingManager)
-        mPingManager = new QNetworkAccessManager(this);
+        mPingManager = new VNetworkAccessManager(this);
     QNetworkRequest request(QUrl::fromEncoded(url));
     request.setRawHeader("User-Agent", httpUserAgentString().toUtf8());
     QNetworkReply* reply = mPingManager->get(request);

@@ -6,6 +6,7 @@
 
 #include <VAnswerLimit.h>
 #include <VAppSettings.h>
+#include <VNetworkAccessManager.h>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -21,7 +22,7 @@ const char kDefaultClientLoginUrl[] = "https://accounts.videosite.example/youtub
 YouTubeAuthenticator::YouTubeAuthenticator(YouTubeService* service, const QString& user, const QString& password,
                                            int timeoutMs)
     : mService(service), mUser(user), mPassword(password), mTimeoutMs(timeoutMs),
-      mNetwork(new QNetworkAccessManager(this))
+      mNetwork(new VNetworkAccessManager(this))
 {
     connect(mNetwork, &QNetworkAccessManager::sslErrors, mService, &YouTubeService::sslErrors);
     mRequestBody = requestBody(mUser, mPassword);

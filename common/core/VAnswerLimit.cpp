@@ -144,6 +144,30 @@ bool VAnswerLimit::isTooLarge(const QObject* reply)
     return reply && reply->property(kTooLargeProperty).toBool();
 }
 
+bool VAnswerLimit::isIdentityEncoding(const QByteArray& contentEncoding)
+{
+    const QByteArray coding = contentEncoding.trimmed();
+    return coding.isEmpty() || coding.compare("identity", Qt::CaseInsensitive) == 0;
+}
+
+void VAnswerLimit::refuseEncoded(QNetworkReply* reply)
+{
+    if (!reply)
+        return;
+    QPointer<QNetworkReply> guarded(reply);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guarded]() {
+        if (!guarded || guarded->isFinished() || isTooLarge(guarded))
+            return;
+        const QByteArray coding = guarded->rawHeader("Content-Encoding");
+        if (isIdentityEncoding(coding))
+            return;
+        guarded->setProperty(kTooLargeProperty, true);
+        QLOG_WARN() << "VAnswerLimit: the answer of" << guarded->url().host() << "is encoded ("
+                    << coding.left(40).constData() << "), its size unknown; the request is ended.";
+        guarded->abort();
+    });
+}
+
 void VAnswerLimit::endAtStatus(QNetworkReply* reply)
 {
     if (!reply)

@@ -22,6 +22,9 @@ class QObject;
 //   its status is known;
 // - boundReadBuffer(): for readers that stream the body elsewhere (a file)
 //   as it arrives, on readyRead.
+// The bound counts the bytes as they come: every request asks for them
+// unencoded (VNetworkAccessManager), and refuseEncoded() ends an answer that
+// comes encoded all the same.
 class VAnswerLimit
 {
 public:
@@ -40,6 +43,14 @@ public:
     // abort from any other failure. Call it right after the request is sent.
     static void watch(QNetworkReply* reply, qint64 maxBytes = maxAnswerBytes());
     static bool isTooLarge(const QObject* reply);
+
+    // Aborts the reply as too large once its head names a content encoding
+    // other than identity: an encoded body is not what was asked for, and
+    // its size once decoded is bounded by nothing. Call it right after the
+    // request is sent (VNetworkAccessManager does, for every request).
+    static void refuseEncoded(QNetworkReply* reply);
+    // Whether a Content-Encoding value leaves the body as it is.
+    static bool isIdentityEncoding(const QByteArray& contentEncoding);
 
     // For a reply whose body nobody reads: the body is dropped as it arrives
     // and the reply is aborted once its HTTP status is known. The status

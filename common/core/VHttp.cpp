@@ -3,6 +3,7 @@
 #include "VAnswerLimit.h"
 #include "VAppSettings.h"
 #include "VHttpDumpFile.h"
+#include "VNetworkAccessManager.h"
 #include "VNetworkUtils.h"
 
 #include <QsLog.h>
@@ -131,7 +132,7 @@ void VHttp::setCommonHeaders(QNetworkRequest& request, const QString& url, bool 
 
 QNetworkReply* VHttp::issue(QNetworkRequest& request, const QByteArray& method, const QByteArray& body)
 {
-    auto* manager = new QNetworkAccessManager(this);
+    auto* manager = new VNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &VHttp::onReplyFinished);
     if (method == "GET")
         mReply = manager->get(request);

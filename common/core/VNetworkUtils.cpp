@@ -2,13 +2,14 @@
 
 #include "VAnswerLimit.h"
 #include "VAppSettings.h"
+#include "VNetworkAccessManager.h"
 
 #include <QsLog.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkInterface>
+#include <QNetworkProxyFactory>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
@@ -77,12 +78,54 @@ int VNetworkUtils::statisticsResponseTimeoutMs()
     return VAppSettings::positiveIntValue(QStringLiteral("TravlenComCheckResponseTimeout"), 20, 3600) * 1000;
 }
 
+bool VNetworkUtils::applyProxySettings(QNetworkProxy* proxy)
+{
+    const QString on = VAppSettings::applicationValue(QStringLiteral("proxy_on")).toString();
+    const QString host = VAppSettings::applicationValue(QStringLiteral("proxy_host")).toString();
+    if ((on.compare(QLatin1String("yes"), Qt::CaseInsensitive) != 0
+         && on.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
+        || host.isEmpty()) {
+        // Without a proxy of the user's, the system's proxy configuration
+        // serves every connection.
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        return false;
+    }
+    // No port (0) when the value is not a port number.
+    const int port = VAppSettings::positiveIntValue(QStringLiteral("proxy_port"), 0, 65535);
+    const QNetworkProxy set =
+        setApplicationProxy(host, port, VAppSettings::applicationValue(QStringLiteral("proxy_username")).toString(),
+                            VAppSettings::applicationValue(QStringLiteral("proxy_password")).toString());
+    if (proxy)
+        *proxy = set;
+    return true;
+}
+
+QNetworkProxy VNetworkUtils::setApplicationProxy(const QString& host, int port, const QString& user,
+                                                 const QString& password)
+{
+    QNetworkProxy proxy;
+    proxy.setType(QNetworkProxy::HttpProxy);
+    proxy.setHostName(host);
+    if (port > 0)
+        proxy.setPort(static_cast<quint16>(port));
+    if (!user.isEmpty()) {
+        proxy.setUser(user);
+        proxy.setPassword(password);
+    }
+    // Also ends the use of the system's configuration.
+    QNetworkProxy::setApplicationProxy(proxy);
+    // The password stays out of the log.
+    QLOG_INFO() << "Network proxy" << host << "port" << port
+                << (user.isEmpty() ? "without credentials" : "with credentials");
+    return proxy;
+}
+
 bool VNetworkUtils::downloadFile(const QString& url, QByteArray& data)
 {
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("User-Agent", applicationUserAgent().toLatin1());
 
-    QNetworkAccessManager manager;
+    VNetworkAccessManager manager;
     connect(&manager, &QNetworkAccessManager::sslErrors, this, &VNetworkUtils::onSslErrors);
     QNetworkReply* reply = manager.get(request);
     VAnswerLimit::watch(reply);
@@ -163,7 +206,7 @@ int VNetworkUtils::checkUrlAvailability(const QString& url, int timeout)
     QNetworkRequest request(parsed);
     request.setRawHeader("User-Agent", applicationUserAgent().toUtf8());
     // No handler for SSL errors: a certificate failure ends as a network error.
-    QNetworkAccessManager manager;
+    VNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(request);
     // Only the status counts: the reply ends once it is known.
     VAnswerLimit::endAtStatus(reply);
@@ -187,8 +230,9 @@ int VNetworkUtils::checkUrlAvailability(const QString& url, int timeout)
     bool ok = false;
     const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(&ok);
     // An answer ended at its status fails as the network layer fails a whole
-    // one: with a status of 400 or above.
-    const bool endedAtStatus = VAnswerLimit::endedAtStatus(reply);
+    // one: with a status of 400 or above. So does one refused for an
+    // encoded body: its status was known when it was refused.
+    const bool endedAtStatus = VAnswerLimit::endedAtStatus(reply) || VAnswerLimit::isTooLarge(reply);
     if ((reply->error() != QNetworkReply::NoError && !endedAtStatus) || (endedAtStatus && httpStatus >= 400)) {
         QLOG_TRACE() << "VNetworkUtils::urlAvailable(): Network error occurred:" << reply->errorString();
         return UrlNetworkError;

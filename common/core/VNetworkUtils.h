@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QObject>
 #include <QSslError>
@@ -68,6 +69,19 @@ public:
     // "TravlenComCheckResponseTimeout" (the usage statistics' uploads) in
     // milliseconds, by the same rule: 20 s by default, an hour at most.
     static int statisticsResponseTimeoutMs();
+
+    // The proxy of every connection of the program, from the settings: the
+    // user's when "proxy_on" is "yes" or "true" (in any case) and
+    // "proxy_host" is not empty, with "proxy_port" when it is a port number
+    // and "proxy_username" and "proxy_password" when the name is not empty;
+    // otherwise the system's proxy configuration. The program applies it at
+    // its start, before its first request, and again when the upload module
+    // is made. True when the user's proxy was set; proxy then holds it.
+    static bool applyProxySettings(QNetworkProxy* proxy = nullptr);
+    // Makes the HTTP proxy at host (port when above 0; the credentials when
+    // user is not empty) the application's proxy, and returns it.
+    static QNetworkProxy setApplicationProxy(const QString& host, int port, const QString& user,
+                                             const QString& password);
 
 private slots:
     void onTimeout();

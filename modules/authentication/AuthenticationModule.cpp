@@ -14,12 +14,12 @@
 #include <VApplication.h>
 #include <VApplicationWindow.h>
 #include <VHttpDumpFile.h>
+#include <VNetworkAccessManager.h>
 #include <VStringUtils.h>
 #include <VUser.h>
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -216,7 +216,7 @@ AuthenticationModule::LoginOutcome_t AuthenticationModule::engineLogin(VUser* us
     request.setRawHeader("User-Agent", (app ? app->httpUserAgentString() : QString()).toUtf8());
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     // Qt gives a plain post() a content type of its own; the login sends none.
-    auto manager = std::make_unique<QNetworkAccessManager>();
+    auto manager = std::make_unique<VNetworkAccessManager>();
     QNetworkReply* reply = manager->sendCustomRequest(request, "POST", body);
     // Only the status counts; the body is logged, within the size bound.
     VAnswerLimit::watch(reply);

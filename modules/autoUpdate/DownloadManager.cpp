@@ -263,6 +263,11 @@ void DownloadManager::downloadFinished()
     QNetworkReply* reply = mCurrentDownload.data();
     if (!reply)
         return;
+    // Refused by the network access manager: encoded beyond any bound.
+    if (!mTooLarge && VAnswerLimit::isTooLarge(reply)) {
+        QLOG_WARN() << "The download came encoded, refused:" << reply->url().toEncoded().constData();
+        mTooLarge = true;
+    }
     if (!mWriteFailed && !mTooLarge && reply->bytesAvailable() > 0)
         downloadReadyRead();
     if (!mWriteFailed && !mOutput.flush())

@@ -2,13 +2,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
 #include <QTimer>
 #include <QUrl>
+
+#include <VNetworkAccessManager.h>
 
 // Fetches queued URLs over HTTP into one folder, one file at a time, and
 // signals finished(error) once the queue has run empty; error tells whether
@@ -17,7 +18,9 @@
 // ("ServerResponseTimeout"), or which once its data flows receives less than
 // the minimum rate ("UpdateDownloadMinimumRate" bytes per second) over such
 // a span, is aborted as failed. Each download has a size bound: an answer
-// that announces or delivers more is aborted as failed and its file removed.
+// that announces or delivers more is aborted as failed and its file removed;
+// so is an answer that comes encoded (compressed) although the bytes were
+// asked for as they are, its size once decoded being unknown.
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -103,7 +106,7 @@ private:
     // Ends the running download as refused for its size.
     void refuseTooLarge(qint64 bytes);
 
-    QNetworkAccessManager mManager;
+    VNetworkAccessManager mManager;
     QQueue<Entry> mDownloadQueue;
     QPointer<QNetworkReply> mCurrentDownload;
     QFile mOutput;

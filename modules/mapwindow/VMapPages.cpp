@@ -191,7 +191,7 @@ void VMapPages::openLink(const QUrl& url)
     QLOG_WARN() << "A link to" << url.toString(QUrl::RemoveUserInfo) << "in a map page was not opened";
 }
 
-VMapNetworkAccessManager::VMapNetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent)
+VMapNetworkAccessManager::VMapNetworkAccessManager(QObject* parent) : VNetworkAccessManager(parent)
 {
     for (const QString& url : {VMapPages::tileUrlTemplate(), VMapPages::geocoderUrl()}) {
         const QString o = origin(QUrl(url));
@@ -214,10 +214,10 @@ QNetworkReply* VMapNetworkAccessManager::createRequest(Operation op, const QNetw
                                                        QIODevice* outgoingData)
 {
     if (isAllowed(request.url()))
-        return QNetworkAccessManager::createRequest(op, request, outgoingData);
+        return VNetworkAccessManager::createRequest(op, request, outgoingData);
     QLOG_WARN() << "A map page asked for" << request.url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
                 << "outside the map services; refused";
     QNetworkRequest refused(request);
     refused.setUrl(QUrl(QStringLiteral("refused:")));
-    return QNetworkAccessManager::createRequest(op, refused, outgoingData);
+    return VNetworkAccessManager::createRequest(op, refused, outgoingData);
 }

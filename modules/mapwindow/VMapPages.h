@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QNetworkAccessManager>
+#include <VNetworkAccessManager.h>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -68,7 +68,7 @@ public:
 // The network access of the map pages: resources of the program ("qrc:",
 // "data:", local files) and the configured map services' origins; every
 // other request fails.
-class VMapNetworkAccessManager : public QNetworkAccessManager
+class VMapNetworkAccessManager : public VNetworkAccessManager
 {
     Q_OBJECT
 

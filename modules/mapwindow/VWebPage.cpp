@@ -1,12 +1,18 @@
 #include "VWebPage.h"
 
 #include <VModalResponder.h>
+#include <VNetworkAccessManager.h>
 
 #include <QMessageBox>
 #include <QWebFrame>
 #include <QsLog.h>
 
-VWebPage::VWebPage(QObject* parent) : QWebPage(parent) {}
+VWebPage::VWebPage(QObject* parent) : QWebPage(parent)
+{
+    // The page's loads go through the program's own network access, which
+    // asks for every body as it is; a view may set another one of that kind.
+    setNetworkAccessManager(new VNetworkAccessManager(this));
+}
 
 void VWebPage::javaScriptAlert(QWebFrame* frame, const QString& msg)
 {

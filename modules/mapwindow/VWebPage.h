@@ -2,9 +2,9 @@
 
 #include <QWebPage>
 
-// The page of the program's web views: script alerts show a message box
-// (through the modal responder) and are logged as errors; script console
-// messages are logged.
+// The page of the program's web views: its loads go through a
+// VNetworkAccessManager; script alerts show a message box (through the modal
+// responder) and are logged as errors; script console messages are logged.
 class VWebPage : public QWebPage
 {
     Q_OBJECT

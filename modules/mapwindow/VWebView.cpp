@@ -2,6 +2,8 @@
 
 #include "VWebPage.h"
 
+#include <VNetworkAccessManager.h>
+
 #include <QNetworkAccessManager>
 #include <QWebFrame>
 #include <QWebInspector>
@@ -92,7 +94,7 @@ QNetworkAccessManager* VWebView::networkAccessManager() const
     return page()->networkAccessManager();
 }
 
-void VWebView::setNetworkAccessManager(QNetworkAccessManager* manager)
+void VWebView::setNetworkAccessManager(VNetworkAccessManager* manager)
 {
     page()->setNetworkAccessManager(manager);
 }

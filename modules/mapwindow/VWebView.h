@@ -9,6 +9,7 @@ class QNetworkAccessManager;
 class QNetworkCookieJar;
 class QWebInspector;
 class QWebSettings;
+class VNetworkAccessManager;
 class VWebPage;
 
 // The program's web view: the one class through which windows show web
@@ -50,8 +51,9 @@ public:
     void publishObject(const QString& name, QObject* object);
 
     QNetworkAccessManager* networkAccessManager() const;
-    // Requests of the page go through manager (not owned).
-    void setNetworkAccessManager(QNetworkAccessManager* manager);
+    // Requests of the page go through manager (not owned), which asks for
+    // every body as it is, as the page's own manager does.
+    void setNetworkAccessManager(VNetworkAccessManager* manager);
     QNetworkCookieJar* cookieJar() const;
     QWebSettings* pageSettings() const;
 

@@ -11,6 +11,7 @@
 #include <VAppSettings.h>
 #include <VMessageBox.h>
 #include <VModalResponder.h>
+#include <VNetworkUtils.h>
 #include <VMovie.h>
 #include <VObjectStoreModule.h>
 #include <VStringUtils.h>
@@ -22,7 +23,6 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QNetworkProxyFactory>
 #include <QPointer>
 
 const char UploadModule::kModuleType[] = "UploadModule";
@@ -64,38 +64,16 @@ UploadModule::~UploadModule()
 
 void UploadModule::setProxyFromSettings()
 {
-    const QString on = VAppSettings::applicationValue(QStringLiteral("proxy_on")).toString();
-    const QString host = VAppSettings::applicationValue(QStringLiteral("proxy_host")).toString();
-    if ((on.compare(QLatin1String("yes"), Qt::CaseInsensitive) != 0
-         && on.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
-        || host.isEmpty()) {
-        // Without a proxy of the user's, the system's proxy configuration
-        // serves every connection. This is the one place that sets the
-        // application's proxy.
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
-        return;
-    }
-    // No port (0) when the value is not a port number.
-    const int port = VAppSettings::positiveIntValue(QStringLiteral("proxy_port"), 0, 65535);
-    setNetworkProxy(host, port, VAppSettings::applicationValue(QStringLiteral("proxy_username")).toString(),
-                    VAppSettings::applicationValue(QStringLiteral("proxy_password")).toString());
+    // The program's start applied the settings already; a change since
+    // then applies from here on.
+    QNetworkProxy proxy;
+    if (VNetworkUtils::applyProxySettings(&proxy))
+        mNetworkProxy = proxy;
 }
 
 void UploadModule::setNetworkProxy(const QString& host, int port, const QString& user, const QString& password)
 {
-    mNetworkProxy = QNetworkProxy();
-    mNetworkProxy.setType(QNetworkProxy::HttpProxy);
-    mNetworkProxy.setHostName(host);
-    if (port > 0)
-        mNetworkProxy.setPort(static_cast<quint16>(port));
-    if (!user.isEmpty()) {
-        mNetworkProxy.setUser(user);
-        mNetworkProxy.setPassword(password);
-    }
-    QNetworkProxy::setApplicationProxy(mNetworkProxy);
-    // The password stays out of the log.
-    QLOG_INFO() << "UploadModule: network proxy" << host << "port" << port
-                << (user.isEmpty() ? "without credentials" : "with credentials");
+    mNetworkProxy = VNetworkUtils::setApplicationProxy(host, port, user, password);
 }
 
 bool UploadModule::isOwnService(const QString& service)

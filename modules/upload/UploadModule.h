@@ -92,7 +92,8 @@ private:
     // keeps the credentials but leaves the client signed out).
     bool isSignedIn(const QString& service) const;
     // The proxy from the "proxy_*" settings, when they switch it on; the
-    // system's proxy configuration otherwise.
+    // system's proxy configuration otherwise (VNetworkUtils::
+    // applyProxySettings, which the program's start applies first).
     void setProxyFromSettings();
     // The user's own-service id and password.
     void ownCredentials(QString* id, QString* password) const;

@@ -5,6 +5,7 @@
 #include "VFileUtils.h"
 #include "VHttpDumpFile.h"
 #include "VJson.h"
+#include "VNetworkAccessManager.h"
 #include "VNetworkUtils.h"
 #include "VStringUtils.h"
 #include "VUser.h"
@@ -164,7 +165,7 @@ JsonConnectResult_t JsonCall::call()
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
 
-    QNetworkAccessManager manager;
+    VNetworkAccessManager manager;
     connect(&manager, &QNetworkAccessManager::sslErrors, this, &JsonCall::onSslErrors);
     QNetworkReply* reply = sendRequest(&manager, &request, &body);
     // The records of the API are small: a far larger answer is refused as

@@ -1,3 +1,4 @@
+#include "MwPeakGrowth.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "VAppSettings.h"
@@ -302,6 +303,68 @@ private slots:
         QCOMPARE(http.responseData(), tooLarge ? QByteArray() : body);
         if (tooLarge)
             QVERIFY(http.networkError() != QNetworkReply::NoError);
+    }
+
+    void encodedAnswersAreRefused_data()
+    {
+        QTest::addColumn<MwTest::Coding>("coding");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<QString>("send");
+        QTest::addColumn<int>("busyMs");
+        QTest::addColumn<bool>("tls");
+        for (const MwTest::Coding coding : {MwTest::Coding::Gzip, MwTest::Coding::Deflate}) {
+            const QByteArray name = MwTest::codingName(coding);
+            QTest::addRow("%s GET with its length", name.constData()) << coding << false << "get" << 0 << false;
+            QTest::addRow("%s GET in chunks", name.constData()) << coding << true << "get" << 0 << false;
+            QTest::addRow("%s form POST in chunks, busy", name.constData()) << coding << true << "post" << 1500
+                                                                            << false;
+            QTest::addRow("%s JSON POST with its length, busy", name.constData()) << coding << false << "json"
+                                                                                  << 1500 << false;
+            QTest::addRow("%s JSON POST over https in chunks, busy", name.constData()) << coding << true << "json"
+                                                                                       << 1500 << true;
+            QTest::addRow("%s GET over https with its length", name.constData()) << coding << false << "get" << 0
+                                                                                 << true;
+        }
+    }
+
+    // Every send asks for the answer as it is. A couple of MB that inflate
+    // to 2 GiB (as a sign-in, sign-up, password reset or token exchange may
+    // meet) end the request as failed and too large, also when the thread
+    // is busy while the answer arrives, and the process grows by no more
+    // than a few tens of MB.
+    void encodedAnswersAreRefused()
+    {
+        QFETCH(MwTest::Coding, coding);
+        QFETCH(bool, chunked);
+        QFETCH(QString, send);
+        QFETCH(int, busyMs);
+        QFETCH(bool, tls);
+        MwTest::TestServer tlsServer;
+        if (tls)
+            QVERIFY(tlsServer.startTrustedTls());
+        MwTest::TestServer& server = tls ? tlsServer : mServer;
+        server.setRoute("/encoded", HttpRoute::inflating(200, 2048LL * 1024 * 1024, coding, chunked,
+                                                         "application/json"));
+        const MwTest::PeakGrowth growth;
+        VHttp http;
+        http.setTimeout(20000);
+        http.addField(QStringLiteral("payload"), QStringLiteral("{\"a\":1}"));
+        const QString url =
+            tls ? server.httpsUrl(QStringLiteral("/encoded")) : server.url(QStringLiteral("/encoded"));
+        QNetworkReply* reply = send == QLatin1String("get")    ? http.sendGet(url)
+                               : send == QLatin1String("post") ? http.sendPost(url)
+                                                               : http.sendSinglePartJsonPost(url, false, false,
+                                                                                             QString(), QString(),
+                                                                                             QString());
+        QVERIFY(server.waitForRequests(1));
+        MwTest::keepThreadBusy(busyMs);
+        QVERIFY(waitForReply(reply, 20000));
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
+        QCOMPARE(server.lastRequest().header("Accept-Encoding"), QByteArray("identity"));
+        QVERIFY(http.answerTooLarge());
+        QCOMPARE(http.status(), int(VHttp::StatusFailed));
+        QVERIFY(http.responseData().isEmpty());
+        QVERIFY(http.networkError() != QNetworkReply::NoError);
     }
 
     void silentServerTimesOut_data()

@@ -1,3 +1,4 @@
+#include "MwPeakGrowth.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "VAppSettings.h"
@@ -49,6 +50,11 @@ private slots:
         mServer.setRoute("/large", HttpRoute::text(200, largeBody()));
         mServer.setRoute("/large-chunked", HttpRoute::chunked(200, largeBody()));
         mServer.setRoute("/large-missing", HttpRoute::chunked(404, largeBody()));
+        // A couple of MB that inflate to 2 GiB.
+        const qint64 twoGiB = 2048LL * 1024 * 1024;
+        mServer.setRoute("/gzip", HttpRoute::inflating(200, twoGiB, MwTest::Coding::Gzip));
+        mServer.setRoute("/deflate-chunked", HttpRoute::inflating(200, twoGiB, MwTest::Coding::Deflate, true));
+        mServer.setRoute("/gzip-missing", HttpRoute::inflating(404, twoGiB, MwTest::Coding::Gzip, true));
     }
 
     // 1.5 MB, with marks that show a lost or misplaced piece.
@@ -117,6 +123,10 @@ private slots:
         QTest::newRow("large") << "/large" << 0 << true;
         QTest::newRow("large, chunked") << "/large-chunked" << 0 << true;
         QTest::newRow("404 with a large body") << "/large-missing" << 6 << true;
+        // An answer refused for its encoding still tells its status.
+        QTest::newRow("gzip") << "/gzip" << 0 << true;
+        QTest::newRow("deflate, chunked") << "/deflate-chunked" << 0 << true;
+        QTest::newRow("404, gzip") << "/gzip-missing" << 6 << true;
         QTest::newRow("scheme in capitals") << "HTTP://127.0.0.1:%1/ok" << 0 << true;
         QTest::newRow("sftp passes the scheme test") << "sftp://127.0.0.1:%1/x" << 6 << false;
         QTest::newRow("file") << "file:///etc/hostname" << 5 << false;
@@ -252,6 +262,8 @@ private slots:
         QTest::newRow("cut keeps data") << "/cut" << false << QByteArray("previous");
         QTest::newRow("large") << "/large" << true << largeBody();
         QTest::newRow("large, chunked") << "/large-chunked" << true << largeBody();
+        QTest::newRow("gzip keeps data") << "/gzip" << false << QByteArray("previous");
+        QTest::newRow("deflate in chunks keeps data") << "/deflate-chunked" << false << QByteArray("previous");
     }
 
     void downloadFile()
@@ -261,9 +273,12 @@ private slots:
         QFETCH(QByteArray, data);
         QByteArray received("previous");
         VNetworkUtils utils;
+        const MwTest::PeakGrowth growth;
         QCOMPARE(utils.downloadFile(mServer.url(path), received), ok);
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
         QCOMPARE(received, data);
         QCOMPARE(mServer.lastRequest().header("User-Agent"), QByteArray("Mirrowscape-3.6.2.1043"));
+        QCOMPARE(mServer.lastRequest().header("Accept-Encoding"), QByteArray("identity"));
     }
 };
 

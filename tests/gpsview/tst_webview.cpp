@@ -1,6 +1,9 @@
+#include <MwPeakGrowth.h>
 #include <MwTestServer.h>
 
+#include <VAnswerLimit.h>
 #include <VApplication.h>
+#include <VNetworkAccessManager.h>
 #include <VScriptQueue.h>
 #include <VWebPage.h>
 #include <VWebView.h>
@@ -13,17 +16,21 @@
 #include <QtTest>
 
 // A network access manager that counts the requests it is asked for.
-class CountingAccessManager : public QNetworkAccessManager
+class CountingAccessManager : public VNetworkAccessManager
 {
 public:
-    using QNetworkAccessManager::QNetworkAccessManager;
+    using VNetworkAccessManager::VNetworkAccessManager;
     QList<QUrl> urls;
+    // For each reply that ended: whether it was refused as too large.
+    QList<bool> refused;
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
     {
         urls << request.url();
-        return QNetworkAccessManager::createRequest(op, request, data);
+        QNetworkReply* reply = VNetworkAccessManager::createRequest(op, request, data);
+        connect(reply, &QNetworkReply::finished, this, [this, reply]() { refused << VAnswerLimit::isTooLarge(reply); });
+        return reply;
     }
 };
 
@@ -36,6 +43,8 @@ private slots:
     void followingLinkEmitsUrlChangeAndLoad();
     void textSearchFindsWordOnPage();
     void requestsUseThePagesAccessManagerAndCookieJar();
+    void encodedLoadsAreRefused_data();
+    void encodedLoadsAreRefused();
     void publishedObjectSurvivesNewDocuments();
     void inspectorOnlyWhenEnabled();
     void callsRunTogetherInOrderAndAThrowEndsOnlyItself();
@@ -117,6 +126,60 @@ void TestWebView::requestsUseThePagesAccessManagerAndCookieJar()
     QCOMPARE(server.lastRequest().path, QByteArray("/two"));
     QCOMPARE(server.lastRequest().header("Cookie"), QByteArray("session=abc123"));
     QVERIFY(view.pageSettings());
+}
+
+void TestWebView::encodedLoadsAreRefused_data()
+{
+    QTest::addColumn<MwTest::Coding>("coding");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("gzip page") << MwTest::Coding::Gzip << false << false;
+    QTest::newRow("deflate page in chunks") << MwTest::Coding::Deflate << false << true;
+    QTest::newRow("gzip picture in chunks") << MwTest::Coding::Gzip << true << true;
+    QTest::newRow("deflate picture") << MwTest::Coding::Deflate << true << false;
+}
+
+// A page's loads (a sign-in page, a map tile) ask for the body as it is,
+// through the page's own access manager as through one a view sets; a page
+// or picture that comes encoded all the same (a couple of MB that inflate
+// to 2 GiB) is refused, and the process grows by a few tens of MB at most.
+void TestWebView::encodedLoadsAreRefused()
+{
+    QFETCH(MwTest::Coding, coding);
+    QFETCH(bool, picture);
+    QFETCH(bool, chunked);
+    MwTest::TestServer server;
+    QVERIFY(server.start());
+    const qint64 twoGiB = 2048LL * 1024 * 1024;
+    server.setRoute(QStringLiteral("/page"),
+                    picture ? MwTest::HttpRoute::text(200, "<html><body><p>map</p><img src='/tile.png'></body></html>",
+                                                      "text/html")
+                            : MwTest::HttpRoute::inflating(200, twoGiB, coding, chunked, "text/html"));
+    server.setRoute(QStringLiteral("/tile.png"), MwTest::HttpRoute::inflating(200, twoGiB, coding, chunked, "image/png"));
+
+    for (const bool ownManager : {false, true}) {
+        server.clearRequests();
+        VWebView view;
+        CountingAccessManager* manager = nullptr;
+        if (ownManager) {
+            manager = new CountingAccessManager(&view);
+            view.setNetworkAccessManager(manager);
+        }
+        QSignalSpy loaded(&view, &QWebView::loadFinished);
+        const MwTest::PeakGrowth growth;
+        view.load(QUrl(server.url(QStringLiteral("/page"))));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
+        QCOMPARE(loaded.first().first().toBool(), picture);
+        if (picture)
+            QCOMPARE(view.pageText().trimmed(), QStringLiteral("map"));
+        const QList<MwTest::RecordedRequest> requests = server.requests();
+        QCOMPARE(requests.size(), picture ? 2 : 1);
+        for (const MwTest::RecordedRequest& request : requests)
+            QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
+        if (manager)
+            QTRY_COMPARE(manager->refused, (picture ? QList<bool>{false, true} : QList<bool>{true}));
+    }
 }
 
 class Bridge : public QObject

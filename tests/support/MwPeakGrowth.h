@@ -4,6 +4,7 @@
 // memory is checked with.
 
 #include <QFile>
+#include <QThread>
 
 namespace MwTest
 {
@@ -37,4 +38,15 @@ public:
 private:
     qint64 mStart = 0;
 };
+
+// What a refused answer may add to the process at most.
+const qint64 kMaxRefusedGrowthBytes = 40 * 1024 * 1024;
+
+// The calling thread looks at none of its events for ms, as the GUI thread
+// while it runs a long piece of work: what the network layer's thread
+// receives meanwhile is handed over only afterwards.
+inline void keepThreadBusy(int ms)
+{
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
 } // namespace MwTest

@@ -1,4 +1,5 @@
 #include <DownloadManager.h>
+#include <MwPeakGrowth.h>
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
 #include <VAppSettings.h>
@@ -192,6 +193,64 @@ private slots:
         if (!refused)
             QCOMPARE(QFileInfo(path).size(), bodyBytes);
         QCOMPARE(manager.downloadedCount(), refused ? 0 : 1);
+    }
+
+    void encodedAnswersAreRefused_data()
+    {
+        QTest::addColumn<MwTest::Coding>("coding");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<int>("busyMs");
+        QTest::addColumn<bool>("tls");
+        for (const MwTest::Coding coding : {MwTest::Coding::Gzip, MwTest::Coding::Deflate}) {
+            const QByteArray name = MwTest::codingName(coding);
+            QTest::addRow("%s with its length", name.constData()) << coding << false << 0 << false;
+            QTest::addRow("%s in chunks", name.constData()) << coding << true << 0 << false;
+            QTest::addRow("%s with its length, busy", name.constData()) << coding << false << 1500 << false;
+            QTest::addRow("%s in chunks, busy", name.constData()) << coding << true << 1500 << false;
+            QTest::addRow("%s over https in chunks, busy", name.constData()) << coding << true << 1500 << true;
+        }
+    }
+
+    // The download asks for the file as it is. An answer that comes
+    // compressed all the same (a couple of MB that inflate to 2 GiB, well
+    // within the bound as sent) is refused as too large and leaves no file,
+    // also when the thread is busy while it arrives, and the process grows
+    // by no more than a few tens of MB; the next download is not touched.
+    void encodedAnswersAreRefused()
+    {
+        QFETCH(MwTest::Coding, coding);
+        QFETCH(bool, chunked);
+        QFETCH(int, busyMs);
+        QFETCH(bool, tls);
+        MwTest::TestServer tlsServer;
+        if (tls)
+            QVERIFY(tlsServer.startTrustedTls());
+        MwTest::TestServer& server = tls ? tlsServer : mServer;
+        server.setRoute(QStringLiteral("/update.xml"),
+                        MwTest::HttpRoute::inflating(200, 2048LL * 1024 * 1024, coding, chunked, "text/xml"));
+        QTemporaryDir dir;
+        DownloadManager manager(dir.path());
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        const MwTest::PeakGrowth growth;
+        const QString address = tls ? server.httpsUrl(QStringLiteral("/update.xml"))
+                                    : server.url(QStringLiteral("/update.xml"));
+        const QString path = manager.append(QUrl(address), DownloadManager::kInstallerMaxBytes);
+        QVERIFY(server.waitForRequests(1, 10000));
+        MwTest::keepThreadBusy(busyMs);
+        // The refusal may come while the request is still awaited.
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
+        QCOMPARE(server.lastRequest().header("Accept-Encoding"), QByteArray("identity"));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(manager.lastDownloadTooLarge());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(manager.downloadedCount(), 0);
+
+        const QString next = manager.append(QUrl(mServer.url(QStringLiteral("/files/list.txt"))));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.size() == 2, 10000);
+        QCOMPARE(finished.at(1).at(0).toBool(), false);
+        QVERIFY(!manager.lastDownloadTooLarge());
+        QCOMPARE(readFile(next), QByteArray("one\ntwo\n"));
     }
 
     // An answer that ends before the length it announced is a failed

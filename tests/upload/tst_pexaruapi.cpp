@@ -232,6 +232,16 @@ void TestPexaruApi::failedReplies_data()
     QTest::newRow("answer beyond the bound, chunked")
         << Operation::GetChunkUploadUrl << MwTest::HttpRoute::chunked(200, bigString + QByteArray(5 * 1024 * 1024, 'x'))
         << "HessianProxy::httpOutput(): the answer passes" << false;
+    // Compressed although asked for as it is: a couple of MB that inflate
+    // to 2 GiB are refused before anything is inflated.
+    QTest::newRow("gzip answer")
+        << Operation::GetChunkUploadUrl
+        << MwTest::HttpRoute::inflating(200, 2048LL * 1024 * 1024, MwTest::Coding::Gzip, false, "application/x-hessian")
+        << "HessianProxy::httpOutput(): the answer passes" << false;
+    QTest::newRow("deflate answer, chunked")
+        << Operation::GetChunkUploadUrl
+        << MwTest::HttpRoute::inflating(200, 2048LL * 1024 * 1024, MwTest::Coding::Deflate, true, "application/x-hessian")
+        << "HessianProxy::httpOutput(): the answer passes" << false;
     // Within the bound, but one value per byte: the values would take
     // far more memory than the bytes.
     QByteArray nulls = "r\x01" + QByteArray(1, '\0') + "V";

@@ -9,6 +9,7 @@
 
 #include "JsonObjectAsset.h"
 #include "JsonObjectRecords.h"
+#include "MwPeakGrowth.h"
 #include "MwTestSupport.h"
 #include "TravlenApplication.h"
 #include "WebTestFixture.h"
@@ -437,6 +438,35 @@ private slots:
         JsonCall* next = get(kJsonObjectType_User, QStringLiteral("U1"));
         QCOMPARE(int(next->result()), 0);
         delete next->jsonObject();
+    }
+
+    // A couple of MB that inflate to 2 GiB, sent compressed although the
+    // call asks for the answer as it is: the call ends with a bad-response
+    // result, told as too large, and the process grows by a few tens of MB
+    // at most.
+    void encodedAnswerFailsTheCall_data()
+    {
+        QTest::addColumn<MwTest::Coding>("coding");
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("gzip with its length") << MwTest::Coding::Gzip << false;
+        QTest::newRow("deflate in chunks") << MwTest::Coding::Deflate << true;
+    }
+    void encodedAnswerFailsTheCall()
+    {
+        QFETCH(MwTest::Coding, coding);
+        QFETCH(bool, chunked);
+        mWeb.fake.setFault(QStringLiteral("/users/U1.json"),
+                           MwTest::HttpRoute::inflating(200, 2048LL * 1024 * 1024, coding, chunked, "application/json"));
+        mWeb.capture.clear();
+        mWeb.server().clearRequests();
+        const MwTest::PeakGrowth growth;
+        JsonCall* call = get(kJsonObjectType_User, QStringLiteral("U1"));
+        mWeb.fake.clearFaults();
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
+        QCOMPARE(int(call->result()), 5);
+        QVERIFY(!call->jsonObject());
+        QVERIFY(mWeb.capture.contains(QStringLiteral("JsonCall::processServerResponse(): the answer is larger than")));
+        QCOMPARE(mWeb.server().lastRequest().header("Accept-Encoding"), QByteArray("identity"));
     }
 
     // An answer within the bound arrives whole, also over many of the

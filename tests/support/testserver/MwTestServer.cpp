@@ -21,6 +21,8 @@
 
 #include <future>
 
+#include <zlib.h>
+
 namespace MwTest
 {
 struct TestServer::State
@@ -183,6 +185,87 @@ qint64 parseRequest(const QByteArray& buffer, RecordedRequest* request)
 }
 } // namespace
 
+namespace
+{
+const qint64 kMiB = 1024 * 1024;
+
+// Compresses input into the stream; empty when zlib fails.
+QByteArray deflateStep(z_stream* stream, const QByteArray& input, int flush)
+{
+    QByteArray out;
+    stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    stream->avail_in = static_cast<uInt>(input.size());
+    static thread_local char buffer[64 * 1024];
+    int result = Z_OK;
+    do {
+        stream->next_out = reinterpret_cast<Bytef*>(buffer);
+        stream->avail_out = sizeof buffer;
+        result = deflate(stream, flush);
+        if (result == Z_STREAM_ERROR)
+            return QByteArray();
+        out.append(buffer, int(sizeof buffer - stream->avail_out));
+    } while (stream->avail_out == 0 || stream->avail_in > 0);
+    return out;
+}
+
+bool beginDeflate(z_stream* stream, Coding coding)
+{
+    *stream = z_stream();
+    return deflateInit2(stream, 9, Z_DEFLATED, coding == Coding::Gzip ? 16 + MAX_WBITS : MAX_WBITS, 8,
+                        Z_DEFAULT_STRATEGY)
+           == Z_OK;
+}
+
+void appendLittleEndian32(QByteArray* out, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        out->append(char((value >> (8 * i)) & 0xff));
+}
+
+void appendBigEndian32(QByteArray* out, quint32 value)
+{
+    for (int i = 3; i >= 0; --i)
+        out->append(char((value >> (8 * i)) & 0xff));
+}
+} // namespace
+
+QByteArray compressed(const QByteArray& bytes, Coding coding)
+{
+    z_stream stream;
+    if (!beginDeflate(&stream, coding))
+        return QByteArray();
+    const QByteArray out = deflateStep(&stream, bytes, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray codingName(Coding coding)
+{
+    return coding == Coding::Gzip ? QByteArrayLiteral("gzip") : QByteArrayLiteral("deflate");
+}
+
+QByteArray RepeatedBody::mid(qint64 position, qint64 maxBytes) const
+{
+    QByteArray out;
+    const qint64 pieces = piece.size() * repeats;
+    while (maxBytes > 0 && position < size()) {
+        const QByteArray* segment = &tail;
+        qint64 offset = position - head.size() - pieces;
+        if (position < head.size()) {
+            segment = &head;
+            offset = position;
+        } else if (position < head.size() + pieces) {
+            segment = &piece;
+            offset = (position - head.size()) % piece.size();
+        }
+        const qint64 take = qMin(maxBytes, segment->size() - offset);
+        out.append(segment->constData() + offset, int(take));
+        position += take;
+        maxBytes -= take;
+    }
+    return out;
+}
+
 bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem, const QString& hostName)
 {
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
@@ -309,6 +392,58 @@ HttpRoute HttpRoute::generated(int status, qint64 bytes, bool chunked, const QBy
     return route;
 }
 
+HttpRoute HttpRoute::encoded(int status, const QByteArray& body, Coding coding, const QByteArray& contentType)
+{
+    HttpRoute route = text(status, compressed(body, coding), contentType);
+    route.headers.append(qMakePair(QByteArrayLiteral("Content-Encoding"), codingName(coding)));
+    return route;
+}
+
+HttpRoute HttpRoute::inflating(int status, qint64 inflatedBytes, Coding coding, bool chunked,
+                               const QByteArray& contentType)
+{
+    const qint64 mebibytes = qMax<qint64>(1, (inflatedBytes + kMiB - 1) / kMiB);
+    const QByteArray zeros(int(kMiB), '\0');
+    auto body = std::make_shared<RepeatedBody>();
+    z_stream stream;
+    if (!beginDeflate(&stream, coding))
+        qFatal("MwTest::HttpRoute::inflating: zlib cannot start");
+    body->head = deflateStep(&stream, zeros, Z_FULL_FLUSH);
+    // A full flush starts the compressor over with nothing to refer back
+    // to: every further MiB of zeros comes out as the same bytes.
+    body->piece = deflateStep(&stream, zeros, Z_FULL_FLUSH);
+    const QByteArray again = deflateStep(&stream, zeros, Z_FULL_FLUSH);
+    const QByteArray finish = deflateStep(&stream, QByteArray(), Z_FINISH);
+    deflateEnd(&stream);
+    if (body->piece.isEmpty() || again != body->piece)
+        qFatal("MwTest::HttpRoute::inflating: the compressed pieces differ");
+    body->repeats = mebibytes - 1;
+
+    // The stream's end: zlib's last block, then the check of all the
+    // zeros, not only of the three MiB it was given.
+    const uLong pieceCrc = crc32(0L, reinterpret_cast<const Bytef*>(zeros.constData()), uInt(kMiB));
+    const uLong pieceAdler = adler32(1L, reinterpret_cast<const Bytef*>(zeros.constData()), uInt(kMiB));
+    uLong crc = pieceCrc;
+    uLong adler = pieceAdler;
+    for (qint64 i = 1; i < mebibytes; ++i) {
+        crc = crc32_combine(crc, pieceCrc, z_off_t(kMiB));
+        adler = adler32_combine(adler, pieceAdler, z_off_t(kMiB));
+    }
+    const int checkBytes = coding == Coding::Gzip ? 8 : 4;
+    body->tail = finish.left(finish.size() - checkBytes);
+    if (coding == Coding::Gzip) {
+        appendLittleEndian32(&body->tail, quint32(crc));
+        appendLittleEndian32(&body->tail, quint32((mebibytes * kMiB) & 0xffffffffu));
+    } else {
+        appendBigEndian32(&body->tail, quint32(adler));
+    }
+
+    HttpRoute route = generated(status, body->size(), chunked, contentType);
+    route.headers.append(qMakePair(QByteArrayLiteral("Content-Encoding"), codingName(coding)));
+    route.generatedPattern = body;
+    return route;
+}
+
 HttpRoute HttpRoute::silent()
 {
     HttpRoute route;
@@ -329,8 +464,8 @@ HttpRoute HttpRoute::closeEarly(int bytes)
 class GeneratedBody : public QObject
 {
 public:
-    GeneratedBody(QTcpSocket* socket, qint64 bytes, bool chunked)
-        : QObject(socket), mSocket(socket), mLeft(bytes), mChunked(chunked)
+    GeneratedBody(QTcpSocket* socket, qint64 bytes, bool chunked, std::shared_ptr<const RepeatedBody> pattern)
+        : QObject(socket), mSocket(socket), mLeft(bytes), mChunked(chunked), mPattern(std::move(pattern))
     {
         connect(socket, &QTcpSocket::bytesWritten, this, &GeneratedBody::pump);
         if (auto* tls = qobject_cast<QSslSocket*>(socket))
@@ -352,13 +487,17 @@ private:
     {
         static const QByteArray piece(int(kPieceBytes), 'g');
         while (mSocket && mLeft > 0 && queued() < kAheadBytes) {
-            const int size = int(qMin(kPieceBytes, mLeft));
+            const QByteArray bytes = mPattern ? mPattern->mid(mSent, qMin(kPieceBytes, mLeft))
+                                              : QByteArray::fromRawData(piece.constData(), int(qMin(kPieceBytes, mLeft)));
+            if (bytes.isEmpty())
+                break;
             if (mChunked)
-                mSocket->write(QByteArray::number(size, 16) + "\r\n");
-            mSocket->write(piece.constData(), size);
+                mSocket->write(QByteArray::number(bytes.size(), 16) + "\r\n");
+            mSocket->write(bytes);
             if (mChunked)
                 mSocket->write("\r\n");
-            mLeft -= size;
+            mLeft -= bytes.size();
+            mSent += bytes.size();
         }
         if (mSocket && mLeft == 0 && !mEnded) {
             mEnded = true;
@@ -370,7 +509,9 @@ private:
 
     QPointer<QTcpSocket> mSocket;
     qint64 mLeft;
+    qint64 mSent = 0;
     bool mChunked;
+    std::shared_ptr<const RepeatedBody> mPattern;
     bool mEnded = false;
 };
 
@@ -699,7 +840,7 @@ private:
             }
             guarded->write(answer);
             if (route.generatedBodyBytes >= 0 && !headRequest) {
-                new GeneratedBody(guarded, route.generatedBodyBytes, route.generatedChunked);
+                new GeneratedBody(guarded, route.generatedBodyBytes, route.generatedChunked, route.generatedPattern);
                 return;
             }
             if (!route.keepOpen)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -36,6 +37,16 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 struct RecordedRequest;
 struct HttpRoute;
+struct RepeatedBody;
+
+// The content codings a compressed answer may come in.
+enum class Coding { Gzip, Deflate };
+
+// The bytes compressed in the coding with zlib, as a server sends them
+// ("deflate" is the zlib format).
+QByteArray compressed(const QByteArray& bytes, Coding coding);
+// The name of the coding in a Content-Encoding header.
+QByteArray codingName(Coding coding);
 // Answers one recorded request; runs on the server thread.
 using RequestHandler = std::function<HttpRoute(const RecordedRequest&)>;
 
@@ -77,6 +88,9 @@ struct HttpRoute
     // never held whole (body is not sent); see generated().
     qint64 generatedBodyBytes = -1;
     bool generatedChunked = false;
+    // When set, the generated body is these bytes (generatedBodyBytes is
+    // their size) instead of filler.
+    std::shared_ptr<const RepeatedBody> generatedPattern;
 
     // Status with a body; content type text/plain unless given.
     static HttpRoute text(int status, const QByteArray& body,
@@ -102,10 +116,35 @@ struct HttpRoute
     // without one.
     static HttpRoute generated(int status, qint64 bytes, bool chunked = false,
                                const QByteArray& contentType = QByteArrayLiteral("application/octet-stream"));
+    // Status with a body of inflatedBytes (rounded up to whole MiB) of zero
+    // bytes, compressed in the coding and marked so (Content-Encoding): the
+    // stream is made with zlib when the route is, and is about a thousandth
+    // of what it inflates to. It is sent as the connection takes it, never
+    // held whole; its length is announced, or (chunked) it comes in chunks
+    // without one.
+    static HttpRoute inflating(int status, qint64 inflatedBytes, Coding coding, bool chunked = false,
+                               const QByteArray& contentType = QByteArrayLiteral("text/plain"));
+    // Status with the body compressed in the coding and marked so.
+    static HttpRoute encoded(int status, const QByteArray& body, Coding coding,
+                             const QByteArray& contentType = QByteArrayLiteral("text/plain"));
     // Status with a body sent in chunks of pieceBytes (Transfer-Encoding:
     // chunked): no length is announced before the body.
     static HttpRoute chunked(int status, const QByteArray& body, int pieceBytes = 1000,
                              const QByteArray& contentType = QByteArrayLiteral("text/plain"));
+};
+
+// A body made of a head, a piece repeated and a tail: what a generated
+// answer sends, a piece at a time.
+struct RepeatedBody
+{
+    QByteArray head;
+    QByteArray piece;
+    qint64 repeats = 0;
+    QByteArray tail;
+
+    qint64 size() const { return head.size() + piece.size() * repeats + tail.size(); }
+    // At most maxBytes of the body from position on.
+    QByteArray mid(qint64 position, qint64 maxBytes) const;
 };
 
 // One request as it arrived.
@@ -216,3 +255,5 @@ private:
     quint16 mPort = 0;
 };
 } // namespace MwTest
+
+Q_DECLARE_METATYPE(MwTest::Coding)

@@ -7,8 +7,8 @@
 
 #include <QsLog.h>
 #include <VAnswerLimit.h>
+#include <VNetworkAccessManager.h>
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -73,7 +73,7 @@ Wrappers::Object* HessianProxy::call(const std::string& method, bool hideArgumen
 
 void HessianProxy::run()
 {
-    QNetworkAccessManager manager;
+    VNetworkAccessManager manager;
     QUrl url;
     url.setScheme(mUseSSL ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(QString::fromLatin1(mHost.c_str()));

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+
+// The network access manager of every HTTP request the program makes,
+// through its own clients and through its web pages alike.
+//
+// Left to itself the network layer asks for gzip and deflate and inflates a
+// body before its reader sees a byte: a small answer could then grow to
+// gigabytes before any size bound counted it. Every request made here asks
+// for the body as it is ("Accept-Encoding: identity"), which keeps the
+// network layer from inflating anything, so each bound (VAnswerLimit, the
+// download manager's) counts the bytes that are held. An answer that comes
+// encoded all the same cannot be read and has no known size: it is refused
+// as soon as its head arrives (VAnswerLimit::isTooLarge() then tells so).
+class VNetworkAccessManager : public QNetworkAccessManager
+{
+    Q_OBJECT
+
+public:
+    explicit VNetworkAccessManager(QObject* parent = nullptr);
+    ~VNetworkAccessManager() override;
+
+    // The request as this manager sends it: asking for the identity encoding.
+    static void askForIdentity(QNetworkRequest& request);
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
+};
