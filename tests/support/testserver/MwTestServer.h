@@ -77,6 +77,11 @@ struct HttpRoute
     // never held whole (body is not sent); see generated().
     qint64 generatedBodyBytes = -1;
     bool generatedChunked = false;
+    // > 0: the answer goes out this many bytes at a time, one piece every
+    // trickleIntervalMs; see trickled().
+    int tricklePieceBytes = 0;
+    int trickleIntervalMs = 0;
+    bool trickleRepeats = false;
 
     // Status with a body; content type text/plain unless given.
     static HttpRoute text(int status, const QByteArray& body,
@@ -96,6 +101,11 @@ struct HttpRoute
     static HttpRoute stopReadingAfterBytes(qint64 bytes, bool keepBody = true);
     // This route with the body read slowly: bytes every 2 ms.
     static HttpRoute readingSlowly(HttpRoute answer, qint64 bytes);
+    // This route's answer (head and body) sent pieceBytes at a time, one
+    // piece every intervalMs. repeat: once sent it goes again, and again,
+    // until the client closes the connection (with an empty body of status
+    // 100: an endless run of interim answers).
+    static HttpRoute trickled(HttpRoute answer, int pieceBytes, int intervalMs, bool repeat = false);
     // Status with a body of bytes made as they are sent, about a megabyte
     // ahead of what the connection took: a huge answer that the server never
     // holds. Its length is announced, or (chunked) it comes in chunks
