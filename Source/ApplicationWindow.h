@@ -201,8 +201,9 @@ private:
     bool handleNewEvent(const QList<VObject*>& objects);
     // The share road of a movie to a service (empty: YouTube).
     bool handleShareMovie(const QList<VObject*>& objects, const QString& serviceName);
-    // The warning that the server cannot be reached.
-    void showCannotContactServer();
+    // The warning that the server of the service cannot be reached, or that
+    // it answered with a failure of its own.
+    void showCannotContactServer(const QString& service);
     bool askYesNo(const QString& text);
     // Set Camera Time is on while a connected camera is selected.
     void updateSetCameraTimeAction();

@@ -11,6 +11,9 @@
 #include "VApplication.h"
 #include "VMessageBox.h"
 
+#include <SignInVerdict.h>
+#include <SignInWeb.h>
+
 #include <UploadDialog.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
@@ -51,8 +54,18 @@ bool movieSizeIsOk(VMovie* movie, const QString& service)
 }
 } // namespace
 
-void ApplicationWindow::showCannotContactServer()
+void ApplicationWindow::showCannotContactServer(const QString& service)
 {
+    // A service that answered with a failure of its own was reached: its
+    // failure is named, not the connection.
+    if (SignInVerdict::serviceFailed()) {
+        const QString name =
+            service == DirectSharingService::kTravlenUploadService ? SignInWeb::capitalisedSiteDomain() : service;
+        QMessageBox box(QMessageBox::Warning, tr("Service Failure"),
+                        SignInWeb::serviceFailedText(name, "ApplicationWindow"), QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, tr("Could Not Contact Server"),
                     tr("Unable to contact the server. Please check your Internet connection, or try again later."),
                     QMessageBox::Ok, this);
@@ -111,7 +124,7 @@ bool ApplicationWindow::handleShareMovie(const QList<VObject*>& objects, const Q
     // say: a Cancel shows nothing more.
     if (signInResult != 0 || VApplication::internetMissing()) {
         if (VApplication::internetMissing() && signInResult != kSignInDialogLeft)
-            showCannotContactServer();
+            showCannotContactServer(service);
         return false;
     }
     if (!movie)

@@ -16,6 +16,8 @@
 // follows the request body and uploadOver() comes once, with the page URL
 // of the new video or an empty text; error() comes before it on a network
 // failure. cancelUpload() ends the upload with no further signal.
+// uploadAcknowledgedBySite() and uploadFailure() tell more of the upload
+// under way, read when its signals arrive.
 // Credentials, key and parameters take effect at the next authenticate() or
 // upload().
 class AbstractSharingService : public QObject
@@ -42,6 +44,25 @@ public:
     // The network layer's code behind the last error() of an upload
     // (NoError when there was none), read when error() arrives.
     virtual QNetworkReply::NetworkError uploadErrorCode() const { return QNetworkReply::NoError; }
+
+    // Why the upload ended without the address of a video, where the
+    // client can tell more than its messages say; read when its error() or
+    // uploadOver() arrives.
+    enum UploadFailure_t
+    {
+        UploadFailureNone = 0,
+        // The movie file could not be read to its end while it went out.
+        UploadFailureFileUnreadable = 1,
+        // The site accepted the movie (201 Created), but its answer named no
+        // video or passed the answer's size bound.
+        UploadFailureAcceptedNoAddress = 2
+    };
+    virtual UploadFailure_t uploadFailure() const { return UploadFailureNone; }
+    // Whether the last uploadProgress() counted what the site itself
+    // acknowledged: false through a proxy, whose acknowledgement says
+    // nothing of what reached the site, and for a client that cannot tell.
+    // Only then does a report of the whole body mean that the site has it.
+    virtual bool uploadAcknowledgedBySite() const { return false; }
     virtual void setCredentials(const QString& user, const QString& password) = 0;
     virtual void setDeveloperKey(const QString& key) = 0;
     virtual void setVideoParameters(const QString& videoFilePath, const AbstractVideoData& data) = 0;

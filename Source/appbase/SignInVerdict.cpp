@@ -3,6 +3,8 @@
 #include <VApplication.h>
 #include <YouTubeService.h>
 
+#include <atomic>
+
 namespace SignInVerdict
 {
 namespace
@@ -10,6 +12,9 @@ namespace
 const int kRequestTimeout = 408;
 const int kTooManyRequests = 429;
 const int kOk = 200;
+
+// The last recorded request was answered with a failure of the service.
+std::atomic<bool> sServiceFailed{false};
 
 bool isSuccess(int httpStatus)
 {
@@ -53,13 +58,25 @@ Verdict_t ofServiceAnswer(bool answered, int httpStatus, const QString& error, b
     return signedIn ? Accepted : NoVerdict;
 }
 
-void record(Verdict_t verdict)
+bool isServiceFailure(int httpStatus)
 {
-    recordAnswered(verdict != NoVerdict);
+    return httpStatus >= 500 && httpStatus < 600;
+}
+
+void record(Verdict_t verdict, int httpStatus)
+{
+    VApplication::setHaveInternet(verdict != NoVerdict);
+    sServiceFailed = verdict == NoVerdict && isServiceFailure(httpStatus);
 }
 
 void recordAnswered(bool answered)
 {
     VApplication::setHaveInternet(answered);
+    sServiceFailed = false;
+}
+
+bool serviceFailed()
+{
+    return sServiceFailed;
 }
 } // namespace SignInVerdict

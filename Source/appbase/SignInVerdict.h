@@ -46,10 +46,22 @@ Verdict_t ofLoginStatus(int httpStatus);
 // network-layer error gives none.
 Verdict_t ofServiceAnswer(bool answered, int httpStatus, const QString& error, bool signedIn);
 
-// Records the program's connection state: a verdict shows a connection,
-// no verdict shows none.
-void record(Verdict_t verdict);
+// Whether an HTTP status is a failure of the service itself (500 to 599):
+// it judged nothing, but it shows that the service (or a proxy in its
+// place) was reached.
+bool isServiceFailure(int httpStatus);
+
+// Records the program's connection state after a request: a verdict shows a
+// connection, no verdict shows none. serviceFailed() tells afterwards
+// whether the request without a verdict was answered with a failure of the
+// service (httpStatus 5xx): what the user is told then names that failure,
+// not a missing connection.
+void record(Verdict_t verdict, int httpStatus = 0);
 // The same for a request of the sign-in forms: whether it got the service's
 // judgement (see isJudgement).
 void recordAnswered(bool answered);
+// Whether the last request recorded got a failure of the service as its
+// answer (5xx): an attempt without a verdict then names the service's
+// failure, not a missing connection.
+bool serviceFailed();
 } // namespace SignInVerdict

@@ -1,6 +1,7 @@
 #include "StreamingHttpPost.h"
 
 #include <VAnswerLimit.h>
+#include <VNetworkUtils.h>
 
 #include <QsLog.h>
 
@@ -53,18 +54,34 @@ void StreamingHttpPost::resetConnection()
     disconnect(mSocket, nullptr, this, nullptr);
     // Closed with a reset: what the system still holds of the body is
     // dropped, so a request that ends before its body has gone out never
-    // reaches the server whole.
-    const int descriptor = mAckDescriptor >= 0 ? mAckDescriptor : static_cast<int>(mSocket->socketDescriptor());
-    if (descriptor >= 0) {
+    // reaches the server whole. Only this side's own descriptor is touched:
+    // the number of the socket's may already be closed by Qt (a connection
+    // that ended in the TLS handshake, or before the proxy's answer) and
+    // given to another connection of the program.
+    if (mOwnDescriptor >= 0) {
         const linger reset{1, 0};
-        ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::setsockopt(mOwnDescriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     }
     mSocket->abort();
     // The last descriptor of the connection: closing it ends it.
-    if (mAckDescriptor >= 0) {
-        ::close(mAckDescriptor);
-        mAckDescriptor = -1;
+    if (mOwnDescriptor >= 0) {
+        ::close(mOwnDescriptor);
+        mOwnDescriptor = -1;
     }
+}
+
+void StreamingHttpPost::takeOwnDescriptor()
+{
+    // Emitted as the connection is made (to the site, or to the proxy),
+    // before any handshake on it: Qt's descriptor is open here.
+    if (mOwnDescriptor >= 0 || !mSocket)
+        return;
+    const qintptr descriptor = mSocket->socketDescriptor();
+    if (descriptor >= 0)
+        mOwnDescriptor = ::fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0);
+    if (mOwnDescriptor < 0)
+        QLOG_WARN() << "StreamingHttpPost: no descriptor of its own for the connection to" << mUrl.host()
+                    << "; progress and the reset at the end are not available.";
 }
 
 QNetworkReply::NetworkError StreamingHttpPost::statusError(int status)
@@ -126,6 +143,8 @@ void StreamingHttpPost::start(const QUrl& url, const HeaderList& headers, QIODev
     // What the socket holds unread stays small; the answer is taken from it
     // piece by piece.
     mSocket->setReadBufferSize(4 * kAnswerPieceBytes);
+    // First of all the slots of the connection's start.
+    connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::takeOwnDescriptor);
     connect(mSocket, &QTcpSocket::readyRead, this, &StreamingHttpPost::onReadyRead);
     connect(mSocket, &QTcpSocket::errorOccurred, this, &StreamingHttpPost::onSocketError);
     connect(mSocket, &QTcpSocket::disconnected, this, &StreamingHttpPost::onDisconnected);
@@ -176,6 +195,7 @@ bool StreamingHttpPost::connectSocket()
             return true;
         }
         mSocket->setProxy(proxy);
+        mDirect = proxy.type() == QNetworkProxy::NoProxy;
         if (tls) {
             mTlsSocket->connectToHostEncrypted(mUrl.host(), port);
         } else {
@@ -255,7 +275,7 @@ void StreamingHttpPost::onConnected()
     if (!ownHost)
         head += "Host: " + host + "\r\n";
     for (const auto& header : qAsConst(mHeaders))
-        head += header.first + ": " + header.second + "\r\n";
+        head += VNetworkUtils::headerText(header.first) + ": " + VNetworkUtils::headerText(header.second) + "\r\n";
     head += "Accept-Encoding: identity\r\n"; // the answer is read as it comes, never decoded
     if (mProxyRequest && !mProxyAuthorization.isEmpty())
         head += "Proxy-Authorization: " + mProxyAuthorization + "\r\n";
@@ -263,17 +283,12 @@ void StreamingHttpPost::onConnected()
     mHeadBytes = head.size();
     // The system keeps few bytes that it has not sent yet, so an abort
     // leaves little behind; what is in flight is bounded by the connection
-    // only, so the upload runs at its speed.
-    const qintptr descriptor = mSocket->socketDescriptor();
-    if (descriptor >= 0) {
+    // only, so the upload runs at its speed. Set on this side's own
+    // descriptor, which also keeps the acknowledgements readable once the
+    // socket has closed its own (the server closed the connection).
+    if (mOwnDescriptor >= 0) {
         const int unsent = kUnsentBytes;
-        ::setsockopt(static_cast<int>(descriptor), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
-        // A descriptor of this side's own for the acknowledgements: the
-        // socket closes its own when the server closes the connection
-        // (over TLS it may still report the closed number), and what the
-        // server took by then is still to be read.
-        if (mAckDescriptor < 0)
-            mAckDescriptor = ::fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0);
+        ::setsockopt(mOwnDescriptor, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
     }
     mSocket->write(head);
     sendBody();
@@ -298,6 +313,9 @@ void StreamingHttpPost::sendBody()
         if (read <= 0) {
             // The body ended early or failed to read: never send less than
             // announced.
+            QLOG_WARN() << "StreamingHttpPost: the body could not be read after" << mBodyQueued << "of" << mBodySize
+                        << "bytes; the request is ended.";
+            mBodyUnreadable = true;
             fail(QNetworkReply::UnknownNetworkError);
             return;
         }
@@ -318,7 +336,7 @@ void StreamingHttpPost::onBytesWritten()
 qint64 StreamingHttpPost::unacknowledgedBytes() const
 {
     int bytes = 0;
-    if (mAckDescriptor < 0 || ::ioctl(mAckDescriptor, SIOCOUTQ, &bytes) != 0)
+    if (mOwnDescriptor < 0 || ::ioctl(mOwnDescriptor, SIOCOUTQ, &bytes) != 0)
         return -1;
     return qMax(0, bytes);
 }
@@ -398,10 +416,15 @@ StreamingHttpPost::Parse StreamingHttpPost::parseAnswer(bool connectionClosed)
             const int end = mAnswer.indexOf("\r\n\r\n", qMax(0, mHeadScanned - 3));
             if (end < 0) {
                 mHeadScanned = mAnswer.size();
-                if (mAnswer.size() > kMaxHeadBytes)
+                if (mAnswerHeadBytes + mAnswer.size() > kMaxHeadBytes)
                     return Parse::TooLarge;
                 return Parse::Incomplete;
             }
+            // Every head counts, the interim ones too: however many of them
+            // come, the answer's head stays within its bound.
+            mAnswerHeadBytes += end + 4;
+            if (mAnswerHeadBytes > kMaxHeadBytes)
+                return Parse::TooLarge;
             const QList<QByteArray> lines = mAnswer.left(end).split('\n');
             mAnswer.remove(0, end + 4);
             mHeadScanned = 0;

@@ -43,8 +43,16 @@ class QTimer;
 // errorOccurred() with the code the network layer would give (connection,
 // TLS and proxy failures; HTTP error statuses), then finished() once. An
 // answer that has no body by the HTTP rules (to HEAD, 1xx, 204, 304) ends at
-// its head. TLS certificate errors are reported by sslErrors() and never
-// ignored: the request then fails with SslHandshakeFailedError.
+// its head. Interim answers (1xx) count against the bound of the answer's
+// head, all of them together, so that a server cannot keep the request
+// waiting with them for ever; how long the final answer may take is the
+// caller's bound (downloadProgress() reports every byte of the answer,
+// interim answers included: it is no sign that the answer comes). TLS
+// certificate errors are reported by sslErrors() and never ignored: the
+// request then fails with SslHandshakeFailedError.
+//
+// Header names and values go out on one line each: a CR, LF or NUL in them
+// (text from a server or a settings file) is sent as a space.
 //
 // The proxy is chosen as the network access manager chooses it, from the
 // application's proxy settings for the URL. Through an HTTP proxy an
@@ -52,7 +60,14 @@ class QTimer;
 // request line) and an https:// address through a tunnel (CONNECT) that
 // this class asks for itself, so the bounds above hold there too; both send
 // "Proxy-Authorization" (Basic) when the proxy has credentials. A SOCKS
-// proxy carries any address through the socket's own tunnel.
+// proxy carries any address through the socket's own tunnel. Through any
+// proxy the acknowledgements behind uploadProgress() are the proxy's, not
+// the site's (acknowledgedBySite()).
+//
+// The request touches no descriptor but its own: it takes a duplicate of the
+// connection's descriptor as soon as the connection is made, and every
+// socket option it sets, the reset at its end included, goes to that
+// duplicate. A connection that ends before it was made is only closed.
 class StreamingHttpPost : public QObject
 {
     Q_OBJECT
@@ -81,8 +96,16 @@ public:
     // Whether the request ended because the answer passed the bound
     // (VAnswerLimit::maxAnswerBytes(), read when the request starts).
     bool isAnswerTooLarge() const { return mAnswerTooLarge; }
+    // Whether the request ended because its body could not be read to the
+    // size it announced (a file cut or unreadable under the upload).
+    bool isBodyUnreadable() const { return mBodyUnreadable; }
+    // Whether the far end of the connection is the site itself, with no
+    // proxy between: only then does uploadProgress() count what the site
+    // acknowledged. False until the connection is made.
+    bool acknowledgedBySite() const { return mDirect && mOwnDescriptor >= 0; }
 
-    // The longest answer head, and the longest chunk-size line, accepted.
+    // The longest answer head (interim answers included), and the longest
+    // chunk-size line, accepted.
     static const int kMaxHeadBytes = 64 * 1024;
     static const int kMaxChunkLineBytes = 1024;
     // The most the system holds of the request not yet sent (the bytes in
@@ -109,6 +132,9 @@ private:
     // tunnel, then starts TLS in it.
     void onProxyConnected();
     void readTunnelAnswer();
+    // Takes the connection's descriptor of this side's own, once the
+    // connection is made and before anything else may close Qt's.
+    void takeOwnDescriptor();
     void onConnected();
     void onBytesWritten();
     // Body bytes the server has acknowledged (see above), read now.
@@ -144,15 +170,18 @@ private:
     HeaderList mHeaders;
     QIODevice* mBody = nullptr;
     QTcpSocket* mSocket = nullptr;
-    // A descriptor of the connection's socket of this side's own, from the
-    // request's head on: the system's count of unacknowledged bytes stays
-    // readable when the server closes, until the request ends.
-    int mAckDescriptor = -1;
+    // A descriptor of the connection's socket of this side's own, taken when
+    // the connection is made: the socket options and the reset go to it, and
+    // the system's count of unacknowledged bytes stays readable when the
+    // server closes, until the request ends. -1 before the connection is
+    // made, and once the request has ended.
+    int mOwnDescriptor = -1;
     QSslSocket* mTlsSocket = nullptr; // mSocket, when the connection is TLS
     QByteArray mProxyAuthorization; // "Proxy-Authorization" of a proxy request
     bool mProxyRequest = false;  // to an HTTP proxy, the absolute address in the request line
     bool mViaProxy = false;      // connected to a proxy (a request or a tunnel)
     bool mTunnelPending = false; // the proxy's answer to CONNECT has not come yet
+    bool mDirect = false;        // connected to the site itself, no proxy between
     qint64 mBodySize = 0;
     qint64 mHeadBytes = 0;       // bytes of the request head
     qint64 mBodyQueued = 0;      // body bytes handed to the socket
@@ -162,6 +191,7 @@ private:
     QByteArray mAnswer;          // received, not yet parsed
     qint64 mReceived = 0;        // answer bytes received
     int mHeadScanned = 0;        // bytes of mAnswer searched for the head's end
+    qint64 mAnswerHeadBytes = 0; // bytes of the answer's heads so far, interim ones included
     bool mHeadDone = false;
     int mStatus = 0;
     qint64 mContentLength = -1;
@@ -172,5 +202,6 @@ private:
     QByteArray mAnswerBody;
     qint64 mMaxAnswerBytes = 0;
     bool mAnswerTooLarge = false;
+    bool mBodyUnreadable = false;
     QNetworkReply::NetworkError mError = QNetworkReply::NoError;
 };

@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QsLog.h>
 
@@ -128,11 +129,18 @@ bool YouTubeAuthenticator::setAuthData(const QByteArray& reply)
 {
     const int zero = reply.indexOf('\0');
     const QString text = QString::fromLatin1(zero < 0 ? reply : reply.left(zero));
-    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
+    // Lines end in LF, CR LF or CR alike; each is trimmed, so that no line
+    // end or blank of the answer stays in a value (the token goes into a
+    // request header).
+    static const QRegularExpression kLineEnd(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = text.split(kLineEnd, Qt::SkipEmptyParts);
+    for (const QString& rawLine : lines) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty())
+            continue;
         const QStringList parts = line.split(QLatin1Char('='));
-        const QString& key = parts.at(0);
-        const QString value = parts.value(1);
+        const QString key = parts.at(0).trimmed();
+        const QString value = parts.value(1).trimmed();
         if (key == QLatin1String("Error")) {
             mErrorString = value;
             QLOG_WARN() << "[YouTube AUTH ERROR]: " << value;

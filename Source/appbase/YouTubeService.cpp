@@ -124,6 +124,18 @@ QNetworkReply::NetworkError YouTubeService::uploadErrorCode() const
     return mUploadErrorCode;
 }
 
+AbstractSharingService::UploadFailure_t YouTubeService::uploadFailure() const
+{
+    QMutexLocker lock(&mMutex);
+    return mUploadFailure;
+}
+
+bool YouTubeService::uploadAcknowledgedBySite() const
+{
+    QMutexLocker lock(&mMutex);
+    return mUploadAcknowledgedBySite;
+}
+
 bool YouTubeService::upload()
 {
     QString path;
@@ -141,6 +153,8 @@ bool YouTubeService::upload()
         serial = ++mUploadSerial;
         mLiveSerial = serial;
         mUploadErrorCode = QNetworkReply::NoError;
+        mUploadFailure = UploadFailureNone;
+        mUploadAcknowledgedBySite = false;
         mUploadedVideoData = data;
         // The uploader left from an earlier upload is released by its own
         // thread; none of its signals passes any more.
@@ -159,9 +173,21 @@ bool YouTubeService::upload()
         if (isLiveUpload(serial))
             emit uploadOver(url);
     });
-    connect(uploader, &YouTubeUploader::uploadProgress, this, [this, serial](qint64 sent, qint64 total) {
-        if (isLiveUpload(serial))
-            emit uploadProgress(sent, total);
+    connect(uploader, &YouTubeUploader::uploadProgress, this,
+            [this, serial](qint64 sent, qint64 total, bool acknowledgedBySite) {
+                {
+                    QMutexLocker lock(&mMutex);
+                    if (serial == 0 || serial != mLiveSerial)
+                        return;
+                    mUploadAcknowledgedBySite = acknowledgedBySite;
+                }
+                emit uploadProgress(sent, total);
+            });
+    // Before the error() or the uploadOver() of the same end.
+    connect(uploader, &YouTubeUploader::uploadFailed, this, [this, serial](int failure) {
+        QMutexLocker lock(&mMutex);
+        if (serial != 0 && serial == mLiveSerial)
+            mUploadFailure = static_cast<UploadFailure_t>(failure);
     });
     connect(uploader, &YouTubeUploader::networkError, this, [this, serial](QNetworkReply::NetworkError code) {
         if (!isLiveUpload(serial))

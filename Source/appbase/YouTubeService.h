@@ -36,6 +36,8 @@ public:
     // The video data of the last upload started; empty before any.
     AbstractVideoData* getVideoData() override;
     QNetworkReply::NetworkError uploadErrorCode() const override;
+    UploadFailure_t uploadFailure() const override;
+    bool uploadAcknowledgedBySite() const override;
     void setCredentials(const QString& user, const QString& password) override;
     void setDeveloperKey(const QString& key) override;
     void setVideoParameters(const QString& videoFilePath, const AbstractVideoData& data) override;
@@ -87,6 +89,8 @@ private:
     AbstractVideoData mUploadedVideoData;
     int mAuthTimeoutMs = kAuthTimeoutMs;
     QNetworkReply::NetworkError mUploadErrorCode = QNetworkReply::NoError;
+    UploadFailure_t mUploadFailure = UploadFailureNone;
+    bool mUploadAcknowledgedBySite = false;
     bool mSignedIn = false;
     QString mToken;
 

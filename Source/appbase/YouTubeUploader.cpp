@@ -166,15 +166,21 @@ bool YouTubeUploader::upload()
         headers.append(qMakePair(name, request.rawHeader(name)));
     mPost = new StreamingHttpPost(this);
     connect(mPost, &StreamingHttpPost::finished, this, &YouTubeUploader::uploadFinished);
-    connect(mPost, &StreamingHttpPost::uploadProgress, this, &YouTubeUploader::uploadProgress);
-    connect(mPost, &StreamingHttpPost::uploadProgress, this, &YouTubeUploader::transferActivity);
-    connect(mPost, &StreamingHttpPost::downloadProgress, this, &YouTubeUploader::transferActivity);
+    // Only the body's progress is activity: an answer that comes in interim
+    // pieces or a trickle never keeps the upload waiting past the bound.
+    connect(mPost, &StreamingHttpPost::uploadProgress, this, &YouTubeUploader::onUploadProgress);
     connect(mPost, &StreamingHttpPost::errorOccurred, this, &YouTubeUploader::replyError);
     // Certificate errors are logged and never ignored: the request fails.
     connect(mPost, &StreamingHttpPost::sslErrors, this, &YouTubeService::logSslErrors);
     mPost->start(request.url(), headers, mDevice);
     transferActivity();
     return true;
+}
+
+void YouTubeUploader::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
+{
+    transferActivity();
+    emit uploadProgress(bytesSent, bytesTotal, mPost && mPost->acknowledgedBySite());
 }
 
 void YouTubeUploader::transferActivity()
@@ -187,14 +193,36 @@ void YouTubeUploader::inactivityTimeout()
 {
     if (!mPost || !mPost->isRunning())
         return;
-    QLOG_WARN() << "[YT UPLOADER]: nothing sent or received for" << mInactivityTimeoutMs / 1000
-                << "s, the upload is aborted.";
+    QLOG_WARN() << "[YT UPLOADER]: the site took nothing of the movie, or did not answer once it had it, for"
+                << mInactivityTimeoutMs / 1000 << "s; the upload is aborted.";
     mPost->abort(); // reports an aborted operation, then finishes
 }
 
 void YouTubeUploader::replyError(QNetworkReply::NetworkError code)
 {
+    if (mPost && mPost->isBodyUnreadable()) {
+        QLOG_WARN() << "[YT UPLOADER]: the movie file could not be read to its end; the upload is ended.";
+        emit uploadFailed(AbstractSharingService::UploadFailureFileUnreadable);
+    } else if (mPost && mPost->statusCode() == kCreated) {
+        // The site accepted the movie; only the rest of its answer did not
+        // come (past the bound, cut, or not in time). No network failure:
+        // the end names what happened.
+        reportAccepted(mPost);
+        return;
+    }
     emit networkError(code);
+}
+
+void YouTubeUploader::reportAccepted(StreamingHttpPost* post)
+{
+    if (mAcceptedReported)
+        return;
+    mAcceptedReported = true;
+    QLOG_WARN() << "[YT UPLOADER]: the site accepted the movie, but its answer"
+                << (post->isAnswerTooLarge()          ? "passed the size bound."
+                    : post->error() != QNetworkReply::NoError ? "did not come whole."
+                                                              : "names no video.");
+    emit uploadFailed(AbstractSharingService::UploadFailureAcceptedNoAddress);
 }
 
 void YouTubeUploader::uploadFinished()
@@ -216,6 +244,8 @@ void YouTubeUploader::uploadFinished()
               + QString::fromLatin1(QUrl::toPercentEncoding(parser.getVideoId()));
     }
     QLOG_INFO() << "[SHARE ON INTERNET]: UPLOAD FINISHED" << url;
+    if (url.isEmpty() && post->statusCode() == kCreated)
+        reportAccepted(post);
 
     disconnect(post, nullptr, this, nullptr);
     post->deleteLater();

@@ -17,8 +17,11 @@ class YouTubeService;
 // streamed from disk, and reads the page URL of the new video from the
 // answer. Made on the thread that uploads; everything it makes lives there.
 // The request goes through a StreamingHttpPost, which carries a streamed
-// body at the connection's speed. The transfer is aborted when no byte moves
-// for the inactivity bound.
+// body at the connection's speed. The transfer is aborted when the site
+// takes no byte of the body for the inactivity bound: once it has the whole
+// body, its answer must have come within that bound. What arrives of the
+// answer meanwhile (interim answers, a head or a body that trickles in)
+// does not extend it.
 class YouTubeUploader : public QObject
 {
     Q_OBJECT
@@ -38,7 +41,7 @@ public:
     QString boundary() const { return mBoundary; }
     QString entry() const { return mEntry; }
 
-    // The inactivity bound in milliseconds (0: none).
+    // The inactivity bound in milliseconds (0: none); see above.
     void setInactivityTimeout(int ms) { mInactivityTimeoutMs = ms; }
 
     // The entry for these data, lines ending in CR LF.
@@ -49,19 +52,30 @@ public:
     // and control characters (and "%") percent-encoded as UTF-8.
     static QByteArray slug(const QString& path);
 
+    // The status of the site's acceptance of a movie.
+    static const int kCreated = 201;
+
 signals:
     void uploadOver(QString url);
-    void uploadProgress(qint64 bytesSent, qint64 bytesTotal);
+    // acknowledgedBySite: the bytes are what the site itself acknowledged
+    // (no proxy between).
+    void uploadProgress(qint64 bytesSent, qint64 bytesTotal, bool acknowledgedBySite);
     void networkError(QNetworkReply::NetworkError code);
+    // An AbstractSharingService::UploadFailure_t, before the networkError()
+    // or the uploadOver() of the same end.
+    void uploadFailed(int failure);
 
 private slots:
     void uploadFinished();
     void replyError(QNetworkReply::NetworkError code);
+    void onUploadProgress(qint64 bytesSent, qint64 bytesTotal);
     void transferActivity();
     void inactivityTimeout();
 
 private:
     void uploadInit();
+    // The site accepted the movie (201) and named no video: said once.
+    void reportAccepted(StreamingHttpPost* post);
 
     QString mEntry;
     QString mBoundary;
@@ -72,4 +86,5 @@ private:
     StreamingHttpPost* mPost = nullptr;
     QTimer* mInactivity;
     int mInactivityTimeoutMs = 0;
+    bool mAcceptedReported = false;
 };

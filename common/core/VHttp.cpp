@@ -51,10 +51,7 @@ QByteArray quotedPartName(const QString& name)
 
 QByteArray singleLine(const QString& text)
 {
-    QByteArray bytes = text.toLatin1();
-    bytes.replace('\r', ' ');
-    bytes.replace('\n', ' ');
-    return bytes;
+    return VNetworkUtils::headerText(text.toLatin1());
 }
 } // namespace
 

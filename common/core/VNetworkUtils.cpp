@@ -58,6 +58,15 @@ QString VNetworkUtils::applicationUserAgent()
     return QCoreApplication::applicationName() + QLatin1Char('-') + QCoreApplication::applicationVersion();
 }
 
+QByteArray VNetworkUtils::headerText(QByteArray text)
+{
+    for (char& c : text) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    }
+    return text;
+}
+
 bool VNetworkUtils::isOkReply(QByteArray body)
 {
     const int nul = body.indexOf('\0');

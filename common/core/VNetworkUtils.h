@@ -59,6 +59,11 @@ public:
     // The "User-Agent" text of the program's requests: application name, "-",
     // application version.
     static QString applicationUserAgent();
+    // Text for one line of a request head (a header's name or value, a part
+    // header of a form) that came from a server, a settings file or the
+    // user: every CR, LF and NUL becomes a space, so the text can neither end
+    // its header nor start another.
+    static QByteArray headerText(QByteArray text);
     // Whether a server's reply body says "OK": the text before any NUL byte,
     // trimmed, is "ok" in any case.
     static bool isOkReply(QByteArray body);

@@ -251,7 +251,7 @@ AuthenticationModule::LoginOutcome_t AuthenticationModule::engineLogin(VUser* us
     if (login.timedOut || !statusRead)
         status = 0;
     const SignInVerdict::Verdict_t verdict = SignInVerdict::ofLoginStatus(status);
-    SignInVerdict::record(verdict);
+    SignInVerdict::record(verdict, status);
 
     LoginOutcome_t result = LoginNoVerdict;
     if (login.timedOut) {
@@ -389,7 +389,7 @@ AuthenticationModule::LoginOutcome_t AuthenticationModule::serviceLogin(VUser* u
     const int status = guard ? guard->authHttpStatus() : 0;
     const SignInVerdict::Verdict_t verdict =
         SignInVerdict::ofServiceAnswer(answered, status, login.error, guard && guard->isAuthenticated());
-    SignInVerdict::record(verdict);
+    SignInVerdict::record(verdict, answered ? status : 0);
     switch (verdict) {
     case SignInVerdict::Accepted:
         return LoginAccepted;

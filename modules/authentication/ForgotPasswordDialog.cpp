@@ -51,22 +51,14 @@ void ForgotPasswordDialog::handleSendEmailClicked()
     if (!self || busy.cancelled())
         return;
     if (!found) {
-        if (mLookupRefused)
-            showError(tr("The email address does not match one in our records."));
-        else
-            showError(tr("Unable to connect to %1").arg(SignInWeb::siteDomain()));
+        showNotTaken(mLookupRefused, mLastHttpStatus);
         return;
     }
     const bool reset = resetPassword();
     if (!self || busy.cancelled())
         return;
     if (!reset) {
-        // The service's refusal is its answer about the address; anything
-        // else did not reach it.
-        if (mResetRefused)
-            showError(tr("The email address does not match one in our records."));
-        else
-            showError(tr("Unable to connect to %1").arg(SignInWeb::siteDomain()));
+        showNotTaken(mResetRefused, mLastHttpStatus);
         return;
     }
     mUi.mGetPasswordStackedWidget->setCurrentWidget(mUi.mPasswordEmailedPage);
@@ -85,6 +77,7 @@ bool ForgotPasswordDialog::getIdFromEmail(const QString& email)
         return false;
     mUserId = lookup.id;
     mLookupRefused = lookup.verdict == SignInVerdict::Refused;
+    mLastHttpStatus = lookup.httpStatus;
     return lookup.found();
 }
 
@@ -106,11 +99,24 @@ bool ForgotPasswordDialog::resetPassword()
     if (verdict == SignInVerdict::Accepted && (!request.readJson(&json) || json.type() != QVariant::Map))
         verdict = SignInVerdict::NoVerdict;
     mResetRefused = verdict == SignInVerdict::Refused;
+    mLastHttpStatus = request.httpStatus();
     if (verdict != SignInVerdict::Accepted)
         QLOG_WARN() << "ForgotPasswordDialog::resetPassword(): the reset request was not taken, HTTP status"
                     << request.httpStatus()
                     << (verdict == SignInVerdict::NoVerdict ? "(no answer of the service)" : "(refused)");
     return verdict == SignInVerdict::Accepted;
+}
+
+void ForgotPasswordDialog::showNotTaken(bool refused, int httpStatus)
+{
+    // The service's refusal is its answer about the address; a failure of
+    // its own is told as such; anything else did not reach it.
+    if (refused)
+        showError(tr("The email address does not match one in our records."));
+    else if (SignInVerdict::isServiceFailure(httpStatus))
+        showError(SignInWeb::serviceFailedText(SignInWeb::capitalisedSiteDomain(), "ForgotPasswordDialog"));
+    else
+        showError(tr("Unable to connect to %1").arg(SignInWeb::siteDomain()));
 }
 
 void ForgotPasswordDialog::showError(const QString& text)

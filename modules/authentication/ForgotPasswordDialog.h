@@ -52,12 +52,16 @@ private slots:
 
 private:
     void showError(const QString& text);
+    // The error of a request that the service did not take, by its answer:
+    // a refusal, a failure of the service (5xx), or no answer of its own.
+    void showNotTaken(bool refused, int httpStatus);
 
     Ui_ForgotYourPasswordDialog mUi;
     QRegExpValidator mEmailValidator;
     bool mErrorShown = false;
     bool mLookupRefused = false;
     bool mResetRefused = false;
+    int mLastHttpStatus = 0; // of the last look-up or reset
     QString mUserId;
     VBusyWait* mBusyWait;
 };

@@ -132,7 +132,7 @@ bool isInputError(int error)
 
 bool reportsMissingConnection(int error)
 {
-    return !isInputError(error) && VApplication::internetMissing();
+    return !isInputError(error) && VApplication::internetMissing() && !SignInVerdict::serviceFailed();
 }
 
 void showNotSavedBox(QWidget* parent, const char* context)
@@ -144,6 +144,12 @@ void showNotSavedBox(QWidget* parent, const char* context)
                                                 "start the program."),
                     QMessageBox::Ok, parent);
     VModalResponder::exec(box);
+}
+
+QString serviceFailedText(const QString& serviceName, const char* context)
+{
+    return QCoreApplication::translate(context, "%1 is failing at the moment. Please try again later.")
+        .arg(serviceName);
 }
 
 void showConnectionErrorBox(QWidget* parent, const char* context)
@@ -306,6 +312,7 @@ UserLookup lookUpUser(const QString& email, VBusyWait* wait)
     UserLookup lookup;
     lookup.cancelled = request.cancelled();
     lookup.verdict = request.statusVerdict();
+    lookup.httpStatus = request.httpStatus();
     QVariant json;
     if (lookup.verdict == SignInVerdict::Accepted) {
         // Only the service's user record is its answer; a page of someone

@@ -68,9 +68,15 @@ QString capitalisedSiteDomain();
 bool isInputError(int error);
 // Whether a failed attempt is told in the connection-error box rather than
 // under the fields: only an attempt that went out while the program knows
-// that it has no connection. A typing mistake is named under its field,
-// and a connection not yet known is not a missing one.
+// that it has no connection. A typing mistake is named under its field, an
+// attempt that the service answered with a failure of its own (5xx) is
+// named as that failure, and a connection not yet known is not a missing
+// one.
 bool reportsMissingConnection(int error);
+// The text of a request that the service answered with a failure of its
+// own (5xx): it names the service (as the forms show it) and asks to try
+// again later; translated in the caller's context.
+QString serviceFailedText(const QString& serviceName, const char* context);
 // The warning that no Internet connection is recorded, over parent, its
 // texts translated in the caller's context.
 void showConnectionErrorBox(QWidget* parent, const char* context);
@@ -144,6 +150,7 @@ struct UserLookup
     // NoVerdict: no answer of the service's own (no reply, a redirect, a
     // server failure, a page that is not its user record).
     SignInVerdict::Verdict_t verdict = SignInVerdict::NoVerdict;
+    int httpStatus = 0;     // of the answer; 0 when none came
     bool cancelled = false; // the user cancelled the wait
     QString id;
     QString displayName;

@@ -176,11 +176,16 @@ bool SignInWidget::userInfoIsValid(SignInWidgetError_t& error, bool checkUsernam
 
 // --- the web requests ---
 
-void SignInWidget::noteConnection(SignInVerdict::Verdict_t verdict, bool cancelled)
+void SignInWidget::noteConnection(SignInVerdict::Verdict_t verdict, int httpStatus, bool cancelled)
 {
     // The user's cancel says nothing about the connection.
     if (!cancelled)
-        SignInVerdict::record(verdict);
+        SignInVerdict::record(verdict, httpStatus);
+}
+
+SignInWidget::SignInWidgetError_t SignInWidget::noVerdictError()
+{
+    return SignInVerdict::serviceFailed() ? kErrorServiceFailed : kErrorNoConnection;
 }
 
 SignInVerdict::Verdict_t SignInWidget::getIdFromEmail(const QString& email, bool* cancelled)
@@ -188,7 +193,7 @@ SignInVerdict::Verdict_t SignInWidget::getIdFromEmail(const QString& email, bool
     mUserId.clear();
     QPointer<SignInWidget> self(this);
     const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email, VBusyWait::of(this));
-    noteConnection(lookup.verdict, lookup.cancelled);
+    noteConnection(lookup.verdict, lookup.httpStatus, lookup.cancelled);
     *cancelled = lookup.cancelled;
     if (!self)
         return SignInVerdict::NoVerdict;
@@ -222,7 +227,7 @@ SignInVerdict::Verdict_t SignInWidget::registerNewUser(const QString& email, con
         if (!request.readJson(&json) || !SignInWeb::readUserRecord(json, &id, &ignoredName) || id.isEmpty())
             verdict = SignInVerdict::NoVerdict;
     }
-    noteConnection(verdict, *cancelled);
+    noteConnection(verdict, request.httpStatus(), *cancelled);
     if (verdict != SignInVerdict::Accepted)
         QLOG_INFO() << "SignInWidget::registerNewUser(): no account made, HTTP status" << request.httpStatus()
                     << (verdict == SignInVerdict::NoVerdict ? "(no answer of the service)" : "");
@@ -260,7 +265,7 @@ void SignInWidget::handleTravlenSignIn()
             return;
         }
         if (found == SignInVerdict::NoVerdict) {
-            error = kErrorNoConnection;
+            error = noVerdictError();
         } else if (found == SignInVerdict::Refused) {
             error = kErrorNotRecognized;
         } else {
@@ -285,9 +290,11 @@ void SignInWidget::handleTravlenSignIn()
                         return;
                 }
             } else {
-                // Without the service's verdict the attempt recorded that
-                // there is no connection.
-                error = VApplication::internetMissing() ? kErrorNoConnection : kErrorNotRecognized;
+                // Without the service's verdict the attempt recorded a
+                // failure of the service, or that there is no connection.
+                error = SignInVerdict::serviceFailed()       ? kErrorServiceFailed
+                        : VApplication::internetMissing() ? kErrorNoConnection
+                                                          : kErrorNotRecognized;
             }
         }
         mTravlenSignInButton->setEnabled(true);
@@ -328,7 +335,7 @@ void SignInWidget::handleTravlenRegister()
             return;
         }
         if (made == SignInVerdict::NoVerdict) {
-            error = kErrorNoConnection;
+            error = noVerdictError();
         } else if (made == SignInVerdict::Refused) {
             error = kErrorNotRecognized;
         } else {
@@ -452,6 +459,8 @@ QString SignInWidget::errorText(SignInWidgetError_t error) const
                             : tr("The email and password were not recognized by %1.").arg(SignInWeb::siteDomain());
     case kErrorNoConnection:
         return tr("Unable to connect to %1").arg(SignInWeb::siteDomain());
+    case kErrorServiceFailed:
+        return SignInWeb::serviceFailedText(SignInWeb::capitalisedSiteDomain(), "SignInWidget");
     default:
         return SignInWeb::inputErrorText(error, registerPage, "SignInWidget");
     }

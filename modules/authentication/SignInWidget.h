@@ -47,7 +47,9 @@ public:
         kErrorNotRecognized = 8,
         kErrorNoConnection = 9,
         kErrorNoMessage = 10,
-        kErrorNone = 11
+        kErrorNone = 11,
+        // The service answered with a failure of its own (5xx).
+        kErrorServiceFailed = 12
     };
 
     explicit SignInWidget(QWidget* parent = nullptr);
@@ -113,8 +115,12 @@ private:
     bool showFacebookDialog(bool registerAccount);
     void showForgotPasswordDialog();
     // Records the connection state a web request showed: whether it got the
-    // service's verdict. A cancelled request records nothing.
-    static void noteConnection(SignInVerdict::Verdict_t verdict, bool cancelled);
+    // service's verdict, or a failure of the service (httpStatus 5xx). A
+    // cancelled request records nothing.
+    static void noteConnection(SignInVerdict::Verdict_t verdict, int httpStatus, bool cancelled);
+    // The error of an attempt that got no verdict: a failure of the service,
+    // else a missing connection.
+    static SignInWidgetError_t noVerdictError();
 
     QString mUsername;
     QString mEmail;

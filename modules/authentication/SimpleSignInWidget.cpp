@@ -183,9 +183,11 @@ void SimpleSignInWidget::handleSignIn()
             error = kErrorNotLinked;
             break;
         default:
-            // Without the service's verdict the attempt recorded that there
-            // is no connection.
-            error = VApplication::internetMissing() ? kErrorNoConnection : kErrorNotRecognized;
+            // Without the service's verdict the attempt recorded a failure
+            // of the service, or that there is no connection.
+            error = SignInVerdict::serviceFailed()       ? kErrorServiceFailed
+                    : VApplication::internetMissing() ? kErrorNoConnection
+                                                      : kErrorNotRecognized;
             break;
         }
         mTravlenSignInButton->setEnabled(true);
@@ -226,6 +228,11 @@ QString SimpleSignInWidget::errorText(SimpleSignInWidgetError_t error) const
         if (vimeo)
             return tr("Unable to connect to Vimeo");
         return tr("Unable to connect to the video service");
+    case kErrorServiceFailed:
+        return SignInWeb::serviceFailedText(youTube ? QStringLiteral("YouTube")
+                                            : vimeo ? QStringLiteral("Vimeo")
+                                                    : tr("The video service"),
+                                            "SimpleSignInWidget");
     case kErrorNotLinked:
         if (youTube)
             return tr("The YouTube account is not linked to a Google account or needs a channel.");

@@ -34,7 +34,9 @@ public:
         kErrorNoConnection = 9,
         kErrorNoMessage = 10,
         kErrorNotLinked = 11,
-        kErrorNone = 12
+        kErrorNone = 12,
+        // The service answered with a failure of its own (5xx).
+        kErrorServiceFailed = 13
     };
 
     explicit SimpleSignInWidget(QWidget* parent = nullptr);

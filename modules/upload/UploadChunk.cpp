@@ -5,6 +5,7 @@
 #include "PexaruApiV2.h"
 #include "UploadTask.h"
 
+#include <SignInVerdict.h>
 #include <StreamingHttpPost.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
@@ -360,9 +361,11 @@ bool UploadChunk::sendData()
         setResult(UploadTask::UploadResultTimeout);
     } else if ((mLatestNetworkError = mPut->error()) != QNetworkReply::NoError) {
         QLOG_WARN() << "uploadChunk(): received network error#" << mLatestNetworkError;
-        // An answer with an error status is a refusal; anything else kept
-        // the chunk from arriving.
-        if (mPut->statusCode() > 0)
+        // An answer with an error status is a refusal, or a failure of the
+        // storage itself (5xx); anything else kept the chunk from arriving.
+        if (SignInVerdict::isServiceFailure(mPut->statusCode()))
+            setCause(UploadTask::FailureServiceFailed);
+        else if (mPut->statusCode() > 0)
             setCause(UploadTask::FailureServiceRefused);
         else if (mLatestNetworkError == QNetworkReply::TimeoutError)
             setCause(UploadTask::FailureTimeout);
@@ -408,7 +411,8 @@ void UploadChunk::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
     if (bytesTotal > 0 && bytesSent >= bytesTotal && !mBodyDelivered) {
         mBodyDelivered = true;
         // The chunk that ends the movie: the whole movie is delivered.
-        if (mOffset + mCurrentChunkSize >= mFileSize)
+        // (Through a proxy only the proxy is known to have it.)
+        if (mOffset + mCurrentChunkSize >= mFileSize && mPut && mPut->acknowledgedBySite())
             mTask->setBodyDelivered(true);
     }
     if (stopIfPaused())

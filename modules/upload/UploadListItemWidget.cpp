@@ -112,6 +112,11 @@ QString UploadListItemWidget::failureText(int cause)
         return tr("The service refused the upload.");
     case UploadTask::FailureNotSignedIn:
         return tr("You are not signed in to the service.");
+    case UploadTask::FailureAcceptedNoAddress:
+        return tr("The site accepted the movie but did not say where it is: look for it on the site before you "
+                  "upload it again.");
+    case UploadTask::FailureServiceFailed:
+        return tr("The service failed. Please try again later.");
     case UploadTask::FailureDeliveredNoAnswer:
         return tr("The site received the whole movie but did not answer. It may still publish it: look on the "
                   "site before you upload it again.");

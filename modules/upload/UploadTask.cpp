@@ -6,6 +6,7 @@
 #include <DirectSharingService.h>
 #include <FbUserInfo.h>
 #include <PutObject.h>
+#include <SignInVerdict.h>
 #include <TravlenApplication.h>
 #include <VApplication.h>
 #include <VAppSettings.h>
@@ -228,6 +229,8 @@ UploadTask::FailureCause_t UploadTask::causeOfExchange(const pexaru::PexaruApiV2
         return FailureUnknown;
     if (api->lastHttpStatus() == 401)
         return FailureSignInRefused;
+    if (SignInVerdict::isServiceFailure(api->lastHttpStatus()))
+        return FailureServiceFailed;
     if (api->lastExchangeCompleted())
         return FailureServiceRefused;
     return api->lastExchangeTimedOut() ? FailureTimeout : FailureNoConnection;
@@ -420,11 +423,14 @@ void UploadTask::uploadToYouTube()
         if (outcome == ClientTransfer::Refused) {
             // The client refuses a file it cannot open, and an upload before
             // its sign-in of this run: a sign-in that could not reach the
-            // site is a connection failure, not a refusal; a connection not
-            // yet known is not a missing one.
+            // site is a connection failure, one that the site answered with
+            // a failure of its own is the site's, neither is a refusal; a
+            // connection not yet known is not a missing one.
             FailureCause_t cause = FailureFileUnreadable;
             if (QFileInfo(uploadFilePath()).isReadable())
-                cause = VApplication::internetMissing() ? FailureNoConnection : FailureSignInRefused;
+                cause = SignInVerdict::serviceFailed()       ? FailureServiceFailed
+                        : VApplication::internetMissing() ? FailureNoConnection
+                                                          : FailureSignInRefused;
             setFailureCause(cause);
             setUploadResult(UploadResultFailed);
             setProgressStatus(ProgressFinished);
@@ -592,7 +598,9 @@ void UploadTask::directServiceUploadProgress(qint64 sent, qint64 total)
 {
     if (!ownsClientTransfer())
         return;
-    if (total > 0 && sent >= total)
+    // A proxy's acknowledgement says nothing of what reached the site.
+    const AbstractSharingService* client = youTubeClient();
+    if (total > 0 && sent >= total && client && client->uploadAcknowledgedBySite())
         setBodyDelivered(true);
     emit progressUpdate(this, mUploadedBytesCount.load() + sent, mUploadedBytesCount.load() + total);
     if (total == 0)
@@ -617,10 +625,16 @@ void UploadTask::directServiceServiceError(QString message)
         // Codes below the content range came without an HTTP answer: after
         // the whole movie, the site may publish it all the same.
         const bool noAnswer = code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied;
-        if (noAnswer && isBodyDelivered())
+        if (client && client->uploadFailure() == AbstractSharingService::UploadFailureFileUnreadable)
+            setFailureCause(FailureFileUnreadable);
+        else if (noAnswer && isBodyDelivered())
             setFailureCause(FailureDeliveredNoAnswer);
+        else if (signInRefused)
+            setFailureCause(FailureSignInRefused);
+        else if (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError)
+            setFailureCause(FailureServiceFailed);
         else
-            setFailureCause(signInRefused ? FailureSignInRefused : causeOfClientMessage(message));
+            setFailureCause(causeOfClientMessage(message));
     }
 }
 
@@ -651,8 +665,12 @@ void UploadTask::directServiceUploadFinished(QString url)
 
     QLOG_DEBUG() << "[SHARE ON INTERNET]: UPLOAD FINISHED";
     if (url.isEmpty()) {
-        // Without an error before it: an answer that names no video.
-        setFailureCause(FailureServiceRefused);
+        // Without an error before it: an answer that names no video, after
+        // the site accepted the movie or not.
+        const AbstractSharingService* client = youTubeClient();
+        const bool accepted =
+            client && client->uploadFailure() == AbstractSharingService::UploadFailureAcceptedNoAddress;
+        setFailureCause(accepted ? FailureAcceptedNoAddress : FailureServiceRefused);
         setUploadResultIfNone(UploadResultFailed);
         setProgressStatus(ProgressFinished);
         endEventLoop();

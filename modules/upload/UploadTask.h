@@ -99,8 +99,14 @@ public:
         FailureServiceRefused = 5, // the service answered with a refusal
         FailureNotSignedIn = 6,    // the account holds no sign-in for the service
         // The site took the whole movie and gave no answer: it may still
-        // publish it.
-        FailureDeliveredNoAnswer = 7
+        // publish it. Only the site's own acknowledgement tells that it has
+        // the whole movie (never a proxy's).
+        FailureDeliveredNoAnswer = 7,
+        // The site accepted the movie, but its answer named no video (or
+        // could not be read within its size bound).
+        FailureAcceptedNoAddress = 8,
+        // The service answered with a failure of its own (a 5xx status).
+        FailureServiceFailed = 9
     };
 
     // The wall post's bound beyond the Facebook response time-out.
@@ -153,9 +159,10 @@ public:
 
     // Whether the site has been handed the whole movie and its answer is
     // awaited (the last progress of the transfer that carries the movie's
-    // end equalled its total). Such an upload is not paused: stopping it
-    // would not keep the site from publishing the movie, and a new
-    // transfer would publish it twice.
+    // end equalled its total, and counted the site's own acknowledgement:
+    // through a proxy the site's share is not known). Such an upload is not
+    // paused: stopping it would not keep the site from publishing the movie,
+    // and a new transfer would publish it twice.
     bool isBodyDelivered() const { return mBodyDelivered.load(); }
     // Set by the transfer that carries the movie's end, cleared when a new
     // transfer or attempt starts; announced by transferStateChanged().
@@ -186,8 +193,8 @@ public:
     // none).
     static FailureCause_t causeOfResult(int result);
     // The cause of an upload-service call that returned no reply map: no
-    // answer in time, no connection, a refused sign-in (401), or an answer
-    // that was no usable map.
+    // answer in time, no connection, a refused sign-in (401), a failure of
+    // the service (5xx), or an answer that was no usable map.
     static FailureCause_t causeOfExchange(const pexaru::PexaruApiV2* api);
     // Whether the upload service refused the credentials of its last call:
     // an error reply with the reason "unauthorized", or no reply and the

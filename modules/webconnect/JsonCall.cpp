@@ -157,7 +157,7 @@ JsonConnectResult_t JsonCall::call()
         addAuthorizationHeader(request, target.signedText, true);
     }
     if (!mConfig.userAgent.isEmpty())
-        request.setHeader(QNetworkRequest::UserAgentHeader, mConfig.userAgent);
+        request.setRawHeader("User-Agent", VNetworkUtils::headerText(mConfig.userAgent.toLatin1()));
 
     QByteArray body;
     if ((httpMethod == kHttpMethod_Post || httpMethod == kHttpMethod_Put) && !buildBody(request, &body))
@@ -299,8 +299,9 @@ void JsonCall::addAuthorizationHeader(QNetworkRequest& request, QString text, bo
         if (!mUser->id().isEmpty())
             parts << QStringLiteral("username: ") + mUser->id();
     }
+    // The token and the id come from the service's answers: on one line.
     if (!parts.isEmpty())
-        request.setRawHeader("Authorization", parts.join(QLatin1Char(' ')).toLatin1());
+        request.setRawHeader("Authorization", VNetworkUtils::headerText(parts.join(QLatin1Char(' ')).toLatin1()));
 }
 
 QNetworkReply* JsonCall::sendRequest(QNetworkAccessManager* manager, QNetworkRequest* request, QByteArray* body)

@@ -709,6 +709,64 @@ private slots:
         shown->hide();
     }
 
+    // Credentials typed into the video site's sign-in dialog that the site
+    // answers with a failure of its own (5xx): the dialog names the site's
+    // failure under the fields, with no connection box and no field marked;
+    // no answer at all brings the connection box.
+    void videoDialogNamesTheSitesFailure_data()
+    {
+        QTest::addColumn<int>("status"); // 0: closed without an answer
+        QTest::addColumn<QString>("inlineText");
+        QTest::addColumn<QStringList>("boxes");
+        const QString failing = QStringLiteral("YouTube is failing at the moment. Please try again later.");
+        QTest::newRow("500") << 500 << failing << QStringList();
+        QTest::newRow("503 with the site's code") << 503 << failing << QStringList();
+        QTest::newRow("closed without an answer") << 0 << QString() << QStringList{QStringLiteral("Connection error")};
+    }
+    void videoDialogNamesTheSitesFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, inlineText);
+        QFETCH(QStringList, boxes);
+        if (status == 0)
+            mAuth.server().setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                                    MwTest::HttpRoute::closeEarly());
+        else
+            mAuth.site.setClientLoginReply(status == 503 ? "Error=ServiceUnavailable\n" : "busy", status);
+        QString shownText;
+        bool marked = false;
+        QStringList boxTitles;
+        mAuth.respond = [&](const VModalResponder::Request& request) {
+            auto* shown = qobject_cast<SimpleSignInDialog*>(request.dialog);
+            if (!shown) {
+                boxTitles << request.title;
+                return int(QMessageBox::Ok);
+            }
+            shown->show();
+            SimpleSignInWidget* widget = shown->ui().mSignInRegisterWidget;
+            widget->mSignInEmailEdit->setText(QStringLiteral("yt@example.org"));
+            widget->mSignInPasswordEdit->setText(QStringLiteral("yt-Secret-77"));
+            widget->mTravlenSignInButton->click();
+            if (!widget->mSignInErrorLabel->isHidden())
+                shownText = widget->mSignInErrorLabel->text();
+            const QString invalid = VStringUtils::readStringFromFile(
+                QStringLiteral(":/module_authentication/resources/signInTextField_invalid.qss"));
+            marked = widget->mSignInEmailEdit->styleSheet() == invalid
+                     || widget->mSignInPasswordEdit->styleSheet() == invalid;
+            shown->ui().mPrefsCancelButton->click();
+            return shown->QDialog::result();
+        };
+        mAuth.module->setServiceClient(nullptr);
+        const int result = mAuth.module->signInToService(mAuth.user(), QStringLiteral("YouTube"), true, false, false);
+        mAuth.module->setServiceClient(&mAuth.client);
+        QCOMPARE(result, 3);
+        QVERIFY(!mAuth.site.clientLoginRequests().isEmpty());
+        QCOMPARE(shownText, inlineText);
+        QCOMPARE(boxTitles, boxes);
+        QVERIFY(!marked);
+        QVERIFY(!mAuth.user()->haveCredentials(QStringLiteral("YouTube")));
+    }
+
     void videoServiceWithoutLogin_data()
     {
         QTest::addColumn<QString>("service");

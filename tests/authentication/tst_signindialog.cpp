@@ -320,7 +320,8 @@ private slots:
         QTest::addColumn<int>("login"); // 0 closed, 1 status 500, 2 refused (wrong password), 3 cancelled
         QTest::addColumn<bool>("box");
         QTest::newRow("login without an answer") << 0 << true;
-        QTest::newRow("login answered 500") << 1 << true;
+        // The service was reached and failed: named under the fields.
+        QTest::newRow("login answered 500") << 1 << false;
         QTest::newRow("login refused") << 2 << false;
         QTest::newRow("cancel during the login") << 3 << false;
     }
@@ -357,6 +358,11 @@ private slots:
         // The user's cancel says nothing about the connection.
         if (login == 3)
             QVERIFY(VApplication::haveInternet());
+        if (login == 1) {
+            QCOMPARE(widget->mSignInErrorLabel->text(),
+                     QStringLiteral("Travlen.example is failing at the moment. Please try again later."));
+            QVERIFY(markedFields(widget).isEmpty());
+        }
 
         VUser* account = mAuth.user();
         QCOMPARE(account->id(), QString::fromLatin1(AuthTest::kUserId));
@@ -946,7 +952,8 @@ private slots:
     // A sign-up that the service did not answer itself (a captive portal's
     // redirect, a page that is not JSON, a reply without the new id, a
     // server failure) made no account: no thanks, nothing stored, and the
-    // sign-in through the dialog does not succeed.
+    // sign-in through the dialog does not succeed. A server failure is
+    // named as such under the fields; the others bring the connection box.
     void signUpWithoutTheServiceAnswer_data()
     {
         QTest::addColumn<int>("fault"); // 0 redirect, 1 not JSON, 2 a user without id, 3 status 500
@@ -958,6 +965,8 @@ private slots:
     void signUpWithoutTheServiceAnswer()
     {
         QFETCH(int, fault);
+        const bool failed = fault == 3;
+        QString inline_;
         const QList<MwTest::HttpRoute> faults = {
             portalRedirect(), MwTest::FakeMakerService::notJson(),
             MwTest::HttpRoute::text(200, "{\"user\":{\"display_name\":\"fresh\"}}", "application/json"),
@@ -977,6 +986,8 @@ private slots:
             widget->mRegisterPasswordEdit->setText(QString::fromLatin1(kNewPassword));
             widget->mTravlenRegisterButton->click();
             thanked = widget->mSignInRegisterStackedWidget->currentWidget() == widget->mThankYouPage;
+            if (!widget->mRegisterErrorLabel->isHidden())
+                inline_ = widget->mRegisterErrorLabel->text();
             shown->ui().mPrefsCancelButton->click();
             return shown->QDialog::result();
         };
@@ -985,8 +996,13 @@ private slots:
         QVERIFY(!thanked);
         QCOMPARE(shown->result(), 4);
         QCOMPARE(requestsTo("POST", "/users.json").size(), 1);
-        QCOMPARE(mAuth.askedKinds(), (QStringList{QStringLiteral("SignInDialog"), QStringLiteral("QMessageBox")}));
-        QCOMPARE(mAuth.asked.last().title, QStringLiteral("Connection error"));
+        if (failed) {
+            QCOMPARE(mAuth.askedKinds(), QStringList{QStringLiteral("SignInDialog")});
+            QCOMPARE(inline_, QStringLiteral("Travlen.example is failing at the moment. Please try again later."));
+        } else {
+            QCOMPARE(mAuth.askedKinds(), (QStringList{QStringLiteral("SignInDialog"), QStringLiteral("QMessageBox")}));
+            QCOMPARE(mAuth.asked.last().title, QStringLiteral("Connection error"));
+        }
         QVERIFY(!VApplication::haveInternet());
         VUser reread;
         QVERIFY(reread.loadPreferences(true));
@@ -1099,6 +1115,8 @@ private slots:
         const QString known = QString::fromLatin1(AuthTest::kEmail);
         const QString noMatch = QStringLiteral("The email address does not match one in our records.");
         const QString connection = QStringLiteral("Unable to connect to travlen.example");
+        // A service that answers with a failure of its own was reached.
+        const QString failing = QStringLiteral("Travlen.example is failing at the moment. Please try again later.");
         const QString resetPath = QStringLiteral("/sessions/api_reset_password/U1.json");
         QTest::newRow("reset sent") << known << QString() << 0 << QString() << 1 << QStringList{"U1"};
         QTest::newRow("unknown e-mail") << "nobody@example.org" << QString() << 0 << noMatch << 1 << QStringList();
@@ -1109,10 +1127,10 @@ private slots:
         QTest::newRow("look-up without id") << known << lookUpPath(known) << 4 << noMatch << 1 << QStringList();
         // A look-up that got no answer says that the service cannot be reached.
         QTest::newRow("look-up silent") << known << lookUpPath(known) << 1 << connection << 1 << QStringList();
-        QTest::newRow("look-up answered 500") << known << lookUpPath(known) << 3 << connection << 1 << QStringList();
+        QTest::newRow("look-up answered 500") << known << lookUpPath(known) << 3 << failing << 1 << QStringList();
         QTest::newRow("look-up closed without an answer") << known << lookUpPath(known) << 5 << connection << 1
                                                           << QStringList();
-        QTest::newRow("reset answered 500") << known << resetPath << 3 << connection << 1 << QStringList();
+        QTest::newRow("reset answered 500") << known << resetPath << 3 << failing << 1 << QStringList();
         QTest::newRow("reset silent") << known << resetPath << 1 << connection << 1 << QStringList();
         // Only the service's answer says "Check your email"; its refusal is
         // no connection problem.

@@ -352,17 +352,24 @@ private slots:
 
     // The share's own YouTube sign-in decides whether the server could be
     // contacted, whatever was recorded before it: an answer opens the
-    // wizard, only no answer says "Could Not Contact Server" (and keeps the
-    // credentials).
+    // wizard, no answer says "Could Not Contact Server" (and keeps the
+    // credentials), and an answer that is a failure of the site says so.
     void shareSignsInWithNoConnectionRecordedBefore_data()
     {
-        QTest::addColumn<bool>("answered");
-        QTest::newRow("the site answers") << true;
-        QTest::newRow("the site closes without an answer") << false;
+        QTest::addColumn<int>("status"); // 0: the site closes without an answer; 200: it answers
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("the site answers") << 200 << QStringList{"wizard"};
+        QTest::newRow("the site closes without an answer")
+            << 0 << QStringList{"box: Unable to contact the server. Please check your Internet connection, or try "
+                                "again later."};
+        QTest::newRow("the site fails (503)")
+            << 503 << QStringList{"box: YouTube is failing at the moment. Please try again later."};
     }
     void shareSignsInWithNoConnectionRecordedBefore()
     {
-        QFETCH(bool, answered);
+        QFETCH(int, status);
+        QFETCH(QStringList, asked);
+        const bool answered = status == 200;
         InternetScope internet(false);
         Road road;
         QVERIFY(road.ok());
@@ -372,22 +379,20 @@ private slots:
         // The sign-in goes to the fake site through the program's own client.
         road.window->authentication.setAnswerFromStoredCredentials(false);
         road.site.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("yt-token-1"));
-        if (!answered)
+        if (status == 0)
             road.web.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
                               MwTest::HttpRoute::closeEarly());
+        else if (!answered)
+            road.site.setClientLoginReply("Error=ServiceUnavailable\n", status);
         road.finishWizard = false;
         road.shareFromFileMenu(movie);
         // The network layer may try a connection closed without an answer once more.
         const int logins = road.site.clientLoginRequests().size();
-        QVERIFY(logins == 1 || (!answered && logins == 2));
+        QVERIFY(logins == 1 || (status == 0 && logins == 2));
         QCOMPARE(VApplication::haveInternet(), answered);
-        if (answered) {
-            QCOMPARE(road.asked, QStringList{"wizard"});
-        } else {
-            QCOMPARE(road.asked, QStringList{"box: Unable to contact the server. Please check your Internet connection, "
-                                             "or try again later."});
+        QCOMPARE(road.asked, asked);
+        if (!answered)
             QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
-        }
     }
 
     void facebookSignInCancelled()

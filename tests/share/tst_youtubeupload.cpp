@@ -17,6 +17,8 @@
 
 using namespace YouTubeTest;
 
+Q_DECLARE_METATYPE(MwTest::HttpRoute)
+
 namespace
 {
 // Uploads from a thread of its own, as an upload task does, and runs that
@@ -339,19 +341,31 @@ private slots:
         QTest::addColumn<QByteArray>("kind");
         QTest::addColumn<QStringList>("errors");
         QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("failure"); // AbstractSharingService::UploadFailure_t
 
-        QTest::newRow("chunked answer") << QByteArray("chunked") << QStringList() << "chunky";
-        QTest::newRow("interim answer first") << QByteArray("interim") << QStringList() << "later";
+        const int none = AbstractSharingService::UploadFailureNone;
+        const int accepted = AbstractSharingService::UploadFailureAcceptedNoAddress;
+        QTest::newRow("chunked answer") << QByteArray("chunked") << QStringList() << "chunky" << none;
+        QTest::newRow("interim answer first") << QByteArray("interim") << QStringList() << "later" << none;
         QTest::newRow("closed without an answer") << QByteArray("closed") << QStringList{"Network Connection Error"}
-                                                  << "";
-        QTest::newRow("answer cut short") << QByteArray("cut") << QStringList{"Network Connection Error"} << "";
-        QTest::newRow("nobody listening") << QByteArray("refused") << QStringList{"Network Connection Error"} << "";
+                                                  << "" << none;
+        QTest::newRow("answer cut short") << QByteArray("cut") << QStringList{"Network Connection Error"} << "" << none;
+        QTest::newRow("nobody listening") << QByteArray("refused") << QStringList{"Network Connection Error"} << ""
+                                          << none;
         // Read once as they arrive, whatever their number.
-        QTest::newRow("one-byte chunks") << QByteArray("tiny chunks") << QStringList() << "bytewise";
-        // Answers beyond the bound (4 MiB) end the request without being held.
-        QTest::newRow("chunk size beyond the bound") << QByteArray("huge chunk") << QStringList{"Unknown Error"} << "";
-        QTest::newRow("length beyond the bound") << QByteArray("huge length") << QStringList{"Unknown Error"} << "";
-        QTest::newRow("chunks beyond the bound") << QByteArray("many chunks") << QStringList{"Unknown Error"} << "";
+        QTest::newRow("one-byte chunks") << QByteArray("tiny chunks") << QStringList() << "bytewise" << none;
+        // Answers beyond the bound (4 MiB) end the request without being
+        // held. The site accepted the movie all the same (201): no network
+        // failure, an end that says so.
+        QTest::newRow("chunk size beyond the bound") << QByteArray("huge chunk") << QStringList() << "" << accepted;
+        QTest::newRow("length beyond the bound") << QByteArray("huge length") << QStringList() << "" << accepted;
+        QTest::newRow("chunks beyond the bound") << QByteArray("many chunks") << QStringList() << "" << accepted;
+        // A site that accepts the movie and names no video.
+        QTest::newRow("accepted, no entry") << QByteArray("no entry") << QStringList() << "" << accepted;
+        // Interim answers past the bound of the answer's head: no
+        // acceptance came.
+        QTest::newRow("interim answers beyond the bound") << QByteArray("many interims") << QStringList{"Unknown Error"}
+                                                          << "" << none;
     }
 
     void answerTransport()
@@ -359,6 +373,7 @@ private slots:
         QFETCH(QByteArray, kind);
         QFETCH(QStringList, errors);
         QFETCH(QString, id);
+        QFETCH(int, failure);
 
         const QString path = QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath);
         MwTest::HttpRoute route;
@@ -398,6 +413,12 @@ private slots:
             for (int i = 0; i < 320; ++i) // 5 MiB
                 route.body += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
             route.body += "0\r\n\r\n";
+        } else if (kind == "no entry") {
+            route = MwTest::HttpRoute::text(201, "<html>thanks</html>", "text/html");
+        } else if (kind == "many interims") {
+            route.status = 100;
+            for (int i = 0; i < 3000; ++i)
+                route.body += "HTTP/1.1 100 Continue\r\n\r\n";
         } else if (kind == "closed") {
             route = MwTest::HttpRoute::closeEarly(0);
         } else if (kind == "cut") {
@@ -417,6 +438,93 @@ private slots:
         QVERIFY(outcome.started);
         QCOMPARE(outcome.errors, errors);
         QCOMPARE(outcome.overs, QStringList{id.isEmpty() ? QString() : mFixture.site.watchUrl() + "?v=" + id});
+        QCOMPARE(int(mService->uploadFailure()), failure);
+    }
+
+    // Once the site has the whole movie, its answer must have come within
+    // the inactivity bound (1 s here): interim answers without end, or an
+    // answer that trickles in, never keep the upload waiting longer. The
+    // upload ends aborted, as with a site that says nothing; a site whose
+    // answer said 201 Created before it trickled has accepted the movie.
+    void answerWaitIsBounded_data()
+    {
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<int>("failure"); // AbstractSharingService::UploadFailure_t
+        const QStringList aborted{"Operation Aborted"};
+        MwTest::HttpRoute interim;
+        interim.status = 100;
+        QTest::newRow("100 Continue every 100 ms, without end")
+            << MwTest::HttpRoute::trickled(interim, 1000, 100, true) << aborted
+            << int(AbstractSharingService::UploadFailureNone);
+        MwTest::HttpRoute padded = MwTest::HttpRoute::text(201, MwTest::FakeVideoSite::uploadEntry(QStringLiteral("late")),
+                                                           "application/atom+xml; charset=UTF-8");
+        padded.headers.append({"X-Pad", QByteArray(20000, 'p')});
+        QTest::newRow("head trickled, 10 bytes every 100 ms")
+            << MwTest::HttpRoute::trickled(padded, 10, 100) << aborted << int(AbstractSharingService::UploadFailureNone);
+        MwTest::HttpRoute longAnswer = MwTest::HttpRoute::text(
+            201, QByteArray(100000, ' ') + MwTest::FakeVideoSite::uploadEntry(QStringLiteral("late")),
+            "application/atom+xml; charset=UTF-8");
+        QTest::newRow("body trickled, 200 bytes every 100 ms")
+            << MwTest::HttpRoute::trickled(longAnswer, 200, 100) << QStringList()
+            << int(AbstractSharingService::UploadFailureAcceptedNoAddress);
+    }
+
+    void answerWaitIsBounded()
+    {
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(QStringList, errors);
+        QFETCH(int, failure);
+        QVERIFY(mFixture.useSettings(mFixture.site.settingsLines(1)));
+        mFixture.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath), answer);
+        mFixture.capture.clear();
+        const UploadOutcome outcome = upload(mMoviePath, videoData(), true);
+        mFixture.site.setUploadAnswerByDefault();
+        QVERIFY(mFixture.useSettings(mFixture.site.settingsLines()));
+        QVERIFY(outcome.started);
+        QCOMPARE(outcome.errors, errors);
+        QCOMPARE(outcome.overs, QStringList{QString()});
+        QCOMPARE(int(mService->uploadFailure()), failure);
+        QVERIFY(mFixture.capture.contains(QStringLiteral("the upload is aborted")));
+    }
+
+    // The site's sign-in answer with any line ends, blanks around its
+    // lines: the token alone goes into the upload's authorization, and the
+    // upload goes through.
+    void signInAnswerLineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("CR LF") << QByteArray("SID=s1\r\nLSID=l1\r\nAuth=Tok-crlf\r\nYouTubeUser=rider\r\n");
+        QTest::newRow("CR") << QByteArray("SID=s1\rAuth=Tok-crlf\rYouTubeUser=rider\r");
+        QTest::newRow("LF, blanks and an empty line") << QByteArray("SID=s1\n\n  Auth=Tok-crlf \t\nYouTubeUser=rider\n");
+        QTest::newRow("CR LF, last line without end") << QByteArray("SID=s1\r\nAuth=Tok-crlf");
+    }
+
+    void signInAnswerLineEnds()
+    {
+        QFETCH(QByteArray, answer);
+        mFixture.site.setClientLoginReply(answer);
+        QSignalSpy over(mService, &AbstractSharingService::authOver);
+        mService->authenticate();
+        QVERIFY(over.wait(20000));
+        mFixture.site.setClientLoginByAccount();
+        QVERIFY(mService->isAuthenticated());
+        QCOMPARE(mService->getAuthString(), QStringLiteral("Tok-crlf"));
+
+        mFixture.server.clearRequests();
+        mFixture.site.setUploadVideoId(QStringLiteral("crlf1"));
+        const UploadOutcome outcome = upload(mMoviePath, videoData(), true);
+        mFixture.site.setUploadVideoId(QStringLiteral("fakeVideo01"));
+        QCOMPARE(outcome.errors, QStringList());
+        QCOMPARE(outcome.overs, QStringList{mFixture.site.watchUrl() + QStringLiteral("?v=crlf1")});
+        const QList<MwTest::RecordedRequest> requests = mFixture.site.uploadRequests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().header("Authorization"), QByteArray("GoogleLogin auth=Tok-crlf"));
+
+        // Signed in with the test's account again.
+        mService->authenticate();
+        QVERIFY(over.wait(20000));
+        QVERIFY(mService->isAuthenticated());
     }
 
     void feedParser_data()

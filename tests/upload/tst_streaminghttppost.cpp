@@ -24,6 +24,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QMutex>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QSignalSpy>
@@ -35,7 +36,53 @@
 
 #include <cstring>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 using namespace UploadTest;
+
+namespace
+{
+// Every SO_LINGER option the process sets: on which descriptor, whether it
+// was open then, and the local port of the socket it named.
+struct LingerCall
+{
+    int descriptor = -1;
+    bool open = false;
+    quint16 localPort = 0;
+};
+QMutex sLingerMutex;
+QList<LingerCall> sLingerCalls;
+
+QList<LingerCall> lingerCalls()
+{
+    QMutexLocker lock(&sLingerMutex);
+    return sLingerCalls;
+}
+} // namespace
+
+// Stands in for the system's setsockopt for the whole process (Qt's calls
+// included), records every linger option set, and passes the call on.
+extern "C" int setsockopt(int descriptor, int level, int name, const void* value, socklen_t length)
+{
+    using Real = int (*)(int, int, int, const void*, socklen_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "setsockopt"));
+    if (level == SOL_SOCKET && name == SO_LINGER) {
+        LingerCall call;
+        call.descriptor = descriptor;
+        call.open = ::fcntl(descriptor, F_GETFD) != -1;
+        sockaddr_in address{};
+        socklen_t size = sizeof address;
+        if (call.open && ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size) == 0
+            && address.sin_family == AF_INET)
+            call.localPort = ntohs(address.sin_port);
+        QMutexLocker lock(&sLingerMutex);
+        sLingerCalls.append(call);
+    }
+    return real(descriptor, level, name, value, length);
+}
 
 
 namespace
@@ -138,6 +185,46 @@ private:
 
     QTcpServer mServer;
     quint16 mTargetPort;
+};
+
+// A peer that takes connections and records the port of each client, then,
+// by its mode: closes once the first bytes came (a TLS site that closes in
+// the handshake), closes once a request head came (a proxy that closes
+// before it answers CONNECT), or reads without answering.
+class ClosingPeer : public QObject
+{
+public:
+    enum Mode { CloseOnFirstBytes, CloseAfterHead, Hold };
+    explicit ClosingPeer(Mode mode) : mMode(mode)
+    {
+        connect(&mServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = mServer.nextPendingConnection()) {
+                clientPorts << client->peerPort();
+                auto* head = new QByteArray;
+                connect(client, &QObject::destroyed, [head] { delete head; });
+                connect(client, &QTcpSocket::readyRead, client, [this, client, head] {
+                    *head += client->readAll();
+                    bytesRead += head->size();
+                    if (mMode == Hold) {
+                        head->clear();
+                        return;
+                    }
+                    if (mMode == CloseAfterHead && !head->contains("\r\n\r\n"))
+                        return;
+                    client->disconnectFromHost();
+                });
+                connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+    }
+    bool listen() { return mServer.listen(QHostAddress::LocalHost); }
+    quint16 port() const { return mServer.serverPort(); }
+    QList<quint16> clientPorts;
+    qint64 bytesRead = 0;
+
+private:
+    Mode mMode;
+    QTcpServer mServer;
 };
 
 // Read anew by the settings layer, also when rewritten at once with the
@@ -360,6 +447,68 @@ private slots:
         QCOMPARE(server(tls).lastRequest().method, method);
     }
 
+    // --- interim answers ---
+
+    void interimAnswersCountAgainstTheHeadBound_data()
+    {
+        QTest::addColumn<int>("interims");
+        QTest::addColumn<bool>("tooLarge");
+        // About 25 KB of interim heads, then the answer: taken.
+        QTest::newRow("1000 interim answers, then the answer") << 1000 << false;
+        // About 75 KB: past the bound of the head, however small each is.
+        QTest::newRow("3000 interim answers") << 3000 << true;
+    }
+
+    void interimAnswersCountAgainstTheHeadBound()
+    {
+        QFETCH(int, interims);
+        QFETCH(bool, tooLarge);
+        const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        MwTest::HttpRoute route;
+        route.status = 100;
+        for (int i = 1; i < interims; ++i)
+            route.body += interim;
+        route.body += "HTTP/1.1 201 Created\r\nContent-Length: 6\r\n\r\nstored";
+        mPlain.setRoute("POST", QStringLiteral("/interim"), route);
+        QByteArray bytes(1000, 'i');
+        QBuffer body(&bytes);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        post.start(url(false, QStringLiteral("/interim")), {{"Content-Length", "1000"}}, &body);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(post.isAnswerTooLarge(), tooLarge);
+        QCOMPARE(post.error(), tooLarge ? QNetworkReply::UnknownContentError : QNetworkReply::NoError);
+        QCOMPARE(post.readAll(), tooLarge ? QByteArray() : QByteArray("stored"));
+    }
+
+    // --- the request head ---
+
+    // Header values from a server or a settings file stay on their line: a
+    // line end (or NUL) in them goes as a space and starts no header.
+    void headerTextStaysOnItsLine()
+    {
+        mPlain.setRoute("POST", QStringLiteral("/headers"), MwTest::HttpRoute::text(200, "ok"));
+        QByteArray bytes(10, 'h');
+        QBuffer body(&bytes);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        post.start(url(false, QStringLiteral("/headers")),
+                   {{"Authorization", "GoogleLogin auth=tok\r\nX-Injected: 1"},
+                    {"X-Key", QByteArray("key\nX-Other: 2\0end", 19)},
+                    {"Content-Length", "10"}},
+                   &body);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(post.error(), QNetworkReply::NoError);
+        const MwTest::RecordedRequest request = mPlain.lastRequest();
+        QCOMPARE(request.header("Authorization"), QByteArray("GoogleLogin auth=tok  X-Injected: 1"));
+        QCOMPARE(request.header("X-Key"), QByteArray("key X-Other: 2 end"));
+        QCOMPARE(request.headerCount("X-Injected"), 0);
+        QCOMPARE(request.headerCount("X-Other"), 0);
+        QCOMPARE(request.body, bytes);
+    }
+
     // --- the user's proxy ---
 
     void userProxyAfterStartUpUpdaters_data()
@@ -421,6 +570,65 @@ private slots:
                                                                        : QByteArray()));
             QCOMPARE(request.body, bytes);
             QCOMPARE(post.readAll(), QByteArray("stored"));
+        }
+    }
+
+    // --- the descriptors it touches ---
+
+    void resetTouchesOnlyItsOwnSocket_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("address"); // %1: the peer's port
+        QTest::addColumn<bool>("viaProxy");
+        QTest::newRow("site closes during the TLS handshake")
+            << int(ClosingPeer::CloseOnFirstBytes) << "https://127.0.0.1:%1/upload" << false;
+        QTest::newRow("proxy closes before it answers CONNECT")
+            << int(ClosingPeer::CloseAfterHead) << "https://storage.example/bucket/c3" << true;
+        QTest::newRow("aborted before any answer") << int(ClosingPeer::Hold) << "http://127.0.0.1:%1/upload" << false;
+    }
+
+    // The reset at the end of a request goes to the request's own socket,
+    // open, never to a descriptor number that Qt closed meanwhile (and that
+    // another connection of the program may have been given): every linger
+    // option set names an open socket of a connection to the peer.
+    void resetTouchesOnlyItsOwnSocket()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, address);
+        QFETCH(bool, viaProxy);
+        ClosingPeer peer{ClosingPeer::Mode(mode)};
+        QVERIFY(peer.listen());
+        if (viaProxy)
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), peer.port()));
+        const int before = lingerCalls().size();
+        QByteArray bytes(static_cast<int>(8 * kMiB), 'r');
+        QBuffer body(&bytes);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        post.setMethod("PUT");
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        post.start(QUrl(address.contains(QLatin1String("%1")) ? address.arg(peer.port()) : address),
+                   {{"Content-Length", QByteArray::number(bytes.size())}}, &body);
+        if (mode == ClosingPeer::Hold) {
+            QTRY_VERIFY_WITH_TIMEOUT(peer.bytesRead > 0, 20000);
+            post.abort();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QVERIFY(post.error() != QNetworkReply::NoError);
+        QCOMPARE(peer.clientPorts.size(), 1);
+
+        const QList<LingerCall> calls = lingerCalls().mid(before);
+        // The connection was made: it is reset, through the request's own
+        // descriptor.
+        QVERIFY(!calls.isEmpty());
+        for (const LingerCall& call : calls) {
+            QVERIFY2(call.open, qPrintable(QStringLiteral("linger set on the closed descriptor %1").arg(call.descriptor)));
+            QVERIFY2(peer.clientPorts.contains(call.localPort),
+                     qPrintable(QStringLiteral("linger set on descriptor %1 of another connection (port %2)")
+                                    .arg(call.descriptor)
+                                    .arg(call.localPort)));
         }
     }
 

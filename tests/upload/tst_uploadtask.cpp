@@ -3,7 +3,10 @@
 // the Facebook wall post.
 
 #include "MwTestSupport.h"
+#include "ForwardingProxy.h"
 #include "UploadTaskFixture.h"
+
+#include <QNetworkProxy>
 
 using namespace UploadTest;
 
@@ -321,51 +324,89 @@ private slots:
         QCOMPARE(f.site.uploadRequests().size(), uploadsBefore + 1);
     }
 
-    // What a failed upload knows of its cause.
+    // What a failed upload knows of its cause, by the site's answer.
     void failureCauses_data()
     {
-        QTest::addColumn<int>("status"); // of the site's answer; 0: the file is gone
-        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<bool>("fileGone");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("cause");
-        QTest::newRow("site refuses") << 500 << QByteArray("<errors/>") << int(UploadTask::UploadResultFailed)
+        const auto answer = [](int status, const QByteArray& body) {
+            return MwTest::HttpRoute::text(status, body, "application/atom+xml; charset=UTF-8");
+        };
+        const int failed = UploadTask::UploadResultFailed;
+        QTest::newRow("site refuses") << answer(400, "<errors/>") << false << failed
                                       << int(UploadTask::FailureServiceRefused);
-        QTest::newRow("sign-in refused by the site") << 401 << QByteArray("<errors/>")
-                                                     << int(UploadTask::UploadResultFailed)
+        QTest::newRow("sign-in refused by the site") << answer(401, "<errors/>") << false << failed
                                                      << int(UploadTask::FailureSignInRefused);
-        QTest::newRow("site forbids") << 403 << QByteArray("<errors/>") << int(UploadTask::UploadResultFailed)
+        QTest::newRow("site forbids") << answer(403, "<errors/>") << false << failed
                                       << int(UploadTask::FailureServiceRefused);
-        QTest::newRow("answer names no video") << 201 << QByteArray("<html>busy</html>")
-                                               << int(UploadTask::UploadResultFailed)
-                                               << int(UploadTask::FailureServiceRefused);
-        QTest::newRow("movie file gone") << 0 << QByteArray() << int(UploadTask::UploadResultFailed)
+        // A failure of the site is its own, not a refusal of the movie.
+        QTest::newRow("site fails (500)") << answer(500, "<errors/>") << false << failed
+                                          << int(UploadTask::FailureServiceFailed);
+        QTest::newRow("site fails (503)") << answer(503, "busy") << false << failed
+                                          << int(UploadTask::FailureServiceFailed);
+        // The site accepted the movie (201) and did not say where it is.
+        QTest::newRow("accepted, the answer names no video") << answer(201, "<html>busy</html>") << false << failed
+                                                             << int(UploadTask::FailureAcceptedNoAddress);
+        QTest::newRow("accepted, the answer past the bound")
+            << MwTest::HttpRoute::generated(201, 5 * 1024 * 1024) << false << failed
+            << int(UploadTask::FailureAcceptedNoAddress);
+        // Another status without a video is no acceptance.
+        QTest::newRow("200 that names no video") << answer(200, "<html>portal</html>") << false << failed
+                                                 << int(UploadTask::FailureServiceRefused);
+        QTest::newRow("movie file gone") << MwTest::HttpRoute() << true << failed
                                          << int(UploadTask::FailureFileUnreadable);
-        QTest::newRow("success") << 201 << QByteArray() << int(UploadTask::UploadResultSuccess)
+        QTest::newRow("success") << MwTest::HttpRoute() << false << int(UploadTask::UploadResultSuccess)
                                  << int(UploadTask::FailureUnknown);
     }
 
     void failureCauses()
     {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(bool, fileGone);
         QFETCH(int, result);
         QFETCH(int, cause);
-        if (status != 0 && !body.isEmpty())
-            f.site.setUploadReply(status, body);
+        if (answer.status != 200 || !answer.body.isEmpty() || answer.generatedBodyBytes >= 0)
+            f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath), answer);
         const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("cause.mp4"));
-        if (status == 0)
+        if (fileGone)
             QVERIFY(QFile::remove(movie->path()));
         UploadTaskList list{UploadConfig()};
         UploadTask* task = runToEnd(list, *movie);
         QVERIFY(task);
         QCOMPARE(int(task->uploadResult()), result);
         QCOMPARE(int(task->failureCause()), cause);
-        if (status == 401) {
+        if (answer.status == 401) {
             // The refused token is not used again: the client's sign-in
             // has ended, and a new one is needed.
             QVERIFY(!TaskFixture::client()->isAuthenticated());
             QVERIFY(TaskFixture::signInClient());
         }
+    }
+
+    // A movie file cut short while it goes out: the upload ends as a file
+    // that could not be read, not as the site's refusal.
+    void aMovieCutWhileItUploads()
+    {
+        const int size = 48 * 1024 * 1024;
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("cut-short.mp4"), size);
+        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                          MwTest::HttpRoute::stopReadingAfterBytes(1024 * 1024, false));
+        const int before = f.server.requestCount();
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = TaskFixture::task(list, *movie);
+        list.add(task);
+        // The site stopped reading: most of the movie has not been read yet.
+        QVERIFY(f.server.waitForRequests(before + 1, 20000));
+        QVERIFY(QFile::resize(movie->path(), size / 2));
+        f.site.setUploadDiscardingBody();
+        f.server.resumeReading();
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+        QVERIFY(task->wait(20000));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(int(task->failureCause()), int(UploadTask::FailureFileUnreadable));
+        QVERIFY(QFile::remove(movie->path()));
     }
 
     // The site, over TLS, took the whole movie and gave no answer: it may
@@ -381,6 +422,17 @@ private slots:
                                                   << int(UploadTask::FailureDeliveredNoAnswer);
         QTest::newRow("silent past the inactivity bound") << MwTest::HttpRoute::silent() << true
                                                           << int(UploadTask::FailureDeliveredNoAnswer);
+        // Interim answers without end, or an answer that trickles in, do not
+        // keep the upload waiting past the bound: it ends as a site that
+        // said nothing.
+        MwTest::HttpRoute interim;
+        interim.status = 100;
+        QTest::newRow("100 Continue every 100 ms, without end")
+            << MwTest::HttpRoute::trickled(interim, 1000, 100, true) << true << int(UploadTask::FailureDeliveredNoAnswer);
+        MwTest::HttpRoute padded = MwTest::HttpRoute::text(201, "<entry/>");
+        padded.headers.append({"X-Pad", QByteArray(20000, 'p')});
+        QTest::newRow("head trickled") << MwTest::HttpRoute::trickled(padded, 10, 100) << true
+                                       << int(UploadTask::FailureDeliveredNoAnswer);
         QTest::newRow("stopped reading before the end, http") << stopped << false << int(UploadTask::FailureTimeout);
         QTest::newRow("stopped reading before the end, https") << stopped << true << int(UploadTask::FailureTimeout);
     }
@@ -404,6 +456,75 @@ private slots:
         // as over plain http.
         QCOMPARE(task->isBodyDelivered(), answer.bodyMode != MwTest::HttpRoute::BodyMode::StopReading);
         QTEST(int(task->failureCause()), "cause");
+    }
+
+    // Through an HTTP proxy the acknowledgements are the proxy's: a
+    // progress of the whole movie does not mean that the site has it. The
+    // upload may still be paused, and one that ends without the site's
+    // answer is an ordinary failure (the site may have only part of it),
+    // never one that "may still publish" the movie.
+    void aProxysAcknowledgementIsNotTheSites_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<bool>("dropsTheEnd");
+        QTest::newRow("http, the proxy drops the end of the movie") << false << true;
+        QTest::newRow("https, the proxy drops the end of the movie") << true << true;
+        QTest::newRow("https, the site closes without an answer") << true << false;
+    }
+
+    void aProxysAcknowledgementIsNotTheSites()
+    {
+        QFETCH(bool, https);
+        QFETCH(bool, dropsTheEnd);
+        TlsUploads tls(f, https);
+        QVERIFY(tls.ok);
+        MwTest::TestServer& server = https ? f.tlsServer : f.server;
+        const qint64 size = 4 * 1024 * 1024;
+        ForwardingProxy proxy;
+        QVERIFY(proxy.listen());
+        if (dropsTheEnd) {
+            proxy.setForwardLimit(1024 * 1024);
+            server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                            MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::text(
+                                201, MwTest::FakeVideoSite::uploadEntry(QStringLiteral("never")))));
+        } else {
+            server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                            MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::closeEarly(0)));
+        }
+        const qint64 takenBefore = server.streamedBodyBytes();
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("through-proxy.mp4"), static_cast<int>(size));
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = TaskFixture::task(list, *movie);
+        qint64 sent = 0;
+        qint64 total = -1;
+        bool delivered = false;
+        connect(task, &UploadTask::progressUpdate, this, [&](UploadTask*, qint64 bytes, qint64 totalBytes) {
+            sent = bytes;
+            total = totalBytes;
+        });
+        connect(task, &UploadTask::transferStateChanged, this, [&](UploadTask* t) {
+            delivered = delivered || t->isBodyDelivered();
+        });
+        list.add(task);
+        if (dropsTheEnd) {
+            // The proxy took the whole request; the site has a part of it.
+            QTRY_VERIFY_WITH_TIMEOUT(total > size && sent == total, 20000);
+            QVERIFY(!task->isBodyDelivered());
+            QVERIFY(task->canPause());
+            proxy.dropAll();
+        }
+        const bool ended = TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished) && task->wait(20000);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        f.site.setUploadAnswerByDefault();
+        QVERIFY(ended);
+        QVERIFY(proxy.clientBytes() > size);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QVERIFY(!delivered);
+        QCOMPARE(int(task->failureCause()), int(UploadTask::FailureNoConnection));
+        if (dropsTheEnd)
+            QVERIFY(server.streamedBodyBytes() - takenBefore < size);
     }
 
     void causesOfClientMessages_data()

@@ -451,6 +451,14 @@ HttpRoute HttpRoute::silent()
     return route;
 }
 
+HttpRoute HttpRoute::trickled(HttpRoute answer, int pieceBytes, int intervalMs, bool repeat)
+{
+    answer.tricklePieceBytes = qMax(1, pieceBytes);
+    answer.trickleIntervalMs = qMax(1, intervalMs);
+    answer.trickleRepeats = repeat;
+    return answer;
+}
+
 HttpRoute HttpRoute::closeEarly(int bytes)
 {
     HttpRoute route = text(200, "this answer is cut short");
@@ -836,6 +844,25 @@ private:
                 guarded->write(answer.left(route.closeAfterBytes));
                 guarded->flush();
                 guarded->abort();
+                return;
+            }
+            if (route.tricklePieceBytes > 0) {
+                // A piece at each tick; the timer goes with the connection.
+                auto* ticks = new QTimer(guarded.data());
+                auto sent = std::make_shared<int>(0);
+                QObject::connect(ticks, &QTimer::timeout, guarded.data(), [guarded, ticks, sent, answer, route] {
+                    if (*sent >= answer.size() && route.trickleRepeats)
+                        *sent = 0;
+                    if (*sent >= answer.size()) {
+                        ticks->stop();
+                        if (!route.keepOpen)
+                            guarded->disconnectFromHost();
+                        return;
+                    }
+                    guarded->write(answer.mid(*sent, route.tricklePieceBytes));
+                    *sent += route.tricklePieceBytes;
+                });
+                ticks->start(route.trickleIntervalMs);
                 return;
             }
             guarded->write(answer);

@@ -91,6 +91,11 @@ struct HttpRoute
     // When set, the generated body is these bytes (generatedBodyBytes is
     // their size) instead of filler.
     std::shared_ptr<const RepeatedBody> generatedPattern;
+    // > 0: the answer goes out this many bytes at a time, one piece every
+    // trickleIntervalMs; see trickled().
+    int tricklePieceBytes = 0;
+    int trickleIntervalMs = 0;
+    bool trickleRepeats = false;
 
     // Status with a body; content type text/plain unless given.
     static HttpRoute text(int status, const QByteArray& body,
@@ -110,6 +115,11 @@ struct HttpRoute
     static HttpRoute stopReadingAfterBytes(qint64 bytes, bool keepBody = true);
     // This route with the body read slowly: bytes every 2 ms.
     static HttpRoute readingSlowly(HttpRoute answer, qint64 bytes);
+    // This route's answer (head and body) sent pieceBytes at a time, one
+    // piece every intervalMs. repeat: once sent it goes again, and again,
+    // until the client closes the connection (with an empty body of status
+    // 100: an endless run of interim answers).
+    static HttpRoute trickled(HttpRoute answer, int pieceBytes, int intervalMs, bool repeat = false);
     // Status with a body of bytes made as they are sent, about a megabyte
     // ahead of what the connection took: a huge answer that the server never
     // holds. Its length is announced, or (chunked) it comes in chunks

@@ -1,0 +1,133 @@
+#pragma once
+
+// An HTTP proxy on loopback for the upload tests: it carries proxy requests
+// (an absolute address in the request line, http) and tunnels (CONNECT,
+// https) to the host and port they name. It reads whatever a client sends
+// as soon as it comes, so the client's connection counts everything as
+// taken: the acknowledgements it sees are the proxy's. It may forward only
+// the first bytes of what each client sends after its head (the rest is
+// read and dropped), and drops every connection when told.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace UploadTest
+{
+class ForwardingProxy : public QObject
+{
+public:
+    ForwardingProxy()
+    {
+        connect(&mServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = mServer.nextPendingConnection())
+                take(client);
+        });
+    }
+
+    bool listen() { return mServer.listen(QHostAddress::LocalHost); }
+    quint16 port() const { return mServer.serverPort(); }
+    // Of what each client sends after its head (the tunnel's TLS included),
+    // only this many bytes go on; -1: all.
+    void setForwardLimit(qint64 bytes) { mForwardLimit = bytes; }
+    // Bytes read from the clients, heads included.
+    qint64 clientBytes() const { return mClientBytes; }
+    // Bytes passed on to the sites, heads included.
+    qint64 forwardedBytes() const { return mForwardedBytes; }
+    // Ends every connection at once, to the clients and to the sites.
+    void dropAll()
+    {
+        for (const QPointer<QTcpSocket>& socket : qAsConst(mSockets)) {
+            if (socket)
+                socket->abort();
+        }
+    }
+
+private:
+    struct Link
+    {
+        QByteArray head;
+        QByteArray pending; // for the site, until it is connected
+        bool headDone = false;
+        bool tunnel = false;
+        qint64 passed = 0; // after the head
+    };
+
+    void take(QTcpSocket* client)
+    {
+        auto* site = new QTcpSocket(client);
+        auto* link = new Link;
+        mSockets << client << site;
+        connect(client, &QObject::destroyed, [link] { delete link; });
+        connect(client, &QTcpSocket::readyRead, client, [this, client, site, link] {
+            QByteArray bytes = client->readAll();
+            mClientBytes += bytes.size();
+            if (!link->headDone) {
+                link->head += bytes;
+                const int end = link->head.indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                bytes = link->head.mid(end + 4);
+                const QByteArray head = link->head.left(end + 4);
+                link->headDone = true;
+                const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+                QString host;
+                quint16 port = 80;
+                if (requestLine.value(0) == "CONNECT") {
+                    link->tunnel = true;
+                    const QByteArray authority = requestLine.value(1);
+                    host = QString::fromLatin1(authority.left(authority.lastIndexOf(':')));
+                    port = static_cast<quint16>(authority.mid(authority.lastIndexOf(':') + 1).toUInt());
+                } else {
+                    const QUrl target(QString::fromLatin1(requestLine.value(1)));
+                    host = target.host();
+                    port = static_cast<quint16>(target.port(80));
+                    // The site gets the request as it would directly.
+                    const QByteArray path = target.path(QUrl::FullyEncoded).toLatin1()
+                                            + (target.hasQuery() ? '?' + target.query(QUrl::FullyEncoded).toLatin1()
+                                                                 : QByteArray());
+                    link->pending = requestLine.value(0) + ' ' + path + ' ' + requestLine.value(2)
+                                    + head.mid(head.indexOf("\r\n"));
+                }
+                connect(site, &QTcpSocket::connected, client, [this, client, site, link] {
+                    if (link->tunnel)
+                        client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                    mForwardedBytes += link->pending.size();
+                    site->write(link->pending);
+                    link->pending.clear();
+                });
+                site->connectToHost(host, port);
+            }
+            // What the limit lets through goes on; the rest is dropped.
+            if (mForwardLimit >= 0) {
+                const qint64 room = qMax<qint64>(0, mForwardLimit - link->passed);
+                bytes.truncate(static_cast<int>(qMin<qint64>(room, bytes.size())));
+            }
+            link->passed += bytes.size();
+            if (site->state() == QAbstractSocket::ConnectedState && link->pending.isEmpty()) {
+                mForwardedBytes += bytes.size();
+                site->write(bytes);
+            } else {
+                link->pending += bytes;
+            }
+        });
+        connect(site, &QTcpSocket::readyRead, client, [client, site] { client->write(site->readAll()); });
+        connect(site, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+        connect(client, &QTcpSocket::disconnected, client, [client, site] {
+            site->abort();
+            client->deleteLater();
+        });
+    }
+
+    QTcpServer mServer;
+    QList<QPointer<QTcpSocket>> mSockets;
+    qint64 mForwardLimit = -1;
+    qint64 mClientBytes = 0;
+    qint64 mForwardedBytes = 0;
+};
+} // namespace UploadTest
