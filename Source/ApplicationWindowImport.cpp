@@ -162,6 +162,10 @@ Task* ApplicationWindow::runImportOrExportTask()
     mImportTaskView->setRunningTask(next);
     mBusyTask = next;
     if (auto* import = qobject_cast<ImportTask*>(next)) {
+        // The folder's sync waits while an import copies into the library
+        // (also one that follows an export): the import registers its own
+        // movies.
+        setMovieSync(false);
         connect(import, &ImportTask::importCompleted, this, &ApplicationWindow::importCompleted, Qt::UniqueConnection);
         connect(import, &ImportTask::duplicateMovie, this, &ApplicationWindow::duplicateMovie,
                 Qt::BlockingQueuedConnection);
@@ -246,7 +250,10 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
         mImportTaskView->appendCurrentTask(from);
     mBusyTask = nullptr;
     runImportOrExportTask();
-    setMovieSync(true);
+    // Not while the next queued import copies: the sync would list its copy
+    // before the import does, and the import's movie would not be listed.
+    if (!qobject_cast<ImportTask*>(mBusyTask))
+        setMovieSync(true);
     if (app)
         app->finishCurrentAutoSessionTask(QStringLiteral("ImportMovie"));
     quitIfImportsDone();

@@ -20,7 +20,9 @@ enum DeviceMovieDeletionOrigin_t
 // the one seen. When any file could not be removed, tells the user once (a
 // write-protected card, most likely); when the camera is no longer connected,
 // or its movies are not the ones seen (another card), tells that and touches
-// nothing of those movies. Answers the paths it handled: every movie still
-// the one seen, also those whose files could not be removed.
+// nothing of those movies. When some movies were deleted and others left,
+// the message names the movies deleted and those left. Answers the paths it
+// handled: every movie still the one seen, also those whose files could not
+// be removed.
 QStringList deleteDeviceMoviesWithMessage(const QList<DeviceMovieFile>& movies, DeviceMovieDeletionOrigin_t origin,
                                           QWidget* messageParent);

@@ -10,9 +10,11 @@
 #include <VMovie.h>
 #include <VMovieList.h>
 #include <VObjectStoreModule.h>
+#include <VStagedFile.h>
 #include <VStringUtils.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -134,6 +136,9 @@ QList<DeviceMovieFile> ImportTask::importedOriginals() const
 void ImportTask::startWithFilePaths(const QStringList& paths)
 {
     mFilePaths = paths;
+    mQueuedFiles.clear();
+    for (const QString& path : paths)
+        mQueuedFiles << DeviceMovieFile::of(path);
     setMaximumProgressValue(int(VFileUtils::totalFileSizeOfFiles(paths) / kProgressUnitBytes));
     if (paths.size() == 1) {
         const QFileInfo file(paths.first());
@@ -166,16 +171,47 @@ void ImportTask::finish(const QString& text, const QStringList& uids, const QStr
     emit importCompleted(uids, isMassStorageDevice(), importedPaths, allImported, failureTexts());
 }
 
+TaskFailure ImportTask::sourceFailure(const QString& original, bool* endsImport) const
+{
+    const QFileInfo file(original);
+    const bool gone = !file.exists() && !file.isSymLink();
+    *endsImport = false;
+    if (isMassStorageDevice()) {
+        // The folder that held the file goes with the card; the files after
+        // it are on the same card.
+        if (!file.absoluteDir().exists()) {
+            *endsImport = true;
+            return {file.fileName(), tr("the file could not be read from the camera; was the camera disconnected?")};
+        }
+        if (gone)
+            return {file.fileName(), tr("the file is no longer on the camera")};
+        return {file.fileName(), tr("the file could not be read from the camera")};
+    }
+    if (gone)
+        return {file.fileName(), tr("the file is no longer there")};
+    return {file.fileName(), tr("the file could not be read")};
+}
+
+bool ImportTask::importedMeanwhile(int index, VMovieList* movies) const
+{
+    const DeviceMovieFile queued = mQueuedFiles.value(index);
+    if (!movies || !queued.wasSeen())
+        return false;
+    for (VObject* object : movies->filter(QStringLiteral("movie_original_path"), mFilePaths.value(index))) {
+        const QFileInfo copy(object->path());
+        if (copy.isFile() && copy.size() == queued.size)
+            return true;
+    }
+    return false;
+}
+
 QString ImportTask::copyFailureReason(int result, const QString& original) const
 {
+    bool endsImport = false;
     switch (result) {
     case FileCopyWithProgress::ResultSourceNotReadable:
     case FileCopyWithProgress::ResultShortRead:
-        if (isMassStorageDevice())
-            return tr("the file could not be read from the camera; was the camera disconnected?");
-        if (!QFileInfo::exists(original))
-            return tr("the file is no longer there");
-        return tr("the file could not be read");
+        return sourceFailure(original, &endsImport).reason;
     case FileCopyWithProgress::ResultDestinationNotWritable:
     case FileCopyWithProgress::ResultShortWrite:
         return tr("it could not be written to the library; is the disk full?");
@@ -198,12 +234,17 @@ void ImportTask::run()
     bool importAlreadyExisting = true;
     bool applyToAll = false;
     int declined = 0;
+    // Files imported by another task while this one waited, gone since.
+    int importedBefore = 0;
     // The index of the file whose copy failed, which ends the import.
     int stoppedAt = -1;
     bool stop = libraryFolder.isEmpty();
     if (stop && !mFilePaths.isEmpty()) {
         QLOG_ERROR() << "ImportTask: no library is open; nothing is imported";
     }
+    // What an import killed while it copied left behind.
+    if (!stop)
+        VStagedFile::removeLeftovers(libraryFolder);
 
     SignatureAhead signatures;
     for (int index = 0; index < mFilePaths.size(); ++index) {
@@ -225,6 +266,25 @@ void ImportTask::run()
 
         setProgressText(tr("Importing %1", "importing file name").arg(fileName));
         emit updateImportProgress();
+
+        if (!originalInfo.exists() && !originalInfo.isSymLink()) {
+            if (importedMeanwhile(index, libraryMovies)) {
+                // Its movie is in the library; its original was deleted after that import.
+                QLOG_INFO() << "ImportTask:" << original << "was imported while the task waited and is gone since";
+                ++importedBefore;
+                addBytesDone(qMax<qint64>(0, mQueuedFiles.value(index).size));
+                emit updateImportProgress();
+                continue;
+            }
+            bool endsImport = false;
+            addFailure(sourceFailure(original, &endsImport));
+            emit updateImportProgress();
+            if (endsImport) {
+                stop = true;
+                stoppedAt = index;
+            }
+            continue;
+        }
 
         if (!duplicates.isEmpty()) {
             VMovie* existing = qobject_cast<VMovie*>(duplicates.first());
@@ -255,21 +315,23 @@ void ImportTask::run()
             addBytesDone(originalInfo.size());
             emit updateImportProgress();
         } else {
-            // The free name is reserved by an empty file, which a failed copy removes again.
-            destination = VFileUtils::freeFilePath(libraryFolder, originalInfo.completeBaseName(),
-                                                   originalInfo.suffix());
+            // Named, with the first free name, only once the copy is whole: a
+            // failed copy, or a kill, leaves no file the folder sync takes.
             originalFile = DeviceMovieFile::of(original);
             const auto progress = [this](qint64 bytes, qint64 total) { onBytesWritten(bytes, total); };
-            const int result = destination.isEmpty() ? FileCopyWithProgress::ResultNotFinished
-                                                     : copyFileWithProgress(original, destination, progress);
+            const int result = copyFileIntoFolder(original, libraryFolder, originalInfo.completeBaseName(),
+                                                  originalInfo.suffix(), progress, &destination);
             if (result != FileCopyWithProgress::ResultCopied) {
-                if (!destination.isEmpty())
-                    QFile::remove(destination);
-                addFailure({fileName, copyFailureReason(result, original)});
+                // One file that cannot be read says nothing of the others
+                // while its card or disk is there; a camera that went, or a
+                // library disk that takes nothing more, ends the import.
+                bool endsImport = true;
+                if (isSourceFailure(result))
+                    addFailure(sourceFailure(original, &endsImport));
+                else
+                    addFailure({fileName, copyFailureReason(result, original)});
                 emit updateImportProgress();
-                // One unreadable file on disk says nothing of the others; a
-                // camera that went, or a full library disk, ends the import.
-                if (isSourceFailure(result) && !isMassStorageDevice())
+                if (!endsImport)
                     continue;
                 stop = true;
                 stoppedAt = index;
@@ -339,9 +401,14 @@ void ImportTask::run()
         mImportedOriginals = importedFiles;
     }
     const bool failed = hasFailures();
+    // Files imported meanwhile by another task count as imported: their
+    // movies are in the library.
+    const bool allImported = uids.size() + importedBefore == mFilePaths.size();
     if (!uids.isEmpty())
         finish(failed ? tr("Import incomplete: not all movies were imported.") : tr("Import completed."), uids,
-               importedPaths, uids.size() == mFilePaths.size());
+               importedPaths, allImported);
+    else if (!failed && importedBefore > 0 && allImported)
+        finish(tr("Import completed."), QStringList(), importedPaths, true);
     else
         finish(failed ? tr("Import failed") : tr("Import canceled"), QStringList(), importedPaths, false);
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 
 class VMovie;
+class VMovieList;
 class VObject;
 class VObjectStoreModule;
 
@@ -28,11 +29,19 @@ class VObjectStoreModule;
 // once per run.
 //
 // A file that does not load as a movie, that the library could not save (its
-// copy and side files are removed again), or, in an import from disk, that
-// could not be read, is left out and the import goes on with the next; any
-// other failed copy ends the import (a camera that went, a full disk). Each
-// file left out is recorded as a failure with its reason, and the end names
-// them: in the progress text and in importCompleted.
+// copy and side files are removed again), that is gone or could not be read
+// while its card or disk is still there, is left out and the import goes on
+// with the next; a camera that went, or a copy that could not be written (a
+// full disk), ends the import. Each file left out is recorded as a failure
+// with its reason, and the end names them: in the progress text and in
+// importCompleted. A file that is gone because it was imported while this
+// task waited in the queue and its original deleted since is no failure: its
+// movie is in the library.
+//
+// Copies are written where the library's folder sync does not take them and
+// named only when whole, so a program killed during an import leaves no cut
+// or empty movie in the library; the next import removes what such a kill
+// left (VStagedFile).
 class ImportTask : public Task
 {
     Q_OBJECT
@@ -79,10 +88,19 @@ protected:
 private:
     void addBytesDone(qint64 bytes);
     void finish(const QString& text, const QStringList& uids, const QStringList& importedPaths, bool allImported);
+    // Why a file could not be read, in the user's words, and whether the
+    // files after it cannot be tried either (the camera is gone).
+    TaskFailure sourceFailure(const QString& original, bool* endsImport) const;
     // Why a copy with this result failed, in the user's words.
     QString copyFailureReason(int result, const QString& original) const;
+    // Whether the file at index, gone now, was imported into the library
+    // while this task waited: a library movie imported from its path, of the
+    // size the file had when the task was queued.
+    bool importedMeanwhile(int index, VMovieList* movies) const;
 
     QStringList mFilePaths;
+    // The files as they were when the task was queued.
+    QList<DeviceMovieFile> mQueuedFiles;
     std::atomic<qint64> mLastTotal{0};
     std::atomic<qint64> mBytesDone{0};
     QList<VMovie*> mCreatedMovies;

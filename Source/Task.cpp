@@ -107,18 +107,44 @@ QStringList Task::failureTexts() const
     return texts;
 }
 
+namespace
+{
+// Runs the copy on its thread while the calling thread waits in a local
+// event loop; progress reaches the task's thread.
+int runCopy(Task* task, FileCopyWithProgress& copy, const std::function<void(qint64, qint64)>& progress)
+{
+    QObject::connect(&copy, &FileCopyWithProgress::bytesWritten, task, progress, Qt::QueuedConnection);
+    QEventLoop loop;
+    QObject::connect(&copy, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    copy.start(QThread::NormalPriority);
+    loop.exec();
+    copy.wait();
+    return copy.result();
+}
+} // namespace
+
 int Task::copyFileWithProgress(const QString& source, const QString& destination,
                                const std::function<void(qint64, qint64)>& progress)
 {
     FileCopyWithProgress copy(source, destination, kCopyChunkBytes);
-    connect(&copy, &FileCopyWithProgress::bytesWritten, this, progress, Qt::QueuedConnection);
-    QEventLoop loop;
-    connect(&copy, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    copy.start(QThread::NormalPriority);
-    loop.exec();
-    copy.wait();
-    if (copy.result() != FileCopyWithProgress::ResultCopied) {
-        QLOG_ERROR() << "Task: copying" << source << "to" << destination << "failed with result" << copy.result();
+    const int result = runCopy(this, copy, progress);
+    if (result != FileCopyWithProgress::ResultCopied) {
+        QLOG_ERROR() << "Task: copying" << source << "to" << destination << "failed with result" << result;
     }
-    return copy.result();
+    return result;
+}
+
+int Task::copyFileIntoFolder(const QString& source, const QString& folder, const QString& baseName,
+                             const QString& extension, const std::function<void(qint64, qint64)>& progress,
+                             QString* published)
+{
+    FileCopyWithProgress copy(source, QString(), kCopyChunkBytes);
+    copy.publishIntoFolder(folder, baseName, extension);
+    const int result = runCopy(this, copy, progress);
+    if (result != FileCopyWithProgress::ResultCopied) {
+        QLOG_ERROR() << "Task: copying" << source << "into" << folder << "failed with result" << result;
+    } else if (published) {
+        *published = copy.destination();
+    }
+    return result;
 }

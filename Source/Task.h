@@ -73,6 +73,12 @@ protected:
     // for each report. Returns the copy's result (1 when copied).
     int copyFileWithProgress(const QString& source, const QString& destination,
                              const std::function<void(qint64, qint64)>& progress);
+    // The same into folder, under the first of base.ext, base-1.ext ... free
+    // there once the copy is whole (FileCopyWithProgress::publishIntoFolder);
+    // *published receives that path when the copy succeeded.
+    int copyFileIntoFolder(const QString& source, const QString& folder, const QString& baseName,
+                           const QString& extension, const std::function<void(qint64, qint64)>& progress,
+                           QString* published);
 
 private:
     mutable QMutex mTextLock;

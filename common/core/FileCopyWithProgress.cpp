@@ -1,5 +1,6 @@
 #include "FileCopyWithProgress.h"
 #include "VFileUtils.h"
+#include "VStagedFile.h"
 
 #include <QsLog.h>
 
@@ -14,6 +15,7 @@ namespace
 {
 std::atomic<qint64> gWriteLimitForTesting{0};
 std::atomic<qint64> gWrittenForTesting{0};
+std::function<void(qint64)> gBlockWrittenHookForTesting;
 
 // Whether writing n more bytes passes the test limit.
 bool passesWriteLimitForTesting(qint64 n)
@@ -73,6 +75,24 @@ void FileCopyWithProgress::abort()
     mAborted.store(true);
 }
 
+void FileCopyWithProgress::setBlockWrittenHookForTesting(const std::function<void(qint64)>& hook)
+{
+    gBlockWrittenHookForTesting = hook;
+}
+
+void FileCopyWithProgress::publishIntoFolder(const QString& folder, const QString& baseName, const QString& extension)
+{
+    mFolder = folder;
+    mBaseName = baseName;
+    mExtension = extension;
+    mDestinationPath.clear();
+}
+
+QString FileCopyWithProgress::destination() const
+{
+    return mDestinationPath;
+}
+
 void FileCopyWithProgress::run()
 {
     mResult.store(copy());
@@ -85,11 +105,16 @@ int FileCopyWithProgress::copy()
         QLOG_WARN() << "FileCopyWithProgress: cannot read" << mSourcePath << ":" << source.errorString();
         return ResultSourceNotReadable;
     }
-    QSaveFile destination(mDestinationPath);
-    if (!destination.open(QIODevice::WriteOnly)) {
-        QLOG_WARN() << "FileCopyWithProgress: cannot write" << mDestinationPath << ":" << destination.errorString();
+    const bool intoFolder = !mFolder.isEmpty();
+    QSaveFile saveFile(mDestinationPath);
+    VStagedFile staged;
+    if (intoFolder ? !staged.open(mFolder, mBaseName + QLatin1Char('.') + mExtension)
+                   : !saveFile.open(QIODevice::WriteOnly)) {
+        QLOG_WARN() << "FileCopyWithProgress: cannot write" << (intoFolder ? mFolder : mDestinationPath) << ":"
+                    << (intoFolder ? staged.errorString() : saveFile.errorString());
         return ResultDestinationNotWritable;
     }
+    QFileDevice& destination = intoFolder ? static_cast<QFileDevice&>(staged.file()) : saveFile;
 
     // The largest whole number of chunks that fits a block (one chunk when a
     // chunk is larger than a block).
@@ -148,18 +173,32 @@ int FileCopyWithProgress::copy()
                 reportCounter = 0;
             }
         }
+        if (gBlockWrittenHookForTesting)
+            gBlockWrittenHookForTesting(written);
     }
     source.close();
 
+    if (result == ResultNotFinished && intoFolder) {
+        const QString published = staged.publish(mBaseName, mExtension);
+        if (published.isEmpty()) {
+            QLOG_WARN() << "FileCopyWithProgress: cannot complete the copy of" << mSourcePath << "in" << mFolder
+                        << ":" << staged.errorString();
+            return staged.noFreeName() ? ResultNoFreeName : ResultShortWrite;
+        }
+        mDestinationPath = published;
+        return ResultCopied;
+    }
     if (result == ResultNotFinished) {
-        if (!VFileUtils::commitSaveFile(destination)) {
+        if (!VFileUtils::commitSaveFile(saveFile)) {
             QLOG_WARN() << "FileCopyWithProgress: cannot complete" << mDestinationPath << ":"
-                        << destination.errorString();
+                        << saveFile.errorString();
             return ResultShortWrite;
         }
         return ResultCopied;
     }
-    destination.cancelWriting();
+    // The staged copy goes with its object.
+    if (!intoFolder)
+        saveFile.cancelWriting();
     QLOG_INFO() << "FileCopyWithProgress: copy of" << mSourcePath << "stopped with result" << result;
     return result;
 }

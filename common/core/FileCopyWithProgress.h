@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 // A thread that copies one file and reports the bytes written.
 //
@@ -16,7 +17,9 @@
 //
 // The copy is written under a temporary name beside the destination and
 // renamed over it only when complete, so a failed or aborted copy leaves no
-// partial file (and an existing destination untouched).
+// partial file (and an existing destination untouched). A copy into a folder
+// (publishIntoFolder) is staged there (VStagedFile) and named, whole, with
+// the first free name, never over a file that is there.
 class FileCopyWithProgress : public QThread
 {
     Q_OBJECT
@@ -30,7 +33,8 @@ public:
         ResultDestinationNotWritable = 3,
         ResultShortRead = 4,
         ResultShortWrite = 5,
-        ResultAborted = 6
+        ResultAborted = 6,
+        ResultNoFreeName = 7
     };
 
     // Bytes moved per read and write at most (a whole number of chunks).
@@ -42,11 +46,22 @@ public:
 
     int result() const { return mResult.load(); }
 
+    // Instead of over the destination, copies into folder under the first
+    // of base.ext, base-1.ext ... free there when the copy is whole; a killed
+    // program leaves no cut or empty file under such a name. Call before
+    // start(); destination() then names the file once the copy is done.
+    void publishIntoFolder(const QString& folder, const QString& baseName, const QString& extension);
+    // The file written; for a copy into a folder, empty until it was named.
+    QString destination() const;
+
     // Test aid for machines where a small file system cannot be mounted:
     // with a limit above 0, a block that would take the bytes written by all
     // copies of the process past it fails as on a full disk (a short write).
     // 0 switches the limit off and starts the count again.
     static void setWriteLimitForTesting(qint64 bytes);
+    // Test aid: called on the copy thread after each block is written, with
+    // the bytes written so far by that copy (an empty function removes it).
+    static void setBlockWrittenHookForTesting(const std::function<void(qint64)>& hook);
 
 signals:
     void bytesWritten(qint64 bytesWritten, qint64 bytesWrittenTotal);
@@ -63,6 +78,9 @@ private:
 
     QString mSourcePath;
     QString mDestinationPath;
+    QString mFolder;
+    QString mBaseName;
+    QString mExtension;
     qint64 mChunkSize;
     std::atomic<int> mResult{ResultNotFinished};
     std::atomic<bool> mAborted{false};

@@ -25,7 +25,6 @@ namespace
 {
 const qint64 kSignatureBlockSize = 8192;
 const qint64 kCopyBlockSize = 1024 * 1024;
-const int kFreeFileNameCandidates = 99999;
 
 // Folders that isDirectoryWritable refuses in tests (GUI thread only).
 QStringList gUnwritableDirectoriesForTesting;
@@ -149,15 +148,19 @@ bool VFileUtils::isPlainFileName(const QString& name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
+QString VFileUtils::numberedFileName(const QString& baseName, int n, const QString& extension)
+{
+    QString name = baseName;
+    if (n > 0)
+        name += QLatin1Char('-') + QString::number(n);
+    return name + QLatin1Char('.') + extension;
+}
+
 QString VFileUtils::freeFilePath(const QString& folder, const QString& baseName, const QString& extension)
 {
     const QDir dir(folder);
     for (int n = 0; n < kFreeFileNameCandidates; ++n) {
-        QString name = baseName;
-        if (n > 0)
-            name += QLatin1Char('-') + QString::number(n);
-        name += QLatin1Char('.') + extension;
-        const QString path = dir.filePath(name);
+        const QString path = dir.filePath(numberedFileName(baseName, n, extension));
 
         // Creating the file exclusively is the test and the reservation in one
         // step: of two threads asking at once, only one can win a name.

@@ -28,6 +28,8 @@ public:
 
     // The signature size used by the library to identify a movie.
     static constexpr qint64 kSignatureBytes = 10000000;
+    // How many names freeFilePath tries: base.ext, base-1.ext ... base-99998.ext.
+    static constexpr int kFreeFileNameCandidates = 99999;
 
     // Paths.
     static QString absolutePath(const QString& path, const QString& referenceFilePath);
@@ -45,6 +47,8 @@ public:
     // two callers (two import threads) never receive the same name; the caller
     // writes over it. Empty when no name could be reserved.
     static QString freeFilePath(const QString& folder, const QString& baseName, const QString& extension);
+    // The n-th of those names: base.ext for 0, base-n.ext after.
+    static QString numberedFileName(const QString& baseName, int n, const QString& extension);
     static QString defaultMoviesDirectoryPath();
     // The user's desktop folder when it exists, else the home folder: a
     // folder that is there, for file dialogs to start in (a dialog started

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <VFileUtils.h>
+#include <VStagedFile.h>
 
 #include "VEvent.h"
 #include "VEventList.h"
@@ -23,6 +24,8 @@ VEventList* VMovieList::eventList() const
 
 int VMovieList::load(const QString& folder, bool clearFirst)
 {
+    // What a program killed while it copied a movie here left behind.
+    VStagedFile::removeLeftovers(folder);
     const QFileInfoList entries =
         QDir(folder).entryInfoList(VFileUtils::movieFileFilter(true), QDir::Files, QDir::NoSort);
     const int taken = loadFromFileInfoList(entries, clearFirst, false, nullptr);
@@ -61,7 +64,7 @@ bool VMovieList::isMovieKey(const QString& key)
 {
     return key == QLatin1String("flagged") || key == QLatin1String("gps") || key == QLatin1String("valid_gps")
            || key == QLatin1String("geolocation") || key == QLatin1String("movie_signature")
-           || key == QLatin1String("movie_path");
+           || key == QLatin1String("movie_path") || key == QLatin1String("movie_original_path");
 }
 
 bool VMovieList::matches(const VObject* object, const QString& key, const QString& value) const
@@ -89,6 +92,8 @@ bool VMovieList::matches(const VObject* object, const QString& key, const QStrin
         return movie->md5() == value;
     if (key == QLatin1String("movie_path"))
         return movie->path() == value;
+    if (key == QLatin1String("movie_original_path"))
+        return !value.isEmpty() && QDir::cleanPath(movie->originalPath()) == QDir::cleanPath(value);
     return false;
 }
 
@@ -109,7 +114,8 @@ int VMovieList::count(const QString& key, const QString& value)
 {
     if (!isMovieKey(key))
         return VObjectList::count(key, QString());
-    const bool any = key == QLatin1String("movie_signature") || key == QLatin1String("movie_path");
+    const bool any = key == QLatin1String("movie_signature") || key == QLatin1String("movie_path")
+                     || key == QLatin1String("movie_original_path");
     int counted = 0;
     std::lock_guard<std::mutex> lock(mMutex);
     for (VObject* object : objects()) {

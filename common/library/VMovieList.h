@@ -16,6 +16,10 @@ public:
     int load(const QString& folder, bool clearFirst) override;
     bool dataCleanup(bool reload) override;
     bool markObjectDeleted(VObject* object, bool removeForGood, bool announce) override;
+    // Besides the keys of the base: "flagged", "gps", "valid_gps",
+    // "geolocation", "movie_signature" (the signature equals the value),
+    // "movie_path" (the path equals it) and "movie_original_path" (the path
+    // the movie was imported from equals it, both cleaned).
     QList<VObject*> filter(const QString& key, const QString& value) override;
     int count(const QString& key = QString(), const QString& value = QString()) override;
     VObject* instantiateObject() const override;

@@ -415,6 +415,19 @@ QStringList VObjectList::clearFlagged()
 
 void VObjectList::onNewObjectsFound(const QList<VObject*>&) {}
 
+bool VObjectList::holdsContent(const QFileInfo& file)
+{
+    if (file.size() > 0)
+        return true;
+    const QString path = file.absoluteFilePath();
+    std::lock_guard<std::mutex> lock(mPassedByLock);
+    if (!mPassedBy.contains(path)) {
+        mPassedBy.insert(path);
+        QLOG_INFO() << QStringLiteral("VObjectList: \"%1\" is empty; it is not taken into the library.").arg(path);
+    }
+    return false;
+}
+
 int VObjectList::loadFromFileInfoList(const QFileInfoList& files, bool clearFirst, bool makeFrames,
                                       QList<VObject*>* addedOut)
 {
@@ -431,6 +444,8 @@ int VObjectList::loadFromFileInfoList(const QFileInfoList& files, bool clearFirs
     QList<VObject*> newObjects;
     for (const QFileInfo& file : files) {
         const QString path = file.absoluteFilePath();
+        if (!holdsContent(file))
+            continue;
         if (objectFromPath(path))
             continue;
         VObject* object = instantiateObject();
@@ -531,7 +546,7 @@ int VObjectList::syncWithDirectory(const QString& path)
             const bool exists = object->fileExists();
             if (!exists && !object->isDeleted() && libraryPresent)
                 missing << object;
-            else if (exists && mMissingFileUids.contains(object->uid()))
+            else if (exists && mMissingFileUids.contains(object->uid()) && holdsContent(QFileInfo(object->path())))
                 returned << object;
         }
     }
@@ -553,7 +568,7 @@ int VObjectList::syncWithDirectory(const QString& path)
     QFileInfoList kept;
     const QFileInfoList entries = folder.entryInfoList(VFileUtils::movieFileFilter(true), QDir::Files, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
-        if (entry.exists() && !objectByPath(entry.absoluteFilePath()))
+        if (entry.exists() && holdsContent(entry) && !objectByPath(entry.absoluteFilePath()))
             kept << entry;
     }
     // Files that appeared under another name are linked back by signature.

@@ -107,6 +107,10 @@ private slots:
 
 private:
     VObject* objectByPathUnlocked(const QString& path) const;
+    // Whether the file holds anything. A file with no bytes is never taken
+    // in: it is a name that a writer reserved, or a file it began, and that
+    // it never finished (a copy cut off by a kill before its first byte).
+    bool holdsContent(const QFileInfo& file);
     // Look-ups by absolute path and uid through an index, so that loading
     // and searching a large library stays linear. The index is rebuilt after
     // any member announced a change (a path or uid may have changed with
@@ -127,4 +131,7 @@ private:
     mutable QHash<QString, VObject*> mByPath;
     mutable QHash<QString, VObject*> mByUid;
     mutable bool mIndexDirty = true;
+    // The empty files passed by, each logged once.
+    std::mutex mPassedByLock;
+    QSet<QString> mPassedBy;
 };

@@ -295,6 +295,51 @@ private slots:
                                      "deleted. Was another memory card put in the camera?"});
     }
 
+    // Import Selected (FILE0001), then Import All while it copies, and
+    // "Delete Originals" at the first completion: the queued import passes
+    // by FILE0001, whose movie is in the library, imports FILE0002 from the
+    // card that is still there, and offers its original for deletion.
+    void queuedImportGoesOnAfterDeleteOriginals()
+    {
+        const QString folder = mCardPath + "/DCIM/102MEDIA";
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList paths{folder + "/FILE0001.MOV", folder + "/FILE0002.MOV"};
+        // Lengths no other movie of these tests has: no duplicates.
+        QVERIFY(MediaFixtures::makeVideo(paths.at(0), 90));
+        QVERIFY(MediaFixtures::makeVideo(paths.at(1), 91));
+        VMovieList* movies = LibraryLists::movies();
+        const int before = movies->objects().size();
+        ImportTaskView* queue = mWindow->importTaskView();
+        const int finished = queue->model()->finishedTaskCount();
+        const int windows = mCompleteWindows;
+        QStringList titles;
+        struct Forget
+        {
+            std::function<void(ImportCompleteWindow*)>& hook;
+            ~Forget() { hook = nullptr; }
+        } forget{mBeforeDelete};
+        mBeforeDelete = [&titles](ImportCompleteWindow* complete) { titles << complete->windowTitle(); };
+        mAsked.clear();
+
+        mWindow->importMovies({paths.at(0)}, true);
+        // Queued behind the first, which is copying.
+        mWindow->importMovies(paths, true);
+        QCOMPARE(queue->model()->tasks().size() - queue->model()->finishedTaskCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 2, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+
+        Task* second = queue->model()->tasks().last();
+        QCOMPARE(second->progressText(), QStringLiteral("Import completed."));
+        QCOMPARE(second->failureTexts(), QStringList());
+        QCOMPARE(movies->objects().size(), before + 2);
+        QCOMPARE(mCompleteWindows, windows + 2);
+        QCOMPARE(titles, (QStringList{"Import Complete", "Import Complete"}));
+        QVERIFY2(mAsked.isEmpty(), qPrintable(mAsked.join('\n')));
+        for (const QString& path : paths)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        queue->close();
+    }
+
     // An export to a drive that was removed: the queue's row says so and
     // why, and the window stays; a clip exported there tells the user.
     void failedExportsAreReported()

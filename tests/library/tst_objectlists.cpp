@@ -10,6 +10,7 @@
 #include "VMovie.h"
 #include "VMovieList.h"
 #include "VObjectMetadata.h"
+#include "VStagedFile.h"
 
 using namespace LibraryTest;
 
@@ -274,6 +275,73 @@ private slots:
         QVERIFY(movie("c.mov"));
         QVERIFY(event->containsMovie(movie("c.mov")->uid()));
         movies()->stopLoadingMetadata(true);
+    }
+
+    // What an import killed mid-copy leaves in the library folder: a name
+    // reserved by an empty file (also one a start already took in, with its
+    // side-car), and a cut copy under the hidden name of an unfinished copy.
+    // A start lists the whole movie only and removes the cut copy; the empty
+    // files are never taken in, by the start or by the folder's sync, until
+    // they hold something.
+    void emptyAndCutCopiesAreNotListed()
+    {
+        writeFile(file("FILE0001-3.MOV"), QByteArray());
+        writeFile(file("FILE0005.MOV"), QByteArray());
+        {
+            // Taken in by an earlier start, as a 0-byte movie with a side-car.
+            VMovie adopted;
+            QVERIFY(adopted.load(file("FILE0005.MOV")));
+            adopted.setUid(QStringLiteral("00000000-0000-0000-0000-000000000005"));
+            QVERIFY(adopted.save());
+        }
+        const QString cut = file(QStringLiteral(".FILE0002.MOV.k3j5h2a9") + VStagedFile::stagedSuffix());
+        writeFile(cut, QByteArray(4096, 'c'));
+        writeFile(file("FILE0003.MOV"), "a whole movie");
+
+        QVERIFY(mModule->openObjectStore(mRoot, false, false));
+        QCOMPARE(movies()->count(), 1);
+        QVERIFY(movie("FILE0003.MOV"));
+        QVERIFY(!QFileInfo::exists(cut));
+        QVERIFY(QFileInfo::exists(file("FILE0001-3.MOV")));
+        for (VObject* listed : movies()->objects())
+            QVERIFY2(QFileInfo(listed->path()).size() > 0, qPrintable(listed->path()));
+
+        // The sync passes them by too, and takes a file in once it holds something.
+        QVERIFY(movies()->isSyncWithFilesActive());
+        writeFile(file("FILE0004.MOV"), QByteArray());
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 0);
+        QCOMPARE(movies()->count(), 1);
+        writeFile(file("FILE0004.MOV"), "written since");
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 1);
+        QVERIFY(movie("FILE0004.MOV"));
+        movies()->stopLoadingMetadata(true);
+    }
+
+    // A movie whose file went missing is not linked back to an empty file,
+    // which has the signature of every empty file.
+    void missingMovieIsNotLinkedToAnEmptyFile()
+    {
+        writeFile(file("empty-once.mov"), QByteArray());
+        writeFile(file("b.mov"), "b");
+        QCOMPARE(movies()->load(mRoot, false), 1);
+        // A movie of the library whose file was empty when it was taken in.
+        VMovie* listed = new VMovie();
+        QVERIFY(listed->load(file("empty-once.mov")));
+        listed->setUid(QStringLiteral("00000000-0000-0000-0000-0000000000e0"));
+        movies()->append(listed, false);
+        QFile::remove(file("empty-once.mov"));
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 1);
+        QVERIFY(listed->isDeleted());
+
+        // Under another name, or back under its own: still empty, still in the trash.
+        writeFile(file("another-empty.mov"), QByteArray());
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 0);
+        QVERIFY(listed->isDeleted());
+        QCOMPARE(listed->path(), file("empty-once.mov"));
+        QVERIFY(!movie("another-empty.mov"));
+        writeFile(file("empty-once.mov"), QByteArray());
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 0);
+        QVERIFY(listed->isDeleted());
     }
 
     void syncDoesNothingWhileLibraryIsAway()

@@ -1,5 +1,6 @@
 #include "CardFixtures.h"
 #include <DeviceMovie.h>
+#include <DeviceMovieDeletion.h>
 #include <DuplicateMovieWindow.h>
 #include <ImportCompleteWindow.h>
 #include <MwTestSupport.h>
@@ -364,6 +365,93 @@ private slots:
         for (const QString& relative : handled)
             handledPaths << card + "/" + relative;
         QCOMPARE(deleted.first().first().toStringList(), handledPaths);
+    }
+
+    // The card changed under the dialog: a movie the same as the one
+    // imported (the same bytes, size and time) is deleted, another is left.
+    // The message says what was deleted and what was left.
+    void deletionTellsWhatWasDeletedAndWhatWasLeft_data()
+    {
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("deletedNames");
+        const QString swapped = "Other movies on the camera | The movies on the camera are not the ones that were "
+                                "imported, so they were not deleted. Was another memory card put in the camera?";
+        QTest::newRow("none deleted") << QStringList{"other", "other"} << int(DeletingImportedOriginals)
+                                      << QStringList{swapped} << QStringList();
+        QTest::newRow("some deleted")
+            << QStringList{"same", "other"} << int(DeletingImportedOriginals)
+            << QStringList{"Other movies on the camera | Some of the movies on the camera are not the ones that were "
+                           "imported, so they were not deleted. Was another memory card put in the camera?\n\n"
+                           "Deleted from the camera:\nFILE0001.MOV\n\nLeft on the camera:\nFILE0002.MOV"}
+            << QStringList{"FILE0001.MOV"};
+        QTest::newRow("all deleted") << QStringList{"same", "same"} << int(DeletingImportedOriginals) << QStringList()
+                                     << QStringList{"FILE0001.MOV", "FILE0002.MOV"};
+        QTest::newRow("some deleted, from the camera's view")
+            << QStringList{"other", "same", "other"} << int(DeletingShownMovies)
+            << QStringList{"Other movies on the camera | Some of the movies on the camera are not the ones shown, so "
+                           "they were not deleted. Was another memory card put in the camera?\n\n"
+                           "Deleted from the camera:\nFILE0002.MOV\n\nLeft on the camera:\nFILE0001.MOV\nFILE0003.MOV"}
+            << QStringList{"FILE0002.MOV"};
+        QTest::newRow("some deleted, then the camera went")
+            << QStringList{"same", "gone"} << int(DeletingImportedOriginals)
+            << QStringList{"Camera not connected | The camera is no longer connected, so not all of its movies were "
+                           "deleted. Connect the camera again to delete the others.\n\nDeleted from the camera:\n"
+                           "FILE0001.MOV\n\nNot deleted:\nFILE0002.MOV"}
+            << QStringList{"FILE0001.MOV"};
+    }
+
+    void deletionTellsWhatWasDeletedAndWhatWasLeft()
+    {
+        QFETCH(QStringList, states);
+        QFETCH(int, origin);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, deletedNames);
+        QTemporaryDir base;
+        const QString card = base.filePath("CAM");
+        // Each movie in a folder of its own, as the card's folders go one by one.
+        QStringList paths;
+        for (int i = 1; i <= states.size(); ++i) {
+            paths << card + QStringLiteral("/DCIM/10%1MEDIA/FILE000%1.MOV").arg(i);
+            QVERIFY(QDir().mkpath(QFileInfo(paths.last()).absolutePath()));
+            makeCardMovie(paths.last(), "recording " + QByteArray::number(i));
+        }
+        const QList<DeviceMovieFile> imported = seen(paths);
+
+        // Card A out, card B in at the same mount path.
+        QVERIFY(QDir().rename(card, base.filePath("card-A")));
+        for (int i = 0; i < states.size(); ++i) {
+            const QString& path = paths.at(i);
+            if (states.at(i) == "gone")
+                continue;
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            const bool same = states.at(i) == "same";
+            makeCardMovie(path, same ? "recording " + QByteArray::number(i + 1) : "another recording");
+            if (same) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(imported.at(i).modified),
+                                         QFileDevice::FileModificationTime));
+            }
+        }
+
+        Boxes boxes;
+        const QStringList handled =
+            deleteDeviceMoviesWithMessage(imported, DeviceMovieDeletionOrigin_t(origin), nullptr);
+        QCOMPARE(boxes.asked, asked);
+        QStringList handledNames;
+        for (const QString& path : handled)
+            handledNames << QFileInfo(path).fileName();
+        QCOMPARE(handledNames, deletedNames);
+        for (int i = 0; i < paths.size(); ++i) {
+            const QString name = QFileInfo(paths.at(i)).fileName();
+            QCOMPARE(QFileInfo::exists(paths.at(i)), states.at(i) == "other");
+            QCOMPARE(QFileInfo::exists(QString(paths.at(i)).replace(".MOV", ".THM")), states.at(i) == "other");
+            // Card A keeps every movie.
+            QVERIFY(QFileInfo::exists(QString(paths.at(i)).replace("/CAM/", "/card-A/")));
+            QCOMPARE(deletedNames.contains(name), states.at(i) == "same");
+        }
     }
 
     void deleteOriginalsOnReadOnlyCardTellsOnce()

@@ -10,16 +10,19 @@
 #include <VModuleManager.h>
 #include <VMovie.h>
 #include <VMovieList.h>
+#include <VStagedFile.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <mutex>
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -35,6 +38,26 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 QStringList movieFiles(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The hidden names among the names: copies being written.
+QStringList hiddenNames(const QStringList& names)
+{
+    QStringList hidden;
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1Char('.')))
+            hidden << name;
+    }
+    return hidden;
+}
+
+// A copy is written without a name, or under a hidden one where the file
+// system has no unnamed files.
+void stagingRows()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("without a name while copied") << true;
+    QTest::newRow("under a hidden name while copied") << false;
 }
 
 struct Completion
@@ -175,6 +198,12 @@ private slots:
             QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
         }
         QVERIFY(writeBytes(fixture("notes.mov"), "this is a text file, not a movie\n"));
+        // A folder under a movie's name: there, but it cannot be read as a file.
+        QVERIFY(QDir().mkpath(fixture("card/folder.MOV")));
+        // A movie of several copy blocks (uncompressed frames).
+        QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-frames:v", "50", "-c:v",
+                                       "rawvideo", "-pix_fmt", "rgb24", fixture("big.MOV")}));
+        QVERIFY(QFileInfo(fixture("big.MOV")).size() > 2 * FileCopyWithProgress::kBlockSize);
         // A recording cut short, and an empty file, as a camera may leave them.
         QVERIFY(QFile::copy(fixture("card/plain.mov"), fixture("card/cut.MOV")));
         QVERIFY(QFile::resize(fixture("card/cut.MOV"), QFileInfo(fixture("card/plain.mov")).size() / 2));
@@ -204,6 +233,8 @@ private slots:
     void cleanup()
     {
         FileCopyWithProgress::setWriteLimitForTesting(0);
+        FileCopyWithProgress::setBlockWrittenHookForTesting(nullptr);
+        VStagedFile::setUnnamedFilesAllowedForTesting(true);
         for (VObjectStore* open : mStore->objectStores())
             mStore->closeObjectStore(open);
     }
@@ -391,11 +422,16 @@ private slots:
                                      << QStringList{"notes.mov: the movie is damaged or incomplete"};
         QTest::newRow("missing file") << QStringList{fixture("card/absent.mov")} << false << "Import failed"
                                       << QStringList{"absent.mov: the file is no longer there"};
-        QTest::newRow("camera file unreadable, the rest not tried")
-            << QStringList{fixture("card/absent.mov"), fixture("card/plain.mov"), fixture("card/clip.MOV")} << true
-            << "Import failed"
-            << QStringList{"absent.mov: the file could not be read from the camera; was the camera disconnected?",
+        // The card went: its folders went with it.
+        QTest::newRow("camera gone, the rest not tried")
+            << QStringList{fixture("pulled/DCIM/FILE0001.MOV"), fixture("pulled/DCIM/FILE0002.MOV"),
+                           fixture("pulled/DCIM/FILE0003.MOV")}
+            << true << "Import failed"
+            << QStringList{"FILE0001.MOV: the file could not be read from the camera; was the camera disconnected?",
                            "The 2 files after it were not imported: the import stopped there."};
+        // Deleted from the card, which is still there.
+        QTest::newRow("camera file gone") << QStringList{fixture("card/absent.mov")} << true << "Import failed"
+                                          << QStringList{"absent.mov: the file is no longer on the camera"};
     }
 
     void endsWithoutMovies()
@@ -551,6 +587,14 @@ private slots:
         // Add Movies: one file that cannot be read says nothing of the others.
         QTest::newRow("disk file gone") << QStringList{"card/clip.MOV", "card/absent.mov", "card/plain.mov"} << 1
                                         << "absent.mov: the file is no longer there" << false;
+        QTest::newRow("disk file unreadable") << QStringList{"card/clip.MOV", "card/folder.MOV", "card/plain.mov"} << 1
+                                              << "folder.MOV: the file could not be read" << false;
+        // The camera is still there: the files after it are imported.
+        QTest::newRow("camera file gone") << QStringList{"card/clip.MOV", "card/absent.mov", "card/plain.mov"} << 1
+                                          << "absent.mov: the file is no longer on the camera" << true;
+        QTest::newRow("camera file unreadable")
+            << QStringList{"card/clip.MOV", "card/folder.MOV", "card/plain.mov"} << 1
+            << "folder.MOV: the file could not be read from the camera" << true;
     }
 
     void unreadableMovieIsSkipped()
@@ -588,6 +632,214 @@ private slots:
             copies << QFileInfo(path).fileName();
         copies.sort();
         QCOMPARE(movieFiles(mLibrary), copies);
+    }
+
+    // Import Selected (FILE0001), then Import All queued while it copies;
+    // what happens to the card before the queued task runs. The queued task
+    // passes by what was imported and deleted meanwhile, and imports the
+    // rest; it says "disconnected" only when the card is gone.
+    void queuedImportAfterTheFirstEnded_data()
+    {
+        QTest::addColumn<bool>("importFirst");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QStringList>("queued");
+        QTest::addColumn<QStringList>("imported");
+        QTest::addColumn<bool>("allImported");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("failures");
+        const QStringList both{"FILE0001.MOV", "FILE0002.MOV"};
+        QTest::newRow("originals deleted") << true << "delete FILE0001.MOV" << both << QStringList{"FILE0002.MOV"}
+                                           << true << "Import completed." << QStringList();
+        QTest::newRow("only the deleted one queued")
+            << true << "delete FILE0001.MOV" << QStringList{"FILE0001.MOV"} << QStringList() << true
+            << "Import completed." << QStringList();
+        QTest::newRow("deleted from the card, never imported")
+            << false << "delete FILE0001.MOV" << both << QStringList{"FILE0002.MOV"} << false
+            << "Import incomplete: not all movies were imported."
+            << QStringList{"FILE0001.MOV: the file is no longer on the camera"};
+        // FILE0001 is in the library; FILE0002 went with the card.
+        QTest::newRow("card pulled") << true << "pull the card" << both << QStringList() << false << "Import failed"
+                                     << QStringList{"FILE0002.MOV: the file could not be read from the camera; was "
+                                                    "the camera disconnected?"};
+        QTest::newRow("card pulled, nothing imported")
+            << false << "pull the card" << both << QStringList() << false << "Import failed"
+            << QStringList{"FILE0001.MOV: the file could not be read from the camera; was the camera disconnected?",
+                           "The file after it was not imported: the import stopped there."};
+        // The queued file kept on the card: the duplicate question, as for any file.
+        QTest::newRow("originals kept") << true << "keep" << both << QStringList{"FILE0002.MOV"} << false
+                                        << "Import completed." << QStringList();
+    }
+
+    void queuedImportAfterTheFirstEnded()
+    {
+        QFETCH(bool, importFirst);
+        QFETCH(QString, then);
+        QFETCH(QStringList, queued);
+        QFETCH(QStringList, imported);
+        QFETCH(bool, allImported);
+        QFETCH(QString, text);
+        QFETCH(QStringList, failures);
+        QTemporaryDir volume;
+        const QString folder = volume.filePath("CAM/DCIM/100MEDIA");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(fixture("card/clip.MOV"), folder + "/FILE0001.MOV"));
+        QVERIFY(QFile::copy(fixture("card/plain.mov"), folder + "/FILE0002.MOV"));
+        QStringList paths;
+        for (const QString& name : queued)
+            paths << folder + "/" + name;
+
+        // Queued while the first import copies: the files as they are then.
+        ImportTask second;
+        second.setObjectStoreModule(mStore);
+        second.setMassStorageDevice(true);
+        second.startWithFilePaths(paths);
+        if (importFirst) {
+            ImportTask first;
+            Completion end;
+            QVERIFY(importToEnd(first, {folder + "/FILE0001.MOV"}, true, &end));
+            QCOMPARE(end.uids.size(), 1);
+        }
+        if (then == "delete FILE0001.MOV")
+            QVERIFY(QFile::remove(folder + "/FILE0001.MOV"));
+        else if (then == "pull the card")
+            QVERIFY(QDir().rename(volume.filePath("CAM"), volume.filePath("pulled")));
+        const int listedBefore = mStore->movies()->count();
+
+        DuplicateAnswerer user;
+        user.task = &second;
+        connect(&second, &ImportTask::duplicateMovie, &user, &DuplicateAnswerer::answer,
+                Qt::BlockingQueuedConnection);
+        QSignalSpy completed(&second, &ImportTask::importCompleted);
+        QVERIFY(runToEnd(second, completed));
+        QCOMPARE(completed.count(), 1);
+        const Completion end = completion(completed);
+        QStringList originals;
+        for (const QString& name : imported)
+            originals << folder + "/" + name;
+        QCOMPARE(end.originals, originals);
+        QCOMPARE(end.uids.size(), imported.size());
+        QCOMPARE(end.allImported, allImported);
+        QCOMPARE(end.failures, failures);
+        QCOMPARE(second.progressText(), text);
+        QCOMPARE(mStore->movies()->count(), listedBefore + imported.size());
+        // Asked only about a file still on the card whose movie is in the library.
+        QCOMPARE(user.askedAbout, then == "keep" ? QStringList{"FILE0001.MOV"} : QStringList());
+        // A file passed by counts whole in the progress.
+        if (imported.isEmpty() && allImported)
+            QCOMPARE(second.bytesDone(), QFileInfo(fixture("card/clip.MOV")).size());
+    }
+
+    // The copy has no name the library's folder sync takes until it is
+    // whole, and it is then named without replacing a file that appeared
+    // at its name meanwhile.
+    void copyIsNamedOnlyWhenWhole_data() { stagingRows(); }
+
+    void copyIsNamedOnlyWhenWhole()
+    {
+        QFETCH(bool, unnamed);
+        VStagedFile::setUnnamedFilesAllowedForTesting(unnamed);
+        const QString library = mLibrary;
+        std::mutex seenLock;
+        QList<QStringList> seen;
+        FileCopyWithProgress::setBlockWrittenHookForTesting([&](qint64) {
+            std::lock_guard<std::mutex> lock(seenLock);
+            seen << movieFiles(library);
+            // Someone else's file turns up at the copy's name.
+            if (seen.size() == 1)
+                writeBytes(library + "/big.MOV", "appeared meanwhile");
+        });
+
+        ImportTask task;
+        Completion end;
+        QVERIFY(importToEnd(task, {fixture("big.MOV")}, true, &end));
+        FileCopyWithProgress::setBlockWrittenHookForTesting(nullptr);
+        QCOMPARE(end.uids.size(), 1);
+        QVERIFY(end.failures.isEmpty());
+
+        QVERIFY(seen.size() >= 2);
+        for (int i = 0; i < seen.size(); ++i) {
+            QStringList expected;
+            if (i > 0)
+                expected << "big.MOV";
+            const QStringList hidden = hiddenNames(seen.at(i));
+            if (unnamed && !hidden.isEmpty())
+                QSKIP("this file system has no unnamed files");
+            QCOMPARE(hidden.size(), unnamed ? 0 : 1);
+            if (!unnamed)
+                QVERIFY2(hidden.first().startsWith(".big.MOV.") && hidden.first().endsWith(".mwpart"),
+                         qPrintable(hidden.first()));
+            QStringList visible = seen.at(i);
+            for (const QString& name : hidden)
+                visible.removeAll(name);
+            QCOMPARE(visible, expected);
+        }
+        QCOMPARE(movieFiles(mLibrary), (QStringList{"big-1.MOV", "big.MOV"}));
+        QCOMPARE(MediaFixtures::fileBytes(mLibrary + "/big.MOV"), QByteArray("appeared meanwhile"));
+        auto* movie = qobject_cast<VMovie*>(mStore->movies()->objectByUid(end.uids.first()));
+        QVERIFY(movie);
+        QCOMPARE(movie->path(), mLibrary + "/big-1.MOV");
+        QCOMPARE(VFileUtils::createMD5Signature(movie->path(), true, 0),
+                 VFileUtils::createMD5Signature(fixture("big.MOV"), true, 0));
+    }
+
+    // A copy a killed program left under its hidden name is removed by the
+    // next import; the user's files stay.
+    void nextImportRemovesWhatAKillLeft()
+    {
+        const QString leftover = mLibrary + "/.FILE0007.MOV.q8w7e6r5" + VStagedFile::stagedSuffix();
+        QVERIFY(writeBytes(leftover, QByteArray(50000, 'k')));
+        QVERIFY(writeBytes(mLibrary + "/notes" + VStagedFile::stagedSuffix(), "the user's"));
+        ImportTask task;
+        Completion end;
+        QVERIFY(importToEnd(task, {fixture("card/plain.mov")}, true, &end));
+        QCOMPARE(end.uids.size(), 1);
+        QCOMPARE(movieFiles(mLibrary), (QStringList{"notes" + VStagedFile::stagedSuffix(), "plain.mov"}));
+    }
+
+    // The program is killed while it copies a movie into the library, after
+    // it imported another whole; started again, the library lists the whole
+    // movie and nothing of the cut copy, and keeps no leftover of it.
+    void killedDuringACopy_data() { stagingRows(); }
+
+    void killedDuringACopy()
+    {
+        QFETCH(bool, unnamed);
+        const QString program = qEnvironmentVariable("MW_IMPORT_KILL_PROGRAM");
+        QVERIFY(QFileInfo(program).isExecutable());
+        for (VObjectStore* open : mStore->objectStores())
+            mStore->closeObjectStore(open);
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(program, {mLibrary, fixture("card/clip.MOV"), fixture("big.MOV"), unnamed ? "unnamed" : "named"});
+        QVERIFY(child.waitForStarted(30000));
+        QByteArray said;
+        while (!said.contains("copying\n") && child.state() == QProcess::Running && child.waitForReadyRead(60000))
+            said += child.readAllStandardOutput();
+        QVERIFY2(said.contains("copying\n"), said.constData());
+        const QString uid = QString::fromUtf8(said.mid(9, said.indexOf('\n') - 9));
+
+        // The state the kill leaves: the whole movie, and the cut copy only
+        // under its hidden name (or none).
+        const QStringList hidden = hiddenNames(movieFiles(mLibrary));
+        if (unnamed && !hidden.isEmpty())
+            QSKIP("this file system has no unnamed files");
+        QCOMPARE(hidden.size(), unnamed ? 0 : 1);
+        if (!unnamed)
+            QVERIFY(QFileInfo(mLibrary + "/" + hidden.first()).size() >= FileCopyWithProgress::kBlockSize);
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        // Started again: the library opens the folder as the start-up does.
+        QVERIFY(openLibrary(mLibrary));
+        QCOMPARE(mStore->movies()->count(), 1);
+        VObject* listed = mStore->movies()->objects().first();
+        QCOMPARE(listed->uid(), uid);
+        QCOMPARE(QFileInfo(listed->path()).fileName(), QStringLiteral("clip.MOV"));
+        QCOMPARE(VFileUtils::createMD5Signature(listed->path(), true, 0),
+                 VFileUtils::createMD5Signature(fixture("card/clip.MOV"), true, 0));
+        QCOMPARE(movieFiles(mLibrary), QStringList{"clip.MOV"});
     }
 };
 
