@@ -135,8 +135,11 @@ void ApplicationWindow::init()
 
     onGlobalListUpdated(kObjectType_Movie, kObjectListUpdate_Flag);
 
-    if (!VUiUtils::loadWindowPosition(this, QString::fromLatin1(kWindowGroup), true))
+    if (!VUiUtils::loadWindowPosition(this, QString::fromLatin1(kWindowGroup), true)) {
         resize(1024, 700);
+        // A small screen holds the first window with its frame too.
+        VUiUtils::fitOnScreen(this);
+    }
     show();
 
     setCameraMenuEnabled(false);
@@ -386,13 +389,23 @@ void ApplicationWindow::restartAppForUpdate()
     // installer that cannot be installed leaves the program running.
     if (!updater->prepareUpdateInstall())
         return;
-    if (!closeForQuit()) {
+    if (!askToQuit()) {
         QLOG_INFO() << "The update waits for the next start: the program may not quit now.";
         updater->notifyInstallPostponed();
         return;
     }
-    // A failure to start is told before the program goes.
-    updater->startPreparedUpdateInstall();
+    // The program the installer starts again comes up: this one takes no
+    // hand-over from now on.
+    if (app)
+        app->setQuitting(true);
+    // Nothing is closed before the installer runs: one that does not start
+    // leaves the program open, and the user is told what becomes of it.
+    if (!updater->startPreparedUpdateInstall()) {
+        if (app)
+            app->setQuitting(false);
+        return;
+    }
+    closeAfterQuitAllowed();
     QCoreApplication::quit();
 }
 
@@ -530,6 +543,16 @@ bool ApplicationWindow::quitApplication()
 
 bool ApplicationWindow::closeForQuit()
 {
+    if (!askToQuit())
+        return false;
+    if (app)
+        app->setQuitting(true);
+    closeAfterQuitAllowed();
+    return true;
+}
+
+bool ApplicationWindow::askToQuit()
+{
     // A quit in the event loop's first turn (a session that quits at once)
     // comes before the start-up steps' timers: they run now, once, so the
     // updaters start as in any other run.
@@ -560,11 +583,17 @@ bool ApplicationWindow::closeForQuit()
         mImportTaskView->close();
 
     VModuleManager* manager = app ? app->moduleManager() : nullptr;
-    if (manager && manager->shutdown(false) != 0) {
+    if (manager && manager->askShutdown() != 0) {
         QLOG_WARN() << "ApplicationWindow::quitApplication() was called, but the module manager won't let the app quit.";
         return false;
     }
+    return true;
+}
 
+void ApplicationWindow::closeAfterQuitAllowed()
+{
+    if (VModuleManager* manager = app ? app->moduleManager() : nullptr)
+        manager->closeAll();
     if (VEventList* events = LibraryLists::events())
         events->removeDeletedObjects();
     VUiUtils::saveWindowPosition(this, QString::fromLatin1(kWindowGroup));
@@ -572,7 +601,9 @@ bool ApplicationWindow::closeForQuit()
         settings->sync();
     if (app)
         app->saveBenchmarkReport();
-    return true;
+    // The process may still send its statistics for a while: no window of a
+    // program whose modules are closed stays on the screen to be used.
+    hide();
 }
 
 void ApplicationWindow::quitIfImportsDone()

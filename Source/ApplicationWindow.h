@@ -196,6 +196,12 @@ private:
     // program may not quit now (nothing closed); otherwise the modules are
     // closed and the window's state saved.
     bool closeForQuit();
+    // Its two halves: whether the program may quit now (the closing
+    // statistics recorded, a running import and every module asked), and,
+    // once that was allowed, the closing itself. Between them the program
+    // is quitting: a later start is not handed over to it.
+    bool askToQuit();
+    void closeAfterQuitAllowed();
     bool handleTrashMovies(const QList<VObject*>& objects);
     bool handleMergeEvents(const QList<VObject*>& objects);
     bool handleNewEvent(const QList<VObject*>& objects);

@@ -98,8 +98,12 @@ void ApplicationWindow::addMovieFilesIntoLibrary()
     VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr;
     if (!store || !store->isLocationAvailable(QString())) {
         const QString location = store ? store->defaultObjectStoreLocation() : QString();
-        VMessageBox::showMessageBox(tr("The movie storage location (%1) is no longer available.").arg(location),
-                                    VMessageBox::StopIcon, false, true);
+        // Without an open library there is no location to name.
+        VMessageBox::showMessageBox(
+            location.isEmpty()
+                ? tr("No movie library is open.  Choose a library location in the Preferences window.")
+                : tr("The movie storage location (%1) is no longer available.").arg(location),
+            VMessageBox::StopIcon, false, true);
         return;
     }
     const QString key = QString::fromLatin1(kDefaultDirKey);

@@ -44,6 +44,9 @@ const char kApplicationName[] = "Mirrowscape";
 const char kApplicationVersion[] = MW_VERSION;
 const char kSingleInstanceMessage[] = "mirrowscape";
 const int kSingleInstanceTimeoutMs = 5000;
+// What a quitting instance may still do beyond its statistics upload (whose
+// own guard adds 5 s to the response time-out).
+const int kQuittingInstanceMarginMs = 15000;
 const char kBuiltInStyleSheet[] = ":StyleSheets/stylesheet.qss";
 
 // The module types in the order the modules are made.
@@ -109,9 +112,15 @@ int run(MirrowscapeApplication* application)
                                           excludeFilters);
     if (application->isRunning()) {
         logStartLines();
-        application->sendMessage(QString::fromLatin1(kSingleInstanceMessage), kSingleInstanceTimeoutMs);
-        QLOG_INFO() << "Another instance of Mirrowscape is running.  Switching to it.";
-        return 0;
+        // An instance that is quitting (sending its statistics) takes no
+        // hand-over: this start waits for it to end, as long as its upload
+        // may take, and then runs itself.
+        application->sendMessage(QString::fromLatin1(kSingleInstanceMessage), kSingleInstanceTimeoutMs,
+                                 VNetworkUtils::statisticsResponseTimeoutMs() + kQuittingInstanceMarginMs);
+        if (application->isRunning()) {
+            QLOG_INFO() << "Another instance of Mirrowscape is running.  Switching to it.";
+            return 0;
+        }
     }
 
     // The only instance: a settings lock a killed run left behind is nobody's.
@@ -187,7 +196,11 @@ int run(MirrowscapeApplication* application)
         application->cancelPendingUploads();
         return 0;
     }
-    application->openObjectStore(QString());
+    // Without a library the user chose to quit.
+    if (!application->openLibraryAtStartup()) {
+        application->cancelPendingUploads();
+        return 0;
+    }
     application->startAutoSession();
 
     int result = application->exec();

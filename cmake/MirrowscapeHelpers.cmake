@@ -13,6 +13,12 @@ macro(mw_add_all_subdirectories)
 endmacro()
 
 set(MW_ISOLATE_SCRIPT ${CMAKE_SOURCE_DIR}/tests/support/isolate.sh)
+# Runs a test on a private X server of a given screen size whose display
+# number the server picks (tests running at once never share a display):
+#   COMMAND ${MW_XVFB_SCRIPT} 1600x1000x24 ${MW_ISOLATE_SCRIPT} <program>
+# Only where Xvfb is installed (MW_XVFB).
+find_program(MW_XVFB Xvfb)
+set(MW_XVFB_SCRIPT ${CMAKE_SOURCE_DIR}/tests/support/with-xvfb.sh)
 
 # mw_add_qtest(<name> LABEL <subsystem> SOURCES <files...> LIBS <targets...>
 #              [ENV <VAR=value>...] [TIMEOUT <seconds>])

@@ -11,6 +11,7 @@
 #include <VNetworkUtils.h>
 #include <VObjectStoreModule.h>
 #include <VSystemInfo.h>
+#include <UiStrings.h>
 
 #include <QDir>
 #include <QEventLoop>
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -218,6 +220,46 @@ bool TravlenApplication::openObjectStore(const QString& path)
     }
     showBox(QMessageBox::Critical, tr("The application's library storage system could not be opened."));
     return false;
+}
+
+bool TravlenApplication::openLibraryAtStartup()
+{
+    if (openObjectStore(QString()))
+        return true;
+
+    // The boxes of openObjectStore have said what failed.
+    QString failed = VFileUtils::cleanPath(appSpecificPath(ApplicationPathDefaultLibrary));
+    const QString product = UiStrings::getUiStrings()->appName;
+    for (;;) {
+        QMessageBox box(QMessageBox::Warning, tr("Travlen"),
+                        tr("%1 needs a folder for its movie library, and the folder %2 cannot be used.  Choose "
+                           "another folder for the library, or quit %1.")
+                            .arg(product, QDir::toNativeSeparators(failed)),
+                        QMessageBox::Open | QMessageBox::Close, mainWidget);
+        box.button(QMessageBox::Open)->setText(tr("Choose Folder..."));
+        box.button(QMessageBox::Close)->setText(tr("Quit"));
+        box.setDefaultButton(QMessageBox::Open);
+        box.setEscapeButton(QMessageBox::Close);
+        if (VModalResponder::exec(box) != QMessageBox::Open) {
+            QLOG_ERROR() << "No movie library could be opened and no other folder was chosen: the program ends.";
+            return false;
+        }
+        const QString chosen = VModalResponder::getExistingDirectory(
+            mainWidget, tr("Select a library location"), QFileInfo(failed).absolutePath(), QFileDialog::ShowDirsOnly);
+        if (chosen.isEmpty())
+            continue;
+        if (!VFileUtils::isDirectoryWritable(chosen)) {
+            QMessageBox readOnly(QMessageBox::Information, tr("Library Location Unavailable"),
+                                 tr("The selected library location appears to be set as read-only and cannot be "
+                                    "used."),
+                                 QMessageBox::Ok, mainWidget);
+            VModalResponder::exec(readOnly);
+            continue;
+        }
+        if (openObjectStore(QDir::fromNativeSeparators(chosen)))
+            return true;
+        failed = VFileUtils::cleanPath(chosen);
+    }
 }
 
 bool TravlenApplication::closeObjectStore(const QString& path)

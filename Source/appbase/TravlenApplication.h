@@ -59,6 +59,11 @@ public:
     void addBackgroundTask(VBackgroundTask* task) override;
     VBackgroundTask* backgroundTask(BackgroundTaskType_t type) override;
     bool openObjectStore(const QString& path) override;
+    // The start-up's opening of the library (openObjectStore with an empty
+    // path). When no library folder can be opened the user chooses another
+    // folder, until one opens, or quits: false, and the program ends. No
+    // main window runs without a library.
+    bool openLibraryAtStartup();
     bool closeObjectStore(const QString& path) override;
     QString hmacSecret() const override;
     VModule* instantiateModule(const char* type, QWidget* parent) override;

@@ -14,11 +14,18 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace
 {
 // A message is a 32-bit big-endian length followed by that many UTF-8 bytes;
-// the receiver answers with kAck once it has the whole message.
+// the receiver answers with kAck once it has the whole message, or, when it
+// is quitting, with kQuitting (the message is not taken).
 const QByteArray kAck("ACK\n");
+const QByteArray kQuitting("BYE\n");
+const int kAnswerBytes = 4;
+// How often a start that waits for a quitting instance looks at the lock.
+const int kQuitPollMs = 100;
 const quint32 kMaxMessageBytes = 64 * 1024;
 
 QByteArray frame(const QString& message)
@@ -38,8 +45,18 @@ int remainingMs(const QElapsedTimer& timer, int timeoutMs)
 }
 } // namespace
 
+VSingleApplication* VSingleApplication::sInstance = nullptr;
+
 VSingleApplication::VSingleApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    sInstance = this;
+    // Registered first thing, so it runs after the clean-up of everything
+    // made later in the process.
+    static const bool registered = (std::atexit(&VSingleApplication::releaseAtExit) == 0);
+    Q_UNUSED(registered);
+    // Whatever ends the event loop ends the hand-overs.
+    connect(this, &QCoreApplication::aboutToQuit, this, [this]() { setQuitting(true); });
+
     // One identity per user (the runtime folder is the user's own) and per
     // installation (the program's folder).
     const QString programDir = QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
@@ -50,10 +67,32 @@ VSingleApplication::VSingleApplication(int& argc, char** argv) : QApplication(ar
 
 VSingleApplication::~VSingleApplication()
 {
+    if (sInstance == this)
+        sInstance = nullptr;
     if (mServer)
         mServer->close();
-    if (mLock)
+    if (mLock && mRole == Role::Primary)
         mLock->unlock();
+}
+
+void VSingleApplication::releaseAtExit()
+{
+    // The application object lives until the process ends: its lock is
+    // given up here, when main() has returned. A start waiting for this
+    // instance to end then runs at once, even before the ended process is
+    // reaped.
+    if (sInstance && sInstance->mLock && sInstance->mRole == Role::Primary)
+        sInstance->mLock->unlock();
+}
+
+void VSingleApplication::setQuitting(bool quitting)
+{
+    if (mQuitting == quitting)
+        return;
+    mQuitting = quitting;
+    if (mRole == Role::Primary)
+        QLOG_INFO() << (quitting ? "Quitting: a later start of the program waits for this instance to end."
+                                 : "Not quitting: later starts are handed over to this instance again.");
 }
 
 QString VSingleApplication::runtimeFolder()
@@ -117,24 +156,65 @@ bool VSingleApplication::startServer()
     return true;
 }
 
-bool VSingleApplication::sendMessage(const QString& message, int timeoutMs)
+bool VSingleApplication::sendMessage(const QString& message, int timeoutMs, int quitWaitMs)
 {
     if (!isRunning())
         return false;
 
+    QElapsedTimer quitTimer;
+    for (;;) {
+        QLocalSocket socket;
+        const Delivery delivery = deliver(socket, message, timeoutMs);
+        if (delivery == Delivery::Acknowledged)
+            return true;
+        if (delivery == Delivery::TookOver)
+            return false;
+        if (delivery == Delivery::NotAnswered) {
+            // It may have ended while it did not answer.
+            takeOverEndedInstance();
+            return false;
+        }
+
+        // It is quitting: wait for its end (its connection closes when the
+        // process goes), looking at the lock as the time passes.
+        if (!quitTimer.isValid()) {
+            QLOG_INFO() << "The running instance of Mirrowscape is quitting: waiting for it to end.";
+            quitTimer.start();
+        }
+        for (;;) {
+            if (takeOverEndedInstance())
+                return false;
+            const int left = remainingMs(quitTimer, quitWaitMs);
+            if (left == 0) {
+                QLOG_WARN() << "The instance of Mirrowscape that is quitting did not end in" << quitWaitMs << "ms.";
+                return false;
+            }
+            if (socket.state() == QLocalSocket::UnconnectedState)
+                break;
+            socket.waitForDisconnected(qMin(left, kQuitPollMs));
+        }
+        // Its connection closed while the lock is still taken: ask again
+        // (it may still be ending, or another start runs now).
+    }
+}
+
+VSingleApplication::Delivery VSingleApplication::deliver(QLocalSocket& socket, const QString& message, int timeoutMs)
+{
     QElapsedTimer timer;
     timer.start();
-    QLocalSocket socket;
     // The running instance may hold the lock but not listen yet: retry the
-    // connection, pausing between attempts, until the time is up.
+    // connection, pausing between attempts, until the time is up or the
+    // instance has ended.
     for (;;) {
         socket.connectToServer(serverName());
         if (socket.waitForConnected(qMin(remainingMs(timer, timeoutMs), 500)))
             break;
         socket.abort();
+        if (takeOverEndedInstance())
+            return Delivery::TookOver;
         if (remainingMs(timer, timeoutMs) == 0) {
             QLOG_WARN() << "Single-instance message not delivered: no answer from the running instance";
-            return false;
+            return Delivery::NotAnswered;
         }
         QThread::msleep(qMin(50, remainingMs(timer, timeoutMs)));
     }
@@ -142,20 +222,32 @@ bool VSingleApplication::sendMessage(const QString& message, int timeoutMs)
     socket.write(frame(message));
     if (!socket.waitForBytesWritten(remainingMs(timer, timeoutMs)) && socket.bytesToWrite() > 0) {
         QLOG_WARN() << "Single-instance message could not be written:" << socket.errorString();
-        return false;
+        return Delivery::NotAnswered;
     }
     QByteArray answer;
-    while (answer.size() < kAck.size()) {
+    while (answer.size() < kAnswerBytes) {
         const int left = remainingMs(timer, timeoutMs);
         if (left == 0 || !socket.waitForReadyRead(left))
             break;
         answer.append(socket.readAll());
     }
+    if (answer.startsWith(kQuitting))
+        return Delivery::Quitting;
     socket.disconnectFromServer();
     if (!answer.startsWith(kAck)) {
         QLOG_WARN() << "Single-instance message not acknowledged in" << timeoutMs << "ms";
-        return false;
+        return Delivery::NotAnswered;
     }
+    return Delivery::Acknowledged;
+}
+
+bool VSingleApplication::takeOverEndedInstance()
+{
+    if (mRole != Role::Secondary || !mLock || !mLock->tryLock(0))
+        return false;
+    QLOG_INFO() << "The instance of Mirrowscape that was running has ended: this start runs in its place.";
+    mRole = Role::Primary;
+    startServer();
     return true;
 }
 
@@ -195,6 +287,14 @@ void VSingleApplication::onSocketReadyRead()
             continue;
         const QString message = QString::fromUtf8(buffer.mid(4, int(length)));
         buffer.clear();
+        if (mQuitting) {
+            // The start waits for this instance to end; its connection stays
+            // open until then, so it learns of the end at once.
+            socket->write(kQuitting);
+            socket->flush();
+            QLOG_INFO() << "Message from another instance not taken: this instance is quitting:" << message;
+            continue;
+        }
         socket->write(kAck);
         socket->flush();
         QLOG_INFO() << "Message from another instance:" << message;

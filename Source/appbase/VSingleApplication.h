@@ -20,6 +20,12 @@ class QWidget;
 // connects to the socket and sends its message, which the first acknowledges.
 // A socket left behind by a crashed instance is removed by the next instance
 // that takes the lock.
+//
+// An instance that is quitting (its event loop has ended, or its quit was
+// decided) takes no message any more: it answers a later start that it is
+// quitting, and that start waits for it to end and then runs itself. The
+// lock is given up when the process ends normally, so a start that waits
+// never depends on the ended process being reaped.
 class VSingleApplication : public QApplication
 {
     Q_OBJECT
@@ -33,7 +39,18 @@ public:
     bool isRunning();
     // Sends the message to the running instance and waits at most timeoutMs
     // for its acknowledgement; false when no instance answered in time.
-    bool sendMessage(const QString& message, int timeoutMs = 5000);
+    // An instance that is quitting takes no message: this start then waits
+    // for it to end, at most quitWaitMs, and takes its place (isRunning()
+    // turns false, and this instance listens from then on); false too.
+    bool sendMessage(const QString& message, int timeoutMs = 5000, int quitWaitMs = 0);
+
+    // Whether this instance still takes the messages of later starts; false
+    // from the moment its quit is decided (and when its event loop ends), so
+    // that such a start waits and comes up instead of being handed over to
+    // a program that is going. setQuitting(false) takes back a quit that did
+    // not happen.
+    void setQuitting(bool quitting);
+    bool isQuitting() const { return mQuitting; }
 
     // The window raised and activated when a message arrives (when
     // activateOnMessage is set).
@@ -57,8 +74,16 @@ private slots:
     void onSocketReadyRead();
 
 private:
+    // What became of a message sent to the instance that holds the lock.
+    enum class Delivery { Acknowledged, Quitting, NotAnswered, TookOver };
+
     bool startServer();
     static QString runtimeFolder();
+    // One attempt to hand the message over, the socket left connected.
+    Delivery deliver(QLocalSocket& socket, const QString& message, int timeoutMs);
+    // Takes the lock when its holder has ended; this instance then runs.
+    bool takeOverEndedInstance();
+    static void releaseAtExit();
 
     enum class Role { Undecided, Primary, Secondary };
 
@@ -69,4 +94,7 @@ private:
     QHash<QLocalSocket*, QByteArray> mPending;
     QPointer<QWidget> mActivationWindow;
     bool mActivateOnMessage = false;
+    bool mQuitting = false;
+
+    static VSingleApplication* sInstance;
 };

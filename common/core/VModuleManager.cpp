@@ -30,10 +30,17 @@ QString VModuleManager::allModuleStyleSheets() const
 
 int VModuleManager::shutdown(bool force)
 {
-    if (force) {
-        for (VModule* module : qAsConst(mModules))
-            module->close();
-    }
+    if (force)
+        closeAll();
+    const int answer = askShutdown();
+    if (answer != 0)
+        return answer;
+    closeAll();
+    return 0;
+}
+
+int VModuleManager::askShutdown()
+{
     for (VModule* module : qAsConst(mModules)) {
         const int answer = module->canShutdown();
         if (answer == 1 || answer == 2) {
@@ -41,7 +48,11 @@ int VModuleManager::shutdown(bool force)
             return answer;
         }
     }
+    return 0;
+}
+
+void VModuleManager::closeAll()
+{
     for (VModule* module : qAsConst(mModules))
         module->close();
-    return 0;
 }

@@ -23,6 +23,11 @@ public:
     // Asks every module in order; the first answer 1 or 2 is returned at once
     // and nothing is closed. Otherwise closes every module and returns 0.
     int shutdown(bool force);
+    // The two halves of shutdown(false), for a quit that does something of
+    // its own between them: every module is asked in order (the first 1 or
+    // 2 is returned, 0 when all allow), then, later, all are closed.
+    int askShutdown();
+    void closeAll();
 
 private:
     QList<VModule*> mModules;

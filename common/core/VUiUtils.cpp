@@ -5,6 +5,7 @@
 #include <QsLog.h>
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -71,6 +72,89 @@ void placeInside(QWidget* widget, const QPoint& pos, const QSize& size, const QR
     widget->move(outer.topLeft());
 }
 
+// Fits a window into the area again once the window system has framed it.
+// A window manager frames a window after it is shown, and Qt learns of the
+// frame with the move or resize that follows; a fit before that leaves the
+// frame (title bar, borders) reaching over the area's edges. It fits once,
+// when the frame is first known, and then goes, so the user's own moves
+// later are left alone. A window that is never framed (no window manager)
+// keeps it, idle.
+class FrameFitter : public QObject
+{
+public:
+    FrameFitter(QWidget* window, const QRect& area) : QObject(window), mWindow(window), mArea(area)
+    {
+        window->installEventFilter(this);
+    }
+
+    // The fitter watching the window, if one is.
+    static FrameFitter* of(QWidget* window)
+    {
+        // Not a Q_OBJECT class: findChild would match any child.
+        for (QObject* child : window->children())
+            if (auto* fitter = dynamic_cast<FrameFitter*>(child))
+                return fitter;
+        return nullptr;
+    }
+    void setArea(const QRect& area) { mArea = area; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != mWindow)
+            return false;
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::WindowStateChange:
+            break;
+        default:
+            return false;
+        }
+        if (!mWindow->isVisible() || frameMargins(mWindow).isNull())
+            return false;
+        // Done whatever comes next: a maximised or full-screen window is the
+        // window manager's to place.
+        mWindow->removeEventFilter(this);
+        setParent(nullptr);
+        deleteLater();
+        if (!(mWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+            const QRect before = mWindow->frameGeometry();
+            placeInside(mWindow, mWindow->pos(), mWindow->size(), mArea);
+            if (mWindow->frameGeometry() != before)
+                QLOG_INFO() << "Window" << mWindow->objectName() << "fitted with its frame into" << mArea
+                            << ": frame" << before << "->" << mWindow->frameGeometry();
+        }
+        return false;
+    }
+
+private:
+    QWidget* mWindow;
+    QRect mArea;
+};
+
+// Fits the window into the area now (with its frame when that is known) and
+// once more when the window system frames it.
+void fitWithFrame(QWidget* widget, const QPoint& pos, const QSize& size, const QRect& area)
+{
+    placeInside(widget, pos, size, area);
+    if (!widget->isWindow() || area.isEmpty())
+        return;
+    const bool framed = widget->isVisible() && !frameMargins(widget).isNull();
+    FrameFitter* fitter = FrameFitter::of(widget);
+    if (framed) {
+        if (fitter) {
+            widget->removeEventFilter(fitter);
+            delete fitter;
+        }
+        return;
+    }
+    if (fitter)
+        fitter->setArea(area);
+    else
+        new FrameFitter(widget, area);
+}
+
 void drawPicture(QPainter* painter, const char* path, const QRect& target)
 {
     const QPixmap& pixmap = resourcePixmap(path);
@@ -113,13 +197,11 @@ bool VUiUtils::loadWindowPosition(QWidget* widget, const QString& group, bool sh
         QLOG_TRACE() << "loadWindowPosition - Window:" << group << " Adjusted Pos:" << pos;
     }
     placeInside(widget, pos, size, available);
-    if (show) {
+    if (show)
         widget->show();
-        // Once shown, a frame the window system gives it is known: the
-        // window fits with its frame.
-        if (!frameMargins(widget).isNull())
-            placeInside(widget, widget->pos(), widget->size(), available);
-    }
+    // Once framed by the window system (at once, or when the window manager
+    // has taken the window), the window fits with its frame.
+    fitWithFrame(widget, widget->pos(), widget->size(), available);
     if (widget->size() != size || widget->pos() != pos)
         QLOG_INFO() << "loadWindowPosition - Window:" << group << "fitted into the screen" << available
                     << " Size:" << widget->size() << " Pos:" << widget->pos();
@@ -152,7 +234,7 @@ void VUiUtils::fitOnScreen(QWidget* widget)
 {
     if (!widget)
         return;
-    placeInside(widget, widget->pos(), widget->size(), availableGeometryAt(widget->pos()));
+    fitWithFrame(widget, widget->pos(), widget->size(), availableGeometryAt(widget->pos()));
 }
 
 void VUiUtils::clearLayout(QLayout* layout, bool deleteItems)

@@ -431,6 +431,7 @@ bool ApplicationUpdater::prepareUpdateInstall()
                        "has been installed."));
     QString reason;
     mPreparedProgram = prepareInstaller(path, sha256, &reason);
+    mPreparedInstaller = mPreparedProgram.isEmpty() ? QString() : path;
     if (mPreparedProgram.isEmpty()) {
         // A damaged installer is of no use at the next start either: the
         // next check offers the update again.
@@ -445,18 +446,15 @@ bool ApplicationUpdater::startPreparedUpdateInstall()
 {
     installUpdate();
     mPreparedProgram.clear();
+    const QString installer = mPreparedInstaller;
+    mPreparedInstaller.clear();
     if (mInstallerStarted)
         return true;
-    // The installer that was recorded still waits for the next start; at
-    // the start itself its record was cleared before it ran.
-    const QString recorded =
-        mSettings ? mSettings->value(QString::fromLatin1(kInstallerPathKey)).toString() : QString();
-    const bool stillWaits = !recorded.isEmpty() && QFileInfo(recorded).isFile();
-    if (stillWaits) {
-        mSettings->setValue(QString::fromLatin1(kUpdateAvailableKey), true);
-        mSettings->sync();
-    }
-    notifyInstallFailed(tr("the installer program cannot be started."), stillWaits);
+    // An installer whose program the system does not start fails the same
+    // way at the next start: it is dropped, and the next check offers the
+    // update again, as the user is told.
+    dropInstaller(installer);
+    notifyInstallFailed(tr("the installer program cannot be started."), false);
     return false;
 }
 

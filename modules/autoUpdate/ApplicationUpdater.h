@@ -62,7 +62,9 @@ public:
     bool prepareUpdateInstall();
     // Starts the prepared installer's program and clears "UpdateAvailable";
     // the caller then ends the program. False, after telling the user, when
-    // it does not start: a recorded installer then waits for the next start.
+    // it does not start: the installer is then dropped with its record (it
+    // would not start at the next start either), and the next check offers
+    // the update again; the caller keeps the program running.
     bool startPreparedUpdateInstall();
     // "Restart now" found the program unable to quit: the user hears that
     // the prepared update waits for the next start.
@@ -148,8 +150,10 @@ private:
     QString mPendingInstallerPath;
     QString mPendingInstallerSha256;
     qint64 mPendingInstallerVersion = 0;
-    // The program prepareUpdateInstall made ready to start.
+    // The program prepareUpdateInstall made ready to start, and the
+    // installer it comes from.
     QString mPreparedProgram;
+    QString mPreparedInstaller;
     bool mInstallerStarted = false;
 
     static ApplicationUpdater* sInstance;

@@ -273,9 +273,16 @@ bool PreferencesDialog::processLibrarySetting()
     if (!app->closeObjectStore(mCurrentLibraryFolder)) {
         QLOG_ERROR() << qPrintable(QStringLiteral("Failed to close library location \"%1\"").arg(mCurrentLibraryFolder));
     }
-    // The application has told the user when it failed.
-    if (!app->openObjectStore(mPendingLibraryFolder))
+    // The application has told the user when it failed. The library that
+    // was open comes back then: the program never runs on without one.
+    if (!app->openObjectStore(mPendingLibraryFolder)) {
+        if (!mCurrentLibraryFolder.isEmpty() && app->openObjectStore(mCurrentLibraryFolder)) {
+            mCurrentLibraryFolder = preference(kLibraryLocation, QString()).toString();
+            mPendingLibraryFolder = mCurrentLibraryFolder;
+            showLibraryLocation(mCurrentLibraryFolder);
+        }
         return false;
+    }
     // The folder actually opened: the default one when the chosen one failed.
     mCurrentLibraryFolder = preference(kLibraryLocation, QString()).toString();
     mPendingLibraryFolder = mCurrentLibraryFolder;

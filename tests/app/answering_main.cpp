@@ -4,6 +4,7 @@
 #include <VModalResponder.h>
 
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QWidget>
 
 #include <cstdio>
@@ -14,7 +15,10 @@
 // MW_ACCEPT_DIALOGS=1 in the environment); each is written to standard error
 // first as "Modal box answered: <class> | <title> | <text>".
 // With MW_STORE_INIT_FAILS=1 in the environment the library store module
-// cannot be initialised.
+// cannot be initialised. MW_PREFERRED_BUTTON names a button ("Yes", "Open"
+// ...) that answers every message box offering it, in place of OK, and
+// MW_CHOSEN_FOLDER the folder every folder dialog returns (others are
+// cancelled).
 
 namespace
 {
@@ -44,8 +48,17 @@ int answer(const VModalResponder::Request& request)
         QStringLiteral("Modal box answered: %1 | %2 | %3\n").arg(request.kind, request.title, request.text);
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
-    if (request.kind == QLatin1String("QMessageBox"))
+    if (request.kind == QLatin1String("QMessageBox")) {
+        const QByteArray preferred = qgetenv("MW_PREFERRED_BUTTON");
+        const QMetaEnum buttons =
+            QMessageBox::staticMetaObject.enumerator(QMessageBox::staticMetaObject.indexOfEnumerator("StandardButtons"));
+        bool known = false;
+        const int button = preferred.isEmpty() ? 0 : buttons.keyToValue(preferred.constData(), &known);
+        auto* box = qobject_cast<QMessageBox*>(request.dialog);
+        if (known && box && (box->standardButtons() & QMessageBox::StandardButton(button)))
+            return button;
         return QMessageBox::Ok;
+    }
     return qEnvironmentVariableIntValue("MW_ACCEPT_DIALOGS") == 1 ? QDialog::Accepted : QDialog::Rejected;
 }
 } // namespace
@@ -57,6 +70,15 @@ int main(int argc, char* argv[])
     mirrowscapeApp = nullptr;
     mainWidget = nullptr;
     VModalResponder::setResponder(answer);
+    VModalResponder::setFileResponder([](const VModalResponder::FileRequest& request) {
+        const QString folder = qEnvironmentVariable("MW_CHOSEN_FOLDER");
+        std::fputs(QStringLiteral("File dialog answered: %1 | %2\n").arg(request.caption, folder).toUtf8().constData(),
+                   stderr);
+        std::fflush(stderr);
+        if (request.kind == VModalResponder::ExistingDirectory && !folder.isEmpty())
+            return QStringList{folder};
+        return QStringList();
+    });
     auto* application = new AnsweringApplication(argc, argv, Startup::organisationName(), Startup::applicationName(),
                                                  Startup::applicationVersion());
     return Startup::run(application);

@@ -27,6 +27,7 @@
 #include <ThumbnailPickerModule.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
+#include <VFileUtils.h>
 #include <VModalResponder.h>
 #include <VModuleManager.h>
 #include <VObjectStoreModule.h>
@@ -35,6 +36,7 @@
 #include <WizardDialogModule.h>
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -411,6 +413,95 @@ private slots:
         QVERIFY(!app->openObjectStore(QString()));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The application's default movie library could not be opened.")});
         QFile::remove(defaultLibraryPath());
+    }
+
+    // The start-up without a default library: the user is asked for
+    // another folder until one opens, or quits. Each step is the answer to
+    // the question ("choose" or "quit") and, for "choose", the folder the
+    // chooser returns (empty: cancelled; "read-only"; "good").
+    void startupWithoutLibraryAsksForAnotherFolder_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QStringList>("boxes");
+        const QString failed = QStringLiteral("The application's default movie library could not be opened.");
+        const QString asked = QStringLiteral("question");
+        const QString readOnly =
+            QStringLiteral("The selected library location appears to be set as read-only and cannot be used.");
+        QTest::newRow("quit") << QStringList{"quit"} << false << QStringList{failed, asked};
+        QTest::newRow("chooser cancelled, then quit")
+            << QStringList{"choose:", "quit"} << false << QStringList{failed, asked, asked};
+        QTest::newRow("read-only folder, then a good one")
+            << QStringList{"choose:read-only", "choose:good"} << true << QStringList{failed, asked, readOnly, asked};
+        QTest::newRow("a good folder") << QStringList{"choose:good"} << true << QStringList{failed, asked};
+    }
+
+    void startupWithoutLibraryAsksForAnotherFolder()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, opened);
+        QFETCH(QStringList, boxes);
+        QDir(defaultLibraryPath()).removeRecursively();
+        QVERIFY(writeFile(defaultLibraryPath(), "not a folder"));
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), QString());
+        QTemporaryDir folders;
+        const QString good = folders.filePath(QStringLiteral("Good"));
+        const QString readOnly = folders.filePath(QStringLiteral("ReadOnly"));
+        QVERIFY(QDir().mkpath(good) && QDir().mkpath(readOnly));
+        VFileUtils::setUnwritableDirectoriesForTesting({readOnly});
+
+        QStringList asked;
+        QStringList left = steps;
+        QString question;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            auto* box = qobject_cast<QMessageBox*>(request.dialog);
+            if (!box || !(box->standardButtons() & QMessageBox::Open)) {
+                asked << request.text;
+                return int(QMessageBox::Ok);
+            }
+            asked << QStringLiteral("question");
+            question = request.text;
+            // The buttons say what they do; Escape quits.
+            if (box->button(QMessageBox::Open)->text() != QLatin1String("Choose Folder...")
+                || box->button(QMessageBox::Close)->text() != QLatin1String("Quit")
+                || box->escapeButton() != box->button(QMessageBox::Close))
+                return int(QMessageBox::Ok);
+            const QString step = left.isEmpty() ? QStringLiteral("quit") : left.takeFirst();
+            return int(step.startsWith(QLatin1String("choose")) ? QMessageBox::Open : QMessageBox::Close);
+        });
+        QStringList offeredFrom;
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest& request) {
+            offeredFrom << request.directory;
+            const QString chosen = steps.at(steps.size() - left.size() - 1).section(QLatin1Char(':'), 1);
+            if (chosen == QLatin1String("good"))
+                return QStringList{good};
+            if (chosen == QLatin1String("read-only"))
+                return QStringList{readOnly};
+            return QStringList();
+        });
+        const bool result = travlenApp->openLibraryAtStartup();
+        VModalResponder::clearResponder();
+        VModalResponder::clearFileResponder();
+        VFileUtils::setUnwritableDirectoriesForTesting({});
+        QFile::remove(defaultLibraryPath());
+
+        QCOMPARE(result, opened);
+        QCOMPARE(asked, boxes);
+        QVERIFY(left.isEmpty());
+        QCOMPARE(question, QStringLiteral("Travlen Mirrowscape needs a folder for its movie library, and the folder %1 "
+                                          "cannot be used.  Choose another folder for the library, or quit Travlen "
+                                          "Mirrowscape.")
+                               .arg(defaultLibraryPath()));
+        for (const QString& from : offeredFrom)
+            QCOMPARE(from, QFileInfo(defaultLibraryPath()).absolutePath());
+        if (opened) {
+            QVERIFY(app->objectStoreModule()->isObjectStoreOpen(good));
+            QCOMPARE(app->objectStoreModule()->activeObjectStoreLocation(), good);
+            QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("libraryLocation")).toString(), good);
+            app->closeObjectStore(good);
+        } else {
+            QCOMPARE(app->objectStoreModule()->activeObjectStoreLocation(), QString());
+        }
     }
 
     void olderLibraryMigrated_data()

@@ -1,13 +1,54 @@
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/resource.h>
+
+// A program whose output is read as it comes (bounded waits).
+struct RunningProgram
+{
+    QProcess process;
+    QByteArray output;
+
+    // Until the output holds the text, the program ended or timeoutMs passed.
+    bool waitFor(const QByteArray& text, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!output.contains(text) && process.state() != QProcess::NotRunning && timer.elapsed() < timeoutMs) {
+            process.waitForReadyRead(100);
+            output += process.readAll();
+        }
+        output += process.readAll();
+        return output.contains(text);
+    }
+    // What it said so far.
+    const QByteArray& said()
+    {
+        output += process.readAll();
+        return output;
+    }
+    bool waitForEnd(int timeoutMs)
+    {
+        const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+        output += process.readAll();
+        return ended;
+    }
+    ~RunningProgram()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
 
 // The program's launch check-in and usage-statistics upload, seen by the
 // loopback test server.
@@ -40,14 +81,19 @@ class TestProcessUploads : public QObject
         preferences.setValue(QStringLiteral("PREFERENCES/enableMirrowscapeEventTracking"), trackingEnabled);
     }
 
-    // Runs the program once with a session that quits at once; its exit code.
-    int runOnce(Account& account, QByteArray* output = nullptr)
+    // A session that quits at once.
+    static QString quittingSession(Account& account)
     {
         const QString session = account.path(QStringLiteral("quit.xml"));
         QFile file(session);
         if (file.open(QIODevice::WriteOnly))
             file.write("<autosession version=\"1.0\" quitAppAfterFinished=\"true\"/>\n");
-        file.close();
+        return session;
+    }
+
+    // The account's own home, settings, data, cache and runtime folders.
+    static QProcessEnvironment environment(Account& account)
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), account.path(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), account.path(QStringLiteral("config")));
@@ -57,8 +103,15 @@ class TestProcessUploads : public QObject
         QDir().mkpath(account.path(QStringLiteral("runtime")));
         QFile::setPermissions(account.path(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return env;
+    }
+
+    // Runs the program once with a session that quits at once; its exit code.
+    int runOnce(Account& account, QByteArray* output = nullptr)
+    {
+        const QString session = quittingSession(account);
         QProcess process;
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(environment(account));
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(qEnvironmentVariable("MW_PROGRAM"), {QStringLiteral("-autosession"), session});
         if (!process.waitForFinished(20000)) {
@@ -193,6 +246,117 @@ private slots:
         QCOMPARE(runOnce(account, &output), 0);
         QVERIFY2(output.contains("Cancelling 1 unanswered data uploads."), output.constData());
         QCOMPARE(requestsTo("/clientconnect/feedback/").size(), 1);
+    }
+
+    // A program that is quitting sends its statistics (up to the response
+    // time-out with a slow server) before it ends. A start meanwhile, by the
+    // user or by the installer that "Restart now" ran, is not handed over to
+    // it: the start waits for its end and comes up; the quitting program
+    // shows nothing again.
+    void startDuringTheStatisticsWaitComesUp_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("start after a quit") << false;
+        QTest::newRow("start by the installer of Restart now") << true;
+    }
+
+    void startDuringTheStatisticsWaitComesUp()
+    {
+        QFETCH(bool, restart);
+        Account account;
+        {
+            // The statistics wait would end only after two minutes.
+            const QByteArray base = mServer.baseUrl().toUtf8();
+            const QString data = account.path(QStringLiteral("data/TRAVLEN/Mirrowscape"));
+            QDir().mkpath(data);
+            QFile ini(data + QStringLiteral("/travlenSettings.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[General]\nCheckServerUrl=" + base + "/clientconnect/check/\nEventTrackerServerUrl=" + base
+                      + "/clientconnect/feedback/\nTravlenComCheckResponseTimeout=120\nUpdateServerUrl=\"" + base
+                      + "\"\nUseRemoteSettings=false\n");
+        }
+        // The first statistics upload is held until the test lets it go.
+        mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::stopReadingAfterBytes(0));
+        const QString session = quittingSession(account);
+        const QString laterOutput = account.path(QStringLiteral("later-start.txt"));
+        const QString answering = qEnvironmentVariable("MW_ANSWERING_PROGRAM");
+        QVERIFY(QFileInfo(answering).isExecutable());
+        QProcessEnvironment env = environment(account);
+
+        RunningProgram first;
+        first.process.setProcessEnvironment(env);
+        first.process.setProcessChannelMode(QProcess::MergedChannels);
+        if (restart) {
+            // An update is offered; its installer starts the program again.
+            const QByteArray installer = "#!/bin/sh\nexec '" + answering.toUtf8() + "' -autosession '"
+                                         + session.toUtf8() + "' > '" + laterOutput.toUtf8() + "' 2>&1\n"
+                                         + QByteArray(1200, '#') + "\n";
+            const QByteArray digest = QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex();
+            mServer.setRoute(QStringLiteral("/mirrowscape/updateInfo.xml"),
+                             MwTest::HttpRoute::text(200, "<updateInfo><versionId>101</versionId><url>"
+                                                              + mServer.url(QStringLiteral("/downloads/")).toUtf8()
+                                                              + "</url><package><platform>linux-x86_64</platform>"
+                                                                "<filename>Mirrowscape-3.7.run</filename><sha256>"
+                                                              + digest + "</sha256></package></updateInfo>\n"));
+            mServer.setRoute(QStringLiteral("/downloads/Mirrowscape-3.7.run"),
+                             MwTest::HttpRoute::text(200, installer, "application/octet-stream"));
+            // "Yes" to the offer and to "restart now".
+            env.insert(QStringLiteral("MW_PREFERRED_BUTTON"), QStringLiteral("Yes"));
+            first.process.setProcessEnvironment(env);
+            first.process.start(answering, QStringList());
+        } else {
+            first.process.start(qEnvironmentVariable("MW_PROGRAM"), {QStringLiteral("-autosession"), session});
+        }
+        QVERIFY(first.process.waitForStarted(10000));
+        // The first program has quit and waits for the statistics server.
+        QVERIFY2(first.waitFor("Quitting: a later start of the program waits", 60000), first.output.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo("/clientconnect/feedback/").size() == 1, 30000);
+        QVERIFY(first.process.state() == QProcess::Running);
+
+        // The later start: by the installer, or by the user.
+        RunningProgram later;
+        QByteArray laterSaid;
+        auto readLater = [&]() {
+            if (!restart)
+                return later.said();
+            QFile file(laterOutput);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        if (!restart) {
+            later.process.setProcessEnvironment(env);
+            later.process.setProcessChannelMode(QProcess::MergedChannels);
+            later.process.start(qEnvironmentVariable("MW_PROGRAM"), {QStringLiteral("-autosession"), session});
+            QVERIFY(later.process.waitForStarted(10000));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT((laterSaid = readLater()).contains("is quitting: waiting for it to end"),
+                                  laterSaid.constData(), 60000);
+        // Nothing offers the update to the later start.
+        mServer.setRoute(QStringLiteral("/mirrowscape/updateInfo.xml"), MwTest::HttpRoute::text(404, "none"));
+
+        // The statistics server answers: the first program ends, the later
+        // start comes up in its place and runs its session.
+        mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::text(200, "ok"));
+        mServer.resumeReading();
+        QVERIFY2(first.waitForEnd(30000), first.output.constData());
+        QCOMPARE(first.process.exitCode(), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT((laterSaid = readLater()).contains("Event loop ended with"), laterSaid.constData(),
+                                  60000);
+        QVERIFY2(laterSaid.contains("this start runs in its place"), laterSaid.constData());
+        QVERIFY2(laterSaid.contains("Main window built"), laterSaid.constData());
+        QVERIFY2(laterSaid.contains("Event loop ended with 0"), laterSaid.constData());
+        QVERIFY(!laterSaid.contains("Switching to it."));
+        if (!restart) {
+            QVERIFY(later.waitForEnd(30000));
+            QCOMPARE(later.process.exitCode(), 0);
+        }
+        // The quitting program took no hand-over (and so raised no window).
+        QVERIFY2(first.output.contains("Message from another instance not taken: this instance is quitting"),
+                 first.output.constData());
+        QVERIFY(!first.output.contains("Message from another instance: "));
+        if (restart)
+            QVERIFY2(first.output.contains("installer started:"), first.output.constData());
+        // Both programs' statistics arrived.
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo("/clientconnect/feedback/").size() >= 2, 30000);
     }
 
     void optedOutSendsOnlyTheCheckIn()

@@ -7,17 +7,52 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <QsLog.h>
+#include <QsLogDest.h>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
 // The test program is also its own second instance: started with
-// "--send <message> <timeout>" it sends the message to the first and exits
-// with 0 (delivered), 1 (no other instance) or 2 (not acknowledged).
-static int runAsSender(VSingleApplication& application, const QString& message, int timeoutMs)
+// "--send <message> <timeout> [<quit wait>]" it sends the message to the
+// first and exits with 0 (delivered), 1 (no other instance), 2 (not
+// acknowledged) or 3 (the first was quitting and has ended: this one runs
+// in its place). Its log goes to standard error.
+static int runAsSender(VSingleApplication& application, const QString& message, int timeoutMs, int quitWaitMs)
 {
     if (!application.isRunning())
         return 1;
-    return application.sendMessage(message, timeoutMs) ? 0 : 2;
+    const bool delivered = application.sendMessage(message, timeoutMs, quitWaitMs);
+    if (!application.isRunning())
+        return 3;
+    return delivered ? 0 : 2;
+}
+
+// Started with "--hold-quitting" it is an instance that runs and is
+// quitting: it says "holding" on standard output and ends, as the program
+// does, without destroying its application object once its standard input
+// closes.
+static int runAsQuittingHolder(VSingleApplication& application)
+{
+    if (application.isRunning())
+        return 1;
+    application.setQuitting(true);
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &application, [&input]() {
+        char byte = 0;
+        if (::read(0, &byte, 1) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    std::fputs("holding\n", stdout);
+    std::fflush(stdout);
+    return application.exec();
 }
 
 class TestSingleInstance : public QObject
@@ -28,14 +63,14 @@ private:
     VSingleApplication* single() { return static_cast<VSingleApplication*>(qApp); }
 
     // Starts a second instance that sends the message; returns its exit code.
-    int sendFromSecondInstance(const QString& message, int timeoutMs, qint64* elapsedMs = nullptr)
+    int sendFromSecondInstance(const QString& message, int timeoutMs, qint64* elapsedMs = nullptr, int quitWaitMs = 0)
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer timer;
         timer.start();
         process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--send"), message, QString::number(timeoutMs)});
+                      {QStringLiteral("--send"), message, QString::number(timeoutMs), QString::number(quitWaitMs)});
         if (!process.waitForStarted(5000))
             return -1;
         // The first instance must keep its event loop running to answer.
@@ -135,15 +170,122 @@ private slots:
         QVERIFY(server->listen(single()->serverName()));
         QCOMPARE(sendFromSecondInstance(QStringLiteral("again"), 5000), 0);
     }
+
+    // An instance that is quitting takes no message and shows no window: the
+    // start is told, waits (here only briefly, this instance goes on), and
+    // is not handed over. Once the quit is taken back, messages are taken.
+    void quittingInstanceTakesNoMessage()
+    {
+        QWidget window;
+        window.showMinimized();
+        window.setWindowState(Qt::WindowMinimized);
+        single()->setActivationWindow(&window, true);
+        QSignalSpy spy(single(), &VSingleApplication::messageReceived);
+        single()->setQuitting(true);
+        QVERIFY(single()->isQuitting());
+        QCOMPARE(sendFromSecondInstance(QStringLiteral("mirrowscape"), 5000, nullptr, 300), 2);
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(window.windowState() & Qt::WindowMinimized);
+
+        single()->setQuitting(false);
+        QCOMPARE(sendFromSecondInstance(QStringLiteral("mirrowscape"), 5000, nullptr, 300), 0);
+        QTRY_COMPARE(spy.count(), 1);
+        QVERIFY(!(window.windowState() & Qt::WindowMinimized));
+        single()->setActivationWindow(nullptr, false);
+    }
+
+    // A start while another instance is quitting waits for its end and then
+    // runs itself: whether that instance ends normally (its application
+    // object never destroyed, as in the program) or is killed. One that
+    // does not end within the wait gets no hand-over either.
+    void startWaitsForTheQuittingInstance_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("quitWaitMs");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("quitting instance ends") << "ends" << 60000 << 3;
+        QTest::newRow("quitting instance killed") << "killed" << 60000 << 3;
+        QTest::newRow("quitting instance stays past the wait") << "stays" << 1000 << 2;
+    }
+
+    void startWaitsForTheQuittingInstance()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, quitWaitMs);
+        QFETCH(int, expected);
+        // Their own runtime folder: the instances there are not this one's.
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+
+        QProcess holder;
+        holder.setProcessEnvironment(env);
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-quitting")});
+        QVERIFY(holder.waitForStarted(5000));
+        QVERIFY(holder.waitForReadyRead(20000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("holding"));
+
+        QProcess sender;
+        sender.setProcessEnvironment(env);
+        sender.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--send"), QStringLiteral("mirrowscape"), QStringLiteral("5000"),
+                      QString::number(quitWaitMs)});
+        QVERIFY(sender.waitForStarted(5000));
+        QByteArray said;
+        while (!said.contains("waiting for it to end") && sender.state() != QProcess::NotRunning) {
+            sender.waitForReadyRead(1000);
+            said += sender.readAllStandardError();
+        }
+        QVERIFY2(said.contains("waiting for it to end"), said.constData());
+
+        if (end == QLatin1String("ends")) {
+            // The lock goes when the holder's main() returns, whether or
+            // not its process has been reaped yet.
+            holder.closeWriteChannel();
+        } else if (end == QLatin1String("killed")) {
+            // Its lock is left behind, and counts as stale once it is gone.
+            holder.kill();
+            QVERIFY(holder.waitForFinished(5000));
+        }
+        QVERIFY(sender.waitForFinished(30000));
+        said += sender.readAllStandardError();
+        QCOMPARE(sender.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(sender.exitCode() == expected, said.constData());
+        if (expected == 3)
+            QVERIFY2(said.contains("this start runs in its place"), said.constData());
+        else
+            QVERIFY2(said.contains("did not end in"), said.constData());
+
+        if (holder.state() != QProcess::NotRunning) {
+            holder.kill();
+            holder.waitForFinished(5000);
+        }
+        if (end == QLatin1String("ends")) {
+            QCOMPARE(holder.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(holder.exitCode(), 0);
+        }
+    }
 };
 
 int main(int argc, char* argv[])
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--hold-quitting") == 0) {
+        // Never destroyed, as in the program: the lock goes when main returns.
+        auto* holder = new VSingleApplication(argc, argv);
+        MwTest::setApplicationIdentity();
+        return runAsQuittingHolder(*holder);
+    }
     VSingleApplication application(argc, argv);
     MwTest::setApplicationIdentity();
     const QStringList args = application.arguments();
-    if (args.size() >= 4 && args.at(1) == QLatin1String("--send"))
-        return runAsSender(application, args.at(2), args.at(3).toInt());
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--send")) {
+        QsLogging::Logger::instance().addDestination(QsLogging::DestinationFactory::MakeDebugOutputDestination());
+        QsLogging::Logger::instance().setLoggingLevel(QsLogging::InfoLevel);
+        return runAsSender(application, args.at(2), args.at(3).toInt(), args.value(4).toInt());
+    }
     TestSingleInstance tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

@@ -195,6 +195,68 @@ private slots:
         }
     }
 
+    // The default library cannot be made (a file stands where its folder
+    // belongs): the user chooses another folder and the program runs with
+    // the library there, or quits and the program ends. It never runs on
+    // without a library.
+    void blockedDefaultLibrary_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("the user quits") << false;
+        QTest::newRow("the user chooses another folder") << true;
+    }
+
+    void blockedDefaultLibrary()
+    {
+        QFETCH(bool, choose);
+        ProgramAccount account;
+        const QString blocked = account.path(QStringLiteral("home/Videos/Travlen Library"));
+        QVERIFY(QDir().mkpath(QFileInfo(blocked).path()));
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a folder\n");
+        file.close();
+        const QString elsewhere = account.path(QStringLiteral("home/Elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QProcessEnvironment env;
+        if (choose) {
+            env.insert(QStringLiteral("MW_PREFERRED_BUTTON"), QStringLiteral("Open"));
+            env.insert(QStringLiteral("MW_CHOSEN_FOLDER"), elsewhere);
+        }
+        const ProgramRun run =
+            ProgramRun::run(answeringProgram(), account, {QStringLiteral("-autosession"), account.quittingSession()}, env);
+        QVERIFY2(run.finished, dump(run).constData());
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> boxes = run.linesWith("Modal box answered:");
+        QVERIFY2(boxes.size() == 2, dump(run).constData());
+        QCOMPARE(boxes.at(0), QByteArray("Modal box answered: QMessageBox | Travlen | The application's default movie "
+                                         "library could not be opened."));
+        QCOMPARE(boxes.at(1), "Modal box answered: QMessageBox | Travlen | Travlen Mirrowscape needs a folder for its "
+                              "movie library, and the folder " + blocked.toUtf8() + " cannot be used.  Choose another "
+                              "folder for the library, or quit Travlen Mirrowscape.");
+        QVERIFY(QFileInfo(blocked).isFile());
+        if (choose) {
+            QVERIFY2(run.output.contains("File dialog answered: Select a library location | " + elsewhere.toUtf8()),
+                     dump(run).constData());
+            QVERIFY2(run.output.contains("Opening library location \"" + elsewhere.toUtf8() + "\"."),
+                     dump(run).constData());
+            QVERIFY(run.output.contains("VApplication::startAutoSession(): session found"));
+            QVERIFY(run.output.contains("Event loop ended with 0"));
+            // The next start opens it at once.
+            QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/libraryLocation")).toString(), elsewhere);
+            const ProgramRun next =
+                ProgramRun::run(answeringProgram(), account, {QStringLiteral("-autosession"), account.quittingSession()});
+            QVERIFY2(next.finished && next.exitCode == 0, dump(next).constData());
+            QCOMPARE(next.linesWith("Modal box answered:").size(), 0);
+            QVERIFY(next.output.contains("Event loop ended with 0"));
+        } else {
+            QVERIFY(!run.output.contains("File dialog answered:"));
+            QVERIFY2(run.output.contains("no other folder was chosen: the program ends."), dump(run).constData());
+            QVERIFY(!run.output.contains("VApplication::startAutoSession(): session found"));
+            QVERIFY(!run.output.contains("Event loop ended"));
+        }
+    }
+
     void freshInstallLogsFullyFiveTimes()
     {
         ProgramAccount account;

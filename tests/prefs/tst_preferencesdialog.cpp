@@ -106,6 +106,13 @@ struct Responder
             list << box.title;
         return list;
     }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const auto& box : boxes)
+            list << box.text;
+        return list;
+    }
 };
 
 // Opens a dialog as the main window does and lets the test act in it; the
@@ -549,6 +556,41 @@ private slots:
         QCOMPARE(preference("libraryLocation").toString(), defaultLibraryPath());
         QCOMPARE(shown, defaultLibraryPath());
         QCOMPARE(preference("showMovieDuration").toBool(), true);
+    }
+
+    void unopenableFolderWithoutADefaultKeepsTheOpenLibrary()
+    {
+        // The default library cannot be made (a file stands where its folder
+        // belongs) and the chosen folder is gone by the time Save opens it:
+        // the library that was open stays open, never none.
+        app->closeObjectStore(defaultLibraryPath());
+        QVERIFY(QDir(defaultLibraryPath()).removeRecursively());
+        QFile blocker(defaultLibraryPath());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString from = VFileUtils::cleanPath(makeFolder(QStringLiteral("Kept")));
+        openLibrary(from);
+        const QString gone = makeFolder(QStringLiteral("Unplugged too"));
+        VModalResponder::setFileResponder([gone](const VModalResponder::FileRequest&) { return QStringList{gone}; });
+        QString shown;
+        Responder boxes;
+        boxes.onDialog = [&](PreferencesDialog* dialog) {
+            child<QPushButton>(dialog, "mBrowseLibraryLocationButton")->click();
+            QDir(gone).removeRecursively();
+            child<QPushButton>(dialog, "mPrefsOkButton")->click();
+            shown = child<QLabel>(dialog, "mActiveLibraryLocationLabel")->text();
+            return dialog->result();
+        };
+        PreferencesDialog dialog(QString(), nullptr);
+        dialog.initialize();
+        dialog.exec(QString());
+        QFile::remove(defaultLibraryPath());
+        QCOMPARE(boxes.texts(), QStringList{"The application's library storage system could not be opened."});
+        QVERIFY(app->objectStoreModule()->isObjectStoreOpen(from));
+        QCOMPARE(app->objectStoreModule()->activeObjectStoreLocation(), from);
+        QCOMPARE(preference("libraryLocation").toString(), from);
+        QCOMPARE(shown, from);
+        app->closeObjectStore(from);
     }
 
     void unwritableFolderIsRefused()

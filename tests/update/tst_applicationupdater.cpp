@@ -307,15 +307,18 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::newRow("installer without its program") << "no program";
+        QTest::newRow("installer whose program cannot start") << "cannot start";
         QTest::newRow("working installer") << "working";
         QTest::newRow("quit refused by a module") << "refused";
     }
 
     // "Restart now" in the main window: the install is prepared, with its
     // boxes seen, before the program goes. An installer that cannot be
-    // installed is reported, the program runs on, and the next start
-    // offers the update again; one the program may not quit for waits for
-    // the next start, and the user is told so.
+    // installed, or whose program does not start, is reported, the program
+    // runs on (nothing closed, later starts still handed over to it), and
+    // the next start offers the update again, as the box said; one the
+    // program may not quit for waits for the next start, and the user is
+    // told so.
     void restartNow()
     {
         QFETCH(QString, setup);
@@ -323,6 +326,8 @@ private slots:
         QVERIFY(window && mQuitModule);
         mQuitModule->closed = false;
         mQuitModule->refuse = setup == QLatin1String("refused");
+        // The end of an earlier event loop of the test counts as a quit.
+        app->setQuitting(false);
 
         ApplicationUpdater* updater = makeUpdater(newStore());
         QByteArray archive = mArchive;
@@ -331,7 +336,15 @@ private slots:
                              {folder(QStringLiteral("bin/")), file(QStringLiteral("bin/installer"), "#!/bin/sh\n"),
                               file(QStringLiteral("share/payload.bin"), noise(3000))}));
             archive = readAll(mScratch.filePath(QStringLiteral("no-program.tgz")));
+        } else if (setup == QLatin1String("cannot start")) {
+            // Its program is made executable but is nothing the system runs.
+            QVERIFY(writeTgz(mScratch.filePath(QStringLiteral("not-a-program.tgz")),
+                             {folder(QStringLiteral("bin/")), file(QStringLiteral("bin/linux-x86_64"), noise(2000, 7)),
+                              file(QStringLiteral("bin/installer"), "#!/bin/sh\n"),
+                              file(QStringLiteral("share/payload.bin"), noise(3000))}));
+            archive = readAll(mScratch.filePath(QStringLiteral("not-a-program.tgz")));
         }
+        bool quittingAfterRestart = true;
         offer(QStringLiteral("Mirrowscape-3.7.tgz"), archive);
         mRestartAnswer = QMessageBox::Yes;
         // The check, the download and the restart run in the program's event
@@ -341,7 +354,12 @@ private slots:
             const QMetaObject::Connection wired = connect(updater, &VUpdater::restartAppForUpdate, window,
                                                           &ApplicationWindow::restartAppForUpdate, Qt::QueuedConnection);
             QObject scene;
-            connect(updater, &VUpdater::restartAppForUpdate, &scene, []() { QCoreApplication::exit(0); },
+            // After the window's handling: whether the program went on to quit.
+            connect(updater, &VUpdater::restartAppForUpdate, &scene,
+                    [&quittingAfterRestart]() {
+                        quittingAfterRestart = app->isQuitting();
+                        QCoreApplication::exit(0);
+                    },
                     Qt::QueuedConnection);
             QTimer bound;
             bound.setSingleShot(true);
@@ -358,9 +376,13 @@ private slots:
         const QString installer = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7.tgz");
         const QString marker = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7/installed.marker");
         QSettings* store = updater->settings();
-        if (setup == QLatin1String("no program")) {
-            QCOMPARE(mAsked, (QStringList{kInstalling, installFailure("the installer holds no program.", false)}));
+        if (setup == QLatin1String("no program") || setup == QLatin1String("cannot start")) {
+            QCOMPARE(mAsked, (QStringList{kInstalling, installFailure(setup == QLatin1String("no program")
+                                                                           ? "the installer holds no program."
+                                                                           : "the installer program cannot be started.",
+                                                                       false)}));
             QVERIFY(!mQuitModule->closed);
+            QVERIFY(!quittingAfterRestart);
             QVERIFY(!updater->installerStarted());
             QVERIFY(!QFileInfo::exists(installer));
             QVERIFY(!QFileInfo::exists(installer.chopped(4)));
@@ -369,6 +391,7 @@ private slots:
         } else if (setup == QLatin1String("working")) {
             QCOMPARE(mAsked, QStringList{kInstalling});
             QVERIFY(mQuitModule->closed);
+            QVERIFY(quittingAfterRestart);
             QVERIFY(updater->installerStarted());
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
             QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
@@ -376,6 +399,7 @@ private slots:
             // The user hears that the update was not installed and waits.
             QCOMPARE(mAsked, (QStringList{kInstalling, installFailure("Travlen Mirrowscape did not quit.", true)}));
             QVERIFY(!mQuitModule->closed);
+            QVERIFY(!quittingAfterRestart);
             QVERIFY(!updater->installerStarted());
             QVERIFY(!QFileInfo::exists(marker));
             expectWaiting(updater, installer, archive);
@@ -824,6 +848,8 @@ private slots:
             QVERIFY(!updater->installerStarted());
             QCOMPARE(store->value(QStringLiteral("UpdateAvailable")).toBool(), false);
             QCOMPARE(store->value(QStringLiteral("UpdateInstallerPath")).toString(), QString());
+            // Of no use at a later start either: dropped.
+            QVERIFY(!QFileInfo::exists(installer));
         } else if (started) {
             QCOMPARE(mAsked, QStringList{kInstalling});
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);

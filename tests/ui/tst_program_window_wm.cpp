@@ -1,0 +1,201 @@
+// The program's main window under a window manager (openbox) on a real X
+// server: a window restored from a stored size as large as the screen or
+// larger, or opened the first time on a small screen, lies with its whole
+// frame (title bar, borders, bottom handle) inside the screen's available
+// area once the window manager has framed it, as large as the area allows.
+// The window manager frames a window only after it is shown, so a fit made
+// before that leaves the frame reaching over the edges and cuts the
+// window's bottom bar.
+//
+// CTest runs this on a private Xvfb display (tests/support/with-xvfb.sh)
+// for two screen sizes; it starts openbox on that display itself. Run by
+// hand it uses the display named by DISPLAY (which must have no window
+// manager yet), and without one it is skipped.
+
+#include <ProgramRun.h>
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QtTest>
+
+class TestProgramWindowUnderWm : public QObject
+{
+    Q_OBJECT
+
+    QProcess mWindowManager;
+
+    // The standard output of a tool of the X utilities, run to its end.
+    static QByteArray tool(const QString& program, const QStringList& args)
+    {
+        QProcess process;
+        process.start(program, args);
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(2000);
+            return QByteArray();
+        }
+        return process.readAllStandardOutput();
+    }
+
+    // The integers of an X property as xprop prints it ("NAME(CARDINAL) =
+    // 1, 2, 3"); empty when it is not set.
+    static QList<int> cardinals(const QByteArray& xprop)
+    {
+        QList<int> values;
+        const int at = xprop.indexOf('=');
+        if (at < 0 || xprop.contains("not found") || xprop.contains("no such atom"))
+            return values;
+        for (const QByteArray& part : xprop.mid(at + 1).split(','))
+            values << part.trimmed().toInt();
+        return values;
+    }
+
+    // The work area the window manager announces (the screen without
+    // panels); the whole screen when it announces none.
+    static QRect availableArea()
+    {
+        const QList<int> area =
+            cardinals(tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}));
+        if (area.size() >= 4 && area.at(2) > 0 && area.at(3) > 0)
+            return QRect(area.at(0), area.at(1), area.at(2), area.at(3));
+        return QGuiApplication::primaryScreen()->geometry();
+    }
+
+    // The program's main window, once it is shown.
+    static QString programWindow()
+    {
+        const QByteArray ids = tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                 QStringLiteral("--name"),
+                                                                 QStringLiteral("^Travlen Mirrowscape")});
+        return QString::fromLatin1(ids.split('\n').value(0).trimmed());
+    }
+
+    // The window's frame on the screen, once the window manager has framed
+    // it (its frame extents are set); an empty rectangle before.
+    static QRect frameOf(const QString& window, QRect* client)
+    {
+        const QList<int> extents =
+            cardinals(tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")}));
+        const QByteArray info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        auto field = [&info](const char* name) {
+            const QRegularExpression line(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)));
+            const QRegularExpressionMatch match = line.match(QString::fromLatin1(info));
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        *client = QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+        // left, right, top, bottom
+        if (extents.size() != 4 || client->width() <= 0)
+            return QRect();
+        return client->adjusted(-extents.at(0), -extents.at(2), extents.at(1), extents.at(3));
+    }
+
+    static QString text(const QRect& rect)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display (DISPLAY), for example under xvfb-run");
+        QVERIFY(!qEnvironmentVariableIsEmpty("MW_PROGRAM"));
+        for (const char* program : {"openbox", "xprop", "xwininfo", "xdotool"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(),
+                     qPrintable(QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)")
+                                    .arg(QLatin1String(program))));
+        mWindowManager.setProcessChannelMode(QProcess::ForwardedChannels);
+        mWindowManager.start(QStringLiteral("openbox"), QStringList());
+        QVERIFY(mWindowManager.waitForStarted(10000));
+        // Managing the screen once it names its check window on the root.
+        QTRY_VERIFY_WITH_TIMEOUT(tool(QStringLiteral("xprop"), {QStringLiteral("-root"),
+                                                                 QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                     .contains("window id"),
+                                 20000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (mWindowManager.state() != QProcess::NotRunning) {
+            mWindowManager.terminate();
+            if (!mWindowManager.waitForFinished(5000)) {
+                mWindowManager.kill();
+                mWindowManager.waitForFinished(5000);
+            }
+        }
+    }
+
+    void frameLiesInsideTheScreen_data()
+    {
+        QTest::addColumn<QSize>("stored");
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        QTest::newRow("larger than the screen") << QSize(3000, 2000);
+        QTest::newRow("the screen's size") << screen;
+        // Fits the screen only without its frame.
+        QTest::newRow("a little smaller than the screen") << screen - QSize(4, 4);
+        // The first start's size (1024 by 700) is as wide as a small screen.
+        QTest::newRow("nothing stored") << QSize();
+    }
+
+    void frameLiesInsideTheScreen()
+    {
+        QFETCH(QSize, stored);
+        ProgramAccount account;
+        QVERIFY(account.isValid());
+        if (stored.isValid()) {
+            account.setProgramValue(QStringLiteral("MAINWINDOW/SIZE"), stored);
+            account.setProgramValue(QStringLiteral("MAINWINDOW/POS"), QPoint(0, 0));
+            account.setProgramValue(QStringLiteral("MAINWINDOW/ISMAXIMIZED"), false);
+        }
+        QProcess program;
+        program.setProcessEnvironment(account.environment());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(qEnvironmentVariable("MW_PROGRAM"), QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        auto stop = qScopeGuard([&program]() {
+            program.kill();
+            program.waitForFinished(5000);
+        });
+
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = programWindow()).isEmpty(), 60000);
+        const QRect area = availableArea();
+        QRect client;
+        QRect frame;
+        // The window manager frames the window, and the program fits it
+        // again with its frame: wait for the frame to lie inside the area.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            !(frame = frameOf(window, &client)).isEmpty() && area.contains(frame),
+            qPrintable(QStringLiteral("frame %1 (window %2) in the area %3; the program said:\n%4")
+                           .arg(text(frame), text(client), text(area),
+                                QString::fromLocal8Bit(program.readAll().right(3000)))),
+            30000);
+        // As large as the area holds, down to the window's minimum size.
+        const QSize wanted = stored.isValid() ? stored : QSize(1024, 700);
+        QVERIFY2(client.width() >= 996 && client.height() >= 680, qPrintable(text(client)));
+        if (wanted.width() + (frame.width() - client.width()) >= area.width())
+            QCOMPARE(frame.width(), area.width());
+        else
+            QCOMPARE(client.width(), wanted.width());
+        if (wanted.height() + (frame.height() - client.height()) >= area.height())
+            QCOMPARE(frame.height(), area.height());
+        else
+            QCOMPARE(client.height(), wanted.height());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    // The windows of this test and of the program go to the X display when
+    // one is given.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication application(argc, argv);
+    TestProgramWindowUnderWm test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_program_window_wm.moc"
