@@ -366,7 +366,10 @@ void StreamingHttpPost::reportProgress(bool written)
     const qint64 delivered = bodyBytesDelivered();
     if (delivered == mBodySize)
         mProgressPoll->stop(); // nothing more to follow
-    if (delivered == mReportedSent)
+    // Over TLS the bytes pending include the records' overhead, so the
+    // count may dip for a moment after a write: the progress never goes
+    // back.
+    if (delivered <= mReportedSent)
         return;
     // A write reports the first bytes taken, and the last, at once; what
     // comes between waits for the poll.

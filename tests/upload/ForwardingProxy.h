@@ -2,7 +2,8 @@
 
 // An HTTP proxy on loopback for the upload tests: it carries proxy requests
 // (an absolute address in the request line, http) and tunnels (CONNECT,
-// https) to the host and port they name. It reads whatever a client sends
+// https) to the port they name on this machine, whatever host they name (the
+// program sends no request for a loopback address through a proxy). It reads whatever a client sends
 // as soon as it comes, so the client's connection counts everything as
 // taken: the acknowledgements it sees are the proxy's. It may forward only
 // the first bytes of what each client sends after its head (the rest is
@@ -101,7 +102,8 @@ private:
                     site->write(link->pending);
                     link->pending.clear();
                 });
-                site->connectToHost(host, port);
+                Q_UNUSED(host);
+                site->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
             }
             // What the limit lets through goes on; the rest is dropped.
             if (mForwardLimit >= 0) {

@@ -78,6 +78,9 @@ public:
         if (mTlsUploads)
             siteLines.replace(site.uploadUrl().toUtf8(),
                               tlsServer.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath)).toUtf8());
+        else if (!mUploadHost.isEmpty())
+            siteLines.replace(site.uploadUrl().toUtf8(),
+                              site.uploadUrl().toUtf8().replace("127.0.0.1", mUploadHost));
         if (!MwTest::rewriteFile(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")),
                                  "[General]\n" + siteLines + "FacebookGraphUrl=\""
                                      + (graphUrl.isEmpty() ? base : graphUrl.toUtf8())
@@ -108,6 +111,14 @@ public:
             tlsSite = std::make_unique<MwTest::FakeVideoSite>(tlsServer);
         }
         mTlsUploads = tls;
+        return useSettings(mMore);
+    }
+
+    // Names the plain server's upload feed by this host name (which reaches
+    // loopback only through a test proxy); empty: by its address again.
+    bool useUploadHost(const QByteArray& host)
+    {
+        mUploadHost = host;
         return useSettings(mMore);
     }
 
@@ -174,10 +185,20 @@ public:
 private:
     QTemporaryDir mDir;
     QByteArray mMore;
+    QByteArray mUploadHost;
     bool mTlsUploads = false;
 };
 
 // Uploads over TLS (unless told otherwise) for the life of the object.
+// The upload feed named by a host name for the scope; see useUploadHost().
+struct NamedUploadHost
+{
+    NamedUploadHost(TaskFixture& fixture, const QByteArray& host) : f(fixture) { ok = f.useUploadHost(host); }
+    ~NamedUploadHost() { f.useUploadHost(QByteArray()); }
+    TaskFixture& f;
+    bool ok = false;
+};
+
 struct TlsUploads
 {
     explicit TlsUploads(TaskFixture& fixture, bool tls = true) : f(fixture) { ok = f.useTlsUploads(tls); }

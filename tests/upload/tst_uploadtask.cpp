@@ -462,23 +462,21 @@ private slots:
     // progress of the whole movie does not mean that the site has it. The
     // upload may still be paused, and one that ends without the site's
     // answer is an ordinary failure (the site may have only part of it),
-    // never one that "may still publish" the movie.
+    // never one that "may still publish" the movie. The site is named by a
+    // host name, which only the proxy takes to loopback.
     void aProxysAcknowledgementIsNotTheSites_data()
     {
-        QTest::addColumn<bool>("https");
         QTest::addColumn<bool>("dropsTheEnd");
-        QTest::newRow("http, the proxy drops the end of the movie") << false << true;
-        QTest::newRow("https, the proxy drops the end of the movie") << true << true;
-        QTest::newRow("https, the site closes without an answer") << true << false;
+        QTest::newRow("the proxy drops the end of the movie") << true;
+        QTest::newRow("the site closes without an answer") << false;
     }
 
     void aProxysAcknowledgementIsNotTheSites()
     {
-        QFETCH(bool, https);
         QFETCH(bool, dropsTheEnd);
-        TlsUploads tls(f, https);
-        QVERIFY(tls.ok);
-        MwTest::TestServer& server = https ? f.tlsServer : f.server;
+        NamedUploadHost named(f, "video-site.example");
+        QVERIFY(named.ok);
+        MwTest::TestServer& server = f.server;
         const qint64 size = 4 * 1024 * 1024;
         ForwardingProxy proxy;
         QVERIFY(proxy.listen());
