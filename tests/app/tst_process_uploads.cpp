@@ -287,13 +287,14 @@ private slots:
         first.process.setProcessEnvironment(env);
         first.process.setProcessChannelMode(QProcess::MergedChannels);
         if (restart) {
-            // An update is offered; its installer starts the program again.
+            // An update newer than any build is offered; its installer starts
+            // the program again.
             const QByteArray installer = "#!/bin/sh\nexec '" + answering.toUtf8() + "' -autosession '"
                                          + session.toUtf8() + "' > '" + laterOutput.toUtf8() + "' 2>&1\n"
                                          + QByteArray(1200, '#') + "\n";
             const QByteArray digest = QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex();
             mServer.setRoute(QStringLiteral("/mirrowscape/updateInfo.xml"),
-                             MwTest::HttpRoute::text(200, "<updateInfo><versionId>101</versionId><url>"
+                             MwTest::HttpRoute::text(200, "<updateInfo><versionId>999999999</versionId><url>"
                                                               + mServer.url(QStringLiteral("/downloads/")).toUtf8()
                                                               + "</url><package><platform>linux-x86_64</platform>"
                                                                 "<filename>Mirrowscape-3.7.run</filename><sha256>"
