@@ -335,12 +335,40 @@ int VGpsTrack::indexByMediaTime(double seconds, qint64* maxDeltaMs) const
 {
     const qint64 target = qint64(seconds * 1000.0) + mMediaTimeOffset;
     const int position = nearestPositionByMediaTime(target);
+    return position < 0 ? -1 : shownIndex(position, target, maxDeltaMs);
+}
+
+VGpsData VGpsTrack::dataPointByMovieTime(double seconds, qint64 movieLengthMs) const
+{
+    const int index = indexByMovieTime(seconds, movieLengthMs);
+    return index < 0 ? VGpsData() : mData.at(index);
+}
+
+int VGpsTrack::indexByMovieTime(double seconds, qint64 movieLengthMs) const
+{
+    const qint64 target = qint64(seconds * 1000.0) + mMediaTimeOffset;
+    int position = nearestPositionByMediaTime(target);
     if (position < 0)
         return -1;
+    // The fitting cuts the fixes from the movie's end on; in the movie's last
+    // half step the nearest fix may be one of those.
+    const qint64 endMs = movieLengthMs + mMediaTimeOffset;
+    if (movieLengthMs > 0 && target < endMs) {
+        while (position > 0 && placedMs(position) >= endMs)
+            --position;
+    }
+    return shownIndex(position, target, nullptr);
+}
+
+// The index shown for the placed fix at a position: that fix's, or the one
+// that stands in for it without a place on the map; -1 when it lies farther
+// than maxDeltaMs from the target.
+int VGpsTrack::shownIndex(int position, qint64 targetMs, qint64* maxDeltaMs) const
+{
     const VGpsData& nearest = mData.at(placedIndex(position));
     if (!nearest.valid(ForMap))
         return validIndexAround(position);
-    if (maxDeltaMs && absDiff(nearest.mediaTime().timeInMilliSeconds(), target) > *maxDeltaMs)
+    if (maxDeltaMs && absDiff(nearest.mediaTime().timeInMilliSeconds(), targetMs) > *maxDeltaMs)
         return -1;
     return placedIndex(position);
 }

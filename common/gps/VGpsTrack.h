@@ -85,6 +85,14 @@ public:
     VGpsData firstValidDataPointByMediaTime(double seconds, qint64* maxDeltaMs = nullptr) const;
     // The index of the fix that dataPointByMediaTime() gives, -1 for none.
     int indexByMediaTime(double seconds, qint64* maxDeltaMs = nullptr) const;
+    // The fix a movie of movieLengthMs shows at seconds once the track is
+    // fitted to it with the offset (fitToMovie()): the fix that
+    // dataPointByMediaTime() gives, save that the fitting keeps no fix dated
+    // at or past the movie's end, so before the end the last fix before those
+    // shows. At or past the end, or for a length of 0 or less, the same as
+    // dataPointByMediaTime().
+    VGpsData dataPointByMovieTime(double seconds, qint64 movieLengthMs) const;
+    int indexByMovieTime(double seconds, qint64 movieLengthMs) const;
     int firstValidIndexByMediaTime(double seconds) const;
     VGpsData nearestPoint(double latitude, double longitude, int* index) const;
     double valueRange(GpsField_t field, double* minimum, double* maximum) const;
@@ -147,6 +155,7 @@ private:
     int nearestPositionByMediaTime(qint64 targetMs) const;
     int nearestIndexByMediaTime(qint64 targetMs) const;
     int validIndexAround(int position) const;
+    int shownIndex(int position, qint64 targetMs, qint64* maxDeltaMs) const;
     struct NmeaSet;
     void appendNmeaSet(NmeaSet& set);
     void addNmeaLine(NmeaSet& set, const char* begin, const char* end);

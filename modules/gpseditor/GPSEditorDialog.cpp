@@ -284,6 +284,10 @@ void GPSEditorDialog::init(VMovie* movie, const QString& caption, DialogMode mod
 
     mMovieLength = mMoviePlayer->movieTimeInSeconds();
     mMovieScrubber->setTotalTime(qint64(mMovieLength * 1000.0f));
+    // The marker shows the fix that Save writes at each movie time: Save fits
+    // the track to this length.
+    mMapWidget->setMovieLength(movie && movie->lengthInMilliSeconds() > 0 ? movie->lengthInMilliSeconds()
+                                                                           : qint64(mMovieLength * 1000.0f));
     moveAllToStart();
 
     if (mAutoSession) {

@@ -97,7 +97,7 @@ void MapGPSWidget::getLatLongFromTrackPosition(float seconds, QString& latitude,
         longitude = QStringLiteral("0");
         return;
     }
-    const VGpsData fix = mTrack->dataPointByMediaTime(seconds);
+    const VGpsData fix = mTrack->dataPointByMovieTime(seconds, mMovieLengthMs);
     latitude = coordinate(fix.latitude());
     longitude = coordinate(fix.longitude());
 }

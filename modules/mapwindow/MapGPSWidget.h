@@ -43,6 +43,10 @@ public:
     // this widget may use it) and sets the media time to 0; null sends nothing.
     void setTrack(const VGpsTrack* track);
     void clearTrack();
+    // The length of the movie the track is to be fitted to (0, the default:
+    // none). Before the movie's end the marker shows the fix the fitted
+    // track holds there, never one the fitting cuts at the end.
+    void setMovieLength(qint64 milliseconds) { mMovieLengthMs = milliseconds; }
     // Moves the position marker to the fix at seconds of media time.
     void setMediaTime(float seconds);
     float mediaTime() const { return mMediaTime; }
@@ -79,4 +83,5 @@ private:
     // A media time was set: -1 s is a time like any other (a fix a second
     // before the movie's start, where the track is offset against it).
     bool mHaveMediaTime = false;
+    qint64 mMovieLengthMs = 0;
 };

@@ -231,8 +231,9 @@ private slots:
     // middle, GGA or RMC first, for a movie's own track that starts late,
     // and for offsets that fall between two fixes (the fitting used to put
     // the next fix at the movie's start and shift the whole track by the
-    // rest of a step). Only the movie's last half step differs, where the
-    // look-up shows the first fix dated past the movie's end.
+    // rest of a step). In the movie's last half step the plain look-up may
+    // show the first fix dated past the movie's end; the look-up by movie
+    // time keeps the fix the fitted track holds there.
     void fittedTrackShowsTheFixOfEachMoment_data()
     {
         QTest::addColumn<int>("cold"); // instants without a fix before the first fix; -1: a movie's track
@@ -297,16 +298,17 @@ private slots:
             placed.first().dateTime().addMSecs(offset - placed.first().mediaTime().timeInMilliSeconds());
 
         for (qint64 t = 0; t < length; t += 10) {
-            const VGpsData shown = track.dataPointByMediaTime((t + 0.5) / 1000.0);
+            const VGpsData shown = track.dataPointByMovieTime((t + 0.5) / 1000.0, length);
             // The movie shows the fix whose place is nearest, the earlier of two.
             int saved = 0;
             for (int k = 1; k < at.size(); ++k) {
                 if (qAbs(at.at(k) - t) < qAbs(at.at(saved) - t))
                     saved = k;
             }
-            if (trackStart.msecsTo(shown.dateTime()) >= length) {
-                QVERIFY2(t > length - 500, qPrintable(QStringLiteral("at %1 ms a fix past the end").arg(t)));
-                continue;
+            QVERIFY2(trackStart.msecsTo(shown.dateTime()) < length,
+                     qPrintable(QStringLiteral("at %1 ms a fix past the end").arg(t)));
+            if (t < length - 500) {
+                QCOMPARE(track.dataPointByMediaTime((t + 0.5) / 1000.0).latitude(), shown.latitude());
             }
             QVERIFY2(fitted.at(saved).latitude() == shown.latitude(),
                      qPrintable(QStringLiteral("at %1 ms the movie shows the fix of instant %2, the track %3")

@@ -1243,15 +1243,8 @@ private slots:
         const std::unique_ptr<VGpsTrack> written = fileTrack(path);
         QVERIFY(written);
         QVERIFY(written->count() >= 2);
-        const int lastWritten = ReceiverNmea::instantAt(written->at(written->count() - 1).latitude());
         for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
             const int saved = savedInstantAt(*written, it.key());
-            // A fix past the movie's end is marked only in its last half second.
-            if (it.value() * 1000 - offset >= length) {
-                QVERIFY2(it.key() > length - 500 && saved == lastWritten,
-                         qPrintable(QStringLiteral("at %1 ms: %2").arg(it.key()).arg(saved)));
-                continue;
-            }
             QVERIFY2(saved == it.value(), qPrintable(QStringLiteral("at %1 ms the saved movie shows the fix of %2 s, "
                                                                     "the editor marked the fix of %3 s")
                                                          .arg(it.key())

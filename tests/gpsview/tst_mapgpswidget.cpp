@@ -358,24 +358,33 @@ void TestMapGpsWidget::threeFixTrackScriptAndDrawing()
 // The marker goes to the fix of each map time the caller gives, also -1 s:
 // with a track offset against its movie, a fix shows a second before the
 // movie's start (the marker used to take -1 for "no time yet" and jump to
-// 0, 0 on the second call).
+// 0, 0 on the second call). Given the length of the movie the track is
+// fitted to, the marker stays off the fixes the fitting cuts at the movie's
+// end until the movie's end, as the fitted track does.
 void TestMapGpsWidget::markerFollowsEveryMapTime_data()
 {
     QTest::addColumn<QList<float>>("times");
     QTest::addColumn<QList<int>>("fixes"); // index of the fix marked after each
-    QTest::newRow("a second before the start, twice") << QList<float>{-1.0f, -1.0f, 0.0f} << QList<int>{1, 1, 2};
-    QTest::newRow("two seconds before, then one") << QList<float>{-2.0f, -1.0f, -1.0f, 1.0f}
-                                                  << QList<int>{0, 1, 1, 3};
+    QTest::addColumn<qint64>("movieLength"); // 0: none given
+    QTest::newRow("a second before the start, twice")
+        << QList<float>{-1.0f, -1.0f, 0.0f} << QList<int>{1, 1, 2} << qint64(0);
+    QTest::newRow("two seconds before, then one")
+        << QList<float>{-2.0f, -1.0f, -1.0f, 1.0f} << QList<int>{0, 1, 1, 3} << qint64(0);
+    QTest::newRow("no movie: the nearest fix") << QList<float>{0.4f, 0.6f} << QList<int>{2, 3} << qint64(0);
+    QTest::newRow("a movie that ends at the last fix")
+        << QList<float>{-1.0f, 0.4f, 0.6f, 0.99f, 1.0f, 2.0f} << QList<int>{1, 2, 2, 2, 3, 3} << qint64(1000);
 }
 
 void TestMapGpsWidget::markerFollowsEveryMapTime()
 {
     QFETCH(QList<float>, times);
     QFETCH(QList<int>, fixes);
+    QFETCH(qint64, movieLength);
     VGpsTrack track;
     fillTrack(track, {0.0, 1.0, 2.0, 3.0});
     track.setMediaTimeOffset(2000);
     MapGPSWidget widget;
+    widget.setMovieLength(movieLength);
     ScriptLog log(&widget);
     widget.setTrack(&track);
     for (int k = 0; k < times.size(); ++k) {
