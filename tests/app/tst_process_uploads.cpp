@@ -310,7 +310,7 @@ private slots:
         }
         QVERIFY(first.process.waitForStarted(10000));
         // The first program has quit and waits for the statistics server.
-        QVERIFY2(first.waitFor("Quitting: a later start of the program waits", 60000), first.output.constData());
+        QVERIFY2(first.waitFor("Quitting: a later start of the program waits", 60000), first.output.right(900).constData());
         QTRY_VERIFY_WITH_TIMEOUT(requestsTo("/clientconnect/feedback/").size() == 1, 30000);
         QVERIFY(first.process.state() == QProcess::Running);
 
@@ -330,7 +330,7 @@ private slots:
             QVERIFY(later.process.waitForStarted(10000));
         }
         QTRY_VERIFY2_WITH_TIMEOUT((laterSaid = readLater()).contains("is quitting: waiting for it to end"),
-                                  laterSaid.constData(), 60000);
+                                  laterSaid.right(900).constData(), 60000);
         // Nothing offers the update to the later start.
         mServer.setRoute(QStringLiteral("/mirrowscape/updateInfo.xml"), MwTest::HttpRoute::text(404, "none"));
 
@@ -338,13 +338,13 @@ private slots:
         // start comes up in its place and runs its session.
         mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::text(200, "ok"));
         mServer.resumeReading();
-        QVERIFY2(first.waitForEnd(30000), first.output.constData());
+        QVERIFY2(first.waitForEnd(30000), first.output.right(900).constData());
         QCOMPARE(first.process.exitCode(), 0);
-        QTRY_VERIFY2_WITH_TIMEOUT((laterSaid = readLater()).contains("Event loop ended with"), laterSaid.constData(),
+        QTRY_VERIFY2_WITH_TIMEOUT((laterSaid = readLater()).contains("Event loop ended with"), laterSaid.right(900).constData(),
                                   60000);
-        QVERIFY2(laterSaid.contains("this start runs in its place"), laterSaid.constData());
-        QVERIFY2(laterSaid.contains("Main window built"), laterSaid.constData());
-        QVERIFY2(laterSaid.contains("Event loop ended with 0"), laterSaid.constData());
+        QVERIFY2(laterSaid.contains("this start runs in its place"), laterSaid.right(900).constData());
+        QVERIFY2(laterSaid.contains("Main window built"), laterSaid.right(900).constData());
+        QVERIFY2(laterSaid.contains("Event loop ended with 0"), laterSaid.right(900).constData());
         QVERIFY(!laterSaid.contains("Switching to it."));
         if (!restart) {
             QVERIFY(later.waitForEnd(30000));
@@ -352,10 +352,10 @@ private slots:
         }
         // The quitting program took no hand-over (and so raised no window).
         QVERIFY2(first.output.contains("Message from another instance not taken: this instance is quitting"),
-                 first.output.constData());
+                 first.output.right(900).constData());
         QVERIFY(!first.output.contains("Message from another instance: "));
         if (restart)
-            QVERIFY2(first.output.contains("installer started:"), first.output.constData());
+            QVERIFY2(first.output.contains("installer started:"), first.output.right(900).constData());
         // Both programs' statistics arrived.
         QTRY_VERIFY_WITH_TIMEOUT(requestsTo("/clientconnect/feedback/").size() >= 2, 30000);
     }

@@ -606,8 +606,17 @@ public:
         }
         for (QTcpSocket* socket : mConnections.keys()) {
             auto it = mConnections.find(socket);
-            if (it != mConnections.end() && it.value().streaming)
-                consumeBody(socket, it.value());
+            if (it == mConnections.end() || !it.value().streaming)
+                continue;
+            if (!it.value().held.isEmpty()) {
+                const QByteArray held = it.value().held;
+                it.value().held.clear();
+                takeBody(socket, it.value(), held);
+                it = mConnections.find(socket);
+                if (it == mConnections.end())
+                    continue;
+            }
+            consumeBody(socket, it.value());
         }
     }
 
@@ -668,6 +677,8 @@ private:
         bool headSeen = false;
         bool streaming = false; // the body goes by the route's body mode
         bool stoppedReading = false;
+        // Bytes read past the stop point (with the head): taken on resume.
+        QByteArray held;
         RecordedRequest request;
         HttpRoute route;
         qint64 expected = 0; // announced body length
@@ -784,8 +795,10 @@ private:
             bytes.truncate(static_cast<int>(room));
         if (connection.route.bodyMode == HttpRoute::BodyMode::StopReading) {
             const qint64 left = connection.route.stopReadingAfter - request.bodySize;
-            if (bytes.size() > left)
+            if (bytes.size() > left) {
+                connection.held += bytes.mid(static_cast<int>(left));
                 bytes.truncate(static_cast<int>(left));
+            }
             if (connection.route.keepBody)
                 request.body += bytes;
             request.bodySize += bytes.size();
