@@ -484,11 +484,13 @@ private slots:
             ++dialogs;
             return QStringList{QStringLiteral("/nowhere/a.mp4")};
         });
-        // No library store: the storage message, no dialog, nothing queued.
+        // No library store: a message that names no empty location, no
+        // dialog, nothing queued.
         scope.window->addMovieFilesIntoLibrary();
         QCOMPARE(scope.asked.size(), 1);
-        QVERIFY(scope.asked.first().startsWith("The movie storage location ("));
-        QVERIFY(scope.asked.first().endsWith(") is no longer available."));
+        QCOMPARE(scope.asked.first(),
+                 QStringLiteral("No movie library is open.  Choose a library location in the Preferences window."));
+        QVERIFY(!scope.asked.first().contains(QLatin1String("()")));
         QCOMPARE(dialogs, 0);
         QCOMPARE(scope.window->importTaskView()->model()->tasks().size(), 0);
     }
