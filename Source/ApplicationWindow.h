@@ -235,6 +235,12 @@ private:
     // ended with failures: the window keeps their rows in sight.
     bool mQueueRunFailed = false;
     bool mClipExporting = false;
+    // A clip being written into the library folder: its own import lists
+    // it, so the folder's sync waits.
+    bool mClipIntoLibrary = false;
+    // Turns the library folder's sync back on unless an import copies into
+    // the folder or a clip is written there; true when it did.
+    bool resumeMovieSync();
     // A quit asked by an auto session while the queue was busy; it is asked
     // again once the queue has run empty (quitIfImportsDone).
     bool mQuitWhenImportsDone = false;

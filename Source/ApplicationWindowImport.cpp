@@ -149,6 +149,17 @@ void ApplicationWindow::exportMovies(const QList<VObject*>& movies, const QStrin
         runImportOrExportTask();
 }
 
+bool ApplicationWindow::resumeMovieSync()
+{
+    // Not while a queued import copies: the sync would list its copy before
+    // the import does, and the import's movie would not be listed. The same
+    // for a clip being written into the folder.
+    if (qobject_cast<ImportTask*>(mBusyTask) || mClipIntoLibrary)
+        return false;
+    setMovieSync(true);
+    return true;
+}
+
 Task* ApplicationWindow::runImportOrExportTask()
 {
     if (!mImportTaskView || mBusyTask)
@@ -254,10 +265,7 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
         mImportTaskView->appendCurrentTask(from);
     mBusyTask = nullptr;
     runImportOrExportTask();
-    // Not while the next queued import copies: the sync would list its copy
-    // before the import does, and the import's movie would not be listed.
-    if (!qobject_cast<ImportTask*>(mBusyTask))
-        setMovieSync(true);
+    resumeMovieSync();
     if (app)
         app->finishCurrentAutoSessionTask(QStringLiteral("ImportMovie"));
     quitIfImportsDone();
@@ -388,10 +396,10 @@ void ApplicationWindow::onExportVivazov()
     // waits meanwhile, so it does not list the clip first and leave the
     // import nothing to do; it looks at the folder once the clip is in.
     const bool intoLibraryFolder = QFileInfo(path).absolutePath() == QFileInfo(folder).absoluteFilePath();
-    const QPointer<VMovieList> movieList = LibraryLists::movies();
-    const bool syncWasActive = movieList && movieList->isSyncWithFilesActive();
-    if (intoLibraryFolder && syncWasActive)
-        movieList->setSyncWithFilesActive(false);
+    if (intoLibraryFolder) {
+        mClipIntoLibrary = true;
+        setMovieSync(false);
+    }
     {
         // Waits in a local event loop, so the GUI thread keeps serving the
         // running tasks' blocking calls.
@@ -414,9 +422,11 @@ void ApplicationWindow::onExportVivazov()
         notAdded = import->failureTexts();
         delete import;
     }
-    if (intoLibraryFolder && syncWasActive && movieList) {
-        movieList->setSyncWithFilesActive(true);
-        movieList->syncWithDirectory(folder);
+    if (intoLibraryFolder) {
+        mClipIntoLibrary = false;
+        const QPointer<VMovieList> movieList = LibraryLists::movies();
+        if (resumeMovieSync() && movieList)
+            movieList->syncWithDirectory(folder);
     }
     mClipExporting = false;
     QApplication::restoreOverrideCursor();

@@ -286,6 +286,17 @@ void ImportTask::run()
             continue;
         }
 
+        // A card swapped at the same place while the task waited holds
+        // other movies under the same names: only what was chosen is taken.
+        const DeviceMovieFile queued = mQueuedFiles.value(index);
+        if (isMassStorageDevice() && queued.wasSeen() && !queued.isStillThere()) {
+            QLOG_WARN() << "ImportTask:" << original << "is not the file that was chosen; it is not imported";
+            addFailure({fileName, tr("the file on the camera is not the one that was chosen; was another memory "
+                                     "card put in?")});
+            emit updateImportProgress();
+            continue;
+        }
+
         if (!duplicates.isEmpty()) {
             VMovie* existing = qobject_cast<VMovie*>(duplicates.first());
             if (!applyToAll && !isInterruptionRequested())

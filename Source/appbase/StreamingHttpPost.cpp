@@ -76,6 +76,14 @@ void StreamingHttpPost::takeOwnDescriptor()
     // before any handshake on it: Qt's descriptor is open here.
     if (mOwnDescriptor >= 0 || !mSocket)
         return;
+    // Through a SOCKS proxy Qt's socket has no system descriptor: the number
+    // it reports is a counter of its own, which may be any descriptor of the
+    // program. Only a socket that speaks to its peer itself has one.
+    if (mSocket->proxy().type() != QNetworkProxy::NoProxy) {
+        QLOG_DEBUG() << "StreamingHttpPost: the connection to" << mUrl.host()
+                     << "goes through a SOCKS proxy; its progress counts what left the program.";
+        return;
+    }
     const qintptr descriptor = mSocket->socketDescriptor();
     if (descriptor >= 0)
         mOwnDescriptor = ::fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0);
@@ -345,6 +353,13 @@ qint64 StreamingHttpPost::bodyBytesDelivered() const
 {
     if (mState != State::Running || !mSocket)
         return qMax<qint64>(0, mReportedSent);
+    qint64 pending = mSocket->bytesToWrite();
+    if (mTlsSocket)
+        pending += mTlsSocket->encryptedBytesToWrite();
+    // Without a descriptor of its own (a SOCKS proxy's connection) what has
+    // left the program is all that can be counted.
+    if (mOwnDescriptor < 0)
+        return qBound<qint64>(0, mBodyQueued - pending, mBodySize);
     // A connection already closed tells nothing more: what was last seen
     // stands.
     const qint64 unacknowledged = unacknowledgedBytes();
@@ -353,9 +368,7 @@ qint64 StreamingHttpPost::bodyBytesDelivered() const
     // The bytes not yet acknowledged are the last ones handed over: body
     // bytes unless fewer than they remain. An encrypted byte stands for at
     // most one byte of the request.
-    qint64 pending = mSocket->bytesToWrite() + unacknowledged;
-    if (mTlsSocket)
-        pending += mTlsSocket->encryptedBytesToWrite();
+    pending += unacknowledged;
     return qBound<qint64>(0, mBodyQueued - pending, mBodySize);
 }
 

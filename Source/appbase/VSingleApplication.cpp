@@ -90,6 +90,16 @@ void VSingleApplication::setQuitting(bool quitting)
     if (mQuitting == quitting)
         return;
     mQuitting = quitting;
+    if (!quitting) {
+        // The starts told that this instance quits wait for their connection
+        // to close: closed now, they ask again and are handed over.
+        const QList<QPointer<QLocalSocket>> waiting = mToldQuitting;
+        mToldQuitting.clear();
+        for (const QPointer<QLocalSocket>& socket : waiting) {
+            if (socket)
+                socket->disconnectFromServer();
+        }
+    }
     if (mRole == Role::Primary)
         QLOG_INFO() << (quitting ? "Quitting: a later start of the program waits for this instance to end."
                                  : "Not quitting: later starts are handed over to this instance again.");
@@ -292,6 +302,7 @@ void VSingleApplication::onSocketReadyRead()
             // open until then, so it learns of the end at once.
             socket->write(kQuitting);
             socket->flush();
+            mToldQuitting.append(socket);
             QLOG_INFO() << "Message from another instance not taken: this instance is quitting:" << message;
             continue;
         }

@@ -92,6 +92,8 @@ private:
     std::unique_ptr<QLockFile> mLock;
     QLocalServer* mServer = nullptr;
     QHash<QLocalSocket*, QByteArray> mPending;
+    // Connections of starts that were told this instance quits.
+    QList<QPointer<QLocalSocket>> mToldQuitting;
     QPointer<QWidget> mActivationWindow;
     bool mActivateOnMessage = false;
     bool mQuitting = false;

@@ -46,6 +46,15 @@ QString errnoText(int error)
 
 // Whether the errno says the call is not supported here (by the kernel or
 // by the file system), as opposed to a failure of this very call.
+// Whether the open file is still the one at the path.
+bool isStillNamed(int fd, const QString& path)
+{
+    struct stat opened{};
+    struct stat named{};
+    return ::fstat(fd, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
+        && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 bool unsupported(int error)
 {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
@@ -96,6 +105,18 @@ bool VStagedFile::open(const QString& folder, const QString& nameHint)
             fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         kFileMode);
             if (fd >= 0) {
+                // Held for the writer's life: removeLeftovers() takes only
+                // what no living writer holds. It may have taken the file
+                // between its making and this lock: then another name.
+                if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                    // A file system without such locks: the file is never
+                    // taken for a leftover.
+                    QLOG_WARN() << "VStagedFile: cannot lock" << path << ":" << errnoText(errno);
+                } else if (!isStillNamed(fd, path)) {
+                    ::close(fd);
+                    fd = -1;
+                    continue;
+                }
                 mStagedPath = path;
             } else if (errno != EEXIST) {
                 mError = errnoText(errno);
@@ -107,11 +128,6 @@ bool VStagedFile::open(const QString& folder, const QString& nameHint)
             mError = errnoText(EEXIST);
             return false;
         }
-        // Held for the writer's life: removeLeftovers() takes only what no
-        // living writer holds. Where the file system has no such locks, the
-        // file is never taken for a leftover.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            QLOG_WARN() << "VStagedFile: cannot lock" << mStagedPath << ":" << errnoText(errno);
     }
     if (!mFile.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         mError = mFile.errorString();

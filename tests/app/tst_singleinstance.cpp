@@ -194,6 +194,28 @@ private slots:
         single()->setActivationWindow(nullptr, false);
     }
 
+    // A quit taken back (the installer could not start, the program stays)
+    // hands over the starts that were waiting for this instance to end: they
+    // do not wait their whole time and then end with nothing shown.
+    void quitTakenBackHandsWaitingStartsOver()
+    {
+        QSignalSpy spy(single(), &VSingleApplication::messageReceived);
+        single()->setQuitting(true);
+        QProcess sender;
+        sender.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--send"), QStringLiteral("mirrowscape"), QStringLiteral("5000"),
+                      QStringLiteral("60000")});
+        QVERIFY(sender.waitForStarted(5000));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += sender.readAllStandardError()).contains("waiting for it to end"), 20000);
+        single()->setQuitting(false);
+        QTRY_COMPARE_WITH_TIMEOUT(sender.state(), QProcess::NotRunning, 20000);
+        said += sender.readAllStandardError();
+        QCOMPARE(sender.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(sender.exitCode() == 0, said.constData());
+        QCOMPARE(spy.count(), 1);
+    }
+
     // A start while another instance is quitting waits for its end and then
     // runs itself: whether that instance ends normally (its application
     // object never destroyed, as in the program) or is killed. One that

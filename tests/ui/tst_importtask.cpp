@@ -668,6 +668,13 @@ private slots:
         // The queued file kept on the card: the duplicate question, as for any file.
         QTest::newRow("originals kept") << true << "keep" << both << QStringList{"FILE0002.MOV"} << false
                                         << "Import completed." << QStringList();
+        // Another card of the camera at the same place, without FILE0001
+        // and with another movie under the name FILE0002, which was not
+        // chosen.
+        QTest::newRow("card swapped") << true << "swap the card" << both << QStringList() << false
+                                      << "Import failed"
+                                      << QStringList{"FILE0002.MOV: the file on the camera is not the one that was "
+                                                     "chosen; was another memory card put in?"};
     }
 
     void queuedImportAfterTheFirstEnded()
@@ -703,6 +710,11 @@ private slots:
             QVERIFY(QFile::remove(folder + "/FILE0001.MOV"));
         else if (then == "pull the card")
             QVERIFY(QDir().rename(volume.filePath("CAM"), volume.filePath("pulled")));
+        else if (then == "swap the card") {
+            QVERIFY(QDir().rename(volume.filePath("CAM"), volume.filePath("first card")));
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::copy(fixture("card/gps.mp4"), folder + "/FILE0002.MOV"));
+        }
         const int listedBefore = mStore->movies()->count();
 
         DuplicateAnswerer user;

@@ -227,6 +227,58 @@ private:
     QTcpServer mServer;
 };
 
+// A SOCKS5 proxy that grants every connection and then takes what comes,
+// without answering it: the request's bytes end with it.
+class SocksSink : public QObject
+{
+public:
+    SocksSink()
+    {
+        connect(&mServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = mServer.nextPendingConnection()) {
+                auto* state = new QByteArray;
+                auto* stage = new int(0); // 0 greeting, 1 request, 2 granted
+                connect(client, &QObject::destroyed, [state, stage] {
+                    delete state;
+                    delete stage;
+                });
+                connect(client, &QTcpSocket::readyRead, client, [this, client, state, stage] {
+                    *state += client->readAll();
+                    if (*stage == 0) {
+                        // Version, count of methods, the methods: no login.
+                        if (state->size() < 2 || state->size() < 2 + quint8(state->at(1)))
+                            return;
+                        state->remove(0, 2 + quint8(state->at(1)));
+                        client->write(QByteArray::fromHex("0500"));
+                        *stage = 1;
+                    }
+                    if (*stage == 1) {
+                        // Version, command, 0, address type, address, port.
+                        if (state->size() < 5)
+                            return;
+                        const char type = state->at(3);
+                        const int address = type == 1 ? 4 : type == 4 ? 16 : 1 + quint8(state->at(4));
+                        if (state->size() < 4 + address + 2)
+                            return;
+                        state->remove(0, 4 + address + 2);
+                        client->write(QByteArray::fromHex("05000001000000000000"));
+                        *stage = 2;
+                    }
+                    bytesRead += state->size();
+                    state->clear();
+                });
+                connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+    }
+    bool listen() { return mServer.listen(QHostAddress::LocalHost); }
+    quint16 port() const { return mServer.serverPort(); }
+    qint64 bytesRead = 0;
+
+private:
+    QTcpServer mServer;
+};
+
 // Read anew by the settings layer, also when rewritten at once with the
 // same size.
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -630,6 +682,43 @@ private slots:
                                     .arg(call.descriptor)
                                     .arg(call.localPort)));
         }
+    }
+
+    // Through a SOCKS proxy Qt's socket has no descriptor of the system: the
+    // number it reports may be any other descriptor of the program (another
+    // connection here). The request never sets an option on it, and its
+    // progress still counts what it has sent.
+    void socksProxyTouchesNoOtherSocket()
+    {
+        ClosingPeer other{ClosingPeer::Hold};
+        QVERIFY(other.listen());
+        QTcpSocket otherConnection;
+        otherConnection.connectToHost(QHostAddress::LocalHost, other.port());
+        QVERIFY(otherConnection.waitForConnected(10000));
+        SocksSink proxy;
+        QVERIFY(proxy.listen());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        const int before = lingerCalls().size();
+        QByteArray bytes(static_cast<int>(4 * kMiB), 's');
+        QBuffer body(&bytes);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        post.setMethod("PUT");
+        QSignalSpy progress(&post, &StreamingHttpPost::uploadProgress);
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        post.start(QUrl(QStringLiteral("http://storage.example/bucket/s1")),
+                   {{"Content-Length", QByteArray::number(bytes.size())}}, &body);
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.bytesRead > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() > 0, 20000);
+        QVERIFY(!post.acknowledgedBySite());
+        post.abort();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+
+        for (const LingerCall& call : lingerCalls().mid(before))
+            QVERIFY2(!other.clientPorts.contains(call.localPort) && call.localPort != otherConnection.localPort(),
+                     qPrintable(QStringLiteral("linger set on descriptor %1 of another connection").arg(call.descriptor)));
+        QCOMPARE(otherConnection.state(), QAbstractSocket::ConnectedState);
     }
 
     // Through a proxy that tunnels, an https site is reached: the tunnel is
