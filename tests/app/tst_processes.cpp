@@ -246,7 +246,8 @@ private slots:
 
         auto run = start({option, path});
         QVERIFY2(waitForExit(*run, 15000), run->output.constData());
-        QCOMPARE(run->process->exitCode(), 0);
+        // Its one task did not load: the run tells its caller so.
+        QCOMPARE(run->process->exitCode(), 1);
         // The root's caption is not read: the session is named after its file.
         QVERIFY2(run->output.contains("Auto Session instantiated: \"Generic Auto Session loaded from <br>"),
                  run->output.constData());

@@ -421,10 +421,10 @@ private slots:
         UploadTask* failing = queue(QStringLiteral("failing.mp4"));
         QVERIFY(failing);
         QWidget* row = rowOf(dialog, failing);
-        // The failure names its cause.
+        // The failure names its cause: the service failed, it did not refuse.
         QTRY_COMPARE_WITH_TIMEOUT(text(row, "mStatusLabel"),
-                                  QStringLiteral("<span style=\"color:red\">Failed!</span> The service refused "
-                                                 "the upload."),
+                                  QStringLiteral("<span style=\"color:red\">Failed!</span> The service failed. "
+                                                 "Please try again later."),
                                   20000);
         QVERIFY(text(row, "mShowOnlineLabel").contains(QStringLiteral("href=\"retry\"")));
 
