@@ -77,13 +77,19 @@ bool ShareDialog::commitChanges()
         VModalResponder::exec(box);
         return false;
     }
-    if (facebook == FacebookNoToken || facebook == FacebookSignInFailed) {
+    if (facebook == FacebookNoToken || facebook == FacebookSignInFailed || facebook == FacebookNotSetUp) {
         // The post the user asked for cannot be made: told, with the
         // typed text kept for another try.
-        const QString why =
-            facebook == FacebookNoToken
-                ? tr("The Travlen service handed out no permission to post on your Facebook wall.")
-                : tr("Facebook did not sign you in.");
+        QString why;
+        if (facebook == FacebookNoToken)
+            why = tr("The Travlen service handed out no permission to post on your Facebook wall.");
+        else if (facebook == FacebookNotSetUp)
+            why = tr("This program's settings name no address of the Travlen service for Facebook posts, so no "
+                     "post can be made.");
+        else if (mFacebookFailure.isEmpty())
+            why = tr("Facebook did not sign you in.");
+        else
+            why = tr("Facebook did not sign you in.") + QLatin1Char(' ') + mFacebookFailure;
         QMessageBox box(QMessageBox::Warning, tr("Facebook Post"),
                         why + QStringLiteral("\n\n")
                             + tr("Nothing has been shared yet, and what you typed is kept. Try again, or clear "
@@ -108,6 +114,10 @@ bool ShareDialog::commitChanges()
 
 ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
 {
+    mFacebookFailure.clear();
+    // A fault of the settings, not an answer of the service: no window opens.
+    if (!QtFacebookLogin::isServiceSetUp())
+        return FacebookNotSetUp;
     VBusyWait::Scope busy(busyWait());
     if (!busy.started())
         return FacebookCancelled;
@@ -153,8 +163,10 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
     // token: not the user's choice, and told.
     if (canShare || login->signInCompleted())
         return FacebookNoToken;
-    if (login->signInFailed())
+    if (login->signInFailed()) {
+        mFacebookFailure = login->signInFailure();
         return FacebookSignInFailed;
+    }
     return FacebookRefused;
 }
 

@@ -14,7 +14,8 @@ class VMovie;
 // writes the page; when the user closes Facebook's sign-in window the post
 // is dropped and the share goes on. When the post cannot be made otherwise
 // (the maker's service gave no answer about the token, or handed out none
-// after the user signed in, or Facebook's page reported a failure), the
+// after the user signed in, or a page of Facebook's sign-in failed, or the
+// settings name no address of the service), the
 // user is told why and the wizard stays open with everything typed, the
 // movie untouched. The main window keeps it as its share-wizard sub-view
 // while it runs.
@@ -46,11 +47,14 @@ private:
         FacebookRefused, // the user closed the sign-in window: no post
         FacebookNoAnswer, // the service did not answer about the token
         FacebookNoToken, // signed in (or accepted by the service), yet no token
-        FacebookSignInFailed, // Facebook's page reported a failure
+        FacebookSignInFailed, // a page of the sign-in failed (reported, error status, not loaded)
+        FacebookNotSetUp, // the settings name no address of the token service
         FacebookCancelled // the user cancelled the wizard meanwhile
     };
     // The Facebook sign-in of a post, the wizard busy while it waits.
     FacebookAnswer_t signInToFacebook();
+    // Why the last sign-in failed, when a page said so.
+    QString mFacebookFailure;
 
 private:
     VMovie* mMovie;

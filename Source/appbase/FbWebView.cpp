@@ -6,6 +6,9 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QWebFrame>
+#include <QWebPage>
 
 FbWebView::FbWebView(QString& successAddress, QWidget* parent) : VWebView(parent), mSuccessAddress(successAddress)
 {
@@ -27,11 +30,44 @@ void FbWebView::watchSslErrors()
 {
     connect(networkAccessManager(), &QNetworkAccessManager::sslErrors, this, &FbWebView::handleSslErrors,
             Qt::UniqueConnection);
+    connect(networkAccessManager(), &QNetworkAccessManager::finished, this, &FbWebView::handleReplyFinished,
+            Qt::UniqueConnection);
 }
 
 void FbWebView::loadFinished()
 {
     checkPage();
+}
+
+void FbWebView::handleReplyFinished(QNetworkReply* reply)
+{
+    // Only the documents of the main frame count: a picture or a script
+    // that fails leaves the page as it is. A page that could not be loaded
+    // at all (no connection, a refused certificate) ends the sign-in as a
+    // failure, never as the user's close; a load stopped for the next page
+    // is neither.
+    if (!reply || reply->request().originatingObject() != page()->mainFrame())
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400) {
+        QLOG_WARN() << "FbWebView: the sign-in page answered with HTTP status" << status << ":"
+                    << VSecretMask::maskedUrl(reply->url().toString());
+        fail(tr("Facebook's sign-in page answered with an error (HTTP %1).").arg(status));
+    } else if (status == 0 && reply->error() != QNetworkReply::NoError
+               && reply->error() != QNetworkReply::OperationCanceledError) {
+        QLOG_WARN() << "FbWebView: the sign-in page could not be loaded:" << reply->error()
+                    << VSecretMask::maskedUrl(reply->url().toString());
+        fail(tr("Facebook's sign-in page could not be loaded."));
+    }
+}
+
+void FbWebView::fail(const QString& why)
+{
+    // The first cause is the one told.
+    if (!mFailure.isEmpty())
+        return;
+    mFailure = why;
+    emit authFailed();
 }
 
 void FbWebView::handleUrlChanged(const QUrl&)

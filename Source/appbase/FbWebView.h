@@ -13,7 +13,10 @@ class QNetworkReply;
 // comes to and every page it finishes: arriving exactly at the success
 // address (the maker's home page, where its callback sends the browser)
 // means the OAuth flow went through; a page holding "Failure" in any letter
-// case means it did not. Certificate errors are logged and fail the load.
+// case means it did not, and so does a page of the main frame that answers
+// with an error status (400 and above) or cannot be loaded at all (failure()
+// then says which, for the user). Certificate errors are logged and fail the
+// load.
 class FbWebView : public VWebView
 {
     Q_OBJECT
@@ -22,8 +25,11 @@ public:
     FbWebView(QString& successAddress, QWidget* parent = nullptr);
     ~FbWebView() override;
 
-    // Watches the certificate errors of the view's current network manager.
+    // Watches the certificate errors and the replies of the view's current
+    // network manager.
     void watchSslErrors();
+    // Why the sign-in failed, when a page could not be had: empty otherwise.
+    QString failure() const { return mFailure; }
 
 signals:
     void authReceived();
@@ -35,9 +41,12 @@ public slots:
 
 private slots:
     void handleSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
+    void handleReplyFinished(QNetworkReply* reply);
 
 private:
     void checkPage();
+    void fail(const QString& why);
 
     QString mSuccessAddress;
+    QString mFailure;
 };

@@ -5,6 +5,7 @@
 #include "FbUserInfo.h"
 #include "TravlenApplication.h"
 #include "VSecretMask.h"
+#include "VUrlOpener.h"
 
 #include <QsLog.h>
 #include <VAppSettings.h>
@@ -141,12 +142,17 @@ void QtFacebookLogin::clearSession()
 
 QString QtFacebookLogin::serviceUrl()
 {
-    return VAppSettings::applicationValue(QStringLiteral("FacebookServiceUrl")).toString();
+    return VAppSettings::applicationValue(QStringLiteral("FacebookServiceUrl")).toString().trimmed();
+}
+
+bool QtFacebookLogin::isServiceSetUp()
+{
+    return VUrlOpener::isWebAddress(QUrl(serviceUrl(), QUrl::StrictMode));
 }
 
 bool QtFacebookLogin::sendSigned(const QString& path, bool get)
 {
-    if (mLoginId.isEmpty() || serviceUrl().isEmpty())
+    if (mLoginId.isEmpty() || !isServiceSetUp())
         return false;
     // The request of the previous exchange or log-out, read by now.
     if (mRequest)
@@ -176,7 +182,7 @@ bool QtFacebookLogin::sendSigned(const QString& path, bool get)
 
 int QtFacebookLogin::freshness() const
 {
-    if (mLoginId.isEmpty() || serviceUrl().isEmpty())
+    if (mLoginId.isEmpty() || !isServiceSetUp())
         return 0;
     FbUserInfo* session = FbUserInfo::getInstance();
     if (!session->getSessionTimeoutAsDateTime().isValid())
@@ -376,6 +382,12 @@ bool QtFacebookLogin::waitWhile(const bool* flag, bool bounded)
 bool QtFacebookLogin::getAuthenticationToken(QWidget* parent)
 {
     FbUserInfo::getInstance()->setApiKey(VAppSettings::applicationValue(QStringLiteral("FacebookAppId")).toString());
+    if (!isServiceSetUp()) {
+        // The window would end at a service nobody can reach.
+        QLOG_ERROR() << "QtFacebookLogin: the settings name no address of the Facebook token service"
+                     << "(FacebookServiceUrl); no sign-in.";
+        return false;
+    }
     QPointer<QtFacebookLogin> self(this);
     if (canShareToFaceBook())
         return true;
@@ -388,9 +400,14 @@ bool QtFacebookLogin::getAuthenticationToken(QWidget* parent)
     mDialog = dialog;
     mSignInCompleted = false;
     mSignInFailed = false;
+    mSignInFailure.clear();
     connect(dialog, &FBConnectDialog::userHasAuthenticated, this, &QtFacebookLogin::saveUserInfo);
-    if (FbWebView* view = dialog->webView())
-        connect(view, &FbWebView::authFailed, this, [this]() { mSignInFailed = true; });
+    if (FbWebView* view = dialog->webView()) {
+        connect(view, &FbWebView::authFailed, this, [this, view]() {
+            mSignInFailed = true;
+            mSignInFailure = view->failure();
+        });
+    }
     connect(dialog, &QDialog::accepted, this, &QtFacebookLogin::facebookLoginComplete);
     connect(dialog, &QDialog::rejected, this, &QtFacebookLogin::facebookLoginCanceled);
     // A dialog deleted with its parent ends the sign-in too.

@@ -27,8 +27,10 @@ class VHttp;
 // whatever it answers.
 //
 // The service's address is the application value "FacebookServiceUrl", the
-// base of "access_token/<id>" and "log_out/<id>"; while it is empty nobody is
-// signed in and nothing is sent. Each request waits at most
+// base of "access_token/<id>" and "log_out/<id>" (built in: the maker's API
+// host). While a settings file names no web address there, nobody is signed
+// in, nothing is sent and no sign-in window opens: a fault of the settings
+// (isServiceSetUp), not an answer of the service. Each request waits at most
 // "TravlenComResponseTimeout" seconds; certificate errors fail it. Neither
 // the signing key, the signature, the token nor the login id (which the
 // service takes as proof of the user) reaches the log.
@@ -56,6 +58,9 @@ public:
     // "<application name>-private.conf" beside the user's settings file.
     static QString loginIdFilePath();
 
+    // Whether the settings name the service's address (a web address).
+    static bool isServiceSetUp();
+
     // Whether a fresh token is at hand; performs one exchange when not.
     bool isLoggedIn();
     bool canShareToFaceBook();
@@ -73,17 +78,21 @@ public:
     // Starts a sign-in: true when a fresh token is at hand (no dialog),
     // false when the sign-in dialog was shown; waitForAuthentication then
     // waits until the user is done with it. Also false, without a dialog,
-    // when the exchange got no answer of the service (exchangeAnswered):
-    // Facebook's dialog ends at that service and could not sign in.
+    // when the exchange got no answer of the service (exchangeAnswered), or
+    // the service is not set up (isServiceSetUp): Facebook's dialog ends at
+    // that service and could not sign in.
     bool getAuthenticationToken(QWidget* parent);
     void waitForAuthentication();
     // The dialog of the last sign-in (null before one, or once deleted).
     FBConnectDialog* connectDialog() const;
     // How the last sign-in window ended: the user went through Facebook's
-    // pages to their end at the maker's service (completed), or Facebook's
-    // page reported a failure; neither when the user closed the window.
+    // pages to their end at the maker's service (completed), or a page of
+    // the sign-in failed (it reported a failure, answered with an error
+    // status or could not be loaded; signInFailure says which, for the
+    // user); neither when the user closed a working window.
     bool signInCompleted() const { return mSignInCompleted; }
     bool signInFailed() const { return mSignInFailed; }
+    QString signInFailure() const { return mSignInFailure; }
     // Ends what runs at once, as the user's cancel of the caller does: the
     // sign-in window closes, a request in flight is dropped, and the waits
     // return false. The session stays as it was.
@@ -142,4 +151,5 @@ private:
     bool mCheckPending = false;
     bool mSignInCompleted = false;
     bool mSignInFailed = false;
+    QString mSignInFailure;
 };

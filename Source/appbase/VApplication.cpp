@@ -4,6 +4,7 @@
 #include <VAppSettings.h>
 #include <VBenchmarker.h>
 #include <VMessageBox.h>
+#include <VModalResponder.h>
 #include <VModule.h>
 #include <VModuleManager.h>
 #include <VNetworkUtils.h>
@@ -13,12 +14,31 @@
 #include <VStringUtils.h>
 
 #include "VAutoSessionRunner.h"
+#include "VSecretMask.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 VApplication* app = nullptr;
+
+namespace
+{
+QtMessageHandler gPlainQtMessages = nullptr;
+
+// Qt's own warnings may name an address (one it could not open, with the
+// sign-in token in its query): they are written with its secrets hidden.
+void maskedQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const QString masked = VSecretMask::maskedUrl(message);
+    if (gPlainQtMessages)
+        gPlainQtMessages(type, context, masked);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(masked));
+}
+} // namespace
 QWidget* mainWidget = nullptr;
 
 VApplication::InternetState_t VApplication::mInternetState = VApplication::InternetUnknown;
@@ -33,6 +53,13 @@ VApplication::VApplication(int& argc, char** argv, const QString& organisation, 
     // to the application, which keeps them until it ends.
     VObjectList::setTaskRegistrar([this](VBackgroundTask* task) { addBackgroundTask(task); });
     VObjectList::setObjectKeeper([this](const QList<VObject*>& objects) { addObjectsToDeleteList(objects); });
+    // A box may show an address with a sign-in token: the log gets it hidden.
+    VModalResponder::setLogMask([](const QString& text) { return VSecretMask::maskedUrl(text); });
+    static bool qtMessagesMasked = false;
+    if (!qtMessagesMasked) {
+        qtMessagesMasked = true;
+        gPlainQtMessages = qInstallMessageHandler(maskedQtMessage);
+    }
     setOrganizationName(organisation);
     setApplicationName(applicationName);
     setApplicationVersion(version);

@@ -2,6 +2,7 @@
 
 #include "VDesktopOpener.h"
 #include "VMessageBox.h"
+#include "VSecretMask.h"
 
 #include <VModalResponder.h>
 
@@ -29,6 +30,13 @@ QString shownAddress(const QUrl& url)
 {
     // A login in the address is never shown nor logged.
     return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString(QUrl::RemoveUserInfo);
+}
+
+// The address as the log may show it: its secrets (a sign-in token in the
+// query) hidden. The opener and the box still get the whole address.
+QString loggedAddress(const QUrl& url)
+{
+    return VSecretMask::maskedUrl(shownAddress(url));
 }
 } // namespace
 
@@ -63,7 +71,7 @@ void VDesktopOpener::open(const QUrl& url)
     auto* listening = new QTimer(process);
     listening->setSingleShot(true);
     listening->start(kListenMs);
-    const QString address = shownAddress(url);
+    const QString address = loggedAddress(url);
     // Told once: the opener's end while it still tells about the opening.
     const auto end = [this, listening, url, parent, shown, address](bool opened, const QString& why) {
         if (!listening->isActive())
@@ -149,7 +157,7 @@ bool VUrlOpener::open(const QUrl& url, QWidget* parent)
 void VUrlOpener::showRefused(const QUrl& url, QWidget* parent)
 {
     const QString address = url.toDisplayString(QUrl::RemoveUserInfo);
-    QLOG_WARN() << "VUrlOpener: not a web address, not opened:" << address;
+    QLOG_WARN() << "VUrlOpener: not a web address, not opened:" << VSecretMask::maskedUrl(address);
     showBox(tr("This address is not a web page, so it was not opened:\n\n%1").arg(address), parent);
 }
 
@@ -157,17 +165,17 @@ void VUrlOpener::showOpenFailed(const QUrl& url, QWidget* parent)
 {
     QString text;
     if (url.isEmpty() || !url.isValid()) {
-        QLOG_WARN() << "VUrlOpener: no address to open:" << url.toString(QUrl::RemoveUserInfo);
+        QLOG_WARN() << "VUrlOpener: no address to open:" << VSecretMask::maskedUrl(url.toString(QUrl::RemoveUserInfo));
         text = tr("The address of this page is not set up, so it cannot be opened.");
     } else if (url.isLocalFile()) {
         const QString path = shownAddress(url);
-        QLOG_WARN() << "VUrlOpener: no program could be started to open" << path;
+        QLOG_WARN() << "VUrlOpener: no program could be started to open" << loggedAddress(url);
         text = tr("No program could be started to open this file. You can copy its location and open it "
                   "yourself:\n\n%1")
                    .arg(path);
     } else {
         const QString address = shownAddress(url);
-        QLOG_WARN() << "VUrlOpener: no web browser could be started to open" << address;
+        QLOG_WARN() << "VUrlOpener: no web browser could be started to open" << loggedAddress(url);
         text = tr("No web browser could be started to open this page. You can copy its address and open it "
                   "yourself:\n\n%1")
                    .arg(address);

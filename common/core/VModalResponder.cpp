@@ -15,6 +15,17 @@ QMutex gResponderMutex;
 VModalResponder::Responder gResponder;
 VModalResponder::FileResponder gFileResponder;
 QAtomicInt gUnattended;
+VModalResponder::LogMask gLogMask;
+
+QString logged(const QString& text)
+{
+    VModalResponder::LogMask mask;
+    {
+        QMutexLocker lock(&gResponderMutex);
+        mask = gLogMask;
+    }
+    return mask ? mask(text) : text;
+}
 
 // The code a button stands for: its standard button, or the one of its role.
 int buttonCode(const QMessageBox& box, QAbstractButton* button)
@@ -92,6 +103,12 @@ void VModalResponder::clearFileResponder()
     setFileResponder(FileResponder());
 }
 
+void VModalResponder::setLogMask(LogMask mask)
+{
+    QMutexLocker lock(&gResponderMutex);
+    gLogMask = std::move(mask);
+}
+
 bool VModalResponder::hasResponder()
 {
     QMutexLocker lock(&gResponderMutex);
@@ -103,8 +120,8 @@ int VModalResponder::exec(QMessageBox& box)
     if (isUnattended()) {
         const QVariant message = box.property(kMessageTextProperty);
         const int answer = refusingAnswer(box);
-        QLOG_WARN() << "Message box not shown, the program runs unattended:" << box.windowTitle()
-                    << (message.isValid() ? message.toString() : box.text()) << "- answered" << answer;
+        QLOG_WARN() << "Message box not shown, the program runs unattended:" << logged(box.windowTitle())
+                    << logged(message.isValid() ? message.toString() : box.text()) << "- answered" << answer;
         return answer;
     }
     Responder responder;
@@ -117,7 +134,7 @@ int VModalResponder::exec(QMessageBox& box)
     const QVariant message = box.property(kMessageTextProperty);
     const QString text = message.isValid() ? message.toString() : box.text();
     const int answer = responder({QStringLiteral("QMessageBox"), box.windowTitle(), text, &box});
-    QLOG_DEBUG() << "Message box answered by the responder:" << text << answer;
+    QLOG_DEBUG() << "Message box answered by the responder:" << logged(text) << answer;
     return answer;
 }
 

@@ -75,6 +75,12 @@ public:
     static void setFileResponder(FileResponder responder);
     static void clearFileResponder();
 
+    // The texts of boxes go to the log through this mask (the program
+    // installs the one that hides its secrets, such as the sign-in token of
+    // an address a box shows); without one they stand as they are.
+    using LogMask = std::function<QString(const QString&)>;
+    static void setLogMask(LogMask mask);
+
     // QMessageBox::exec() unless a responder answers.
     static int exec(QMessageBox& box);
     // QDialog::exec() unless a responder answers.

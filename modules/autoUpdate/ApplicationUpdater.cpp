@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -256,10 +257,22 @@ void ApplicationUpdater::downloadProgress(qint64 bytesReceived, qint64 bytesTota
         dialog->setValue(static_cast<int>(qMin(bytesReceived, bytesTotal) >> shift));
 }
 
+void ApplicationUpdater::closeProgressDialog()
+{
+    if (!mProgressDialog)
+        return;
+    mProgressDialog->hide();
+    // Qt's dialog shows itself by a timer of its own once its minimum
+    // duration has passed after a progress report: a download refused at
+    // its head would bring it back over the box that tells the end (modal,
+    // so that box could not be answered). Only this class shows it again.
+    for (QTimer* timer : mProgressDialog->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        timer->stop();
+}
+
 void ApplicationUpdater::updateFilesDownloadComplete(bool error)
 {
-    if (mProgressDialog)
-        mProgressDialog->hide();
+    closeProgressDialog();
     disconnect(mDownloadManager, &DownloadManager::finished, this, &ApplicationUpdater::updateFilesDownloadComplete);
     disconnect(mDownloadManager, &DownloadManager::progress, this, &ApplicationUpdater::downloadProgress);
     mUpdateState = UpdateStateIdle;
@@ -329,8 +342,7 @@ void ApplicationUpdater::updateDownloadCanceled()
     // is still installed at the next start.
     if (mSettings && waitingInstallerVersion() < 0)
         mSettings->setValue(QString::fromLatin1(kCanceledKey), true);
-    if (mProgressDialog)
-        mProgressDialog->hide();
+    closeProgressDialog();
     emit updateComplete(false);
 }
 

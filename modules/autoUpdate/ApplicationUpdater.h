@@ -104,6 +104,9 @@ protected:
 
 private:
     void ensureProgressDialog();
+    // Closes the progress dialog for good, before the end of the download
+    // is told.
+    void closeProgressDialog();
     bool updateAvailableAtStartup();
     // The installed program's version id ("version_id" of the update INI,
     // 100 without one).

@@ -363,7 +363,9 @@ bool UploadChunk::sendData()
         QLOG_WARN() << "uploadChunk(): received network error#" << mLatestNetworkError;
         // An answer with an error status is a refusal, or a failure of the
         // storage itself (5xx); anything else kept the chunk from arriving.
-        if (SignInVerdict::isServiceFailure(mPut->statusCode()))
+        if (mLatestNetworkError == QNetworkReply::ProxyAuthenticationRequiredError)
+            setCause(UploadTask::FailureProxyRefused); // the proxy's answer, not the storage's
+        else if (SignInVerdict::isServiceFailure(mPut->statusCode()))
             setCause(UploadTask::FailureServiceFailed);
         else if (mPut->statusCode() > 0)
             setCause(UploadTask::FailureServiceRefused);

@@ -9,6 +9,7 @@
 #include <VAppSettings.h>
 #include <VEventTracker.h>
 #include <VMessageBox.h>
+#include <VSecretMask.h>
 #include <VStopwatch.h>
 #include <VStringUtils.h>
 #include <VUser.h>
@@ -19,7 +20,6 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <climits>
 
@@ -37,19 +37,6 @@ QString link(const char* name, const QString& text)
 QString redText(const QString& text)
 {
     return QStringLiteral("<span style=\"color:red\">%1</span>").arg(text);
-}
-
-// The address with the value of its auth_token item masked, for the log.
-QString maskedAuthToken(const QUrl& url)
-{
-    QUrl masked(url);
-    QUrlQuery query(masked);
-    if (query.hasQueryItem(QStringLiteral("auth_token"))) {
-        query.removeAllQueryItems(QStringLiteral("auth_token"));
-        query.addQueryItem(QStringLiteral("auth_token"), QStringLiteral("XXXXXX"));
-        masked.setQuery(query);
-    }
-    return masked.toString();
 }
 
 void countUsage(const char* key)
@@ -117,6 +104,9 @@ QString UploadListItemWidget::failureText(int cause)
                   "upload it again.");
     case UploadTask::FailureServiceFailed:
         return tr("The service failed. Please try again later.");
+    case UploadTask::FailureProxyRefused:
+        return tr("The proxy server refused the sign-in: check the proxy user name and password in the "
+                  "preferences.");
     case UploadTask::FailureDeliveredNoAnswer:
         return tr("The site received the whole movie but did not answer. It may still publish it: look on the "
                   "site before you upload it again.");
@@ -424,7 +414,7 @@ QUrl UploadListItemWidget::storyUrl() const
         VUser* user = mirrowscapeApp ? mirrowscapeApp->user() : nullptr;
         const QString address = user ? user->authTokenLoginUrl(false, destination, true, true) : QString();
         const QUrl url = QUrl::fromEncoded(address.toUtf8(), QUrl::StrictMode);
-        QLOG_TRACE() << qPrintable(QStringLiteral("Opening in the external browser: %1").arg(maskedAuthToken(url)));
+        QLOG_TRACE() << qPrintable(QStringLiteral("Opening in the external browser: %1").arg(VSecretMask::maskedUrl(url.toString())));
         return url;
     }
     if (mTask->serviceName() == DirectSharingService::kYouTubeUploadService)

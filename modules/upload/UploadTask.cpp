@@ -229,6 +229,8 @@ UploadTask::FailureCause_t UploadTask::causeOfExchange(const pexaru::PexaruApiV2
         return FailureUnknown;
     if (api->lastHttpStatus() == 401)
         return FailureSignInRefused;
+    if (api->lastHttpStatus() == 407)
+        return FailureProxyRefused;
     if (SignInVerdict::isServiceFailure(api->lastHttpStatus()))
         return FailureServiceFailed;
     if (api->lastExchangeCompleted())
@@ -239,8 +241,10 @@ UploadTask::FailureCause_t UploadTask::causeOfExchange(const pexaru::PexaruApiV2
 UploadTask::FailureCause_t UploadTask::causeOfClientMessage(const QString& message)
 {
     // The client's messages for the network layer's error codes.
+    if (message == QLatin1String("Proxy Authentication Error"))
+        return FailureProxyRefused;
     if (message == QLatin1String("Network Connection Error") || message == QLatin1String("Proxy Connection Error")
-        || message == QLatin1String("SSL Error") || message == QLatin1String("Proxy Authentication Error"))
+        || message == QLatin1String("SSL Error"))
         return FailureNoConnection;
     // The client aborts a transfer that moved nothing for too long; a
     // cancel by the user reports nothing.

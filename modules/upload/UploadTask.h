@@ -106,7 +106,10 @@ public:
         // could not be read within its size bound).
         FailureAcceptedNoAddress = 8,
         // The service answered with a failure of its own (a 5xx status).
-        FailureServiceFailed = 9
+        FailureServiceFailed = 9,
+        // The user's proxy refused its sign-in (407): the proxy user name or
+        // password of the preferences.
+        FailureProxyRefused = 10
     };
 
     // The wall post's bound beyond the Facebook response time-out.

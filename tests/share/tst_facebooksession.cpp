@@ -11,7 +11,14 @@
 #include <QFacebook.h>
 #include <QFacebookReply.h>
 
+#include <MwTunnelProxy.h>
+#include <VNetworkUtils.h>
+
 #include <QCryptographicHash>
+#include <QNetworkProxy>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSettings>
@@ -67,7 +74,7 @@ private slots:
     {
         const QStringList leaked = f.leakedSecrets({QStringLiteral("fb-token-1"), QStringLiteral("fb-token-2"), QStringLiteral("fb-token-3"),
                                                   QStringLiteral("fb-token-5"), QStringLiteral("fb-token-6"),
-                                                  QStringLiteral("graph-token-9"), QStringLiteral("graph-token-10")});
+                                                  QStringLiteral("fb-token-7"), QStringLiteral("graph-token-9"), QStringLiteral("graph-token-10")});
         f.stop();
         QVERIFY2(leaked.isEmpty(), qPrintable(leaked.join(QLatin1Char('\n'))));
     }
@@ -270,6 +277,13 @@ private slots:
         QCOMPARE(checked.at(0).at(0).toBool(), false);
         settle();
         QCOMPARE(checked.count(), 1);
+        // Without the service's address no sign-in window opens: it would
+        // end at a service nobody can reach.
+        if (serviceUrl.isEmpty()) {
+            QVERIFY(!QtFacebookLogin::isServiceSetUp());
+            QVERIFY(!login.getAuthenticationToken(nullptr));
+            QVERIFY(!login.connectDialog());
+        }
         QCOMPARE(f.mServer.requestCount(), 0);
     }
 
@@ -619,6 +633,66 @@ private slots:
         QVERIFY(finished.wait(20000));
         QVERIFY(log.has(QStringLiteral("Ssl errors:")));
         QVERIFY(log.has(QStringLiteral("Simple get fail!")));
+    }
+
+    // --- the built-in addresses ---
+
+    // With the built-in addresses alone the token exchange goes to the
+    // maker's API host and the wall post to the Graph API's; here both host
+    // names reach loopback fakes over https through the user's proxy, as
+    // they reach the services through a real one.
+    void builtInAddressesReachTheServices()
+    {
+        QByteArray certificate;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&certificate, &key,
+                                               QStringList{QStringLiteral("api.travlen.example"),
+                                                           QStringLiteral("graph.facebook.example")}))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer tls;
+        QVERIFY(tls.startTls(certificate, key));
+        QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        trusted.addCaCertificate(QSslCertificate(certificate, QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(trusted);
+        MwTest::FakeMakerService maker(&tls);
+        maker.setSigner({QByteArray(kSigningKey), QString(), QString(), QByteArray(kSigningKey), QDateTime()});
+        maker.setExpectedUserAgent(kUserAgent);
+        maker.setFacebookToken(Fixture::loginId(), QStringLiteral("fb-token-7"));
+        MwTest::FakeGraphService graph(&tls);
+        graph.install();
+        MwTest::TunnelProxy proxy(tls.port());
+        QVERIFY(proxy.listen());
+
+        QSettings* shared = VAppSettings::applicationSettings();
+        shared->remove(QStringLiteral("FacebookServiceUrl"));
+        shared->remove(QStringLiteral("FacebookGraphUrl"));
+        Fixture::setValue("proxy_on", QStringLiteral("yes"));
+        Fixture::setValue("proxy_host", QStringLiteral("127.0.0.1"));
+        Fixture::setValue("proxy_port", proxy.port());
+        const auto restore = qScopeGuard([shared] {
+            for (const char* name : {"proxy_on", "proxy_host", "proxy_port"})
+                shared->remove(QLatin1String(name));
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        });
+        QVERIFY(VNetworkUtils::applyProxySettings());
+
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->exchangeUidForToken());
+        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), QStringLiteral("fb-token-7"));
+        QCOMPARE(tls.requestCount(), 1);
+        QCOMPARE(tls.lastRequest().path, ("/facebook/access_token/" + Fixture::loginId()).toUtf8());
+        QCOMPARE(tls.lastRequest().header("Host"), QByteArray("api.travlen.example"));
+
+        PutObject post;
+        post.setToken(FbUserInfo::getInstance()->getSessionKey());
+        QSignalSpy finished(&post, &PutObject::finished);
+        QCOMPARE(post.push(QStringLiteral("Built in")), 0);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(graph.posts().size(), 1);
+        QCOMPARE(graph.posts().first().field(QStringLiteral("message")), QStringLiteral("Built in"));
+        QCOMPARE(tls.lastRequest().header("Host"), QByteArray("graph.facebook.example"));
+        QCOMPARE(proxy.authorities(),
+                 (QList<QByteArray>{"api.travlen.example:443", "graph.facebook.example:443"}));
     }
 
     // --- the log ---

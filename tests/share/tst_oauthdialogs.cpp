@@ -213,13 +213,27 @@ private slots:
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<bool>("received");
         QTest::addColumn<bool>("failed");
-        QTest::newRow("success address") << "/" << QByteArray() << true << false;
-        QTest::newRow("with a query") << "/?from=callback" << QByteArray() << false << false;
-        QTest::newRow("with a fragment") << "/#top" << QByteArray() << false << false;
-        QTest::newRow("Failure") << "/p/1" << QByteArray("<p>Failure</p>") << false << true;
-        QTest::newRow("FAILURE") << "/p/2" << QByteArray("<h1>LOGIN FAILURE</h1>") << false << true;
-        QTest::newRow("failure") << "/p/3" << QByteArray("<p>a failure, sorry</p>") << false << true;
-        QTest::newRow("other page") << "/p/4" << QByteArray("<p>Allow this app?</p>") << false << false;
+        QTest::addColumn<int>("status"); // of the page; 0: the connection closes without an answer
+        QTest::addColumn<QString>("failure"); // what the view says of it
+        QTest::newRow("success address") << "/" << QByteArray() << true << false << 200 << QString();
+        QTest::newRow("with a query") << "/?from=callback" << QByteArray() << false << false << 200 << QString();
+        QTest::newRow("with a fragment") << "/#top" << QByteArray() << false << false << 200 << QString();
+        QTest::newRow("Failure") << "/p/1" << QByteArray("<p>Failure</p>") << false << true << 200 << QString();
+        QTest::newRow("FAILURE") << "/p/2" << QByteArray("<h1>LOGIN FAILURE</h1>") << false << true << 200
+                                 << QString();
+        QTest::newRow("failure") << "/p/3" << QByteArray("<p>a failure, sorry</p>") << false << true << 200
+                                 << QString();
+        QTest::newRow("other page") << "/p/4" << QByteArray("<p>Allow this app?</p>") << false << false << 200
+                                    << QString();
+        // A page of the sign-in that fails ends it as a failure, whatever
+        // it shows; never as the user's close of the window.
+        const QString httpError = QStringLiteral("Facebook's sign-in page answered with an error (HTTP %1).");
+        QTest::newRow("503 page") << "/p/5" << QByteArray("<p>Service Unavailable</p>") << false << true << 503
+                                  << httpError.arg(503);
+        QTest::newRow("404 page") << "/p/6" << QByteArray("<p>Not here</p>") << false << true << 404
+                                  << httpError.arg(404);
+        QTest::newRow("no answer") << "/p/7" << QByteArray("-") << false << true << 0
+                                   << QStringLiteral("Facebook's sign-in page could not be loaded.");
     }
 
     void viewEndsTheFlow()
@@ -228,8 +242,15 @@ private slots:
         QFETCH(QByteArray, page);
         QFETCH(bool, received);
         QFETCH(bool, failed);
-        if (!page.isEmpty())
-            f.mServer.setRoute("GET", QUrl(path).path(), html(page));
+        QFETCH(int, status);
+        QFETCH(QString, failure);
+        if (status == 0) {
+            f.mServer.setRoute("GET", QUrl(path).path(), MwTest::HttpRoute::closeEarly());
+        } else if (!page.isEmpty()) {
+            MwTest::HttpRoute route = html(page);
+            route.status = status;
+            f.mServer.setRoute("GET", QUrl(path).path(), route);
+        }
         QString success = f.url(QStringLiteral("/"));
         FbWebView view(success);
         QSignalSpy loaded(&view, &QWebView::loadFinished);
@@ -237,9 +258,10 @@ private slots:
         QSignalSpy authFailed(&view, &FbWebView::authFailed);
         view.load(QUrl(f.url(path)));
         QVERIFY(loaded.wait(10000));
-        QVERIFY(loaded.first().first().toBool());
+        QCOMPARE(loaded.first().first().toBool(), status != 0);
         QCOMPARE(authReceived.count() > 0, received);
         QCOMPARE(authFailed.count() > 0, failed);
+        QCOMPARE(view.failure(), failure);
     }
 
     // --- the account-linking dialog ---

@@ -111,7 +111,7 @@ struct Road
             "MapOnlineTestTimeout=3",
             QStringLiteral("TravlenComResponseTimeout=%1").arg(responseTimeout),
             QStringLiteral("RequestSigningSecret=\"%1\"").arg(QLatin1String(kSigningKey)),
-            "FacebookServiceUrl=\"" + base + "/facebook/\"",
+            "FacebookServiceUrl=\"" + (facebookServiceSetUp ? base + "/facebook/" : QString()) + "\"",
             "FacebookDialogUrl=\"" + base + "/dialog/oauth\"",
             "FacebookCallbackUrl=\"" + base + "/facebook_callback\"",
             "FacebookSuccessUrl=\"" + base + "/\"",
@@ -244,6 +244,9 @@ struct Road
     // and the Graph API's address (empty: the fake on the web server).
     int responseTimeout = 5;
     QString graphUrl;
+    // A settings file names the maker's Facebook token service (false: an
+    // empty address).
+    bool facebookServiceSetUp = true;
     bool clipVideo = false;
     bool finishWizard = true;
     std::function<void(const Wizard&)> fillWizard;
@@ -531,6 +534,13 @@ private slots:
                                              << "The Travlen service handed out no permission to post on your "
                                                 "Facebook wall.";
         QTest::newRow("Facebook's page fails") << "dialog fails" << "Facebook did not sign you in.";
+        QTest::newRow("Facebook's page answers 503")
+            << "dialog 503"
+            << "Facebook did not sign you in. Facebook's sign-in page answered with an error (HTTP 503).";
+        QTest::newRow("Facebook's page cannot be loaded")
+            << "dialog closes" << "Facebook did not sign you in. Facebook's sign-in page could not be loaded.";
+        QTest::newRow("no address of the service")
+            << "no service" << "This program's settings name no address of the Travlen service for Facebook posts";
     }
     void facebookPostThatCannotBeMadeIsTold()
     {
@@ -541,6 +551,7 @@ private slots:
         QVERIFY(road.ok());
         VMovie* movie = road.addMovie(QStringLiteral("Bonette"), 3);
         QVERIFY(movie);
+        road.facebookServiceSetUp = fault != QLatin1String("no service");
         QVERIFY(road.start());
         const QString loginId = QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings());
         if (fault == QLatin1String("callback stores nothing"))
@@ -548,7 +559,13 @@ private slots:
         else if (fault == QLatin1String("exchange without token"))
             road.maker.setFault(QStringLiteral("/facebook/access_token/") + loginId,
                                 MwTest::HttpRoute::text(200, R"({"result":"OK"})", "application/json"));
-        else
+        else if (fault == QLatin1String("dialog 503"))
+            road.maker.setFault(QStringLiteral("/dialog/oauth"),
+                                MwTest::HttpRoute::text(503, "<html><body><p>Service Unavailable</p></body></html>",
+                                                        "text/html"));
+        else if (fault == QLatin1String("dialog closes"))
+            road.maker.setFault(QStringLiteral("/dialog/oauth"), MwTest::HttpRoute::closeEarly());
+        else if (fault == QLatin1String("dialog fails"))
             road.maker.setFacebookDialogRefuses(true);
         road.fillWizard = [](const Wizard& ui) {
             ui.typeTitle(QStringLiteral("Cime de la Bonette"));
@@ -680,7 +697,9 @@ private slots:
                                   [&] {
                                       ShareDialog* wizard = shownWizard();
                                       Wizard ui(wizard);
-                                      shareOff = !ui.finish()->isEnabled();
+                                      // Busy: Share off, the wait cursor on.
+                                      shareOff = !ui.finish()->isEnabled()
+                                                 && wizard->cursor().shape() == Qt::WaitCursor;
                                       QTest::mouseClick(ui.finish(), Qt::LeftButton);
                                       QTest::keyClick(wizard, Qt::Key_Return);
                                       QMetaObject::invokeMethod(wizard, "onFinishButtonClicked");

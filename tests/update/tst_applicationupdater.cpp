@@ -16,6 +16,7 @@
 #include <VModuleManager.h>
 #include <VUpdaterList.h>
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QMessageBox>
@@ -32,6 +33,7 @@
 using namespace ArchiveFixtures;
 
 Q_DECLARE_METATYPE(ArchiveFixtures::Member)
+Q_DECLARE_METATYPE(MwTest::HttpRoute)
 
 namespace
 {
@@ -116,6 +118,17 @@ QByteArray installerArchive(const QString& scratch)
     return readAll(path);
 }
 
+// Whether a hidden progress dialog is due to show itself (Qt's dialog does
+// after its minimum duration, by a timer of its own).
+bool showsItselfSoon(const QProgressDialog* dialog)
+{
+    for (const QTimer* timer : dialog->findChildren<QTimer*>()) {
+        if (timer->isActive())
+            return true;
+    }
+    return false;
+}
+
 // A module of the program that notes whether it was closed for the quit,
 // and refuses the quit when told to.
 class QuitWatchingModule : public VModule
@@ -169,6 +182,12 @@ private slots:
             // is never seen: its exec returns at once.
             mAsked << (mQuitModule && mQuitModule->closed ? QStringLiteral("after the quit: ") : QString())
                           + request.text;
+            // A progress dialog on screen, or about to show itself, over a box.
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<QProgressDialog*>(widget);
+                if (progress && (progress->isVisible() || showsItselfSoon(progress)))
+                    mUnderProgress << request.text;
+            }
             mTitles << request.title;
             if (request.text == QLatin1String(kOffer))
                 return int(mOfferAnswer);
@@ -186,6 +205,7 @@ private slots:
         mServer.clearRoutes();
         mAsked.clear();
         mTitles.clear();
+        mUnderProgress.clear();
         mOfferAnswer = QMessageBox::Yes;
         mRestartAnswer = QMessageBox::No;
         for (VUpdater* updater : VUpdaterList::getUpdaterList()->updaters())
@@ -458,6 +478,33 @@ private slots:
                                    << QStringList{kOffer, downloadFailure(kCutShort, false)};
     }
 
+    // An installer download refused at its head (an announced length
+    // beyond the bound, an encoded answer): the failure is told with no
+    // progress dialog over the box, nor one that comes back over it later.
+    void installerRefusedAtItsHeadClosesTheProgress_data()
+    {
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("huge length") << MwTest::HttpRoute::generated(200, DownloadManager::kInstallerMaxBytes + 1)
+                                     << downloadFailure(kDownloadFailed, false);
+        QTest::newRow("encoded") << MwTest::HttpRoute::encoded(200, noise(1500, 4), MwTest::Coding::Gzip)
+                                 << downloadFailure(kDownloadFailed, false);
+    }
+    void installerRefusedAtItsHeadClosesTheProgress()
+    {
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(QString, told);
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        offer(QStringLiteral("refused.tgz"), mArchive);
+        mServer.setRoute(QStringLiteral("/downloads/refused.tgz"), answer);
+        runCheck(updater, false);
+        QCOMPARE(mAsked, (QStringList{kOffer, told}));
+        QCOMPARE(mUnderProgress, QStringList());
+        QVERIFY(updater->progressDialog());
+        QVERIFY(!updater->progressDialog()->isVisible());
+        QVERIFY(!showsItselfSoon(updater->progressDialog()));
+    }
+
     // A check the user asked for, answered No at "restart now".
     void checkOutcomes()
     {
@@ -484,6 +531,7 @@ private slots:
         mServer.setRoute(QStringLiteral("/downloads/setup.bin"), installer);
         runCheck(updater, false);
         QCOMPARE(mAsked, asked);
+        QCOMPARE(mUnderProgress, QStringList());
         QCOMPARE(mServer.requestCount(), requested ? 2 : 1);
         QCOMPARE(mServer.requests().first().path, QByteArray(kDescriptionPath));
 
@@ -1263,6 +1311,8 @@ private:
     QTemporaryDir mOutside;
     QByteArray mArchive;
     QStringList mAsked;
+    // The boxes asked while a progress dialog was over them (or about to be).
+    QStringList mUnderProgress;
     QStringList mTitles;
     ApplicationWindow* mWindow = nullptr;
     QuitWatchingModule* mQuitModule = nullptr;

@@ -7,6 +7,7 @@
 #include "UploadTaskFixture.h"
 
 #include <QNetworkProxy>
+#include <UploadListItemWidget.h>
 
 using namespace UploadTest;
 
@@ -525,6 +526,37 @@ private slots:
             QVERIFY(server.streamedBodyBytes() - takenBefore < size);
     }
 
+    // The user's proxy refuses the proxy password of the preferences (407,
+    // also once the credentials went): the row says that the proxy refused
+    // the sign-in, not that the service could not be reached.
+    void proxyThatRefusesItsSignInIsTold()
+    {
+        NamedUploadHost named(f, "video-site.example");
+        QVERIFY(named.ok);
+        MwTest::TestServer proxy;
+        QVERIFY(proxy.start());
+        proxy.setDefaultRoute(MwTest::HttpRoute::handledBy([](const MwTest::RecordedRequest&) {
+            MwTest::HttpRoute challenge = MwTest::HttpRoute::text(407, "proxy sign-in");
+            challenge.headers.append(
+                qMakePair(QByteArrayLiteral("Proxy-Authenticate"), QByteArrayLiteral("Basic realm=\"proxy\"")));
+            return challenge;
+        }));
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("proxy-refuses.mp4"));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                         proxy.port(), QStringLiteral("ann"),
+                                                         QStringLiteral("wrong-pw-1")));
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = runToEnd(list, *movie);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QVERIFY(task);
+        QVERIFY(proxy.requestCount() > 0);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(int(task->failureCause()), int(UploadTask::FailureProxyRefused));
+        QCOMPARE(UploadListItemWidget::failureText(task->failureCause()),
+                 QStringLiteral("The proxy server refused the sign-in: check the proxy user name and password in "
+                                "the preferences."));
+    }
+
     void causesOfClientMessages_data()
     {
         QTest::addColumn<QString>("message");
@@ -532,6 +564,7 @@ private slots:
         QTest::newRow("connection") << "Network Connection Error" << int(UploadTask::FailureNoConnection);
         QTest::newRow("proxy") << "Proxy Connection Error" << int(UploadTask::FailureNoConnection);
         QTest::newRow("certificate") << "SSL Error" << int(UploadTask::FailureNoConnection);
+        QTest::newRow("proxy sign-in") << "Proxy Authentication Error" << int(UploadTask::FailureProxyRefused);
         QTest::newRow("inactivity abort") << "Operation Aborted" << int(UploadTask::FailureTimeout);
         QTest::newRow("refused content") << "Remote Content Error" << int(UploadTask::FailureServiceRefused);
         QTest::newRow("other status") << "Unknown Error" << int(UploadTask::FailureServiceRefused);

@@ -268,6 +268,13 @@ QByteArray RepeatedBody::mid(qint64 position, qint64 maxBytes) const
 
 bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem, const QString& hostName)
 {
+    return makeSelfSignedCertificate(certificatePem, privateKeyPem,
+                                     hostName.isEmpty() ? QStringList() : QStringList{hostName});
+}
+
+bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem, const QStringList& hostNames)
+{
+    const QString hostName = hostNames.value(0);
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     QTemporaryDir dir;
     if (openssl.isEmpty() || !dir.isValid())
@@ -281,8 +288,9 @@ bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKe
                           QStringLiteral("1"), QStringLiteral("-subj"),
                           QStringLiteral("/CN=") + (hostName.isEmpty() ? QStringLiteral("127.0.0.1") : hostName),
                           QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath};
-    if (!hostName.isEmpty())
-        arguments << QStringLiteral("-addext") << QStringLiteral("subjectAltName=DNS:") + hostName;
+    if (!hostNames.isEmpty())
+        arguments << QStringLiteral("-addext")
+                  << QStringLiteral("subjectAltName=DNS:") + hostNames.join(QStringLiteral(",DNS:"));
     process.start(openssl, arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return false;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -180,6 +181,9 @@ struct RecordedRequest
 // missing or fails.
 bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem,
                                const QString& hostName = QString());
+// The same for several host names (the first is the common name).
+bool makeSelfSignedCertificate(QByteArray* certificatePem, QByteArray* privateKeyPem,
+                               const QStringList& hostNames);
 
 // A loopback port nobody listens on: bound without listening for the rest of
 // the run, so a connection to it is refused and no server of a test running
