@@ -148,7 +148,7 @@ public slots:
     void openPreviousView();
 
     // Import and export.
-    void importMovies(QStringList inSelectedMoviePaths, bool inMassStorageDevice) override;
+    QObject* importMovies(QStringList inSelectedMoviePaths, bool inMassStorageDevice) override;
     void addMovieFilesIntoLibrary();
     void exportMovie();
     void onExportVivazov();

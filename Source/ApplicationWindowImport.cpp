@@ -118,10 +118,10 @@ void ApplicationWindow::addMovieFilesIntoLibrary()
     importMovies(paths, false);
 }
 
-void ApplicationWindow::importMovies(QStringList inSelectedMoviePaths, bool inMassStorageDevice)
+QObject* ApplicationWindow::importMovies(QStringList inSelectedMoviePaths, bool inMassStorageDevice)
 {
     if (inSelectedMoviePaths.isEmpty() || !mImportTaskView)
-        return;
+        return nullptr;
     if (inMassStorageDevice && app)
         app->startBenchmark(QStringLiteral("ImportMovieFromCamera"));
     setMovieSync(false);
@@ -132,6 +132,7 @@ void ApplicationWindow::importMovies(QStringList inSelectedMoviePaths, bool inMa
     raiseQueueWindow(mImportTaskView);
     if (!mBusyTask)
         runImportOrExportTask();
+    return task;
 }
 
 void ApplicationWindow::exportMovies(const QList<VObject*>& movies, const QString& exportPath,
@@ -266,8 +267,8 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
     mBusyTask = nullptr;
     runImportOrExportTask();
     resumeMovieSync();
-    if (app)
-        app->finishCurrentAutoSessionTask(QStringLiteral("ImportMovie"));
+    // Whoever queued this import (a session's task) learns how it ended.
+    emit importEnded(from, allImported && inFailures.isEmpty());
     quitIfImportsDone();
 }
 

@@ -10,6 +10,7 @@
 #include <AuthenticationModule.h>
 #include <AutoSessionModule.h>
 #include <AutoUpdateModule.h>
+#include <GenericAutoSession.h>
 #include <CameraList.h>
 #include <ConfigureCameraModule.h>
 #include <GPSEditorDialogModule.h>
@@ -37,6 +38,8 @@
 
 #include <QMessageBox>
 
+#include <memory>
+
 namespace
 {
 const char kOrganisation[] = "TRAVLEN";
@@ -59,8 +62,20 @@ const char* const kModuleTypes[] = {
     WizardDialogModule::kModuleType,
 };
 const int kModuleTypeCount = int(sizeof(kModuleTypes) / sizeof(kModuleTypes[0]));
-// The exit code of a run whose auto session had a task that failed.
+// The exit code of a run whose auto session had a task that failed, or
+// that did not run.
 const int kAutoSessionFailedExitCode = 1;
+
+// The exit code of an early end: a start that was to run a session tells
+// its caller that the session did not run.
+int endWithoutSession(const QString& sessionPath, const char* reason)
+{
+    if (sessionPath.isEmpty())
+        return 0;
+    QLOG_ERROR() << qPrintable(QStringLiteral("The auto session \"%1\" was not run: %2")
+                                   .arg(sessionPath, QString::fromLatin1(reason)));
+    return kAutoSessionFailedExitCode;
+}
 } // namespace
 
 namespace Startup
@@ -104,6 +119,15 @@ int run(MirrowscapeApplication* application)
                                       .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
     };
 
+    // A session without its user interface runs unattended from the first
+    // line of the start on: no box before the session starts (the language,
+    // an update, the library) waits for a click either. The session holds
+    // its own scope once it has started.
+    const QString sessionPath = application->autoSessionPathToLoad();
+    std::unique_ptr<VModalResponder::Unattended> unattended;
+    if (GenericAutoSession::fileRunsUnattended(sessionPath))
+        unattended = std::make_unique<VModalResponder::Unattended>();
+
     // The log file belongs to the instance that stays: until the
     // single-instance check has decided, lines go to standard error only and
     // no verbose launch is counted, so a start that hands over leaves the
@@ -119,7 +143,8 @@ int run(MirrowscapeApplication* application)
                                  VNetworkUtils::statisticsResponseTimeoutMs() + kQuittingInstanceMarginMs);
         if (application->isRunning()) {
             QLOG_INFO() << "Another instance of Mirrowscape is running.  Switching to it.";
-            return 0;
+            // The running program does not run this start's session.
+            return endWithoutSession(sessionPath, "another instance of Mirrowscape is running for this user.");
         }
     }
 
@@ -139,7 +164,12 @@ int run(MirrowscapeApplication* application)
                     QString());
     const bool askLanguage = !VAppLocalizer::isLanguageKeyPreference()
         || VAppSettings::applicationValue(QStringLiteral("AlwaysShowLanguageDialog"), false).toBool();
-    if (askLanguage && localizer->availableLanguages().size() >= 2) {
+    if (askLanguage && localizer->availableLanguages().size() >= 2 && VModalResponder::isUnattended()) {
+        // Nobody is there to choose: the run keeps the language it has, and
+        // the question waits for a start with a user.
+        QLOG_INFO() << "Language dialog not shown, the program runs unattended; the language is"
+                    << localizer->currentLanguageKey();
+    } else if (askLanguage && localizer->availableLanguages().size() >= 2) {
         SelectLanguageDlg dialog(nullptr, localizer->currentLanguageKey(), styleSheetPath);
         if (VModalResponder::exec(dialog) != QDialog::Accepted)
             return 0;
@@ -194,14 +224,15 @@ int run(MirrowscapeApplication* application)
                         QMessageBox::Ok);
         VModalResponder::exec(box);
         application->cancelPendingUploads();
-        return 0;
+        return endWithoutSession(sessionPath, "the library storage system could not be initialised.");
     }
     // Without a library the user chose to quit.
     if (!application->openLibraryAtStartup()) {
         application->cancelPendingUploads();
-        return 0;
+        return endWithoutSession(sessionPath, "no movie library could be opened.");
     }
     application->startAutoSession();
+    unattended.reset();
 
     int result = application->exec();
     QLOG_INFO() << "Event loop ended with" << result;

@@ -180,16 +180,15 @@ bool TravlenApplication::migrateOlderLibrary(const QString& location)
     return true;
 }
 
-bool TravlenApplication::openObjectStore(const QString& path)
+QString TravlenApplication::libraryLocationFor(const QString& path) const
 {
-    const QString defaultPath = VFileUtils::cleanPath(appSpecificPath(ApplicationPathDefaultLibrary));
     QString location = path.isEmpty() ? appSpecificPath(ApplicationPathLibraryLocation) : path;
     location = location.isEmpty() ? QString() : VFileUtils::cleanPath(location);
-    if (location.isEmpty())
-        location = defaultPath;
-    // Linux file systems tell letter cases apart, so the comparison does too.
-    const bool isDefault = location == defaultPath;
+    return location.isEmpty() ? VFileUtils::cleanPath(appSpecificPath(ApplicationPathDefaultLibrary)) : location;
+}
 
+bool TravlenApplication::openLocation(const QString& location, bool isDefault)
+{
     if (QFileInfo(QDir(location).absoluteFilePath(QString::fromLatin1(kOlderLibraryFileName))).isFile())
         migrateOlderLibrary(location);
 
@@ -202,15 +201,28 @@ bool TravlenApplication::openObjectStore(const QString& path)
         store->closeObjectStore(location);
 
     QLOG_INFO() << qPrintable(QStringLiteral("Opening library location \"%1\".").arg(location));
-    if (store->openObjectStore(location, isDefault, true)) {
-        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), location);
+    if (!store->openObjectStore(location, isDefault, true))
+        return false;
+    VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), location);
+    return true;
+}
+
+bool TravlenApplication::openObjectStore(const QString& path)
+{
+    const QString defaultPath = VFileUtils::cleanPath(appSpecificPath(ApplicationPathDefaultLibrary));
+    const QString location = libraryLocationFor(path);
+    // Linux file systems tell letter cases apart, so the comparison does too.
+    const bool isDefault = location == defaultPath;
+    if (openLocation(location, isDefault))
         return true;
-    }
+    if (!objectStoreModule())
+        return false;
 
     if (isDefault) {
         showBox(QMessageBox::Critical, tr("The application's default movie library could not be opened."));
         return false;
     }
+    VObjectStoreModule* store = objectStoreModule();
     if (store->openObjectStore(defaultPath, true, true)) {
         showBox(QMessageBox::Warning,
                 tr("Your last selected movie library could not be opened. The default library has been opened "
@@ -219,6 +231,24 @@ bool TravlenApplication::openObjectStore(const QString& path)
         return true;
     }
     showBox(QMessageBox::Critical, tr("The application's library storage system could not be opened."));
+    return false;
+}
+
+bool TravlenApplication::openNamedObjectStore(const QString& path)
+{
+    const QString location = libraryLocationFor(path);
+    const bool isDefault = location == VFileUtils::cleanPath(appSpecificPath(ApplicationPathDefaultLibrary));
+    // A library that takes no new file cannot be used as one.
+    if (QFileInfo(location).isDir() && !VFileUtils::isDirectoryWritable(location)) {
+        QLOG_ERROR() << qPrintable(
+            QStringLiteral("The library location \"%1\" cannot be written; it is not opened.").arg(location));
+        return false;
+    }
+    if (openLocation(location, isDefault))
+        return true;
+    QLOG_ERROR() << qPrintable(QStringLiteral("The library location \"%1\" could not be opened; no other library "
+                                              "was opened in its place.")
+                                   .arg(location));
     return false;
 }
 

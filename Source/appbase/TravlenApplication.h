@@ -59,6 +59,7 @@ public:
     void addBackgroundTask(VBackgroundTask* task) override;
     VBackgroundTask* backgroundTask(BackgroundTaskType_t type) override;
     bool openObjectStore(const QString& path) override;
+    bool openNamedObjectStore(const QString& path) override;
     // The start-up's opening of the library (openObjectStore with an empty
     // path). When no library folder can be opened the user chooses another
     // folder, until one opens, or quits: false, and the program ends. No
@@ -111,6 +112,12 @@ private:
     void dataPostFinished(DataUploadType_t kind, QObject* reply);
     bool startDataUpload(DataUploadType_t kind, VHttp* request, QNetworkReply* reply, bool wait, int timeoutMs);
     bool migrateOlderLibrary(const QString& location);
+    // The cleaned library folder that path names: the stored library
+    // location for an empty path, the default library for none.
+    QString libraryLocationFor(const QString& path) const;
+    // Opens that folder (migrated first, reopened when it is open) and
+    // stores it as the library location; no box, no other folder.
+    bool openLocation(const QString& location, bool isDefault);
 
     OlderLibraryStoreFactory mOlderLibraryStoreFactory;
     QHash<VHttp*, DataUploads_t> mDataUploads;

@@ -132,7 +132,7 @@ bool VApplication::initializeApplication(const QString& displayName, QWidget* ma
     }
 
     if (mAutoSessionPath.isEmpty()) {
-        mAutoSessionPath = VAppSettings::applicationValue(QStringLiteral("AutoSessionFilePath")).toString();
+        mAutoSessionPath = autoSessionPathToLoad();
         if (!mAutoSessionPath.isEmpty()) {
             QLOG_INFO() << "Found auto session script path in the .ini file:" << mAutoSessionPath;
         }
@@ -157,6 +157,13 @@ bool VApplication::initializeApplication(const QString& displayName, QWidget* ma
         QLOG_INFO() << "No auto session script loaded.";
     }
     return true;
+}
+
+QString VApplication::autoSessionPathToLoad() const
+{
+    if (!mAutoSessionPath.isEmpty())
+        return mAutoSessionPath;
+    return VAppSettings::applicationValue(QStringLiteral("AutoSessionFilePath")).toString();
 }
 
 void VApplication::showStopMessage(const QString& text)
@@ -194,6 +201,11 @@ VBackgroundTask* VApplication::backgroundTask(BackgroundTaskType_t)
 bool VApplication::openObjectStore(const QString&)
 {
     return true;
+}
+
+bool VApplication::openNamedObjectStore(const QString& path)
+{
+    return openObjectStore(path);
 }
 
 bool VApplication::closeObjectStore(const QString&)

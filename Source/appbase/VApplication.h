@@ -72,6 +72,10 @@ public:
     virtual void addBackgroundTask(VBackgroundTask* task);
     virtual VBackgroundTask* backgroundTask(BackgroundTaskType_t type);
     virtual bool openObjectStore(const QString& path);
+    // Opens the library at path (an empty path: the stored library location)
+    // and no other: false when that folder cannot be opened, with nothing
+    // opened in its place and no box. Here openObjectStore.
+    virtual bool openNamedObjectStore(const QString& path);
     virtual bool closeObjectStore(const QString& path);
     virtual QString hmacSecret() const;
     virtual VModule* instantiateModule(const char* type, QWidget* parent);
@@ -86,6 +90,9 @@ public:
     const VObjectStoreModule* objectStoreModule() const;
     QString appDisplayName() const { return mAppDisplayName; }
     QString autoSessionPath() const { return mAutoSessionPath; }
+    // The session script this run is to load: the one of the command line,
+    // else the one the settings name ("AutoSessionFilePath"); empty for none.
+    QString autoSessionPathToLoad() const;
     VAutoSessionRunner* autoSession() const { return mAutoSession; }
     // The loaded session; initializeApplication sets it through the loader,
     // tests that drive a session of their own set it here.

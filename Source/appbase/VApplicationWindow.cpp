@@ -201,7 +201,10 @@ void VApplicationWindow::onObjectSelected(VObject* object)
     emit objectSelected(object);
 }
 
-void VApplicationWindow::importMovies(QStringList, bool) {}
+QObject* VApplicationWindow::importMovies(QStringList, bool)
+{
+    return nullptr;
+}
 
 void VApplicationWindow::onImportGPS() {}
 

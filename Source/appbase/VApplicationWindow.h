@@ -121,8 +121,9 @@ public slots:
     // One object became the selected one; emits objectSelected.
     virtual void onObjectSelected(VObject* object);
     // Queues one import of the movie files (from a camera card with
-    // fromCamera) and returns at once; here nothing.
-    virtual void importMovies(QStringList paths, bool fromCamera);
+    // fromCamera) and returns at once: the queued import, whose end
+    // importEnded tells; null when nothing was queued (here always).
+    virtual QObject* importMovies(QStringList paths, bool fromCamera);
     // Opens the GPS editor to import a track into the running session's
     // movie, or into the selected one; here nothing.
     virtual void onImportGPS();
@@ -133,6 +134,9 @@ public slots:
 signals:
     void stateChanged(MainWindowStateChange_t change);
     void objectSelected(VObject* object);
+    // An import that importMovies queued has ended and the window has taken
+    // its movies in; allImported is false when any of its files was not.
+    void importEnded(QObject* import, bool allImported);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -217,8 +217,9 @@ private slots:
         QVERIFY(!output.contains("Unable to find movie"));
     }
 
-    // The session ends with an import still running: the quit waits for the
-    // import, with no box in between, and the program ends by itself.
+    // The session's import task ends when its import ends: the session,
+    // and the quit after it, wait for the import, with no box in between,
+    // and the program ends by itself.
     void importThenQuitEndsByItself()
     {
         const QString program = qEnvironmentVariable("MW_PROGRAM");
@@ -241,11 +242,68 @@ private slots:
             ProgramRun::run(program, account, {QStringLiteral("-autosession"), session}, QProcessEnvironment(), 120000);
         QVERIFY2(run.finished, run.output.right(4000).constData());
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.output.contains("ApplicationWindow::quitApplication(): Movies are being imported"),
+        // The session ended after its import: the quit met none.
+        QVERIFY2(!run.output.contains("ApplicationWindow::quitApplication(): Movies are being imported"),
                  run.output.right(4000).constData());
+        QVERIFY(run.output.contains("GenericAutoSession: the session has ended; every task succeeded."));
         QCOMPARE(fileBytes(library + QStringLiteral("/fixture.mov")), fileBytes(data + QStringLiteral("/fixture.mov")));
         QVERIFY(hasSideCarFor(library, "fixture.mov"));
         QCOMPARE(run.linesWith("\"import: ").size(), 1);
+    }
+
+    // Work that fails after the task has handed it on, or a library that is
+    // not the one named: exit code 1, FAILED, and the library untouched.
+    void libraryFailuresEndWithOne_data()
+    {
+        QTest::addColumn<QByteArray>("tasks");
+        QTest::addColumn<bool>("blockDataFolder");  // a file where the library's data folder belongs
+        QTest::addColumn<QList<QByteArray>>("lines");
+
+        QTest::newRow("ImportMovie that the library does not keep")
+            << QByteArray("<task type=\"ImportMovie\" caption=\"t\"><parameters><movie-path>gps.mov</movie-path>"
+                          "</parameters></task>")
+            << true << QList<QByteArray>{"\"t: FAILED\"", "the import ended with movies that were not imported."};
+        QTest::newRow("SwitchToStorageLocation to a regular file")
+            << QByteArray("<task type=\"SwitchToStorageLocation\" caption=\"t\"><parameters><dir>@/plain.mp4</dir>"
+                          "</parameters></task>")
+            << false << QList<QByteArray>{"\"t: FAILED\"", "no other library was opened in its place."};
+        // The import would go into a library that is not the named one.
+        QTest::newRow("SwitchToStorageLocation below a regular file, then an import")
+            << QByteArray("<task type=\"SwitchToStorageLocation\" caption=\"t\"><parameters>"
+                          "<dir>@/plain.mp4/library</dir></parameters></task>"
+                          "<task type=\"ImportMovie\" caption=\"i\"><parameters><movie-path>gps.mov</movie-path>"
+                          "</parameters></task>")
+            << false << QList<QByteArray>{"\"t: FAILED\"", "1 tasks after it are not run."};
+    }
+
+    void libraryFailuresEndWithOne()
+    {
+        QFETCH(QByteArray, tasks);
+        QFETCH(bool, blockDataFolder);
+        QFETCH(QList<QByteArray>, lines);
+        const QString program = qEnvironmentVariable("MW_PROGRAM");
+        QVERIFY2(!program.isEmpty(), "MW_PROGRAM is not set");
+        ProgramAccount account;
+        const QString library = libraryOf(account);
+        QVERIFY(!library.isEmpty());
+        if (blockDataFolder)
+            QVERIFY(writeText(library + QStringLiteral("/Mirrowscape-Data"), "not a folder\n"));
+        tasks.replace("@", mFixtures.path().toUtf8());
+        const QString session = account.path(QStringLiteral("session.xml"));
+        QVERIFY(writeText(session, "<autosession version=\"1.0\" quitAppAfterFinished=\"true\" showGui=\"0\" "
+                                   "data-dir=\"" + mFixtures.path().toUtf8() + "\">\n" + tasks + "\n</autosession>\n"));
+
+        const ProgramRun run =
+            ProgramRun::run(program, account, {QStringLiteral("-autosession"), session}, QProcessEnvironment(), 120000);
+        QVERIFY2(run.finished, run.output.right(4000).constData());
+        QVERIFY2(run.exitCode == 1, run.output.right(4000).constData());
+        for (const QByteArray& line : lines)
+            QVERIFY2(run.output.contains(line), line.constData());
+        QVERIFY(!run.output.contains("every task succeeded"));
+        // The user's library stays the library, and holds nothing of the run.
+        QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/libraryLocation")).toString(), library);
+        QVERIFY(!QFileInfo::exists(library + QStringLiteral("/gps.mov")));
+        QVERIFY(!run.output.contains("\"i: "));
     }
 };
 

@@ -187,6 +187,60 @@ private slots:
         QCOMPARE(QSettings(store, QSettings::IniFormat).value(countKey), countBefore);
     }
 
+    // A start that is to run a session while the program is open: the open
+    // program does not run it, so the start says so and ends with 1. A plain
+    // start is handed over and ends with 0, as before.
+    void secondStartWithSession_data()
+    {
+        QTest::addColumn<QByteArray>("session");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("no session") << QByteArray() << 0;
+        QTest::newRow("a session that succeeds")
+            << QByteArray("<task type=\"ShellCommand\" caption=\"t\"><parameters><executable>true</executable>"
+                          "</parameters></task>")
+            << 1;
+        QTest::newRow("a session that fails")
+            << QByteArray("<task type=\"ShellCommand\" caption=\"t\"><parameters><executable>false</executable>"
+                          "</parameters></task>")
+            << 1;
+    }
+
+    void secondStartWithSession()
+    {
+        QFETCH(QByteArray, session);
+        QFETCH(int, exitCode);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(!accountDataFolder(home).isEmpty());
+        QStringList args;
+        if (!session.isEmpty()) {
+            const QString path = home.filePath(QStringLiteral("session.xml"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<autosession version=\"1.0\" quitAppAfterFinished=\"true\" showGui=\"0\">\n" + session
+                       + "\n</autosession>\n");
+            file.close();
+            args = QStringList{QStringLiteral("-autosession"), path};
+        }
+
+        auto first = start(QStringList(), home.path());
+        QVERIFY2(waitForOutput(*first, "Main window built", 15000), first->output.constData());
+        auto second = start(args, home.path());
+        const bool ended = waitForExit(*second, 15000);
+        const bool handedOver = waitForOutput(*first, "Message from another instance: \"mirrowscape\"", 5000);
+        stop(*first);
+        stop(*second);
+        QVERIFY2(ended, second->output.constData());
+        QCOMPARE(second->process->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(second->process->exitCode() == exitCode, second->output.constData());
+        QVERIFY(handedOver);
+        QVERIFY(second->output.contains("Another instance of Mirrowscape is running.  Switching to it."));
+        QCOMPARE(second->output.contains("\" was not run: another instance of Mirrowscape is running for this user."),
+                 !session.isEmpty());
+        QVERIFY(!second->output.contains("Main window built"));
+        QVERIFY(!first->output.contains("Starting auto session"));
+    }
+
     void crashedInstanceLeavesNoBlock()
     {
         // A killed instance leaves its lock and socket files behind.

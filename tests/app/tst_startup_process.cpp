@@ -183,7 +183,9 @@ private slots:
             const ProgramRun run = ProgramRun::run(answeringProgram(), account,
                                                    {QStringLiteral("-autosession"), account.quittingSession()}, env);
             QVERIFY2(run.finished, dump(run).constData());
-            QCOMPARE(run.exitCode, 0);
+            // The session named did not run: the caller is told.
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY(run.output.contains("was not run: the library storage system could not be initialised."));
             const QList<QByteArray> boxes = run.linesWith("Modal box answered:");
             QCOMPARE(boxes.size(), 1);
             QCOMPARE(boxes.at(0), QByteArray("Modal box answered: QMessageBox | Travlen | The application's library "
@@ -197,8 +199,8 @@ private slots:
 
     // The default library cannot be made (a file stands where its folder
     // belongs): the user chooses another folder and the program runs with
-    // the library there, or quits and the program ends. It never runs on
-    // without a library.
+    // the library there, or quits and the program ends, telling the caller
+    // that its session did not run. It never runs on without a library.
     void blockedDefaultLibrary_data()
     {
         QTest::addColumn<bool>("choose");
@@ -226,7 +228,7 @@ private slots:
         const ProgramRun run =
             ProgramRun::run(answeringProgram(), account, {QStringLiteral("-autosession"), account.quittingSession()}, env);
         QVERIFY2(run.finished, dump(run).constData());
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, choose ? 0 : 1);
         const QList<QByteArray> boxes = run.linesWith("Modal box answered:");
         QVERIFY2(boxes.size() == 2, dump(run).constData());
         QCOMPARE(boxes.at(0), QByteArray("Modal box answered: QMessageBox | Travlen | The application's default movie "
@@ -252,9 +254,64 @@ private slots:
         } else {
             QVERIFY(!run.output.contains("File dialog answered:"));
             QVERIFY2(run.output.contains("no other folder was chosen: the program ends."), dump(run).constData());
+            QVERIFY(run.output.contains("was not run: no movie library could be opened."));
             QVERIFY(!run.output.contains("VApplication::startAutoSession(): session found"));
             QVERIFY(!run.output.contains("Event loop ended"));
         }
+    }
+
+    // A session without its user interface meets no box from the first line
+    // of the start on, with the plain program (nobody answers): a blocked
+    // default library ends the run with 1 and no task run; a first start
+    // with two languages keeps its language and runs the session.
+    void unattendedStartWaitsOnNoBox_data()
+    {
+        QTest::addColumn<bool>("blockLibrary");
+        QTest::addColumn<bool>("translation");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("default library blocked")
+            << true << false << 1 << QByteArray("was not run: no movie library could be opened.");
+        QTest::newRow("first start, two languages")
+            << false << true << 0 << QByteArray("Language dialog not shown, the program runs unattended");
+    }
+
+    void unattendedStartWaitsOnNoBox()
+    {
+        QFETCH(bool, blockLibrary);
+        QFETCH(bool, translation);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, line);
+        ProgramAccount account;
+        QVERIFY(account.isValid());
+        if (blockLibrary) {
+            const QString blocked = account.path(QStringLiteral("home/Videos/Travlen Library"));
+            QVERIFY(QDir().mkpath(QFileInfo(blocked).path()));
+            QFile file(blocked);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a folder\n");
+        }
+        if (translation) {
+            QVERIFY(QDir().mkpath(account.dataFolder() + QStringLiteral("/Translations")));
+            QVERIFY(QFile::copy(qEnvironmentVariable("MW_TEST_QM"),
+                                account.dataFolder() + QStringLiteral("/Translations/mirrowscape.de.qm")));
+        }
+        const QString marker = account.path(QStringLiteral("ran"));
+        const QString session = account.path(QStringLiteral("session.xml"));
+        QFile file(session);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<autosession version=\"1.0\" quitAppAfterFinished=\"true\" showGui=\"0\">"
+                   "<task type=\"ShellCommand\" caption=\"t\"><parameters><executable>touch</executable>"
+                   "<param>" + marker.toUtf8() + "</param></parameters></task></autosession>\n");
+        file.close();
+
+        const ProgramRun run =
+            ProgramRun::run(program(), account, {QStringLiteral("-autosession"), session}, QProcessEnvironment(), 60000);
+        QVERIFY2(run.finished, dump(run).constData());
+        QVERIFY2(run.exitCode == exitCode, dump(run).constData());
+        QVERIFY2(run.output.contains(line), dump(run).constData());
+        QCOMPARE(QFileInfo::exists(marker), exitCode == 0);
+        QCOMPARE(account.programValue(QStringLiteral("USAGEDATA/usageTrackingGuid")).toString().isEmpty(), false);
     }
 
     void freshInstallLogsFullyFiveTimes()

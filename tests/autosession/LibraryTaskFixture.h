@@ -24,9 +24,13 @@ public:
     using RecordingWindow::RecordingWindow;
     ~SessionWindow() override { qDeleteAll(shared); }
 
-    void importMovies(QStringList paths, bool fromCamera) override
+    // Queues nothing: the import handed back ends when the test says so
+    // (importEnded).
+    QObject* importMovies(QStringList paths, bool fromCamera) override
     {
         log()->append(QStringLiteral("importMovies %1 %2").arg(paths.join(QLatin1Char('|'))).arg(int(fromCamera)));
+        lastImport = new QObject(this);
+        return lastImport;
     }
     // The real window reads the running task's "movie" through the
     // application; its editor, opened during a session, imports the session's
@@ -60,6 +64,8 @@ public:
 
     // The movies handed over for sharing; the window deletes them.
     QList<VObject*> shared;
+    // The import the last importMovies queued.
+    QObject* lastImport = nullptr;
 };
 
 // Application values from the given "key=value" lines for the life of the

@@ -7,6 +7,7 @@
 
 #include <MediaFixtures.h>
 #include <VModalResponder.h>
+#include <VObjectStore.h>
 
 #include <QMessageBox>
 
@@ -242,6 +243,43 @@ private slots:
         QVERIFY(!mListed->destroyedOn().isValid());
     }
 
+    // A folder that cannot be a library: the task fails, and no other
+    // library (the default one) is opened in its place, with no box.
+    void switchToAnUnusableFolderFails_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a regular file") << QStringLiteral("plain.mp4");
+        QTest::newRow("below a regular file") << QStringLiteral("plain.mp4/library");
+    }
+
+    void switchToAnUnusableFolderFails()
+    {
+        QFETCH(QString, name);
+        VObjectStoreModule* store = app->objectStoreModule();
+        const auto openPaths = [store] {
+            QStringList paths;
+            for (VObjectStore* open : store->objectStores())
+                paths << open->path();
+            return paths;
+        };
+        const QStringList before = openPaths();
+        QVERIFY(!before.isEmpty());
+        const QVariant preference = VAppSettings::userPreferenceValue(QStringLiteral("libraryLocation"));
+        BoxRecorder boxes;
+        // The task after it would work on a library that is not the named one.
+        const QStringList log = SessionTest::runSession(
+            QString(), movieTask("SwitchToStorageLocation", "<dir>" + xml(fixture(name)) + "</dir>")
+                           + "<task type=\"ReportMovieTracks\" caption=\"next\"><parameters><movie-path>"
+                           + xml(fixture("report.mov")) + "</movie-path></parameters></task>");
+        QVERIFY(log.contains(kFailed));
+        QVERIFY(log.contains(QStringLiteral("WARN GenericAutoSession: the session does not go on after the failed "
+                                            "task; 1 tasks after it are not run.")));
+        QVERIFY(log.filter(QStringLiteral("next")).isEmpty());
+        QCOMPARE(openPaths(), before);
+        QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("libraryLocation")), preference);
+        QCOMPARE(boxes.texts, QStringList());
+    }
+
     void switchToAnotherLibraryAndBack()
     {
         VObjectStoreModule* store = app->objectStoreModule();
@@ -266,43 +304,74 @@ private slots:
         QVERIFY(back.has(kFinished));
     }
 
-    void importIsQueued_data()
+    // The task ends when the import it queued ends, with that import's
+    // result: not when it is queued, nor when another import ends.
+    void importEndsWithItsImport_data()
     {
         QTest::addColumn<QByteArray>("parameters");
+        QTest::addColumn<bool>("allImported");
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QStringList>("errors");
 
+        const QString notImported = QStringLiteral("ERROR AutoSessionTaskMovieOperations::importMovie(): the import "
+                                                   "ended with movies that were not imported.");
         QTest::newRow("from a camera") << QByteArray("<movie-path>plain.mp4</movie-path><from-camera>1</from-camera>")
-                                       << true << QStringList{QStringLiteral("importMovies @/plain.mp4 1")}
+                                       << true << true << QStringList{QStringLiteral("importMovies @/plain.mp4 1")}
                                        << QStringList();
         QTest::newRow("from files") << QByteArray("<from-camera>on</from-camera><movie-path>plain.mp4</movie-path>")
-                                    << true << QStringList{QStringLiteral("importMovies @/plain.mp4 0")}
+                                    << true << true << QStringList{QStringLiteral("importMovies @/plain.mp4 0")}
                                     << QStringList();
+        // The copy failed (a full disk) or the library did not keep the movie.
+        QTest::newRow("not imported") << QByteArray("<movie-path>plain.mp4</movie-path>") << false << false
+                                      << QStringList{QStringLiteral("importMovies @/plain.mp4 0")}
+                                      << QStringList{notImported};
         // A missing file, or one that is no movie, is still handed to the
         // queue (which tells of it), and the task fails.
-        QTest::newRow("missing file") << QByteArray("<movie-path>gone.mp4</movie-path>") << false
+        QTest::newRow("missing file") << QByteArray("<movie-path>gone.mp4</movie-path>") << false << false
                                       << QStringList{QStringLiteral("importMovies @/gone.mp4 0")}
-                                      << QStringList{QStringLiteral("ERROR Unable to find movie \"@/gone.mp4\"")};
-        QTest::newRow("not a movie") << QByteArray("<movie-path>broken.mov</movie-path>") << false
+                                      << QStringList{QStringLiteral("ERROR Unable to find movie \"@/gone.mp4\""),
+                                                     notImported};
+        QTest::newRow("not a movie") << QByteArray("<movie-path>broken.mov</movie-path>") << true << false
                                      << QStringList{QStringLiteral("importMovies @/broken.mov 0")}
                                      << QStringList{QStringLiteral("ERROR Error loading movie \"@/broken.mov\"")};
     }
 
-    void importIsQueued()
+    void importEndsWithItsImport()
     {
         QFETCH(QByteArray, parameters);
+        QFETCH(bool, allImported);
+        QFETCH(bool, result);
         QFETCH(QStringList, calls);
         QFETCH(QStringList, errors);
         calls.replaceInStrings(QStringLiteral("@"), mFixtures.path());
         errors.replaceInStrings(QStringLiteral("@"), mFixtures.path());
-        const TaskOutcome run = runTask(mFixtures.path(), movieTask("ImportMovie", parameters));
-        QVERIFY(run.loaded);
-        QTEST(run.result, "result");
+
+        QTemporaryDir dir;
+        AutoSessionModule module(nullptr, nullptr);
+        const QString path = SessionTest::writeFile(
+            dir, QStringLiteral("session.xml"),
+            SessionTest::sessionXml(mFixtures.path(), movieTask("ImportMovie", parameters)));
+        std::unique_ptr<AutoSession> session(module.autoSessionFromFile(path, nullptr));
+        QVERIFY(session);
+        SessionTest::LogCapture capture;
+        QVERIFY(session->start());
         QCOMPARE(*mWindow.log(), calls);
-        // The task's own lines (the movie engine says more of a broken file).
-        QCOMPARE(taskLines(run), errors);
-        QVERIFY(run.has(finishLine(run.result)));
+        QVERIFY(mWindow.lastImport);
+        // Queued, not ended: the session waits at the task.
+        QVERIFY(session->isRunning(QStringLiteral("ImportMovie")));
+        QVERIFY(capture.matching(QStringLiteral("\"movie:\" \"movie: ")).isEmpty());
+        // Another import that ends (one the user queued before) is not its own.
+        QObject other;
+        emit mWindow.importEnded(&other, true);
+        QVERIFY(session->isRunning(QStringLiteral("ImportMovie")));
+
+        emit mWindow.importEnded(mWindow.lastImport, allImported);
+        QVERIFY(!session->isRunning(QString()));
+        QCOMPARE(capture.matching(QStringLiteral("\"movie:\" \"movie: ")), QStringList{finishLine(result)});
+        static const QRegularExpression own(
+            QStringLiteral("^ERROR (Unable to find movie|Error loading movie|AutoSessionTaskMovieOperations)"));
+        QCOMPARE(capture.lines.filter(own), errors);
     }
 
     void shareIsHandedToTheWindow_data()

@@ -12,6 +12,27 @@
 #include <QFile>
 #include <QMessageBox>
 
+namespace
+{
+// The root's "showGui": a base-10 integer, non-zero for on; current when absent.
+bool showGuiOf(const QDomElement& root, bool current)
+{
+    if (!root.hasAttribute(QStringLiteral("showGui")))
+        return current;
+    return root.attribute(QStringLiteral("showGui")).toInt(nullptr, 10) != 0;
+}
+} // namespace
+
+bool GenericAutoSession::fileRunsUnattended(const QString& path)
+{
+    QDomDocument document;
+    VXmlDocumentReader reader;
+    if (path.isEmpty() || !reader.readFile(path, &document))
+        return false;
+    const QDomElement root = document.documentElement();
+    return root.tagName() == QLatin1String("autosession") && !showGuiOf(root, true);
+}
+
 GenericAutoSession::GenericAutoSession(AutoSessionModule* module, QObject* parent)
     : AutoSession(QString(), module, parent)
 {
@@ -65,8 +86,7 @@ bool GenericAutoSession::loadFromXml(const QDomElement& root)
         mDataDirPath = root.attribute(QStringLiteral("data-dir-mac")).trimmed();
     if (mDataDirPath.isEmpty() && root.hasAttribute(QStringLiteral("data-dir")))
         mDataDirPath = root.attribute(QStringLiteral("data-dir")).trimmed();
-    if (root.hasAttribute(QStringLiteral("showGui")))
-        mShowGui = root.attribute(QStringLiteral("showGui")).toInt(nullptr, 10) != 0;
+    mShowGui = showGuiOf(root, mShowGui);
 
     const QDomElement parameters = root.firstChildElement(QStringLiteral("parameters"));
     for (QDomElement child = parameters.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
@@ -135,6 +155,7 @@ bool GenericAutoSession::start()
             return true;
     }
     mCurrentIndex = -1;
+    mStopped = false;
     startNextTask();
     return true;
 }
@@ -178,6 +199,20 @@ void GenericAutoSession::startNextTask()
             end();
             return;
         }
+        if (mStopped) {
+            // What the tasks left would work on is not there: none runs.
+            int left = 0;
+            for (int i = mCurrentIndex; i < mTasks.size(); ++i) {
+                if (!mTasks.at(i)->isEmpty() && mTasks.at(i)->isEnabled())
+                    ++left;
+            }
+            mFailedTasks += left;
+            mCurrentIndex = -1;
+            QLOG_WARN() << "GenericAutoSession: the session does not go on after the failed task;" << left
+                        << "tasks after it are not run.";
+            end();
+            return;
+        }
 
         mCurrentTask = next;
         connect(next, &AutoSessionTask::finished, this, &GenericAutoSession::onTaskFinished,
@@ -204,8 +239,11 @@ void GenericAutoSession::onTaskFinished()
     if (!task)
         return;
     disconnect(task, &AutoSessionTask::finished, this, &GenericAutoSession::onTaskFinished);
-    if (!task->taskResult())
+    if (!task->taskResult()) {
         ++mFailedTasks;
+        if (task->stopsSession())
+            mStopped = true;
+    }
     if (task == mStartingTask) {
         // Its start() is still on the stack: the loop there goes on.
         mCurrentTask = nullptr;

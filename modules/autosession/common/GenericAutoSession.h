@@ -13,6 +13,8 @@
 // another. A task that finishes while its start() is still on the stack is
 // followed by the next task once that start() has returned, so a long chain
 // of tasks that finish at once runs in a loop rather than ever deeper calls.
+// A task that fails in a way that leaves the next tasks nothing to work on
+// (stopsSession) ends the run: the tasks after it count as not run.
 // A session without its user interface runs unattended: from its start to
 // its end (to the program's end when it quits it) no box waits for a click.
 class GenericAutoSession : public AutoSession
@@ -21,6 +23,11 @@ class GenericAutoSession : public AutoSession
 
 public:
     GenericAutoSession(AutoSessionModule* module, QObject* parent);
+
+    // Whether the session file at path turns its user interface off: a start
+    // that runs it must not wait on a box from its first line on, before the
+    // session is loaded. False for a file that does not read as a session.
+    static bool fileRunsUnattended(const QString& path);
 
     AutoSession* instantiateFromFile(const QString& path, QObject* parent) override;
     bool loadFromXml(const QDomElement& root) override;
@@ -64,5 +71,7 @@ private:
     int mUnloadedTasks = 0;
     // Of the run: tasks that did not load, did not run or ended FAILED.
     int mFailedTasks = 0;
+    // A task failed that leaves the tasks after it nothing to work on.
+    bool mStopped = false;
     std::unique_ptr<VModalResponder::Unattended> mUnattended;
 };

@@ -75,10 +75,11 @@ bool AutoSessionTask::start()
     mFinished = false;
     QLOG_INFO() << qPrintable(QStringLiteral("Starting auto session \"%1\"").arg(caption()));
     QLOG_TRACE() << qPrintable(VApplication::autoSessionTestLine(mType, caption(), QString()));
-    {
-        const VModalResponder::Unattended unattended(!showGui());
-        exec();
-    }
+    // Without the user interface nobody answers a box until the task has
+    // finished, also when it ends later than exec() (an import).
+    if (!showGui())
+        mUnattended = std::make_unique<VModalResponder::Unattended>();
+    exec();
     return true;
 }
 
@@ -89,6 +90,7 @@ void AutoSessionTask::finish()
     if (mFinished)
         return;
     mFinished = true;
+    mUnattended.reset();
     log(QStringLiteral("%1: SUCCEEDED").arg(caption()), QStringLiteral("%1: FAILED").arg(caption()), mTaskResult);
     mRunning = false;
     emit finished();

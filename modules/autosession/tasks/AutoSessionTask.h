@@ -2,11 +2,15 @@
 
 #include "AutoSessionTaskParameter.h"
 
+#include <VModalResponder.h>
+
 #include <QFileInfo>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class AutoSession;
 class QDomElement;
@@ -17,8 +21,9 @@ class VObject;
 // the result lines of the task and its sub-tasks, and the parameter queries.
 // A task type implements exec() and calls finish() exactly once, before
 // exec() returns or later; a task that did not do its work finishes FAILED
-// (finishWith). While exec() runs without the user interface, no box or
-// dialog waits for a click: each goes to the log, refused.
+// (finishWith). While a task runs without the user interface (from its
+// start to its finish), no box or dialog waits for a click: each goes to the
+// log, refused.
 class AutoSessionTask : public QObject
 {
     Q_OBJECT
@@ -51,6 +56,9 @@ public:
     // The session and the task both allow a user interface.
     bool showGui() const;
     bool taskResult() const { return mTaskResult; }
+    // The task failed in a way that leaves the next tasks without what they
+    // work on (the library they were to use): the session runs none of them.
+    bool stopsSession() const { return mStopsSession; }
     AutoSession* session() const { return mSession; }
 
     void setSubTaskOk(bool ok, const QString& subTaskName);
@@ -87,6 +95,7 @@ protected:
     static bool makeFolderFor(const QString& filePath);
 
     void setCaption(const QString& caption) { mCaption = caption; }
+    void setStopsSession(bool stops) { mStopsSession = stops; }
     QString captionField() const { return mCaption; }
 
 private:
@@ -104,4 +113,6 @@ private:
     QString mLogLevel;
     bool mTaskResult = true;
     bool mSubTaskResult = true;
+    bool mStopsSession = false;
+    std::unique_ptr<VModalResponder::Unattended> mUnattended;
 };

@@ -46,10 +46,10 @@ bool opensAsMovie(const QString& path)
 bool AutoSessionTaskMovieOperations::exec()
 {
     const auto is = [this](const char* name) { return type().compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
-    bool result = false;
     if (is("ImportMovie"))
-        result = importMovie();
-    else if (is("UploadMovie"))
+        return importMovie();
+    bool result = false;
+    if (is("UploadMovie"))
         result = uploadMovie();
     else if (is("ReportMovieTracks"))
         result = reportMovieTracks();
@@ -69,7 +69,7 @@ bool AutoSessionTaskMovieOperations::importMovie()
     const QString path = absolutePath(parameterValue(QStringLiteral("movie-path"), nullptr));
     VApplicationWindow* window = mainWindow();
     if (!window)
-        return false;
+        return finishWith(false);
     bool ok = true;
     if (!QFileInfo::exists(path)) {
         logMissingMovie(path);
@@ -79,9 +79,33 @@ bool AutoSessionTaskMovieOperations::importMovie()
         ok = false;
     }
     // Queued in either case; the import runs later on the window's queue and
-    // tells there what it could not import.
-    window->importMovies(QStringList{path}, fromCamera);
+    // tells there what it could not import. The task ends with it.
+    disconnect(mImportConnection);
+    mImportFileOk = ok;
+    mImport = window->importMovies(QStringList{path}, fromCamera);
+    if (!mImport) {
+        QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskMovieOperations::importMovie(): no import of \"%1\" "
+                                                  "was queued.")
+                                       .arg(path));
+        return finishWith(false);
+    }
+    mImportConnection =
+        connect(window, &VApplicationWindow::importEnded, this, &AutoSessionTaskMovieOperations::onImportEnded);
+    QLOG_INFO() << qPrintable(QStringLiteral("Waiting for the import of \"%1\" to end.").arg(path));
     return ok;
+}
+
+void AutoSessionTaskMovieOperations::onImportEnded(QObject* import, bool allImported)
+{
+    if (!mImport || import != mImport)
+        return;
+    disconnect(mImportConnection);
+    mImport = nullptr;
+    if (!allImported) {
+        QLOG_ERROR() << "AutoSessionTaskMovieOperations::importMovie(): the import ended with movies that were not "
+                        "imported.";
+    }
+    finishWith(mImportFileOk && allImported);
 }
 
 bool AutoSessionTaskMovieOperations::uploadMovie()
@@ -201,5 +225,9 @@ bool AutoSessionTaskMovieOperations::undeleteMovie()
 
 bool AutoSessionTaskMovieOperations::switchToStoreLocation()
 {
-    return app && app->openObjectStore(parameterValue(QStringLiteral("dir"), nullptr));
+    // The named library or none: the next tasks never work on another one
+    // as if it were the named one, so without it the session stops here.
+    const bool opened = app && app->openNamedObjectStore(parameterValue(QStringLiteral("dir"), nullptr));
+    setStopsSession(!opened);
+    return opened;
 }

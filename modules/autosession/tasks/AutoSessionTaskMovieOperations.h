@@ -8,8 +8,11 @@ class VObject;
 // "DeleteMovie", "UndeleteMovie" and "SwitchToStorageLocation": a movie file
 // queued on the main window's import queue or handed to its share road, a
 // movie file's track list written to the log, a library movie moved to the
-// trash and back, another library opened. Every type finishes the task
-// inside exec(); a failure shows in the ERROR lines, boxes and the result.
+// trash and back, another library opened (that library and no other). Every
+// type but "ImportMovie" finishes the task inside exec(); an import finishes
+// it when the import it queued has ended, FAILED when any of its movies was
+// not imported, and the session waits for it until then. A failure shows in
+// the ERROR lines, boxes and the result.
 class AutoSessionTaskMovieOperations : public AutoSessionTask
 {
     Q_OBJECT
@@ -20,7 +23,10 @@ public:
     bool exec() override;
 
 private:
+    // Queues the import; finishes the task at once only when nothing was
+    // queued, else when the queued import ends.
     bool importMovie();
+    void onImportEnded(QObject* import, bool allImported);
     bool uploadMovie();
     bool reportMovieTracks();
     bool deleteMovie();
@@ -30,4 +36,10 @@ private:
     // The library movie named by "movie-name" (its file name, or its full
     // path); null, after the not-found box, when the library has none.
     VObject* namedLibraryMovie();
+
+    // The import that "ImportMovie" waits for, identity only; and whether the
+    // file was found as a movie when it was queued.
+    QObject* mImport = nullptr;
+    bool mImportFileOk = false;
+    QMetaObject::Connection mImportConnection;
 };
