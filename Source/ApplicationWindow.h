@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceMovie.h"
 #include "Task.h"
 #include "TravlenMainWindowForm.h"
 #include "VApplicationWindow.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 class DeviceMovie;
+class ImportTask;
 class ImportTaskView;
 class InfoPaneWidget;
 class LeftMenuWidget;
@@ -149,6 +151,10 @@ public slots:
 
     // Import and export.
     QObject* importMovies(QStringList inSelectedMoviePaths, bool inMassStorageDevice) override;
+    // Queues an import from a camera of the movies as its view showed them:
+    // a file that is no longer the one shown (another card at the same
+    // place) is not imported.
+    void importCameraMovies(const QList<DeviceMovieFile>& shownMovies);
     void addMovieFilesIntoLibrary();
     void exportMovie();
     void onExportVivazov();
@@ -241,6 +247,9 @@ private:
     // Turns the library folder's sync back on unless an import copies into
     // the folder or a clip is written there; true when it did.
     bool resumeMovieSync();
+    // Appends the import to the queue, shows the queue and starts the task
+    // when none runs.
+    void queueImport(ImportTask* task, bool inMassStorageDevice);
     // A quit asked by an auto session while the queue was busy; it is asked
     // again once the queue has run empty (quitIfImportsDone).
     bool mQuitWhenImportsDone = false;

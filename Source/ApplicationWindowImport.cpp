@@ -122,17 +122,31 @@ QObject* ApplicationWindow::importMovies(QStringList inSelectedMoviePaths, bool 
 {
     if (inSelectedMoviePaths.isEmpty() || !mImportTaskView)
         return nullptr;
+    auto* task = new ImportTask(this);
+    task->startWithFilePaths(inSelectedMoviePaths);
+    queueImport(task, inMassStorageDevice);
+    return task;
+}
+
+void ApplicationWindow::importCameraMovies(const QList<DeviceMovieFile>& shownMovies)
+{
+    if (shownMovies.isEmpty() || !mImportTaskView)
+        return;
+    auto* task = new ImportTask(this);
+    task->startWithFiles(shownMovies);
+    queueImport(task, true);
+}
+
+void ApplicationWindow::queueImport(ImportTask* task, bool inMassStorageDevice)
+{
     if (inMassStorageDevice && app)
         app->startBenchmark(QStringLiteral("ImportMovieFromCamera"));
     setMovieSync(false);
-    auto* task = new ImportTask(this);
     task->setMassStorageDevice(inMassStorageDevice);
-    task->startWithFilePaths(inSelectedMoviePaths);
     mImportTaskView->addTasks(task);
     raiseQueueWindow(mImportTaskView);
     if (!mBusyTask)
         runImportOrExportTask();
-    return task;
 }
 
 void ApplicationWindow::exportMovies(const QList<VObject*>& movies, const QString& exportPath,

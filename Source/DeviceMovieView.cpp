@@ -127,23 +127,27 @@ void DeviceMovieView::moviesSelectionChanged(bool inActionEnableFlag)
     mTrashButton->setEnabled(inActionEnableFlag);
 }
 
-void DeviceMovieView::importMovies(const QStringList& paths)
+void DeviceMovieView::importMovies(const QList<DeviceMovieFile>& movies)
 {
-    // The recording window's import operation, an import from a camera.
-    if (!mainWidget || !QMetaObject::invokeMethod(mainWidget, "importMovies", Qt::DirectConnection,
-                                                  Q_ARG(QStringList, paths), Q_ARG(bool, true))) {
+    // The recording window's import from a camera, of the files as the scan
+    // saw them: a file at the same path that is not the one shown (another
+    // card put in since) is not imported, as Delete does not delete it.
+    if (movies.isEmpty())
+        return;
+    if (!mainWidget || !QMetaObject::invokeMethod(mainWidget, "importCameraMovies", Qt::DirectConnection,
+                                                  Q_ARG(QList<DeviceMovieFile>, movies))) {
         QLOG_ERROR() << "DeviceMovieView::importMovies(): the main window cannot import movies.";
     }
 }
 
 void DeviceMovieView::onImportAllClicked()
 {
-    importMovies(mGrid->selectedUriList(true));
+    importMovies(mGrid->selectedMovieFiles(true));
 }
 
 void DeviceMovieView::onImportSelectClicked()
 {
-    importMovies(mGrid->selectedUriList(false));
+    importMovies(mGrid->selectedMovieFiles(false));
 }
 
 void DeviceMovieView::onDeleteSelectClicked()

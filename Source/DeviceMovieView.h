@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
+
+#include "DeviceMovie.h"
 
 #include "VMainView.h"
 
-class DeviceMovie;
 class DeviceMovieListView;
 class QToolButton;
 class ToolBar;
@@ -43,7 +45,7 @@ public slots:
     void onDeleteSelectClicked();
 
 private:
-    void importMovies(const QStringList& paths);
+    void importMovies(const QList<DeviceMovieFile>& movies);
     void enableImportAll(bool enable);
 
     ToolBar* mToolBar;

@@ -135,10 +135,24 @@ QList<DeviceMovieFile> ImportTask::importedOriginals() const
 
 void ImportTask::startWithFilePaths(const QStringList& paths)
 {
-    mFilePaths = paths;
+    QList<DeviceMovieFile> files;
+    for (const QString& path : paths) {
+        DeviceMovieFile file;
+        file.path = path;
+        files << file;
+    }
+    startWithFiles(files);
+}
+
+void ImportTask::startWithFiles(const QList<DeviceMovieFile>& files)
+{
+    QStringList paths;
     mQueuedFiles.clear();
-    for (const QString& path : paths)
-        mQueuedFiles << DeviceMovieFile::of(path);
+    for (const DeviceMovieFile& file : files) {
+        paths << file.path;
+        mQueuedFiles << (file.wasSeen() ? file : DeviceMovieFile::of(file.path));
+    }
+    mFilePaths = paths;
     setMaximumProgressValue(int(VFileUtils::totalFileSizeOfFiles(paths) / kProgressUnitBytes));
     if (paths.size() == 1) {
         const QFileInfo file(paths.first());

@@ -54,7 +54,12 @@ public:
 
     // Records the files to import, the maximum progress value (their total
     // size in units of 1000 bytes) and the title; does not start the thread.
+    // The files are taken as they are now.
     void startWithFilePaths(const QStringList& paths);
+    // The same for files as they were seen before (by a camera's scan): a
+    // file of a card that is no longer the one seen is not imported. A file
+    // never seen is taken as it is now.
+    void startWithFiles(const QList<DeviceMovieFile>& files);
 
     // The store that receives the new movies and whose library folder and
     // movie list the import works with; the constructor takes the
@@ -99,7 +104,8 @@ private:
     bool importedMeanwhile(int index, VMovieList* movies) const;
 
     QStringList mFilePaths;
-    // The files as they were when the task was queued.
+    // The files as they were chosen: as seen by a camera's scan, or when
+    // the task was queued.
     QList<DeviceMovieFile> mQueuedFiles;
     std::atomic<qint64> mLastTotal{0};
     std::atomic<qint64> mBytesDone{0};

@@ -120,11 +120,11 @@ void MainStackedWidget::openView(MainViewType_t type, VObject* object, VMainView
         if (!player)
             return;
         player->setMovieFile(qobject_cast<VMovie*>(object));
+        setCurrentWidget(player);
         player->opened();
         mHistory.setCurrentView(player);
         announceOpened(MainViewPlayer);
         setLeftPaneVisible(false);
-        setCurrentWidget(player);
         return;
     } else {
         target = view(type, QString(), true);
@@ -157,8 +157,10 @@ VMainView* MainStackedWidget::openPreviousView()
         previous = mHistory.goBack();
     if (!isShown(previous))
         return nullptr;
-    previous->opened();
+    // Current before it reports its selection: the window's commands follow
+    // the selection of the view shown, not of the one left.
     setCurrentWidget(previous);
+    previous->opened();
     setLeftPaneVisible(previous->type() != MainViewPlayer);
     announceOpened(previous->type());
     return previous;
@@ -234,9 +236,9 @@ bool MainStackedWidget::insertDeviceMovieView(const QString&, const QString& vie
     auto* device = qobject_cast<DeviceMovieView*>(view(MainViewDevices, viewName, true, &created));
     if (!device)
         return false;
-    device->opened();
     mHistory.setCurrentView(device);
     setCurrentWidget(device);
+    device->opened();
     if (created)
         return false;
     device->selectDeviceMovie();
@@ -253,9 +255,9 @@ void MainStackedWidget::removeDeviceMovieView(const QString&, const QString& vie
         return;
     if (VMainView* movies = view(MainViewMovies, QString(), false)) {
         setLeftPaneVisible(true);
-        movies->opened();
         mHistory.setCurrentView(movies);
         setCurrentWidget(movies);
+        movies->opened();
         // The source list shows which view this is.
         announceOpened(MainViewMovies);
     }

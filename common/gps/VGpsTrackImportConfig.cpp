@@ -154,6 +154,8 @@ bool VGpsTrack::load(const VGpsTrackImportConfig& config)
         VGpsTrack piece;
         if (!piece.load(segment.path(), segment.fileFormat())) {
             QLOG_WARN() << QStringLiteral("VGpsTrack::load(): error loading segment #%1.").arg(i);
+            // The file's reason, which the user is shown.
+            mLatestError = piece.latestError();
             return false;
         }
         // Every fix of the window takes its media time from its date-time,

@@ -4,8 +4,10 @@
 #include "VNmeaFields.h"
 
 #include <QsLog.h>
+#include <VStringUtils.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <expat.h>
 
@@ -517,7 +519,12 @@ bool VGpsTrack::load(const QString& path, const QString& format)
 {
     QLOG_TRACE() << QStringLiteral("VGpsTrack::load(%1) called.").arg(path);
     QFile file(path);
+    const QString name = QFileInfo(path).fileName();
     if (!file.open(QIODevice::ReadOnly) || file.size() <= 0) {
+        mLatestError = file.isOpen()
+            ? VStringUtils::translated("The file \"%1\" is empty.", "GPS Import error: a file of 0 bytes").arg(name)
+            : VStringUtils::translated("The file \"%1\" could not be read.", "GPS Import error: unreadable file")
+                  .arg(name);
         QLOG_ERROR() << "VGpsTrack::load(): no data loaded from file" << path;
         return false;
     }
@@ -546,7 +553,19 @@ bool VGpsTrack::load(const QString& path, const QString& format)
     }
     setSynchronizedWithMovie(false);
     if (outcome && isEmpty()) {
-        QLOG_ERROR() << "VGpsTrack::load(): no error registered, but the track is empty after loading.";
+        // Sentences that all fail their checksums, or a receiver that never
+        // had a fix, leave nothing: the reader says so.
+        if (mLatestError.isEmpty()) {
+            mLatestError = chosen.startsWith(QLatin1String("nmea"))
+                ? VStringUtils::translated("The file \"%1\" holds no GPS fix: none of its NMEA sentences gives a "
+                                           "position with a correct checksum.",
+                                           "GPS Import error: an NMEA file without a fix")
+                      .arg(name)
+                : VStringUtils::translated("The file \"%1\" holds no GPS fix.",
+                                           "GPS Import error: a file without a fix")
+                      .arg(name);
+        }
+        QLOG_ERROR() << "VGpsTrack::load():" << mLatestError;
         return false;
     }
     setValidDataCounts();

@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -180,13 +181,40 @@ private slots:
         QCOMPARE(scans.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(scans.first()->isFinished(), 30000);
 
-        // Import All imports the card; the completion's "Delete Originals"
-        // removes the files from the card and their cells from the view.
         VMovieList* movies = LibraryLists::movies();
         const int before = movies->objects().size();
         ImportTaskView* queue = mWindow->importTaskView();
-        view->onImportAllClicked();
+
+        // Another card put in at the same place after the scan, with another
+        // recording under the name of the movie shown selected: Import
+        // Selected imports nothing of it and says why.
+        const QString firstCard = path("first card DCIM");
+        QVERIFY(QDir().rename(mCardPath + "/DCIM", firstCard));
+        QVERIFY(QDir().mkpath(QFileInfo(mCardMovies.at(0)).absolutePath()));
+        QVERIFY(MediaFixtures::makeVideo(mCardMovies.at(0), 55));
+        QCOMPARE(view->grid()->selectedUriList(false), QStringList{mCardMovies.at(0)});
+        auto* importSelected = view->findChild<QPushButton*>(QStringLiteral("mImportSelectedButton"));
+        QVERIFY(importSelected && importSelected->isEnabled());
+        mAsked.clear();
+        importSelected->click();
         QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        QCOMPARE(queue->model()->tasks().last()->progressText(), QStringLiteral("Import failed"));
+        QCOMPARE(queue->model()->tasks().last()->failureTexts(),
+                 QStringList{"MOV0.MOV: the file on the camera is not the one that was chosen; was another memory "
+                             "card put in?"});
+        QCOMPARE(movies->objects().size(), before);
+        QCOMPARE(mCompleteWindows, 0);
+        queue->close();
+        // The first card back in.
+        QVERIFY(QDir(mCardPath + "/DCIM").removeRecursively());
+        QVERIFY(QDir().rename(firstCard, mCardPath + "/DCIM"));
+        mAsked.clear();
+
+        // Import All imports the card; the completion's "Delete Originals"
+        // removes the files from the card and their cells from the view.
+        view->onImportAllClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), 2, 60000);
         QTRY_VERIFY(!mWindow->isImporting());
         QCOMPARE(movies->objects().size(), before + 3);
         QCOMPARE(mCompleteWindows, 1);

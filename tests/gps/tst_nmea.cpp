@@ -365,6 +365,38 @@ private slots:
         }
     }
 
+    // A file that gives no fix at all says why, naming the file.
+    void noFixNamesTheCause_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        const QString noFix = QStringLiteral("The file \"fixes.nmea\" holds no GPS fix: none of its NMEA sentences "
+                                             "gives a position with a correct checksum.");
+        QString wrong = withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230311,,,A");
+        wrong.replace(wrong.size() - 2, 2, QStringLiteral("00"));
+        QTest::newRow("no file") << false << QString() << "The file \"fixes.nmea\" could not be read.";
+        QTest::newRow("0 bytes") << true << QString() << "The file \"fixes.nmea\" is empty.";
+        QTest::newRow("every checksum wrong") << true << wrong + "\r\n" + wrong + "\r\n" << noFix;
+    }
+    void noFixNamesTheCause()
+    {
+        QFETCH(bool, written);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("fixes.nmea"));
+        if (written) {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text.toLatin1());
+            file.close();
+        }
+        VGpsTrack track;
+        QVERIFY(!track.load(file.fileName(), "nmea"));
+        QCOMPARE(track.latestError(), error);
+        QVERIFY(track.isEmpty());
+    }
+
     // A file that gives no fix with a date cannot be placed in time.
     void noDatedFix_data()
     {

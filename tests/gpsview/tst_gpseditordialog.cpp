@@ -844,13 +844,22 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<int>("fixes"); // in the file; -1 for a file that is no movie
         QTest::addColumn<QString>("warning"); // empty when the import succeeds
-        QTest::newRow("nmea") << QStringLiteral("ride.nmea") << 6 << QString();
-        QTest::newRow("movie with a track") << QStringLiteral("with.mov") << 4 << QString();
+        QTest::addColumn<bool>("wrongChecksums"); // of every NMEA sentence
+        QTest::newRow("nmea") << QStringLiteral("ride.nmea") << 6 << QString() << false;
+        QTest::newRow("movie with a track") << QStringLiteral("with.mov") << 4 << QString() << false;
         QTest::newRow("movie without a track")
             << QStringLiteral("without.MOV") << 0
-            << QStringLiteral("The movie \"without.MOV\" does not contain a GPS track.");
+            << QStringLiteral("The movie \"without.MOV\" does not contain a GPS track.") << false;
         QTest::newRow("unreadable movie") << QStringLiteral("broken.mov") << -1
-                                          << QStringLiteral("The movie \"broken.mov\" could not be opened.");
+                                          << QStringLiteral("The movie \"broken.mov\" could not be opened.") << false;
+        // NMEA files that yield no fix: the warning names the cause.
+        QTest::newRow("nmea of 0 bytes") << QStringLiteral("empty.nmea") << 0
+                                         << QStringLiteral("The file \"empty.nmea\" is empty.") << false;
+        QTest::newRow("nmea with wrong checksums")
+            << QStringLiteral("garbled.nmea") << 6
+            << QStringLiteral("The file \"garbled.nmea\" holds no GPS fix: none of its NMEA sentences gives a "
+                              "position with a correct checksum.")
+            << true;
     }
 
     void importReadsEachKindOfFile()
@@ -858,12 +867,17 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(int, fixes);
         QFETCH(QString, warning);
+        QFETCH(bool, wrongChecksums);
         const QString path = mDir.filePath(fileName);
         if (fileName.endsWith(QLatin1String(".nmea"))) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            for (const MediaFixtures::Sample& sample : rmcSamples(fixes, 48.1))
-                file.write(sample.data.trimmed() + "\r\n");
+            for (const MediaFixtures::Sample& sample : rmcSamples(fixes, 48.1)) {
+                QByteArray line = sample.data.trimmed();
+                if (wrongChecksums)
+                    line.replace(line.size() - 2, 2, line.endsWith("00") ? "FF" : "00");
+                file.write(line + "\r\n");
+            }
         } else if (fixes >= 0) {
             QVERIFY(MediaFixtures::makeVideo(path, 30));
             if (fixes > 0)

@@ -31,10 +31,19 @@ class ImportRecordingWindow : public RecordingWindow
     Q_OBJECT
 
 public:
-    QList<QPair<QStringList, bool>> imports;
+    // The movies of each import from the camera.
+    QList<QList<DeviceMovieFile>> imports;
+
+    QStringList paths(int import) const
+    {
+        QStringList list;
+        for (const DeviceMovieFile& file : imports.value(import))
+            list << file.path;
+        return list;
+    }
 
 public slots:
-    void importMovies(const QStringList& paths, bool fromCamera) { imports.append({paths, fromCamera}); }
+    void importCameraMovies(const QList<DeviceMovieFile>& movies) { imports.append(movies); }
 };
 
 // Makes the window the process-wide main window while it lives.
@@ -137,8 +146,12 @@ private slots:
         MainWindowScope scope(&window);
         DeviceMovieView view;
         const QStringList paths{"/media/u/CAM/a.MOV", "/media/u/CAM/b.MOV", "/media/u/CAM/c.MOV"};
-        for (const QString& path : paths)
-            view.addDeviceMovie(new DeviceMovie(path));
+        for (int i = 0; i < paths.size(); ++i) {
+            auto* movie = new DeviceMovie(paths.at(i));
+            // As the scan saw it.
+            movie->setScannedFile({paths.at(i), 1000 + i, 1700000000000 + i});
+            view.addDeviceMovie(movie);
+        }
         view.hideProgressIndicator();
         QItemSelectionModel* selection = view.grid()->selectionModel();
         selection->select(view.grid()->model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
@@ -146,10 +159,17 @@ private slots:
         buttons(view).importSelected->click();
         buttons(view).importAll->click();
         QCOMPARE(window.imports.size(), 2);
-        QCOMPARE(window.imports.at(0).first, (QStringList{paths.at(0), paths.at(2)}));
-        QCOMPARE(window.imports.at(1).first, paths);
-        QVERIFY(window.imports.at(0).second);
-        QVERIFY(window.imports.at(1).second);
+        QCOMPARE(window.paths(0), (QStringList{paths.at(0), paths.at(2)}));
+        QCOMPARE(window.paths(1), paths);
+        // Each with what the scan saw, which the import compares with the
+        // card's file before it copies.
+        for (const QList<DeviceMovieFile>& import : qAsConst(window.imports)) {
+            for (const DeviceMovieFile& file : import) {
+                const int i = paths.indexOf(file.path);
+                QCOMPARE(file.size, qint64(1000 + i));
+                QCOMPARE(file.modified, qint64(1700000000000 + i));
+            }
+        }
     }
 
     void modelRemovesByExactPath()

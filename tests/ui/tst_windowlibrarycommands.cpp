@@ -260,6 +260,59 @@ private slots:
             QVERIFY(object->isDeleted());
     }
 
+    // --- The commands of the selection shown, after another view ---
+
+    // A movie selected in Movies, then the player (its movie played) or a
+    // camera's view (the camera then removed), and back to Movies with the
+    // movie still selected: the selection's commands are on again.
+    void selectionCommandsAfterAnotherView_data()
+    {
+        QTest::addColumn<QString>("away");
+        QTest::newRow("the player, then back") << "player";
+        QTest::newRow("a camera, then removed") << "camera";
+    }
+    void selectionCommandsAfterAnotherView()
+    {
+        QFETCH(QString, away);
+        GridTest::Library library;
+        Window scope(&library.movies, &library.events);
+        ApplicationWindow* window = scope.window;
+        const Ui_Travlen_MainWindow& ui = window->ui();
+        const QList<QAction*> commands{ui.actionCut, ui.actionCopy, ui.action_Select_All, ui.actionSelect_None,
+                                       ui.actionNew_Event_From_Selection};
+        auto enabled = [&commands]() {
+            QString states;
+            for (QAction* action : commands)
+                states += action->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            return states;
+        };
+        window->openMainView(MainViewMovies, nullptr, nullptr);
+        QTRY_VERIFY(currentGrid(window) && currentGrid(window)->objectModel()->rowCount() > 0);
+        VObject* movie = currentGrid(window)->objectModel()->objectAt(0);
+        QVERIFY(selectInCurrentGrid(window, {movie}));
+        QCOMPARE(enabled(), QStringLiteral("11111"));
+
+        QString root;
+        if (away == QLatin1String("player")) {
+            ui.action_Play->trigger();
+            QCOMPARE(int(window->mainStackedWidget()->currentViewType()), int(MainViewPlayer));
+        } else {
+            root = mVolumes.mount(QStringLiteral("AWAY"), QStringLiteral("Away"), 1);
+            selectCamera(scope, root);
+            QVERIFY(qobject_cast<DeviceMovieView*>(window->mainStackedWidget()->currentView()));
+        }
+        // None of them works there.
+        QCOMPARE(enabled(), QStringLiteral("00000"));
+
+        if (away == QLatin1String("player"))
+            window->openPreviousView();
+        else
+            mVolumes.unmount(root);
+        QTRY_COMPARE(int(window->mainStackedWidget()->currentViewType()), int(MainViewMovies));
+        QCOMPARE(scope.selection(), QList<VObject*>{movie});
+        QCOMPARE(enabled(), QStringLiteral("11111"));
+    }
+
     // --- Restore, Show File, Empty Trash, Export Movie ---
 
     void restoreBringsMoviesBack_data()
