@@ -103,13 +103,16 @@ void VBackgroundTask::sleepIfNeeded(int pauseSleepSeconds, int networkRetrySecon
 
         while (mActiveStatus.load() == ActiveWaitingForNetwork) {
             if (!url.isEmpty() && VNetworkUtils::isUrlAvailable(url, -1)) {
-                // Only a task still waiting for the network resumes: a cancel
-                // or pause that came meanwhile wins.
+                // The network is back: the task waits for its turn, which its
+                // owner gives it once no other task runs; it never goes on by
+                // itself beside one that started meanwhile. Only a task still
+                // waiting for the network changes: a cancel or pause that
+                // came meanwhile wins.
                 bool resumed = false;
                 {
                     QMutexLocker lock(&mSleepMutex);
                     if (mActiveStatus.load() == ActiveWaitingForNetwork) {
-                        mActiveStatus.store(resumedActiveStatus(true));
+                        mActiveStatus.store(resumedActiveStatus(false));
                         mStatusChanged.wakeAll();
                         resumed = true;
                     }

@@ -64,7 +64,9 @@ public:
 
     // Called by the task's own thread between steps: sleeps while the task
     // waits or is paused or on hold, and while it waits for the network polls
-    // url until it answers (an empty url waits for another thread). Each
+    // url until it answers (an empty url waits for another thread). Once url
+    // answers, the task waits for its turn as resume(false) would (and says
+    // so with progressStatusChanged): its owner gives it the turn. Each
     // sleep is cut short when another thread changes the active status. It
     // returns only once the task may work (or is canceled): a stall or hold
     // that ends in a wait for the task's turn goes on sleeping.

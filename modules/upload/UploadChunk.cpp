@@ -438,8 +438,9 @@ void UploadChunk::onServerResponseTimer()
     QLOG_WARN() << qPrintable(QStringLiteral("UploadChunk::onTimeoutTimer(): timeout of %1 seconds reached!")
                                   .arg(mConfig->serverResponseTimeoutMs / 1000));
     mPut->abort();
-    // Only a running task waits for the network, and goes on by itself when
-    // it answers: a paused one stays paused until the user resumes it.
+    // Only a running task waits for the network; when it answers, the task
+    // waits for its turn in the queue: a paused one stays paused until the
+    // user resumes it.
     if (!mTask->changeActiveStatus(VBackgroundTask::ActiveRunning, VBackgroundTask::ActiveWaitingForNetwork)) {
         QLOG_INFO() << "UploadChunk: the stalled transfer's task is not running; it is not marked as waiting for "
                        "the network.";

@@ -41,9 +41,17 @@ int UploadTaskList::runningCount(bool countStarting) const
 {
     int running = 0;
     for (const UploadTask* task : mTasks) {
-        if (task->activeStatus() != VBackgroundTask::ActiveRunning)
-            continue;
+        const int active = task->activeStatus();
         const int progress = task->progressStatus();
+        // A thread the queue has started holds the queue before it has
+        // said so itself: the task that waited for its turn runs now.
+        if (countStarting && progress == VBackgroundTask::ProgressNotStarted && task->isRunning()
+            && (active == VBackgroundTask::ActiveRunning || active == VBackgroundTask::ActiveWaiting)) {
+            ++running;
+            continue;
+        }
+        if (active != VBackgroundTask::ActiveRunning)
+            continue;
         if (progress == VBackgroundTask::ProgressWorking
             || (countStarting && progress == VBackgroundTask::ProgressStarting))
             ++running;
@@ -160,6 +168,11 @@ void UploadTaskList::resumeTask(UploadTask* task, bool activate)
     task->resume(false);
     if (busy)
         return;
+    letNextTaskRun();
+}
+
+void UploadTaskList::letNextTaskRun()
+{
     if (mNextTaskRunner)
         mNextTaskRunner();
     else
@@ -253,6 +266,16 @@ bool UploadTaskList::areAllTasksCanceled() const
 void UploadTaskList::onTaskProgressStatusChanged(VBackgroundTask* task)
 {
     emit taskProgressStatusChanged(task);
+    // An upload whose network came back waits for its turn: it goes on
+    // now when no other upload runs or starts, else after the one that
+    // does. The listeners above may have taken it out of the queue.
+    auto* upload = static_cast<UploadTask*>(task);
+    if (!mTasks.contains(upload) || upload->activeStatus() != VBackgroundTask::ActiveWaiting)
+        return;
+    const int progress = upload->progressStatus();
+    if ((progress == VBackgroundTask::ProgressStarting || progress == VBackgroundTask::ProgressWorking)
+        && !hasRunningTask(true))
+        letNextTaskRun();
 }
 
 void UploadTaskList::onTaskActiveStatusChanged(VBackgroundTask* task)

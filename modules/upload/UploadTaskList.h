@@ -19,6 +19,9 @@ class VBackgroundTask;
 //
 // A task counts as running when its progress status is 3 and its active
 // status 1. Wildcards of count(): progress 5 and active 6 match any value.
+// A stalled task (waiting for the network) does not hold the queue; when
+// its network comes back it waits for its turn, and the queue lets it go
+// on only while no other task runs or starts.
 class UploadTaskList : public QObject
 {
     Q_OBJECT
@@ -83,7 +86,7 @@ public:
     int count(int progressStatus, int activeStatus) const;
     bool areAllTasksCanceled() const;
     // Whether a task is uploading (progress 3, active 1), or also starting
-    // (progress 2) when countStarting.
+    // when countStarting (see runningCount()).
     bool hasRunningTask(bool countStarting) const { return runningCount(countStarting) > 0; }
 
 signals:
@@ -94,6 +97,8 @@ signals:
     void taskActiveStatusChanged(VBackgroundTask* task);
 
 public slots:
+    // Passes the change on; a started task that now waits for its turn
+    // (its network came back) goes on at once when nothing else runs.
     void onTaskProgressStatusChanged(VBackgroundTask* task);
     void onTaskActiveStatusChanged(VBackgroundTask* task);
 
@@ -101,7 +106,12 @@ private:
     static const int kAnyProgress = 5;
     static const int kAnyActive = 6;
 
+    // Tasks uploading (progress 3, active 1); with countStarting also those
+    // starting (progress 2, active 1) and those whose thread the queue has
+    // started but that have not said so yet.
     int runningCount(bool countStarting) const;
+    // The owner's next-task runner, or runNextPendingTask(true).
+    void letNextTaskRun();
     // Deletes the task once its thread has ended (now, or when it does).
     static void deleteWhenEnded(UploadTask* task);
 

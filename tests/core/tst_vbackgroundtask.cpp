@@ -201,7 +201,10 @@ private slots:
         QCOMPARE(task.activeStatus(), 1);
     }
 
-    void waitingTaskResumesWhenTheServerAnswers()
+    // Once the server answers, a task that waited for the network waits for
+    // its turn (another task may have started meanwhile) and goes on only
+    // when its owner gives it the turn.
+    void waitingTaskWaitsForItsTurnWhenTheServerAnswers()
     {
         MwTest::TestServer server;
         QVERIFY(server.start());
@@ -218,9 +221,15 @@ private slots:
         QVERIFY(!task.isFinished());
         QCOMPARE(task.activeStatus(), 3);
         server.setRoute("/ping", HttpRoute::text(200, "up"));
+        QTRY_COMPARE_WITH_TIMEOUT(task.activeStatus(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 1, 30000);
+        const int asked = server.requests().size();
+        QVERIFY(!task.wait(300)); // still asleep, and asks no more
+        QCOMPARE(server.requests().size(), asked);
+
+        task.resume(true);
         QVERIFY(task.wait(30000));
         QCOMPARE(task.activeStatus(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 1, 30000);
         QCOMPARE(task.progressStatus(), 3);
     }
 

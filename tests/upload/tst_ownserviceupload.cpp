@@ -4,6 +4,7 @@
 // hooks.
 
 #include "FakeUploadEngine.h"
+#include "HeldUploadTask.h"
 #include "HessianWrappers.h"
 #include "MwLogCapture.h"
 #include "MwTestServer.h"
@@ -805,6 +806,76 @@ private slots:
         for (const MwTest::RecordedRequest& request : mServer.requests())
             probed = probed || request.path == "/";
         QVERIFY(probed);
+    }
+
+    // An upload that stalls does not hold the queue, so a second share
+    // starts. When the network answers, the stalled upload waits its turn
+    // ("Pending") while the second one runs, and goes on once that has
+    // ended: never both at once.
+    void aStalledUploadGoesOnOnlyAfterTheOneStartedMeanwhile()
+    {
+        UploadConfig c = config(400000);
+        c.serverResponseTimeoutMs = 2000;
+        mEngine->setStorageStopsReadingAfter(64 * 1024);
+        const QString path = writeFile(QStringLiteral("stall-first.mp4"), 1000000);
+        UploadTaskList list(c);
+        // As the upload module does when an upload has ended.
+        connect(&list, &UploadTaskList::taskProgressStatusChanged, &list, [&list](VBackgroundTask* t) {
+            if (t->progressStatus() == VBackgroundTask::ProgressFinished)
+                list.runNextPendingTask(true);
+        });
+        UploadTask* stalled = newTask(list, path, c);
+        UploadListItemWidget row(stalled, nullptr);
+        // The second share comes while the first waits for the network (on
+        // its thread, which goes on once it has been queued); the network
+        // probe answers at the first upload's first look.
+        HeldUploadTask* other = nullptr;
+        QAtomicInt sawStall(0);
+        connect(
+            stalled, &VBackgroundTask::activeStatusChanged, stalled,
+            [&](VBackgroundTask* t) {
+                if (t->activeStatus() != VBackgroundTask::ActiveWaitingForNetwork
+                    || !sawStall.testAndSetOrdered(0, 1))
+                    return;
+                QMetaObject::invokeMethod(
+                    &list,
+                    [&]() {
+                        other = new HeldUploadTask(&list);
+                        list.add(other);
+                    },
+                    Qt::BlockingQueuedConnection);
+                mEngine->enableStorage();
+            },
+            Qt::DirectConnection);
+        // Whether the stalled upload was ever let go on while the other ran.
+        QAtomicInt beside(0);
+        connect(
+            stalled, &VBackgroundTask::progressStatusChanged, stalled,
+            [&](VBackgroundTask* t) {
+                if (t->activeStatus() == VBackgroundTask::ActiveRunning && other
+                    && other->progressStatus() != VBackgroundTask::ProgressFinished)
+                    beside.storeRelease(1);
+            },
+            Qt::DirectConnection);
+        list.add(stalled);
+
+        QTRY_VERIFY_WITH_TIMEOUT(sawStall.loadAcquire() == 1
+                                     && stalled->activeStatus() != VBackgroundTask::ActiveWaitingForNetwork,
+                                 30000);
+        QVERIFY(other);
+        QCOMPARE(other->progressStatus(), int(VBackgroundTask::ProgressWorking));
+        QCOMPARE(other->activeStatus(), int(VBackgroundTask::ActiveRunning));
+        QCOMPARE(stalled->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+        QCoreApplication::processEvents();
+        QCOMPARE(stalled->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+        QCOMPARE(rowText(&row, "mStatusLabel"), QStringLiteral("Pending"));
+        QCOMPARE(mEngine->storageRequests().size(), 1); // the stalled PUT only
+
+        other->finish(UploadTask::UploadResultSuccess);
+        QVERIFY(waitForEnd(stalled));
+        QCOMPARE(stalled->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(mEngine->storedFile(stalled->storyId()), fileBytes(path));
+        QCOMPARE(beside.loadAcquire(), 0);
     }
 
     // --- pauses ---

@@ -2,6 +2,7 @@
 // retrying and deleting tasks, and the cancel rules of tasks that share the
 // one YouTube client; against the fake video site.
 
+#include "HeldUploadTask.h"
 #include "MwTestSupport.h"
 #include "UploadTaskFixture.h"
 
@@ -31,6 +32,35 @@ protected:
 
 private:
     QSemaphore* mRelease;
+};
+
+// A held upload whose thread, once started, waits for the test before it
+// says that it starts.
+class LateHeldTask : public HeldUploadTask
+{
+public:
+    using HeldUploadTask::HeldUploadTask;
+    ~LateHeldTask() override
+    {
+        letStart();
+        wait();
+    }
+    void letStart() { mGate.release(); }
+
+protected:
+    void run() override
+    {
+        mGate.acquire();
+        HeldUploadTask::run();
+    }
+    void cancel() override
+    {
+        HeldUploadTask::cancel();
+        letStart();
+    }
+
+private:
+    QSemaphore mGate;
 };
 
 // The real client, with an abort of the task on the GUI thread while its
@@ -375,6 +405,53 @@ private slots:
         QCOMPARE(b->uploadResult(), UploadTask::UploadResultSuccess);
         QCOMPARE(b->directUploadUrl(), f.watchUrl(QStringLiteral("video2")));
         QCOMPARE(answer.published(), 2);
+    }
+
+    // A started upload that waits for its turn again (resumed by the user,
+    // or its network came back after a stall) stays waiting while another
+    // upload's thread has just been started, before that one has said that
+    // it starts; it goes on once the other has ended. Never both at once.
+    void aWaitingUploadStaysBehindOneJustStarted_data()
+    {
+        QTest::addColumn<bool>("networkBack");
+        QTest::newRow("resumed by the user") << false;
+        QTest::newRow("its network came back") << true;
+    }
+
+    void aWaitingUploadStaysBehindOneJustStarted()
+    {
+        QFETCH(bool, networkBack);
+        UploadTaskList list{UploadConfig()};
+        runNextOnFinish(list);
+        HeldUploadTask* a = HeldUploadTask::hold(&list);
+        QVERIFY(a);
+        // Stalled, or paused: either way it does not hold the queue.
+        if (networkBack)
+            a->setActiveStatus(VBackgroundTask::ActiveWaitingForNetwork);
+        else
+            list.pauseTask(a);
+        auto* b = new LateHeldTask(&list);
+        list.add(b);
+        QVERIFY(b->isRunning());
+        QCOMPARE(b->progressStatus(), int(VBackgroundTask::ProgressNotStarted));
+
+        if (networkBack)
+            a->resume(false); // what its thread does once the network answers
+        else
+            list.resumeTask(a, true);
+        QCoreApplication::processEvents();
+        QCOMPARE(a->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+        b->letStart();
+        QTRY_VERIFY_WITH_TIMEOUT(isRunning(b), 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(a->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+
+        b->finish(UploadTask::UploadResultSuccess);
+        QVERIFY(waitForEnd(b));
+        QTRY_VERIFY_WITH_TIMEOUT(isRunning(a), 20000);
+        a->finish(UploadTask::UploadResultSuccess);
+        QVERIFY(waitForEnd(a));
+        QCOMPARE(a->uploadResult(), UploadTask::UploadResultSuccess);
     }
 
     void nextOpenTaskScansFromTheStart()
