@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 namespace
 {
@@ -100,6 +101,47 @@ void BM_SaveTrack(benchmark::State& state)
     state.counters["bytes"] = double(QFileInfo(path).size());
 }
 BENCHMARK(BM_SaveTrack)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// Fitting an odd track to an hour's movie (the GPS editor's Save, a movie
+// adopting a track): a minute of fixes one a second whose last two lie 1 ms
+// apart, padded to 3,600,000 ms. "fixes" is the fitted track's length,
+// "heap_bytes" the heap it holds, "peak_rss_growth_bytes" how far the
+// process's peak resident size grew over all iterations.
+void BM_FitOddTailToAnHour(benchmark::State& state)
+{
+    quietLog();
+    const QDateTime noon(QDate(2024, 5, 17), QTime(12, 0, 0), Qt::UTC);
+    VGpsTrack source;
+    for (int i = 0; i <= 60; ++i) {
+        VGpsData fix;
+        fix.setDateTime(noon.addMSecs(i < 60 ? i * 1000 : 59 * 1000 + 1));
+        fix.setLatitude(47.0 + i * 1e-4);
+        fix.setLongitude(8.0);
+        fix.setStatusValid(true);
+        fix.setSpeed(10);
+        source.append(fix);
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const long peakBefore = usage.ru_maxrss;
+    double fixes = 0;
+    double heapBytes = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        VGpsTrack track;
+        track = source;
+        if (!track.fitToMovie(3600000, 0))
+            state.SkipWithError("fitting refused");
+        benchmark::DoNotOptimize(track.count());
+        fixes = track.count();
+        heapBytes = double(mallinfo2().uordblks - before);
+    }
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["fixes"] = fixes;
+    state.counters["heap_bytes"] = heapBytes;
+    state.counters["peak_rss_growth_bytes"] = double(usage.ru_maxrss - peakBefore) * 1024.0;
+}
+BENCHMARK(BM_FitOddTailToAnHour)->Unit(benchmark::kMillisecond);
 
 // The inset pictures: one SVG and one PNG per fix, per picture.
 void BM_SaveInsetPictures(benchmark::State& state)
