@@ -2,6 +2,7 @@
 
 #include <QsLog.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -9,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 namespace
 {
@@ -102,6 +102,19 @@ void BM_SaveTrack(benchmark::State& state)
 }
 BENCHMARK(BM_SaveTrack)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
+// A "kB" line of /proc/self/status in bytes.
+double statusBytes(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    }
+    return 0;
+}
+
 // Fitting an odd track to an hour's movie (the GPS editor's Save, a movie
 // adopting a track): a minute of fixes one a second whose last two lie 1 ms
 // apart, padded to 3,600,000 ms. "fixes" is the fitted track's length,
@@ -121,9 +134,12 @@ void BM_FitOddTailToAnHour(benchmark::State& state)
         fix.setSpeed(10);
         source.append(fix);
     }
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const long peakBefore = usage.ru_maxrss;
+    // Resets the peak resident size to the present one.
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+    clearRefs.close();
+    const double residentBefore = statusBytes("VmRSS:");
     double fixes = 0;
     double heapBytes = 0;
     for (auto _ : state) {
@@ -136,10 +152,9 @@ void BM_FitOddTailToAnHour(benchmark::State& state)
         fixes = track.count();
         heapBytes = double(mallinfo2().uordblks - before);
     }
-    ::getrusage(RUSAGE_SELF, &usage);
     state.counters["fixes"] = fixes;
     state.counters["heap_bytes"] = heapBytes;
-    state.counters["peak_rss_growth_bytes"] = double(usage.ru_maxrss - peakBefore) * 1024.0;
+    state.counters["peak_rss_growth_bytes"] = statusBytes("VmHWM:") - residentBefore;
 }
 BENCHMARK(BM_FitOddTailToAnHour)->Unit(benchmark::kMillisecond);
 
