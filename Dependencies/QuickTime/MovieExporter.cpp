@@ -135,10 +135,19 @@ bool MovieExporter::copyClippedMP4GPSTrack()
         }
     }
 
+    // A movie recorded without a fix (indoors) has a GPS text track of void
+    // samples only: its clip has no fix to carry either, and is whole.
+    if (track.isEmpty()) {
+        QLOG_INFO() << "MovieExporter::copyClippedMP4GPSTrack(): the source's GPS track holds no fix; the clip has "
+                       "no GPS track.";
+        return true;
+    }
+
     qint64 offset = 0;
     qint64 length = 0;
     fittingRange(&offset, &length);
-    if (!track.fitToMovie(length, offset)) {
+    // A clip of one second may hold a single fix of a track of one a second.
+    if (!track.fitToClip(length, offset)) {
         QLOG_ERROR() << "MovieExporter::copyClippedMP4GPSTrack(): track fitToMovie() failed.";
         return false;
     }

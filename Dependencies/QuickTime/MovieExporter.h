@@ -39,9 +39,10 @@ public:
 
     // Copies the GPS text track of the source (MP4 or QuickTime) into the
     // written clip, fitted to the stretch of the source that the engine
-    // wrote. True when the source has no GPS track or the copy succeeded;
-    // false when the clip lacks a track its source has (the destination's
-    // format cannot hold one, or reading or writing failed).
+    // wrote. True when the source has no GPS track, or one without a fix (a
+    // movie recorded indoors), or the copy succeeded; false when the clip
+    // lacks a track its source has (the destination's format cannot hold
+    // one, or reading or writing failed).
     bool copyClippedMP4GPSTrack();
 
     // The callbacks' work: progress emits, done copies the GPS track on 1 and

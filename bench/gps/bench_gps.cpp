@@ -2,6 +2,7 @@
 
 #include <QsLog.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -100,6 +101,62 @@ void BM_SaveTrack(benchmark::State& state)
     state.counters["bytes"] = double(QFileInfo(path).size());
 }
 BENCHMARK(BM_SaveTrack)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// A "kB" line of /proc/self/status in bytes.
+double statusBytes(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    }
+    return 0;
+}
+
+// Fitting an odd track to an hour's movie (the GPS editor's Save, a movie
+// adopting a track): a minute of fixes one a second whose last two lie 1 ms
+// apart, padded to 3,600,000 ms. "fixes" is the fitted track's length,
+// "heap_bytes" the heap it holds, "peak_rss_growth_bytes" how far the
+// process's peak resident size grew over all iterations.
+void BM_FitOddTailToAnHour(benchmark::State& state)
+{
+    quietLog();
+    const QDateTime noon(QDate(2024, 5, 17), QTime(12, 0, 0), Qt::UTC);
+    VGpsTrack source;
+    for (int i = 0; i <= 60; ++i) {
+        VGpsData fix;
+        fix.setDateTime(noon.addMSecs(i < 60 ? i * 1000 : 59 * 1000 + 1));
+        fix.setLatitude(47.0 + i * 1e-4);
+        fix.setLongitude(8.0);
+        fix.setStatusValid(true);
+        fix.setSpeed(10);
+        source.append(fix);
+    }
+    // Resets the peak resident size to the present one.
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+    clearRefs.close();
+    const double residentBefore = statusBytes("VmRSS:");
+    double fixes = 0;
+    double heapBytes = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        VGpsTrack track;
+        track = source;
+        if (!track.fitToMovie(3600000, 0))
+            state.SkipWithError("fitting refused");
+        benchmark::DoNotOptimize(track.count());
+        fixes = track.count();
+        heapBytes = double(mallinfo2().uordblks - before);
+    }
+    state.counters["fixes"] = fixes;
+    state.counters["heap_bytes"] = heapBytes;
+    state.counters["peak_rss_growth_bytes"] = statusBytes("VmHWM:") - residentBefore;
+}
+BENCHMARK(BM_FitOddTailToAnHour)->Unit(benchmark::kMillisecond);
 
 // The inset pictures: one SVG and one PNG per fix, per picture.
 void BM_SaveInsetPictures(benchmark::State& state)

@@ -114,7 +114,15 @@ public:
     // media time offsetMs: written from its first fix on at its date-times,
     // the track gives at each movie time the fix that dataPointByMediaTime()
     // finds there with that offset (a fix dated past the movie's end aside).
+    // Filler fixes come at the track's own step at either end, but no closer
+    // than 100 ms and no more than 36000 at one end: the step grows for a
+    // longer stretch, so the track still reaches the movie's end.
     bool fitToMovie(qint64 movieLengthMs, qint64 offsetMs);
+    // The same for the clip of a movie, save that a clip whose range holds a
+    // single fix (a clip shorter than the track's step, or after its last
+    // fix) keeps that fix, the one shown at the clip's start, for the whole
+    // clip; fitToMovie() refuses to make a track of one fix.
+    bool fitToClip(qint64 clipLengthMs, qint64 offsetMs);
     bool cleanGPSData(qint64 durationMs);
     void cleanInvalidData(GpsValidType_t type);
     qint64 milliTimeStampDelta() const;
@@ -156,6 +164,7 @@ private:
     int nearestIndexByMediaTime(qint64 targetMs) const;
     int validIndexAround(int position) const;
     int shownIndex(int position, qint64 targetMs, qint64* maxDeltaMs) const;
+    bool fit(qint64 movieLengthMs, qint64 offsetMs, bool keepSingleFix);
     struct NmeaSet;
     void appendNmeaSet(NmeaSet& set);
     void addNmeaLine(NmeaSet& set, const char* begin, const char* end);

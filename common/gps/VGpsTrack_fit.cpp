@@ -6,6 +6,48 @@
 
 #include <cmath>
 
+namespace
+{
+// The most filler fixes put at either end of a track, whatever the movie or
+// the media times say: an hour at 10 Hz.
+constexpr qint64 kMaxFillers = 36000;
+
+// Filler fixes at one end cover at most the track's own length at its rate
+// (taken before anything is removed) and never more than kMaxFillers; a
+// longer stretch stays a gap.
+qint64 boundFillers(qint64 wanted, qint64 ownFixes, const char* where)
+{
+    const qint64 bound = qBound<qint64>(1, ownFixes, kMaxFillers);
+    if (wanted <= bound)
+        return wanted;
+    QLOG_WARN() << QStringLiteral("VGpsTrack::cleanGPSData(): %1 filler points needed %2, only %3 added; the rest "
+                                  "stays a gap.")
+                       .arg(wanted)
+                       .arg(QLatin1String(where))
+                       .arg(bound);
+    return bound;
+}
+
+// The shortest step between filler fixes: the rate of the fastest receivers,
+// 10 Hz. A track whose neighbouring fixes lie closer (two fixes 1 ms apart)
+// pads with this step.
+constexpr qint64 kMinFillerStepMs = 100;
+
+// The step of the filler fixes that fitting puts over restMs: the track's
+// own step, but never shorter than kMinFillerStepMs, and long enough that at
+// most kMaxFillers fixes cover the rest. A step of 0 or less stays as it is
+// (no fillers).
+qint64 fillerStep(qint64 step, qint64 restMs)
+{
+    if (step <= 0)
+        return step;
+    step = qMax(step, kMinFillerStepMs);
+    if (restMs / step > kMaxFillers)
+        step = restMs / kMaxFillers + (restMs % kMaxFillers != 0 ? 1 : 0);
+    return step;
+}
+} // namespace
+
 bool VGpsData::emulateMissingData(VGpsTrack* track, int index)
 {
     // A measured speed stays, 0 (standing still) as well: only a fix without
@@ -31,8 +73,23 @@ bool VGpsData::emulateMissingData(VGpsTrack* track, int index)
 
 bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
 {
+    return fit(movieLengthMs, offsetMs, false);
+}
+
+bool VGpsTrack::fitToClip(qint64 clipLengthMs, qint64 offsetMs)
+{
+    return fit(clipLengthMs, offsetMs, true);
+}
+
+bool VGpsTrack::fit(qint64 movieLengthMs, qint64 offsetMs, bool keepSingleFix)
+{
     if (mData.isEmpty()) {
         QLOG_ERROR() << "VGpsTrack::fitToMovie(): this is an empty track!";
+        return false;
+    }
+    // A movie or clip without a length holds no fix.
+    if (movieLengthMs <= 0) {
+        QLOG_ERROR() << "VGpsTrack::fitToMovie(): No GPS point fit into the movie.";
         return false;
     }
     // The offset is the media time that shows at the movie's start, as the
@@ -58,7 +115,7 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
 
     if (offsetMs < 0 && data.size() >= 2) {
         // Pad the start with copies of the first fix.
-        const qint64 step = data.at(0).dateTime().msecsTo(data.at(1).dateTime());
+        const qint64 step = fillerStep(data.at(0).dateTime().msecsTo(data.at(1).dateTime()), -offsetMs);
         const qint64 n = step == 0 ? 0 : (-offsetMs) / step;
         start = start.addMSecs(offsetMs);
         VMediaTime m = data.first().mediaTime();
@@ -68,6 +125,7 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
         }
         QDateTime t = data.first().dateTime().addMSecs(offsetMs);
         VGpsData filler = data.first();
+        work.reserve(int(qMax<qint64>(n, 0)) + data.size() + 16);
         for (qint64 i = 0; i < n; ++i) {
             filler.setDateTime(t);
             filler.setMediaTime(m);
@@ -91,11 +149,17 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
         }
         // The movie starts the offset after the first fix, also where no
         // fix was taken then.
-        if (work.size() >= 2)
+        if (work.size() >= 2 || keepSingleFix)
             start = start.addMSecs(offsetMs);
+        // A clip after the track's last fix shows that fix throughout.
+        if (work.isEmpty() && keepSingleFix) {
+            VGpsData shown = data.last();
+            shown.setDateTime(start);
+            work.append(shown);
+        }
     }
 
-    if (work.size() < 2) {
+    if (work.size() < (keepSingleFix ? 1 : 2)) {
         QLOG_ERROR() << "VGpsTrack::fitToMovie(): Not enough GPS points.  Need at least 2.";
         return false;
     }
@@ -130,13 +194,17 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
     }
 
     const VGpsData last = work.last();
-    const qint64 step2 = work.at(work.size() - 2).dateTime().msecsTo(last.dateTime());
     qint64 span = start.msecsTo(last.dateTime());
+    // A single fix lasts to the end as it is.
+    const qint64 step2 =
+        work.size() < 2 ? 0
+                        : fillerStep(work.at(work.size() - 2).dateTime().msecsTo(last.dateTime()), movieLengthMs - span);
     const VMediaTime m2 = last.mediaTime();
     int cut = -1;
     if (span < movieLengthMs && step2 > 0) {
         // Pad the end with copies of the last fix.
         VGpsData filler = last;
+        work.reserve(work.size() + int((movieLengthMs - span) / step2) + 1);
         QDateTime t = last.dateTime().addMSecs(step2);
         span += step2;
         int fillCount = 0;
@@ -157,7 +225,7 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
                 QLOG_INFO() << QStringLiteral("VGpsTrack::fitToMovie(): Cutting track at #%1, mediatime=%2")
                                    .arg(i - 1)
                                    .arg(work.at(i).mediaTime().timeInSeconds());
-                if (cut <= 0) {
+                if (cut < 0 || (cut == 0 && !keepSingleFix)) {
                     QLOG_ERROR() << "VGpsTrack::fitToMovie(): No GPS point fit into the movie.";
                     return false;
                 }
@@ -178,29 +246,6 @@ bool VGpsTrack::fitToMovie(qint64 movieLengthMs, qint64 offsetMs)
     mMediaTimeOffset = 0;
     return true;
 }
-
-namespace
-{
-// The most filler fixes put at either end of a track, whatever the movie or
-// the media times say: an hour at 10 Hz.
-constexpr qint64 kMaxFillers = 36000;
-
-// Filler fixes at one end cover at most the track's own length at its rate
-// (taken before anything is removed) and never more than kMaxFillers; a
-// longer stretch stays a gap.
-qint64 boundFillers(qint64 wanted, qint64 ownFixes, const char* where)
-{
-    const qint64 bound = qBound<qint64>(1, ownFixes, kMaxFillers);
-    if (wanted <= bound)
-        return wanted;
-    QLOG_WARN() << QStringLiteral("VGpsTrack::cleanGPSData(): %1 filler points needed %2, only %3 added; the rest "
-                                  "stays a gap.")
-                       .arg(wanted)
-                       .arg(QLatin1String(where))
-                       .arg(bound);
-    return bound;
-}
-} // namespace
 
 bool VGpsTrack::cleanGPSData(qint64 durationMs)
 {

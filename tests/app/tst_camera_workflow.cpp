@@ -476,6 +476,73 @@ private slots:
         queue->close();
     }
 
+    // "Export Vivazov..." of a clip that is whole, out of the library: a
+    // clip of a movie recorded indoors (its GPS track holds void samples
+    // only) carries no GPS track, and the last second of a movie with one fix
+    // a second carries that second's fix; neither says it was not whole.
+    void vivazovOfAWholeClipSaysNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<float>("start");
+        QTest::addColumn<int>("fix"); // second of the fix carried; -1 indoors
+        QTest::newRow("recorded indoors") << "FILE0011.MOV" << 2.0f << -1;
+        QTest::newRow("the last second") << "FILE0012.MOV" << 11.0f << 11;
+    }
+    void vivazovOfAWholeClipSaysNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(float, start);
+        QFETCH(int, fix);
+        // Not the fixes of the earlier camera movie: the same bytes would be
+        // taken for the same movie.
+        const QDateTime firstFix(QDate(2024, 5, 18), QTime(9, 0, 0), Qt::UTC);
+        const QString original = path("card-" + QFileInfo(name).completeBaseName() + "/DCIM/100MEDIA/" + name);
+        QVERIFY(QDir().mkpath(QFileInfo(original).absolutePath()));
+        QVERIFY(MediaFixtures::makeSoundVideo(original, 12, "pcm_s16le"));
+        QVector<MediaFixtures::Sample> samples;
+        for (int i = 0; i < 12; ++i) {
+            samples.append({fix < 0 ? MediaFixtures::withChecksum("GPRMC,,V,,,,,,,,,,N")
+                                    : MediaFixtures::rmc(firstFix.addSecs(i), 47.0 + 0.001 * i, 8.5),
+                            1000});
+        }
+        QVERIFY(MediaFixtures::addTextTrack(original, samples, 1000));
+        importFromCameraToEnd({original});
+        if (QTest::currentTestFailed())
+            return;
+        auto* movie = qobject_cast<VMovie*>(LibraryLists::movies()->objectByPath(path("library/" + name)));
+        QVERIFY(movie);
+        movie->setStartTimeOffset(start);
+        movie->setStopTimeOffset(fix < 0 ? 8.0f : 12.0f);
+        mWindow->onSelectAll();
+        const QString clip = path("vivazov/" + name);
+        QVERIFY(QDir().mkpath(QFileInfo(clip).absolutePath()));
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest&) { return QStringList{clip}; });
+        mAsked.clear();
+        mWindow->onExportVivazov();
+        VModalResponder::clearFileResponder();
+        movie->setStartTimeOffset(0.0f);
+        movie->setStopTimeOffset(0.0f);
+
+        QVERIFY2(mAsked.isEmpty(), qPrintable(mAsked.join('\n')));
+        std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(clip));
+        QVERIFY(media->open(clip, false));
+        VGpsTrack track;
+        const bool loaded = media->loadGpsTrack(&track);
+        QVERIFY(media->close());
+        if (fix < 0) {
+            QCOMPARE(MediaFixtures::probeStreams(clip), (QStringList{"video h264", "audio pcm_s16le"}));
+            QVERIFY(!loaded);
+            return;
+        }
+        QCOMPARE(MediaFixtures::probeStreams(clip),
+                 (QStringList{"video h264", "audio pcm_s16le", "subtitle mov_text"}));
+        QCOMPARE(MediaFixtures::probePackets(clip, "subtitle").size(), 1);
+        QVERIFY(loaded);
+        QCOMPARE(track.count(), 1);
+        QCOMPARE(track.at(0).dateTime(), firstFix.addSecs(fix));
+        QCOMPARE(track.at(0).mediaTime().timeInMilliSeconds(), qint64(0));
+    }
+
     // An export that failed, queued before an import that goes well: the
     // queue window stays once both are done, with the failed row in it.
     void aFailedTaskKeepsTheQueueWindowAfterLaterOnes()

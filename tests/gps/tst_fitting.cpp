@@ -319,6 +319,130 @@ private slots:
         QCOMPARE(ReceiverNmea::instantAt(fitted.at(0).latitude()), startFix);
     }
 
+    // A clip shorter than the track's step (one second of a track of one fix
+    // a second), or one after the track's last fix, holds a single fix: the
+    // clip keeps the fix shown at its start, where fitting a whole movie
+    // refuses. Wherever the range holds more, the clip's fitting is the
+    // movie's. At every moment the clip shows the fix the track shows there.
+    void clipKeepsTheFixesOfItsRange_data()
+    {
+        QTest::addColumn<qint64>("firstMs"); // media time of the first of 12 fixes one second apart
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<QList<int>>("seconds"); // the fixes kept, in seconds after the first
+        QTest::addColumn<bool>("movieFits"); // fitToMovie() makes the same track
+        QTest::newRow("one second at the start") << qint64(0) << qint64(1000) << qint64(0) << QList<int>{0} << false;
+        QTest::newRow("one second in the middle") << qint64(0) << qint64(1000) << qint64(5000) << QList<int>{5}
+                                                  << false;
+        QTest::newRow("the last second") << qint64(0) << qint64(1000) << qint64(11000) << QList<int>{11} << false;
+        QTest::newRow("after the last fix") << qint64(0) << qint64(1000) << qint64(14000) << QList<int>{11} << false;
+        QTest::newRow("half a second") << qint64(0) << qint64(500) << qint64(3000) << QList<int>{3} << false;
+        // Fixes at 0.5 s, 1.5 s ...: the last second shows two of them.
+        QTest::newRow("the last second, between fixes")
+            << qint64(500) << qint64(1000) << qint64(11000) << QList<int>{10, 11, 11, 11} << false;
+        QTest::newRow("two seconds in the middle") << qint64(0) << qint64(2000) << qint64(5000) << QList<int>{5, 6}
+                                                   << true;
+    }
+    void clipKeepsTheFixesOfItsRange()
+    {
+        QFETCH(qint64, firstMs);
+        QFETCH(qint64, length);
+        QFETCH(qint64, offset);
+        QFETCH(QList<int>, seconds);
+        QFETCH(bool, movieFits);
+        VGpsTrack track;
+        for (int i = 0; i < 12; ++i)
+            track.append(timedFix(i, firstMs + i * 1000));
+        track.setMediaTimeOffset(offset);
+        VGpsTrack fitted;
+        fitted = track;
+        QVERIFY(fitted.fitToClip(length, offset));
+        QCOMPARE(fitted.count(), seconds.size());
+        for (int i = 0; i < seconds.size(); ++i)
+            QCOMPARE(fitted.at(i).latitude(), timedFix(seconds.at(i), 0).latitude());
+        QVERIFY(fitted.isSynchronizedWithMovie());
+        QCOMPARE(fitted.mediaTimeOffset(), qint64(0));
+        // Written from its first fix on at its date-times: each fix shows
+        // until the next one's date-time, the last to the clip's end.
+        const QDateTime clipStart = fitted.at(0).dateTime();
+        QCOMPARE(clipStart, kNoon.addMSecs(offset - firstMs));
+        for (qint64 t = 0; t < length; t += 10) {
+            int shown = 0;
+            for (int k = 1; k < fitted.count(); ++k) {
+                const qint64 at = clipStart.msecsTo(fitted.at(k).dateTime());
+                QVERIFY(at >= 0 && at < length);
+                if (qAbs(at - t) < qAbs(clipStart.msecsTo(fitted.at(shown).dateTime()) - t))
+                    shown = k;
+            }
+            QCOMPARE(fitted.at(shown).latitude(), track.dataPointByMovieTime((t + 0.5) / 1000.0, length).latitude());
+        }
+
+        VGpsTrack movie;
+        movie = track;
+        QCOMPARE(movie.fitToMovie(length, offset), movieFits);
+        if (movieFits) {
+            QCOMPARE(movie.count(), fitted.count());
+            for (int i = 0; i < movie.count(); ++i)
+                QCOMPARE(movie.at(i).dateTime(), fitted.at(i).dateTime());
+        } else {
+            QCOMPARE(movie.count(), 12);
+        }
+        // A clip without a length holds no fix.
+        QVERIFY(!track.fitToClip(0, offset));
+        QCOMPARE(track.count(), 12);
+    }
+
+    // Filler fixes come no closer than 100 ms and at most 36000 at one end,
+    // however close the track's two end fixes lie and however long the
+    // movie: the track still reaches the movie's end (its last fix lasts to
+    // it). Two fixes 1 ms apart at the end of a track fitted to an hour's
+    // movie used to give 3.6 million fillers.
+    void fitPaddingIsBounded_data()
+    {
+        QTest::addColumn<QList<qint64>>("fixesMs"); // date-times after 12:00:00
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("minStep"); // between neighbouring fillers
+        const QList<qint64> tail{0, 1000, 1001};
+        const QList<qint64> head{0, 1, 1001, 2001};
+        const QList<qint64> seconds{0, 1000, 2000};
+        QTest::newRow("1 ms tail, an hour") << tail << qint64(3600000) << qint64(0) << qint64(100);
+        QTest::newRow("1 ms tail, 10 hours") << tail << qint64(36000000) << qint64(0) << qint64(999);
+        QTest::newRow("1 ms head, an hour before") << head << qint64(3602500) << qint64(-3600000) << qint64(100);
+        QTest::newRow("1 s steps, 20 hours") << seconds << qint64(72000000) << qint64(0) << qint64(1999);
+        QTest::newRow("1 s steps, 10 s") << seconds << qint64(10000) << qint64(0) << qint64(1000);
+    }
+    void fitPaddingIsBounded()
+    {
+        QFETCH(QList<qint64>, fixesMs);
+        QFETCH(qint64, length);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, minStep);
+        VGpsTrack track;
+        for (int i = 0; i < fixesMs.size(); ++i) {
+            VGpsData fix = timedFix(i, 0);
+            fix.setDateTime(kNoon.addMSecs(fixesMs.at(i)));
+            fix.setMediaTime(VMediaTime());
+            track.append(fix);
+        }
+        QVERIFY(track.fitToMovie(length, offset));
+        QVERIFY2(track.count() <= fixesMs.size() + 36000, qPrintable(QString::number(track.count())));
+        const QDateTime start = kNoon.addMSecs(offset);
+        QCOMPARE(track.at(0).dateTime(), start);
+        for (int i = 1; i < track.count(); ++i) {
+            const qint64 step = track.at(i - 1).dateTime().msecsTo(track.at(i).dateTime());
+            const bool ownPair = fixesMs.contains(kNoon.msecsTo(track.at(i).dateTime()))
+                                 && fixesMs.contains(kNoon.msecsTo(track.at(i - 1).dateTime()));
+            QVERIFY2(step >= (ownPair ? 1 : minStep), qPrintable(QStringLiteral("%1 ms at #%2").arg(step).arg(i)));
+        }
+        // The last fix lasts from its date-time to the movie's end, within a step.
+        const VGpsData& last = track.at(track.count() - 1);
+        const qint64 lastAt = start.msecsTo(last.dateTime());
+        QVERIFY2(lastAt < length && length - lastAt <= qMax<qint64>(minStep + 1, 1000),
+                 qPrintable(QString::number(lastAt)));
+        QCOMPARE(lastAt + last.mediaTime().durationInMilliSeconds(), length);
+    }
+
     void cleanFillsTheStart_data()
     {
         QTest::addColumn<int>("firstMs");

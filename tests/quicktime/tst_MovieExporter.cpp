@@ -77,6 +77,15 @@ class TestMovieExporter : public QObject
         return samples + gpsSamples().mid(0, 9);
     }
 
+    // A movie recorded indoors: the receiver never had a fix.
+    static QVector<MediaFixtures::Sample> indoorSamples()
+    {
+        QVector<MediaFixtures::Sample> samples;
+        for (int i = 0; i < 12; ++i)
+            samples.append({MediaFixtures::withChecksum("GPRMC,,V,,,,,,,,,,N"), 1000});
+        return samples;
+    }
+
     static bool waitForDone(QSignalSpy& done)
     {
         return done.count() > 0 || done.wait(30000);
@@ -143,6 +152,10 @@ private slots:
         QVERIFY(MediaFixtures::makeSoundVideo(path("nogps.mov"), 12, "pcm_s16le"));
         QVERIFY(QFile::copy(path("nogps.mov"), path("coldstart.mov")));
         QVERIFY(MediaFixtures::addTextTrack(path("coldstart.mov"), coldStartSamples(), 1000));
+        QVERIFY(QFile::copy(path("nogps.mp4"), path("indoor.mp4")));
+        QVERIFY(MediaFixtures::addTextTrack(path("indoor.mp4"), indoorSamples(), 1000));
+        QVERIFY(QFile::copy(path("nogps.mov"), path("indoor.mov")));
+        QVERIFY(MediaFixtures::addTextTrack(path("indoor.mov"), indoorSamples(), 1000));
         QVERIFY(MediaFixtures::makeSoundVideo(path("nogps.avi"), 12, "pcm_s16le"));
         // A GPS text track that ffmpeg muxed: each sample has a length before
         // its sentence.
@@ -344,14 +357,17 @@ private slots:
         QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(clip)));
     }
 
-    // A source without a GPS track gives a clip without one, and that is no
-    // failure; no media file stays open.
+    // A source without a GPS track, or with one that holds no fix (recorded
+    // indoors), gives a clip without one, and that is no failure; no media
+    // file stays open.
     void sourceWithoutGpsLeavesNoFileOpen_data()
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("clip");
         QTest::newRow("MP4") << "nogps.mp4" << "clip-nogps.mp4";
         QTest::newRow("MOV") << "nogps.mov" << "clip-nogps.mov";
+        QTest::newRow("MP4 recorded indoors") << "indoor.mp4" << "clip-indoor.mp4";
+        QTest::newRow("MOV recorded indoors") << "indoor.mov" << "clip-indoor.mov";
         // The box layer lists an AVI through libavformat: no text track.
         QTest::newRow("AVI") << "nogps.avi" << "clip-nogps.avi";
     }
@@ -374,6 +390,53 @@ private slots:
         std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(clip));
         QVERIFY(media->open(clip, true));
         QVERIFY(media->close());
+    }
+
+    // The shortest clip, one second, of a movie with one fix a second holds
+    // one fix: the clip carries it from its start to its end, at the
+    // movie's start, in its middle and at its end.
+    void clipOfOneSecondCarriesItsFix_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<int>("second");
+        QTest::newRow("MP4, start") << "FILE0006.MP4" << "second-0.MP4" << 0;
+        QTest::newRow("MP4, middle") << "FILE0006.MP4" << "second-5.MP4" << 5;
+        QTest::newRow("MP4, end") << "FILE0006.MP4" << "second-11.MP4" << 11;
+        QTest::newRow("MOV, start") << "FILE0005.MOV" << "second-0.MOV" << 0;
+        QTest::newRow("MOV, middle") << "FILE0005.MOV" << "second-5.MOV" << 5;
+        QTest::newRow("MOV, end") << "FILE0005.MOV" << "second-11.MOV" << 11;
+    }
+
+    void clipOfOneSecondCarriesItsFix()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, clip);
+        QFETCH(int, second);
+        clip = path(clip);
+        MovieExporter exporter;
+        QSignalSpy done(&exporter, &MovieExporter::saveClipDone);
+        QVERIFY(exporter.SaveClipToMovie(path(source), clip, float(second), float(second + 1)) > 0);
+        QVERIFY(waitForDone(done));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().toInt(), 1);
+
+        QCOMPARE(MediaFixtures::peerErrors(clip), QByteArray());
+        const QVector<MediaFixtures::ProbedPacket> packets = MediaFixtures::probePackets(clip, "subtitle");
+        QCOMPARE(packets.size(), 1);
+        QVERIFY2(qAbs(packets.first().start) < 0.001, qPrintable(QString::number(packets.first().start)));
+        const double videoEnd = MediaFixtures::packetsEnd(MediaFixtures::probePackets(clip, "video"));
+        QVERIFY2(qAbs(videoEnd - 1.0) < 0.001, qPrintable(QString::number(videoEnd)));
+        QVERIFY2(MediaFixtures::packetsEnd(packets) > videoEnd - 0.001,
+                 qPrintable(QString::number(MediaFixtures::packetsEnd(packets))));
+
+        VGpsTrack track;
+        QVERIFY(readGps(clip, &track));
+        QCOMPARE(track.count(), 1);
+        QCOMPARE(track.at(0).dateTime(), firstFix().addSecs(second));
+        QVERIFY(qAbs(track.at(0).latitude() - (47.0 + 0.001 * second)) < 1e-5);
+        QCOMPARE(track.at(0).mediaTime().timeInMilliSeconds(), qint64(0));
+        QVERIFY(!MovieFileLocks::isLocked(MovieFileLocks::keyForPath(clip)));
     }
 
     void failedSaveCopiesNothing_data()

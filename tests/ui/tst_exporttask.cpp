@@ -86,6 +86,15 @@ QVector<MediaFixtures::Sample> gpsSamples(int count)
     return samples;
 }
 
+// A movie recorded indoors: every sample of its GPS track is void.
+QVector<MediaFixtures::Sample> indoorSamples(int count)
+{
+    QVector<MediaFixtures::Sample> samples;
+    for (int i = 0; i < count; ++i)
+        samples.append({MediaFixtures::withChecksum("GPRMC,,V,,,,,,,,,,N"), 1000});
+    return samples;
+}
+
 // The movie's GPS track as the program reads it.
 bool readGps(const QString& path, VGpsTrack* track)
 {
@@ -164,6 +173,10 @@ private slots:
         QVERIFY(MediaFixtures::addTextTrack(path("FILE0005.MOV"), gpsSamples(12), 1000));
         QVERIFY(MediaFixtures::makeSoundVideo(path("FILE0006.MP4"), 12, "aac"));
         QVERIFY(MediaFixtures::addTextTrack(path("FILE0006.MP4"), gpsSamples(12), 1000));
+        QVERIFY(MediaFixtures::makeSoundVideo(path("FILE0007.MOV"), 12, "pcm_s16le"));
+        QVERIFY(MediaFixtures::addTextTrack(path("FILE0007.MOV"), indoorSamples(12), 1000));
+        QVERIFY(MediaFixtures::makeSoundVideo(path("FILE0008.MP4"), 12, "aac"));
+        QVERIFY(MediaFixtures::addTextTrack(path("FILE0008.MP4"), indoorSamples(12), 1000));
     }
 
     void cleanup()
@@ -404,6 +417,92 @@ private slots:
             QCOMPARE(track.at(i).dateTime(), kFirstFix.addSecs(2 + i));
             QCOMPARE(track.at(i).mediaTime().timeInMilliSeconds(), qint64(1000 * i));
         }
+    }
+
+    // Clips that are whole complete on every road of an export: "Export
+    // Movie..." (to a file), sharing, and "Export Vivazov..." (which waits
+    // for it): a clip of a movie recorded indoors, without a fix, carries no
+    // GPS track, as its source had none; a clip of one second carries the
+    // one fix of its range, at the movie's start, in its middle and at its
+    // end.
+    void wholeClipsComplete_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("road"); // "file", "share" or "vivazov"
+        QTest::addColumn<float>("start");
+        QTest::addColumn<float>("stop");
+        QTest::addColumn<int>("fix"); // second of the fix carried; -1 for no GPS track
+        QTest::addColumn<QString>("sound");
+        QTest::newRow("indoor MOV, to a file") << "FILE0007.MOV" << "file" << 2.0f << 8.0f << -1 << "pcm_s16le";
+        QTest::newRow("indoor MOV, for sharing") << "FILE0007.MOV" << "share" << 2.0f << 8.0f << -1 << "pcm_s16le";
+        QTest::newRow("indoor MOV, Vivazov") << "FILE0007.MOV" << "vivazov" << 2.0f << 8.0f << -1 << "pcm_s16le";
+        QTest::newRow("indoor MP4, to a file") << "FILE0008.MP4" << "file" << 2.0f << 8.0f << -1 << "aac";
+        QTest::newRow("indoor MP4, for sharing") << "FILE0008.MP4" << "share" << 2.0f << 8.0f << -1 << "aac";
+        QTest::newRow("indoor MP4, Vivazov") << "FILE0008.MP4" << "vivazov" << 2.0f << 8.0f << -1 << "aac";
+        QTest::newRow("first second, MOV, to a file") << "FILE0005.MOV" << "file" << 0.0f << 1.0f << 0 << "pcm_s16le";
+        QTest::newRow("middle second, MP4, for sharing") << "FILE0006.MP4" << "share" << 5.0f << 6.0f << 5 << "aac";
+        QTest::newRow("last second, MOV, Vivazov") << "FILE0005.MOV" << "vivazov" << 11.0f << 12.0f << 11
+                                                   << "pcm_s16le";
+        QTest::newRow("last second, MP4, to a file") << "FILE0006.MP4" << "file" << 11.0f << 12.0f << 11 << "aac";
+        QTest::newRow("first second, MP4, Vivazov") << "FILE0006.MP4" << "vivazov" << 0.0f << 1.0f << 0 << "aac";
+        QTest::newRow("middle second, MOV, for sharing") << "FILE0005.MOV" << "share" << 5.0f << 6.0f << 5
+                                                         << "pcm_s16le";
+    }
+
+    void wholeClipsComplete()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, road);
+        QFETCH(float, start);
+        QFETCH(float, stop);
+        QFETCH(int, fix);
+        QFETCH(QString, sound);
+        QTemporaryDir out;
+        ExportTask task;
+        QSignalSpy shared(&task, &ExportTask::exportShareCompleted);
+        VMovie* source = movie(file, start, stop);
+        QString written = out.filePath(QStringLiteral("clip.") + QFileInfo(file).suffix());
+        if (road == QLatin1String("vivazov")) {
+            QVERIFY(task.exportMovieSync(source, written));
+            QVERIFY(task.wait(10000));
+        } else {
+            if (road == QLatin1String("share"))
+                task.setUploadServiceName(QStringLiteral("YouTube"));
+            else
+                task.setExportPath(written);
+            task.startWithMovies({source});
+            QVERIFY(runToEnd(task));
+        }
+        QCOMPARE(task.failureTexts(), QStringList());
+        QCOMPARE(task.progressText(), QStringLiteral("Export completed."));
+        QVERIFY(task.allExported());
+        if (road == QLatin1String("share")) {
+            QCOMPARE(shared.count(), 1);
+            written = shared.first().at(1).toString();
+        } else {
+            QCOMPARE(shared.count(), 0);
+        }
+
+        QCOMPARE(MediaFixtures::peerErrors(written), QByteArray());
+        const QVector<MediaFixtures::ProbedPacket> packets = MediaFixtures::probePackets(written, "subtitle");
+        VGpsTrack track;
+        if (fix < 0) {
+            QCOMPARE(MediaFixtures::probeStreams(written), (QStringList{"video h264", "audio " + sound}));
+            QVERIFY(packets.isEmpty());
+            QVERIFY(!readGps(written, &track));
+            return;
+        }
+        QCOMPARE(MediaFixtures::probeStreams(written),
+                 (QStringList{"video h264", "audio " + sound, "subtitle mov_text"}));
+        QCOMPARE(packets.size(), 1);
+        QVERIFY2(qAbs(packets.first().start) < 0.001, qPrintable(QString::number(packets.first().start)));
+        const double gpsEnd = MediaFixtures::packetsEnd(packets);
+        QVERIFY2(gpsEnd > 1.0 - 0.001 && gpsEnd < 1.05, qPrintable(QString::number(gpsEnd)));
+        QVERIFY(readGps(written, &track));
+        QCOMPARE(track.count(), 1);
+        QCOMPARE(track.at(0).dateTime(), kFirstFix.addSecs(fix));
+        QVERIFY(qAbs(track.at(0).latitude() - (47.0 + 0.001 * fix)) < 1e-5);
+        QCOMPARE(track.at(0).mediaTime().timeInMilliSeconds(), qint64(0));
     }
 
     void clipEndBeforeItsRunReturned()
