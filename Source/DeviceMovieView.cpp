@@ -129,7 +129,7 @@ void DeviceMovieView::moviesSelectionChanged(bool inActionEnableFlag)
 
 void DeviceMovieView::importMovies(const QList<DeviceMovieFile>& movies)
 {
-    // The recording window's import from a camera, of the files as the scan
+    // The main window's import from a camera, of the files as the scan
     // saw them: a file at the same path that is not the one shown (another
     // card put in since) is not imported, as Delete does not delete it.
     if (movies.isEmpty())

@@ -2,7 +2,8 @@
 // argument, over a library of that one movie; with a second argument (a file
 // name) saves a picture of the screen while the box is up and quits. With
 // "online-help" as the third argument it shows what "Online Help" does
-// where no web browser can be started instead.
+// where no web browser can be started instead. With "player-back" it plays
+// the movie, goes back to the list and shows the Edit menu.
 #include <ApplicationWindow.h>
 #include <LibraryLists.h>
 #include <MainStackedWidget.h>
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -63,6 +66,13 @@ int main(int argc, char* argv[])
         if (!help)
             return 1;
         QTimer::singleShot(500, help, &QAction::trigger);
+    } else if (args.value(3) == QLatin1String("player-back")) {
+        QTimer::singleShot(300, window.ui().action_Play, &QAction::trigger);
+        QTimer::singleShot(800, &window, &ApplicationWindow::openPreviousView);
+        QTimer::singleShot(1300, &window, [&window]() {
+            QMenu* edit = window.ui().menuEdit;
+            edit->popup(window.menuBar()->mapToGlobal(window.menuBar()->actionGeometry(edit->menuAction()).bottomLeft()));
+        });
     } else {
         QTimer::singleShot(500, &window, &ApplicationWindow::onListMovieTracks);
     }
