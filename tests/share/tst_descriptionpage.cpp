@@ -8,6 +8,7 @@
 #include "ShareWizardFixture.h"
 
 #include <MapTestSupport.h>
+#include <MwTestServer.h>
 
 #include <ExportSvg.h>
 #include <HashHighlighterEx.h>
@@ -376,6 +377,15 @@ private slots:
         clickBox(ui.privacy());
         QVERIFY(ui.tabs()->isTabEnabled(1));
         ui.tickFacebook(QStringLiteral("Public now"));
+        // The maker's service holds no Facebook token for this installation
+        // (and its sign-in page waits for the user).
+        MwTest::TestServer service;
+        QVERIFY(service.start());
+        service.setDefaultRoute(MwTest::HttpRoute::text(200, R"({"result":"NO"})", "application/json"));
+        VAppSettings::applicationSettings()->setValue(QStringLiteral("FacebookServiceUrl"),
+                                                      service.url(QStringLiteral("/facebook/")));
+        VAppSettings::applicationSettings()->setValue(QStringLiteral("FacebookDialogUrl"),
+                                                      service.url(QStringLiteral("/dialog/oauth")));
         // No Facebook token is at hand: the sign-in window opens; the user
         // closes it and the post is dropped.
         FacebookSignInCloser closer;
