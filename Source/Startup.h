@@ -15,8 +15,9 @@ QString applicationVersion();
 // Everything after the creation of the application object: settings,
 // logging, single instance, language, usage statistics, engine, cameras,
 // main window and modules, updaters, library, the event loop and the
-// statistics upload at its end. Every early end returns 0; a normal run
-// returns the event loop's exit code.
+// statistics upload at its end. Every early end returns 0, or 1 when a
+// session was named (it did not run), with a line that says why; a normal
+// run returns the event loop's exit code (1 when the session failed).
 int run(MirrowscapeApplication* application);
 
 // The program's module types, in the order the modules are made; count

@@ -172,7 +172,7 @@ int run(MirrowscapeApplication* application)
     } else if (askLanguage && localizer->availableLanguages().size() >= 2) {
         SelectLanguageDlg dialog(nullptr, localizer->currentLanguageKey(), styleSheetPath);
         if (VModalResponder::exec(dialog) != QDialog::Accepted)
-            return 0;
+            return endWithoutSession(sessionPath, "the language dialog was cancelled.");
         const QString key = dialog.selectedLangKey();
         VAppLocalizer::setUserLanguageKeyPreference(key);
         localizer->loadTranslator(key);
@@ -191,7 +191,7 @@ int run(MirrowscapeApplication* application)
         QMessageBox box(QMessageBox::Information, UiStrings::getUiStrings()->appName,
                         QObject::tr("Travlen Mirrowscape can not initialize the movie player."), QMessageBox::Ok);
         VModalResponder::exec(box);
-        return 0;
+        return endWithoutSession(sessionPath, "the movie engine could not be loaded.");
     }
     application->stopBenchmark(QStringLiteral("InitReelvane"));
 
@@ -205,10 +205,11 @@ int run(MirrowscapeApplication* application)
     ProgramModules::registerWith(application);
     if (!application->initializeApplication(UiStrings::getUiStrings()->appName, window, styleSheetPath, kModuleTypes,
                                             kModuleTypeCount))
-        return 0;
+        return endWithoutSession(sessionPath, "the application could not be initialised.");
 
+    // The installer takes over: this run ends before its session.
     if (startupCheckForUpdatesAvailable())
-        return 0;
+        return endWithoutSession(sessionPath, "a waiting update installer was started.");
 
     QLOG_INFO() << "sending startup info.";
     VUsageTracking::uploadNoOptUsageTracking();

@@ -9,6 +9,7 @@
 #include <VModuleManager.h>
 #include <VNetworkAccessManager.h>
 #include <VNetworkUtils.h>
+#include <VObjectStore.h>
 #include <VObjectStoreModule.h>
 #include <VSystemInfo.h>
 #include <UiStrings.h>
@@ -244,11 +245,29 @@ bool TravlenApplication::openNamedObjectStore(const QString& path)
             QStringLiteral("The library location \"%1\" cannot be written; it is not opened.").arg(location));
         return false;
     }
+    VObjectStoreModule* store = objectStoreModule();
+    if (!store) {
+        QLOG_ERROR() << "TravlenApplication::openNamedObjectStore(): there is no object store module.";
+        return false;
+    }
+    // The named library replaces the open one, as one chosen in the
+    // preferences does: the import and every other user of the active
+    // library work on it from now on.
+    QStringList wereOpen;
+    for (VObjectStore* open : store->objectStores()) {
+        wereOpen << open->path();
+        store->closeObjectStore(open);
+    }
     if (openLocation(location, isDefault))
         return true;
     QLOG_ERROR() << qPrintable(QStringLiteral("The library location \"%1\" could not be opened; no other library "
                                               "was opened in its place.")
                                    .arg(location));
+    // The library that was open comes back, as it was.
+    for (const QString& open : qAsConst(wereOpen)) {
+        if (!store->openObjectStore(open, false, true))
+            QLOG_ERROR() << qPrintable(QStringLiteral("The library location \"%1\" could not be opened again.").arg(open));
+    }
     return false;
 }
 

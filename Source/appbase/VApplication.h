@@ -72,8 +72,9 @@ public:
     virtual void addBackgroundTask(VBackgroundTask* task);
     virtual VBackgroundTask* backgroundTask(BackgroundTaskType_t type);
     virtual bool openObjectStore(const QString& path);
-    // Opens the library at path (an empty path: the stored library location)
-    // and no other: false when that folder cannot be opened, with nothing
+    // Makes the library at path (an empty path: the stored library location)
+    // the open one, in place of the library open before: false when that
+    // folder cannot be opened, with the library open before kept, no other
     // opened in its place and no box. Here openObjectStore.
     virtual bool openNamedObjectStore(const QString& path);
     virtual bool closeObjectStore(const QString& path);

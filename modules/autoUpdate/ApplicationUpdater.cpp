@@ -7,6 +7,7 @@
 #include <QsLog.h>
 #include <VAppSettings.h>
 #include <VFileUtils.h>
+#include <VModalResponder.h>
 #include <VStringUtils.h>
 #include <VXmlDocumentReader.h>
 
@@ -669,6 +670,17 @@ bool ApplicationUpdater::updateAvailableAtStartup()
         QLOG_WARN() << updateName() << ": dropped a waiting installer of version" << version
                     << ", not newer than the installed" << installedVersion() << ":" << installer;
         dropInstaller(installer);
+        return false;
+    }
+
+    if (VModalResponder::isUnattended()) {
+        // Nobody sees the box that announces the install, and a refused box
+        // installs nothing: the installer keeps waiting, as recorded, for the
+        // next start with a user, and this run goes on.
+        QLOG_WARN() << updateName() << ": the waiting installer is not started, the program runs unattended:"
+                    << installer;
+        if (mSettings)
+            mSettings->sync();
         return false;
     }
 

@@ -39,7 +39,8 @@ public:
 
     // True when a waiting installer was found and started: the caller must
     // end the program. Otherwise false, after starting an automatic check
-    // when startCheck is true.
+    // when startCheck is true. An unattended run starts no installer: it
+    // stays waiting for a start with a user.
     static bool startupCheckForUpdates(bool startCheck);
     // The menu command: the in-progress message while a check or download
     // runs, otherwise a check the user asked for.

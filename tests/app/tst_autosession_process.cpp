@@ -251,6 +251,37 @@ private slots:
         QCOMPARE(run.linesWith("\"import: ").size(), 1);
     }
 
+    // A library switch that succeeds: the import after it goes into the
+    // named library, which stays the user's library, and not into the one
+    // open before.
+    void switchThenImportGoesIntoTheNamedLibrary()
+    {
+        const QString program = qEnvironmentVariable("MW_PROGRAM");
+        QVERIFY2(!program.isEmpty(), "MW_PROGRAM is not set");
+        ProgramAccount account;
+        const QString library = libraryOf(account);
+        QVERIFY(!library.isEmpty());
+        const QString named = account.path(QStringLiteral("named"));
+        QVERIFY(QDir().mkpath(named));
+        const QString session = account.path(QStringLiteral("session.xml"));
+        QVERIFY(writeText(session, "<autosession version=\"1.0\" quitAppAfterFinished=\"true\" showGui=\"0\" "
+                                   "data-dir=\"" + mFixtures.path().toUtf8() + "\">\n"
+                                   "<task type=\"SwitchToStorageLocation\" caption=\"t\"><parameters><dir>"
+                                   + named.toUtf8() + "</dir></parameters></task>\n"
+                                   "<task type=\"ImportMovie\" caption=\"i\"><parameters><movie-path>gps.mov"
+                                   "</movie-path></parameters></task>\n</autosession>\n"));
+
+        const ProgramRun run =
+            ProgramRun::run(program, account, {QStringLiteral("-autosession"), session}, QProcessEnvironment(), 120000);
+        QVERIFY2(run.finished, run.output.right(4000).constData());
+        QVERIFY2(run.exitCode == 0, run.output.right(4000).constData());
+        QVERIFY(run.output.contains("\"i: SUCCEEDED\""));
+        QCOMPARE(fileBytes(named + QStringLiteral("/gps.mov")), fileBytes(mFixtures.filePath(QStringLiteral("gps.mov"))));
+        QVERIFY(hasSideCarFor(named, "gps.mov"));
+        QVERIFY(!QFileInfo::exists(library + QStringLiteral("/gps.mov")));
+        QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/libraryLocation")).toString(), named);
+    }
+
     // Work that fails after the task has handed it on, or a library that is
     // not the one named: exit code 1, FAILED, and the library untouched.
     void libraryFailuresEndWithOne_data()

@@ -29,6 +29,27 @@ class TestStartupProcess : public QObject
         return !levels.isEmpty();
     }
 
+    // A verified installer waiting in the account's private update folder,
+    // as a download leaves it; its path. It leaves a marker beside itself
+    // when it runs.
+    static QString waitingInstaller(const ProgramAccount& account)
+    {
+        const QString folder = account.path(QStringLiteral("cache/TRAVLEN/Mirrowscape/updates/Travlen/Update"));
+        const QString installer = folder + QStringLiteral("/installer-program");
+        const QByteArray script = "#!/bin/sh\necho ran > \"$0.marker\"\n";
+        QFile file(installer);
+        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+            return QString();
+        file.close();
+        if (!file.setPermissions(file.permissions() | QFileDevice::ExeOwner))
+            return QString();
+        account.setProgramValue(QStringLiteral("update/UpdateAvailable"), true);
+        account.setProgramValue(QStringLiteral("update/UpdateInstallerPath"), installer);
+        account.setProgramValue(QStringLiteral("update/UpdateInstallerSha256"),
+                                QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex()));
+        return installer;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -47,7 +68,9 @@ private slots:
         QVERIFY(QFile::copy(answeringProgram(), copy));
         const ProgramRun run = ProgramRun::run(copy, account, {QStringLiteral("-autosession"), account.quittingSession()});
         QVERIFY2(run.finished, run.output.constData());
-        QCOMPARE(run.exitCode, 0);
+        // The session named did not run: the caller is told.
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.output.contains("\" was not run: the movie engine could not be loaded."));
         const QList<QByteArray> boxes = run.linesWith("Modal box answered:");
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.at(0).startsWith("Modal box answered: QMessageBox | Travlen Mirrowscape | "),
@@ -57,29 +80,20 @@ private slots:
     }
 
     // A verified installer in the private update folder is installed at the
-    // start (its box answered) and the program ends before its event loop;
-    // an unverified one outside that folder is ignored and forgotten.
+    // start (its box answered) and the program ends before its event loop,
+    // telling the caller that its session did not run; an unverified one
+    // outside that folder is ignored and forgotten.
     void pendingInstallerEnds()
     {
         ProgramAccount account;
-        const QString folder = account.path(QStringLiteral("cache/TRAVLEN/Mirrowscape/updates/Travlen/Update"));
-        QVERIFY(QDir().mkpath(folder));
-        const QString installer = folder + QStringLiteral("/installer-program");
-        const QByteArray script = "#!/bin/sh\necho ran > \"$0.marker\"\n";
-        QFile file(installer);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(script);
-        file.close();
-        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
-        account.setProgramValue(QStringLiteral("update/UpdateAvailable"), true);
-        account.setProgramValue(QStringLiteral("update/UpdateInstallerPath"), installer);
-        account.setProgramValue(QStringLiteral("update/UpdateInstallerSha256"),
-                                QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex()));
+        const QString installer = waitingInstaller(account);
+        QVERIFY(!installer.isEmpty());
 
         const ProgramRun run =
             ProgramRun::run(answeringProgram(), account, {QStringLiteral("-autosession"), account.quittingSession()});
         QVERIFY2(run.finished, run.output.constData());
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.output.contains("\" was not run: a waiting update installer was started."));
         QVERIFY2(run.output.contains("ApplicationUpdater - app update found."), run.output.constData());
         QVERIFY(run.output.contains("Modal box answered: QMessageBox | Travlen Mirrowscape | An update to Travlen "
                                     "Mirrowscape is available."));
@@ -140,7 +154,9 @@ private slots:
         const ProgramRun run =
             ProgramRun::run(answeringProgram(), account, {QStringLiteral("-autosession"), account.quittingSession()});
         QVERIFY2(run.finished, dump(run).constData());
-        QCOMPARE(run.exitCode, 0);
+        // Cancelled, the dialog ends the start before the session named.
+        QCOMPARE(run.exitCode, shown ? 1 : 0);
+        QCOMPARE(run.output.contains("\" was not run: the language dialog was cancelled."), shown);
         const QList<QByteArray> dialogs = run.linesWith("Modal box answered: SelectLanguageDlg");
         QCOMPARE(dialogs.size(), shown ? 1 : 0);
         // Cancelled: the program ends before usage statistics and the main window.
@@ -263,27 +279,36 @@ private slots:
     // A session without its user interface meets no box from the first line
     // of the start on, with the plain program (nobody answers): a blocked
     // default library ends the run with 1 and no task run; a first start
-    // with two languages keeps its language and runs the session.
+    // with two languages keeps its language and runs the session; a waiting
+    // installer is not started (nobody saw its box) and keeps waiting, and
+    // the session runs.
     void unattendedStartWaitsOnNoBox_data()
     {
         QTest::addColumn<bool>("blockLibrary");
         QTest::addColumn<bool>("translation");
+        QTest::addColumn<bool>("installer");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("line");
         QTest::newRow("default library blocked")
-            << true << false << 1 << QByteArray("was not run: no movie library could be opened.");
+            << true << false << false << 1 << QByteArray("was not run: no movie library could be opened.");
         QTest::newRow("first start, two languages")
-            << false << true << 0 << QByteArray("Language dialog not shown, the program runs unattended");
+            << false << true << false << 0 << QByteArray("Language dialog not shown, the program runs unattended");
+        QTest::newRow("an installer waits")
+            << false << false << true << 0
+            << QByteArray("the waiting installer is not started, the program runs unattended");
     }
 
     void unattendedStartWaitsOnNoBox()
     {
         QFETCH(bool, blockLibrary);
         QFETCH(bool, translation);
+        QFETCH(bool, installer);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, line);
         ProgramAccount account;
         QVERIFY(account.isValid());
+        const QString installerPath = installer ? waitingInstaller(account) : QString();
+        QCOMPARE(installerPath.isEmpty(), !installer);
         if (blockLibrary) {
             const QString blocked = account.path(QStringLiteral("home/Videos/Travlen Library"));
             QVERIFY(QDir().mkpath(QFileInfo(blocked).path()));
@@ -312,6 +337,14 @@ private slots:
         QVERIFY2(run.output.contains(line), dump(run).constData());
         QCOMPARE(QFileInfo::exists(marker), exitCode == 0);
         QCOMPARE(account.programValue(QStringLiteral("USAGEDATA/usageTrackingGuid")).toString().isEmpty(), false);
+        QVERIFY(!run.output.contains("installer started:"));
+        if (installer) {
+            // Still recorded for the next start with a user.
+            QCOMPARE(account.programValue(QStringLiteral("update/UpdateAvailable")).toBool(), true);
+            QCOMPARE(account.programValue(QStringLiteral("update/UpdateInstallerPath")).toString(), installerPath);
+            QVERIFY(QFileInfo::exists(installerPath));
+            QVERIFY(!QFileInfo::exists(installerPath + QStringLiteral(".marker")));
+        }
     }
 
     void freshInstallLogsFullyFiveTimes()

@@ -278,6 +278,10 @@ private slots:
         QCOMPARE(openPaths(), before);
         QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("libraryLocation")), preference);
         QCOMPARE(boxes.texts, QStringList());
+        // The library that was open is back with its movies.
+        QVERIFY(QTest::qWaitFor([store] { return !store->movies()->isLoadingMetadata(); }, 30000));
+        mListed = qobject_cast<VMovie*>(store->movies()->objectByFileName(QStringLiteral("clip.mp4")));
+        QVERIFY(mListed);
     }
 
     void switchToAnotherLibraryAndBack()
@@ -287,6 +291,11 @@ private slots:
             QString(), movieTask("SwitchToStorageLocation", "<dir>" + xml(mOtherLibrary.path()) + "</dir>"));
         QVERIFY(other.result);
         QVERIFY(store->isObjectStoreOpen(mOtherLibrary.path()));
+        // The named library takes the place of the open one: the next tasks
+        // (an import) work on it.
+        QCOMPARE(store->activeObjectStoreLocation(), mOtherLibrary.path());
+        QVERIFY(!store->isObjectStoreOpen(mLibrary.path()));
+        mListed = nullptr;
 
         // An empty folder: the library the user preference names.
         for (VObjectStore* open : store->objectStores())

@@ -8,8 +8,9 @@ class VObject;
 // "DeleteMovie", "UndeleteMovie" and "SwitchToStorageLocation": a movie file
 // queued on the main window's import queue or handed to its share road, a
 // movie file's track list written to the log, a library movie moved to the
-// trash and back, another library opened (that library and no other). Every
-// type but "ImportMovie" finishes the task inside exec(); an import finishes
+// trash and back, another library opened in place of the open one (that
+// library and no other; the next tasks work on it). Every type but
+// "ImportMovie" finishes the task inside exec(); an import finishes
 // it when the import it queued has ended, FAILED when any of its movies was
 // not imported, and the session waits for it until then. A failure shows in
 // the ERROR lines, boxes and the result.
