@@ -135,11 +135,13 @@ void ApplicationWindow::init()
 
     onGlobalListUpdated(kObjectType_Movie, kObjectListUpdate_Flag);
 
-    if (!VUiUtils::loadWindowPosition(this, QString::fromLatin1(kWindowGroup), true)) {
-        resize(1024, 700);
-        // A small screen holds the first window with its frame too.
-        VUiUtils::fitOnScreen(this);
-    }
+    // The first start's size, fitted to a small screen (with the window's
+    // frame too, once it is framed); a stored place replaces it. Given before
+    // the window is shown, so that the window manager maps the window at the
+    // size it keeps instead of the form's.
+    resize(1024, 700);
+    VUiUtils::fitOnScreen(this);
+    VUiUtils::loadWindowPosition(this, QString::fromLatin1(kWindowGroup), true);
     show();
 
     setCameraMenuEnabled(false);

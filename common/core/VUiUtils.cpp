@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QTextLayout>
@@ -79,10 +80,15 @@ void placeInside(QWidget* widget, const QPoint& pos, const QSize& size, const QR
 // when the frame is first known, and then goes, so the user's own moves
 // later are left alone. A window that is never framed (no window manager)
 // keeps it, idle.
+// It fits the size the program last gave the window, not the one the window
+// system reports with the frame: a window manager that frames the window
+// late (a busy machine) reports the size the window was shown with, while a
+// resize made after the show is still on its way to it.
 class FrameFitter : public QObject
 {
 public:
-    FrameFitter(QWidget* window, const QRect& area) : QObject(window), mWindow(window), mArea(area)
+    FrameFitter(QWidget* window, const QSize& size, const QRect& area)
+        : QObject(window), mWindow(window), mSize(size), mArea(area)
     {
         window->installEventFilter(this);
     }
@@ -96,15 +102,24 @@ public:
                 return fitter;
         return nullptr;
     }
-    void setArea(const QRect& area) { mArea = area; }
+    void setPlace(const QSize& size, const QRect& area)
+    {
+        mSize = size;
+        mArea = area;
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched != mWindow)
             return false;
         switch (event->type()) {
-        case QEvent::Move:
         case QEvent::Resize:
+            // The program's own resize; the window system's reports come
+            // spontaneously.
+            if (!event->spontaneous())
+                mSize = static_cast<QResizeEvent*>(event)->size();
+            break;
+        case QEvent::Move:
         case QEvent::Show:
         case QEvent::WindowStateChange:
             break;
@@ -120,16 +135,16 @@ public:
         deleteLater();
         if (!(mWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
             const QRect before = mWindow->frameGeometry();
-            placeInside(mWindow, mWindow->pos(), mWindow->size(), mArea);
-            if (mWindow->frameGeometry() != before)
-                QLOG_INFO() << "Window" << mWindow->objectName() << "fitted with its frame into" << mArea
-                            << ": frame" << before << "->" << mWindow->frameGeometry();
+            placeInside(mWindow, mWindow->pos(), mSize, mArea);
+            QLOG_INFO() << "Window" << mWindow->objectName() << "fitted with its frame into" << mArea
+                        << ": frame" << before << "->" << mWindow->frameGeometry();
         }
         return false;
     }
 
 private:
     QWidget* mWindow;
+    QSize mSize;
     QRect mArea;
 };
 
@@ -150,9 +165,9 @@ void fitWithFrame(QWidget* widget, const QPoint& pos, const QSize& size, const Q
         return;
     }
     if (fitter)
-        fitter->setArea(area);
+        fitter->setPlace(widget->size(), area);
     else
-        new FrameFitter(widget, area);
+        new FrameFitter(widget, widget->size(), area);
 }
 
 void drawPicture(QPainter* painter, const char* path, const QRect& target)

@@ -8,7 +8,10 @@
 // window's bottom bar.
 //
 // CTest runs this on a private Xvfb display (tests/support/with-xvfb.sh)
-// for two screen sizes; it starts openbox on that display itself. Run by
+// for two screen sizes; it starts openbox on that display itself. A busy
+// machine is played by holding the window manager (SIGSTOP) until the
+// program runs its event loop: it then frames a window whose first
+// requests all wait for it at once. Run by
 // hand it uses the display named by DISPLAY (which must have no window
 // manager yet), and without one it is skipped.
 
@@ -19,6 +22,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <signal.h>
 
 class TestProgramWindowUnderWm : public QObject
 {
@@ -91,6 +96,20 @@ class TestProgramWindowUnderWm : public QObject
         return client->adjusted(-extents.at(0), -extents.at(2), extents.at(1), extents.at(3));
     }
 
+    // The frame the program gave its main window once the window manager
+    // had framed it, from the program's log; an empty rectangle before.
+    static QRect fittedFrame(const QByteArray& output)
+    {
+        static const QRegularExpression line(
+            QStringLiteral("Window \"Travlen_MainWindow\" fitted with its frame into .* -> "
+                           "QRect\\((-?\\d+),(-?\\d+) (\\d+)x(\\d+)\\)"));
+        const QRegularExpressionMatch match = line.match(QString::fromLocal8Bit(output));
+        if (!match.hasMatch())
+            return QRect();
+        return QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                     match.captured(4).toInt());
+    }
+
     static QString text(const QRect& rect)
     {
         return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
@@ -130,18 +149,24 @@ private slots:
     void frameLiesInsideTheScreen_data()
     {
         QTest::addColumn<QSize>("stored");
+        QTest::addColumn<bool>("busy");
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-        QTest::newRow("larger than the screen") << QSize(3000, 2000);
-        QTest::newRow("the screen's size") << screen;
+        QTest::newRow("larger than the screen") << QSize(3000, 2000) << false;
+        QTest::newRow("the screen's size") << screen << false;
         // Fits the screen only without its frame.
-        QTest::newRow("a little smaller than the screen") << screen - QSize(4, 4);
+        QTest::newRow("a little smaller than the screen") << screen - QSize(4, 4) << false;
         // The first start's size (1024 by 700) is as wide as a small screen.
-        QTest::newRow("nothing stored") << QSize();
+        QTest::newRow("nothing stored") << QSize() << false;
+        // The window manager learns of the window only after the program has
+        // shown and sized it.
+        QTest::newRow("nothing stored, busy window manager") << QSize() << true;
+        QTest::newRow("larger than the screen, busy window manager") << QSize(3000, 2000) << true;
     }
 
     void frameLiesInsideTheScreen()
     {
         QFETCH(QSize, stored);
+        QFETCH(bool, busy);
         ProgramAccount account;
         QVERIFY(account.isValid());
         if (stored.isValid()) {
@@ -149,6 +174,10 @@ private slots:
             account.setProgramValue(QStringLiteral("MAINWINDOW/POS"), QPoint(0, 0));
             account.setProgramValue(QStringLiteral("MAINWINDOW/ISMAXIMIZED"), false);
         }
+        const qint64 windowManager = mWindowManager.processId();
+        auto resume = qScopeGuard([windowManager]() { ::kill(pid_t(windowManager), SIGCONT); });
+        if (busy)
+            QCOMPARE(::kill(pid_t(windowManager), SIGSTOP), 0);
         QProcess program;
         program.setProcessEnvironment(account.environment());
         program.setProcessChannelMode(QProcess::MergedChannels);
@@ -158,20 +187,35 @@ private slots:
             program.kill();
             program.waitForFinished(5000);
         });
+        QByteArray output;
+        if (busy) {
+            // The start-up chain runs from the event loop, which has sent
+            // the window's requests (show, size, place) by then.
+            QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("Starting updater:"), 60000);
+            QCOMPARE(::kill(pid_t(windowManager), SIGCONT), 0);
+        }
 
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = programWindow()).isEmpty(), 60000);
         const QRect area = availableArea();
+        // The window manager frames the window, and the program fits it
+        // again with its frame, once: wait for that fit, then for the window
+        // manager to have carried it out. What it showed in between (the
+        // window as the program showed it) is no answer.
+        QRect fitted;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(fitted = fittedFrame(output += program.readAll())).isEmpty(),
+                                  qPrintable(QStringLiteral("no fit with the frame; the program said:\n%1")
+                                                 .arg(QString::fromLocal8Bit(output.right(3000)))),
+                                  30000);
         QRect client;
         QRect frame;
-        // The window manager frames the window, and the program fits it
-        // again with its frame: wait for the frame to lie inside the area.
         QTRY_VERIFY2_WITH_TIMEOUT(
-            !(frame = frameOf(window, &client)).isEmpty() && area.contains(frame),
-            qPrintable(QStringLiteral("frame %1 (window %2) in the area %3; the program said:\n%4")
-                           .arg(text(frame), text(client), text(area),
-                                QString::fromLocal8Bit(program.readAll().right(3000)))),
+            (frame = frameOf(window, &client)) == fitted,
+            qPrintable(QStringLiteral("frame %1 (window %2), the program fitted %3; the program said:\n%4")
+                           .arg(text(frame), text(client), text(fitted),
+                                QString::fromLocal8Bit((output += program.readAll()).right(3000)))),
             30000);
+        QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("frame %1 in the area %2").arg(text(frame), text(area))));
         // As large as the area holds, down to the window's minimum size.
         const QSize wanted = stored.isValid() ? stored : QSize(1024, 700);
         QVERIFY2(client.width() >= 996 && client.height() >= 680, qPrintable(text(client)));
