@@ -46,7 +46,7 @@ void FbWebView::handleReplyFinished(QNetworkReply* reply)
     // at all (no connection, a refused certificate) ends the sign-in as a
     // failure, never as the user's close; a load stopped for the next page
     // is neither.
-    if (!reply || reply->request().originatingObject() != page()->mainFrame())
+    if (!reply || !isMainDocument(reply))
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {
@@ -59,6 +59,25 @@ void FbWebView::handleReplyFinished(QNetworkReply* reply)
                     << VSecretMask::maskedUrl(reply->url().toString());
         fail(tr("Facebook's sign-in page could not be loaded."));
     }
+}
+
+bool FbWebView::isMainDocument(QNetworkReply* reply)
+{
+    // Every request of the page names the main frame as its origin, its
+    // pictures and scripts too: the document is the one at the address the
+    // frame shows or is loading, or where that address sent the frame on.
+    QWebFrame* frame = page()->mainFrame();
+    if (reply->request().originatingObject() != frame)
+        return false;
+    const QUrl address = reply->url().adjusted(QUrl::RemoveFragment);
+    const bool document = address == frame->url().adjusted(QUrl::RemoveFragment)
+                          || address == frame->requestedUrl().adjusted(QUrl::RemoveFragment)
+                          || address == mRedirectedTo;
+    if (!document)
+        return false;
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    mRedirectedTo = target.isEmpty() ? QUrl() : reply->url().resolved(target).adjusted(QUrl::RemoveFragment);
+    return true;
 }
 
 void FbWebView::fail(const QString& why)

@@ -46,7 +46,11 @@ private slots:
 private:
     void checkPage();
     void fail(const QString& why);
+    // Whether the reply brings the page's own document (and where a
+    // redirect of it sends the frame on).
+    bool isMainDocument(QNetworkReply* reply);
 
     QString mSuccessAddress;
     QString mFailure;
+    QUrl mRedirectedTo;
 };

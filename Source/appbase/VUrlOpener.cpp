@@ -32,9 +32,9 @@ QString shownAddress(const QUrl& url)
     return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString(QUrl::RemoveUserInfo);
 }
 
-// The address as the log may show it: its secrets (a sign-in token in the
-// query) hidden. The opener and the box still get the whole address.
-QString loggedAddress(const QUrl& url)
+// The address as the log and the boxes may show it: its secrets (a sign-in
+// token in the query) hidden. The opener still gets the whole address.
+QString maskedAddress(const QUrl& url)
 {
     return VSecretMask::maskedUrl(shownAddress(url));
 }
@@ -71,7 +71,7 @@ void VDesktopOpener::open(const QUrl& url)
     auto* listening = new QTimer(process);
     listening->setSingleShot(true);
     listening->start(kListenMs);
-    const QString address = loggedAddress(url);
+    const QString address = maskedAddress(url);
     // Told once: the opener's end while it still tells about the opening.
     const auto end = [this, listening, url, parent, shown, address](bool opened, const QString& why) {
         if (!listening->isActive())
@@ -156,8 +156,8 @@ bool VUrlOpener::open(const QUrl& url, QWidget* parent)
 
 void VUrlOpener::showRefused(const QUrl& url, QWidget* parent)
 {
-    const QString address = url.toDisplayString(QUrl::RemoveUserInfo);
-    QLOG_WARN() << "VUrlOpener: not a web address, not opened:" << VSecretMask::maskedUrl(address);
+    const QString address = VSecretMask::maskedUrl(url.toDisplayString(QUrl::RemoveUserInfo));
+    QLOG_WARN() << "VUrlOpener: not a web address, not opened:" << address;
     showBox(tr("This address is not a web page, so it was not opened:\n\n%1").arg(address), parent);
 }
 
@@ -169,13 +169,13 @@ void VUrlOpener::showOpenFailed(const QUrl& url, QWidget* parent)
         text = tr("The address of this page is not set up, so it cannot be opened.");
     } else if (url.isLocalFile()) {
         const QString path = shownAddress(url);
-        QLOG_WARN() << "VUrlOpener: no program could be started to open" << loggedAddress(url);
+        QLOG_WARN() << "VUrlOpener: no program could be started to open" << maskedAddress(url);
         text = tr("No program could be started to open this file. You can copy its location and open it "
                   "yourself:\n\n%1")
                    .arg(path);
     } else {
-        const QString address = shownAddress(url);
-        QLOG_WARN() << "VUrlOpener: no web browser could be started to open" << loggedAddress(url);
+        const QString address = maskedAddress(url);
+        QLOG_WARN() << "VUrlOpener: no web browser could be started to open" << address;
         text = tr("No web browser could be started to open this page. You can copy its address and open it "
                   "yourself:\n\n%1")
                    .arg(address);

@@ -234,6 +234,16 @@ private slots:
                                   << httpError.arg(404);
         QTest::newRow("no answer") << "/p/7" << QByteArray("-") << false << true << 0
                                    << QStringLiteral("Facebook's sign-in page could not be loaded.");
+        QTest::newRow("redirected to a 503 page") << "/p/10" << QByteArray("redirect") << false << true << 503
+                                                  << httpError.arg(503);
+        // What the page itself loads (a picture, a script) may fail: the
+        // page still works, and the user goes on with it.
+        QTest::newRow("a picture of the page missing")
+            << "/p/8" << QByteArray("<p>Allow this app?</p><img src=\"/p/missing.png\">") << false << false << 200
+            << QString();
+        QTest::newRow("a script of the page missing")
+            << "/p/9" << QByteArray("<p>Allow this app?</p><script src=\"/p/missing.js\"></script>") << false
+            << false << 200 << QString();
     }
 
     void viewEndsTheFlow()
@@ -246,6 +256,14 @@ private slots:
         QFETCH(QString, failure);
         if (status == 0) {
             f.mServer.setRoute("GET", QUrl(path).path(), MwTest::HttpRoute::closeEarly());
+        } else if (page == "redirect") {
+            // The sign-in goes on at another address, which fails.
+            MwTest::HttpRoute moved = MwTest::HttpRoute::text(302, QByteArray(), "text/html");
+            moved.headers.append({QByteArray("Location"), f.url(path + QStringLiteral("/next")).toUtf8()});
+            f.mServer.setRoute("GET", QUrl(path).path(), moved);
+            MwTest::HttpRoute failing = html("<p>Service Unavailable</p>");
+            failing.status = status;
+            f.mServer.setRoute("GET", QUrl(path).path() + QStringLiteral("/next"), failing);
         } else if (!page.isEmpty()) {
             MwTest::HttpRoute route = html(page);
             route.status = status;

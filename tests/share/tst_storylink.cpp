@@ -2,8 +2,9 @@
 // story page through the account's token login, an address that signs
 // anyone in to the user's web account. The desktop's opener gets the whole
 // address; the log (its file and the captured lines, at the most verbose
-// level) never shows the token, whether the opener opens the page, fails,
-// cannot start or is missing (then the box shows the address to copy).
+// level) and the box never show the token, whether the opener opens the
+// page, fails, cannot start or is missing (then the box shows the address
+// to copy, its token hidden).
 
 #include "FacebookTestFixture.h"
 
@@ -126,8 +127,12 @@ private slots:
         if (runs)
             QCOMPARE(QString::fromUtf8(got.readAll()), opened.toString(QUrl::FullyEncoded));
         QCOMPARE(boxes.size(), told ? 1 : 0);
-        if (told)
-            QVERIFY(boxes.first().contains(opened.toDisplayString()));
+        if (told) {
+            // The box shows the address to copy, the token hidden as in the log.
+            const QString shown = opened.toDisplayString().replace(token, QStringLiteral("XXXXXX"));
+            QVERIFY2(boxes.first().contains(shown), qPrintable(boxes.first()));
+            QVERIFY(!boxes.first().contains(token));
+        }
 
         // Logged with the token hidden, never whole.
         QVERIFY(f.capture.contains(QStringLiteral("auth_token=XXXXXX")));
