@@ -171,7 +171,7 @@ public slots:
     void updateImportTaskStatus();
     // True from a queued task's start until its completion has been handled,
     // and while a clip export runs.
-    bool isImporting() const;
+    bool isImporting() const override;
 
     // GPS commands.
     void onImportGPS() override;

@@ -201,6 +201,11 @@ void VApplicationWindow::onObjectSelected(VObject* object)
     emit objectSelected(object);
 }
 
+bool VApplicationWindow::isImporting() const
+{
+    return false;
+}
+
 QObject* VApplicationWindow::importMovies(QStringList, bool)
 {
     return nullptr;

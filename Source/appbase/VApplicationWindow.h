@@ -89,6 +89,9 @@ public:
     // The registered sub view of a kind; the concrete window makes a missing
     // one when create is set, this one never does.
     virtual VSubView* subView(SubViewType_t type, bool create, const QString& name, VObject* object);
+    // Whether an import or export of the window's queue is working on the
+    // open library; here never.
+    virtual bool isImporting() const;
 
     // The sub-view registry. The window owns no entry; an entry leaves the
     // registry when its widget is destroyed.

@@ -66,6 +66,9 @@ public:
     QList<VObject*> shared;
     // The import the last importMovies queued.
     QObject* lastImport = nullptr;
+    // An import or export of the queue is at work.
+    bool importing = false;
+    bool isImporting() const override { return importing; }
 };
 
 // Application values from the given "key=value" lines for the life of the

@@ -284,6 +284,33 @@ private slots:
         QVERIFY(mListed);
     }
 
+    // An import or export that the user queued still works on the open
+    // library: the switch does not close it under the copy, the task fails
+    // and the session stops there, with no box.
+    void switchWhileTheQueueWorksFails()
+    {
+        VObjectStoreModule* store = app->objectStoreModule();
+        const QString active = store->activeObjectStoreLocation();
+        const QVariant preference = VAppSettings::userPreferenceValue(QStringLiteral("libraryLocation"));
+        BoxRecorder boxes;
+        mWindow.importing = true;
+        const QStringList log = SessionTest::runSession(
+            QString(), movieTask("SwitchToStorageLocation", "<dir>" + xml(mOtherLibrary.path()) + "</dir>")
+                           + "<task type=\"ReportMovieTracks\" caption=\"next\"><parameters><movie-path>"
+                           + xml(fixture("report.mov")) + "</movie-path></parameters></task>");
+        mWindow.importing = false;
+        QVERIFY(log.contains(kFailed));
+        QVERIFY(log.contains(QStringLiteral("ERROR AutoSessionTaskMovieOperations::switchToStoreLocation(): movies "
+                                            "are being imported or exported; the library is not switched.")));
+        QVERIFY(log.filter(QStringLiteral("next")).isEmpty());
+        QVERIFY(!store->isObjectStoreOpen(mOtherLibrary.path()));
+        QCOMPARE(store->activeObjectStoreLocation(), active);
+        QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("libraryLocation")), preference);
+        QCOMPARE(boxes.texts, QStringList());
+        // The listed movies were not closed under the queue.
+        QVERIFY(store->movies()->objectByFileName(QStringLiteral("clip.mp4")));
+    }
+
     void switchToAnotherLibraryAndBack()
     {
         VObjectStoreModule* store = app->objectStoreModule();

@@ -227,6 +227,15 @@ bool AutoSessionTaskMovieOperations::switchToStoreLocation()
 {
     // The named library or none: the next tasks never work on another one
     // as if it were the named one, so without it the session stops here.
+    // An import or export still at work (one the user queued) copies into,
+    // and lists in, the open library: that library is not closed under it.
+    const auto* window = qobject_cast<const VApplicationWindow*>(mainWidget);
+    if (window && window->isImporting()) {
+        QLOG_ERROR() << "AutoSessionTaskMovieOperations::switchToStoreLocation(): movies are being imported or "
+                        "exported; the library is not switched.";
+        setStopsSession(true);
+        return false;
+    }
     const bool opened = app && app->openNamedObjectStore(parameterValue(QStringLiteral("dir"), nullptr));
     setStopsSession(!opened);
     return opened;
