@@ -302,9 +302,13 @@ private slots:
 
         const ProgramRun run = ProgramRun::run(answering, account, {QStringLiteral("-autosession"), account.quittingSession()});
         QVERIFY2(run.finished, run.output.constData());
-        QCOMPARE(run.exitCode, 0);
+        // The installer takes over before the session: a start that named a
+        // session tells its caller that the session did not run.
+        QCOMPARE(run.exitCode, runs ? 1 : 0);
         const QString target = updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.7");
         if (runs) {
+            QVERIFY2(run.output.contains("was not run: a waiting update installer was started."),
+                     run.output.constData());
             QVERIFY2(run.output.contains("ApplicationUpdater - app update found."), run.output.constData());
             QVERIFY(run.output.contains(QByteArray("Modal box answered: QMessageBox | Travlen Mirrowscape | ") + kInstalling));
             QVERIFY(!run.output.contains("Main window built"));
