@@ -11,7 +11,7 @@
 #include <QFacebook.h>
 #include <QFacebookReply.h>
 
-#include <MwTunnelProxy.h>
+#include <MwForwardingProxy.h>
 #include <VNetworkUtils.h>
 
 #include <QCryptographicHash>
@@ -660,7 +660,8 @@ private slots:
         maker.setFacebookToken(Fixture::loginId(), QStringLiteral("fb-token-7"));
         MwTest::FakeGraphService graph(&tls);
         graph.install();
-        MwTest::TunnelProxy proxy(tls.port());
+        MwTest::ForwardingProxy proxy;
+        proxy.setTunnelTarget(tls.port());
         QVERIFY(proxy.listen());
 
         QSettings* shared = VAppSettings::applicationSettings();

@@ -3,7 +3,7 @@
 // the Facebook wall post.
 
 #include "MwTestSupport.h"
-#include "ForwardingProxy.h"
+#include <MwForwardingProxy.h>
 #include "UploadTaskFixture.h"
 
 #include <QNetworkProxy>
@@ -479,7 +479,7 @@ private slots:
         QVERIFY(named.ok);
         MwTest::TestServer& server = f.server;
         const qint64 size = 4 * 1024 * 1024;
-        ForwardingProxy proxy;
+        MwTest::ForwardingProxy proxy;
         QVERIFY(proxy.listen());
         if (dropsTheEnd) {
             proxy.setForwardLimit(1024 * 1024);

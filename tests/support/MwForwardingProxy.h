@@ -1,13 +1,20 @@
 #pragma once
 
-// An HTTP proxy on loopback for the upload tests: it carries proxy requests
-// (an absolute address in the request line, http) and tunnels (CONNECT,
-// https) to the port they name on this machine, whatever host they name (the
-// program sends no request for a loopback address through a proxy). It reads whatever a client sends
-// as soon as it comes, so the client's connection counts everything as
-// taken: the acknowledgements it sees are the proxy's. It may forward only
-// the first bytes of what each client sends after its head (the rest is
-// read and dropped), and drops every connection when told.
+// An HTTP proxy on loopback: it carries proxy requests (an absolute address
+// in the request line, http) and tunnels (CONNECT, https) to the port they
+// name on this machine, whatever host they name (the program sends no
+// request for a loopback address through a proxy). Told a tunnel target, it
+// takes every tunnel to that one port instead, where a TLS test server
+// answers with a certificate for the names the program uses: so the
+// program's own host names reach the fakes through the user's proxy, as
+// they reach the services through a real one. It records the authority of
+// every tunnel.
+// It reads whatever a client sends as soon as it comes, so the client's
+// connection counts everything as taken: the acknowledgements it sees are
+// the proxy's. It may forward only the first bytes of what each client
+// sends after its head (the rest is read and dropped), and drops every
+// connection when told. It lives on the thread that made it, whose event
+// loop must run while the client waits.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -18,7 +25,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
-namespace UploadTest
+namespace MwTest
 {
 class ForwardingProxy : public QObject
 {
@@ -36,6 +43,11 @@ public:
     // Of what each client sends after its head (the tunnel's TLS included),
     // only this many bytes go on; -1: all.
     void setForwardLimit(qint64 bytes) { mForwardLimit = bytes; }
+    // Every tunnel goes to this loopback port, whatever it names; 0: the
+    // port it names.
+    void setTunnelTarget(quint16 port) { mTunnelTarget = port; }
+    // The "host:port" of every CONNECT, in order.
+    QList<QByteArray> authorities() const { return mAuthorities; }
     // Bytes read from the clients, heads included.
     qint64 clientBytes() const { return mClientBytes; }
     // Bytes passed on to the sites, heads included.
@@ -77,16 +89,15 @@ private:
                 const QByteArray head = link->head.left(end + 4);
                 link->headDone = true;
                 const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-                QString host;
                 quint16 port = 80;
                 if (requestLine.value(0) == "CONNECT") {
                     link->tunnel = true;
                     const QByteArray authority = requestLine.value(1);
-                    host = QString::fromLatin1(authority.left(authority.lastIndexOf(':')));
-                    port = static_cast<quint16>(authority.mid(authority.lastIndexOf(':') + 1).toUInt());
+                    mAuthorities << authority;
+                    port = mTunnelTarget ? mTunnelTarget
+                                         : static_cast<quint16>(authority.mid(authority.lastIndexOf(':') + 1).toUInt());
                 } else {
                     const QUrl target(QString::fromLatin1(requestLine.value(1)));
-                    host = target.host();
                     port = static_cast<quint16>(target.port(80));
                     // The site gets the request as it would directly.
                     const QByteArray path = target.path(QUrl::FullyEncoded).toLatin1()
@@ -102,7 +113,6 @@ private:
                     site->write(link->pending);
                     link->pending.clear();
                 });
-                Q_UNUSED(host);
                 site->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
             }
             // What the limit lets through goes on; the rest is dropped.
@@ -128,8 +138,10 @@ private:
 
     QTcpServer mServer;
     QList<QPointer<QTcpSocket>> mSockets;
+    QList<QByteArray> mAuthorities;
+    quint16 mTunnelTarget = 0;
     qint64 mForwardLimit = -1;
     qint64 mClientBytes = 0;
     qint64 mForwardedBytes = 0;
 };
-} // namespace UploadTest
+} // namespace MwTest
