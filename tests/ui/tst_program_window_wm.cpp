@@ -114,6 +114,25 @@ class TestProgramWindowUnderWm : public QObject
                      match.captured(4).toInt());
     }
 
+    // Starts the program for the account; an empty pointer when it does
+    // not start.
+    static std::unique_ptr<QProcess> startProgram(const ProgramAccount& account)
+    {
+        std::unique_ptr<QProcess> program(new QProcess);
+        program->setProcessEnvironment(account.environment());
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(qEnvironmentVariable("MW_PROGRAM"), QStringList());
+        if (!program->waitForStarted(10000))
+            program.reset();
+        return program;
+    }
+
+    static void stopProgram(QProcess* program)
+    {
+        program->kill();
+        program->waitForFinished(5000);
+    }
+
     static QString text(const QRect& rect)
     {
         return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
@@ -171,25 +190,6 @@ private slots:
         // the frame where the window was to go (shifted by the frame's
         // margins); it drops the program's move back to where the frame is.
         QTest::newRow("nothing stored, busy window manager closing a window") << QSize() << true << true;
-    }
-
-    // Starts the program for the account; an empty pointer when it does
-    // not start.
-    static std::unique_ptr<QProcess> startProgram(const ProgramAccount& account)
-    {
-        std::unique_ptr<QProcess> program(new QProcess);
-        program->setProcessEnvironment(account.environment());
-        program->setProcessChannelMode(QProcess::MergedChannels);
-        program->start(qEnvironmentVariable("MW_PROGRAM"), QStringList());
-        if (!program->waitForStarted(10000))
-            program.reset();
-        return program;
-    }
-
-    static void stopProgram(QProcess* program)
-    {
-        program->kill();
-        program->waitForFinished(5000);
     }
 
     void frameLiesInsideTheScreen()
