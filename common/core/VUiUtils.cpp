@@ -127,9 +127,12 @@ public:
                 // widget takes them in after this filter: reviewed then.
                 // An answer that came before the window was shown may be one
                 // the window manager took before the fit: then only the
-                // answers that follow tell.
+                // answers that follow tell. A window system that knows the
+                // frame before it shows the window, though, answers a fit
+                // made then before it shows the window: it is shown where
+                // that answer put it.
                 const QEvent::Type type = event->type();
-                if ((type == QEvent::Expose && !mAsked)
+                if ((type == QEvent::Expose && (!mAsked || (mAnswered && mFittedUnshown)))
                     || ((type == QEvent::Move || type == QEvent::Resize) && event->spontaneous())) {
                     if (type != QEvent::Expose)
                         mAnswered = true;
@@ -200,6 +203,7 @@ private:
         // Nothing asked of the window manager: no answer to wait for.
         mAsked = after != before;
         mAnswered = !mAsked;
+        mFittedUnshown = !mHandle || !mHandle->isVisible();
         review(mHandle && mHandle->isExposed());
     }
 
@@ -246,6 +250,9 @@ private:
     // The window manager has answered since the last fit (or it was asked
     // nothing).
     bool mAnswered = false;
+    // The last fit came before the window system was asked to show the
+    // window.
+    bool mFittedUnshown = false;
     bool mDone = false;
 };
 
