@@ -9,11 +9,13 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QTextLayout>
 #include <QWidget>
+#include <QWindow>
 
 static void initCoreUiResourcesOutsideNamespace()
 {
@@ -76,10 +78,17 @@ void placeInside(QWidget* widget, const QPoint& pos, const QSize& size, const QR
 // Fits a window into the area again once the window system has framed it.
 // A window manager frames a window after it is shown, and Qt learns of the
 // frame with the move or resize that follows; a fit before that leaves the
-// frame (title bar, borders) reaching over the area's edges. It fits once,
-// when the frame is first known, and then goes, so the user's own moves
-// later are left alone. A window that is never framed (no window manager)
-// keeps it, idle.
+// frame (title bar, borders) reaching over the area's edges. It fits when
+// the frame is first known. A busy window manager may place the window
+// after that fit all the same: one that frames the window late can put the
+// frame where the window itself was to go (shifted by the frame's margins),
+// and it may take the fit's move for a move to where the frame already is
+// and drop it. So the fitter reads the window manager's answers to its fit
+// and fits again while the frame lies outside the area, from where the
+// frame is (so the move differs), a bounded number of times. It goes once
+// the window is on the screen with its frame inside the area, or when its
+// fits are spent, so the user's own moves later are left alone. A window
+// that is never framed (no window manager) keeps it, idle.
 // It fits the size the program last gave the window, not the one the window
 // system reports with the frame: a window manager that frames the window
 // late (a busy machine) reports the size the window was shown with, while a
@@ -91,6 +100,7 @@ public:
         : QObject(window), mWindow(window), mSize(size), mArea(area)
     {
         window->installEventFilter(this);
+        watchHandle();
     }
 
     // The fitter watching the window, if one is.
@@ -110,8 +120,28 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != mWindow)
+        if (watched != mWindow) {
+            if (watched == mHandle && mFits > 0) {
+                // The window system's answers reach the window first (the
+                // widget hears of those that bring it news only), and the
+                // widget takes them in after this filter: reviewed then.
+                // An answer that came before the window was shown may be one
+                // the window manager took before the fit: then only the
+                // answers that follow tell. A window system that knows the
+                // frame before it shows the window, though, answers a fit
+                // made then before it shows the window: it is shown where
+                // that answer put it.
+                const QEvent::Type type = event->type();
+                if ((type == QEvent::Expose && (!mAsked || (mAnswered && mFittedUnshown)))
+                    || ((type == QEvent::Move || type == QEvent::Resize) && event->spontaneous())) {
+                    if (type != QEvent::Expose)
+                        mAnswered = true;
+                    const bool shown = mHandle->isExposed();
+                    QMetaObject::invokeMethod(this, [this, shown]() { review(shown); }, Qt::QueuedConnection);
+                }
+            }
             return false;
+        }
         switch (event->type()) {
         case QEvent::Resize:
             // The program's own resize; the window system's reports come
@@ -119,33 +149,111 @@ public:
             if (!event->spontaneous())
                 mSize = static_cast<QResizeEvent*>(event)->size();
             break;
-        case QEvent::Move:
         case QEvent::Show:
+            watchHandle();
+            break;
+        case QEvent::Move:
         case QEvent::WindowStateChange:
             break;
         default:
             return false;
         }
-        if (!mWindow->isVisible() || frameMargins(mWindow).isNull())
+        if (mFits > 0 || !mWindow->isVisible() || frameMargins(mWindow).isNull())
             return false;
-        // Done whatever comes next: a maximised or full-screen window is the
-        // window manager's to place.
-        mWindow->removeEventFilter(this);
-        setParent(nullptr);
-        deleteLater();
-        if (!(mWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
-            const QRect before = mWindow->frameGeometry();
-            placeInside(mWindow, mWindow->pos(), mSize, mArea);
-            QLOG_INFO() << "Window" << mWindow->objectName() << "fitted with its frame into" << mArea
-                        << ": frame" << before << "->" << mWindow->frameGeometry();
-        }
+        if (!placedByWindowManager())
+            fit();
         return false;
     }
 
 private:
+    // Fits after the first one, for a window manager that places the window
+    // past the area's edge.
+    static const int kMaxRefits = 2;
+
+    // A maximised or full-screen window is the window manager's to place.
+    bool placedByWindowManager()
+    {
+        if (!(mWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            return false;
+        finish();
+        return true;
+    }
+
+    void watchHandle()
+    {
+        QWindow* handle = mWindow->windowHandle();
+        if (handle && handle != mHandle) {
+            if (mHandle)
+                mHandle->removeEventFilter(this);
+            mHandle = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+    // Where the window is now fitted (the program's own resize and move that
+    // this sends come back to the filter, unspontaneous).
+    void fit()
+    {
+        ++mFits;
+        const QRect before = mWindow->frameGeometry();
+        placeInside(mWindow, before.topLeft(), mSize, mArea);
+        const QRect after = mWindow->frameGeometry();
+        QLOG_INFO() << "Window" << mWindow->objectName() << "fitted with its frame into" << mArea << ": frame"
+                    << before << "->" << after;
+        // Nothing asked of the window manager: no answer to wait for.
+        mAsked = after != before;
+        mAnswered = !mAsked;
+        mFittedUnshown = !mHandle || !mHandle->isVisible();
+        review(mHandle && mHandle->isExposed());
+    }
+
+    // Once the window manager has answered the last fit: fits again while
+    // the frame lies outside the area, and is done when the window was shown
+    // (at the answer) with its frame inside.
+    void review(bool shown)
+    {
+        if (mDone || !mAnswered || placedByWindowManager())
+            return;
+        const QRect frame = mWindow->frameGeometry();
+        if (mArea.contains(frame)) {
+            if (shown) {
+                QLOG_INFO() << "Window" << mWindow->objectName() << "settled with its frame" << frame << "inside"
+                            << mArea;
+                finish();
+            }
+        } else if (mFits <= kMaxRefits) {
+            QLOG_INFO() << "Window" << mWindow->objectName() << "placed by the window manager with its frame"
+                        << frame << "outside" << mArea;
+            fit();
+        } else {
+            finish();
+        }
+    }
+
+    void finish()
+    {
+        mDone = true;
+        mWindow->removeEventFilter(this);
+        if (mHandle)
+            mHandle->removeEventFilter(this);
+        setParent(nullptr);
+        deleteLater();
+    }
+
     QWidget* mWindow;
+    QPointer<QWindow> mHandle;
     QSize mSize;
     QRect mArea;
+    int mFits = 0;
+    // The last fit asked the window manager for a place.
+    bool mAsked = false;
+    // The window manager has answered since the last fit (or it was asked
+    // nothing).
+    bool mAnswered = false;
+    // The last fit came before the window system was asked to show the
+    // window.
+    bool mFittedUnshown = false;
+    bool mDone = false;
 };
 
 // Fits the window into the area now (with its frame when that is known) and

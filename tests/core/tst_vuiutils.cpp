@@ -1,3 +1,4 @@
+#include <MwLogCapture.h>
 #include <MwTestSupport.h>
 #include <VAppSettings.h>
 #include <VPadding.h>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QThread>
+#include <QWindow>
 
 #include <atomic>
 #include <climits>
@@ -72,6 +74,8 @@ private slots:
     void fitIntoArea();
     void maximisedWindowComesBackMaximised();
     void nothingStoredRestoresNothing();
+    void windowMovedOnceSettledStaysPut_data();
+    void windowMovedOnceSettledStaysPut();
     void windowPlacesKeepPreferencesReadable();
 
     void clearLayout();
@@ -314,6 +318,44 @@ void TestVUiUtils::nothingStoredRestoresNothing()
     QVERIFY(!VUiUtils::loadWindowPosition(&widget, "TESTWINDOW", true));
     QVERIFY(widget.isVisible());
     QCOMPARE(widget.size(), QSize(150, 100));
+}
+
+void TestVUiUtils::windowMovedOnceSettledStaysPut_data()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint overRight(screen.right() + 1 - 100, screen.top() + 40);
+    const QPoint overBottom(screen.left() + 40, screen.bottom() + 1 - 100);
+    QTest::addColumn<QPoint>("past");
+    QTest::newRow("over the right edge") << overRight;
+    QTest::newRow("over the bottom edge") << overBottom;
+}
+
+// The window is fitted with its frame once the window system has framed and
+// shown it (the offscreen platform answers the fit before it shows the
+// window), and then left alone: a place the program gives it after that is
+// its own, even past the screen's edge.
+void TestVUiUtils::windowMovedOnceSettledStaysPut()
+{
+    QFETCH(QPoint, past);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    MwTest::LogCapture log;
+    QWidget window;
+    window.setObjectName(QStringLiteral("MOVEDWINDOW"));
+    // Fitted before it is shown, as a dialog is.
+    window.resize(300, 200);
+    window.move(screen.topLeft());
+    VUiUtils::fitOnScreen(&window);
+    window.show();
+    QTRY_VERIFY2(log.contains(QStringLiteral("Window \"MOVEDWINDOW\" settled with its frame")),
+                 qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QVERIFY(screen.contains(window.frameGeometry()));
+
+    window.move(past);
+    // The window system's answer to the move, and what the program makes of
+    // it.
+    QTRY_COMPARE(window.windowHandle()->framePosition(), past);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.pos(), past);
 }
 
 void TestVUiUtils::clearLayout()

@@ -11,7 +11,8 @@
 // for two screen sizes; it starts openbox on that display itself. A busy
 // machine is played by holding the window manager (SIGSTOP) until the
 // program runs its event loop: it then frames a window whose first
-// requests all wait for it at once. Run by
+// requests all wait for it at once (held while another program's window
+// closes, it takes in that closing first). Run by
 // hand it uses the display named by DISPLAY (which must have no window
 // manager yet), and without one it is skipped.
 
@@ -22,6 +23,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <memory>
 
 #include <signal.h>
 
@@ -96,18 +99,38 @@ class TestProgramWindowUnderWm : public QObject
         return client->adjusted(-extents.at(0), -extents.at(2), extents.at(1), extents.at(3));
     }
 
-    // The frame the program gave its main window once the window manager
-    // had framed it, from the program's log; an empty rectangle before.
-    static QRect fittedFrame(const QByteArray& output)
+    // The frame the program's main window settled with once the window
+    // manager had framed and placed it (after the program's fits), from the
+    // program's log; an empty rectangle before.
+    static QRect settledFrame(const QByteArray& output)
     {
         static const QRegularExpression line(
-            QStringLiteral("Window \"Travlen_MainWindow\" fitted with its frame into .* -> "
-                           "QRect\\((-?\\d+),(-?\\d+) (\\d+)x(\\d+)\\)"));
+            QStringLiteral("Window \"Travlen_MainWindow\" settled with its frame "
+                           "QRect\\((-?\\d+),(-?\\d+) (\\d+)x(\\d+)\\) inside"));
         const QRegularExpressionMatch match = line.match(QString::fromLocal8Bit(output));
         if (!match.hasMatch())
             return QRect();
         return QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
                      match.captured(4).toInt());
+    }
+
+    // Starts the program for the account; an empty pointer when it does
+    // not start.
+    static std::unique_ptr<QProcess> startProgram(const ProgramAccount& account)
+    {
+        std::unique_ptr<QProcess> program(new QProcess);
+        program->setProcessEnvironment(account.environment());
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(qEnvironmentVariable("MW_PROGRAM"), QStringList());
+        if (!program->waitForStarted(10000))
+            program.reset();
+        return program;
+    }
+
+    static void stopProgram(QProcess* program)
+    {
+        program->kill();
+        program->waitForFinished(5000);
     }
 
     static QString text(const QRect& rect)
@@ -150,23 +173,30 @@ private slots:
     {
         QTest::addColumn<QSize>("stored");
         QTest::addColumn<bool>("busy");
+        // Held while another program's window closes.
+        QTest::addColumn<bool>("closing");
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-        QTest::newRow("larger than the screen") << QSize(3000, 2000) << false;
-        QTest::newRow("the screen's size") << screen << false;
+        QTest::newRow("larger than the screen") << QSize(3000, 2000) << false << false;
+        QTest::newRow("the screen's size") << screen << false << false;
         // Fits the screen only without its frame.
-        QTest::newRow("a little smaller than the screen") << screen - QSize(4, 4) << false;
+        QTest::newRow("a little smaller than the screen") << screen - QSize(4, 4) << false << false;
         // The first start's size (1024 by 700) is as wide as a small screen.
-        QTest::newRow("nothing stored") << QSize() << false;
+        QTest::newRow("nothing stored") << QSize() << false << false;
         // The window manager learns of the window only after the program has
         // shown and sized it.
-        QTest::newRow("nothing stored, busy window manager") << QSize() << true;
-        QTest::newRow("larger than the screen, busy window manager") << QSize(3000, 2000) << true;
+        QTest::newRow("nothing stored, busy window manager") << QSize() << true << false;
+        QTest::newRow("larger than the screen, busy window manager") << QSize(3000, 2000) << true << false;
+        // It frames the window after it has let the other one go, and puts
+        // the frame where the window was to go (shifted by the frame's
+        // margins); it drops the program's move back to where the frame is.
+        QTest::newRow("nothing stored, busy window manager closing a window") << QSize() << true << true;
     }
 
     void frameLiesInsideTheScreen()
     {
         QFETCH(QSize, stored);
         QFETCH(bool, busy);
+        QFETCH(bool, closing);
         ProgramAccount account;
         QVERIFY(account.isValid());
         if (stored.isValid()) {
@@ -176,17 +206,24 @@ private slots:
         }
         const qint64 windowManager = mWindowManager.processId();
         auto resume = qScopeGuard([windowManager]() { ::kill(pid_t(windowManager), SIGCONT); });
-        if (busy)
+        if (closing) {
+            // Another program's window, framed and placed, whose closing
+            // the window manager takes in only once it runs again.
+            ProgramAccount otherAccount;
+            QVERIFY(otherAccount.isValid());
+            std::unique_ptr<QProcess> other = startProgram(otherAccount);
+            QVERIFY(other);
+            auto stopOther = qScopeGuard([&other]() { stopProgram(other.get()); });
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT(!settledFrame(said += other->readAll()).isEmpty(), 60000);
             QCOMPARE(::kill(pid_t(windowManager), SIGSTOP), 0);
-        QProcess program;
-        program.setProcessEnvironment(account.environment());
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(qEnvironmentVariable("MW_PROGRAM"), QStringList());
-        QVERIFY(program.waitForStarted(10000));
-        auto stop = qScopeGuard([&program]() {
-            program.kill();
-            program.waitForFinished(5000);
-        });
+        } else if (busy) {
+            QCOMPARE(::kill(pid_t(windowManager), SIGSTOP), 0);
+        }
+        std::unique_ptr<QProcess> started = startProgram(account);
+        QVERIFY(started);
+        QProcess& program = *started;
+        auto stop = qScopeGuard([&program]() { stopProgram(&program); });
         QByteArray output;
         if (busy) {
             // The start-up chain runs from the event loop, which has sent
@@ -199,20 +236,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(window = programWindow()).isEmpty(), 60000);
         const QRect area = availableArea();
         // The window manager frames the window, and the program fits it
-        // again with its frame, once: wait for that fit, then for the window
-        // manager to have carried it out. What it showed in between (the
-        // window as the program showed it) is no answer.
-        QRect fitted;
-        QTRY_VERIFY2_WITH_TIMEOUT(!(fitted = fittedFrame(output += program.readAll())).isEmpty(),
-                                  qPrintable(QStringLiteral("no fit with the frame; the program said:\n%1")
+        // again with its frame (more than once when the window manager
+        // places it past the edge after that) until the window is shown with
+        // its frame in place: wait for that, then for the window manager to
+        // show it there. What it showed in between (the window as the
+        // program showed it, a place the program moved it from) is no answer.
+        QRect settled;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(settled = settledFrame(output += program.readAll())).isEmpty(),
+                                  qPrintable(QStringLiteral("not settled with the frame; the program said:\n%1")
                                                  .arg(QString::fromLocal8Bit(output.right(3000)))),
                                   30000);
         QRect client;
         QRect frame;
         QTRY_VERIFY2_WITH_TIMEOUT(
-            (frame = frameOf(window, &client)) == fitted,
-            qPrintable(QStringLiteral("frame %1 (window %2), the program fitted %3; the program said:\n%4")
-                           .arg(text(frame), text(client), text(fitted),
+            (frame = frameOf(window, &client)) == settled,
+            qPrintable(QStringLiteral("frame %1 (window %2), the program settled with %3; the program said:\n%4")
+                           .arg(text(frame), text(client), text(settled),
                                 QString::fromLocal8Bit((output += program.readAll()).right(3000)))),
             30000);
         QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("frame %1 in the area %2").arg(text(frame), text(area))));
