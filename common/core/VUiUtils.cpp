@@ -325,9 +325,10 @@ bool VUiUtils::loadWindowPosition(QWidget* widget, const QString& group, bool sh
     // Once framed by the window system (at once, or when the window manager
     // has taken the window), the window fits with its frame.
     fitWithFrame(widget, widget->pos(), widget->size(), available);
-    if (widget->size() != size || widget->pos() != pos)
+    if (widget->size() != size || widget->pos() != pos) {
         QLOG_INFO() << "loadWindowPosition - Window:" << group << "fitted into the screen" << available
                     << " Size:" << widget->size() << " Pos:" << widget->pos();
+    }
     return true;
 }
 
