@@ -222,6 +222,11 @@ private:
     // The application's display name, the title of the window's boxes.
     static QString displayTitle();
     void openGpsEditor(VMovie* movie, int mode, const QString& counter);
+    // Scans the card of the camera at path into its view.
+    void startCameraScan(const QString& path);
+    // Lists the camera's card anew when its view shows a movie whose file
+    // changed since the scan (grown, rewritten); true when it does.
+    bool relistChangedCamera(const QString& path);
     // Asks whether Facebook is signed in, unless a check is under way.
     void startFacebookCheck();
 

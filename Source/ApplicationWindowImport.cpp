@@ -266,6 +266,15 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
         if (myMainStackedWidget && myMainStackedWidget->currentViewType() != MainViewPlayer)
             onOpenedMainView(MainViewLatestImport);
     }
+    // A movie that changed on the card since its camera's view listed it
+    // (grown, rewritten) was not imported: the view lists the card anew, so
+    // the next import takes the file as it is now.
+    if (inMassStorageDevice) {
+        for (const Camera* camera : CameraList::getCameraList()->mCameras) {
+            if (camera)
+                relistChangedCamera(camera->mRootPath);
+        }
+    }
 
     if (!queued)
         return;

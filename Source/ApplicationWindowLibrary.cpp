@@ -30,6 +30,8 @@
 #include <VMovieList.h>
 #include <VUrlOpener.h>
 
+#include <QsLog.h>
+
 #include <QAction>
 #include <QClipboard>
 #include <QFileInfo>
@@ -417,30 +419,54 @@ void ApplicationWindow::onOpenedMainView(MainViewType_t type)
     updatePasteMenuItem();
 }
 
+void ApplicationWindow::startCameraScan(const QString& path)
+{
+    auto* scan = new DevicesTask(this);
+    connect(scan, &DevicesTask::movieOnCameraFound, this, &ApplicationWindow::onMovieOnCameraFound);
+    connect(scan, &DevicesTask::importMovieFromCameraFinished, this,
+            &ApplicationWindow::onImportMovieFromCameraFinished);
+    connect(scan, &DevicesTask::importFromCameraFinished, this, &ApplicationWindow::onImportFromCameraFinished);
+    // The scan stops before its camera's view goes.
+    QPointer<DevicesTask> guarded(scan);
+    connect(myMainStackedWidget, &MainStackedWidget::deviceMovieViewRemoving, scan,
+            [guarded, path](const QString& viewName) {
+                if (guarded && viewName == path) {
+                    guarded->stop();
+                    guarded->deleteLater();
+                }
+            });
+    scan->startWithDevicePath(path);
+}
+
+bool ApplicationWindow::relistChangedCamera(const QString& path)
+{
+    if (!myMainStackedWidget || path.isEmpty() || !myMainStackedWidget->deviceMoviesChanged(path))
+        return false;
+    QLOG_INFO() << "ApplicationWindow: a movie on the camera at" << path << "changed since it was listed;"
+                << "listing the card again.";
+    // The scan that made the list ends before the view lets its movies go.
+    for (DevicesTask* scan : findChildren<DevicesTask*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (scan->devicePath() == path) {
+            scan->stop();
+            scan->setParent(nullptr);
+            scan->deleteLater();
+        }
+    }
+    myMainStackedWidget->startDeviceListing(path);
+    startCameraScan(path);
+    return true;
+}
+
 void ApplicationWindow::onLeftMenuSelectionChanged(QTreeWidgetItem* inSelectedItem)
 {
     if (!inSelectedItem || !myMainStackedWidget || !inSelectedItem->parent())
         return;
     if (inSelectedItem->parent()->data(0, Qt::UserRole).toString() == QLatin1String("Devices")) {
         mCurrentCameraPath = inSelectedItem->statusTip(0);
-        if (!myMainStackedWidget->insertDeviceMovieView(inSelectedItem->text(0), mCurrentCameraPath)) {
-            auto* scan = new DevicesTask(this);
-            connect(scan, &DevicesTask::movieOnCameraFound, this, &ApplicationWindow::onMovieOnCameraFound);
-            connect(scan, &DevicesTask::importMovieFromCameraFinished, this,
-                    &ApplicationWindow::onImportMovieFromCameraFinished);
-            connect(scan, &DevicesTask::importFromCameraFinished, this, &ApplicationWindow::onImportFromCameraFinished);
-            // The scan stops before its camera's view goes.
-            const QString path = mCurrentCameraPath;
-            QPointer<DevicesTask> guarded(scan);
-            connect(myMainStackedWidget, &MainStackedWidget::deviceMovieViewRemoving, scan,
-                    [guarded, path](const QString& viewName) {
-                        if (guarded && viewName == path) {
-                            guarded->stop();
-                            guarded->deleteLater();
-                        }
-                    });
-            scan->startWithDevicePath(mCurrentCameraPath);
-        }
+        if (!myMainStackedWidget->insertDeviceMovieView(inSelectedItem->text(0), mCurrentCameraPath))
+            startCameraScan(mCurrentCameraPath);
+        else
+            relistChangedCamera(mCurrentCameraPath);
         setCameraMenuEnabled(true);
         return;
     }

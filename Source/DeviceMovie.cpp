@@ -12,6 +12,8 @@
 #include <VObjectMetadata.h>
 #include <VObjectStore.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 // The folders at and below a folder, deepest last.
@@ -55,6 +57,11 @@ DeviceMovieFile DeviceMovieFile::of(const QFileInfo& file)
     if (file.isFile()) {
         seen.size = file.size();
         seen.modified = file.lastModified().toMSecsSinceEpoch();
+        struct stat status;
+        if (::stat(QFile::encodeName(seen.path).constData(), &status) == 0) {
+            seen.device = quint64(status.st_dev);
+            seen.inode = quint64(status.st_ino);
+        }
     }
     return seen;
 }
@@ -70,6 +77,15 @@ bool DeviceMovieFile::isStillThere() const
         return false;
     const DeviceMovieFile now = of(path);
     return now.size == size && now.modified == modified;
+}
+
+bool DeviceMovieFile::hasChangedInPlace() const
+{
+    if (!wasSeen() || inode == 0)
+        return false;
+    const DeviceMovieFile now = of(path);
+    return now.wasSeen() && now.device == device && now.inode == inode
+        && (now.size != size || now.modified != modified);
 }
 
 DeviceMovie::DeviceMovie(const QString& path, QObject* parent)

@@ -19,6 +19,11 @@ struct DeviceMovieFile
     qint64 size = -1;
     // Milliseconds since the epoch.
     qint64 modified = 0;
+    // The file system and the file's number on it (0: not known). A file
+    // changed in place (grown, rewritten) keeps them; another card's file at
+    // the same path, or a file made anew, does not.
+    quint64 device = 0;
+    quint64 inode = 0;
 
     // The file at the path now; unseen when there is none.
     static DeviceMovieFile of(const QString& path);
@@ -26,6 +31,9 @@ struct DeviceMovieFile
     bool wasSeen() const { return size >= 0; }
     // Whether the file now at the path is the one that was seen.
     bool isStillThere() const;
+    // Whether the file now at the path is the one that was seen, changed
+    // since (grown or rewritten in place on the same card).
+    bool hasChangedInPlace() const;
 };
 
 // A movie file still on a camera's memory card. Its side-car folder is the

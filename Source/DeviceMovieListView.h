@@ -24,6 +24,7 @@ public:
     void removeDeviceMovies(const QStringList& paths);
     void clearDeviceMovies();
     int deviceMoviesCount() const { return mModel.deviceMoviesCount(); }
+    bool hasFilesChangedInPlace() const { return mModel.hasFilesChangedInPlace(); }
     QStringList selectedUriList(bool all) const;
     // The same movies, as the camera scan found their files.
     QList<DeviceMovieFile> selectedMovieFiles(bool all) const;

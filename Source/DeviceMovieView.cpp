@@ -112,6 +112,19 @@ void DeviceMovieView::clearDeviceMovies()
     mGrid->clearDeviceMovies();
 }
 
+bool DeviceMovieView::listsChangedFiles() const
+{
+    return mGrid->hasFilesChangedInPlace();
+}
+
+void DeviceMovieView::startListing()
+{
+    mGrid->clearDeviceMovies();
+    enableImportAll(false);
+    moviesSelectionChanged(false);
+    mGrid->showProgressIndicator();
+}
+
 void DeviceMovieView::enableImportAll(bool enable)
 {
     if (auto* button = mToolBar->findChild<QPushButton*>(QLatin1String(kImportAllButton)))

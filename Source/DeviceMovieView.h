@@ -35,6 +35,11 @@ public:
     void removeDeviceMovies(const QStringList& paths);
     void selectDeviceMovie();
     void clearDeviceMovies();
+    // Whether a movie shown has changed on the card since the scan listed
+    // it (grown, rewritten in place): the card is to be listed anew.
+    bool listsChangedFiles() const;
+    // Empties the view for a new scan of the card, which fills it again.
+    void startListing();
 
     DeviceMovieListView* grid() const { return mGrid; }
 

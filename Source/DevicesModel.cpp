@@ -42,8 +42,24 @@ void DevicesModel::removeDeviceMovies(const QStringList& paths)
 void DevicesModel::clearDeviceMovies()
 {
     emit layoutAboutToBeChanged();
+    const QList<DeviceMovie*> movies = mMovies;
     mMovies.clear();
+    mReady.clear();
     emit layoutChanged();
+    // A dialog or scan may still hold one for a moment.
+    for (DeviceMovie* movie : movies) {
+        if (movie && movie->parent() == this)
+            movie->deleteLater();
+    }
+}
+
+bool DevicesModel::hasFilesChangedInPlace() const
+{
+    for (const DeviceMovie* movie : mMovies) {
+        if (movie && movie->scannedFile().hasChangedInPlace())
+            return true;
+    }
+    return false;
 }
 
 QList<const DeviceMovie*> DevicesModel::selectedMovies(const QList<QModelIndex>& indexes, bool all) const

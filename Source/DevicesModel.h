@@ -26,8 +26,12 @@ public:
     void updateDeviceMovies(DeviceMovie* movie);
     // For each path the first movie with exactly that path leaves the list.
     void removeDeviceMovies(const QStringList& paths);
+    // Takes every movie out of the list and frees it.
     void clearDeviceMovies();
     int deviceMoviesCount() const { return mMovies.size(); }
+    // Whether a listed movie's file has changed on the card since the scan
+    // saw it (grown, rewritten in place): the list no longer shows the card.
+    bool hasFilesChangedInPlace() const;
     // With all, every movie's path in list order; else the paths of the
     // movies at the indexes' rows, in the indexes' order.
     QStringList selectedUriList(const QList<QModelIndex>& indexes, bool all) const;

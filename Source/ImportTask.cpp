@@ -304,9 +304,17 @@ void ImportTask::run()
         // other movies under the same names: only what was chosen is taken.
         const DeviceMovieFile queued = mQueuedFiles.value(index);
         if (isMassStorageDevice() && queued.wasSeen() && !queued.isStillThere()) {
-            QLOG_WARN() << "ImportTask:" << original << "is not the file that was chosen; it is not imported";
-            addFailure({fileName, tr("the file on the camera is not the one that was chosen; was another memory "
-                                     "card put in?")});
+            // The same file of the same card, grown or rewritten since the
+            // card was listed: what was chosen is no longer there either,
+            // and the camera's view lists the card anew.
+            const bool changed = queued.hasChangedInPlace();
+            QLOG_WARN() << "ImportTask:" << original
+                        << (changed ? "changed since it was listed" : "is not the file that was chosen")
+                        << "; it is not imported";
+            addFailure({fileName, changed ? tr("the file on the camera changed after the camera's movies were "
+                                               "listed; they are listed again, import it once more")
+                                          : tr("the file on the camera is not the one that was chosen; was another "
+                                               "memory card put in?")});
             emit updateImportProgress();
             continue;
         }

@@ -291,6 +291,18 @@ void MainStackedWidget::hideProgressIndicator(const QString& viewName)
         device->hideProgressIndicator();
 }
 
+bool MainStackedWidget::deviceMoviesChanged(const QString& viewName)
+{
+    DeviceMovieView* device = deviceMovieView(viewName);
+    return device && device->listsChangedFiles();
+}
+
+void MainStackedWidget::startDeviceListing(const QString& viewName)
+{
+    if (DeviceMovieView* device = deviceMovieView(viewName))
+        device->startListing();
+}
+
 void MainStackedWidget::removeDeviceMovies(const QString& viewName, const QStringList& paths)
 {
     if (DeviceMovieView* device = deviceMovieView(viewName))

@@ -62,6 +62,11 @@ public:
     void updateDeviceMovie(DeviceMovie* movie, const QString& viewName);
     void hideProgressIndicator(const QString& viewName);
     void removeDeviceMovies(const QString& viewName, const QStringList& paths);
+    // Whether the camera's view shows a movie whose file has changed on the
+    // card since it was listed; then startDeviceListing() empties the view
+    // for a new scan.
+    bool deviceMoviesChanged(const QString& viewName);
+    void startDeviceListing(const QString& viewName);
 
 public slots:
     void onShowMovieCaptions(bool show);

@@ -108,6 +108,24 @@ void MovieExporter::fittingRange(qint64* offsetMs, qint64* lengthMs) const
         *lengthMs = length;
 }
 
+void MovieExporter::clipMediaTimes(VGpsTrack* track, qint64 lengthMs)
+{
+    VGpsDataList& fixes = track->dataList();
+    if (fixes.isEmpty())
+        return;
+    const QDateTime start = fixes.first().dateTime();
+    for (int k = 0; k < fixes.size(); ++k) {
+        VMediaTime time = fixes.at(k).mediaTime();
+        if (time.timeScale() <= 0)
+            time.setTimeScale(1000);
+        const qint64 at = start.msecsTo(fixes.at(k).dateTime());
+        const qint64 end = k + 1 < fixes.size() ? start.msecsTo(fixes.at(k + 1).dateTime()) : lengthMs;
+        time.setTimeInMilliSeconds(at);
+        time.setDurationInMilliSeconds(qMax<qint64>(0, end - at));
+        fixes[k].setMediaTime(time);
+    }
+}
+
 bool MovieExporter::copyClippedMP4GPSTrack()
 {
     // Every source the box layer reads is looked at, whatever its container:
@@ -152,7 +170,14 @@ bool MovieExporter::copyClippedMP4GPSTrack()
         return false;
     }
 
+    // The clip's samples carry the clip's own media times: the fitting keeps
+    // the source's, but each sample is written where its fix's date-time
+    // lies after the clip's first fix, which sits at the clip's start.
+    clipMediaTimes(&track, length);
+
     std::unique_ptr<MovieMedia> destination(MediaModule::instantiateMovieMedia(mDestinationPath));
+    // As a camera writes its samples, and as the source's were.
+    destination->setGpsSamplesRmcFirst(true);
     if (!destination->open(mDestinationPath, true)) {
         QLOG_ERROR() << "MovieExporter::copyClippedMP4GPSTrack(): Failed to open destination file.";
         return false;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class VGpsTrack;
+
 namespace QuickTime
 {
 // Writes the clip segment of one movie into a new movie file through the
@@ -67,6 +69,11 @@ signals:
     void saveClipDone(int errorCode);
 
 private:
+    // Gives each fix of a track fitted to a clip of lengthMs the media time
+    // of its sample in the clip: from its date-time's distance to the first
+    // fix's, lasting to the next fix (the last one to the clip's end).
+    static void clipMediaTimes(VGpsTrack* track, qint64 lengthMs);
+
     int mClipId = 0;
     QString mSourcePath;
     QString mDestinationPath;

@@ -166,8 +166,13 @@ public:
     // One record of a GPS file format ("nmea", "nmea-raw", "gpx", "csv",
     // "txt", "debug-report"); empty for any other name.
     QString toString(const QString& format, bool metricUnits, bool includeMediaTime, bool reserved) const;
+    // The "nmea" record with its sentences in the order a camera writes
+    // them: RMC first. toString() puts GGA first where the fix has a time,
+    // for readers that join a GGA with the RMC after it.
+    QString toNmeaRmcFirst(bool includeMediaTime) const;
 
 private:
+    QString toText(const QString& format, bool metricUnits, bool includeMediaTime, bool rmcFirst) const;
     VMediaTime mMediaTime;
     QDateTime mDateTime;
     double mLatitude;

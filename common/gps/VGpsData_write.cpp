@@ -166,6 +166,16 @@ QString cell(const QString& text)
 QString VGpsData::toString(const QString& format, bool metricUnits, bool includeMediaTime, bool reserved) const
 {
     Q_UNUSED(reserved);
+    return toText(format, metricUnits, includeMediaTime, false);
+}
+
+QString VGpsData::toNmeaRmcFirst(bool includeMediaTime) const
+{
+    return toText(QStringLiteral("nmea"), false, includeMediaTime, true);
+}
+
+QString VGpsData::toText(const QString& format, bool metricUnits, bool includeMediaTime, bool rmcFirst) const
+{
     const bool gpx = format == QLatin1String("gpx");
     const bool csv = format == QLatin1String("csv");
     const bool txt = format == QLatin1String("txt");
@@ -346,7 +356,7 @@ QString VGpsData::toString(const QString& format, bool metricUnits, bool include
     // join a GGA with the RMC after it, and would give an RMC-first fix the
     // position and height of the fix before. A GGA without a time cannot be
     // told from the fix before it: it follows its fix's RMC.
-    const bool ggaFirst = !nmeaTime.isEmpty();
+    const bool ggaFirst = !rmcFirst && !nmeaTime.isEmpty();
     if (ggaFirst)
         appendSentence(out, gga);
     int at = out.size();

@@ -28,6 +28,11 @@ qint64 boundFillers(qint64 wanted, qint64 ownFixes, const char* where)
     return bound;
 }
 
+// The longest movie, clip or offset a track is fitted to: a thousand years.
+// Lengths past it (a crafted movie header) are refused, so that every date
+// and span of the fitting stays far inside 64-bit milliseconds.
+constexpr qint64 kMaxFitMs = 1000LL * 366 * 24 * 3600 * 1000;
+
 // The shortest step between filler fixes: the rate of the fastest receivers,
 // 10 Hz. A track whose neighbouring fixes lie closer (two fixes 1 ms apart)
 // pads with this step.
@@ -92,6 +97,11 @@ bool VGpsTrack::fit(qint64 movieLengthMs, qint64 offsetMs, bool keepSingleFix)
         QLOG_ERROR() << "VGpsTrack::fitToMovie(): No GPS point fit into the movie.";
         return false;
     }
+    if (movieLengthMs > kMaxFitMs || offsetMs > kMaxFitMs || offsetMs < -kMaxFitMs) {
+        QLOG_ERROR() << "VGpsTrack::fitToMovie(): a length of" << movieLengthMs << "ms with an offset of" << offsetMs
+                     << "ms is beyond any recording; the track is not fitted.";
+        return false;
+    }
     // The offset is the media time that shows at the movie's start, as the
     // track's look-ups by media time count it. The fitting places the fixes
     // by their date-times from the first fix, and the first fix sits at its
@@ -107,7 +117,13 @@ bool VGpsTrack::fit(qint64 movieLengthMs, qint64 offsetMs, bool keepSingleFix)
         QLOG_INFO() << "VGpsTrack::fitToMovie():" << mData.size() - data.size()
                     << "fixes without a date-time are left out.";
     }
-    offsetMs -= data.first().mediaTime().timeInMilliSeconds();
+    const qint64 firstMs = data.first().mediaTime().timeInMilliSeconds();
+    if (firstMs > kMaxFitMs || firstMs < -kMaxFitMs) {
+        QLOG_ERROR() << "VGpsTrack::fitToMovie(): the first fix's media time of" << firstMs
+                     << "ms is beyond any recording; the track is not fitted.";
+        return false;
+    }
+    offsetMs -= firstMs;
     VGpsDataList work;
     work.reserve(data.size() + 16);
     QDateTime start = data.first().dateTime();
@@ -204,19 +220,19 @@ bool VGpsTrack::fit(qint64 movieLengthMs, qint64 offsetMs, bool keepSingleFix)
     if (span < movieLengthMs && step2 > 0) {
         // Pad the end with copies of the last fix.
         VGpsData filler = last;
-        work.reserve(work.size() + int((movieLengthMs - span) / step2) + 1);
+        // The fillers sit at span + k * step2 for k = 1, 2, ... while that
+        // is below the length: counted before, so no sum runs past the length.
+        const qint64 rest = movieLengthMs - span;
+        const qint64 fillers = (rest - 1) / step2;
+        work.reserve(work.size() + int(fillers));
         QDateTime t = last.dateTime().addMSecs(step2);
-        span += step2;
-        int fillCount = 0;
-        while (span < movieLengthMs) {
+        for (qint64 fillCount = 0; fillCount < fillers; ++fillCount) {
             filler.setDateTime(t);
             filler.setMediaTime(m2);
             QLOG_TRACE() << QStringLiteral("VGpsTrack::fitToMovie(): Adding fill gps point #%1").arg(fillCount)
                          << m2.timeInSeconds() << "to the end of the track.";
             work.append(filler);
-            ++fillCount;
             t = t.addMSecs(step2);
-            span += step2;
         }
     } else if (span > movieLengthMs) {
         for (int i = 0; i < work.size(); ++i) {

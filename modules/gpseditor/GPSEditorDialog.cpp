@@ -52,6 +52,20 @@ void quietly(Object* object, Call call)
     object->blockSignals(false);
 }
 
+// The fixes that have a position: only these can be placed on the map and
+// give a movie a GPS track. A receiver without a fix writes sentences with a
+// time and no position.
+VGpsDataList withPosition(const VGpsDataList& fixes)
+{
+    VGpsDataList kept;
+    kept.reserve(fixes.size());
+    for (const VGpsData& fix : fixes) {
+        if (fix.valid(ForExport))
+            kept.append(fix);
+    }
+    return kept;
+}
+
 } // namespace
 
 GPSEditorDialog::GPSEditorDialog(QWidget* parent) : QDialog(parent), VSubView(SubViewGpsEditor)
@@ -116,8 +130,9 @@ qint64 GPSEditorDialog::fixTimeAtOrBefore(const VGpsTrack& track, qint64 ms)
 
 QString GPSEditorDialog::alignmentRefusedMessage(const VGpsTrack& track, qint64 movieLengthMs)
 {
-    // Only the fixes placed in time are fitted to the movie.
-    const VGpsDataList placed = track.placedDataList();
+    // Only the fixes placed in time are fitted to the movie, and only those
+    // with a position count for the movie's track.
+    const VGpsDataList placed = withPosition(track.placedDataList());
     if (placed.size() < 2) {
         return tr("The GPS track was not saved: it holds only one data point, and a movie's GPS track needs at "
                   "least two.\n\nPlease open a GPS file with a longer track.");
@@ -171,6 +186,24 @@ QString GPSEditorDialog::configurationMessage(int result, const QString& filePat
         message += tr("\n\nPlease check %1%2.").arg(segment, line);
     }
     return message;
+}
+
+QString GPSEditorDialog::noPositionMessage(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    const QString suffix = file.suffix();
+    if (suffix.compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0) {
+        return tr("The movie \"%1\" holds no GPS fix: its GPS track has no position, as in a movie recorded "
+                  "indoors or before the camera found the satellites.")
+            .arg(name);
+    }
+    if (suffix.compare(QLatin1String("nmea"), Qt::CaseInsensitive) == 0) {
+        return tr("The file \"%1\" holds no GPS fix: none of its NMEA sentences gives a position; the receiver "
+                  "had no fix when it wrote them.")
+            .arg(name);
+    }
+    return tr("The file \"%1\" holds no GPS fix: none of its data points has a position.").arg(name);
 }
 
 void GPSEditorDialog::init(VMovie* movie, const QString& caption, DialogMode mode)
@@ -599,13 +632,15 @@ void GPSEditorDialog::onSave()
         if (offset != 0)
             mGpsTrack.setMediaTimeOffset(offset);
     }
-    // A lock that leaves fewer than two fixes for the movie gives no track to
-    // write: the whole track unaligned is never written in its place.
+    // A lock that leaves fewer than two fixes with a position for the movie
+    // gives no track to write: the whole track unaligned, or one of fixes
+    // without a position, is never written in its place.
     VGpsTrack fitted;
     fitted = mGpsTrack;
-    if (!fitted.fitToMovie(movie->lengthInMilliSeconds(), mGpsTrack.mediaTimeOffset())) {
-        QLOG_ERROR() << "GPSEditorDialog::onSave(): the aligned track leaves fewer than two fixes for the movie;"
-                     << "nothing written. Offset:" << mGpsTrack.mediaTimeOffset();
+    if (!fitted.fitToMovie(movie->lengthInMilliSeconds(), mGpsTrack.mediaTimeOffset())
+        || withPosition(fitted.dataList()).size() < 2) {
+        QLOG_ERROR() << "GPSEditorDialog::onSave(): the aligned track leaves fewer than two fixes with a position"
+                     << "for the movie; nothing written. Offset:" << mGpsTrack.mediaTimeOffset();
         if (mAutoSession) {
             closeDialog(false);
             return;
@@ -728,6 +763,13 @@ bool GPSEditorDialog::importTrackFile(const QString& path)
     } else {
         message = tr("This selected file has an unknown extension and cannot be openend.");
     }
+    // A receiver without a fix (indoors) writes its sentences with a time
+    // and no position: such a track cannot be shown or given to the movie.
+    if (loaded && withPosition(track.dataList()).isEmpty()) {
+        loaded = false;
+        message = noPositionMessage(path);
+        QLOG_ERROR() << "GPSEditorDialog: the GPS data of" << path << "holds no fix with a position.";
+    }
     QApplication::restoreOverrideCursor();
 
     if (!loaded) {
@@ -752,15 +794,20 @@ bool GPSEditorDialog::loadMovieFileTrack(const QString& path, VGpsTrack* track, 
         return false;
     }
     bool loaded = false;
+    bool hasTrack = false;
     if (media->containsTextTrack(TextTrackTypeNmea)) {
-        loaded = media->loadGpsTrack(track) && !track->isEmpty();
+        hasTrack = media->loadGpsTrack(track);
+        loaded = hasTrack && !track->isEmpty();
         if (!loaded) {
             QLOG_ERROR() << "GPSEditorDialog: loading the GPS track of" << path << "failed.";
         }
     }
     media->close();
     if (!loaded) {
-        *message = tr("The movie \"%1\" does not contain a GPS track.").arg(name);
+        // A track whose samples all lack a time (recorded indoors from the
+        // start) has no fix to read.
+        *message = hasTrack ? noPositionMessage(path)
+                            : tr("The movie \"%1\" does not contain a GPS track.").arg(name);
         return false;
     }
     track->setValidDataCounts();

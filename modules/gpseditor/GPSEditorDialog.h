@@ -63,8 +63,12 @@ public:
     // ms (of its first fix when none is); ms itself for an empty track.
     static qint64 fixTimeAtOrBefore(const VGpsTrack& track, qint64 ms);
 
-    // The warning when the fitting leaves fewer than two fixes of the track
-    // for a movie of this length. It says what can work: another lock, or,
+    // The warning when a GPS file or movie chosen as the source holds no fix
+    // with a position (a receiver without a fix, a movie recorded indoors).
+    static QString noPositionMessage(const QString& path);
+
+    // The warning when the fitting leaves fewer than two fixes with a
+    // position of the track for a movie of this length. It says what can work: another lock, or,
     // where no lock can (a track of one fix, fixes farther apart than the
     // movie is long), another GPS file.
     static QString alignmentRefusedMessage(const VGpsTrack& track, qint64 movieLengthMs);

@@ -9,6 +9,7 @@
 
 #include <ApplicationWindow.h>
 #include <ExportTask.h>
+#include <FakeMassStorageWatcher.h>
 #include <Camera.h>
 #include <CameraList.h>
 #include <DeviceMovieListView.h>
@@ -695,6 +696,158 @@ private slots:
         for (VObject* object : movies->objects())
             clipListed = clipListed || QFileInfo(object->path()).fileName() == QFileInfo(clipPath).fileName();
         QVERIFY(clipListed);
+    }
+
+    // A movie that changed on the card after the camera's view listed it
+    // (64 KiB more of it, written in place) is not taken as it was listed:
+    // the row says it changed since, and the view lists the card again at
+    // once, so the next Import Selected takes the file as it is now. A card
+    // swapped at the same path is still refused as another card. A file
+    // grown while the user was away is listed anew when the view is shown
+    // again. Such a file used to be refused as "another memory card" on
+    // every try while the camera stayed connected.
+    void changedMovieIsImportedOnTheNextTry()
+    {
+        const QString card = path("media/user/CAM2");
+        const QString folder = card + "/DCIM/100MEDIA";
+        QVERIFY(writeFile(card + "/volume.ini", "label=CAM2\nvid=0D64\npid=1900\n"));
+        QVERIFY(writeFile(card + "/FW_RTC.txt", "FW version:1900 V3.00\r\nCAMERA NAME:Beta\r\nCUID:2222\r\n"));
+        const QString grown = folder + "/GROW.MOV";
+        const QString swapped = folder + "/SWAP.MOV";
+        // Lengths no other movie of these tests has: no duplicates.
+        QVERIFY(MediaFixtures::makeVideo(grown, 83));
+        QVERIFY(MediaFixtures::makeVideo(swapped, 84));
+        auto* watcher = qobject_cast<FakeMassStorageWatcher*>(CameraList::getCameraList()->watcher());
+        QVERIFY(watcher);
+        watcher->rescan();
+        LeftMenuWidget* menu = mWindow->menuWidget();
+        QTreeWidgetItem* cameraItem = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (int i = 0; i < menu->devicesItem()->childCount(); ++i) {
+                    if (QDir::cleanPath(menu->devicesItem()->child(i)->statusTip(0)) == card)
+                        cameraItem = menu->devicesItem()->child(i);
+                }
+                return cameraItem != nullptr;
+            }(),
+            10000);
+        const QString viewName = cameraItem->statusTip(0);
+        clickItem(menu, cameraItem);
+        MainStackedWidget* stack = mWindow->mainStackedWidget();
+        auto* view = qobject_cast<DeviceMovieView*>(stack->view(MainViewDevices, viewName, false));
+        QVERIFY(view);
+        auto* model = qobject_cast<DevicesModel*>(view->grid()->model());
+        QVERIFY(model);
+        // The scans of this camera, the last one finished.
+        auto scans = [&] {
+            QList<DevicesTask*> found;
+            for (DevicesTask* scan : mWindow->findChildren<DevicesTask*>()) {
+                if (scan->devicePath() == viewName)
+                    found << scan;
+            }
+            return found;
+        };
+        auto listed = [&](const QString& file) {
+            for (const DeviceMovieFile& seen : view->grid()->selectedMovieFiles(true)) {
+                if (seen.path == file)
+                    return seen;
+            }
+            return DeviceMovieFile();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(model->deviceMoviesCount(), 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scans().size() == 1 && scans().first()->isFinished(), 30000);
+        DevicesTask* firstScan = scans().first();
+
+        // 64 KiB more of the movie, written in place: a free box at its end.
+        const qint64 listedSize = QFileInfo(grown).size();
+        {
+            QFile file(grown);
+            QVERIFY(file.open(QIODevice::Append));
+            QByteArray box(65536, '\0');
+            box.replace(0, 8, QByteArray::fromHex("00010000") + "free");
+            QCOMPARE(file.write(box), qint64(box.size()));
+        }
+        QCOMPARE(QFileInfo(grown).size(), listedSize + 65536);
+        QCOMPARE(listed(grown).size, listedSize);
+
+        VMovieList* movies = LibraryLists::movies();
+        const int before = movies->objects().size();
+        ImportTaskView* queue = mWindow->importTaskView();
+        auto* importSelected = view->findChild<QPushButton*>(QStringLiteral("mImportSelectedButton"));
+        QVERIFY(importSelected);
+        auto importRow = [&](const QString& file) {
+            const int finished = queue->model()->finishedTaskCount();
+            const QStringList paths = model->selectedUriList({}, true);
+            view->grid()->selectionModel()->select(model->index(paths.indexOf(file), 0),
+                                                   QItemSelectionModel::ClearAndSelect);
+            QCOMPARE(view->grid()->selectedUriList(false), QStringList{file});
+            QVERIFY(importSelected->isEnabled());
+            importSelected->click();
+            QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+            QTRY_VERIFY(!mWindow->isImporting());
+        };
+        importRow(grown);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(queue->model()->tasks().last()->failureTexts(),
+                 QStringList{"GROW.MOV: the file on the camera changed after the camera's movies were listed; they "
+                             "are listed again, import it once more"});
+        QCOMPARE(movies->objects().size(), before);
+        // Listed again at once, by a new scan: the file as it is now.
+        QTRY_VERIFY_WITH_TIMEOUT(scans().size() == 1 && scans().first() != firstScan, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(scans().first()->isFinished(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(model->deviceMoviesCount(), 2, 30000);
+        QCOMPARE(listed(grown).size, listedSize + 65536);
+        queue->close();
+
+        // The next try imports it as it is now; "Delete Originals" takes it
+        // from the card.
+        const int windows = mCompleteWindows;
+        importRow(grown);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(queue->model()->tasks().last()->failureTexts().isEmpty(),
+                 qPrintable(queue->model()->tasks().last()->failureTexts().join('\n')));
+        QCOMPARE(movies->objects().size(), before + 1);
+        QCOMPARE(mCompleteWindows, windows + 1);
+        QVERIFY(!QFile::exists(grown));
+        QCOMPARE(model->deviceMoviesCount(), 1);
+        DevicesTask* secondScan = scans().first();
+
+        // Another card at the same path, a movie of the same name: refused
+        // as another card, and the list stays as it was.
+        const QString aside = path("CAM2 first DCIM");
+        QVERIFY(QDir().rename(card + "/DCIM", aside));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(MediaFixtures::makeVideo(swapped, 85));
+        importRow(swapped);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(queue->model()->tasks().last()->failureTexts(),
+                 QStringList{"SWAP.MOV: the file on the camera is not the one that was chosen; was another memory "
+                             "card put in?"});
+        QCOMPARE(movies->objects().size(), before + 1);
+        QCOMPARE(scans(), QList<DevicesTask*>{secondScan});
+        queue->close();
+        QVERIFY(QDir(card + "/DCIM").removeRecursively());
+        QVERIFY(QDir().rename(aside, card + "/DCIM"));
+
+        // Grown while the user was away: listed anew on coming back.
+        const qint64 swappedSize = QFileInfo(swapped).size();
+        clickItem(menu, menu->moviesItem());
+        {
+            QFile file(swapped);
+            QVERIFY(file.open(QIODevice::Append));
+            QByteArray box(65536, '\0');
+            box.replace(0, 8, QByteArray::fromHex("00010000") + "free");
+            QCOMPARE(file.write(box), qint64(box.size()));
+        }
+        clickItem(menu, cameraItem);
+        QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(view));
+        QTRY_VERIFY_WITH_TIMEOUT(scans().size() == 1 && scans().first() != secondScan, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(scans().first()->isFinished(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(model->deviceMoviesCount(), 1, 30000);
+        QCOMPARE(listed(swapped).size, swappedSize + 65536);
     }
 
     void titleNamesHostAndSignedInUser()

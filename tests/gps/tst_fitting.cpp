@@ -3,6 +3,8 @@
 
 #include <VGpsTrack.h>
 
+#include <limits>
+
 namespace
 {
 const QDateTime kNoon(QDate(2011, 3, 23), QTime(12, 0, 0), Qt::UTC);
@@ -441,6 +443,67 @@ private slots:
         QVERIFY2(lastAt < length && length - lastAt <= qMax<qint64>(minStep + 1, 1000),
                  qPrintable(QString::number(lastAt)));
         QCOMPARE(lastAt + last.mediaTime().durationInMilliSeconds(), length);
+    }
+
+    // Lengths from a movie header are outside input: the longest ones (a
+    // crafted header) end with a refusal that leaves the track as it was,
+    // lengths up to a thousand years with a bounded track that reaches the
+    // end. A length within 30 s of the largest 64-bit value used to make
+    // the padding's sum overflow and never end.
+    void fitToTheLongestLengthsEnds_data()
+    {
+        QTest::addColumn<bool>("clip");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<bool>("fitted");
+        const qint64 top = std::numeric_limits<qint64>::max();
+        const qint64 bottom = std::numeric_limits<qint64>::min();
+        const qint64 thousandYears = 1000LL * 366 * 24 * 3600 * 1000;
+        for (const bool clip : {false, true}) {
+            const char* kind = clip ? "clip" : "movie";
+            QTest::addRow("%s, largest length", kind) << clip << top << qint64(0) << false;
+            QTest::addRow("%s, largest length less 1 ms", kind) << clip << top - 1 << qint64(0) << false;
+            QTest::addRow("%s, largest length less 29999 ms", kind) << clip << top - 29999 << qint64(0) << false;
+            QTest::addRow("%s, largest length less 1 s, offset -1 s", kind)
+                << clip << top - 1000 << qint64(-1000) << false;
+            QTest::addRow("%s, half the largest length", kind) << clip << top / 2 << qint64(0) << false;
+            QTest::addRow("%s, an hour, smallest offset", kind) << clip << qint64(3600000) << bottom << false;
+            QTest::addRow("%s, an hour, largest offset", kind) << clip << qint64(3600000) << top << false;
+            QTest::addRow("%s, a thousand years", kind) << clip << thousandYears << qint64(0) << true;
+            QTest::addRow("%s, a thousand years, a thousand years before", kind)
+                << clip << thousandYears << -thousandYears << true;
+        }
+    }
+    void fitToTheLongestLengthsEnds()
+    {
+        QFETCH(bool, clip);
+        QFETCH(qint64, length);
+        QFETCH(qint64, offset);
+        QFETCH(bool, fitted);
+        VGpsTrack track;
+        for (int i = 0; i < 3; ++i) {
+            VGpsData fix = timedFix(i, 0);
+            fix.setMediaTime(VMediaTime());
+            track.append(fix);
+        }
+        track.setValidDataCounts();
+        const bool result = clip ? track.fitToClip(length, offset) : track.fitToMovie(length, offset);
+        QCOMPARE(result, fitted);
+        if (!fitted) {
+            QCOMPARE(track.count(), 3);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(track.at(i).dateTime(), kNoon.addSecs(i));
+            return;
+        }
+        // At most 36000 fillers at either end, and the last fix within one
+        // filler step of the end.
+        QVERIFY2(track.count() <= 3 + 2 * 36000 + 2, qPrintable(QString::number(track.count())));
+        const QDateTime start = track.at(0).dateTime();
+        QVERIFY(start.isValid());
+        const VGpsData& last = track.at(track.count() - 1);
+        QVERIFY(last.dateTime().isValid());
+        const qint64 rest = length - start.msecsTo(last.dateTime());
+        QVERIFY2(rest > 0 && rest <= length / 36000 + 1000, qPrintable(QString::number(rest)));
     }
 
     void cleanFillsTheStart_data()

@@ -913,6 +913,138 @@ private slots:
         }
     }
 
+    // A source whose fixes have a time and no position (a receiver without a
+    // fix writes such RMC sentences, and void GGA; a movie recorded indoors
+    // has such samples) is refused with a box that names it: the editor keeps
+    // the movie's own track, and whatever Save then offers leaves the movie's
+    // track as it was. A source with real fixes loads and saves. A track
+    // whose fixes with a position all lie past the movie's end for the lock
+    // is refused at Save. All these used to be taken, and Save replaced the
+    // movie's track by one without a position, "saved successfully".
+    void sourceWithoutAPositionIsRefused_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QList<QByteArray>>("samples"); // sentences of each instant, one a second
+        QTest::addColumn<QString>("warning"); // at the import; empty when it is taken
+        QTest::addColumn<bool>("saved"); // Save writes the source's fixes
+        auto voidRmc = [](int second) {
+            return MediaFixtures::withChecksum(
+                "GPRMC," + kFixStart.addSecs(second).toString("hhmmss").toLatin1() + ".00,V,,,,,,,010612,,,N");
+        };
+        auto voidGga = [](int second) {
+            return MediaFixtures::withChecksum(
+                "GPGGA," + kFixStart.addSecs(second).toString("hhmmss").toLatin1() + ".00,,,,,0,00,,,M,,M,,");
+        };
+        QList<QByteArray> rmcOnly;
+        QList<QByteArray> rmcAndGga;
+        QList<QByteArray> timeless;
+        QList<QByteArray> fixes;
+        QList<QByteArray> lateFixes;
+        for (int i = 0; i < 3; ++i) {
+            rmcOnly << voidRmc(i);
+            rmcAndGga << voidGga(i) + "\r\n" + voidRmc(i);
+            timeless << MediaFixtures::withChecksum("GPRMC,,V,,,,,,,,,,N");
+        }
+        for (int i = 0; i < 5; ++i)
+            fixes << MediaFixtures::rmc(kFixStart.addSecs(i), 47.0 + i * 0.001, 8.0);
+        for (int i = 0; i < 8; ++i)
+            lateFixes << (i < 5 ? voidRmc(i) : MediaFixtures::rmc(kFixStart.addSecs(i), 47.0 + i * 0.001, 8.0));
+        const QString nmeaReason =
+            QStringLiteral("The file \"%1\" holds no GPS fix: none of its NMEA sentences gives a position; the "
+                           "receiver had no fix when it wrote them.");
+        const QString movieReason =
+            QStringLiteral("The movie \"%1\" holds no GPS fix: its GPS track has no position, as in a movie "
+                           "recorded indoors or before the camera found the satellites.");
+        QTest::newRow("nmea, RMC only") << "rmc-void.nmea" << rmcOnly << nmeaReason << false;
+        QTest::newRow("nmea, RMC and void GGA")
+            << "gga-void.nmea" << rmcAndGga << nmeaReason << false;
+        QTest::newRow("indoor movie") << "indoor.mov" << rmcOnly << movieReason << false;
+        QTest::newRow("indoor movie without times")
+            << "timeless.mov" << timeless << movieReason << false;
+        QTest::newRow("nmea with fixes") << "fixes.nmea" << fixes << QString() << true;
+        QTest::newRow("movie with fixes") << "fixes.mov" << fixes << QString() << true;
+        QTest::newRow("nmea with fixes past the movie's end") << "late.nmea" << lateFixes << QString() << false;
+    }
+    void sourceWithoutAPositionIsRefused()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QList<QByteArray>, samples);
+        QFETCH(QString, warning);
+        QFETCH(bool, saved);
+        const QString path = mDir.filePath(QStringLiteral("source-%1-%2").arg(++mFiles).arg(fileName));
+        if (fileName.endsWith(QLatin1String(".nmea"))) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (const QByteArray& sample : samples)
+                file.write(sample + "\r\n");
+        } else {
+            QVERIFY(MediaFixtures::makeVideo(path, 30));
+            QVector<MediaFixtures::Sample> text;
+            for (const QByteArray& sample : samples)
+                text.append({sample + "\n", 1000});
+            QVERIFY(MediaFixtures::addTextTrack(path, text, 1000));
+        }
+        const QString shownName = QFileInfo(path).fileName();
+        if (!warning.isEmpty())
+            warning = warning.arg(shownName);
+
+        QObject owner;
+        VMovie* movie = movieFile(&owner, QStringLiteral("own-%1.mp4").arg(mFiles), 3, 48.1);
+        QVERIFY(movie);
+        const std::unique_ptr<VGpsTrack> own = fileTrack(movie->path());
+        QVERIFY(own && own->count() == 3);
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        auto closeDialog = qScopeGuard([&] { delete dialog.data(); });
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::ImportMode);
+        QCOMPARE(dialog->gpsTrack().count(), 3);
+        mAsked.clear();
+        mChosenFiles = QStringList{path};
+        dialog->form().browseButton->click();
+        if (!warning.isEmpty()) {
+            QCOMPARE(boxTexts(), QStringList{warning});
+            QCOMPARE(mAsked.first().title, QStringLiteral("Mirrowscape"));
+            QCOMPARE(mAsked.first().icon, int(QMessageBox::Warning));
+            // The editor keeps the movie's own track.
+            QCOMPARE(dialog->gpsTrack().count(), 3);
+            QCOMPARE(dialog->form().mGpsEditorGpsTrackCaptionLabel->text(), QStringLiteral("Movie's GPS Data Track"));
+        } else {
+            QVERIFY2(mAsked.isEmpty(), qPrintable(boxTexts().join('\n')));
+            QCOMPARE(dialog->gpsTrack().count(), samples.size());
+        }
+
+        // Whatever Save offers, answered Yes.
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        if (dialog->form().saveButton->isEnabled())
+            dialog->form().saveButton->click();
+        const std::unique_ptr<VGpsTrack> written = fileTrack(movie->path());
+        QVERIFY(written);
+        if (saved) {
+            QCOMPARE(written->count(), 3);
+            for (int i = 0; i < written->count(); ++i)
+                QVERIFY(qAbs(written->at(i).latitude() - (47.0 + i * 0.001)) < 1e-5);
+            QCOMPARE(boxTexts().last(),
+                     QStringLiteral("The GPS track was saved successfully. It contains 3 data points."));
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+            return;
+        }
+        // The movie keeps its own track, each fix with its position.
+        QCOMPARE(written->count(), own->count());
+        for (int i = 0; i < written->count(); ++i) {
+            QVERIFY(written->at(i).valid(ForExport));
+            QVERIFY(qAbs(written->at(i).latitude() - own->at(i).latitude()) < 1e-9);
+            QCOMPARE(written->at(i).dateTime(), own->at(i).dateTime());
+        }
+        if (fileName.startsWith(QLatin1String("late"))) {
+            // Refused at Save, with the reason, and nothing asked before.
+            QCOMPARE(boxTexts().size(), 1);
+            QVERIFY2(boxTexts().first().startsWith(QLatin1String("The GPS track was not saved")),
+                     qPrintable(boxTexts().first()));
+            QVERIFY(dialog);
+        }
+    }
+
     void declinedOverwriteWritesNothing()
     {
         QObject owner;

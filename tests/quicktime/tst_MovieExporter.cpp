@@ -239,6 +239,22 @@ private slots:
         QVERIFY2(qAbs(video - length / 1000.0) <= 0.1, qPrintable(QString::number(video)));
         QVERIFY2(qAbs(trackSeconds(clip, MovieBoxes::fourcc("text")) - video) <= 0.1, qPrintable(QString::number(video)));
 
+        // Each sample as a camera writes it, RMC first, and its media-time
+        // sentence holds the clip's own time of the sample: 0 for the first,
+        // not the source's time of the fix.
+        const QVector<QByteArray> samples = MediaFixtures::textTrackSamples(clip, 0);
+        QCOMPARE(samples.size(), points);
+        for (int k = 0; k < samples.size(); ++k) {
+            const QList<QByteArray> lines = samples.at(k).trimmed().split('\n');
+            QVERIFY2(lines.first().startsWith("$GPRMC,"), samples.at(k).constData());
+            QVERIFY2(lines.last().startsWith("$GPEMT,"), samples.at(k).constData());
+            const qint64 emtMs = lines.last().mid(7).split(',').value(0).toLongLong();
+            QCOMPARE(emtMs, track.at(0).dateTime().msecsTo(track.at(k).dateTime()));
+            QVERIFY2(qAbs(emtMs - track.at(k).mediaTime().timeInMilliSeconds()) <= 1, samples.at(k).constData());
+        }
+        // ffprobe and an ffmpeg decode read the clip without a word.
+        QCOMPARE(MediaFixtures::peerErrors(clip), QByteArray());
+
         gDebugLines.clear();
         exporter.reset();
         QVERIFY(gDebugLines.contains(QStringLiteral("Closing QT movie interface #%1").arg(id)));

@@ -424,9 +424,10 @@ bool BoxMovieMedia::appendGpsSample(int index, const QByteArray& data, quint32 d
     return mMovie.appendSample(index, data, duration);
 }
 
-QByteArray BoxMovieMedia::gpsSampleText(const VGpsData& point)
+QByteArray BoxMovieMedia::gpsSampleText(const VGpsData& point, bool rmcFirst)
 {
-    return point.toString(QStringLiteral("nmea"), false, true, false).toLatin1();
+    return (rmcFirst ? point.toNmeaRmcFirst(true) : point.toString(QStringLiteral("nmea"), false, true, false))
+        .toLatin1();
 }
 
 void BoxMovieMedia::rollBack()
@@ -498,7 +499,7 @@ bool BoxMovieMedia::saveGpsTrack(const VGpsTrack* track)
     qint32 gapMs = 0;
     for (int k = 0; k < n; ++k) {
         const VGpsData& point = track->at(k);
-        const QByteArray text = gpsSampleText(point);
+        const QByteArray text = gpsSampleText(point, gpsSamplesRmcFirst());
         if (k < n - 1)
             gapMs = qint32(point.dateTime().msecsTo(track->at(k + 1).dateTime()));
         qint64 duration = msToUnits(double(gapMs), double(scale));

@@ -73,7 +73,7 @@ protected:
     // Stages one sample of the new GPS text track; tests stand in failures.
     virtual bool appendGpsSample(int index, const QByteArray& data, quint32 duration);
     // The sample text of one GPS point.
-    static QByteArray gpsSampleText(const VGpsData& point);
+    static QByteArray gpsSampleText(const VGpsData& point, bool rmcFirst);
 
     StagedMovie& stagedMovie() { return mMovie; }
     bool usesFallback() const { return mFallback; }

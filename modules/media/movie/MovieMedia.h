@@ -40,6 +40,11 @@ public:
     // Length in milliseconds of the open movie; 0 before a successful open.
     qint64 length() const { return mLength; }
     bool isDirty() const { return mDirty; }
+    // Set, the GPS samples saveGpsTrack() writes begin with their RMC
+    // sentence, as a camera writes them; unset, with their GGA sentence where
+    // the fix has a time (VGpsData::toString()).
+    void setGpsSamplesRmcFirst(bool rmcFirst) { mGpsSamplesRmcFirst = rmcFirst; }
+    bool gpsSamplesRmcFirst() const { return mGpsSamplesRmcFirst; }
     // Duration and time scale of the whole movie.
     VMediaTime& mediaTime() { return mMediaTime; }
     QList<MovieTrack> tracks() const { return mTracks; }
@@ -62,4 +67,5 @@ protected:
     qint64 mLength = 0;
     VMediaTime mMediaTime;
     bool mDirty = false;
+    bool mGpsSamplesRmcFirst = false;
 };
