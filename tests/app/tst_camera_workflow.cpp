@@ -714,6 +714,7 @@ private slots:
         QVERIFY(writeFile(card + "/FW_RTC.txt", "FW version:1900 V3.00\r\nCAMERA NAME:Beta\r\nCUID:2222\r\n"));
         const QString grown = folder + "/GROW.MOV";
         const QString swapped = folder + "/SWAP.MOV";
+        QVERIFY(QDir().mkpath(folder));
         // Lengths no other movie of these tests has: no duplicates.
         QVERIFY(MediaFixtures::makeVideo(grown, 83));
         QVERIFY(MediaFixtures::makeVideo(swapped, 84));
