@@ -63,6 +63,15 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// 64 KiB more of a movie, written at its end in place: a free box.
+bool growInPlace(const QString& path)
+{
+    QFile file(path);
+    QByteArray box(65536, '\0');
+    box.replace(0, 8, QByteArray::fromHex("00010000") + "free");
+    return file.open(QIODevice::Append) && file.write(box) == box.size();
+}
+
 // Clicks the source-list row as a user would.
 void clickItem(LeftMenuWidget* menu, QTreeWidgetItem* item)
 {
@@ -759,15 +768,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(scans().size() == 1 && scans().first()->isFinished(), 30000);
         DevicesTask* firstScan = scans().first();
 
-        // 64 KiB more of the movie, written in place: a free box at its end.
+        // 64 KiB more of the movie, written in place.
         const qint64 listedSize = QFileInfo(grown).size();
-        {
-            QFile file(grown);
-            QVERIFY(file.open(QIODevice::Append));
-            QByteArray box(65536, '\0');
-            box.replace(0, 8, QByteArray::fromHex("00010000") + "free");
-            QCOMPARE(file.write(box), qint64(box.size()));
-        }
+        QVERIFY(growInPlace(grown));
         QCOMPARE(QFileInfo(grown).size(), listedSize + 65536);
         QCOMPARE(listed(grown).size, listedSize);
 
@@ -836,13 +839,7 @@ private slots:
         // Grown while the user was away: listed anew on coming back.
         const qint64 swappedSize = QFileInfo(swapped).size();
         clickItem(menu, menu->moviesItem());
-        {
-            QFile file(swapped);
-            QVERIFY(file.open(QIODevice::Append));
-            QByteArray box(65536, '\0');
-            box.replace(0, 8, QByteArray::fromHex("00010000") + "free");
-            QCOMPARE(file.write(box), qint64(box.size()));
-        }
+        QVERIFY(growInPlace(swapped));
         clickItem(menu, cameraItem);
         QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(view));
         QTRY_VERIFY_WITH_TIMEOUT(scans().size() == 1 && scans().first() != secondScan, 10000);
