@@ -105,8 +105,11 @@ private slots:
         QVERIFY(SessionTest::writeText(path("app.ini"), "[General]\n"));
         VAppSettings::resetForTesting();
         VAppSettings::initApplicationSettings(QString(), path("app.ini"), qApp);
+        QVERIFY(QDir().mkpath(path("movies")));
+        // Of different lengths: no two are the same movie.
+        int frames = 30;
         for (const char* name : {"first.mov", "second.mov", "third.mov", "fourth.mov"})
-            QVERIFY(MediaFixtures::makeVideo(path(QStringLiteral("movies/%1").arg(QLatin1String(name))), 30));
+            QVERIFY(MediaFixtures::makeVideo(path(QStringLiteral("movies/%1").arg(QLatin1String(name))), frames++));
 
         VModalResponder::setResponder([this](const VModalResponder::Request& request) {
             mAsked << (request.kind == QLatin1String("QMessageBox") ? request.text : request.kind);
@@ -131,6 +134,8 @@ private slots:
 
     void cleanupTestCase()
     {
+        if (!mWindow)
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(!mWindow->isImporting(), 60000);
         dropSession();
         delete mModule;
