@@ -21,6 +21,7 @@
 #include <UploadModule.h>
 #include <UploadTaskList.h>
 #include <VAppSettings.h>
+#include <VAutoSessionRunner.h>
 #include <VEvent.h>
 #include <VEventList.h>
 #include <VEventTracker.h>
@@ -272,13 +273,13 @@ void ApplicationWindow::connectActions()
         {mUi.actionShowTitles, &ApplicationWindow::onShowTitles},
         {mUi.actionRegisterCamera, &ApplicationWindow::onRegisterCamera},
         {mUi.actionExportVivazov, &ApplicationWindow::onExportVivazov},
-        {mUi.actionImportGPS, &ApplicationWindow::onImportGPS},
         {mUi.actionAlignGPS, &ApplicationWindow::onAlignGPS},
         {mUi.actionDeleteGPS, &ApplicationWindow::onDeleteGPS},
         {mUi.actionCheckForUpdates, &ApplicationWindow::checkForUpdates},
     };
     for (const auto& entry : laterSlots)
         connect(entry.action, &QAction::triggered, this, entry.slot);
+    connect(mUi.actionImportGPS, &QAction::triggered, this, [this]() { onImportGPS(); });
 
     connect(mUi.menuFile, &QMenu::aboutToShow, this, &ApplicationWindow::onMenuFileAboutToShow);
     connect(mUi.menuTools, &QMenu::aboutToShow, this, &ApplicationWindow::onMenuToolsAboutToShow);
@@ -391,7 +392,7 @@ void ApplicationWindow::restartAppForUpdate()
     // installer that cannot be installed leaves the program running.
     if (!updater->prepareUpdateInstall())
         return;
-    if (!askToQuit()) {
+    if (!askToQuit(false)) {
         QLOG_INFO() << "The update waits for the next start: the program may not quit now.";
         updater->notifyInstallPostponed();
         return;
@@ -537,15 +538,19 @@ void ApplicationWindow::closeEvent(QCloseEvent* event)
 
 bool ApplicationWindow::quitApplication()
 {
-    if (!closeForQuit())
+    // Nobody is there to be told to wait for a running import, or the quit
+    // is the session's own, asked after its last task: the program quits
+    // once the import is complete. A user's quit is told to wait.
+    const bool sessionAsked = app && app->autoSession() && sender() == app->autoSession();
+    if (!closeForQuit(sessionAsked || VModalResponder::isUnattended()))
         return false;
     QCoreApplication::quit();
     return true;
 }
 
-bool ApplicationWindow::closeForQuit()
+bool ApplicationWindow::closeForQuit(bool quitAfterImports)
 {
-    if (!askToQuit())
+    if (!askToQuit(quitAfterImports))
         return false;
     if (app)
         app->setQuitting(true);
@@ -553,7 +558,7 @@ bool ApplicationWindow::closeForQuit()
     return true;
 }
 
-bool ApplicationWindow::askToQuit()
+bool ApplicationWindow::askToQuit(bool quitAfterImports)
 {
     // A quit in the event loop's first turn (a session that quits at once)
     // comes before the start-up steps' timers: they run now, once, so the
@@ -566,9 +571,8 @@ bool ApplicationWindow::askToQuit()
     saveAppClosingUsageData();
 
     if (isImporting()) {
-        if (app && app->autoSession()) {
-            // Nobody is there to close a box when a session drives the
-            // program: the quit is asked again once the queue has run empty.
+        if (quitAfterImports) {
+            // The quit is asked again once the queue has run empty.
             QLOG_INFO() << "ApplicationWindow::quitApplication(): Movies are being imported to the Travlen library; "
                            "the application quits when the import is complete.";
             mQuitWhenImportsDone = true;

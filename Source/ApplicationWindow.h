@@ -107,7 +107,7 @@ public slots:
     void onLogoutFromYouTube();
     void onLogoutFromFacebook();
     void setLoginOutEnabled();
-    void showPreferences(QString page = QString()) override;
+    bool showPreferences(QString page = QString()) override;
     void onShareToYouTubeTriggered();
     void onShareToVimeoTriggered();
     void onShareMovie(VMovie* inMovie, QString aMovieFilePath, QString movieUploadServiceName);
@@ -174,7 +174,7 @@ public slots:
     bool isImporting() const override;
 
     // GPS commands.
-    void onImportGPS() override;
+    bool onImportGPS() override;
     void onAlignGPS();
     void onDeleteGPS();
     void onExportMovieGPS();
@@ -200,13 +200,15 @@ private:
     void applyTestMenu();
     // The quit sequence up to the end of the event loop: false when the
     // program may not quit now (nothing closed); otherwise the modules are
-    // closed and the window's state saved.
-    bool closeForQuit();
+    // closed and the window's state saved. With quitAfterImports a running
+    // import does not wait for a click: the quit comes again once the
+    // import queue has run empty; without it the user is told to wait.
+    bool closeForQuit(bool quitAfterImports);
     // Its two halves: whether the program may quit now (the closing
     // statistics recorded, a running import and every module asked), and,
     // once that was allowed, the closing itself. Between them the program
     // is quitting: a later start is not handed over to it.
-    bool askToQuit();
+    bool askToQuit(bool quitAfterImports);
     void closeAfterQuitAllowed();
     bool handleTrashMovies(const QList<VObject*>& objects);
     bool handleMergeEvents(const QList<VObject*>& objects);
@@ -221,7 +223,7 @@ private:
     void updateSetCameraTimeAction();
     // The application's display name, the title of the window's boxes.
     static QString displayTitle();
-    void openGpsEditor(VMovie* movie, int mode, const QString& counter);
+    bool openGpsEditor(VMovie* movie, int mode, const QString& counter);
     // Scans the card of the camera at path into its view.
     void startCameraScan(const QString& path);
     // Lists the camera's card anew when its view shows a movie whose file

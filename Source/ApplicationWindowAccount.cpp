@@ -197,7 +197,7 @@ void ApplicationWindow::onSendSupportInfo()
 
 // --- preferences ---
 
-void ApplicationWindow::showPreferences(QString page)
+bool ApplicationWindow::showPreferences(QString page)
 {
     pauseMovie();
     if (isImporting()) {
@@ -206,18 +206,18 @@ void ApplicationWindow::showPreferences(QString page)
                            "import to complete."),
                         QMessageBox::Ok, this);
         VModalResponder::exec(box);
-        return;
+        return false;
     }
     if (VSubView* open = VApplicationWindow::subView(SubViewPreferences)) {
         if (open->widget() && open->widget()->isVisible()) {
             QLOG_TRACE() << "ApplicationWindow::showPreferences() called when the dialog was already open.";
-            return;
+            return true;
         }
     }
     QPointer<PreferencesDialog> preferences =
         dynamic_cast<PreferencesDialog*>(subView(SubViewPreferences, true, page, nullptr));
     if (!preferences)
-        return;
+        return false;
     preferences->initialize();
     preferences->exec(page);
     // A new dialog for the next opening.
@@ -227,6 +227,7 @@ void ApplicationWindow::showPreferences(QString page)
     QSettings* settings = VAppSettings::userApplicationSettings();
     if (settings && settings->contains(QStringLiteral("showTestMenu")))
         mUi.menuTest->menuAction()->setVisible(VAppSettings::userValue(QStringLiteral("showTestMenu"), false).toBool());
+    return true;
 }
 
 // --- cameras ---

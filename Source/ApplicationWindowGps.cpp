@@ -71,16 +71,17 @@ bool ApplicationWindow::hasGPSTrack(VMovie* movie)
     return track && track->validDataCount(ForExport) > 0;
 }
 
-void ApplicationWindow::openGpsEditor(VMovie* movie, int mode, const QString& counter)
+bool ApplicationWindow::openGpsEditor(VMovie* movie, int mode, const QString& counter)
 {
     auto* editor = dynamic_cast<GPSEditorDialog*>(showSubView(SubViewGpsEditor, true, movie, nullptr));
     if (!editor)
-        return;
+        return false;
     VEventTracker::instance()->incrementCounter(counter, 1);
     editor->init(movie, displayTitle(), GPSEditorDialog::DialogMode(mode));
+    return true;
 }
 
-void ApplicationWindow::onImportGPS()
+bool ApplicationWindow::onImportGPS()
 {
     VMovie* movie = nullptr;
     if (app && app->runningAutoSession(QLatin1String(kImportGpsTask))) {
@@ -92,9 +93,9 @@ void ApplicationWindow::onImportGPS()
     }
     if (!movie) {
         QLOG_ERROR() << "ApplicationWindow::onImportGPS(): no movie selected or specified.";
-        return;
+        return false;
     }
-    openGpsEditor(movie, GPSEditorDialog::ImportMode, QStringLiteral("GpsImportImport"));
+    return openGpsEditor(movie, GPSEditorDialog::ImportMode, QStringLiteral("GpsImportImport"));
 }
 
 void ApplicationWindow::onAlignGPS()

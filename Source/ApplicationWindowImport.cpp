@@ -143,6 +143,7 @@ void ApplicationWindow::queueImport(ImportTask* task, bool inMassStorageDevice)
         app->startBenchmark(QStringLiteral("ImportMovieFromCamera"));
     setMovieSync(false);
     task->setMassStorageDevice(inMassStorageDevice);
+    task->setRunsUnattended(VModalResponder::isUnattended());
     mImportTaskView->addTasks(task);
     raiseQueueWindow(mImportTaskView);
     if (!mBusyTask)
@@ -221,6 +222,11 @@ void ApplicationWindow::updateImportTaskStatus()
 void ApplicationWindow::duplicateMovie(VMovie* inMovie, bool* importAlreadyExisting, bool* outApplyAllFlag,
                                        bool inMassStorageDevice)
 {
+    // The question of an import queued unattended is answered so.
+    const auto* from = qobject_cast<const Task*>(sender());
+    if (!from)
+        from = mBusyTask;
+    VModalResponder::Unattended unattended(from && from->runsUnattended());
     auto* window = new DuplicateMovieWindow(this);
     window->setThumbnailImages(inMovie ? inMovie->frame(true) : QImage(), inMassStorageDevice);
     QPointer<DuplicateMovieWindow> guarded(window);
@@ -261,6 +267,7 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
                 this, importedOriginals(qobject_cast<ImportTask*>(from), inImportedPaths),
                 allImported && inFailures.isEmpty(), inFailures);
             connect(window, &ImportCompleteWindow::deleteOriginals, this, &ApplicationWindow::deleteOriginals);
+            VModalResponder::Unattended unattended(from && from->runsUnattended());
             VModalResponder::exec(*window);
         }
         if (myMainStackedWidget && myMainStackedWidget->currentViewType() != MainViewPlayer)

@@ -68,13 +68,17 @@ const int kAutoSessionFailedExitCode = 1;
 
 // The exit code of an early end: a start that was to run a session tells
 // its caller that the session did not run.
-int endWithoutSession(const QString& sessionPath, const char* reason)
+int endWithoutSession(const QString& sessionPath, const QString& reason)
 {
     if (sessionPath.isEmpty())
         return 0;
-    QLOG_ERROR() << qPrintable(QStringLiteral("The auto session \"%1\" was not run: %2")
-                                   .arg(sessionPath, QString::fromLatin1(reason)));
+    QLOG_ERROR() << qPrintable(QStringLiteral("The auto session \"%1\" was not run: %2").arg(sessionPath, reason));
     return kAutoSessionFailedExitCode;
+}
+
+int endWithoutSession(const QString& sessionPath, const char* reason)
+{
+    return endWithoutSession(sessionPath, QString::fromLatin1(reason));
 }
 } // namespace
 
@@ -206,6 +210,11 @@ int run(MirrowscapeApplication* application)
     if (!application->initializeApplication(UiStrings::getUiStrings()->appName, window, styleSheetPath, kModuleTypes,
                                             kModuleTypeCount))
         return endWithoutSession(sessionPath, "the application could not be initialised.");
+    // A run without a user that was to run a session which did not load
+    // has nothing to do: nobody would close its window.
+    if (VModalResponder::isUnattended() && !application->autoSessionLoadFailure().isEmpty())
+        return endWithoutSession(sessionPath,
+                                 QStringLiteral("it could not be loaded: %1").arg(application->autoSessionLoadFailure()));
 
     // The installer takes over: this run ends before its session.
     if (startupCheckForUpdatesAvailable())

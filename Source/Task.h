@@ -61,6 +61,12 @@ public:
     // True when the files come from a camera card.
     bool isMassStorageDevice() const { return mMassStorageDevice.load(); }
     void setMassStorageDevice(bool value) { mMassStorageDevice.store(value); }
+    // True when the task was queued while the program ran unattended (a
+    // session's task without its user interface): the questions of the
+    // task's own work are answered unattended too, later as well, while the
+    // user's own commands meanwhile are not.
+    bool runsUnattended() const { return mRunsUnattended.load(); }
+    void setRunsUnattended(bool value) { mRunsUnattended.store(value); }
 
 protected:
     // Asks a working thread to stop and waits for it within a bound. Derived
@@ -90,4 +96,5 @@ private:
     std::atomic<int> mMaximumProgressValue{0};
     std::atomic<bool> mStarted{false};
     std::atomic<bool> mMassStorageDevice{false};
+    std::atomic<bool> mRunsUnattended{false};
 };

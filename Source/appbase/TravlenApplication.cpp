@@ -223,6 +223,14 @@ bool TravlenApplication::openObjectStore(const QString& path)
         showBox(QMessageBox::Critical, tr("The application's default movie library could not be opened."));
         return false;
     }
+    if (VModalResponder::isUnattended()) {
+        // Nobody would learn that the work went into another library, nor
+        // choose the library again: the chosen one stays the user's library.
+        QLOG_ERROR() << qPrintable(QStringLiteral("The library location \"%1\" could not be opened; the program runs "
+                                                  "unattended, so no other library is opened in its place.")
+                                       .arg(location));
+        return false;
+    }
     VObjectStoreModule* store = objectStoreModule();
     if (store->openObjectStore(defaultPath, true, true)) {
         showBox(QMessageBox::Warning,
@@ -275,6 +283,9 @@ bool TravlenApplication::openLibraryAtStartup()
 {
     if (openObjectStore(QString()))
         return true;
+    // Nobody is there to choose another folder.
+    if (VModalResponder::isUnattended())
+        return false;
 
     // The boxes of openObjectStore have said what failed.
     QString failed = VFileUtils::cleanPath(appSpecificPath(ApplicationPathDefaultLibrary));

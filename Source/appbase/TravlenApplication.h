@@ -63,7 +63,8 @@ public:
     // The start-up's opening of the library (openObjectStore with an empty
     // path). When no library folder can be opened the user chooses another
     // folder, until one opens, or quits: false, and the program ends. No
-    // main window runs without a library.
+    // main window runs without a library. A run without a user opens the
+    // chosen library or none (false): never another in its place.
     bool openLibraryAtStartup();
     bool closeObjectStore(const QString& path) override;
     QString hmacSecret() const override;

@@ -146,11 +146,13 @@ bool VApplication::initializeApplication(const QString& displayName, QWidget* ma
             if (mAutoSession) {
                 QLOG_INFO() << "Auto Session instantiated:" << mAutoSession->caption();
             } else {
+                mAutoSessionLoadFailure = error.isEmpty() ? QStringLiteral("the session file was not loaded.") : error;
                 showStopMessage(QObject::tr("Failed to instantiate auto session. Error: %1").arg(error));
             }
         }
     } else if (!mAutoSessionPath.isEmpty()) {
         QLOG_ERROR() << "Auto Session script" << mAutoSessionPath << "specified, but script was not found.";
+        mAutoSessionLoadFailure = QStringLiteral("the session file was not found.");
         showStopMessage(QObject::tr("Auto Session script \"%1\" specified, but script was not found.")
                             .arg(mAutoSessionPath));
     } else {
@@ -267,7 +269,8 @@ bool VApplication::startAutoSession()
 
 bool VApplication::autoSessionFailed() const
 {
-    return mAutoSession && mAutoSession->hasFailed();
+    // A session that was named and did not load has not run either.
+    return !mAutoSessionLoadFailure.isEmpty() || (mAutoSession && mAutoSession->hasFailed());
 }
 
 VObjectStoreModule* VApplication::objectStoreModule()

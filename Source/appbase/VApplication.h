@@ -85,6 +85,9 @@ public:
     // The session of this run had a task that failed, did not load or could
     // not run: the program's exit code tells its caller so.
     bool autoSessionFailed() const;
+    // Why the session this run named was not loaded (its file not found, or
+    // not a session the program runs); empty when it loaded or none was named.
+    QString autoSessionLoadFailure() const { return mAutoSessionLoadFailure; }
 
     VModuleManager* moduleManager() const { return mModuleManager; }
     VObjectStoreModule* objectStoreModule();
@@ -177,6 +180,7 @@ private:
     QString mAppDisplayName;
     QString mAutoSessionPath;
     VAutoSessionRunner* mAutoSession = nullptr;
+    QString mAutoSessionLoadFailure;
     QHash<const char*, ModuleFactory> mModuleFactories;
     ModulesReadyHook mModulesReadyHook;
     AutoSessionLoader mAutoSessionLoader;

@@ -211,9 +211,15 @@ QObject* VApplicationWindow::importMovies(QStringList, bool)
     return nullptr;
 }
 
-void VApplicationWindow::onImportGPS() {}
+bool VApplicationWindow::onImportGPS()
+{
+    return false;
+}
 
-void VApplicationWindow::showPreferences(QString) {}
+bool VApplicationWindow::showPreferences(QString)
+{
+    return false;
+}
 
 bool VApplicationWindow::quitApplication()
 {

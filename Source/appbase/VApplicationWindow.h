@@ -128,11 +128,13 @@ public slots:
     // importEnded tells; null when nothing was queued (here always).
     virtual QObject* importMovies(QStringList paths, bool fromCamera);
     // Opens the GPS editor to import a track into the running session's
-    // movie, or into the selected one; here nothing.
-    virtual void onImportGPS();
+    // movie, or into the selected one: false when there is no such movie
+    // (nothing is opened); here nothing, false.
+    virtual bool onImportGPS();
     // Runs the preferences dialog modally at the named page ("general",
-    // "extended", "privacy"; any other name: the General page); here nothing.
-    virtual void showPreferences(QString page);
+    // "extended", "privacy"; any other name: the General page): false when
+    // it was not shown (an import at work); here nothing, false.
+    virtual bool showPreferences(QString page);
 
 signals:
     void stateChanged(MainWindowStateChange_t change);

@@ -336,6 +336,144 @@ private slots:
         QVERIFY(!QFileInfo::exists(library + QStringLiteral("/gps.mov")));
         QVERIFY(!run.output.contains("\"i: "));
     }
+
+    // A run without a user whose session file names a session the program
+    // does not run ends by itself with 1, saying why, and runs no task: it
+    // never waits with an open window that nobody closes.
+    void unattendedSessionThatDoesNotLoadEnds_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("version 2.0") << QByteArray("<autosession version=\"2.0\"")
+                                     << QByteArray("The file doesn't have the right version.");
+        QTest::newRow("no version") << QByteArray("<autosession") << QByteArray("The file doesn't have the right version.");
+        QTest::newRow("unknown type") << QByteArray("<autosession version=\"1.0\" type=\"Special\"")
+                                      << QByteArray("Unknown auto session type \"Special\"");
+    }
+
+    void unattendedSessionThatDoesNotLoadEnds()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(QByteArray, reason);
+        const QString program = qEnvironmentVariable("MW_PROGRAM");
+        QVERIFY2(!program.isEmpty(), "MW_PROGRAM is not set");
+        ProgramAccount account;
+        QVERIFY(!libraryOf(account).isEmpty());
+        const QString marker = account.path(QStringLiteral("ran"));
+        const QString session = account.path(QStringLiteral("session.xml"));
+        QVERIFY(writeText(session, root + " quitAppAfterFinished=\"true\" showGui=\"0\">"
+                                          "<task type=\"ShellCommand\" caption=\"t\"><parameters><executable>touch"
+                                          "</executable><param>" + marker.toUtf8() + "</param></parameters></task>"
+                                          "</autosession>\n"));
+
+        const ProgramRun run =
+            ProgramRun::run(program, account, {QStringLiteral("-autosession"), session}, QProcessEnvironment(), 60000);
+        QVERIFY2(run.finished, run.output.right(4000).constData());
+        QVERIFY2(run.exitCode == 1, run.output.right(4000).constData());
+        QVERIFY2(run.output.contains("The auto session \"" + session.toUtf8() + "\" was not run: it could not be "
+                                     "loaded: " + reason),
+                 run.output.right(4000).constData());
+        // The box nobody would close was not shown.
+        QVERIFY(run.output.contains("Message box not shown, the program runs unattended"));
+        QVERIFY(!run.output.contains("Event loop ended"));
+        QVERIFY(!QFileInfo::exists(marker));
+    }
+
+    // The user's library cannot be opened (an external disk not mounted, a
+    // file in its place): a run without a user works in no other library.
+    // It runs no task, ends with 1 naming the library, and the user's choice
+    // of library stays. A start with a user opens the default library in
+    // its place, and says so (answered here by the answering program).
+    void storedLibraryThatCannotBeOpened_data()
+    {
+        QTest::addColumn<bool>("regularFile");
+        QTest::addColumn<bool>("unattended");
+        QTest::newRow("missing folder, unattended") << false << true;
+        QTest::newRow("a regular file, unattended") << true << true;
+        QTest::newRow("missing folder, with a user") << false << false;
+    }
+
+    void storedLibraryThatCannotBeOpened()
+    {
+        QFETCH(bool, regularFile);
+        QFETCH(bool, unattended);
+        const QString program = qEnvironmentVariable(unattended ? "MW_PROGRAM" : "MW_ANSWERING_PROGRAM");
+        QVERIFY2(!program.isEmpty(), "MW_PROGRAM or MW_ANSWERING_PROGRAM is not set");
+        ProgramAccount account;
+        QVERIFY(!libraryOf(account).isEmpty());
+        const QString stored = account.path(QStringLiteral("mnt/external/Travlen Library"));
+        if (regularFile)
+            QVERIFY(writeText(stored, "not a folder\n"));
+        account.setProgramValue(QStringLiteral("PREFERENCES/libraryLocation"), stored);
+        const QString defaultLibrary = account.path(QStringLiteral("home/Videos/Travlen Library"));
+        const QString session = account.path(QStringLiteral("session.xml"));
+        QVERIFY(writeText(session, "<autosession version=\"1.0\" quitAppAfterFinished=\"true\" showGui=\""
+                                       + QByteArray(unattended ? "0" : "1") + "\" data-dir=\""
+                                       + mFixtures.path().toUtf8() + "\">\n<task type=\"ImportMovie\" caption=\"i\">"
+                                       "<parameters><movie-path>gps.mov</movie-path></parameters></task>\n"
+                                       "</autosession>\n"));
+
+        const ProgramRun run =
+            ProgramRun::run(program, account, {QStringLiteral("-autosession"), session}, QProcessEnvironment(), 120000);
+        QVERIFY2(run.finished, run.output.right(4000).constData());
+        if (!unattended) {
+            // The fall-back of a start with a user, told in its box.
+            QVERIFY2(run.exitCode == 0, run.output.right(4000).constData());
+            QVERIFY(run.output.contains("Modal box answered: QMessageBox | Travlen | Your last selected movie library "
+                                        "could not be opened."));
+            QVERIFY(run.output.contains("\"i: SUCCEEDED\""));
+            QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/libraryLocation")).toString(), defaultLibrary);
+            QVERIFY(QFileInfo::exists(defaultLibrary + QStringLiteral("/gps.mov")));
+            return;
+        }
+        QVERIFY2(run.exitCode == 1, run.output.right(4000).constData());
+        QVERIFY2(run.output.contains("The library location \"" + stored.toUtf8() + "\" could not be opened; the "
+                                     "program runs unattended, so no other library is opened in its place."),
+                 run.output.right(4000).constData());
+        QVERIFY(run.output.contains("was not run: no movie library could be opened."));
+        QVERIFY(!run.output.contains("starting task"));
+        QVERIFY(!run.output.contains("\"i: "));
+        QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/libraryLocation")).toString(), stored);
+        QVERIFY(!QFileInfo::exists(defaultLibrary + QStringLiteral("/gps.mov")));
+        QCOMPARE(QFileInfo(stored).isFile(), regularFile);
+        QVERIFY(regularFile || !QFileInfo::exists(stored));
+    }
+
+    // The GPS import of a session with its user interface goes through the
+    // window's editor for the library movie the task names: a movie the
+    // library does not hold, or none named, opens no editor and imports
+    // nothing, and the task fails.
+    void gpsImportForAMovieNotInTheLibraryFails_data()
+    {
+        QTest::addColumn<QByteArray>("movie");
+        QTest::newRow("a movie not in the library") << QByteArray("<movie>gps.mov</movie>");
+        QTest::newRow("no movie named") << QByteArray();
+    }
+
+    void gpsImportForAMovieNotInTheLibraryFails()
+    {
+        QFETCH(QByteArray, movie);
+        const QString program = qEnvironmentVariable("MW_PROGRAM");
+        QVERIFY2(!program.isEmpty(), "MW_PROGRAM is not set");
+        ProgramAccount account;
+        QVERIFY(!libraryOf(account).isEmpty());
+        const QByteArray before = fileBytes(mFixtures.filePath(QStringLiteral("gps.mov")));
+        const QString session = account.path(QStringLiteral("session.xml"));
+        QVERIFY(writeText(session, "<autosession version=\"1.0\" quitAppAfterFinished=\"true\" showGui=\"1\" "
+                                   "data-dir=\"" + mFixtures.path().toUtf8() + "\">\n<task type=\"ImportGpsTrack\" "
+                                   "caption=\"g\"><parameters>" + movie + "<gps-track>track.gpx</gps-track>"
+                                   "</parameters></task>\n</autosession>\n"));
+
+        const ProgramRun run =
+            ProgramRun::run(program, account, {QStringLiteral("-autosession"), session}, QProcessEnvironment(), 60000);
+        QVERIFY2(run.finished, run.output.right(4000).constData());
+        QVERIFY2(run.exitCode == 1, run.output.right(4000).constData());
+        QVERIFY(run.output.contains("ApplicationWindow::onImportGPS(): no movie selected or specified."));
+        QVERIFY(run.output.contains("the library holds no such movie; nothing was imported."));
+        QVERIFY(run.output.contains("\"g: FAILED\""));
+        QVERIFY(!run.output.contains("every task succeeded"));
+        QCOMPARE(fileBytes(mFixtures.filePath(QStringLiteral("gps.mov"))), before);
+    }
 };
 
 MW_TEST_MAIN(TestAutoSessionProcess)

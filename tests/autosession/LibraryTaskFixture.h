@@ -35,14 +35,19 @@ public:
     // The real window reads the running task's "movie" through the
     // application; its editor, opened during a session, imports the session's
     // track and closes at once, finishing the running task as it closes.
-    void onImportGPS() override
+    bool onImportGPS() override
     {
         bool found = false;
         const QString movie = app ? app->autoSessionParameterPath(QStringLiteral("movie"), &found) : QString();
         log()->append(QStringLiteral("onImportGPS %1 %2").arg(movie).arg(int(found)));
+        if (!gpsEditorOpens)
+            return false;
         if (app)
             app->finishCurrentAutoSessionTask(QStringLiteral("ImportGpsTrack"));
+        return true;
     }
+    // Whether onImportGPS finds the movie and opens its editor.
+    bool gpsEditorOpens = true;
     bool handleObjects(QList<VObject*>& objects, HandleObjectType_t operation, const QMap<QString, QVariant>* options,
                        const QString& service) override
     {

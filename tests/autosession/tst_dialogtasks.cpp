@@ -28,12 +28,16 @@ namespace
 class DialogWindow : public RecordingWindow
 {
 public:
-    void showPreferences(QString page) override
+    bool showPreferences(QString page) override
     {
         log()->append(QStringLiteral("showPreferences %1").arg(page));
+        // The program's window tells the user to wait instead.
+        if (importing)
+            return false;
         PreferencesDialog dialog(page, this);
         dialog.initialize();
         dialog.exec(page);
+        return true;
     }
     VSubView* subView(SubViewType_t type, bool create, const QString& name, VObject* object) override
     {
@@ -45,6 +49,8 @@ public:
         addSubView(wizard);
         return wizard;
     }
+    // An import is at work: the preferences are not shown.
+    bool importing = false;
 };
 
 // Answers every box and dialog and keeps, in order, the texts of the boxes
@@ -133,6 +139,21 @@ private slots:
         QCOMPARE(shown.items, kFiveBoxes + QStringList{QStringLiteral("PreferencesDialog mPrivacyPage")});
         QCOMPARE(*mWindow.log(), QStringList{QStringLiteral("showPreferences privacy")});
         QVERIFY(run.has(kFinished));
+    }
+
+    // Preferences the window does not show (an import is at work) were not
+    // shown by the task either: it fails.
+    void preferencesNotShownFailTheTask()
+    {
+        Shown shown;
+        mWindow.importing = true;
+        const TaskOutcome run = runTask(mFixtures.path(), dialogsTask("<first>PreferencesDialog</first>"));
+        mWindow.importing = false;
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QVERIFY(shown.items.isEmpty());
+        QCOMPARE(*mWindow.log(), QStringList{QStringLiteral("showPreferences ")});
+        QVERIFY(run.has(kFailed));
     }
 
     void movieDialogs_data()

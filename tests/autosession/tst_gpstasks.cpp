@@ -327,6 +327,38 @@ private slots:
         app->setAutoSession(nullptr);
     }
 
+    // The window finds no library movie of that name (or none is named)
+    // and opens no editor: nothing was imported, the task fails, and the
+    // session goes on with the next task.
+    void importWithUserInterfaceWithoutTheMovieFails()
+    {
+        QVERIFY(copyFixture("four.mov", "movies/a.mov"));
+        const QByteArray before = fileBytes(data("movies/a.mov"));
+        QVERIFY(copyFixture("track.gpx", "track.gpx"));
+        AutoSessionModule module(nullptr, nullptr);
+        const QString path = data("session.xml");
+        QVERIFY(writeText(path, SessionTest::sessionXml(
+                                    mData->path(), gpsTask("ImportGpsTrack", QByteArray(),
+                                                           "<movie>movies/a.mov</movie><gps-track>track.gpx</gps-track>")
+                                                       + "<task type=\"FileCopy\" caption=\"copy\"><parameters>"
+                                                         "<src>track.gpx</src><dest>copy.gpx</dest></parameters></task>")));
+        AutoSession* session = module.autoSessionFromFile(path, nullptr);
+        QVERIFY(session);
+        app->setAutoSession(new AutoSessionRunner(session, app));
+        mWindow.gpsEditorOpens = false;
+        SessionTest::LogCapture log;
+        QVERIFY(app->startAutoSession());
+        mWindow.gpsEditorOpens = true;
+        QCOMPARE(*mWindow.log(), QStringList{QStringLiteral("onImportGPS %1 1").arg(data("movies/a.mov"))});
+        QCOMPARE(log.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("WARN \"gps:\" \"gps: FAILED\"")});
+        QCOMPARE(log.matching(QStringLiteral("the library holds no such movie")).size(), 1);
+        QCOMPARE(log.matching(QStringLiteral("\"copy: ")), QStringList{QStringLiteral("TRACE \"copy:\" \"copy: SUCCEEDED\"")});
+        QVERIFY(app->autoSession()->hasFailed());
+        QCOMPARE(fileBytes(data("movies/a.mov")), before);
+        delete app->autoSession();
+        app->setAutoSession(nullptr);
+    }
+
     void exportWritesTheFormat_data()
     {
         QTest::addColumn<QString>("format");

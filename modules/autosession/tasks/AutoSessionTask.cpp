@@ -75,11 +75,16 @@ bool AutoSessionTask::start()
     mFinished = false;
     QLOG_INFO() << qPrintable(QStringLiteral("Starting auto session \"%1\"").arg(caption()));
     QLOG_TRACE() << qPrintable(VApplication::autoSessionTestLine(mType, caption(), QString()));
-    // Without the user interface nobody answers a box until the task has
-    // finished, also when it ends later than exec() (an import).
-    if (!showGui())
-        mUnattended = std::make_unique<VModalResponder::Unattended>();
-    exec();
+    // Without the user interface no box of the task's work waits for a
+    // click. The scope is the task's own work: exec(), and what it queues
+    // meanwhile (an import, which carries it to its end). The user's
+    // commands in an attended window while such work goes on are not
+    // covered: the session itself, not the task, decides that nobody is
+    // there.
+    {
+        VModalResponder::Unattended unattended(!showGui());
+        exec();
+    }
     return true;
 }
 
@@ -90,7 +95,6 @@ void AutoSessionTask::finish()
     if (mFinished)
         return;
     mFinished = true;
-    mUnattended.reset();
     log(QStringLiteral("%1: SUCCEEDED").arg(caption()), QStringLiteral("%1: FAILED").arg(caption()), mTaskResult);
     mRunning = false;
     emit finished();

@@ -21,9 +21,10 @@ class VObject;
 // the result lines of the task and its sub-tasks, and the parameter queries.
 // A task type implements exec() and calls finish() exactly once, before
 // exec() returns or later; a task that did not do its work finishes FAILED
-// (finishWith). While a task runs without the user interface (from its
-// start to its finish), no box or dialog waits for a click: each goes to the
-// log, refused.
+// (finishWith). While a task without the user interface does its work
+// (its exec(), and the work it queues meanwhile, such as an import, to that
+// work's end), no box or dialog of that work waits for a click: each goes to
+// the log, refused. The user's own commands meanwhile are not refused.
 class AutoSessionTask : public QObject
 {
     Q_OBJECT
@@ -114,5 +115,4 @@ private:
     bool mTaskResult = true;
     bool mSubTaskResult = true;
     bool mStopsSession = false;
-    std::unique_ptr<VModalResponder::Unattended> mUnattended;
 };

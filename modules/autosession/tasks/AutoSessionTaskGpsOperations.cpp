@@ -67,13 +67,20 @@ bool AutoSessionTaskGpsOperations::importGpsTrack()
 {
     if (showGui()) {
         // The main window opens its GPS editor for the task's "movie"; the
-        // task is over once the editor is open.
+        // task is over once the editor is open. A movie the library does not
+        // hold (or none named) opens nothing, and nothing is imported.
         auto* window = qobject_cast<VApplicationWindow*>(mainWidget);
-        if (window)
-            window->onImportGPS();
-        else
+        if (!window) {
             logError(QStringLiteral("Error finding the main window"));
-        return finishWith(window != nullptr);
+            return finishWith(false);
+        }
+        if (!window->onImportGPS()) {
+            logError(QStringLiteral("AutoSessionTaskGpsOperations::importGpsTrack(): no GPS editor was opened for the "
+                                    "movie \"%1\": the library holds no such movie; nothing was imported.")
+                         .arg(parameterPath(QStringLiteral("movie"), nullptr)));
+            return finishWith(false);
+        }
+        return finishWith(true);
     }
 
     const QList<QFileInfo> movies =

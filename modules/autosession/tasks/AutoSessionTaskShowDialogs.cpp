@@ -169,6 +169,10 @@ bool AutoSessionTaskShowDialogs::showPreferencesDialog()
         QLOG_ERROR() << "AutoSessionTaskShowDialogs::showPreferencesDialog(): no main window to show the preferences.";
         return false;
     }
-    window->showPreferences(parameterValue(QStringLiteral("page"), nullptr));
+    // Not shown while an import is at work (the window tells so instead).
+    if (!window->showPreferences(parameterValue(QStringLiteral("page"), nullptr))) {
+        QLOG_ERROR() << "AutoSessionTaskShowDialogs::showPreferencesDialog(): the preferences were not shown.";
+        return false;
+    }
     return true;
 }
