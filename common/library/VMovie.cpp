@@ -149,8 +149,10 @@ bool VMovie::metadataNamesAreFree(const QString& path, const QString& metadataDi
         const QString file = item ? item->buildPath(kMetadataPathType_Resource, QString(), false) : QString();
         if (file.isEmpty())
             continue;
+        // A folder in a file's place is no movie's metadata: the save fails
+        // there instead.
         const QFileInfo info(file);
-        if (info.exists() || info.isSymLink())
+        if (info.isFile() || info.isSymLink())
             return false;
     }
     return true;
