@@ -372,9 +372,26 @@ void ApplicationWindow::exportMovie()
     const QString filter = tr("Movies (*.%1)").arg(file.completeSuffix());
     // The movie's name in a folder that is there.
     const QString proposal = VFileUtils::desktopOrHomePath() + QLatin1Char('/') + file.fileName();
-    const QString path = VModalResponder::getSaveFileName(this, tr("Export Movie"), proposal, filter);
-    if (path.isEmpty())
-        return;
+    QString path;
+    for (;;) {
+        path = VModalResponder::getSaveFileName(this, tr("Export Movie"), proposal, filter);
+        if (path.isEmpty())
+            return;
+        // The movie's own file, however the path reaches it (a link, ".."):
+        // writing there would destroy the movie the export reads.
+        if (!VFileUtils::isSameFile(path, movie->path()))
+            break;
+        QLOG_WARN() << "ApplicationWindow::exportMovie(): refused to export" << movie->path() << "onto itself as"
+                    << path;
+        QMessageBox box(QMessageBox::Information, tr("Export Movie"),
+                        tr("\"%1\" is the movie's own file in the library. A movie cannot be exported onto "
+                           "itself; please choose another name or folder.")
+                            .arg(QDir::toNativeSeparators(path)),
+                        QMessageBox::Ok, this);
+        // Plain text: the path may hold any character.
+        box.setTextFormat(Qt::PlainText);
+        VModalResponder::exec(box);
+    }
     exportMovies({movie}, path, QString());
     VEventTracker::instance()->incrementCounter(QStringLiteral("MoviesExported"), 1);
 }
@@ -392,7 +409,14 @@ void ApplicationWindow::onExportVivazov()
     const QString folder = file.absolutePath();
     // The proposal is a free name that is reserved by an empty file: taking
     // it overwrites only that reservation; any other outcome gives it back.
-    const QString proposal = VFileUtils::freeFilePath(folder, file.completeBaseName(), file.suffix());
+    // In the library folder it is no name that a movie of the library still
+    // holds (one in the trash whose file went missing): the clip imported
+    // there would take over that movie's details.
+    const QPointer<VMovieList> libraryMovies = LibraryLists::movies();
+    const auto nameIsFree = [&libraryMovies](const QString& candidate) {
+        return !libraryMovies || libraryMovies->isFileNameFree(candidate);
+    };
+    const QString proposal = VFileUtils::freeFilePath(folder, file.completeBaseName(), file.suffix(), nameIsFree);
     auto releaseProposal = [&proposal]() {
         if (!proposal.isEmpty() && QFileInfo(proposal).size() == 0)
             QFile::remove(proposal);
@@ -406,7 +430,16 @@ void ApplicationWindow::onExportVivazov()
             releaseProposal();
             return;
         }
-        if (!QFileInfo::exists(path) || (path == proposal && QFileInfo(path).size() == 0))
+        const bool isProposal = path == proposal && QFileInfo(path).size() == 0;
+        if (!isProposal && !QFileInfo::exists(path) && !nameIsFree(path)) {
+            QMessageBox box(QMessageBox::Information, tr("Existing File"),
+                            tr("A movie of the library still uses this name.  Please select a different "
+                               "filename."),
+                            QMessageBox::Ok, this);
+            VModalResponder::exec(box);
+            continue;
+        }
+        if (!QFileInfo::exists(path) || isProposal)
             break;
         QMessageBox box(QMessageBox::Information, tr("Existing File"),
                         tr("You can not overwrite an existing file.  Please select a different location or "

@@ -3,6 +3,7 @@
 #include <FileCopyWithProgress.h>
 #include <MovieExporter.h>
 #include <QsLog.h>
+#include <VFileUtils.h>
 #include <VMovie.h>
 
 #include <QDir>
@@ -93,7 +94,7 @@ QString ExportTask::targetPath(const VMovie* movie) const
     return folder.filePath(QFileInfo(movie->path()).fileName());
 }
 
-void ExportTask::movieFailed(const VMovie* movie, const QString& target, bool begun, const QString& reason)
+void ExportTask::movieFailed(const VMovie* movie, const QString& target, bool created, const QString& reason)
 {
     QLOG_ERROR() << "ExportTask: exporting" << (movie ? movie->path() : QString()) << "to" << target
                  << "failed:" << reason;
@@ -103,9 +104,9 @@ void ExportTask::movieFailed(const VMovie* movie, const QString& target, bool be
     addFailure({name, reason});
     if (target.isEmpty())
         return;
-    // A clip file was begun here; a failed copy has written nothing and kept
-    // what was there.
-    if (begun)
+    // Only a file this export made goes: a failed copy has written nothing,
+    // and a failed clip has not replaced what was there.
+    if (created)
         QFile::remove(target);
     if (mExportPath.isEmpty())
         QDir().rmdir(QFileInfo(target).absolutePath());
@@ -143,14 +144,22 @@ int ExportTask::copyWhole(const QString& source, const QString& target)
 
 bool ExportTask::startClip(VMovie* movie, const QString& target, QString* why)
 {
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QLOG_ERROR() << "ExportTask: cannot write" << target << ":" << file.errorString();
-        *why = writeFailureReason(target);
-        return false;
+    // A new target is made empty at once, so a folder that takes nothing is
+    // told before the engine starts. A file the user chose to replace is
+    // left whole: the engine replaces it only with a clip written whole.
+    const QFileInfo existing(target);
+    const bool create = !existing.exists() && !existing.isSymLink();
+    if (create) {
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            QLOG_ERROR() << "ExportTask: cannot write" << target << ":" << file.errorString();
+            *why = writeFailureReason(target);
+            return false;
+        }
+        file.close();
     }
-    file.close();
     mClipTargetPath = target;
+    mClipTargetCreated = create;
 
     auto* exporter = new QuickTime::MovieExporter();
     connect(exporter, &QuickTime::MovieExporter::saveClipDone, this, &ExportTask::saveClipDone,
@@ -169,7 +178,8 @@ bool ExportTask::startClip(VMovie* movie, const QString& target, QString* why)
     QLOG_ERROR() << "ExportTask: the clip of" << movie->path() << "could not be started (" << clipId << ")";
     mClipExporter = nullptr;
     delete exporter;
-    QFile::remove(target);
+    if (create)
+        QFile::remove(target);
     *why = clipId < 0 ? tr("the movie player could not be started") : tr("the movie could not be opened");
     return false;
 }
@@ -188,6 +198,10 @@ void ExportTask::run()
             movieFailed(movie, target, false, tr("it is not a movie"));
         } else if (target.isEmpty()) {
             movieFailed(movie, target, false, tr("no private folder could be made for it"));
+        } else if (VFileUtils::isSameFile(movie->path(), target)) {
+            // However the path was written (a link, ".."), writing there
+            // would destroy the movie it reads.
+            movieFailed(movie, target, false, tr("it is the movie's own file, which was left as it was"));
         } else if (movie->hasOffsetSegment()) {
             QString why;
             if (startClip(movie, target, &why))
@@ -241,7 +255,7 @@ void ExportTask::saveClipDone(int inErrorCode)
             reason = tr("the movie could not be read from the library");
         else
             reason = writeFailureReason(mClipTargetPath);
-        movieFailed(movie, mClipTargetPath, true, reason);
+        movieFailed(movie, mClipTargetPath, mClipTargetCreated, reason);
     } else {
         // A clip without its GPS track plays: it is kept, and what it lacks is said.
         if (inErrorCode == QuickTime::MovieExporter::kClipWithoutGpsTrack)

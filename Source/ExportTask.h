@@ -23,11 +23,12 @@ class MovieExporter;
 // private folder per movie where the file keeps its own name; each movie
 // exported for sharing is announced with exportShareCompleted. A clip is
 // written by the engine and reported on the GUI thread; the thread then runs
-// again from the next movie. A movie that fails leaves no target file and no
-// share signal; it is recorded as a failure with its cause (a folder gone
-// with its drive, a full disk), the task goes on with the next one and ends
-// with a failure text. exportCompleted is emitted once, when all movies are
-// done.
+// again from the next movie. A movie that fails leaves no file that the
+// export made and no share signal, and a file that was at the target stays
+// as it was; it is recorded as a failure with its cause (a folder gone with
+// its drive, a full disk, a target that is the movie's own file), the task
+// goes on with the next one and ends with a failure text. exportCompleted is
+// emitted once, when all movies are done.
 class ExportTask : public Task
 {
     Q_OBJECT
@@ -77,13 +78,15 @@ private:
     QString targetPath(const VMovie* movie) const;
     // The copy's result (1 when copied).
     int copyWhole(const QString& source, const QString& target);
-    // Starts the clip of movie into target; false, with the target removed
-    // again and the reason in why, when no report will follow.
+    // Starts the clip of movie into target; false, with what it made
+    // removed again and the reason in why, when no report will follow. A
+    // file already at the target is not touched until the engine replaces
+    // it with the whole clip.
     bool startClip(VMovie* movie, const QString& target, QString* why);
     // Records a failed movie with the reason and removes what its export
-    // left: the clip file when one was begun, and the private folder of a
-    // share export.
-    void movieFailed(const VMovie* movie, const QString& target, bool begun, const QString& reason);
+    // made: the clip file when the export created it, and the private
+    // folder of a share export. A file that was there before is kept.
+    void movieFailed(const VMovie* movie, const QString& target, bool created, const QString& reason);
     // Why writing target failed, in the user's words: its folder gone (a
     // drive removed), not writable, or the disk full.
     QString writeFailureReason(const QString& target) const;
@@ -94,6 +97,8 @@ private:
     QString mExportPath;
     QString mUploadServiceName;
     QString mClipTargetPath;
+    // Whether the running clip's target file was created by this export.
+    bool mClipTargetCreated = false;
     std::atomic<qint64> mBytesWritten{0};
     qint64 mTotalSize = 0;
     std::atomic<int> mIndex{0};

@@ -9,6 +9,7 @@
 #include <VFileUtils.h>
 #include <VMovie.h>
 #include <VMovieList.h>
+#include <VObjectStore.h>
 #include <VObjectStoreModule.h>
 #include <VStagedFile.h>
 #include <VStringUtils.h>
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -82,6 +84,18 @@ void discardCopy(VMovie* movie, const QString& copy)
         movie->instantiateMetadata(true);
     movie->deleteAllObjectFiles();
     QFile::remove(copy);
+}
+
+// Which names of the library folder a new copy may take: not one that a
+// listed movie holds (one in the trash whose file went missing) or whose
+// metadata files are there: the new movie would load that movie's details,
+// and the trash would lose it. Called on the copy thread.
+std::function<bool(const QString&)> freeLibraryName(const QString& libraryFolder, VMovieList* movies)
+{
+    const QString dataFolder = QDir(libraryFolder).absoluteFilePath(VObjectStore::dataFolderName());
+    return [movies, dataFolder](const QString& path) {
+        return movies ? movies->isFileNameFree(path) : VMovie::metadataNamesAreFree(path, dataFolder);
+    };
 }
 
 // Whether a copy failed on the side of the file it read.
@@ -353,7 +367,8 @@ void ImportTask::run()
             originalFile = DeviceMovieFile::of(original);
             const auto progress = [this](qint64 bytes, qint64 total) { onBytesWritten(bytes, total); };
             const int result = copyFileIntoFolder(original, libraryFolder, originalInfo.completeBaseName(),
-                                                  originalInfo.suffix(), progress, &destination);
+                                                  originalInfo.suffix(), progress, &destination,
+                                                  freeLibraryName(libraryFolder, libraryMovies));
             if (result != FileCopyWithProgress::ResultCopied) {
                 // One file that cannot be read says nothing of the others
                 // while its card or disk is there; a camera that went, or a

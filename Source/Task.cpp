@@ -136,10 +136,10 @@ int Task::copyFileWithProgress(const QString& source, const QString& destination
 
 int Task::copyFileIntoFolder(const QString& source, const QString& folder, const QString& baseName,
                              const QString& extension, const std::function<void(qint64, qint64)>& progress,
-                             QString* published)
+                             QString* published, const std::function<bool(const QString& path)>& acceptName)
 {
     FileCopyWithProgress copy(source, QString(), kCopyChunkBytes);
-    copy.publishIntoFolder(folder, baseName, extension);
+    copy.publishIntoFolder(folder, baseName, extension, acceptName);
     const int result = runCopy(this, copy, progress);
     if (result != FileCopyWithProgress::ResultCopied) {
         QLOG_ERROR() << "Task: copying" << source << "into" << folder << "failed with result" << result;

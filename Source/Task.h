@@ -81,10 +81,11 @@ protected:
                              const std::function<void(qint64, qint64)>& progress);
     // The same into folder, under the first of base.ext, base-1.ext ... free
     // there once the copy is whole (FileCopyWithProgress::publishIntoFolder);
-    // *published receives that path when the copy succeeded.
+    // *published receives that path when the copy succeeded. A name that
+    // acceptName (when given) refuses is passed over as if it were taken.
     int copyFileIntoFolder(const QString& source, const QString& folder, const QString& baseName,
                            const QString& extension, const std::function<void(qint64, qint64)>& progress,
-                           QString* published);
+                           QString* published, const std::function<bool(const QString& path)>& acceptName = {});
 
 private:
     mutable QMutex mTextLock;

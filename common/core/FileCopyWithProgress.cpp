@@ -80,11 +80,13 @@ void FileCopyWithProgress::setBlockWrittenHookForTesting(const std::function<voi
     gBlockWrittenHookForTesting = hook;
 }
 
-void FileCopyWithProgress::publishIntoFolder(const QString& folder, const QString& baseName, const QString& extension)
+void FileCopyWithProgress::publishIntoFolder(const QString& folder, const QString& baseName, const QString& extension,
+                                             const std::function<bool(const QString& path)>& acceptName)
 {
     mFolder = folder;
     mBaseName = baseName;
     mExtension = extension;
+    mAcceptName = acceptName;
     mDestinationPath.clear();
 }
 
@@ -179,7 +181,7 @@ int FileCopyWithProgress::copy()
     source.close();
 
     if (result == ResultNotFinished && intoFolder) {
-        const QString published = staged.publish(mBaseName, mExtension);
+        const QString published = staged.publish(mBaseName, mExtension, mAcceptName);
         if (published.isEmpty()) {
             QLOG_WARN() << "FileCopyWithProgress: cannot complete the copy of" << mSourcePath << "in" << mFolder
                         << ":" << staged.errorString();

@@ -49,8 +49,11 @@ public:
     // Instead of over the destination, copies into folder under the first
     // of base.ext, base-1.ext ... free there when the copy is whole; a killed
     // program leaves no cut or empty file under such a name. Call before
-    // start(); destination() then names the file once the copy is done.
-    void publishIntoFolder(const QString& folder, const QString& baseName, const QString& extension);
+    // start(); destination() then names the file once the copy is done. A
+    // name that acceptName (when given) refuses is passed over as if it were
+    // taken; it is called on the copy thread.
+    void publishIntoFolder(const QString& folder, const QString& baseName, const QString& extension,
+                           const std::function<bool(const QString& path)>& acceptName = {});
     // The file written; for a copy into a folder, empty until it was named.
     QString destination() const;
 
@@ -81,6 +84,7 @@ private:
     QString mFolder;
     QString mBaseName;
     QString mExtension;
+    std::function<bool(const QString&)> mAcceptName;
     qint64 mChunkSize;
     std::atomic<int> mResult{ResultNotFinished};
     std::atomic<bool> mAborted{false};

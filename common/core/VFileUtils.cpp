@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -156,11 +157,14 @@ QString VFileUtils::numberedFileName(const QString& baseName, int n, const QStri
     return name + QLatin1Char('.') + extension;
 }
 
-QString VFileUtils::freeFilePath(const QString& folder, const QString& baseName, const QString& extension)
+QString VFileUtils::freeFilePath(const QString& folder, const QString& baseName, const QString& extension,
+                                 const std::function<bool(const QString& path)>& acceptName)
 {
     const QDir dir(folder);
     for (int n = 0; n < kFreeFileNameCandidates; ++n) {
         const QString path = dir.filePath(numberedFileName(baseName, n, extension));
+        if (acceptName && !acceptName(path))
+            continue;
 
         // Creating the file exclusively is the test and the reservation in one
         // step: of two threads asking at once, only one can win a name.
@@ -281,6 +285,17 @@ bool VFileUtils::syncFilesTimes(const QString& sourcePath, const QString& target
         QLOG_WARN() << "VFileUtils::syncFilesTimes():" << sourcePath << targetPath << "failed with" << result;
     }
     return result == 0;
+}
+
+bool VFileUtils::isSameFile(const QString& firstPath, const QString& secondPath)
+{
+    if (firstPath.isEmpty() || secondPath.isEmpty())
+        return false;
+    struct stat first{};
+    struct stat second{};
+    return ::stat(QFile::encodeName(firstPath).constData(), &first) == 0
+        && ::stat(QFile::encodeName(secondPath).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
 }
 
 int VFileUtils::compareLastModifiedDate(const QString& firstPath, const QString& secondPath, qint64 toleranceMs)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFile;
 class QSaveFile;
 class QWidget;
@@ -45,8 +47,10 @@ public:
     // The first of base.ext, base-1.ext, base-2.ext, ... not taken in the
     // folder. The name is reserved by creating an empty file exclusively, so
     // two callers (two import threads) never receive the same name; the caller
-    // writes over it. Empty when no name could be reserved.
-    static QString freeFilePath(const QString& folder, const QString& baseName, const QString& extension);
+    // writes over it. Empty when no name could be reserved. A name that
+    // acceptName (when given) refuses is passed over as if it were taken.
+    static QString freeFilePath(const QString& folder, const QString& baseName, const QString& extension,
+                                const std::function<bool(const QString& path)>& acceptName = {});
     // The n-th of those names: base.ext for 0, base-n.ext after.
     static QString numberedFileName(const QString& baseName, int n, const QString& extension);
     static QString defaultMoviesDirectoryPath();
@@ -84,6 +88,10 @@ public:
     // creation time, so that one is left as the file system has it.
     static bool syncFilesTimes(const QString& sourcePath, const QString& targetPath);
     static int compareLastModifiedDate(const QString& firstPath, const QString& secondPath, qint64 toleranceMs);
+    // Whether both paths name one existing file, however they are written:
+    // through links, with ".." or as another hard link of it (same device and
+    // inode). False when either is not there.
+    static bool isSameFile(const QString& firstPath, const QString& secondPath);
     // The creation time where the file system records one, else the
     // modification time.
     static QDateTime fileCreationTime(const QString& path);

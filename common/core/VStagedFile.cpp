@@ -177,7 +177,8 @@ int VStagedFile::placeAt(const QString& target)
     return 0;
 }
 
-QString VStagedFile::publish(const QString& baseName, const QString& extension)
+QString VStagedFile::publish(const QString& baseName, const QString& extension,
+                             const std::function<bool(const QString& path)>& acceptName)
 {
     mNoFreeName = false;
     if (!mFile.isOpen() || mPublished) {
@@ -191,6 +192,8 @@ QString VStagedFile::publish(const QString& baseName, const QString& extension)
     }
     for (int n = 0; n < VFileUtils::kFreeFileNameCandidates; ++n) {
         const QString target = mFolder + QLatin1Char('/') + VFileUtils::numberedFileName(baseName, n, extension);
+        if (acceptName && !acceptName(target))
+            continue;
         const int error = placeAt(target);
         if (error == 0) {
             mPublished = true;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 // A new file of a folder, written where no reader of the folder takes it
 // for a finished file, and given its name only once it is whole, never over
 // a file that is there: a program killed while writing leaves no cut or
@@ -38,8 +40,10 @@ public:
     // first of base.ext, base-1.ext, base-2.ext ... that is free in the
     // folder, without replacing anything that appeared meanwhile. Returns
     // that path; empty when it failed (noFreeName() tells whether every name
-    // was taken), the file then stays staged until discard().
-    QString publish(const QString& baseName, const QString& extension);
+    // was taken), the file then stays staged until discard(). A name that
+    // acceptName (when given) refuses is passed over as if it were taken.
+    QString publish(const QString& baseName, const QString& extension,
+                    const std::function<bool(const QString& path)>& acceptName = {});
     bool noFreeName() const { return mNoFreeName; }
     // Closes and removes the file unless it was published.
     void discard();

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <memory>
+
 #include <QsLog.h>
 
 #include "MediaModule.h"
@@ -128,6 +130,32 @@ VObject* VMovie::clone(QObject* parent) const
 int VMovie::movieType(const QString& path)
 {
     return MediaModule::movieType(path);
+}
+
+bool VMovie::metadataNamesAreFree(const QString& path, const QString& metadataDir)
+{
+    VMovie probe;
+    probe.setPath(path, false);
+    probe.setMetadataDir(metadataDir);
+    // The name part is chosen as for the movie itself, which also takes a
+    // numbered part that a side-car names as this file's.
+    QList<MetadataType_t> types = probe.metadataTypes(true);
+    types << kMetadataType_Image;
+    for (MetadataType_t type : qAsConst(types)) {
+        // Made without the object first: an item made for it builds its path
+        // at once and makes its folder, which a look must not.
+        const std::unique_ptr<VObjectMetadata> blank(VObjectMetadata::instantiate(type, nullptr, false, nullptr));
+        const std::unique_ptr<VObjectMetadata> item(blank ? blank->clone(&probe, nullptr) : nullptr);
+        const QString file = item ? item->buildPath(kMetadataPathType_Resource, QString(), false) : QString();
+        if (file.isEmpty())
+            continue;
+        // A folder in a file's place is no movie's metadata: the save fails
+        // there instead.
+        const QFileInfo info(file);
+        if (info.isFile() || info.isSymLink())
+            return false;
+    }
+    return true;
 }
 
 void VMovie::setName(const QString& name)

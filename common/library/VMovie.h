@@ -70,6 +70,13 @@ public:
     static VMovie* fromFilePath(const QString& path, bool save);
     // A saved copy of source with a new identity and the given segment.
     static VMovie* saveAs(VMovie* source, float start, float stop);
+    // Whether a new movie for the file at path, with its metadata in the
+    // data folder metadataDir, would start from nothing there: none of the
+    // files its name would take (side-car XML, GPS track, pictures) exists.
+    // A name whose files are left by another movie (one in the trash whose
+    // file went missing) is not free: a new movie there would take over
+    // that movie's details.
+    static bool metadataNamesAreFree(const QString& path, const QString& metadataDir);
 
     // The value of a latitude or longitude that is not known.
     static const double kUnsetCoordinate;

@@ -1,6 +1,7 @@
 #include "VMovieList.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <VFileUtils.h>
 #include <VStagedFile.h>
@@ -9,6 +10,7 @@
 #include "VEventList.h"
 #include "VGpsTrack.h"
 #include "VMovie.h"
+#include "VObjectStore.h"
 #include "VObjectStoreModule.h"
 
 VMovieList::VMovieList(QObject* parent) : VObjectList(parent) {}
@@ -51,6 +53,15 @@ bool VMovieList::markObjectDeleted(VObject* object, bool removeForGood, bool ann
 VObject* VMovieList::instantiateObject() const
 {
     return new VMovie();
+}
+
+bool VMovieList::isFileNameFree(const QString& path)
+{
+    if (objectByPath(path))
+        return false;
+    const QString dataFolder =
+        QDir(QFileInfo(path).absolutePath()).absoluteFilePath(VObjectStore::dataFolderName());
+    return VMovie::metadataNamesAreFree(path, dataFolder);
 }
 
 void VMovieList::append(VObject* object, bool announce)

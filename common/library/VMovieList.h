@@ -25,6 +25,14 @@ public:
     VObject* instantiateObject() const override;
     void append(VObject* object, bool announce) override;
 
+    // Whether a new movie file may take path in the library folder: no
+    // listed movie holds it (one in the trash whose file went missing does),
+    // and none of the metadata files a movie there would take exists in the
+    // data folder beside it (VMovie::metadataNamesAreFree). A new movie under
+    // such a name would load the other movie's details. Locks the list; may
+    // be called from any thread.
+    bool isFileNameFree(const QString& path);
+
     // Puts movies into today's import event, making it when there is none.
     void addToImportEvent(const QList<VObject*>& movies);
 

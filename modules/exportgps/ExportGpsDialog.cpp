@@ -131,6 +131,26 @@ QString ExportGpsDialog::emptyFileNameMessage()
     return tr("Please enter a file name for the GPS data.");
 }
 
+QString ExportGpsDialog::movieFileMessage(const QString& target)
+{
+    return tr("\"%1\" is a file of the movie in the library. Please choose another name or folder for the GPS "
+              "data.")
+        .arg(QDir::toNativeSeparators(target));
+}
+
+bool ExportGpsDialog::isFileOfMovie(const QString& target) const
+{
+    if (!mMovie)
+        return false;
+    QStringList files = mMovie->resourcePaths();
+    files << mMovie->path();
+    for (const QString& file : qAsConst(files)) {
+        if (VFileUtils::isSameFile(file, target))
+            return true;
+    }
+    return false;
+}
+
 QString ExportGpsDialog::noFolderMessage()
 {
     return tr("Please choose the folder for the GPS data.");
@@ -162,6 +182,16 @@ void ExportGpsDialog::onExportButtonClicked()
     const QString suffix = QLatin1Char('.') + VGeoUtils::fileExtensionForGpsFormat(format);
     if (!target.endsWith(suffix))
         target += suffix;
+
+    // The movie's own file or one of its files in the library (its GPS
+    // track), however the path reaches it: replacing it would lose the
+    // movie or its track.
+    if (isFileOfMovie(target)) {
+        QLOG_WARN() << "ExportGpsDialog: export onto the movie's own file refused:" << target;
+        VMessageBox::warning(movieFileMessage(target));
+        mUi->mFileNameEdit->setFocus();
+        return;
+    }
 
     if (QFileInfo::exists(target)) {
         const QString question = tr("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(target).fileName());

@@ -36,6 +36,8 @@ public:
     static QString emptyFileNameMessage();
     // The word for an export without a full folder path, which is refused.
     static QString noFolderMessage();
+    // The word for an export onto one of the movie's own files, which is refused.
+    static QString movieFileMessage(const QString& target);
 
 private slots:
     void onBrowseButtonClicked();
@@ -45,6 +47,8 @@ private slots:
 
 private:
     QString currentFormat() const;
+    // Whether target is the movie's file or one of its files in the library.
+    bool isFileOfMovie(const QString& target) const;
 
     std::unique_ptr<Ui::ExportGpsDialog> mUi;
     const VMovie* mMovie;

@@ -16,6 +16,7 @@
 #include <DeviceMovieView.h>
 #include <DevicesModel.h>
 #include <DevicesTask.h>
+#include <DuplicateMovieWindow.h>
 #include <ImportCompleteWindow.h>
 #include <ImportTaskModel.h>
 #include <ImportTaskView.h>
@@ -94,6 +95,8 @@ class TestCameraWorkflow : public QObject
     int mCompleteWindows = 0;
     // Runs before the import-complete window deletes the originals.
     std::function<void(ImportCompleteWindow*)> mBeforeDelete;
+    // Whether the duplicate question is answered with "+ Import".
+    bool mImportDuplicates = false;
 
     QString path(const QString& relative) const { return mDir.filePath(relative); }
 
@@ -143,6 +146,11 @@ private slots:
                 if (mBeforeDelete)
                     mBeforeDelete(complete);
                 complete->onDeleteOriginalClicked();
+                return int(QDialog::Accepted);
+            }
+            if (auto* duplicate = qobject_cast<DuplicateMovieWindow*>(request.dialog)) {
+                if (mImportDuplicates)
+                    duplicate->onImportClicked();
                 return int(QDialog::Accepted);
             }
             mAsked << request.text;
@@ -484,6 +492,181 @@ private slots:
             QCOMPARE(track.at(i).mediaTime().timeInMilliSeconds(), qint64(1000 * i));
         }
         queue->close();
+    }
+
+    // "Export Movie..." of a camera movie with a clip marked, onto its own
+    // library file, "Replace" answered in the dialog, the path as stored,
+    // through a link to the library folder and with "..": a box says why it
+    // is refused and the dialog asks again; the clip then goes elsewhere.
+    // The same target queued directly (as sharing or a session would) is
+    // refused by the task. The movie's file stays byte for byte, in the
+    // library and out of the trash, also after the folder is looked at.
+    void exportOntoTheMoviesOwnFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("frames");
+        int frames = 101;
+        for (const char* name : {"OWN.MOV", "OWN.MP4"}) {
+            for (const char* how : {"as stored", "through a link", "with .."})
+                QTest::addRow("%s, %s", name, how) << QString::fromLatin1(name) << QString::fromLatin1(how)
+                                                   << frames++;
+        }
+    }
+    void exportOntoTheMoviesOwnFileIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, how);
+        QFETCH(int, frames);
+        const QString tag = QString::number(frames);
+        const QString original = path("card-own" + tag + "/DCIM/100MEDIA/" + name);
+        QVERIFY(QDir().mkpath(QFileInfo(original).absolutePath()));
+        QVERIFY(MediaFixtures::makeVideo(original, frames));
+        importFromCameraToEnd({original});
+        if (QTest::currentTestFailed())
+            return;
+        VMovieList* movies = LibraryLists::movies();
+        auto* movie = qobject_cast<VMovie*>(movies->objects().last());
+        QVERIFY(movie);
+        QCOMPARE(QFileInfo(movie->path()).completeBaseName().left(3), QStringLiteral("OWN"));
+        const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
+        const QString fileName = QFileInfo(movie->path()).fileName();
+
+        QString own = movie->path();
+        if (how == "through a link") {
+            const QString link = path("library-link");
+            QVERIFY(QFileInfo(link).isSymLink() || QFile::link(path("library"), link));
+            own = link + "/" + fileName;
+        } else if (how == "with ..") {
+            QVERIFY(QDir().mkpath(path("library/sub")));
+            own = path("library/sub/../") + fileName;
+        }
+        const QString elsewhere = path("exported-own" + tag + "/" + fileName);
+        QVERIFY(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+
+        movie->setStartTimeOffset(1.0f);
+        movie->setStopTimeOffset(4.0f);
+        mWindow->onSelectAll();
+        QList<VObject*> selected;
+        mWindow->mainStackedWidget()->selectedObjects(selected, kObjectType_Movie);
+        QCOMPARE(selected, QList<VObject*>{movie});
+        QStringList answers{own, elsewhere};
+        int dialogs = 0;
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest&) {
+            ++dialogs;
+            return answers.isEmpty() ? QStringList() : QStringList{answers.takeFirst()};
+        });
+        ImportTaskView* queue = mWindow->importTaskView();
+        queue->close();
+        int finished = queue->model()->finishedTaskCount();
+        mAsked.clear();
+        mWindow->ui().actionExportMovie->trigger();
+        VModalResponder::clearFileResponder();
+        QCOMPARE(dialogs, 2);
+        QCOMPARE(mAsked.size(), 1);
+        QCOMPARE(mAsked.first(), QStringLiteral("\"%1\" is the movie's own file in the library. A movie cannot be "
+                                                "exported onto itself; please choose another name or folder.")
+                                     .arg(QDir::toNativeSeparators(own)));
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        Task* task = queue->model()->tasks().last();
+        QVERIFY(qobject_cast<ExportTask*>(task));
+        QCOMPARE(task->progressText(), QStringLiteral("Export completed."));
+        QCOMPARE(MediaFixtures::probeStreams(elsewhere), QStringList{"video h264"});
+
+        // Straight into the queue.
+        finished = queue->model()->finishedTaskCount();
+        mWindow->exportMovies({movie}, own, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        task = queue->model()->tasks().last();
+        QCOMPARE(task->progressText(), QStringLiteral("Export failed"));
+        QCOMPARE(task->failureTexts(),
+                 QStringList{fileName + ": it is the movie's own file, which was left as it was"});
+        queue->close();
+        movie->setStartTimeOffset(0.0f);
+        movie->setStopTimeOffset(0.0f);
+
+        QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+        movies->syncWithDirectory(path("library"));
+        QCOMPARE(movies->objectByPath(movie->path()), static_cast<VObject*>(movie));
+        QVERIFY(!movie->isDeleted());
+        QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+    }
+
+    // A camera movie whose library file is deleted outside the program goes
+    // to the trash with its details. The same movie imported again from the
+    // card ("+ Import" at the duplicate question), or another movie of the
+    // same file name, becomes a movie of its own under the next free name:
+    // in the movie list, not the trash, with its own name and length and no
+    // clip. The trashed movie keeps its details.
+    void importAfterTheLibraryFileWentMissing_data()
+    {
+        QTest::addColumn<bool>("sameMovie");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("the same movie") << true << 111;
+        QTest::newRow("another movie of the same name") << false << 113;
+    }
+    void importAfterTheLibraryFileWentMissing()
+    {
+        QFETCH(bool, sameMovie);
+        QFETCH(int, frames);
+        const QString base = "GONE" + QString::number(frames);
+        const QString original = path("card-" + base + "/DCIM/100MEDIA/" + base + ".MOV");
+        QVERIFY(QDir().mkpath(QFileInfo(original).absolutePath()));
+        QVERIFY(MediaFixtures::makeVideo(original, frames));
+        const QByteArray recorded = MediaFixtures::fileBytes(original);
+        importFromCameraToEnd({original});
+        if (QTest::currentTestFailed())
+            return;
+        VMovieList* movies = LibraryLists::movies();
+        auto* old = qobject_cast<VMovie*>(movies->objects().last());
+        QVERIFY(old);
+        QCOMPARE(old->path(), path("library/" + base + ".MOV"));
+        old->setName(QStringLiteral("Old caption"));
+        old->setStartTimeOffset(1.0f);
+        old->setStopTimeOffset(2.0f);
+        old->setLength(98765, false);
+        QVERIFY(old->save());
+
+        QVERIFY(QFile::remove(old->path()));
+        movies->syncWithDirectory(path("library"));
+        QVERIFY(old->isDeleted());
+
+        // The card again, with the same recording or another one.
+        QVERIFY(QDir().mkpath(QFileInfo(original).absolutePath()));
+        if (sameMovie) {
+            QFile card(original);
+            QVERIFY(card.open(QIODevice::WriteOnly) && card.write(recorded) == recorded.size());
+        } else {
+            QVERIFY(MediaFixtures::makeVideo(original, frames + 1));
+        }
+        mImportDuplicates = true;
+        importFromCameraToEnd({original});
+        mImportDuplicates = false;
+        if (QTest::currentTestFailed())
+            return;
+        Task* task = mWindow->importTaskView()->model()->tasks().last();
+        QCOMPARE(task->progressText(), QStringLiteral("Import completed."));
+        auto* fresh = qobject_cast<VMovie*>(movies->objects().last());
+        QVERIFY(fresh && fresh != old);
+        QCOMPARE(fresh->path(), path("library/" + base + "-1.MOV"));
+        QVERIFY(!fresh->isDeleted());
+        QCOMPARE(fresh->name(), base + "-1");
+        QVERIFY(!fresh->hasOffsetSegment());
+        const qint64 length = qint64(sameMovie ? frames : frames + 1) * 100;
+        QVERIFY2(qAbs(fresh->lengthInMilliSeconds() - length) <= 100,
+                 qPrintable(QString::number(fresh->lengthInMilliSeconds())));
+        QVERIFY(movies->filter(QStringLiteral("deleted"), QString()).contains(old));
+        QVERIFY(!movies->filter(QStringLiteral("deleted"), QString()).contains(fresh));
+        QCOMPARE(old->name(), QStringLiteral("Old caption"));
+        QVERIFY(old->isDeleted());
+
+        // The folder looked at again: nothing changes hands.
+        movies->syncWithDirectory(path("library"));
+        QVERIFY(!fresh->isDeleted());
+        QVERIFY(old->isDeleted());
+        mWindow->importTaskView()->close();
     }
 
     // "Export Vivazov..." of a clip that is whole, out of the library: a

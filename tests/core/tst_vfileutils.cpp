@@ -14,6 +14,7 @@
 #include <set>
 #include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -86,6 +87,8 @@ private slots:
 
     void freeFilePath();
     void freeFilePathReservesAcrossThreads();
+    void sameFileHoweverWritten_data();
+    void sameFileHoweverWritten();
 
     void copyFileReplacesTarget();
     void failedCopyKeepsOldTarget();
@@ -228,6 +231,42 @@ void TestVFileUtils::freeFilePath()
     QCOMPARE(VFileUtils::freeFilePath(dir.path(), "notes", QString()), dir.filePath("notes."));
     // Nothing can be reserved in a folder that does not exist.
     QVERIFY(VFileUtils::freeFilePath(dir.filePath("missing"), "clip", "mov").isEmpty());
+    // Names the caller refuses are passed over and not reserved.
+    const auto notFive = [&dir](const QString& path) { return path != dir.filePath("clip-5.mov"); };
+    QCOMPARE(VFileUtils::freeFilePath(dir.path(), "clip", "mov", notFive), dir.filePath("clip-6.mov"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("clip-5.mov")));
+}
+
+void TestVFileUtils::sameFileHoweverWritten_data()
+{
+    QTest::addColumn<QString>("second"); // relative to the temporary folder
+    QTest::addColumn<bool>("same");
+    QTest::newRow("the same path") << "movies/a.mov" << true;
+    QTest::newRow("with ..") << "movies/sub/../a.mov" << true;
+    QTest::newRow("through a link to the folder") << "link/a.mov" << true;
+    QTest::newRow("a link to the file") << "a-link.mov" << true;
+    QTest::newRow("a hard link") << "hard.mov" << true;
+    QTest::newRow("a copy") << "movies/copy.mov" << false;
+    QTest::newRow("not there") << "movies/b.mov" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestVFileUtils::sameFileHoweverWritten()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, same);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("movies/sub"));
+    QVERIFY(writeFile(dir.filePath("movies/a.mov"), "movie"));
+    QVERIFY(writeFile(dir.filePath("movies/copy.mov"), "movie"));
+    QVERIFY(QFile::link(dir.filePath("movies"), dir.filePath("link")));
+    QVERIFY(QFile::link(dir.filePath("movies/a.mov"), dir.filePath("a-link.mov")));
+    QCOMPARE(::link(QFile::encodeName(dir.filePath("movies/a.mov")).constData(),
+                    QFile::encodeName(dir.filePath("hard.mov")).constData()),
+             0);
+    const QString path = second.isEmpty() ? QString() : dir.path() + "/" + second;
+    QCOMPARE(VFileUtils::isSameFile(dir.filePath("movies/a.mov"), path), same);
+    QCOMPARE(VFileUtils::isSameFile(path, dir.filePath("movies/a.mov")), same);
 }
 
 void TestVFileUtils::freeFilePathReservesAcrossThreads()

@@ -10,6 +10,7 @@
 #include <VGpsTrack.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
+#include <VObjectMetadata.h>
 #include <VStringUtils.h>
 
 #include <QCheckBox>
@@ -202,6 +203,60 @@ private slots:
             QCOMPARE(dialog.result(), 0); // still open
             QCOMPARE(mMessages.size(), 1);
         }
+    }
+
+    // The movie's own file (through a link named as a GPS file) or its GPS
+    // track in the library (as the path reaches it, and with ".."): refused
+    // with a message before any replace question, the dialog stays open and
+    // the file keeps its bytes.
+    void movieFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("target"); // "link", "track" or "track with .."
+        QTest::newRow("the movie file through a link") << "link";
+        QTest::newRow("its GPS track") << "track";
+        QTest::newRow("its GPS track, with ..") << "track with ..";
+    }
+
+    void movieFilesAreRefused()
+    {
+        QFETCH(QString, target);
+        QTemporaryDir library;
+        const QString movieFile = library.filePath("FILE0001.MOV");
+        QVERIFY(VStringUtils::writeStringToFile(movieFile, "movie bytes"));
+        VMovie movie;
+        movie.setPath(movieFile, false);
+        movie.setMetadataDir(library.filePath("Mirrowscape-Data"));
+        fillTrack(movie.gpsTrack(true));
+        VObjectMetadata* gps = movie.metadata(kMetadataType_Gps);
+        QVERIFY(gps);
+        const QString trackFile = gps->path(kMetadataPathType_Resource);
+        QCOMPARE(trackFile, library.filePath("Mirrowscape-Data/GPS/FILE0001.nmea"));
+        QVERIFY(VStringUtils::writeStringToFile(trackFile, "track bytes"));
+
+        QTemporaryDir out;
+        ExportGpsDialog dialog("Travlen", &movie);
+        QString written;
+        if (target == "link") {
+            QVERIFY(QFile::link(movieFile, out.filePath("track.gpx")));
+            child<QLineEdit>(dialog, "mFileNameEdit")->setText("track");
+            child<QLineEdit>(dialog, "mPathEdit")->setText(out.path());
+            written = QDir(out.path()).absoluteFilePath("track") + ".gpx";
+        } else {
+            child<QComboBox>(dialog, "mFormatComboBox")->setCurrentIndex(2);
+            child<QLineEdit>(dialog, "mFileNameEdit")->setText("FILE0001");
+            const QString folder = target == "track" ? library.filePath("Mirrowscape-Data/GPS")
+                                                     : library.filePath("Mirrowscape-Data/XMP/../GPS");
+            QVERIFY(QDir().mkpath(library.filePath("Mirrowscape-Data/XMP")));
+            child<QLineEdit>(dialog, "mPathEdit")->setText(folder);
+            written = QDir(folder).absoluteFilePath("FILE0001") + ".nmea";
+        }
+        mAnswer = QMessageBox::Yes;
+        emit child<QPushButton>(dialog, "mExportButton")->released();
+
+        QCOMPARE(mMessages, QStringList{ExportGpsDialog::movieFileMessage(written)});
+        QCOMPARE(dialog.result(), 0); // still open
+        QCOMPARE(readBytes(movieFile), QByteArray("movie bytes"));
+        QCOMPARE(readBytes(trackFile), QByteArray("track bytes"));
     }
 
     // A movie without a track fails the export, but the check box state is kept.

@@ -246,6 +246,7 @@ private slots:
         QTest::addColumn<bool>("clip");
         QTest::addColumn<bool>("written");
         QTest::newRow("failing copy") << "absent.mov" << false << false;
+        QTest::newRow("failing clip") << "absent.mp4" << true << false;
         QTest::newRow("whole movie") << "whole.mov" << false << true;
         QTest::newRow("clip") << "source.mp4" << true << true;
     }
@@ -270,13 +271,74 @@ private slots:
         QCOMPARE(shared.count(), 0);
         QCOMPARE(task.progressText(), written ? QStringLiteral("Export completed.") : QStringLiteral("Export failed"));
         if (!written) {
-            // A failed clip removes its target; a failed copy keeps the old file.
-            QCOMPARE(QFileInfo::exists(target), !clip);
+            // The file the user chose to replace is not removed by an export
+            // that failed: it stays as it was.
+            QCOMPARE(MediaFixtures::fileBytes(target), QByteArray("old"));
         } else if (clip) {
             QVERIFY(isMovie(target));
         } else {
             QCOMPARE(MediaFixtures::fileBytes(target), MediaFixtures::fileBytes(path(file)));
         }
+    }
+
+    // An export whose target is the movie's own file, however the path is
+    // written (as stored, through a link to its folder, with ".."): refused
+    // with the reason, for a clip and for a whole movie; the file stays byte
+    // for byte, and the same movie exported elsewhere is still written.
+    void exportOntoItsOwnFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("clip");
+        for (const char* file : {"FILE0005.MOV", "FILE0006.MP4"}) {
+            for (const char* how : {"as stored", "through a link", "with .."}) {
+                for (bool clip : {true, false}) {
+                    QTest::addRow("%s, %s, %s", file, how, clip ? "clip" : "whole")
+                        << QString::fromLatin1(file) << QString::fromLatin1(how) << clip;
+                }
+            }
+        }
+    }
+
+    void exportOntoItsOwnFileIsRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, how);
+        QFETCH(bool, clip);
+        QTemporaryDir library;
+        QVERIFY(QFile::copy(path(file), library.filePath(file)));
+        const QByteArray bytes = MediaFixtures::fileBytes(library.filePath(file));
+        auto* own = new VMovie(this);
+        own->setPath(library.filePath(file), false);
+        own->setName(QFileInfo(file).completeBaseName());
+        own->setStartTimeOffset(clip ? 2.0f : 0.0f);
+        own->setStopTimeOffset(clip ? 5.0f : 0.0f);
+
+        QTemporaryDir elsewhere;
+        QString target = own->path();
+        if (how == "through a link") {
+            QVERIFY(QFile::link(library.path(), elsewhere.filePath("library-link")));
+            target = elsewhere.filePath("library-link/" + file);
+        } else if (how == "with ..") {
+            QVERIFY(QDir().mkpath(library.filePath("sub")));
+            target = library.path() + "/sub/../" + file;
+        }
+
+        ExportTask task;
+        task.setExportPath(target);
+        task.startWithMovies({own});
+        QVERIFY(runToEnd(task));
+        QCOMPARE(task.progressText(), QStringLiteral("Export failed"));
+        QCOMPARE(task.failureTexts(),
+                 QStringList{QFileInfo(target).fileName() + ": it is the movie's own file, which was left as it was"});
+        QCOMPARE(MediaFixtures::fileBytes(own->path()), bytes);
+
+        const QString copy = elsewhere.filePath("exported." + QFileInfo(file).suffix());
+        ExportTask other;
+        QVERIFY(other.exportMovieSync(own, copy));
+        QVERIFY(other.wait(10000));
+        QVERIFY(isMovie(copy));
+        QCOMPARE(MediaFixtures::fileBytes(own->path()), bytes);
     }
 
     // An export to a drive that was removed, before or while it writes, or

@@ -10,6 +10,7 @@
 #include <VModuleManager.h>
 #include <VMovie.h>
 #include <VMovieList.h>
+#include <VObjectMetadata.h>
 #include <VStagedFile.h>
 
 #include <QDir>
@@ -409,6 +410,107 @@ private slots:
             QVERIFY(completion(completed).allImported);
         }
         QCOMPARE(movieFiles(mLibrary), (QStringList{"plain-1.mov", "plain.mov"}));
+    }
+
+    // A movie's library file deleted outside the program: the folder sync
+    // moves the movie to the trash, its side-car kept. Importing the same
+    // movie again, or another movie of the file's name, makes a movie of its
+    // own under a name whose side-car is free: listed, not in the trash,
+    // with its own name and length and no clip; the trashed movie and its
+    // side-car stay as they were, also after the next sync and a reopening.
+    void importAfterTheLibraryFileWentMissing_data()
+    {
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<qint64>("length"); // of the movie imported again, ms
+        QTest::newRow("the same movie") << "card/clip.MOV" << qint64(2000);
+        QTest::newRow("another movie of the same name") << "other/clip.MOV" << qint64(3500);
+        QTest::newRow("the same MP4 movie") << "card/gps.mp4" << qint64(3000);
+    }
+
+    void importAfterTheLibraryFileWentMissing()
+    {
+        QFETCH(QString, again);
+        QFETCH(qint64, length);
+        const QString fileName = QFileInfo(again).fileName();
+        const QString first = again.startsWith("other/") ? fixture("card/" + fileName) : fixture(again);
+        VMovieList* movies = mStore->movies();
+        Completion end;
+        {
+            ImportTask task;
+            QVERIFY(importToEnd(task, {first}, true, &end));
+        }
+        QCOMPARE(end.uids.size(), 1);
+        const QString oldUid = end.uids.first();
+        auto* old = qobject_cast<VMovie*>(movies->objectByUid(oldUid));
+        QVERIFY(old);
+        const QString oldPath = mLibrary + "/" + fileName;
+        QCOMPARE(old->path(), oldPath);
+        // Details that only the old side-car holds.
+        old->setName(QStringLiteral("Old caption"));
+        old->setStartTimeOffset(1.0f);
+        old->setStopTimeOffset(1.5f);
+        old->setLength(98765, false);
+        QVERIFY(old->save());
+
+        QVERIFY(QFile::remove(oldPath));
+        movies->setSyncWithFilesActive(true);
+        QVERIFY(movies->syncWithDirectory(mLibrary) > 0);
+        movies->setSyncWithFilesActive(false);
+        QVERIFY(old->isDeleted());
+        const QString sideCar = mLibrary + "/Mirrowscape-Data/XMP/" + VObjectMetadata::defaultNamePart(fileName)
+                                + ".xmp";
+        const QByteArray oldSideCar = MediaFixtures::fileBytes(sideCar);
+        QVERIFY(oldSideCar.contains(oldUid.toUtf8()));
+
+        ImportTask task;
+        DuplicateAnswerer user;
+        user.task = &task;
+        user.importAnyway = true;
+        connect(&task, &ImportTask::duplicateMovie, &user, &DuplicateAnswerer::answer, Qt::BlockingQueuedConnection);
+        QVERIFY(importToEnd(task, {fixture(again)}, true, &end));
+        QCOMPARE(task.progressText(), QStringLiteral("Import completed."));
+        QCOMPARE(end.uids.size(), 1);
+        QVERIFY(end.allImported);
+        // Asked about only where the bytes are the trashed movie's.
+        QCOMPARE(user.askedAbout.size(), again.startsWith("other/") ? 0 : 1);
+
+        const QString uid = end.uids.first();
+        QVERIFY(uid != oldUid);
+        const QFileInfo file(fixture(again));
+        const QString freshPath = mLibrary + "/" + file.completeBaseName() + "-1." + file.suffix();
+        const auto checkFresh = [&](VMovieList* list) {
+            auto* fresh = qobject_cast<VMovie*>(list->objectByUid(uid));
+            QVERIFY(fresh);
+            QCOMPARE(fresh->path(), freshPath);
+            QVERIFY(!fresh->isDeleted());
+            QVERIFY(!fresh->destroyedOn().isValid());
+            QCOMPARE(fresh->name(), file.completeBaseName() + "-1");
+            QVERIFY(!fresh->hasOffsetSegment());
+            QVERIFY2(qAbs(fresh->lengthInMilliSeconds() - length) <= 100,
+                     qPrintable(QString::number(fresh->lengthInMilliSeconds())));
+            QCOMPARE(MediaFixtures::fileBytes(fresh->path()), MediaFixtures::fileBytes(fixture(again)));
+        };
+        checkFresh(movies);
+        if (QTest::currentTestFailed())
+            return;
+        // The trashed movie as it was, in the list and in its side-car.
+        QCOMPARE(movies->objectByUid(oldUid), static_cast<VObject*>(old));
+        QVERIFY(old->isDeleted());
+        QCOMPARE(old->name(), QStringLiteral("Old caption"));
+        QCOMPARE(old->path(), oldPath);
+        QCOMPARE(MediaFixtures::fileBytes(sideCar), oldSideCar);
+
+        // The next look at the folder links nothing to the trashed movie.
+        movies->setSyncWithFilesActive(true);
+        movies->syncWithDirectory(mLibrary);
+        movies->setSyncWithFilesActive(false);
+        checkFresh(movies);
+        QVERIFY(old->isDeleted());
+        QCOMPARE(MediaFixtures::fileBytes(sideCar), oldSideCar);
+
+        // What was saved reads back the same.
+        QVERIFY(openLibrary(mLibrary));
+        checkFresh(mStore->movies());
     }
 
     void endsWithoutMovies_data()

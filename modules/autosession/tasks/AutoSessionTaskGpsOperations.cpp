@@ -174,6 +174,16 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
     bool written = false;
     for (const QFileInfo& file : movies) {
         const QString path = file.absoluteFilePath();
+        // Writing the track over the movie it comes from would destroy it,
+        // however the session names the file.
+        if (!insetPictures && VFileUtils::isSameFile(path, outPath)) {
+            logError(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): \"%1\" is the movie's own file; "
+                                    "it is not written over.")
+                         .arg(outPath));
+            setSubTaskOk(false, QString());
+            finish();
+            return false;
+        }
         {
             std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
             if (!media->open(path, false)) {
