@@ -63,7 +63,8 @@ public:
     // The start-up's opening of the library (openObjectStore with an empty
     // path). When no library folder can be opened the user chooses another
     // folder, until one opens, or quits: false, and the program ends. No
-    // main window runs without a library.
+    // main window runs without a library. A library opened that cannot be
+    // written is told: changes to it are not kept.
     bool openLibraryAtStartup();
     bool closeObjectStore(const QString& path) override;
     QString hmacSecret() const override;
@@ -105,6 +106,8 @@ protected:
     VUser mUser;
 
 private:
+    // Tells the user of each open library whose changes cannot be kept.
+    void tellWhenLibraryCannotBeWritten();
     // Hands the account the application's signing key, server timestamp,
     // Internet flag, session parameters and host rule.
     static void installAccountEnvironment();
