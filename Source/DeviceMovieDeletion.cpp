@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <VModalResponder.h>
 
@@ -71,8 +72,11 @@ QString withLists(const QString& reason, const char* leftHeading, const QStringL
 } // namespace
 
 QStringList deleteDeviceMoviesWithMessage(const QList<DeviceMovieFile>& movies, DeviceMovieDeletionOrigin_t origin,
-                                          QWidget* messageParent)
+                                          QWidget* parent)
 {
+    // The parent (a camera's view) may go with its camera while a message
+    // is open; the messages after it stand on their own.
+    const QPointer<QWidget> messageParent(parent);
     const QHash<QString, QString> names = shownNames(movies);
     QStringList handled;
     // Movies whose files were on the card and are gone now.
@@ -127,7 +131,7 @@ QStringList deleteDeviceMoviesWithMessage(const QList<DeviceMovieFile>& movies, 
                          : translated(QT_TRANSLATE_NOOP("DeviceMovieView",
                                                         "The camera is no longer connected, so its movies were not "
                                                         "deleted. Connect the camera again to delete them.")),
-             messageParent);
+             messageParent.data());
     }
     if (!others.isEmpty()) {
         const bool imported = origin == DeletingImportedOriginals;
@@ -153,7 +157,7 @@ QStringList deleteDeviceMoviesWithMessage(const QList<DeviceMovieFile>& movies, 
                                                                      "another memory card put in the camera?")),
                              QT_TRANSLATE_NOOP("DeviceMovieView", "Left on the camera:"), others, &deletedToTell);
         }
-        tell(QT_TRANSLATE_NOOP("DeviceMovieView", "Other movies on the camera"), text, messageParent);
+        tell(QT_TRANSLATE_NOOP("DeviceMovieView", "Other movies on the camera"), text, messageParent.data());
     }
     if (!notRemoved.isEmpty() || sideFileLeft) {
         const QString reason = translated(
@@ -162,7 +166,7 @@ QStringList deleteDeviceMoviesWithMessage(const QList<DeviceMovieFile>& movies, 
              someDeleted ? withLists(reason, QT_TRANSLATE_NOOP("DeviceMovieView", "Not deleted:"), notRemoved,
                                      &deletedToTell)
                          : reason,
-             messageParent);
+             messageParent.data());
     }
     return handled;
 }

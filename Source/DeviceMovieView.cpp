@@ -1,6 +1,7 @@
 #include "DeviceMovieView.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -168,12 +169,18 @@ void DeviceMovieView::onDeleteSelectClicked()
     const QList<DeviceMovieFile> movies = mGrid->selectedMovieFiles(false);
     if (movies.isEmpty())
         return;
-    if (VFileUtils::confirmEmptyTrash(this, movies.size()) != QMessageBox::Yes)
+    // The camera may go while the question is open, and its view with it:
+    // an answer given after that deletes nothing.
+    QPointer<DeviceMovieView> self(this);
+    if (VFileUtils::confirmEmptyTrash(this, movies.size()) != QMessageBox::Yes || !self)
         return;
     // Each movie with the data folder beside it: a selection may span
     // several folders of the card; each only while its file is the one the
     // scan found. Movies whose files stay are dropped all the same; the user
     // has been told. Nothing is dropped of a camera that is no longer
     // connected, nor of another card put in its place.
-    removeDeviceMovies(deleteDeviceMoviesWithMessage(movies, DeletingShownMovies, this));
+    const QStringList handled = deleteDeviceMoviesWithMessage(movies, DeletingShownMovies, this);
+    // Gone with its camera while a message was open.
+    if (self)
+        removeDeviceMovies(handled);
 }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -93,7 +94,12 @@ void ImportCompleteWindow::onDeleteOriginalClicked()
 {
     // Each movie with the data folder beside it: movies of one import may
     // come from several folders of the card.
-    emit deleteOriginals(deleteDeviceMoviesWithMessage(mOriginals, DeletingImportedOriginals, this));
+    QPointer<ImportCompleteWindow> self(this);
+    const QStringList handled = deleteDeviceMoviesWithMessage(mOriginals, DeletingImportedOriginals, this);
+    // Closed under one of the messages.
+    if (!self)
+        return;
+    emit deleteOriginals(handled);
     close();
 }
 

@@ -8,6 +8,7 @@
 #include <QsLog.h>
 #include <VAppLocalizer.h>
 #include <VEvent.h>
+#include <VMessageBox.h>
 #include <VMovie.h>
 
 InfoPaneWidget::InfoPaneWidget(QWidget* parent)
@@ -71,6 +72,7 @@ void InfoPaneWidget::saveCurrentObject()
 {
     if (mObject && !mObject->save()) {
         QLOG_WARN() << "InfoPaneWidget: saving" << mObject->path() << "failed";
+        VMessageBox::changesNotSaved(QList<const VObject*>{mObject.data()});
     }
 }
 

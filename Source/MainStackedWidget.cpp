@@ -267,8 +267,10 @@ void MainStackedWidget::removeDeviceMovieView(const QString&, const QString& vie
     emit deviceMovieViewRemoving(viewName);
     removeWidget(device);
     device->hide();
-    // No longer found by name; deleted once control is back in the event
-    // loop, since a dialog of the view may still be running.
+    // No longer found by name; deleted once control is back in an event
+    // loop, which may be the one of a box the view opened: that box is
+    // taken from the view and closed as the view goes (VModalResponder),
+    // and the view's code after it finds the view gone.
     device->setObjectName(QString());
     device->deleteLater();
 }

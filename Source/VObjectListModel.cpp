@@ -1,5 +1,7 @@
 #include "VObjectListModel.h"
 
+#include <VMessageBox.h>
+
 #include "VApplication.h"
 #include "VObjectListView.h"
 
@@ -362,15 +364,22 @@ void VObjectListModel::appendObjects(const QList<VObject*>& objects, bool includ
 void VObjectListModel::flagObjects(const QList<QModelIndex>& indexes, bool flag)
 {
     mUpdating = true;
+    QList<const VObject*> notSaved;
     for (const QModelIndex& index : indexes) {
         VObject* object = objectAt(index.row());
         if (object && object->flagged() != flag) {
             object->setFlagged(flag, true);
-            object->save();
+            // A flag that could not be written is not shown as set.
+            if (!object->save()) {
+                object->setFlagged(!flag, true);
+                notSaved << object;
+            }
         }
     }
     mUpdating = false;
     onGlobalListUpdated(objectType(), kObjectListUpdate_Flag);
+    // Once for the command, not a box per movie.
+    VMessageBox::changesNotSaved(notSaved);
 }
 
 QStringList VObjectListModel::cutCopyObjects(const QList<QModelIndex>& indexes, bool cut)

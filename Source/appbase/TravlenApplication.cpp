@@ -248,7 +248,7 @@ bool TravlenApplication::openNamedObjectStore(const QString& path)
     const QString location = libraryLocationFor(path);
     const bool isDefault = location == VFileUtils::cleanPath(appSpecificPath(ApplicationPathDefaultLibrary));
     // A library that takes no new file cannot be used as one.
-    if (QFileInfo(location).isDir() && !VFileUtils::isDirectoryWritable(location)) {
+    if (QFileInfo(location).isDir() && !VObjectStore::isLocationWritable(location)) {
         QLOG_ERROR() << qPrintable(
             QStringLiteral("The library location \"%1\" cannot be written; it is not opened.").arg(location));
         return false;
@@ -279,10 +279,30 @@ bool TravlenApplication::openNamedObjectStore(const QString& path)
     return false;
 }
 
+void TravlenApplication::tellWhenLibraryCannotBeWritten()
+{
+    VObjectStoreModule* store = objectStoreModule();
+    if (!store)
+        return;
+    for (VObjectStore* open : store->objectStores()) {
+        if (VObjectStore::isLocationWritable(open->path()))
+            continue;
+        QLOG_ERROR() << qPrintable(
+            QStringLiteral("The library location \"%1\" cannot be written: changes to it are not kept.").arg(open->path()));
+        showBox(QMessageBox::Warning,
+                tr("The movie library %1 cannot be written to, so changes to your movies (flags, names and "
+                   "details) and new imports cannot be kept.  Open the Preferences window to choose a library "
+                   "folder that can be written to.")
+                    .arg(QDir::toNativeSeparators(open->path())));
+    }
+}
+
 bool TravlenApplication::openLibraryAtStartup()
 {
-    if (openObjectStore(QString()))
+    if (openObjectStore(QString())) {
+        tellWhenLibraryCannotBeWritten();
         return true;
+    }
     // Nobody is there to choose another folder.
     if (VModalResponder::isUnattended())
         return false;
@@ -308,7 +328,7 @@ bool TravlenApplication::openLibraryAtStartup()
             mainWidget, tr("Select a library location"), QFileInfo(failed).absolutePath(), QFileDialog::ShowDirsOnly);
         if (chosen.isEmpty())
             continue;
-        if (!VFileUtils::isDirectoryWritable(chosen)) {
+        if (!VObjectStore::isLocationWritable(chosen)) {
             QMessageBox readOnly(QMessageBox::Information, tr("Library Location Unavailable"),
                                  tr("The selected library location appears to be set as read-only and cannot be "
                                     "used."),

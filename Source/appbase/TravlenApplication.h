@@ -64,7 +64,8 @@ public:
     // path). When no library folder can be opened the user chooses another
     // folder, until one opens, or quits: false, and the program ends. No
     // main window runs without a library. A run without a user opens the
-    // chosen library or none (false): never another in its place.
+    // chosen library or none (false): never another in its place. A library
+    // opened that cannot be written is told: changes to it are not kept.
     bool openLibraryAtStartup();
     bool closeObjectStore(const QString& path) override;
     QString hmacSecret() const override;
@@ -106,6 +107,8 @@ protected:
     VUser mUser;
 
 private:
+    // Tells the user of each open library whose changes cannot be kept.
+    void tellWhenLibraryCannotBeWritten();
     // Hands the account the application's signing key, server timestamp,
     // Internet flag, session parameters and host rule.
     static void installAccountEnvironment();

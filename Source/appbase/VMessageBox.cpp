@@ -1,4 +1,6 @@
 #include "VMessageBox.h"
+#include <VEvent.h>
+#include <VMovie.h>
 
 #include "VApplication.h"
 
@@ -147,4 +149,29 @@ void VMessageBox::warning(const QString& text)
     QMessageBox box(QMessageBox::Warning, title(), text, QMessageBox::Ok, mParentWidget.data());
     box.setDefaultButton(QMessageBox::NoButton);
     VModalResponder::exec(box);
+}
+
+void VMessageBox::changesNotSaved(const QStringList& titles)
+{
+    if (titles.isEmpty())
+        return;
+    const QString what = titles.size() == 1 ? tr("The changes to \"%1\" could not be saved.").arg(titles.first())
+                                            : tr("The changes to %1 movies could not be saved.").arg(titles.size());
+    warning(what + QLatin1Char(' ') + tr("Please check that the library folder can be written to."));
+}
+
+void VMessageBox::changesNotSaved(const QList<const VObject*>& objects)
+{
+    QStringList titles;
+    for (const VObject* object : objects) {
+        if (!object)
+            continue;
+        QString name;
+        if (const auto* movie = qobject_cast<const VMovie*>(object))
+            name = movie->name();
+        else if (const auto* event = qobject_cast<const VEvent*>(object))
+            name = event->name();
+        titles << (name.isEmpty() ? object->fileName() : name);
+    }
+    changesNotSaved(titles);
 }

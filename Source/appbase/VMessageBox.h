@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QMessageBox;
+class VObject;
 class QWidget;
 
 // The program's modal message boxes: a notice with OK (and Cancel), Yes/No,
@@ -45,6 +47,11 @@ public:
                                       const QString& yesText = QString(), const QString& noText = QString());
     // Qt's standard warning box with an OK button.
     static void warning(const QString& text);
+    // One warning for the library objects (named by their titles) whose
+    // changes could not be written: the library folder cannot be written.
+    static void changesNotSaved(const QStringList& titles);
+    // The same, named by the objects' names (their file names when unnamed).
+    static void changesNotSaved(const QList<const VObject*>& objects);
     // The title of every box: the application's display name.
     static QString title();
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QMutex>
+#include <QPointer>
 #include <QVariant>
 
 namespace
@@ -62,6 +63,41 @@ int refusingAnswer(const QMessageBox& box)
     // A box without buttons shows OK.
     return buttons.isEmpty() ? int(QMessageBox::Ok) : int(QMessageBox::NoButton);
 }
+// Keeps a box or dialog that runs apart from the widget it belongs to: when
+// that widget is destroyed (before Qt deletes its children), the dialog is
+// taken from it, so that it is not deleted under its own event loop, and
+// closed with the refusing answer.
+class OwnerWatch
+{
+public:
+    OwnerWatch(QDialog& dialog, int refusal) : mDialog(&dialog)
+    {
+        QWidget* owner = dialog.parentWidget();
+        if (!owner)
+            return;
+        mOwnerName = QString::fromLatin1(owner->metaObject()->className());
+        mConnection = QObject::connect(owner, &QObject::destroyed, &dialog, [this, refusal] {
+            mOwnerGone = true;
+            if (!mDialog)
+                return;
+            // Without a parent the dialog keeps its own kind of window.
+            mDialog->setParent(nullptr, mDialog->windowFlags());
+            mDialog->done(refusal);
+        });
+    }
+    ~OwnerWatch() { QObject::disconnect(mConnection); }
+    OwnerWatch(const OwnerWatch&) = delete;
+    OwnerWatch& operator=(const OwnerWatch&) = delete;
+
+    bool ownerGone() const { return mOwnerGone; }
+    const QString& ownerName() const { return mOwnerName; }
+
+private:
+    QPointer<QDialog> mDialog;
+    QMetaObject::Connection mConnection;
+    QString mOwnerName;
+    bool mOwnerGone = false;
+};
 } // namespace
 
 VModalResponder::Unattended::Unattended(bool on) : mOn(on)
@@ -129,12 +165,22 @@ int VModalResponder::exec(QMessageBox& box)
         QMutexLocker lock(&gResponderMutex);
         responder = gResponder;
     }
-    if (!responder)
-        return box.exec();
+    const int refusal = refusingAnswer(box);
+    OwnerWatch watch(box, refusal);
     const QVariant message = box.property(kMessageTextProperty);
     const QString text = message.isValid() ? message.toString() : box.text();
-    const int answer = responder({QStringLiteral("QMessageBox"), box.windowTitle(), text, &box});
-    QLOG_DEBUG() << "Message box answered by the responder:" << logged(text) << answer;
+    int answer = 0;
+    if (responder) {
+        answer = responder({QStringLiteral("QMessageBox"), box.windowTitle(), text, &box});
+        QLOG_DEBUG() << "Message box answered by the responder:" << logged(text) << answer;
+    } else {
+        answer = box.exec();
+    }
+    if (watch.ownerGone()) {
+        QLOG_WARN() << "Message box closed: the" << watch.ownerName() << "it belonged to went while it was open:"
+                    << logged(text) << "- answered" << refusal;
+        return refusal;
+    }
     return answer;
 }
 
@@ -150,11 +196,23 @@ int VModalResponder::exec(QDialog& dialog)
         QMutexLocker lock(&gResponderMutex);
         responder = gResponder;
     }
-    if (!responder)
-        return dialog.exec();
-    const int answer = responder(
-        {QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle(), QString(), &dialog});
-    QLOG_DEBUG() << "Dialog answered by the responder:" << dialog.metaObject()->className() << answer;
+    // A dialog made on the heap may be deleted under its loop by others than
+    // its owner; QDialog::exec() answers Rejected then.
+    QPointer<QDialog> guard(&dialog);
+    OwnerWatch watch(dialog, QDialog::Rejected);
+    const QString kind = QString::fromLatin1(dialog.metaObject()->className());
+    int answer = 0;
+    if (responder) {
+        answer = responder({kind, dialog.windowTitle(), QString(), &dialog});
+        QLOG_DEBUG() << "Dialog answered by the responder:" << kind << answer;
+    } else {
+        answer = dialog.exec();
+    }
+    if (watch.ownerGone() || !guard) {
+        QLOG_WARN() << "Dialog closed:" << kind << "or the" << watch.ownerName()
+                    << "it belonged to went while it was open - rejected";
+        return QDialog::Rejected;
+    }
     return answer;
 }
 

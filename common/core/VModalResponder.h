@@ -17,6 +17,13 @@ class QWidget;
 // file responder answers the file dialogs with the chosen paths, or with
 // none for Cancel.
 //
+// A box or dialog never outlives the widget it belongs to (its parent): when
+// that widget goes while the box is open (a camera's view removed as the
+// camera is unplugged), the box is taken from it before Qt would delete it,
+// closed, and answered as refused (No, Cancel, or Rejected), whatever a
+// responder or the user answered after that. The caller's own code after
+// the box still checks that its object lives (a QPointer).
+//
 // While the program runs unattended (an auto session without its user
 // interface), nobody is there to answer: no dialog, box or file dialog is
 // shown. Each is written to the log and refused: a box is answered with its

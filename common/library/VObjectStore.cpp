@@ -5,6 +5,8 @@
 
 #include <QsLog.h>
 
+#include <VFileUtils.h>
+
 #include "VEventList.h"
 #include "VMovieList.h"
 #include "VObject.h"
@@ -19,6 +21,17 @@ const int kReturnCheckMs = 3000;
 QString VObjectStore::dataFolderName()
 {
     return QStringLiteral("Mirrowscape-Data");
+}
+
+bool VObjectStore::isLocationWritable(const QString& path)
+{
+    if (path.isEmpty() || !VFileUtils::isDirectoryWritable(path))
+        return false;
+    const QFileInfo data(QDir(path).absoluteFilePath(dataFolderName()));
+    // A data folder still to be made is made in the library folder.
+    if (!data.exists() && !data.isSymLink())
+        return true;
+    return VFileUtils::isDirectoryWritable(data.absoluteFilePath());
 }
 
 VObjectStore::VObjectStore(VObjectStoreModule* module)

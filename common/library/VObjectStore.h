@@ -23,6 +23,11 @@ public:
 
     // The name of the data folder inside a library folder.
     static QString dataFolderName();
+    // Whether changes to a library at that folder can be kept: the folder
+    // takes new files, and so does its data folder (or one can be made
+    // there). A data folder replaced by a file, a folder the user may not
+    // write and a read-only volume cannot.
+    static bool isLocationWritable(const QString& path);
 
     virtual bool objectControlledPersistence() const;
     virtual bool open(const QString& path, bool create, int attempt);

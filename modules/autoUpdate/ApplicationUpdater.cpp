@@ -187,10 +187,12 @@ void ApplicationUpdater::updateInformationDownloadComplete(bool error)
 
 bool ApplicationUpdater::notifyUserUpdateAvailable()
 {
-    return askYesNo(tr("An update for Mirrowscape is available.  Do you want to download and install it?")
-                        + QStringLiteral("\n\n")
-                        + tr(" You will be prompted again when the download is complete and ready to install."),
-                    true);
+    mDownloadAgreed =
+        askYesNo(tr("An update for Mirrowscape is available.  Do you want to download and install it?")
+                     + QStringLiteral("\n\n")
+                     + tr(" You will be prompted again when the download is complete and ready to install."),
+                 true);
+    return mDownloadAgreed;
 }
 
 void ApplicationUpdater::ensureProgressDialog()
@@ -277,6 +279,8 @@ void ApplicationUpdater::updateFilesDownloadComplete(bool error)
     disconnect(mDownloadManager, &DownloadManager::finished, this, &ApplicationUpdater::updateFilesDownloadComplete);
     disconnect(mDownloadManager, &DownloadManager::progress, this, &ApplicationUpdater::downloadProgress);
     mUpdateState = UpdateStateIdle;
+    const bool agreed = mDownloadAgreed;
+    mDownloadAgreed = false;
 
     const QFileInfo file(mUpdateFilePath);
     const bool described = !mUpdateFilePath.isEmpty() && isSha256(mUpdateFileSha256);
@@ -308,7 +312,8 @@ void ApplicationUpdater::updateFilesDownloadComplete(bool error)
         // for the next start stays as it is.
         if (!mUpdateFilePath.isEmpty())
             QFile::remove(mUpdateFilePath);
-        if (mUserRequested) {
+        // A download the user agreed to is told whichever check offered it.
+        if (mUserRequested || agreed) {
             if (!described)
                 notifyUpdateFailed();
             else if (whole)
@@ -336,6 +341,7 @@ void ApplicationUpdater::updateDownloadCanceled()
     old->deleteLater();
     mDownloadManager = new DownloadManager(folder, this);
     mCanceled = true;
+    mDownloadAgreed = false;
     mUpdateState = UpdateStateIdle;
     if (!mUpdateFilePath.isEmpty())
         QFile::remove(mUpdateFilePath);

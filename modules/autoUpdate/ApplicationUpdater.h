@@ -159,6 +159,9 @@ private:
     QString mPreparedProgram;
     QString mPreparedInstaller;
     bool mInstallerStarted = false;
+    // The user said Yes to the download of this turn (at a check of their
+    // own or at the one of the start): its failure is told either way.
+    bool mDownloadAgreed = false;
 
     static ApplicationUpdater* sInstance;
 };

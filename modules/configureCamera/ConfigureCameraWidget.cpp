@@ -1,5 +1,7 @@
 #include "ConfigureCameraWidget.h"
 
+#include <QPointer>
+
 #include "LightingWidget.h"
 #include "SideTabBar.h"
 #include "Utf8Validator.h"
@@ -642,28 +644,36 @@ ConfigureCameraWidget::SaveResult_t ConfigureCameraWidget::saveConfig(const QStr
 
 void ConfigureCameraWidget::doneButtonClicked()
 {
-    if (!applyButtonClicked())
+    // The editor may be replaced while one of its messages is open.
+    QPointer<ConfigureCameraWidget> self(this);
+    if (!applyButtonClicked() || !self)
         return;
     notifyUserOfChangedCameras();
-    emit accept();
+    if (self)
+        emit accept();
 }
 
 void ConfigureCameraWidget::cancelButtonClicked()
 {
     if (QWidget* focus = focusWidget())
         focus->clearFocus();
+    QPointer<ConfigureCameraWidget> self(this);
     notifyUserOfChangedCameras();
-    emit reject();
+    if (self)
+        emit reject();
 }
 
 void ConfigureCameraWidget::aboutToClose()
 {
+    QPointer<ConfigureCameraWidget> self(this);
     if (anyMapDirty()
         && VMessageBox::showYesNoMessageBox(
                tr("You have made changes to your camera settings.  Do you want to save them?"))
-               == QMessageBox::Yes)
+               == QMessageBox::Yes
+        && self)
         applyButtonClicked();
-    notifyUserOfChangedCameras();
+    if (self)
+        notifyUserOfChangedCameras();
 }
 
 void ConfigureCameraWidget::notifyUserOfChangedCameras()

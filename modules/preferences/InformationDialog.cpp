@@ -230,8 +230,6 @@ bool InformationDialog::saveObject(VObject* object, const QString& title)
         return true;
     QLOG_ERROR() << QStringLiteral("InformationDialog: the changes to \"%1\" could not be written to %2.")
                         .arg(title, object->path());
-    VMessageBox::warning(tr("The changes to \"%1\" could not be saved. Please check that the library folder "
-                            "can be written to.")
-                             .arg(title));
+    VMessageBox::changesNotSaved({title});
     return false;
 }

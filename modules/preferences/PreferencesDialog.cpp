@@ -5,6 +5,7 @@
 #include <VApplication.h>
 #include <VEventTracker.h>
 #include <VFileUtils.h>
+#include <VObjectStore.h>
 #include <VModalResponder.h>
 #include <VQsLogger.h>
 #include <VStringUtils.h>
@@ -246,7 +247,7 @@ void PreferencesDialog::handleBrowseForLibrary()
                                                                  mPendingLibraryFolder, QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return;
-    if (VFileUtils::isDirectoryWritable(chosen)) {
+    if (VObjectStore::isLocationWritable(chosen)) {
         mPendingLibraryFolder = QDir::fromNativeSeparators(chosen);
         showLibraryLocation(mPendingLibraryFolder);
         return;

@@ -6,6 +6,9 @@
 #include <LeftMenuWidget.h>
 #include <LibraryLists.h>
 #include <MainStackedWidget.h>
+#include <MovieListView.h>
+#include <MovieView.h>
+#include <VObjectListModel.h>
 #include <MediaFixtures.h>
 #include <VEvent.h>
 #include <VEventList.h>
@@ -37,6 +40,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -721,6 +725,78 @@ private slots:
         QVERIFY(boxes.requests.isEmpty());
 
         window.reset();
+        app->closeObjectStore(library.path());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A library whose changes cannot be kept (its data folder replaced by
+    // a file) is told at the start; a flag set there is told once and not
+    // shown as set. A writable library keeps the flag over a restart.
+    void flagInALibraryThatCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("data folder replaced by a file") << false;
+        QTest::newRow("writable") << true;
+    }
+
+    void flagInALibraryThatCannotBeWritten()
+    {
+        QFETCH(bool, writable);
+        QTemporaryDir library;
+        for (const char* name : {"trip.mov", "walk.mov"})
+            QVERIFY(writeFile(library.filePath(QLatin1String(name)), QByteArray("movie ") + name));
+        if (!writable)
+            QVERIFY(writeFile(library.filePath(QStringLiteral("Mirrowscape-Data")), "not a folder"));
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), library.path());
+        const QStringList toldAtStart{
+            QStringLiteral("The movie library %1 cannot be written to, so changes to your movies (flags, names and "
+                           "details) and new imports cannot be kept.  Open the Preferences window to choose a "
+                           "library folder that can be written to.")
+                .arg(library.path())};
+        {
+            BoxRecorder boxes;
+            QVERIFY(travlenApp->openLibraryAtStartup());
+            QCOMPARE(boxes.texts(), writable ? QStringList() : toldAtStart);
+        }
+        QCOMPARE(LibraryLists::movies()->objects().size(), 2);
+
+        QWidget* previous = mainWidget;
+        std::unique_ptr<ApplicationWindow> window(new ApplicationWindow());
+        mainWidget = window.get();
+        window->init();
+        window->openMainView(MainViewMovies, nullptr, nullptr);
+        auto* view = qobject_cast<MovieView*>(window->mainStackedWidget()->currentView());
+        QVERIFY(view);
+        view->selectAll(true);
+        auto* flag = view->findChild<QToolButton*>(QStringLiteral("myFlagButton"));
+        QVERIFY(flag && flag->isEnabled());
+        {
+            BoxRecorder boxes;
+            flag->click();
+            // One box for the command, not one a movie.
+            QCOMPARE(boxes.texts(),
+                     writable ? QStringList()
+                              : QStringList{QStringLiteral("The changes to 2 movies could not be saved. Please check "
+                                                           "that the library folder can be written to.")});
+        }
+        for (VObject* movie : LibraryLists::movies()->objects())
+            QCOMPARE(movie->flagged(), writable);
+        QCOMPARE(view->grid()->objectModel()->flaggedCount(), writable ? 2 : 0);
+        window.reset();
+        mainWidget = previous;
+
+        // The restart reads what was kept.
+        app->closeObjectStore(library.path());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        {
+            BoxRecorder boxes;
+            QVERIFY(travlenApp->openLibraryAtStartup());
+            QCOMPARE(boxes.texts(), writable ? QStringList() : toldAtStart);
+        }
+        const QList<VObject*> reopened = LibraryLists::movies()->objects();
+        QCOMPARE(reopened.size(), 2);
+        for (VObject* movie : reopened)
+            QCOMPARE(movie->flagged(), writable);
         app->closeObjectStore(library.path());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

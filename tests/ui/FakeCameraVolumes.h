@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
@@ -81,6 +82,21 @@ public:
     void unmount(const QString& root)
     {
         QDir(root).removeRecursively();
+        mWatcher->rescan();
+    }
+    // The camera pulled out with its card whole: the volume goes, its files
+    // stay in a hidden folder beside it; the hidden folder's path.
+    QString unplug(const QString& root)
+    {
+        const QString aside = QFileInfo(root).absolutePath() + QStringLiteral("/.unplugged-") + QFileInfo(root).fileName();
+        QDir().rename(root, aside);
+        mWatcher->rescan();
+        return aside;
+    }
+    // The card unplugged with unplug() put back at its root.
+    void plugBack(const QString& aside, const QString& root)
+    {
+        QDir().rename(aside, root);
         mWatcher->rescan();
     }
     void unmountAll()

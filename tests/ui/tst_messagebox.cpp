@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -410,6 +412,58 @@ private slots:
         // Attended again: the responder answers.
         QCOMPARE(VMessageBox::showYesNoMessageBox(QStringLiteral("Run it?")), int(QMessageBox::Yes));
         QCOMPARE(responder.boxes.size(), 1);
+    }
+
+    // The window that a box or dialog belongs to (here the box's parent is
+    // a widget inside it) is deleted while the box is open, from within the
+    // box's own event loop: the box is closed, answered as refused whatever
+    // came after, and deleted once only, by its maker.
+    void boxOutlivesTheWidgetItBelongsTo_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("box, answered by the responder") << false << false;
+        QTest::newRow("box, shown") << false << true;
+        QTest::newRow("dialog, answered by the responder") << true << false;
+        QTest::newRow("dialog, shown") << true << true;
+    }
+
+    void boxOutlivesTheWidgetItBelongsTo()
+    {
+        QFETCH(bool, dialog);
+        QFETCH(bool, shown);
+        MwTest::LogCapture log;
+        QPointer<QWidget> window = new QWidget;
+        auto* owner = new QWidget(window);
+        const auto goAway = [&window] {
+            window->deleteLater();
+            return QTest::qWaitFor([&window] { return window.isNull(); }, 10000);
+        };
+        bool gone = false;
+        if (shown) {
+            VModalResponder::clearResponder();
+            QTimer::singleShot(0, [&] { gone = goAway(); });
+        } else {
+            VModalResponder::setResponder([&](const VModalResponder::Request&) {
+                gone = goAway();
+                return dialog ? int(QDialog::Accepted) : int(QMessageBox::Yes);
+            });
+        }
+        if (dialog) {
+            QDialog asking(owner);
+            QCOMPARE(VModalResponder::exec(asking), int(QDialog::Rejected));
+            QVERIFY(!asking.parent());
+        } else {
+            QMessageBox asking(QMessageBox::Question, QStringLiteral("Delete Files"), QStringLiteral("Sure?"),
+                               QMessageBox::Yes | QMessageBox::No, owner);
+            QCOMPARE(VModalResponder::exec(asking), int(QMessageBox::No));
+            QVERIFY(!asking.parent());
+            QVERIFY(!asking.isVisible());
+        }
+        VModalResponder::clearResponder();
+        QVERIFY(gone);
+        QVERIFY(window.isNull());
+        QCOMPARE(log.count(QStringLiteral("went while it was open")), 1);
     }
 
     // Unattended holds while any of its scopes lives, in whatever order

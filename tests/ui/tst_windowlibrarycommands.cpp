@@ -25,9 +25,12 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -100,6 +103,25 @@ QList<QUrl> clipboardUrls()
 {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     return data ? data->urls() : QList<QUrl>();
+}
+
+// Every file below the folder with its size, relative to it, in order.
+QStringList cardFiles(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files << QDir(folder).relativeFilePath(it.filePath()) + QLatin1Char(' ') + QString::number(it.fileInfo().size());
+    }
+    files.sort();
+    return files;
+}
+
+// The trash button of a camera's view.
+QToolButton* trashButton(DeviceMovieView* view)
+{
+    return view->findChild<QToolButton*>(QStringLiteral("myTrashButton"));
 }
 } // namespace
 
@@ -534,6 +556,104 @@ private slots:
         mVolumes.unmount(beta);
         QVERIFY(!setTime->isEnabled());
         QVERIFY(scope.window->currentCameraPath().isEmpty());
+    }
+
+    // The camera's view, scanned, with all its movies selected.
+    static QPointer<DeviceMovieView> scannedCameraView(Window& scope, const QString& root, int movies)
+    {
+        selectCamera(scope, root);
+        QPointer<DeviceMovieView> view =
+            qobject_cast<DeviceMovieView*>(scope.window->mainStackedWidget()->currentView());
+        if (!view)
+            return view;
+        if (!QTest::qWaitFor([&] { return view && !view->grid()->animationVisible(); }, 30000)
+            || view->grid()->deviceMoviesCount() != movies)
+            return QPointer<DeviceMovieView>();
+        view->selectAll(true);
+        return view;
+    }
+
+    // The camera is unplugged while the question to delete its movies is
+    // open; the answer comes after the camera (and its view) went. With the
+    // card put back meanwhile, its movies are the ones the question was
+    // about: still nothing is deleted.
+    void cameraGoneUnderTheDeleteQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("cardBack");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << false;
+        QTest::newRow("no") << int(QMessageBox::No) << false;
+        QTest::newRow("yes, the card back meanwhile") << int(QMessageBox::Yes) << true;
+    }
+
+    void cameraGoneUnderTheDeleteQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, cardBack);
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events);
+        const QString root = mVolumes.mount(QStringLiteral("GONE"), QStringLiteral("Gone"), 2);
+        QPointer<DeviceMovieView> view = scannedCameraView(scope, root, 2);
+        QVERIFY(view);
+        const QStringList before = cardFiles(root);
+        QString aside;
+        bool goneWhileAsked = false;
+        scope.respond = [&](const VModalResponder::Request& request) {
+            if (request.title == QLatin1String("Delete Files")) {
+                aside = mVolumes.unplug(root);
+                // The box's own loop runs on while the camera goes.
+                goneWhileAsked = QTest::qWaitFor([&] { return view.isNull(); }, 10000);
+                if (cardBack)
+                    mVolumes.plugBack(aside, root);
+            }
+            return answer;
+        };
+        trashButton(view)->click();
+        QVERIFY(goneWhileAsked);
+        QCOMPARE(scope.asked.size(), 1);
+        QCOMPARE(cardFiles(cardBack ? root : aside), before);
+        // The program runs on, in the Movies view.
+        QCOMPARE(int(scope.window->mainStackedWidget()->currentViewType()), int(MainViewMovies));
+        if (cardBack) {
+            QPointer<DeviceMovieView> again = scannedCameraView(scope, root, 2);
+            QVERIFY(again);
+            QVERIFY(again != view);
+        }
+    }
+
+    // The camera is unplugged while the message after a deletion is open
+    // (one movie was deleted, the other was replaced on the card since the
+    // scan): the program runs on, and what stayed on the card stays whole.
+    void cameraGoneUnderTheDeletionMessage()
+    {
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events);
+        const QString root = mVolumes.mount(QStringLiteral("AFTER"), QStringLiteral("After"), 2);
+        QPointer<DeviceMovieView> view = scannedCameraView(scope, root, 2);
+        QVERIFY(view);
+        const QString replaced = root + QStringLiteral("/DCIM/100MEDIA/CAM0001.MP4");
+        QVERIFY(FakeCameraVolumes::writeBytes(replaced, "another recording"));
+        QString aside;
+        bool goneWhileTold = false;
+        scope.respond = [&](const VModalResponder::Request& request) {
+            if (request.title == QLatin1String("Other movies on the camera")) {
+                aside = mVolumes.unplug(root);
+                goneWhileTold = QTest::qWaitFor([&] { return view.isNull(); }, 10000);
+            }
+            return int(QMessageBox::Yes);
+        };
+        trashButton(view)->click();
+        QVERIFY(goneWhileTold);
+        QCOMPARE(scope.asked.size(), 2);
+        QVERIFY(!QFile::exists(aside + QStringLiteral("/DCIM/100MEDIA/CAM0000.MP4")));
+        QFile left(aside + QStringLiteral("/DCIM/100MEDIA/CAM0001.MP4"));
+        QVERIFY(left.open(QIODevice::ReadOnly));
+        QCOMPARE(left.readAll(), QByteArray("another recording"));
+        QVERIFY(QFile::exists(aside + QStringLiteral("/DCIM/100MEDIA/CAM0001.THM")));
+        QCOMPARE(int(scope.window->mainStackedWidget()->currentViewType()), int(MainViewMovies));
+        QCOMPARE(CameraList::getCameraList()->count(), 0);
     }
 
     void cameraViewIsIdleOnceScanned()

@@ -509,6 +509,53 @@ private slots:
         QVERIFY(!showsItselfSoon(updater->progressDialog()));
     }
 
+    // The update offered by the check at the start and accepted: a download
+    // that then fails is told as after a check from the menu. Declined,
+    // nothing is downloaded and nothing more is said.
+    void startupOfferAcceptedTellsAFailedDownload_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("offerAnswer");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("server gone mid-body") << "cut" << int(QMessageBox::Yes)
+                                              << QStringList{kOffer, downloadFailure(kCutShort, false)};
+        QTest::newRow("wrong length") << "short" << int(QMessageBox::Yes)
+                                      << QStringList{kOffer, downloadFailure(kCutShort, false)};
+        QTest::newRow("wrong checksum") << "digest" << int(QMessageBox::Yes)
+                                        << QStringList{kOffer, downloadFailure(kDigestFailed, false)};
+        QTest::newRow("error page") << "404" << int(QMessageBox::Yes)
+                                    << QStringList{kOffer, downloadFailure(kDownloadFailed, false)};
+        QTest::newRow("declined") << "404" << int(QMessageBox::No) << QStringList{kOffer};
+    }
+
+    void startupOfferAcceptedTellsAFailedDownload()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, offerAnswer);
+        QFETCH(QStringList, asked);
+        ApplicationUpdater* updater = makeUpdater(newStore());
+        const QByteArray installer = noise(4000, 11);
+        offer(QStringLiteral("Mirrowscape-3.9.tgz"), installer);
+        MwTest::HttpRoute route = MwTest::HttpRoute::text(200, installer, "application/gzip");
+        if (failure == QLatin1String("404"))
+            route = MwTest::HttpRoute::text(404, "not here");
+        else if (failure == QLatin1String("digest"))
+            route = MwTest::HttpRoute::text(200, noise(4000, 12), "application/gzip");
+        else if (failure == QLatin1String("short"))
+            route = MwTest::HttpRoute::text(200, installer.left(999), "application/gzip");
+        else
+            route.closeAfterBytes = 2000;
+        mServer.setRoute(QStringLiteral("/downloads/Mirrowscape-3.9.tgz"), route);
+        mOfferAnswer = QMessageBox::StandardButton(offerAnswer);
+        runCheck(updater, true);
+        QCOMPARE(mAsked, asked);
+        QCOMPARE(mUnderProgress, QStringList());
+        QCOMPARE(mServer.requestCount(), offerAnswer == QMessageBox::Yes ? 2 : 1);
+        QVERIFY(!QFileInfo::exists(updater->updaterDownloadPath() + QStringLiteral("/Mirrowscape-3.9.tgz")));
+        QCOMPARE(updater->settings()->value(QStringLiteral("UpdateAvailable")).toBool(), false);
+        QCOMPARE(updater->updateState(), int(VUpdater::UpdateStateIdle));
+    }
+
     // A check the user asked for, answered No at "restart now".
     void checkOutcomes()
     {
