@@ -106,6 +106,8 @@ void FBConnectDialog::forgetRun()
 
 void FBConnectDialog::gotFailed()
 {
+    if (isVisible())
+        mPageFailed = true;
     // Closing a shown dialog rejects it.
     close();
 }

@@ -24,6 +24,9 @@ public:
     FbWebView* webView() const { return mView; }
     // The address the dialog opened.
     QUrl dialogUrl() const { return mDialogUrl; }
+    // Whether a page of the sign-in failed before the dialog ended (not the
+    // user's close).
+    bool pageFailed() const { return mPageFailed; }
     // Ends the dialog, and with it what its run kept: a page still loading
     // stops, and the history, the cookies and the pages in memory go.
     void done(int result) override;
@@ -46,4 +49,5 @@ private:
     QString mSuccessAddress;
     FbWebView* mView = nullptr;
     QUrl mDialogUrl;
+    bool mPageFailed = false;
 };

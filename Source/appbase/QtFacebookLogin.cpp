@@ -407,10 +407,11 @@ bool QtFacebookLogin::getAuthenticationToken(QWidget* parent)
     mSignInFailure.clear();
     connect(dialog, &FBConnectDialog::userHasAuthenticated, this, &QtFacebookLogin::saveUserInfo);
     if (FbWebView* view = dialog->webView()) {
-        // Only a failure while the sign-in runs counts: a page still
-        // loading after the user's close that fails then says nothing.
-        connect(view, &FbWebView::authFailed, this, [this, view]() {
-            if (!mWaitingForSignIn)
+        // Only a failure that ended the sign-in counts (the dialog says):
+        // a page still loading after the user's close that fails then says
+        // nothing.
+        connect(dialog, &QDialog::rejected, this, [this, dialog, view]() {
+            if (!dialog->pageFailed())
                 return;
             mSignInFailed = true;
             mSignInFailure = view->failure();
