@@ -56,6 +56,14 @@ bool movieSizeIsOk(VMovie* movie, const QString& service)
 
 void ApplicationWindow::showCannotContactServer(const QString& service)
 {
+    // The user's proxy refused its own sign-in: the proxy is named, not the
+    // connection or the service.
+    if (SignInVerdict::proxyRefused()) {
+        QMessageBox box(QMessageBox::Warning, tr("Proxy Server Refused"), SignInVerdict::proxyRefusedText(),
+                        QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return;
+    }
     // A service that answered with a failure of its own was reached: its
     // failure is named, not the connection.
     if (SignInVerdict::serviceFailed()) {

@@ -5,6 +5,7 @@
 #include <FBConnectDialog.h>
 #include <FbUserInfo.h>
 #include <QtFacebookLogin.h>
+#include <SignInVerdict.h>
 #include <TravlenApplication.h>
 #include <VAppSettings.h>
 #include <VBusyWait.h>
@@ -66,6 +67,18 @@ bool ShareDialog::commitChanges()
         mDescriptionPage->postsToFacebook() ? signInToFacebook() : FacebookNotAsked;
     if (facebook == FacebookCancelled)
         return false;
+    if (facebook == FacebookProxyRefused) {
+        // The proxy's answer is named; nothing typed is dropped.
+        QMessageBox box(QMessageBox::Warning, tr("Proxy Server Refused"),
+                        tr("Your Facebook sign-in could not be checked.") + QLatin1Char(' ')
+                            + SignInVerdict::proxyRefusedText() + QStringLiteral("\n\n")
+                            + tr("Nothing has been shared yet, and what you typed is kept. Try again, or clear "
+                                 "\"%1\" to share without the Facebook post.")
+                                  .arg(mDescriptionPage->facebookChoiceText()),
+                        QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return false;
+    }
     if (facebook == FacebookNoAnswer) {
         // Nothing typed is dropped in silence: the wizard stays as it is.
         QMessageBox box(QMessageBox::Warning, tr("Could Not Contact Server"),
@@ -143,7 +156,7 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
         return FacebookCancelled;
     }
     if (!fresh && !login->exchangeAnswered())
-        return FacebookNoAnswer;
+        return login->exchangeProxyRefused() ? FacebookProxyRefused : FacebookNoAnswer;
     // The post needs the token itself: a service that says yes without one
     // gives nothing to post with.
     auto tokenAtHand = []() { return !FbUserInfo::getInstance()->getSessionKey().isEmpty(); };
@@ -156,7 +169,7 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
     if (!self || !login || busy.cancelled())
         return FacebookCancelled;
     if (!canShare && !login->exchangeAnswered())
-        return FacebookNoAnswer;
+        return login->exchangeProxyRefused() ? FacebookProxyRefused : FacebookNoAnswer;
     if (canShare && tokenAtHand())
         return FacebookSignedIn;
     // The user went through Facebook's pages, yet the service holds no

@@ -46,6 +46,7 @@ private:
         FacebookSignedIn,
         FacebookRefused, // the user closed the sign-in window: no post
         FacebookNoAnswer, // the service did not answer about the token
+        FacebookProxyRefused, // the user's proxy refused its sign-in: the service was not asked
         FacebookNoToken, // signed in (or accepted by the service), yet no token
         FacebookSignInFailed, // a page of the sign-in failed (reported, error status, not loaded)
         FacebookNotSetUp, // the settings name no address of the token service

@@ -10,7 +10,12 @@
 
 #include <QUrlQuery>
 #include <QVBoxLayout>
+#include <QHideEvent>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QWebFrame>
+#include <QWebHistory>
+#include <QWebSettings>
 
 namespace
 {
@@ -40,6 +45,10 @@ FBConnectDialog::FBConnectDialog(QString& state, QWidget* parent)
     layout->addWidget(mView);
     mView->networkAccessManager()->setCookieJar(new UTIL::CookieJar());
     mView->page()->mainFrame()->setScrollBarPolicy(Qt::Vertical, Qt::ScrollBarAlwaysOff);
+    // No history, cached pages or site storage of this or an earlier run.
+    mView->pageSettings()->setAttribute(QWebSettings::PrivateBrowsingEnabled, true);
+    QWebSettings::clearMemoryCaches();
+    QWebSettings::setOfflineWebApplicationCachePath(QString());
 
     // Each value is percent-encoded: the redirect address and the state
     // arrive whole whatever they hold.
@@ -56,14 +65,49 @@ FBConnectDialog::FBConnectDialog(QString& state, QWidget* parent)
 
 void FBConnectDialog::gotAuth()
 {
-    emit userHasAuthenticated();
+    // Once: the end of the run below stops the view, which reports again.
     disconnect(mView, &FbWebView::authReceived, this, &FBConnectDialog::gotAuth);
     disconnect(mView, &FbWebView::authFailed, this, &FBConnectDialog::gotFailed);
-    close();
+    QPointer<FBConnectDialog> self(this);
+    emit userHasAuthenticated();
+    if (self)
+        close();
+}
+
+void FBConnectDialog::done(int result)
+{
+    // The sign-in hears of the end first: what the page still loading does
+    // while it stops is no part of the sign-in any more.
+    QPointer<FBConnectDialog> self(this);
+    QDialog::done(result);
+    if (self)
+        forgetRun();
+}
+
+void FBConnectDialog::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // Hidden by the program at the end of the sign-in (not minimised).
+    if (!event->spontaneous())
+        forgetRun();
+}
+
+void FBConnectDialog::forgetRun()
+{
+    {
+        // What the stopped page reports is no part of the sign-in.
+        const QSignalBlocker quiet(mView);
+        mView->stop();
+    }
+    mView->history()->clear();
+    mView->networkAccessManager()->setCookieJar(new UTIL::CookieJar());
+    QWebSettings::clearMemoryCaches();
 }
 
 void FBConnectDialog::gotFailed()
 {
+    if (isVisible())
+        mPageFailed = true;
     // Closing a shown dialog rejects it.
     close();
 }

@@ -12,7 +12,8 @@ class FbWebView;
 // success address. The addresses are the application values
 // "FacebookDialogUrl", "FacebookCallbackUrl" and "FacebookSuccessUrl"; the
 // client id is the session's application id. Each dialog has its own cookie
-// jar, so every sign-in starts without cookies.
+// jar and browses privately, so every sign-in starts without cookies, and
+// none, nor the history, outlives its run.
 class FBConnectDialog : public QDialog
 {
     Q_OBJECT
@@ -23,18 +24,30 @@ public:
     FbWebView* webView() const { return mView; }
     // The address the dialog opened.
     QUrl dialogUrl() const { return mDialogUrl; }
+    // Whether a page of the sign-in failed before the dialog ended (not the
+    // user's close).
+    bool pageFailed() const { return mPageFailed; }
+    // Ends the dialog, and with it what its run kept: a page still loading
+    // stops, and the history, the cookies and the pages in memory go.
+    void done(int result) override;
 
 signals:
     void userHasAuthenticated();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 public slots:
     void gotAuth();
     void gotFailed();
 
 private:
+    void forgetRun();
+
     QString mState;
     QString mRedirectAddress;
     QString mSuccessAddress;
     FbWebView* mView = nullptr;
     QUrl mDialogUrl;
+    bool mPageFailed = false;
 };

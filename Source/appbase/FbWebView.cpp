@@ -1,5 +1,6 @@
 #include "FbWebView.h"
 
+#include "SignInVerdict.h"
 #include "VSecretMask.h"
 
 #include <QsLog.h>
@@ -10,8 +11,34 @@
 #include <QWebFrame>
 #include <QWebPage>
 
+#include <VWebPage.h>
+
+namespace
+{
+// Tells the view each document its main frame sets out to load: only those
+// requests are the page's own, not the requests of its scripts.
+class FbWebPage : public VWebPage
+{
+public:
+    explicit FbWebPage(FbWebView* view) : VWebPage(view), mView(view) {}
+
+protected:
+    bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override
+    {
+        const bool accepted = VWebPage::acceptNavigationRequest(frame, request, type);
+        if (accepted && frame == mainFrame())
+            mView->documentRequested(request.url());
+        return accepted;
+    }
+
+private:
+    FbWebView* mView;
+};
+} // namespace
+
 FbWebView::FbWebView(QString& successAddress, QWidget* parent) : VWebView(parent), mSuccessAddress(successAddress)
 {
+    setWebPage(new FbWebPage(this));
     connect(this, &QWebView::urlChanged, this, &FbWebView::handleUrlChanged);
     connect(this, &QWebView::loadFinished, this, &FbWebView::loadFinished);
     watchSslErrors();
@@ -49,7 +76,13 @@ void FbWebView::handleReplyFinished(QNetworkReply* reply)
     if (!reply || !isMainDocument(reply))
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 400) {
+    if (SignInVerdict::isProxyRefusal(status, reply->error())) {
+        // The user's proxy answered, not Facebook: over https its refused
+        // tunnel has no status of the page's.
+        QLOG_WARN() << "FbWebView: the proxy refused its sign-in for the sign-in page:"
+                    << VSecretMask::maskedUrl(reply->url().toString());
+        fail(SignInVerdict::proxyRefusedText());
+    } else if (status >= 400) {
         QLOG_WARN() << "FbWebView: the sign-in page answered with HTTP status" << status << ":"
                     << VSecretMask::maskedUrl(reply->url().toString());
         fail(tr("Facebook's sign-in page answered with an error (HTTP %1).").arg(status));
@@ -61,22 +94,29 @@ void FbWebView::handleReplyFinished(QNetworkReply* reply)
     }
 }
 
+void FbWebView::documentRequested(const QUrl& address)
+{
+    // The code and state of the callback never reach a log line.
+    VSecretMask::addSecretsOfUrl(address);
+    mDocumentAddress = address.adjusted(QUrl::RemoveFragment);
+}
+
 bool FbWebView::isMainDocument(QNetworkReply* reply)
 {
     // Every request of the page names the main frame as its origin, its
-    // pictures and scripts too: the document is the one at the address the
-    // frame shows or is loading, or where that address sent the frame on.
+    // pictures, scripts and script requests too: the document is the first
+    // answer from the address the frame set out to load (or where that
+    // address sent the frame on). A script's request to the same address
+    // later is not the document.
     QWebFrame* frame = page()->mainFrame();
-    if (reply->request().originatingObject() != frame)
+    if (reply->request().originatingObject() != frame || mDocumentAddress.isEmpty())
         return false;
-    const QUrl address = reply->url().adjusted(QUrl::RemoveFragment);
-    const bool document = address == frame->url().adjusted(QUrl::RemoveFragment)
-                          || address == frame->requestedUrl().adjusted(QUrl::RemoveFragment)
-                          || address == mRedirectedTo;
-    if (!document)
+    if (reply->url().adjusted(QUrl::RemoveFragment) != mDocumentAddress)
         return false;
     const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    mRedirectedTo = target.isEmpty() ? QUrl() : reply->url().resolved(target).adjusted(QUrl::RemoveFragment);
+    if (!target.isEmpty())
+        VSecretMask::addSecretsOfUrl(target);
+    mDocumentAddress = target.isEmpty() ? QUrl() : reply->url().resolved(target).adjusted(QUrl::RemoveFragment);
     return true;
 }
 
@@ -96,6 +136,7 @@ void FbWebView::handleUrlChanged(const QUrl&)
 
 void FbWebView::checkPage()
 {
+    VSecretMask::addSecretsOfUrl(url());
     const QString address = url().toString();
     QLOG_DEBUG() << "FbWebView:" << ("\"" + VSecretMask::maskedUrl(address) + "\"");
     if (address == mSuccessAddress)

@@ -30,6 +30,9 @@ public:
     void watchSslErrors();
     // Why the sign-in failed, when a page could not be had: empty otherwise.
     QString failure() const { return mFailure; }
+    // The main frame sets out to load the document at address (its page
+    // tells).
+    void documentRequested(const QUrl& address);
 
 signals:
     void authReceived();
@@ -52,5 +55,6 @@ private:
 
     QString mSuccessAddress;
     QString mFailure;
-    QUrl mRedirectedTo;
+    // The document the main frame waits for; empty once it came.
+    QUrl mDocumentAddress;
 };

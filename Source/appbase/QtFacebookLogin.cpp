@@ -201,6 +201,7 @@ bool QtFacebookLogin::startExchange()
         return true; // the one under way answers
     mExchangeResult = false;
     mExchangeAnswered = true;
+    mExchangeProxyRefused = false;
     mWaitingForExchange = sendSigned(QStringLiteral("access_token/"), true);
     return mWaitingForExchange;
 }
@@ -275,6 +276,9 @@ void QtFacebookLogin::uidForTokenExchangeResponseReceived()
     QLOG_DEBUG() << "QtFacebookLogin: the reply holds" << answer.size() << "keys.";
     mExchangeResult = verdict == SignInVerdict::Accepted;
     mExchangeAnswered = verdict != SignInVerdict::NoVerdict;
+    // A proxy's answer is never the service's (a 407 gives no verdict).
+    mExchangeProxyRefused =
+        !mExchangeAnswered && mRequest && SignInVerdict::isProxyRefusal(status, mRequest->networkError());
     FbUserInfo* session = FbUserInfo::getInstance();
     if (mExchangeResult) {
         session->setSessionKey(answer.value(QStringLiteral("access_token")).toVariant().toString());
@@ -290,7 +294,7 @@ void QtFacebookLogin::uidForTokenExchangeResponseReceived()
         // No answer of the service's own (no reply, a server failure, a page
         // of someone else): the session stays as it was.
         QLOG_WARN() << "QtFacebookLogin: the token exchange got no answer of the service (HTTP status" << status
-                    << "); the session is kept.";
+                    << (mExchangeProxyRefused ? ", refused by the proxy" : "") << "); the session is kept.";
     }
     emit waitEnded();
     if (mCheckPending) {
@@ -403,7 +407,12 @@ bool QtFacebookLogin::getAuthenticationToken(QWidget* parent)
     mSignInFailure.clear();
     connect(dialog, &FBConnectDialog::userHasAuthenticated, this, &QtFacebookLogin::saveUserInfo);
     if (FbWebView* view = dialog->webView()) {
-        connect(view, &FbWebView::authFailed, this, [this, view]() {
+        // Only a failure that ended the sign-in counts (the dialog says):
+        // a page still loading after the user's close that fails then says
+        // nothing.
+        connect(dialog, &QDialog::rejected, this, [this, dialog, view]() {
+            if (!dialog->pageFailed())
+                return;
             mSignInFailed = true;
             mSignInFailure = view->failure();
         });

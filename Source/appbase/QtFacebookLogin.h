@@ -22,9 +22,9 @@ class VHttp;
 // later test asks the service again. Only the service's own answer (status
 // 200 with an object holding "result", or its refusal) changes the session:
 // an exchange without one (no reply, a server failure, a page of someone
-// else) keeps the session as it was, and the tests then go by it. The
-// log-out asks the service to drop the token and empties the session
-// whatever it answers.
+// else, the user's proxy refusing its own sign-in) keeps the session as it
+// was, and the tests then go by it. The log-out asks the service to drop
+// the token and empties the session whatever it answers.
 //
 // The service's address is the application value "FacebookServiceUrl", the
 // base of "access_token/<id>" and "log_out/<id>" (built in: the maker's API
@@ -72,6 +72,10 @@ public:
     // Whether the last token exchange got the service's own answer (true
     // before any, and when none was needed).
     bool exchangeAnswered() const { return mExchangeAnswered; }
+    // Whether the user's HTTP proxy refused its sign-in for the last token
+    // exchange (407, or over https the refused tunnel): the service never
+    // saw it, and the session stays as it was.
+    bool exchangeProxyRefused() const { return mExchangeProxyRefused; }
     // The blocking log-out; loggedOut follows.
     void logoutFromFacebook();
 
@@ -148,6 +152,7 @@ private:
     bool mWaitingForLogout = false;
     bool mExchangeResult = false;
     bool mExchangeAnswered = true;
+    bool mExchangeProxyRefused = false;
     bool mCheckPending = false;
     bool mSignInCompleted = false;
     bool mSignInFailed = false;

@@ -3,18 +3,24 @@
 #include <VApplication.h>
 #include <YouTubeService.h>
 
+#include <QCoreApplication>
+#include <QNetworkReply>
+
 #include <atomic>
 
 namespace SignInVerdict
 {
 namespace
 {
+const int kProxyAuthenticationRequired = 407;
 const int kRequestTimeout = 408;
 const int kTooManyRequests = 429;
 const int kOk = 200;
 
 // The last recorded request was answered with a failure of the service.
 std::atomic<bool> sServiceFailed{false};
+// The last recorded request was refused by the user's proxy.
+std::atomic<bool> sProxyRefused{false};
 
 bool isSuccess(int httpStatus)
 {
@@ -24,7 +30,8 @@ bool isSuccess(int httpStatus)
 
 bool isJudgement(int httpStatus)
 {
-    if (httpStatus == kRequestTimeout || httpStatus == kTooManyRequests)
+    if (httpStatus == kProxyAuthenticationRequired || httpStatus == kRequestTimeout
+        || httpStatus == kTooManyRequests)
         return false;
     return isSuccess(httpStatus) || (httpStatus >= 400 && httpStatus < 500);
 }
@@ -63,20 +70,48 @@ bool isServiceFailure(int httpStatus)
     return httpStatus >= 500 && httpStatus < 600;
 }
 
-void record(Verdict_t verdict, int httpStatus)
+bool isProxyRefusal(int httpStatus, int networkError)
 {
-    VApplication::setHaveInternet(verdict != NoVerdict);
-    sServiceFailed = verdict == NoVerdict && isServiceFailure(httpStatus);
+    return httpStatus == kProxyAuthenticationRequired
+           || networkError == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
-void recordAnswered(bool answered)
+bool isProxyRefusalMessage(const QString& error)
+{
+    return !error.isEmpty()
+           && error == YouTubeService::networkErrorMessage(QNetworkReply::ProxyAuthenticationRequiredError);
+}
+
+QString proxyRefusedText()
+{
+    return QCoreApplication::translate("SignInVerdict",
+                                       "The proxy server refused the sign-in: check the proxy user name and "
+                                       "password in the preferences.");
+}
+
+void record(Verdict_t verdict, int httpStatus, bool proxyRefusal)
+{
+    VApplication::setHaveInternet(verdict != NoVerdict);
+    sProxyRefused = verdict == NoVerdict && isProxyRefusal(httpStatus, proxyRefusal
+                                                                          ? QNetworkReply::ProxyAuthenticationRequiredError
+                                                                          : QNetworkReply::NoError);
+    sServiceFailed = verdict == NoVerdict && !sProxyRefused && isServiceFailure(httpStatus);
+}
+
+void recordAnswered(bool answered, bool proxyRefusal)
 {
     VApplication::setHaveInternet(answered);
     sServiceFailed = false;
+    sProxyRefused = !answered && proxyRefusal;
 }
 
 bool serviceFailed()
 {
     return sServiceFailed;
+}
+
+bool proxyRefused()
+{
+    return sProxyRefused;
 }
 } // namespace SignInVerdict

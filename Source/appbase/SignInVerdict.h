@@ -18,8 +18,9 @@ enum Verdict_t
 };
 
 // Whether an HTTP status is the service's own judgement of a request: 200
-// to 499 except the redirects, 408 (request time-out) and 429 (too many
-// requests). No status (connection refused, host not found, connection
+// to 499 except the redirects, 407 (the user's proxy asks for its own
+// sign-in: the request never reached the service), 408 (request time-out)
+// and 429 (too many requests). No status (connection refused, host not found, connection
 // closed, time-out), a redirect (what a captive portal sends), a time-out or
 // rate limit, and a server failure (5xx) are none: the service may never
 // have seen the request, or did not judge it.
@@ -51,17 +52,32 @@ Verdict_t ofServiceAnswer(bool answered, int httpStatus, const QString& error, b
 // place) was reached.
 bool isServiceFailure(int httpStatus);
 
+// Whether the user's HTTP proxy refused its own sign-in for a request: the
+// status 407 (plain http), or the network error that the refused tunnel of
+// an https request gives (QNetworkReply::ProxyAuthenticationRequiredError;
+// the tunnel has no status of the service's). networkError: a
+// QNetworkReply::NetworkError, 0 for none.
+bool isProxyRefusal(int httpStatus, int networkError = 0);
+// The same for a video client's error text (YouTubeService).
+bool isProxyRefusalMessage(const QString& error);
+// What the user is told of it, wherever it happened.
+QString proxyRefusedText();
+
 // Records the program's connection state after a request: a verdict shows a
 // connection, no verdict shows none. serviceFailed() tells afterwards
 // whether the request without a verdict was answered with a failure of the
 // service (httpStatus 5xx): what the user is told then names that failure,
-// not a missing connection.
-void record(Verdict_t verdict, int httpStatus = 0);
+// not a missing connection; proxyRefused() whether the user's proxy refused
+// its sign-in (httpStatus 407, or proxyRefusal: see isProxyRefusal): what
+// the user is told then names the proxy.
+void record(Verdict_t verdict, int httpStatus = 0, bool proxyRefusal = false);
 // The same for a request of the sign-in forms: whether it got the service's
 // judgement (see isJudgement).
-void recordAnswered(bool answered);
+void recordAnswered(bool answered, bool proxyRefusal = false);
 // Whether the last request recorded got a failure of the service as its
 // answer (5xx): an attempt without a verdict then names the service's
 // failure, not a missing connection.
 bool serviceFailed();
+// Whether the last request recorded was refused by the user's proxy.
+bool proxyRefused();
 } // namespace SignInVerdict

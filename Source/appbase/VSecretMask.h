@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
+class QUrl;
+
 // Log text of web addresses and replies with their secrets hidden: the values
 // of "auth_token", "access_token", "code" and "state" (the OAuth state
 // carries the Facebook login id), in a query or a fragment, and the same
 // members of a JSON object, show as "XXXXXX". Values registered as secrets
 // (the installation's Facebook login id) are hidden wherever they stand in
-// those texts.
+// those texts, in every form an address gives them. The rules are the
+// logger's (QsLogSecrets.h), which applies them to every line it writes.
 //
 // Time and memory are linear in the text's length, whatever it holds.
 class VSecretMask
@@ -26,8 +29,12 @@ public:
     // VHttpDumpFile::excerptForLog() cuts.
     static QString maskedExcerpt(const QByteArray& body);
 
-    // Registers a value that masked texts never show (ignored when shorter
-    // than 6 characters: too short to find only where it is meant). Safe
-    // from any thread.
+    // Registers a value that masked texts and log lines never show (ignored
+    // when shorter than 6 characters: too short to find only where it is
+    // meant). Safe from any thread.
     static void addSecretValue(const QString& value);
+    // Registers the values of the secret pairs in the address's query and
+    // fragment (the code of an OAuth callback, say), decoded: then no line
+    // shows them in any form, an address encoded inside another included.
+    static void addSecretsOfUrl(const QUrl& url);
 };

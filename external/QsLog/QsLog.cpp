@@ -1,6 +1,7 @@
 #include "QsLog.h"
 
 #include "QsLogDest.h"
+#include "QsLogSecrets.h"
 
 #include <QDateTime>
 #include <QList>
@@ -138,6 +139,8 @@ Logger::Helper::~Helper()
 
 void Logger::Helper::writeToLog()
 {
+    // No secret reaches a destination, whichever statement carries it.
+    buffer = maskedSecrets(buffer);
     // "%1 %2 %3": the level name right-aligned to five characters, the time, the text.
     const QString name = levelName(level);
     const QString stamp = fmtDateTime();

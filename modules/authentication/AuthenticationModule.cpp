@@ -251,7 +251,8 @@ AuthenticationModule::LoginOutcome_t AuthenticationModule::engineLogin(VUser* us
     if (login.timedOut || !statusRead)
         status = 0;
     const SignInVerdict::Verdict_t verdict = SignInVerdict::ofLoginStatus(status);
-    SignInVerdict::record(verdict, status);
+    // Over https a proxy's refusal has no status: the reply's error tells it.
+    SignInVerdict::record(verdict, status, !login.aborted && SignInVerdict::isProxyRefusal(status, reply->error()));
 
     LoginOutcome_t result = LoginNoVerdict;
     if (login.timedOut) {
@@ -389,7 +390,7 @@ AuthenticationModule::LoginOutcome_t AuthenticationModule::serviceLogin(VUser* u
     const int status = guard ? guard->authHttpStatus() : 0;
     const SignInVerdict::Verdict_t verdict =
         SignInVerdict::ofServiceAnswer(answered, status, login.error, guard && guard->isAuthenticated());
-    SignInVerdict::record(verdict, answered ? status : 0);
+    SignInVerdict::record(verdict, answered ? status : 0, answered && SignInVerdict::isProxyRefusalMessage(login.error));
     switch (verdict) {
     case SignInVerdict::Accepted:
         return LoginAccepted;

@@ -78,6 +78,7 @@ bool ForgotPasswordDialog::getIdFromEmail(const QString& email)
     mUserId = lookup.id;
     mLookupRefused = lookup.verdict == SignInVerdict::Refused;
     mLastHttpStatus = lookup.httpStatus;
+    mLastProxyRefused = lookup.proxyRefused;
     return lookup.found();
 }
 
@@ -100,6 +101,7 @@ bool ForgotPasswordDialog::resetPassword()
         verdict = SignInVerdict::NoVerdict;
     mResetRefused = verdict == SignInVerdict::Refused;
     mLastHttpStatus = request.httpStatus();
+    mLastProxyRefused = request.proxyRefused();
     if (verdict != SignInVerdict::Accepted)
         QLOG_WARN() << "ForgotPasswordDialog::resetPassword(): the reset request was not taken, HTTP status"
                     << request.httpStatus()
@@ -113,6 +115,8 @@ void ForgotPasswordDialog::showNotTaken(bool refused, int httpStatus)
     // its own is told as such; anything else did not reach it.
     if (refused)
         showError(tr("The email address does not match one in our records."));
+    else if (mLastProxyRefused)
+        showError(SignInVerdict::proxyRefusedText());
     else if (SignInVerdict::isServiceFailure(httpStatus))
         showError(SignInWeb::serviceFailedText(SignInWeb::capitalisedSiteDomain(), "ForgotPasswordDialog"));
     else

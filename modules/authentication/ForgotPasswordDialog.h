@@ -62,6 +62,7 @@ private:
     bool mLookupRefused = false;
     bool mResetRefused = false;
     int mLastHttpStatus = 0; // of the last look-up or reset
+    bool mLastProxyRefused = false; // the user's proxy refused the last one
     QString mUserId;
     VBusyWait* mBusyWait;
 };

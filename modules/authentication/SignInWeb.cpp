@@ -132,7 +132,8 @@ bool isInputError(int error)
 
 bool reportsMissingConnection(int error)
 {
-    return !isInputError(error) && VApplication::internetMissing() && !SignInVerdict::serviceFailed();
+    return !isInputError(error) && VApplication::internetMissing() && !SignInVerdict::serviceFailed()
+           && !SignInVerdict::proxyRefused();
 }
 
 void showNotSavedBox(QWidget* parent, const char* context)
@@ -278,6 +279,11 @@ int Request::httpStatus() const
     return mHttp->httpStatusCode();
 }
 
+bool Request::proxyRefused() const
+{
+    return !mCancelled && SignInVerdict::isProxyRefusal(mHttp->httpStatusCode(), mHttp->networkError());
+}
+
 QByteArray Request::body() const
 {
     const QByteArray& data = mHttp->responseData();
@@ -313,6 +319,7 @@ UserLookup lookUpUser(const QString& email, VBusyWait* wait)
     lookup.cancelled = request.cancelled();
     lookup.verdict = request.statusVerdict();
     lookup.httpStatus = request.httpStatus();
+    lookup.proxyRefused = request.proxyRefused();
     QVariant json;
     if (lookup.verdict == SignInVerdict::Accepted) {
         // Only the service's user record is its answer; a page of someone

@@ -130,6 +130,9 @@ public:
     // The body as JSON; false when it is not JSON text.
     bool readJson(QVariant* value) const;
     int httpStatus() const;
+    // Whether the user's proxy refused its sign-in for the request
+    // (SignInVerdict::isProxyRefusal).
+    bool proxyRefused() const;
     // The reply's body up to its first zero byte.
     QByteArray body() const;
 
@@ -151,6 +154,7 @@ struct UserLookup
     // server failure, a page that is not its user record).
     SignInVerdict::Verdict_t verdict = SignInVerdict::NoVerdict;
     int httpStatus = 0;     // of the answer; 0 when none came
+    bool proxyRefused = false; // the user's proxy refused its sign-in
     bool cancelled = false; // the user cancelled the wait
     QString id;
     QString displayName;

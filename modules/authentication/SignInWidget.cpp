@@ -176,15 +176,18 @@ bool SignInWidget::userInfoIsValid(SignInWidgetError_t& error, bool checkUsernam
 
 // --- the web requests ---
 
-void SignInWidget::noteConnection(SignInVerdict::Verdict_t verdict, int httpStatus, bool cancelled)
+void SignInWidget::noteConnection(SignInVerdict::Verdict_t verdict, int httpStatus, bool cancelled,
+                                  bool proxyRefused)
 {
     // The user's cancel says nothing about the connection.
     if (!cancelled)
-        SignInVerdict::record(verdict, httpStatus);
+        SignInVerdict::record(verdict, httpStatus, proxyRefused);
 }
 
 SignInWidget::SignInWidgetError_t SignInWidget::noVerdictError()
 {
+    if (SignInVerdict::proxyRefused())
+        return kErrorProxyRefused;
     return SignInVerdict::serviceFailed() ? kErrorServiceFailed : kErrorNoConnection;
 }
 
@@ -193,7 +196,7 @@ SignInVerdict::Verdict_t SignInWidget::getIdFromEmail(const QString& email, bool
     mUserId.clear();
     QPointer<SignInWidget> self(this);
     const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email, VBusyWait::of(this));
-    noteConnection(lookup.verdict, lookup.httpStatus, lookup.cancelled);
+    noteConnection(lookup.verdict, lookup.httpStatus, lookup.cancelled, lookup.proxyRefused);
     *cancelled = lookup.cancelled;
     if (!self)
         return SignInVerdict::NoVerdict;
@@ -227,7 +230,7 @@ SignInVerdict::Verdict_t SignInWidget::registerNewUser(const QString& email, con
         if (!request.readJson(&json) || !SignInWeb::readUserRecord(json, &id, &ignoredName) || id.isEmpty())
             verdict = SignInVerdict::NoVerdict;
     }
-    noteConnection(verdict, request.httpStatus(), *cancelled);
+    noteConnection(verdict, request.httpStatus(), *cancelled, request.proxyRefused());
     if (verdict != SignInVerdict::Accepted)
         QLOG_INFO() << "SignInWidget::registerNewUser(): no account made, HTTP status" << request.httpStatus()
                     << (verdict == SignInVerdict::NoVerdict ? "(no answer of the service)" : "");
@@ -290,9 +293,11 @@ void SignInWidget::handleTravlenSignIn()
                         return;
                 }
             } else {
-                // Without the service's verdict the attempt recorded a
-                // failure of the service, or that there is no connection.
-                error = SignInVerdict::serviceFailed()       ? kErrorServiceFailed
+                // Without the service's verdict the attempt recorded the
+                // proxy's refusal, a failure of the service, or that there
+                // is no connection.
+                error = SignInVerdict::proxyRefused()        ? kErrorProxyRefused
+                        : SignInVerdict::serviceFailed()     ? kErrorServiceFailed
                         : VApplication::internetMissing() ? kErrorNoConnection
                                                           : kErrorNotRecognized;
             }
@@ -461,6 +466,8 @@ QString SignInWidget::errorText(SignInWidgetError_t error) const
         return tr("Unable to connect to %1").arg(SignInWeb::siteDomain());
     case kErrorServiceFailed:
         return SignInWeb::serviceFailedText(SignInWeb::capitalisedSiteDomain(), "SignInWidget");
+    case kErrorProxyRefused:
+        return SignInVerdict::proxyRefusedText();
     default:
         return SignInWeb::inputErrorText(error, registerPage, "SignInWidget");
     }

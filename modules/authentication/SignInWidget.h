@@ -49,7 +49,9 @@ public:
         kErrorNoMessage = 10,
         kErrorNone = 11,
         // The service answered with a failure of its own (5xx).
-        kErrorServiceFailed = 12
+        kErrorServiceFailed = 12,
+        // The user's proxy refused its own sign-in (407).
+        kErrorProxyRefused = 13
     };
 
     explicit SignInWidget(QWidget* parent = nullptr);
@@ -117,7 +119,8 @@ private:
     // Records the connection state a web request showed: whether it got the
     // service's verdict, or a failure of the service (httpStatus 5xx). A
     // cancelled request records nothing.
-    static void noteConnection(SignInVerdict::Verdict_t verdict, int httpStatus, bool cancelled);
+    static void noteConnection(SignInVerdict::Verdict_t verdict, int httpStatus, bool cancelled,
+                               bool proxyRefused = false);
     // The error of an attempt that got no verdict: a failure of the service,
     // else a missing connection.
     static SignInWidgetError_t noVerdictError();

@@ -174,7 +174,7 @@ void SimpleSignInWidget::handleSignIn()
             }
             break;
         case 2:
-            error = kErrorNoConnection;
+            error = SignInVerdict::proxyRefused() ? kErrorProxyRefused : kErrorNoConnection;
             break;
         case 3:
             error = kErrorNoMessage;
@@ -185,7 +185,8 @@ void SimpleSignInWidget::handleSignIn()
         default:
             // Without the service's verdict the attempt recorded a failure
             // of the service, or that there is no connection.
-            error = SignInVerdict::serviceFailed()       ? kErrorServiceFailed
+            error = SignInVerdict::proxyRefused()        ? kErrorProxyRefused
+                    : SignInVerdict::serviceFailed()     ? kErrorServiceFailed
                     : VApplication::internetMissing() ? kErrorNoConnection
                                                       : kErrorNotRecognized;
             break;
@@ -228,6 +229,8 @@ QString SimpleSignInWidget::errorText(SimpleSignInWidgetError_t error) const
         if (vimeo)
             return tr("Unable to connect to Vimeo");
         return tr("Unable to connect to the video service");
+    case kErrorProxyRefused:
+        return SignInVerdict::proxyRefusedText();
     case kErrorServiceFailed:
         return SignInWeb::serviceFailedText(youTube ? QStringLiteral("YouTube")
                                             : vimeo ? QStringLiteral("Vimeo")

@@ -36,7 +36,9 @@ public:
         kErrorNotLinked = 11,
         kErrorNone = 12,
         // The service answered with a failure of its own (5xx).
-        kErrorServiceFailed = 13
+        kErrorServiceFailed = 13,
+        // The user's proxy refused its own sign-in (407).
+        kErrorProxyRefused = 14
     };
 
     explicit SimpleSignInWidget(QWidget* parent = nullptr);

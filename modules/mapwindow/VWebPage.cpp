@@ -39,10 +39,10 @@ bool VWebPage::javaScriptPrompt(QWebFrame* frame, const QString& msg, const QStr
 void VWebPage::javaScriptConsoleMessage(const QString& message, int lineNumber, const QString& sourceID)
 {
     QWebPage::javaScriptConsoleMessage(message, lineNumber, sourceID);
+    // One substitution of the three: a message or an address holding "%2"
+    // or "%3" (a percent-encoded address) stays as it is.
     QLOG_INFO() << QStringLiteral("VWebPage::javaScriptConsoleMessage() called with message=%1, lineNumber=%2, sourceID=%3")
-                       .arg(message)
-                       .arg(lineNumber)
-                       .arg(sourceID);
+                       .arg(message, QString::number(lineNumber), sourceID);
 }
 
 QString VWebPage::userAgentForUrl(const QUrl& url) const

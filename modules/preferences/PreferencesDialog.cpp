@@ -352,8 +352,13 @@ bool PreferencesDialog::writeSettingsFile(const QString& path, const QString& te
     // In a fresh account the folder above the data folder may not exist yet.
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The file may hold the proxy password: the user's alone (mode 0600)
+    // from its first byte on.
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
         return false;
+    }
     file.write(text.toUtf8());
     if (gSettingsFileWriteFault) {
         file.cancelWriting();

@@ -6,6 +6,7 @@
 
 #include <DirectSharingService.h>
 #include <MirrowscapeApplication.h>
+#include <SignInVerdict.h>
 #include <VAppSettings.h>
 #include <VEventTracker.h>
 #include <VMessageBox.h>
@@ -105,8 +106,7 @@ QString UploadListItemWidget::failureText(int cause)
     case UploadTask::FailureServiceFailed:
         return tr("The service failed. Please try again later.");
     case UploadTask::FailureProxyRefused:
-        return tr("The proxy server refused the sign-in: check the proxy user name and password in the "
-                  "preferences.");
+        return SignInVerdict::proxyRefusedText();
     case UploadTask::FailureDeliveredNoAnswer:
         return tr("The site received the whole movie but did not answer. It may still publish it: look on the "
                   "site before you upload it again.");
@@ -486,6 +486,16 @@ void UploadListItemWidget::onDeletePushButtonClicked()
         // have gone meanwhile.
         if (answer != QMessageBox::Yes || !self || !task)
             return;
+        // The upload may have completed while the question was open: the
+        // published video keeps its row and link, and the user hears why.
+        if (task->progressStatus() == VBackgroundTask::ProgressFinished
+            && task->uploadResult() == UploadTask::UploadResultSuccess) {
+            VMessageBox::showMessageBox(
+                tr("The upload completed while you were asked: the video is already published. Its row and link "
+                   "stay in the list."),
+                VMessageBox::InformationIcon, false, false);
+            return;
+        }
     }
     if (task->progressStatus() == VBackgroundTask::ProgressWorking)
         countUsage("NumOfCancelledUploads");

@@ -229,7 +229,7 @@ UploadTask::FailureCause_t UploadTask::causeOfExchange(const pexaru::PexaruApiV2
         return FailureUnknown;
     if (api->lastHttpStatus() == 401)
         return FailureSignInRefused;
-    if (api->lastHttpStatus() == 407)
+    if (api->lastProxyRefused() || api->lastHttpStatus() == 407)
         return FailureProxyRefused;
     if (SignInVerdict::isServiceFailure(api->lastHttpStatus()))
         return FailureServiceFailed;
@@ -432,7 +432,8 @@ void UploadTask::uploadToYouTube()
             // connection not yet known is not a missing one.
             FailureCause_t cause = FailureFileUnreadable;
             if (QFileInfo(uploadFilePath()).isReadable())
-                cause = SignInVerdict::serviceFailed()       ? FailureServiceFailed
+                cause = SignInVerdict::proxyRefused()        ? FailureProxyRefused
+                        : SignInVerdict::serviceFailed()     ? FailureServiceFailed
                         : VApplication::internetMissing() ? FailureNoConnection
                                                           : FailureSignInRefused;
             setFailureCause(cause);

@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 
@@ -671,6 +673,34 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(editorAfterClear.isEmpty());
         QVERIFY(QFileInfo::exists(QStringLiteral(":/settings/defaultAppSettings.ini")));
+    }
+
+    // The settings file may hold the proxy password: it is the user's alone
+    // (mode 0600), also when it replaces a file that others could read.
+    void savedSettingsFileIsTheUsersAlone()
+    {
+        const QString target = QDir::cleanPath(VAppSettings::preferredSharedSettingsFilePath());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nServerPort=8080\n");
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                        | QFileDevice::ReadOther));
+        }
+        const QString text = QStringLiteral("[General]\nproxy_on=yes\nproxy_host=proxy.example\nproxy_port=3128\n"
+                                            "proxy_username=ann\nproxy_password=Proxy-Pw-8812\n");
+        runDialog(QString(), [&](PreferencesDialog* dialog) {
+            child<QToolButton>(dialog, "mDebugButton")->click();
+            child<QPlainTextEdit>(dialog, "mIniTextEdit")->setPlainText(text);
+            child<QPushButton>(dialog, "mSaveIniButton")->click();
+            return false;
+        });
+        QCOMPARE(readFile(target), text);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+        QFile::remove(target);
     }
 
     void failedSaveKeepsTheOldFile()

@@ -218,6 +218,54 @@ private slots:
         QCOMPARE(exchanges(), 4);
     }
 
+    // The user's proxy refuses its own sign-in (407): over http the
+    // proxy's answer has a status, over https (the built-in address) the
+    // refused tunnel has none. Neither is the service's verdict: the
+    // session of earlier and its token are kept, the sign-in opens no
+    // window, and the login says that the proxy refused.
+    void aProxysRefusalKeepsTheSession_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("http") << "http";
+        QTest::newRow("https") << "https";
+    }
+
+    void aProxysRefusalKeepsTheSession()
+    {
+        QFETCH(QString, scheme);
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->isLoggedIn());
+        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), QStringLiteral("fb-token-1"));
+
+        MwTest::TestServer proxy;
+        QVERIFY(proxy.start());
+        proxy.setDefaultRoute(MwTest::HttpRoute::handledBy([](const MwTest::RecordedRequest&) {
+            MwTest::HttpRoute challenge = MwTest::HttpRoute::text(407, "proxy sign-in");
+            challenge.headers.append(
+                qMakePair(QByteArrayLiteral("Proxy-Authenticate"), QByteArrayLiteral("Basic realm=\"proxy\"")));
+            return challenge;
+        }));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                         proxy.port(), QStringLiteral("ann"),
+                                                         QStringLiteral("wrong-pw-1")));
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        // A host of the service's own, which the proxy carries.
+        Fixture::setValue("FacebookServiceUrl", scheme + QStringLiteral("://api.travlen.example/facebook/"));
+        f.now = fixedTime().addSecs(60);
+        QVERIFY(login->isLoggedIn());
+        QVERIFY(proxy.requestCount() > 0);
+        QVERIFY(!login->exchangeAnswered());
+        QVERIFY(login->exchangeProxyRefused());
+        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), QStringLiteral("fb-token-1"));
+        QVERIFY(!login->exchangeUidForToken());
+        QVERIFY(login->exchangeProxyRefused());
+        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), QStringLiteral("fb-token-1"));
+        QWidget parent;
+        QVERIFY(login->getAuthenticationToken(&parent));
+        QVERIFY(!login->connectDialog());
+        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), QStringLiteral("fb-token-1"));
+    }
+
     void freshFor29Seconds_data()
     {
         QTest::addColumn<int>("seconds");

@@ -21,6 +21,10 @@
 #include <QSemaphore>
 #include <QUrlQuery>
 #include <QWebFrame>
+#include <QWebHistory>
+#include <QWebSettings>
+#include <QNetworkCookieJar>
+#include <QsLogDest.h>
 
 #include <functional>
 
@@ -280,6 +284,127 @@ private slots:
         QCOMPARE(authReceived.count() > 0, received);
         QCOMPARE(authFailed.count() > 0, failed);
         QCOMPARE(view.failure(), failure);
+    }
+
+    // A script of the sign-in page posts to the page's own address and gets
+    // an error status: the page itself works, and the sign-in goes on.
+    void aScriptRequestToThePageIsNotThePage()
+    {
+        f.mServer.setRoute("GET", QStringLiteral("/p/xhr"),
+                           html("<p>Allow this app?</p><script>var r = new XMLHttpRequest();"
+                                "r.onloadend = function() { document.title = 'asked ' + r.status; };"
+                                "r.open('POST', location.href); r.send('ping=1');</script>"));
+        f.mServer.setRoute("POST", QStringLiteral("/p/xhr"), MwTest::HttpRoute::text(503, "busy"));
+        QString success = f.url(QStringLiteral("/"));
+        FbWebView view(success);
+        QSignalSpy authFailed(&view, &FbWebView::authFailed);
+        QSignalSpy titled(&view, &QWebView::titleChanged);
+        view.load(QUrl(f.url(QStringLiteral("/p/xhr"))));
+        QTRY_COMPARE_WITH_TIMEOUT(view.title(), QStringLiteral("asked 503"), 10000);
+        QCOMPARE(authFailed.count(), 0);
+        QCOMPARE(view.failure(), QString());
+    }
+
+    // Facebook's page and the maker's callback page report script errors
+    // whose text and source name the page's whole address (the login id as
+    // the state, the code): neither reaches the log file or a captured line
+    // at the most verbose level, in any form the page writes it.
+    void scriptErrorsOfTheSignInPagesShowNoSecret()
+    {
+        const QString logPath = f.mDir.filePath(QStringLiteral("signin_log.txt"));
+        QsLogging::FileDestination logFile(logPath);
+        QVERIFY(logFile.isOpen());
+        QsLogging::Logger::instance().addDestination(&logFile);
+        // The log capture stays, the file goes.
+        const auto removeLogFile = qScopeGuard([this] {
+            QsLogging::Logger::instance().removeAllDestinations();
+            QsLogging::Logger::instance().addDestination(&f.capture);
+        });
+        QCOMPARE(QsLogging::Logger::instance().loggingLevel(), QsLogging::TraceLevel);
+        const QByteArray failingScript = "<script>console.log(location.href);"
+                                         "console.log(encodeURIComponent(location.href));"
+                                         "console.log(location.href.toUpperCase());"
+                                         "throw new Error('failed at ' + location.href);</script>";
+        const QString callback = f.url(QStringLiteral("/facebook_callback"));
+        f.fake.setFault(QStringLiteral("/dialog/oauth"),
+                        MwTest::HttpRoute::handledBy([callback, failingScript](const MwTest::RecordedRequest& request) {
+                            const QUrlQuery asked(QString::fromLatin1(request.query));
+                            QUrlQuery answer;
+                            answer.addQueryItem(QStringLiteral("code"), QStringLiteral("fb-code-script-41"));
+                            answer.addQueryItem(QStringLiteral("state"),
+                                                asked.queryItemValue(QStringLiteral("state"), QUrl::FullyEncoded));
+                            QUrl next(callback);
+                            next.setQuery(answer);
+                            return html(failingScript + "<script>location.replace('"
+                                        + next.toEncoded() + "');</script>");
+                        }));
+        f.fake.setFault(QStringLiteral("/facebook_callback"),
+                        html(failingScript + "<script>location.replace('" + f.url(QStringLiteral("/")).toUtf8()
+                             + "');</script>"));
+        QWidget owner;
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(!login->getAuthenticationToken(&owner));
+        QPointer<FBConnectDialog> dialog = login->connectDialog();
+        QVERIFY(dialog);
+        QTimer::singleShot(20000, dialog.data(), &QWidget::close);
+        login->waitForAuthentication();
+        QVERIFY(login->signInCompleted());
+        QVERIFY(f.requestsFor(QStringLiteral("/facebook_callback")).size() == 1);
+
+        // The sign-in window browses privately: its pages' console lines are
+        // not reported at all there. The same pages in a view that reports
+        // them: every line is logged, and masked.
+        {
+            QString success = f.url(QStringLiteral("/"));
+            FbWebView view(success);
+            const QString id = Fixture::loginId();
+            view.load(QUrl(f.url(QStringLiteral("/facebook_callback?code=fb-code-script-41&state=")) + id));
+            QTRY_VERIFY_WITH_TIMEOUT(f.capture.count(QStringLiteral("javaScriptConsoleMessage")) >= 4, 10000);
+        }
+        QFile file(logPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromLocal8Bit(file.readAll());
+        QVERIFY(written.contains(QStringLiteral("failed at")));
+        const QString id = Fixture::loginId();
+        const QStringList secrets{id, id.toUpper(), QStringLiteral("fb-code-script-41"),
+                                  QStringLiteral("FB-CODE-SCRIPT-41")};
+        const QString captured = f.capture.lines().join(QLatin1Char('\n'));
+        for (const QString& secret : secrets) {
+            QVERIFY2(!written.contains(secret), qPrintable(secret));
+            QVERIFY2(!captured.contains(secret), qPrintable(secret));
+        }
+        QVERIFY2(f.leakedSecrets({QStringLiteral("fb-code-script-41")}).isEmpty(),
+                 qPrintable(f.leakedSecrets({QStringLiteral("fb-code-script-41")}).join(QLatin1Char(' '))));
+    }
+
+    // The sign-in window keeps nothing of its run: it browses privately, and
+    // once it ends its history and cookies are gone.
+    void signInWindowKeepsNothingOfItsRun()
+    {
+        // Facebook's page goes on to its log-in page, which sets a cookie.
+        f.fake.setFault(QStringLiteral("/dialog/oauth"),
+                        html("<script>location.href = '" + f.url(QStringLiteral("/p/login")).toUtf8() + "';</script>"));
+        f.mServer.setRoute("GET", QStringLiteral("/p/login"), [] {
+            MwTest::HttpRoute page = html("<p>Log in to continue.</p>");
+            page.headers.append({QByteArray("Set-Cookie"), QByteArray("fbsession=abc123; Path=/")});
+            return page;
+        }());
+        QWidget owner;
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(!login->getAuthenticationToken(&owner));
+        QPointer<FBConnectDialog> dialog = login->connectDialog();
+        QVERIFY(dialog);
+        FbWebView* view = dialog->webView();
+        QVERIFY(view->pageSettings()->testAttribute(QWebSettings::PrivateBrowsingEnabled));
+        QTRY_VERIFY_WITH_TIMEOUT(view->pageText().contains(QStringLiteral("Log in to continue.")), 10000);
+        QVERIFY(!view->cookieJar()->cookiesForUrl(QUrl(f.url(QStringLiteral("/")))).isEmpty());
+        QTimer::singleShot(0, dialog.data(), &QWidget::close);
+        login->waitForAuthentication();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!view->history()->canGoBack());
+        QVERIFY(view->history()->count() <= 1);
+        QVERIFY(view->cookieJar()->cookiesForUrl(QUrl(f.url(QStringLiteral("/")))).isEmpty());
     }
 
     // --- the account-linking dialog ---

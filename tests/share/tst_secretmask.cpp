@@ -4,6 +4,9 @@
 
 #include <VSecretMask.h>
 
+#include <QsLog.h>
+#include <QsLogDest.h>
+
 #include <QtTest>
 
 namespace
@@ -101,6 +104,69 @@ private slots:
         VSecretMask::addSecretValue(QStringLiteral("abc"));
         VSecretMask::addSecretValue(QString());
         QCOMPARE(VSecretMask::maskedText(QStringLiteral("abc abcdef")), QStringLiteral("abc abcdef"));
+    }
+
+    // A registered value is hidden in each form a line may carry it, by
+    // the masking of texts and by the logger in every line it writes.
+    void registeredValueInEveryForm_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("masked");
+        const QString id = QString::fromLatin1(kLoginId);
+        QTest::newRow("as it stands") << "id " + id + " end" << QStringLiteral("id XXXXXX end");
+        QTest::newRow("upper case") << "id " + id.toUpper() << QStringLiteral("id XXXXXX");
+        QTest::newRow("percent-encoded")
+            << "u=" + QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "-")) + "&x=1"
+            << QStringLiteral("u=XXXXXX&x=1");
+        QTest::newRow("percent-encoded, small hex digits")
+            << "u=" + QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "-")).toLower()
+            << QStringLiteral("u=XXXXXX");
+        QTest::newRow("encoded twice (an address inside another)")
+            << "next=" + QString::fromLatin1(QUrl::toPercentEncoding(
+                   QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "-"))))
+            << QStringLiteral("next=XXXXXX");
+        QTest::newRow("JSON-escaped") << "{\"s\":\"" + id.left(8) + "\\u002d" + id.mid(9) + "\"}"
+                                      << QStringLiteral("{\"s\":\"XXXXXX\"}");
+        QTest::newRow("other text") << QStringLiteral("0d4c6b8e and more") << QStringLiteral("0d4c6b8e and more");
+    }
+
+    void registeredValueInEveryForm()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, masked);
+        QCOMPARE(VSecretMask::maskedText(line), masked);
+        struct Lines : QsLogging::Destination
+        {
+            void write(const QString& message) override { written << message; }
+            QStringList written;
+        } lines;
+        QsLogging::Logger& logger = QsLogging::Logger::instance();
+        logger.setLoggingLevel(QsLogging::TraceLevel);
+        logger.addDestination(&lines);
+        QLOG_TRACE() << qUtf8Printable(line);
+        logger.removeAllDestinations();
+        QCOMPARE(lines.written.size(), 1);
+        QVERIFY2(lines.written.first().trimmed().endsWith(masked), qPrintable(lines.written.first()));
+    }
+
+    // Secret address pairs are hidden in every line the logger writes,
+    // whichever statement wrote it (a web page's console line, say).
+    void loggerHidesTheSecretPairsOfAddresses()
+    {
+        struct Lines : QsLogging::Destination
+        {
+            void write(const QString& message) override { written << message; }
+            QStringList written;
+        } lines;
+        QsLogging::Logger& logger = QsLogging::Logger::instance();
+        logger.setLoggingLevel(QsLogging::TraceLevel);
+        logger.addDestination(&lines);
+        QLOG_INFO() << "sourceID=https://api.example/facebook_callback?code=fb-code-77&state=s-1#top";
+        logger.removeAllDestinations();
+        QCOMPARE(lines.written.size(), 1);
+        QVERIFY2(lines.written.first().trimmed().endsWith(
+                     QStringLiteral("sourceID=https://api.example/facebook_callback?code=XXXXXX&state=XXXXXX#top")),
+                 qPrintable(lines.written.first()));
     }
 
     // A megabyte of text shaped to make a backtracking matcher go over it

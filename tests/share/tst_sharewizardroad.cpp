@@ -43,7 +43,10 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QTimer>
 
 using namespace ShareTest;
 
@@ -112,14 +115,19 @@ struct Road
             QStringLiteral("TravlenComResponseTimeout=%1").arg(responseTimeout),
             QStringLiteral("RequestSigningSecret=\"%1\"").arg(QLatin1String(kSigningKey)),
             "FacebookServiceUrl=\"" + (facebookServiceSetUp ? base + "/facebook/" : QString()) + "\"",
-            "FacebookDialogUrl=\"" + base + "/dialog/oauth\"",
+            "FacebookDialogUrl=\"" + (facebookDialogUrl.isEmpty() ? base + "/dialog/oauth" : facebookDialogUrl) + "\"",
             "FacebookCallbackUrl=\"" + base + "/facebook_callback\"",
             "FacebookSuccessUrl=\"" + base + "/\"",
             "FacebookGraphUrl=\"" + (graphUrl.isEmpty() ? base : graphUrl) + "\"",
             "FacebookAppId=\"123456789012345\""};
-        for (const QByteArray& line : site.settingsLines().split('\n'))
-            if (!line.trimmed().isEmpty())
+        for (const QByteArray& line : site.settingsLines().split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            if (!clientLoginUrl.isEmpty() && line.startsWith("YouTubeClientLoginUrl="))
+                settings << "YouTubeClientLoginUrl=" + clientLoginUrl;
+            else
                 settings << QString::fromUtf8(line);
+        }
         window.reset(new WindowTest::Window(&movies, &events, settings));
         window->respond = [this](const VModalResponder::Request& request) { return answer(request); };
         window->user.setCredentials(QString(), QString(), QString::fromLatin1(kEmail),
@@ -244,6 +252,10 @@ struct Road
     // and the Graph API's address (empty: the fake on the web server).
     int responseTimeout = 5;
     QString graphUrl;
+    // The video site's sign-in address and Facebook's sign-in page (empty:
+    // the fakes').
+    QString clientLoginUrl;
+    QString facebookDialogUrl;
     // A settings file names the maker's Facebook token service (false: an
     // empty address).
     bool facebookServiceSetUp = true;
@@ -396,6 +408,98 @@ private slots:
         QCOMPARE(road.asked, asked);
         if (!answered)
             QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
+    }
+
+    // The share's own sign-in to the video site goes through the user's
+    // proxy, which refuses its sign-in (407; over https the refused tunnel
+    // has no status): the box names the proxy, not the connection, and the
+    // stored credentials stay.
+    void shareSignInThroughARefusingProxyNamesTheProxy_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("http") << "http";
+        QTest::newRow("https") << "https";
+    }
+    void shareSignInThroughARefusingProxyNamesTheProxy()
+    {
+        QFETCH(QString, scheme);
+        InternetScope internet(false);
+        MwTest::TestServer proxy;
+        QVERIFY(proxy.start());
+        proxy.setDefaultRoute(MwTest::HttpRoute::handledBy([](const MwTest::RecordedRequest&) {
+            MwTest::HttpRoute challenge = MwTest::HttpRoute::text(407, "proxy sign-in");
+            challenge.headers.append(
+                qMakePair(QByteArrayLiteral("Proxy-Authenticate"), QByteArrayLiteral("Basic realm=\"proxy\"")));
+            return challenge;
+        }));
+        Road road;
+        QVERIFY(road.ok());
+        road.clientLoginUrl = scheme + QStringLiteral("://www.video-site.example/youtube/accounts/ClientLogin");
+        VMovie* movie = road.addMovie(QStringLiteral("Agnel"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        road.window->authentication.setAnswerFromStoredCredentials(false);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                         proxy.port(), QStringLiteral("ann"),
+                                                         QStringLiteral("wrong-pw-1")));
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        road.finishWizard = false;
+        road.shareFromFileMenu(movie);
+        QVERIFY(proxy.requestCount() > 0);
+        QCOMPARE(road.asked, QStringList{QStringLiteral("box: The proxy server refused the sign-in: check the proxy "
+                                                        "user name and password in the preferences.")});
+        QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
+        QVERIFY(road.window->queuedPaths().isEmpty());
+    }
+
+    // The user closes the Facebook sign-in window while its page is still
+    // loading, and the page fails only after the close (while the share
+    // asks the maker's service once more): the close is the user's, told
+    // nothing, and the upload is queued without the post.
+    void facebookSignInClosedWhileItsPageLoads()
+    {
+        InternetScope internet(true);
+        QSemaphore closed;
+        MwTest::TestServer pages;
+        QVERIFY(pages.start());
+        pages.setRoute("GET", QStringLiteral("/dialog/oauth"),
+                       MwTest::HttpRoute::handledBy([&closed](const MwTest::RecordedRequest&) {
+                           closed.tryAcquire(1, 20000);
+                           return MwTest::HttpRoute::text(
+                               503, "<html><body><p>Service Unavailable</p></body></html>", "text/html");
+                       }));
+        Road road;
+        QVERIFY(road.ok());
+        road.facebookDialogUrl = pages.url(QStringLiteral("/dialog/oauth"));
+        VMovie* movie = road.addMovie(QStringLiteral("Glandon"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        // No token: the service says so, and takes its time after the close.
+        MwTest::HttpRoute noToken = MwTest::HttpRoute::text(200, R"({"result":"NO"})", "application/json");
+        noToken.delayMs = 1000;
+        road.maker.setFault(QStringLiteral("/facebook/access_token/")
+                                + QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()),
+                            noToken);
+        road.fillWizard = [](const Wizard& ui) { ui.tickFacebook(QStringLiteral("Look")); };
+        int closes = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<FBConnectDialog*>(widget);
+                if (dialog && dialog->isVisible() && pages.requestCount() > 0) {
+                    ++closes;
+                    dialog->reject();
+                    closed.release();
+                }
+            }
+        });
+        closer.start(20);
+        road.shareFromFileMenu(movie);
+        closed.release();
+        QCOMPARE(closes, 1);
+        QCOMPARE(road.asked, QStringList{"wizard"});
+        QVERIFY(!movie->shareToFacebook());
+        QCOMPARE(road.window->queuedPaths(), QStringList{movie->path()});
     }
 
     void facebookSignInCancelled()

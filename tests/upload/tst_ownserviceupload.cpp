@@ -26,6 +26,8 @@
 #include <VMovie.h>
 
 #include <QDir>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -507,6 +509,69 @@ private slots:
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultUnableToCreateNode);
         QCOMPARE(task->failureCause(), UploadTask::FailureTimeout);
         QCOMPARE(mEngine->callsOf("createNode").size(), 2);
+    }
+
+    // The user's proxy refuses its own sign-in (407) for the engine's calls
+    // or for a chunk's PUT, both over https, where the refused tunnel has no
+    // HTTP status: the upload fails with the proxy's refusal as its cause,
+    // and the row says so, not that the service could not be reached.
+    void proxyThatRefusesItsSignInOverHttpsIsTold_data()
+    {
+        QTest::addColumn<bool>("engineThroughProxy"); // else the chunk's storage only
+        QTest::newRow("upload engine") << true;
+        QTest::newRow("chunk") << false;
+    }
+    void proxyThatRefusesItsSignInOverHttpsIsTold()
+    {
+        QFETCH(bool, engineThroughProxy);
+        MwTest::TestServer proxy;
+        QVERIFY(proxy.start());
+        proxy.setDefaultRoute(MwTest::HttpRoute::handledBy([](const MwTest::RecordedRequest&) {
+            MwTest::HttpRoute challenge = MwTest::HttpRoute::text(407, "proxy sign-in");
+            challenge.headers.append(
+                qMakePair(QByteArrayLiteral("Proxy-Authenticate"), QByteArrayLiteral("Basic realm=\"proxy\"")));
+            return challenge;
+        }));
+        UploadConfig c = config(400000);
+        c.createNodeRetryCount = 1;
+        c.chunkRetryCount = 1;
+        if (engineThroughProxy) {
+            // The built-in kind of engine address: a host name over https,
+            // which the proxy carries (loopback never goes through one).
+            QVERIFY(MwTest::rewriteFile(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")),
+                                        "[General]\nEngineHostname=engine.travlen.example\nServerPort=443\n"
+                                        "EngineUseSSL=true\nTravlenHomePageUrl=\""
+                                            + mServer.url(QStringLiteral("/")).toUtf8()
+                                            + "\"\nTravlenComResponseTimeout=2\n"));
+            VAppSettings::resetForTesting();
+            VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
+            VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+        } else {
+            mEngine->enqueueFor("getChunkUploadUrl", FakeUploadEngine::hessianReply(QVariantMap{
+                {QStringLiteral("uri"), QStringLiteral("https://storage.travlen.example/chunks/0")},
+                {QStringLiteral("authorization"), QStringLiteral("AWS FAKEKEY:x")},
+                {QStringLiteral("contentType"), QStringLiteral("application/octet-stream")},
+                {QStringLiteral("timestamp"), QStringLiteral("Sat, 12 Dec 2026 18:00:00 GMT")}}));
+        }
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                         proxy.port(), QStringLiteral("ann"),
+                                                         QStringLiteral("wrong-pw-1")));
+        const auto restore = qScopeGuard([this] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            useEngineAt(mServer, false);
+        });
+        const QString path = writeFile(QStringLiteral("proxy-refuses.mp4"), 300000);
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QVERIFY(proxy.requestCount() > 0);
+        QCOMPARE(proxy.lastRequest().method, QByteArray("CONNECT"));
+        QVERIFY(task->uploadResult() != UploadTask::UploadResultSuccess);
+        QCOMPARE(task->failureCause(), UploadTask::FailureProxyRefused);
+        QCOMPARE(mEngine->storageRequests().size(), 0);
+        QCOMPARE(UploadListItemWidget::failureText(task->failureCause()),
+                 QStringLiteral("The proxy server refused the sign-in: check the proxy user name and password in "
+                                "the preferences."));
     }
 
     // --- chunks, retries, stalls ---

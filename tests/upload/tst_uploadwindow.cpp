@@ -654,6 +654,46 @@ private slots:
         QCOMPARE(dialog.listWidget()->sizeHint(), QSize(600, 210));
     }
 
+    // The upload completes while the delete question is open: Yes then
+    // keeps the row of the published video with its link, and says why.
+    void deleteAnsweredAfterTheUploadCompletedKeepsTheRow()
+    {
+        ModuleScope scope(mModule);
+        UploadDialog dialog(QString(), false, nullptr);
+        dialog.init(QString(), true);
+        dialog.show();
+        HeldUploadTask* held = HeldUploadTask::hold(list());
+        QVERIFY(held);
+        QPointer<UploadTask> task(held);
+        scope.respond = [&](const VModalResponder::Request& request) {
+            if (!request.text.startsWith(QStringLiteral("The upload has not completed.")))
+                return int(QMessageBox::Ok);
+            // The site answers while the user reads the question.
+            held->finish(UploadTask::UploadResultSuccess);
+            [&] { QTRY_COMPARE(int(held->progressStatus()), int(VBackgroundTask::ProgressFinished)); }();
+            QCoreApplication::sendPostedEvents();
+            return int(QMessageBox::Yes);
+        };
+        QWidget* row = rowOf(dialog, held);
+        QVERIFY(row);
+        QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
+        QCOMPARE(scope.asked.size(), 2);
+        QCOMPARE(scope.asked.first(), QStringLiteral("The upload has not completed.  Are you sure you want to delete it?"));
+        QVERIFY2(scope.asked.last().contains(QStringLiteral("already published")), qPrintable(scope.asked.last()));
+        QVERIFY(task);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(list()->size(), 1);
+        QVERIFY(rowOf(dialog, held));
+        QTRY_COMPARE(rowOf(dialog, held)->findChild<QLabel*>(QStringLiteral("mStatusLabel"))->text(),
+                     QStringLiteral("Your story has been uploaded and the video is now being processed..."));
+        // Deleting it now asks nothing: the row of a finished upload goes.
+        scope.asked.clear();
+        QTest::mouseClick(rowOf(dialog, held)->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")),
+                          Qt::LeftButton);
+        QVERIFY(scope.asked.isEmpty());
+        QCOMPARE(list()->size(), 0);
+    }
+
     // A queued upload that comes back, by Resume or by Retry after a
     // failure, runs: at once when nothing else runs, and, while another
     // upload runs, after it, its row saying "Pending" meanwhile. It reaches

@@ -46,6 +46,7 @@ Wrappers::Object* HessianProxy::call(const std::string& method, bool hideArgumen
 {
     mSucceeded = false;
     mHttpStatus = 0;
+    mProxyRefused = false;
     mMethod = method;
     mReplyBuffer.clear();
     mResult = nullptr;
@@ -104,6 +105,10 @@ void HessianProxy::run()
 void HessianProxy::httpOutput(QNetworkReply* reply)
 {
     mSucceeded = true;
+    // The user's proxy refused its sign-in: 407 over http; over https the
+    // refused tunnel brings no status, only the error.
+    mProxyRefused = reply->error() == QNetworkReply::ProxyAuthenticationRequiredError
+                    || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 407;
     if (VAnswerLimit::isTooLarge(reply)) {
         QLOG_WARN() << "HessianProxy::httpOutput(): the answer passes" << mMaxAnswerBytes << "bytes.";
         mSucceeded = false;

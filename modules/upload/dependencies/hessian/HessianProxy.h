@@ -37,6 +37,9 @@ public:
     bool succeeded() const { return mSucceeded; }
     // The HTTP status of the last exchange's answer; 0 when none came.
     int httpStatus() const { return mHttpStatus.load(); }
+    // Whether the user's HTTP proxy refused its sign-in for the last
+    // exchange (407, or the refused tunnel of https, which has no status).
+    bool proxyRefused() const { return mProxyRefused.load(); }
     // Stores the reply's length in *size and returns the parsed result, which
     // the caller owns; raises exceptions::io_exception when the reply cannot
     // be parsed. Call it only after the thread has finished.
@@ -70,6 +73,7 @@ private:
     std::string mMethod;
     bool mSucceeded = false;
     std::atomic<int> mHttpStatus{0};
+    std::atomic<bool> mProxyRefused{false};
     std::atomic<bool> mAbort{false};
     // The bound of the answer's body and of the values made from it.
     qint64 mMaxAnswerBytes = 0;

@@ -59,6 +59,7 @@ Map* PexaruApiV2::perform(const char* method, Checks checks, const std::vector<c
     mLastExchangeCompleted = false;
     mLastExchangeTimedOut = false;
     mLastHttpStatus = 0;
+    mLastProxyRefused = false;
     // A timed-out exchange was ended before the last call returned; this is
     // a guard against a caller that ignored that.
     if (mProxy.isRunning() && !mProxy.abortAndWait(kAbortWaitMs)) {
@@ -101,6 +102,7 @@ Map* PexaruApiV2::perform(const char* method, Checks checks, const std::vector<c
     }
     mLastExchangeCompleted = mProxy.succeeded();
     mLastHttpStatus = mProxy.httpStatus();
+    mLastProxyRefused = mProxy.proxyRefused();
     if (checks == Checks::TransportFailure && !mProxy.succeeded()) {
         QLOG_WARN() << qUtf8Printable(QStringLiteral("PexaruApiV2::%1(): HessianProxy failed.").arg(method));
         return nullptr;

@@ -53,6 +53,9 @@ public:
     // The HTTP status of the last operation's answer; 0 when none came in
     // time.
     int lastHttpStatus() const { return mLastHttpStatus; }
+    // Whether the user's HTTP proxy refused its sign-in for the last
+    // operation's exchange (over https without any HTTP status).
+    bool lastProxyRefused() const { return mLastProxyRefused; }
 
     // Ends the exchange under way, if any, and makes every later call
     // return null at once. May be called from any thread; the call that was
@@ -77,6 +80,7 @@ private:
     bool mLastExchangeCompleted = false;
     bool mLastExchangeTimedOut = false;
     int mLastHttpStatus = 0;
+    bool mLastProxyRefused = false;
     std::atomic<bool> mAborted{false};
 };
 } // namespace pexaru
