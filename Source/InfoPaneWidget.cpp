@@ -9,6 +9,7 @@
 #include <VAppLocalizer.h>
 #include <VEvent.h>
 #include <VMovie.h>
+#include <VUiUtils.h>
 
 InfoPaneWidget::InfoPaneWidget(QWidget* parent)
     : QWidget(parent), VSubView(SubViewInformationPane), mUi(new Ui::InfoPaneWidget)
@@ -30,6 +31,7 @@ InfoPaneWidget::~InfoPaneWidget()
     // The story typed last is saved even when the selection never changes
     // again (the program quits).
     commitEdits();
+    VUiUtils::disconnectChildren(this);
 }
 
 void InfoPaneWidget::hideEvent(QHideEvent* event)
