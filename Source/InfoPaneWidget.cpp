@@ -10,6 +10,7 @@
 #include <VEvent.h>
 #include <VMessageBox.h>
 #include <VMovie.h>
+#include <VUiUtils.h>
 
 InfoPaneWidget::InfoPaneWidget(QWidget* parent)
     : QWidget(parent), VSubView(SubViewInformationPane), mUi(new Ui::InfoPaneWidget)
@@ -31,6 +32,7 @@ InfoPaneWidget::~InfoPaneWidget()
     // The story typed last is saved even when the selection never changes
     // again (the program quits).
     commitEdits();
+    VUiUtils::disconnectChildren(this);
 }
 
 void InfoPaneWidget::hideEvent(QHideEvent* event)

@@ -21,6 +21,7 @@ LocationPickerWidget::LocationPickerWidget(QWidget* parent) : QFrame(parent), ui
 
 LocationPickerWidget::~LocationPickerWidget()
 {
+    VUiUtils::disconnectChildren(this);
     delete ui;
 }
 

@@ -11,11 +11,17 @@
 #include <QsLog.h>
 #include <VEvent.h>
 #include <VMovie.h>
+#include <VUiUtils.h>
 
 MainStackedWidget::MainStackedWidget(QWidget* parent) : QStackedWidget(parent), mHistory(kHistoryMaximum)
 {
     setFrameShape(QFrame::NoFrame);
     setFrameShadow(QFrame::Plain);
+}
+
+MainStackedWidget::~MainStackedWidget()
+{
+    VUiUtils::disconnectChildren(this);
 }
 
 VMainView* MainStackedWidget::createView(MainViewType_t type)

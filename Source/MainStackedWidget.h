@@ -29,6 +29,7 @@ public:
     static const int kHistoryMaximum = 10;
 
     explicit MainStackedWidget(QWidget* parent = nullptr);
+    ~MainStackedWidget() override;
 
     // The view of that kind and name (the kind's widget name when empty; a
     // kind of 13 is taken from the name), made and appended when missing and

@@ -36,6 +36,8 @@ PlayerFullScreen::PlayerFullScreen() : QWidget(nullptr) {}
 
 PlayerFullScreen::~PlayerFullScreen()
 {
+    // The focus moves while the children go.
+    disconnect(qApp, &QApplication::focusChanged, this, &PlayerFullScreen::handleFocusChanged);
     delete mOverlay.data();
 }
 

@@ -10,6 +10,7 @@
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
+#include <VUiUtils.h>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -76,6 +77,9 @@ PlayerView::PlayerView(QWidget* parent) : VMainView(MainViewPlayer, parent)
 
 PlayerView::~PlayerView()
 {
+    // The focus moves while the children go.
+    disconnect(qApp, &QApplication::focusChanged, this, &PlayerView::handleFocusChanged);
+    VUiUtils::disconnectChildren(this);
     emit clipPointsChangedSignal(false);
 }
 

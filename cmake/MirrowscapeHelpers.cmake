@@ -40,6 +40,37 @@ function(mw_add_qtest name)
     LABELS ${T_LABEL}
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;MW_SOURCE_DIR=${CMAKE_SOURCE_DIR};MW_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+  if(MW_SANITIZE)
+    cmake_language(DEFER GET_CALL_IDS _deferred)
+    if(NOT "mw_sanitize_folder_tests" IN_LIST _deferred)
+      cmake_language(DEFER ID mw_sanitize_folder_tests CALL mw_sanitize_folder_tests)
+    endif()
+  endif()
+endfunction()
+
+# Under MW_SANITIZE every test of a folder that adds a QtTest program gets,
+# at the end of that folder, the sanitizer options and a time limit
+# MW_SANITIZE_TIMEOUT_FACTOR times as long (ctest's own default for a test
+# without one). A report aborts the process that makes it, and is written to
+# a file in MW_SANITIZE_REPORT_DIR, whichever process (a test, a program it
+# starts) made it; scripts/sanitize-tests.sh lists those files.
+set(MW_SANITIZE_REPORT_DIR ${CMAKE_BINARY_DIR}/sanitizer-reports)
+set(MW_SANITIZE_ENV
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=${MW_SANITIZE_REPORT_DIR}/report"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=${MW_SANITIZE_REPORT_DIR}/report"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan-qt.supp:print_suppressions=0")
+function(mw_sanitize_folder_tests)
+  file(MAKE_DIRECTORY ${MW_SANITIZE_REPORT_DIR})
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(_test IN LISTS _tests)
+    get_test_property(${_test} TIMEOUT _timeout)
+    if(NOT _timeout)
+      set(_timeout 1500)
+    endif()
+    math(EXPR _timeout "${_timeout} * ${MW_SANITIZE_TIMEOUT_FACTOR}")
+    set_tests_properties(${_test} PROPERTIES TIMEOUT ${_timeout})
+    set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT ${MW_SANITIZE_ENV})
+  endforeach()
 endfunction()
 
 # mw_add_benchmark(<name> SOURCES <files...> LIBS <targets...>): a Google Benchmark program.

@@ -1,30 +1,46 @@
 #!/usr/bin/env bash
-# Builds the named test programs (and the engine library they may load) with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ and runs
-# each once; stops at the first report.
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-sanitize/ (the MW_SANITIZE option: the program, the modules, the
+# engine library and the tests) and runs the tests there, headless. A report
+# aborts the process that makes it and fails its test; every report, from a
+# test or from a program a test starts, is listed at the end.
 #
-#   scripts/sanitize-tests.sh TEST [TEST ...]
+#   scripts/sanitize-tests.sh                  all tests
+#   scripts/sanitize-tests.sh TEST [TEST ...]  the named tests only
+#
+# MW_SANITIZE_JOBS sets how many tests run at once (default 6).
 set -euo pipefail
-[ $# -gt 0 ] || { echo "usage: $0 TEST [TEST ...]" >&2; exit 2; }
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build-sanitize"
-FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+REPORTS="$BUILD/sanitizer-reports"
+JOBS="${MW_SANITIZE_JOBS:-6}"
 TESTS=("$@")
 
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_C_FLAGS="$FLAGS" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$BUILD" -j4 --target reelvane "${TESTS[@]}"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_SANITIZE=ON -DMW_BUILD_BENCHMARKS=OFF >/dev/null
+if [ ${#TESTS[@]} -gt 0 ]; then
+  cmake --build "$BUILD" -j4 --target reelvane mirrowscape "${TESTS[@]}"
+  select=(-R "^($(IFS='|'; echo "${TESTS[*]}"))\$")
+else
+  cmake --build "$BUILD" -j4
+  select=()
+fi
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-qt.supp:print_suppressions=0"
-export REELVANE_PATH="$BUILD/lib/libreelvane.so"
-for test in "${TESTS[@]}"; do
-  QT_QPA_PLATFORM=offscreen "$ROOT/tests/support/isolate.sh" "$BUILD/tests/$test" -silent
+rm -rf "$REPORTS"
+mkdir -p "$REPORTS"
+status=0
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "${select[@]}" || status=$?
+
+shopt -s nullglob
+reports=("$REPORTS"/report.*)
+for report in "${reports[@]}"; do
+  echo "=== $report"
+  cat "$report"
 done
-echo "sanitize: clean (${TESTS[*]})"
+echo "sanitize: ${#reports[@]} report(s) in $REPORTS"
+if [ "$status" -ne 0 ] || [ ${#reports[@]} -gt 0 ]; then
+  exit 1
+fi
+echo "sanitize: clean"

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QCompleter>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTextEdit>
 
-class QCompleter;
 class QFocusEvent;
 class QKeyEvent;
 class QStyledItemDelegate;
@@ -57,7 +58,9 @@ private:
     QString textUnderCursor() const;
     void onContentsChanged();
 
-    QCompleter* mCompleter = nullptr;
+    // The completer belongs to someone else and may go first; its popup,
+    // deleted with it, hands the focus back here.
+    QPointer<QCompleter> mCompleter;
     QStyledItemDelegate* mItemDelegate = nullptr;
     QString mPlaceHolderText;
     bool mShowingPlaceHolder = false;

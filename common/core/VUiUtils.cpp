@@ -361,6 +361,12 @@ void VUiUtils::fitOnScreen(QWidget* widget)
     fitWithFrame(widget, widget->pos(), widget->size(), availableGeometryAt(widget->pos()));
 }
 
+void VUiUtils::disconnectChildren(QWidget* widget)
+{
+    for (QObject* child : widget->findChildren<QObject*>())
+        child->disconnect(widget);
+}
+
 void VUiUtils::clearLayout(QLayout* layout, bool deleteItems)
 {
     if (!layout)

@@ -61,6 +61,13 @@ public:
     static void insertWidget(QWidget* container, QWidget* widget, int margin = -1);
     static void insertWidgetCentered(QWidget* container, QWidget* widget, const QMargins& margins = QMargins());
 
+    // For the start of a widget's destructor: no signal of its children
+    // reaches it any more. The children are deleted after the destructor's
+    // body, and a child going away may still emit (a line edit that loses the
+    // focus finishes its editing, a hidden graph says so); a slot run then
+    // works on a half-destroyed widget.
+    static void disconnectChildren(QWidget* widget);
+
     // An 8-pixel shadow along the right and bottom edges of the thumbnail
     // placed at cell's top-left + offset + 10.
     static void drawRectShadow(QPainter* painter, const QRect& cell, const QSize& thumbnailSize, int xOffset,

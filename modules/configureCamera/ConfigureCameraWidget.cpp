@@ -17,6 +17,7 @@
 #include <VFileUtils.h>
 #include <VMessageBox.h>
 #include <VModalResponder.h>
+#include <VUiUtils.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -171,9 +172,7 @@ ConfigureCameraWidget::~ConfigureCameraWidget()
     // edit then reports the end of editing: by then the maps are gone, so
     // no control may reach this object any more.
     mHandleSettingChanges = false;
-    const QList<QWidget*> widgets = findChildren<QWidget*>();
-    for (QWidget* widget : widgets)
-        widget->disconnect(this);
+    VUiUtils::disconnectChildren(this);
 }
 
 QString ConfigureCameraWidget::saveFailedText()

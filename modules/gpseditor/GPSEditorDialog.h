@@ -22,7 +22,8 @@ class GPSEditorDialog : public QDialog, public VSubView
     Q_OBJECT
 
 public:
-    enum DialogMode
+    // Any int is a valid value; an unknown one acts as EditMode.
+    enum DialogMode : int
     {
         AlignMode = 0,
         ImportMode = 1,

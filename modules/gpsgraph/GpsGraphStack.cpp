@@ -77,7 +77,10 @@ GpsGraphStack::GpsGraphStack(QWidget* parent) : QWidget(parent), mUi(new Ui::Gps
         parts.checkmark->installEventFilter(this);
 }
 
-GpsGraphStack::~GpsGraphStack() = default;
+GpsGraphStack::~GpsGraphStack()
+{
+    VUiUtils::disconnectChildren(this);
+}
 
 void GpsGraphStack::setUpGraph(GpsGraphWidget* graph, const QColor& curveColor, QFrame* frame)
 {

@@ -24,7 +24,10 @@ InformationDialog::InformationDialog(QWidget* parent)
     Q_INIT_RESOURCE(preferences_resources);
 }
 
-InformationDialog::~InformationDialog() = default;
+InformationDialog::~InformationDialog()
+{
+    VUiUtils::disconnectChildren(this);
+}
 
 void InformationDialog::init(enumDialogMode mode)
 {

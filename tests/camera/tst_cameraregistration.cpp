@@ -156,7 +156,7 @@ private slots:
         QTest::newRow("no") << 200 << QByteArray("{\"message\":\"no\"}") << false;
         QTest::newRow("blank after colon") << 200 << QByteArray("{\"message\": \"yes\"}") << false;
         QTest::newRow("other case") << 200 << QByteArray("{\"message\":\"Yes\"}") << false;
-        QTest::newRow("after a NUL byte") << 200 << QByteArray("{}\0{\"message\":\"yes\"}", 23) << false;
+        QTest::newRow("after a NUL byte") << 200 << QByteArrayLiteral("{}\0{\"message\":\"yes\"}") << false;
         QTest::newRow("server error") << 500 << QByteArray("{\"message\":\"yes\"}") << false;
     }
 

@@ -562,10 +562,9 @@ private slots:
         QTest::addColumn<QStringList>("tags");
         QTest::newRow("blank lines and spaces") << QByteArray("  zebra \n\nApple\r\n   \nmango\n#Banana\n")
                                                 << QStringList{"#Banana", "Apple", "mango", "zebra"};
-        QTest::newRow("NUL ends a line, Latin-1") << QByteArray("caf\xe9\n"
-                                                                "abc \0junk\n"
-                                                                "\0hidden\n",
-                                                                25)
+        QTest::newRow("NUL ends a line, Latin-1") << QByteArrayLiteral("caf\xe9\n"
+                                                                       "abc \0junk\n"
+                                                                       "\0hidden\n")
                                                   << QStringList{"abc", QString::fromUtf8("café")};
         QTest::newRow("tags with spaces") << QByteArray("mountain bike\nMud\n") << QStringList{"mountain bike", "Mud"};
     }

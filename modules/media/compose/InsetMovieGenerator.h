@@ -18,7 +18,8 @@ typedef int InsetLocationType;
 class InsetMovieGenerator
 {
 public:
-    enum InsetMovieType
+    // Any int is a valid value; one that is no known type is refused.
+    enum InsetMovieType : int
     {
         InsetZip = 0,
         InsetMov = 1,

@@ -3,8 +3,9 @@
 #include <QObject>
 #include <QString>
 
-// The kind of a track's media.
-enum TrackType_t
+// The kind of a track's media. Any int is a valid value (a movie may name a
+// kind of track this list does not know); such a value is no known type.
+enum TrackType_t : int
 {
     TrackTypeVideo = 0,
     TrackTypeAudio = 1,

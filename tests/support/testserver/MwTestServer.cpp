@@ -490,8 +490,8 @@ public:
     }
 
 private:
-    static const qint64 kPieceBytes = 64 * 1024;
-    static const qint64 kAheadBytes = 1024 * 1024;
+    static constexpr qint64 kPieceBytes = 64 * 1024;
+    static constexpr qint64 kAheadBytes = 1024 * 1024;
 
     qint64 queued() const
     {
