@@ -85,11 +85,7 @@ private slots:
         const QByteArray found = "{\"message\":\"yes\"}";
         mProxy.setDefaultRoute(MwTest::HttpRoute::handledBy([authorization](const MwTest::RecordedRequest& request) {
             if (!authorization.isEmpty() && request.header("Proxy-Authorization") != authorization) {
-                MwTest::HttpRoute challenge = MwTest::HttpRoute::text(407, "proxy sign-in");
-                challenge.reason = "Proxy Authentication Required";
-                challenge.headers.append(
-                    qMakePair(QByteArrayLiteral("Proxy-Authenticate"), QByteArrayLiteral("Basic realm=\"fake proxy\"")));
-                return challenge;
+                return MwTest::HttpRoute::proxyRefusal();
             }
             return MwTest::HttpRoute::text(200, "{\"message\":\"no\"}", "application/json");
         }));

@@ -239,12 +239,7 @@ private slots:
 
         MwTest::TestServer proxy;
         QVERIFY(proxy.start());
-        proxy.setDefaultRoute(MwTest::HttpRoute::handledBy([](const MwTest::RecordedRequest&) {
-            MwTest::HttpRoute challenge = MwTest::HttpRoute::text(407, "proxy sign-in");
-            challenge.headers.append(
-                qMakePair(QByteArrayLiteral("Proxy-Authenticate"), QByteArrayLiteral("Basic realm=\"proxy\"")));
-            return challenge;
-        }));
+        proxy.setDefaultRoute(MwTest::HttpRoute::proxyRefusal());
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
                                                          proxy.port(), QStringLiteral("ann"),
                                                          QStringLiteral("wrong-pw-1")));

@@ -426,12 +426,7 @@ private slots:
         InternetScope internet(false);
         MwTest::TestServer proxy;
         QVERIFY(proxy.start());
-        proxy.setDefaultRoute(MwTest::HttpRoute::handledBy([](const MwTest::RecordedRequest&) {
-            MwTest::HttpRoute challenge = MwTest::HttpRoute::text(407, "proxy sign-in");
-            challenge.headers.append(
-                qMakePair(QByteArrayLiteral("Proxy-Authenticate"), QByteArrayLiteral("Basic realm=\"proxy\"")));
-            return challenge;
-        }));
+        proxy.setDefaultRoute(MwTest::HttpRoute::proxyRefusal());
         Road road;
         QVERIFY(road.ok());
         road.clientLoginUrl = scheme + QStringLiteral("://www.video-site.example/youtube/accounts/ClientLogin");

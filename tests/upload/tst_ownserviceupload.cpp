@@ -526,12 +526,7 @@ private slots:
         QFETCH(bool, engineThroughProxy);
         MwTest::TestServer proxy;
         QVERIFY(proxy.start());
-        proxy.setDefaultRoute(MwTest::HttpRoute::handledBy([](const MwTest::RecordedRequest&) {
-            MwTest::HttpRoute challenge = MwTest::HttpRoute::text(407, "proxy sign-in");
-            challenge.headers.append(
-                qMakePair(QByteArrayLiteral("Proxy-Authenticate"), QByteArrayLiteral("Basic realm=\"proxy\"")));
-            return challenge;
-        }));
+        proxy.setDefaultRoute(MwTest::HttpRoute::proxyRefusal());
         UploadConfig c = config(400000);
         c.createNodeRetryCount = 1;
         c.chunkRetryCount = 1;

@@ -535,12 +535,7 @@ private slots:
         QVERIFY(named.ok);
         MwTest::TestServer proxy;
         QVERIFY(proxy.start());
-        proxy.setDefaultRoute(MwTest::HttpRoute::handledBy([](const MwTest::RecordedRequest&) {
-            MwTest::HttpRoute challenge = MwTest::HttpRoute::text(407, "proxy sign-in");
-            challenge.headers.append(
-                qMakePair(QByteArrayLiteral("Proxy-Authenticate"), QByteArrayLiteral("Basic realm=\"proxy\"")));
-            return challenge;
-        }));
+        proxy.setDefaultRoute(MwTest::HttpRoute::proxyRefusal());
         const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("proxy-refuses.mp4"));
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
                                                          proxy.port(), QStringLiteral("ann"),

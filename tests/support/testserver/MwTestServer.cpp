@@ -347,6 +347,14 @@ HttpRoute HttpRoute::redirect(int status, const QByteArray& location)
     return route;
 }
 
+HttpRoute HttpRoute::proxyRefusal()
+{
+    HttpRoute route = text(407, "proxy sign-in");
+    route.reason = "Proxy Authentication Required";
+    route.headers.append(qMakePair(QByteArrayLiteral("Proxy-Authenticate"), QByteArrayLiteral("Basic realm=\"proxy\"")));
+    return route;
+}
+
 HttpRoute HttpRoute::handledBy(RequestHandler handler)
 {
     HttpRoute route;

@@ -103,6 +103,9 @@ struct HttpRoute
                           const QByteArray& contentType = QByteArrayLiteral("text/plain"));
     // A redirection to location (the client is expected not to follow it).
     static HttpRoute redirect(int status, const QByteArray& location);
+    // A proxy's refusal of the client's proxy sign-in (407 with a Basic
+    // challenge), as a proxy answers a request or a CONNECT.
+    static HttpRoute proxyRefusal();
     static HttpRoute silent();
     // Closes the connection after sending the first bytes of a 200 answer
     // (none by default: the connection closes before any answer).
