@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,10 +75,14 @@ public:
         today = now.addMSecs(-qMin<qint64>(60000, sinceMidnight));
         const QSet<int> flagged{1, 4, 12, 21, 28};
         const QSet<int> trashed{7, 15, 28};
+        // Their details are written as in a library, so that a flag is kept.
+        const QString data = dir.filePath(QStringLiteral("Mirrowscape-Data"));
+        QDir().mkpath(data);
         for (int i = 0; i < 30; ++i) {
             auto* movie = new VMovie;
             movie->setUid(QStringLiteral("uid-%1").arg(i));
             movie->setPath(dir.filePath(QStringLiteral("M%1.mp4").arg(i, 2, 10, QLatin1Char('0'))), false);
+            movie->setMetadataDir(data);
             movie->setName(QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')));
             const QDateTime imported = i < 10 ? today : (i < 20 ? now.addMonths(-1) : now.addYears(-2));
             movie->setTimeStamp(imported, kTimestampField_Imported);
@@ -91,6 +96,7 @@ public:
             event->setUid(QStringLiteral("event-%1").arg(i));
             event->setName(QStringLiteral("E%1").arg(i));
             event->setPath(dir.filePath(QStringLiteral("E%1").arg(i)), false);
+            event->setMetadataDir(data);
             events.append(event, false);
         }
     }
