@@ -424,6 +424,40 @@ private slots:
         QCOMPARE(run.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("WARN \"gps:\" \"gps: FAILED\"")});
     }
 
+    // A track file named as one of the movies it is read from, however the
+    // path is written: refused before anything is written, so every movie
+    // of a folder stays whole, also one that comes after a movie whose
+    // track would be written first.
+    void exportOntoAMovieOfItsOwnWritesNothing_data()
+    {
+        QTest::addColumn<QString>("moviePath");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("the movie itself") << QStringLiteral("movies/a.mov") << QStringLiteral("movies/a.mov");
+        QTest::newRow("through ..") << QStringLiteral("movies/a.mov") << QStringLiteral("movies/../movies/a.mov");
+        QTest::newRow("the folder's second movie") << QStringLiteral("movies") << QStringLiteral("movies/b.mov");
+    }
+
+    void exportOntoAMovieOfItsOwnWritesNothing()
+    {
+        QFETCH(QString, moviePath);
+        QFETCH(QString, output);
+        QVERIFY(copyFixture("north.mov", "movies/a.mov"));
+        QVERIFY(copyFixture("north.mov", "movies/b.mov"));
+        const QByteArray before = fileBytes(data("movies/a.mov"));
+        QVERIFY(!before.isEmpty());
+        const TaskOutcome run =
+            runTask(mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
+                                           "<movie-path>" + xml(moviePath) + "</movie-path><gps-track>" + xml(output)
+                                               + "</gps-track><format>gpx</format>"));
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QCOMPARE(fileBytes(data("movies/a.mov")), before);
+        QCOMPARE(fileBytes(data("movies/b.mov")), before);
+        QCOMPARE(run.matching(QStringLiteral("is the movie's own file")).size(), 1);
+        QVERIFY(run.matching(QStringLiteral("succeeded")).isEmpty());
+        QCOMPARE(run.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("WARN \"gps:\" \"gps: FAILED\"")});
+    }
+
     void exportRendersInsetPictures()
     {
         QVERIFY(copyFixture("north.mov", "north.mov"));

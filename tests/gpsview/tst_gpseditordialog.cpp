@@ -964,6 +964,22 @@ private slots:
         QTest::newRow("nmea with fixes") << "fixes.nmea" << fixes << QString() << true;
         QTest::newRow("movie with fixes") << "fixes.mov" << fixes << QString() << true;
         QTest::newRow("nmea with fixes past the movie's end") << "late.nmea" << lateFixes << QString() << false;
+        // One fix with a position among void ones: it loads, and Save never
+        // replaces the movie's track by a track of one position.
+        QList<QByteArray> single{voidRmc(0), MediaFixtures::rmc(kFixStart.addSecs(1), 47.0, 8.0), voidRmc(2)};
+        QTest::newRow("nmea with one fix that has a position") << "single.nmea" << single << QString() << false;
+        // Positions without a date (GGA gives only the time of day): none can
+        // be placed in time, so none can be fitted to the movie.
+        QList<QByteArray> undated;
+        for (int i = 0; i < 3; ++i) {
+            undated << MediaFixtures::withChecksum("GPGGA," + kFixStart.addSecs(i).toString("hhmmss").toLatin1()
+                                                   + ".00,4700.000,N,00800.000,E,1,08,1.0,400.0,M,48.0,M,,");
+        }
+        QTest::newRow("nmea with positions and no date")
+            << "undated.nmea" << undated
+            << QStringLiteral("The NMEA data holds no fix with a date: it has no RMC sentence, the only one that "
+                              "carries the date.")
+            << false;
     }
     void sourceWithoutAPositionIsRefused()
     {
@@ -985,7 +1001,7 @@ private slots:
             QVERIFY(MediaFixtures::addTextTrack(path, text, 1000));
         }
         const QString shownName = QFileInfo(path).fileName();
-        if (!warning.isEmpty())
+        if (warning.contains(QLatin1String("%1")))
             warning = warning.arg(shownName);
 
         QObject owner;

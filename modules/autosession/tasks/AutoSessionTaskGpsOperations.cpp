@@ -170,20 +170,27 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
         }
     }
 
+    // Writing the track over a movie it is read from would destroy it,
+    // however the session names the file. Every movie is looked at before
+    // anything is written: in a folder, an earlier movie's track would
+    // otherwise already have replaced a later movie's file.
+    if (!insetPictures) {
+        for (const QFileInfo& file : movies) {
+            if (VFileUtils::isSameFile(file.absoluteFilePath(), outPath)) {
+                logError(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): \"%1\" is the movie's own "
+                                        "file; it is not written over.")
+                             .arg(outPath));
+                setSubTaskOk(false, QString());
+                finish();
+                return false;
+            }
+        }
+    }
+
     VGpsTrack track;
     bool written = false;
     for (const QFileInfo& file : movies) {
         const QString path = file.absoluteFilePath();
-        // Writing the track over the movie it comes from would destroy it,
-        // however the session names the file.
-        if (!insetPictures && VFileUtils::isSameFile(path, outPath)) {
-            logError(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): \"%1\" is the movie's own file; "
-                                    "it is not written over.")
-                         .arg(outPath));
-            setSubTaskOk(false, QString());
-            finish();
-            return false;
-        }
         {
             std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
             if (!media->open(path, false)) {
