@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <set>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "JsonObjectRecords.h"
 #include "MwTestSupport.h"
@@ -437,6 +439,58 @@ private slots:
         VUser user;
         QVERIFY(!user.loadPreferences(false));
         QVERIFY(mWeb.capture.contains(QStringLiteral("mockfail-loadcredentials prevents loading of credentials.")));
+    }
+
+    // The account's settings file is the user's alone before the save
+    // writes into it (a write keeps the rights of the file it replaces, and
+    // makes a missing one readable by everyone): whether it is missing or an
+    // earlier writer left it readable, it is 0600 when the save begins to
+    // write (the session hook runs just before).
+    void settingsFileIsPrivateBeforeTheSaveWrites_data()
+    {
+        QTest::addColumn<bool>("readableFileBefore");
+        QTest::newRow("no file yet") << false;
+        QTest::newRow("a file others can read") << true;
+    }
+    void settingsFileIsPrivateBeforeTheSaveWrites()
+    {
+        QFETCH(bool, readableFileBefore);
+        VCredentialStore::install(&mNoKeyring);
+        const QString path = stored()->fileName();
+        const mode_t oldMask = ::umask(022);
+        const auto restore = qScopeGuard([oldMask] { ::umask(oldMask); });
+        QFile::remove(path);
+        if (readableFileBefore) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        QFileDevice::Permissions whenWriting;
+        bool existed = false;
+        mWeb.environment.logSessionTest = [&](const QString&) {
+            existed = QFileInfo::exists(path);
+            whenWriting = QFileInfo(path).permissions();
+        };
+        VUser::setEnvironment(mWeb.environment);
+        const auto hook = qScopeGuard([this] {
+            mWeb.environment.logSessionTest = [this](const QString& caption) { mSessionTests << caption; };
+            VUser::setEnvironment(mWeb.environment);
+        });
+        VUser user;
+        user.setCredentials(QStringLiteral("U7"), QStringLiteral("seven"), QStringLiteral("s@x.example"),
+                            QStringLiteral("Own-pw-7"), QString());
+        mSessionFlags = {QStringLiteral("mockfail-savecredentials")};
+        QVERIFY(user.savePreferences());
+        QVERIFY(existed);
+        QCOMPARE(whenWriting & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        mSessionFlags.clear();
+        QVERIFY(user.savePreferences());
+        QCOMPARE(QFileInfo(path).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        VUser reader;
+        QVERIFY(reader.loadPreferences(true));
+        QCOMPARE(reader.password(QString()), QStringLiteral("Own-pw-7"));
     }
 
     // --- the web site ---
