@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QsLog.h>
+#include <QsLogSecrets.h>
 
 const char VUser::kOwnServiceName[] = "Travlen";
 
@@ -628,6 +629,9 @@ QString VUser::loadAuthToken(bool force, bool async)
     // After a failed request the call's object is the request, without token.
     if (auto* reply = call.object<JsonObjectSession>()) {
         mAuthToken = reply->authToken;
+        // It signs a browser in, and travels in addresses (also encoded
+        // inside another's): no log line shows it in any form.
+        QsLogging::addSecretValue(mAuthToken);
         QLOG_TRACE() << "VUser::loadAuthToken(): website returned an auth token of" << mAuthToken.size()
                      << "characters.";
     } else {

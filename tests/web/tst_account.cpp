@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include "JsonObjectRecords.h"
+#include <QsLog.h>
 #include "MwTestSupport.h"
 #include "VPasswordScrambler.h"
 #include "VStringUtils.h"
@@ -653,6 +654,13 @@ private slots:
                           + QStringLiteral("&destination=https%3A%2F%2Fwww.travlen.example%2Fa%20b%3Fc%3Dd%26e"));
         QVERIFY(mWeb.user.authTokenLoginUrl(false, QString(), true, true).isEmpty());
         QVERIFY(mWeb.capture.contains(QStringLiteral("VUser::authTokenLoginUrl(): no redirect URL given.")));
+        // The address inside another's (a site's sign-in page that sends the
+        // browser on): the token shows in no form of it.
+        const QString nested = QStringLiteral("https://www.travlen.example/login?next=")
+                               + QString::fromLatin1(QUrl::toPercentEncoding(url));
+        QLOG_INFO() << "page" << nested << QString::fromLatin1(QUrl::toPercentEncoding(nested));
+        QVERIFY(mWeb.capture.contains(QStringLiteral("/login?next=")));
+        QVERIFY(!mWeb.capture.lines().join(QLatin1Char('\n')).contains(token));
     }
 
     // --- signing in and out ---
