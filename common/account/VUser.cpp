@@ -3,15 +3,19 @@
 #include "JsonObjectRecords.h"
 #include "VAppSettings.h"
 #include "VCredentialStore.h"
+#include "VFileUtils.h"
 #include "VJson.h"
 #include "VPasswordScrambler.h"
 #include "VStringUtils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QThread>
 #include <QUrl>
 #include <QsLog.h>
+#include <QsLogSecrets.h>
 
 const char VUser::kOwnServiceName[] = "Travlen";
 
@@ -269,10 +273,18 @@ QString VUser::readPassword(const QString& key, const QString& stored, bool* mig
 
 void VUser::restrictSettingsFile()
 {
-    QSettings* settings = VAppSettings::userCommonSettings();
-    settings->sync();
-    if (QFile::exists(settings->fileName()))
-        QFile::setPermissions(settings->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The file holds the login id and, without a keyring, the scrambled
+    // passwords: the user's alone (mode 0600) before anything goes into it.
+    // A write keeps the rights of the file it replaces, yet makes a missing
+    // file readable by everyone.
+    const QString path = VAppSettings::userCommonSettings()->fileName();
+    if (QFileInfo::exists(path)) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file;
+    VFileUtils::openNewPrivateFile(file, path);
 }
 
 bool VUser::savePreferences()
@@ -283,6 +295,7 @@ bool VUser::savePreferences()
     if (!lock.locked())
         return false;
 
+    restrictSettingsFile();
     if (sessionFlag(QStringLiteral("mockfail-savecredentials"))) {
         if (gEnvironment.logSessionTest)
             gEnvironment.logSessionTest(QStringLiteral("mockfail-savecredentials"));
@@ -321,7 +334,6 @@ bool VUser::savePreferences()
     // later one alike.
     QSettings* settings = VAppSettings::userCommonSettings();
     const bool written = VAppSettings::writeToFile(settings);
-    restrictSettingsFile();
     if (written)
         return true;
     QLOG_ERROR() << "VUser::savePreferences(): the account could not be written to" << settings->fileName();
@@ -363,8 +375,10 @@ bool VUser::loadPreferences(bool force)
             }
             if (servicesMigrated)
                 VAppSettings::setUserCommonValue(kDirectServicesKey, services);
-            if (migrated || servicesMigrated)
+            if (migrated || servicesMigrated) {
                 restrictSettingsFile();
+                VAppSettings::userCommonSettings()->sync();
+            }
         }
     }
 
@@ -615,6 +629,9 @@ QString VUser::loadAuthToken(bool force, bool async)
     // After a failed request the call's object is the request, without token.
     if (auto* reply = call.object<JsonObjectSession>()) {
         mAuthToken = reply->authToken;
+        // It signs a browser in, and travels in addresses (also encoded
+        // inside another's): no log line shows it in any form.
+        QsLogging::addSecretValue(mAuthToken);
         QLOG_TRACE() << "VUser::loadAuthToken(): website returned an auth token of" << mAuthToken.size()
                      << "characters.";
     } else {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -15,8 +16,10 @@
 #include <set>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "JsonObjectRecords.h"
+#include <QsLog.h>
 #include "MwTestSupport.h"
 #include "VPasswordScrambler.h"
 #include "VStringUtils.h"
@@ -439,6 +442,58 @@ private slots:
         QVERIFY(mWeb.capture.contains(QStringLiteral("mockfail-loadcredentials prevents loading of credentials.")));
     }
 
+    // The account's settings file is the user's alone before the save
+    // writes into it (a write keeps the rights of the file it replaces, and
+    // makes a missing one readable by everyone): whether it is missing or an
+    // earlier writer left it readable, it is 0600 when the save begins to
+    // write (the session hook runs just before).
+    void settingsFileIsPrivateBeforeTheSaveWrites_data()
+    {
+        QTest::addColumn<bool>("readableFileBefore");
+        QTest::newRow("no file yet") << false;
+        QTest::newRow("a file others can read") << true;
+    }
+    void settingsFileIsPrivateBeforeTheSaveWrites()
+    {
+        QFETCH(bool, readableFileBefore);
+        VCredentialStore::install(&mNoKeyring);
+        const QString path = stored()->fileName();
+        const mode_t oldMask = ::umask(022);
+        const auto restore = qScopeGuard([oldMask] { ::umask(oldMask); });
+        QFile::remove(path);
+        if (readableFileBefore) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        QFileDevice::Permissions whenWriting;
+        bool existed = false;
+        mWeb.environment.logSessionTest = [&](const QString&) {
+            existed = QFileInfo::exists(path);
+            whenWriting = QFileInfo(path).permissions();
+        };
+        VUser::setEnvironment(mWeb.environment);
+        const auto hook = qScopeGuard([this] {
+            mWeb.environment.logSessionTest = [this](const QString& caption) { mSessionTests << caption; };
+            VUser::setEnvironment(mWeb.environment);
+        });
+        VUser user;
+        user.setCredentials(QStringLiteral("U7"), QStringLiteral("seven"), QStringLiteral("s@x.example"),
+                            QStringLiteral("Own-pw-7"), QString());
+        mSessionFlags = {QStringLiteral("mockfail-savecredentials")};
+        QVERIFY(user.savePreferences());
+        QVERIFY(existed);
+        QCOMPARE(whenWriting & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        mSessionFlags.clear();
+        QVERIFY(user.savePreferences());
+        QCOMPARE(QFileInfo(path).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        VUser reader;
+        QVERIFY(reader.loadPreferences(true));
+        QCOMPARE(reader.password(QString()), QStringLiteral("Own-pw-7"));
+    }
+
     // --- the web site ---
 
     void loadFromWebsiteCopiesTheRecord()
@@ -599,6 +654,13 @@ private slots:
                           + QStringLiteral("&destination=https%3A%2F%2Fwww.travlen.example%2Fa%20b%3Fc%3Dd%26e"));
         QVERIFY(mWeb.user.authTokenLoginUrl(false, QString(), true, true).isEmpty());
         QVERIFY(mWeb.capture.contains(QStringLiteral("VUser::authTokenLoginUrl(): no redirect URL given.")));
+        // The address inside another's (a site's sign-in page that sends the
+        // browser on): the token shows in no form of it.
+        const QString nested = QStringLiteral("https://www.travlen.example/login?next=")
+                               + QString::fromLatin1(QUrl::toPercentEncoding(url));
+        QLOG_INFO() << "page" << nested << QString::fromLatin1(QUrl::toPercentEncoding(nested));
+        QVERIFY(mWeb.capture.contains(QStringLiteral("/login?next=")));
+        QVERIFY(!mWeb.capture.lines().join(QLatin1Char('\n')).contains(token));
     }
 
     // --- signing in and out ---
