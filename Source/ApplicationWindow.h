@@ -31,6 +31,7 @@ class UploadDialog;
 class MovieMedia;
 class QtFacebookLogin;
 class VMovie;
+class VObjectList;
 
 
 
@@ -211,6 +212,8 @@ private:
     bool askToQuit(bool quitAfterImports);
     void closeAfterQuitAllowed();
     bool handleTrashMovies(const QList<VObject*>& objects);
+    // Moves the objects to the trash; told once when the library cannot keep that.
+    void trashObjects(VObjectList* list, const QList<VObject*>& objects);
     bool handleMergeEvents(const QList<VObject*>& objects);
     bool handleNewEvent(const QList<VObject*>& objects);
     // The share road of a movie to a service (empty: YouTube).

@@ -24,6 +24,7 @@
 #include <VEvent.h>
 #include <VEventList.h>
 #include <VFileUtils.h>
+#include <VMessageBox.h>
 #include <VModalResponder.h>
 #include <VModuleManager.h>
 #include <VMovie.h>
@@ -178,10 +179,8 @@ bool ApplicationWindow::handleObjects(QList<VObject*>& objects, HandleObjectType
             if (operation == HandleObjectMerge)
                 return handleMergeEvents(objects);
             if (operation == HandleObjectTrash) {
-                if (VEventList* events = LibraryLists::events()) {
-                    for (VObject* object : objects)
-                        events->markObjectDeleted(object, false, true);
-                }
+                if (VEventList* events = LibraryLists::events())
+                    trashObjects(events, objects);
                 return true;
             }
         }
@@ -206,9 +205,22 @@ bool ApplicationWindow::handleTrashMovies(const QList<VObject*>& objects)
     VMovieList* movies = LibraryLists::movies();
     if (!movies)
         return false;
-    for (VObject* object : objects)
-        movies->markObjectDeleted(object, false, true);
+    trashObjects(movies, objects);
     return true;
+}
+
+void ApplicationWindow::trashObjects(VObjectList* list, const QList<VObject*>& objects)
+{
+    QList<const VObject*> notSaved;
+    for (VObject* object : objects) {
+        if (list->markObjectDeleted(object, false, true))
+            continue;
+        // Not in the trash after a restart: not shown there now either.
+        if (object->isDeleted())
+            object->unDelete(true);
+        notSaved << object;
+    }
+    VMessageBox::changesNotSaved(notSaved);
 }
 
 bool ApplicationWindow::handleNewEvent(const QList<VObject*>& objects)

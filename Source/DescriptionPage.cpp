@@ -10,6 +10,7 @@
 #include <VAppSettings.h>
 #include <VEventTracker.h>
 #include <VGpsTrack.h>
+#include <VMessageBox.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
 
@@ -243,8 +244,10 @@ bool DescriptionPage::commitChanges()
         mMovie->setFacebookDescription(facebook ? mUi->mShareToFacebookTextEdit->toPlainText() : QString());
     }
 
-    if (!mMovie->save())
+    if (!mMovie->save()) {
         QLOG_WARN() << "DescriptionPage: saving the share fields of" << mMovie->path() << "failed.";
+        VMessageBox::changesNotSaved(QList<const VObject*>{mMovie});
+    }
     return true;
 }
 

@@ -381,8 +381,10 @@ void LeftMenuWidget::flagButtonClickedSlot()
 {
     if (VMessageBox::showYesNoMessageBox(tr("Do you want to clear all flagged movies?")) != QMessageBox::Yes)
         return;
+    QList<const VObject*> notSaved;
     if (VMovieList* movies = LibraryLists::movies())
-        movies->clearFlagged();
+        movies->clearFlagged(&notSaved);
+    VMessageBox::changesNotSaved(notSaved);
 }
 
 void LeftMenuWidget::onObjectStoreOpened(QString path)

@@ -7,7 +7,9 @@
 #include "VApplicationWindow.h"
 
 #include <MovieInformationDialog.h>
+#include <QsLog.h>
 #include <VAppSettings.h>
+#include <VMessageBox.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
 #include <VUiUtils.h>
@@ -306,10 +308,8 @@ void PlayerView::onMovieTitleEditFocusIn()
 
 void PlayerView::onMovieTitleEditReturnPressed()
 {
-    if (mMovie) {
-        mMovie->setName(mMovieTitleEdit->text());
-        mMovie->save();
-    }
+    if (mMovie)
+        renameMovie(mMovieTitleEdit->text());
     mEditTitleButton->show();
     if (mResumePlaying) {
         mResumePlaying = false;
@@ -322,8 +322,24 @@ void PlayerView::onMovieTitleLabelChanged(QString text)
 {
     if (!mMovie)
         return;
-    mMovie->setName(text);
-    mMovie->save();
+    renameMovie(text);
+}
+
+void PlayerView::renameMovie(const QString& name)
+{
+    const QString old = mMovie->name();
+    if (name == old)
+        return;
+    mMovie->setName(name);
+    if (mMovie->save())
+        return;
+    // The library could not keep the new name: the title shows the name
+    // that stays, and the user is told.
+    QLOG_WARN() << "PlayerView: the new name of" << mMovie->path() << "could not be saved";
+    const QPointer<VMovie> movie = mMovie;
+    movie->setName(old);
+    setMovieTitle();
+    VMessageBox::changesNotSaved(QList<const VObject*>{movie.data()});
 }
 
 void PlayerView::onMovieUpdated(VObject*, ObjectListUpdateType_t updateType)

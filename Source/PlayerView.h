@@ -78,6 +78,8 @@ private:
     void buildTopToolBar();
     void buildToolBar();
     void setMovieTitle();
+    // Gives the movie a new name; told when the library cannot keep it.
+    void renameMovie(const QString& name);
     void clearMovieTitle();
     bool handleKey(int key);
 

@@ -60,6 +60,15 @@ void UpdateCameraTimeDialog::updateCameraTimes(const QString& cameraPath)
             allCameras = true;
         else if (answer != QMessageBox::Yes)
             return;
+        // The selected camera may have been unplugged while the question
+        // was open: its time cannot be set, and nothing else is touched.
+        if (!allCameras && list->cameraAtIndex(list->findCameraByPath(cameraPath)) != selected) {
+            QLOG_WARN() << "Camera clock: the camera at" << cameraPath << "went while the question was open";
+            const QString name = selected->cameraName();
+            mFailures << tr("Camera %1 is no longer connected; its time was not set.").arg(name);
+            VMessageBox::showMessageBox(failureMessage(), VMessageBox::StopIcon, false, false);
+            return;
+        }
     }
 
     QPointer<UpdateCameraTimeDialog> self(this);

@@ -392,7 +392,7 @@ void VObjectList::clear()
     fireUpdatedSignal(kObjectListUpdate_Contents);
 }
 
-QStringList VObjectList::clearFlagged()
+QStringList VObjectList::clearFlagged(QList<const VObject*>* notSaved)
 {
     QList<VObject*> flagged;
     {
@@ -405,7 +405,13 @@ QStringList VObjectList::clearFlagged()
     QStringList uids;
     for (VObject* object : flagged) {
         object->setFlagged(false, false);
-        object->save();
+        // A flag whose clearing could not be written stays set.
+        if (!object->save()) {
+            object->setFlagged(true, false);
+            if (notSaved)
+                notSaved->append(object);
+            continue;
+        }
         uids << object->uid();
     }
     if (!uids.isEmpty())

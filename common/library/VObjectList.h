@@ -77,7 +77,9 @@ public:
     QDateTime latestTimeStamp(TimestampField_t field) const;
     QList<VObject*> findByTimeStamp(const QDateTime& from, const QDateTime& to, TimestampField_t field) const;
 
-    QStringList clearFlagged();
+    // Clears every flag; the objects whose change could not be saved keep
+    // their flag and are added to notSaved. Returns the uids cleared.
+    QStringList clearFlagged(QList<const VObject*>* notSaved = nullptr);
     int loadFromFileInfoList(const QFileInfoList& files, bool clearFirst, bool makeFrames,
                              QList<VObject*>* addedOut = nullptr);
     int syncWithDirectory(const QString& path);

@@ -4,6 +4,7 @@
 #include <ImportTaskModel.h>
 #include <ImportTaskView.h>
 #include <LeftMenuWidget.h>
+#include <VObjectMetadataXmp.h>
 #include <LibraryLists.h>
 #include <MainStackedWidget.h>
 #include <MovieListView.h>
@@ -797,6 +798,72 @@ private slots:
         QCOMPARE(reopened.size(), 2);
         for (VObject* movie : reopened)
             QCOMPARE(movie->flagged(), writable);
+        app->closeObjectStore(library.path());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Clearing every flag and moving a movie to the trash where the library
+    // cannot keep the change: told once each, and the movies stay as kept
+    // (flagged, out of the trash), also after a restart.
+    void clearFlagsAndTrashThatCannotBeSaved()
+    {
+        QTemporaryDir library;
+        for (const char* name : {"trip.mov", "walk.mov"})
+            QVERIFY(writeFile(library.filePath(QLatin1String(name)), QByteArray("movie ") + name));
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), library.path());
+        {
+            BoxRecorder boxes;
+            QVERIFY(travlenApp->openLibraryAtStartup());
+            QVERIFY(boxes.requests.isEmpty());
+        }
+        const QList<VObject*> objects = LibraryLists::movies()->objects();
+        QCOMPARE(objects.size(), 2);
+        for (VObject* movie : objects) {
+            movie->setFlagged(true, false);
+            QVERIFY(movie->save());
+        }
+        QWidget* previous = mainWidget;
+        std::unique_ptr<ApplicationWindow> window(new ApplicationWindow());
+        mainWidget = window.get();
+        window->init();
+        window->openMainView(MainViewMovies, nullptr, nullptr);
+        QStringList told;
+        VModalResponder::setResponder([&told](const VModalResponder::Request& request) {
+            told << request.text;
+            return int(QMessageBox::Yes);
+        });
+        VObjectMetadataXmp::setFailWritesForTesting(true);
+        window->menuWidget()->flagButtonClickedSlot();
+        const QStringList afterClear = told;
+        told.clear();
+        QList<VObject*> trashed{objects.first()};
+        window->handleObjects(trashed, HandleObjectTrash, nullptr, QString());
+        VObjectMetadataXmp::setFailWritesForTesting(false);
+        VModalResponder::clearResponder();
+        QCOMPARE(afterClear, QStringList({QStringLiteral("Do you want to clear all flagged movies?"),
+                                          QStringLiteral("The changes to 2 movies could not be saved. Please check "
+                                                         "that the library folder can be written to.")}));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("could not be saved")), qPrintable(told.first()));
+        for (VObject* movie : objects) {
+            QVERIFY(movie->flagged());
+            QVERIFY(!movie->isDeleted());
+        }
+        window.reset();
+        mainWidget = previous;
+
+        app->closeObjectStore(library.path());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        {
+            BoxRecorder boxes;
+            QVERIFY(travlenApp->openLibraryAtStartup());
+        }
+        const QList<VObject*> reopened = LibraryLists::movies()->objects();
+        QCOMPARE(reopened.size(), 2);
+        for (VObject* movie : reopened) {
+            QVERIFY(movie->flagged());
+            QVERIFY(!movie->isDeleted());
+        }
         app->closeObjectStore(library.path());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

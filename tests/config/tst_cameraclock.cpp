@@ -10,6 +10,7 @@
 #include <VModalResponder.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -276,6 +277,41 @@ private slots:
                                                       + (CameraList::getCameraList()->hasGpsCameras() ? kGpsRemark
                                                                                                        : QString())}));
         QCOMPARE(CameraList::getCameraList()->count(), 2);
+    }
+
+    // The selected camera is unplugged while the question is open, and
+    // "Selected" is answered after it went: nothing is written, no camera is
+    // restarted, and the closing message says the time was not set.
+    void selectedCameraGoneUnderTheQuestion()
+    {
+        Camera* first = mVolumes->mount(kGps);
+        Camera* second = mVolumes->mount(k720);
+        QVERIFY(first && second);
+        const QString firstPath = first->mRootPath;
+        const QString secondPath = second->mRootPath;
+        const QString secondName = second->cameraName();
+        const QString aside = mVolumes->asidePath(secondPath, ".pulled");
+        CameraList* list = CameraList::getCameraList();
+        bool goneWhileAsked = false;
+        VModalResponder::setResponder([&](const VModalResponder::Request& request) {
+            mAsked.append(request);
+            if (request.text != kQuestion)
+                return int(QMessageBox::Ok);
+            if (QDir().rename(secondPath, aside)) {
+                watcher()->rescan();
+                goneWhileAsked = QTest::qWaitFor([&] { return list->findCameraByPath(secondPath) < 0; }, 5000);
+            }
+            return int(QMessageBox::Yes);
+        });
+        run(secondPath);
+        QVERIFY(goneWhileAsked);
+        QCOMPARE(texts(), QStringList({kQuestion, QStringLiteral("Camera %1 is no longer connected; its time was "
+                                                                 "not set.")
+                                                      .arg(secondName)
+                                                      .toHtmlEscaped()}));
+        QVERIFY(!stamped(firstPath));
+        QVERIFY(!readFile(aside + QStringLiteral("/FW_RTC.txt")).contains(kStamp.toUtf8()));
+        QVERIFY(list->findCameraByPath(firstPath) >= 0);
     }
 
     void stalePathTouchesNothing()

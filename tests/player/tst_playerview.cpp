@@ -10,6 +10,7 @@
 #include <ScrubberWidget.h>
 #include <ToolBar.h>
 #include <VAppSettings.h>
+#include <VObjectMetadataXmp.h>
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -127,6 +128,33 @@ private slots:
         QObject reread;
         VMovie* again = mLibrary.movie(&reread, false, QFileInfo(shown->path()).completeBaseName());
         QCOMPARE(again->name(), title);
+    }
+
+    // A title the library cannot keep (its side-car cannot be written): the
+    // user is told once, and the title and the movie keep the stored name.
+    void titleThatCannotBeSavedIsToldAndUndone()
+    {
+        WindowScope scope;
+        QObject owner;
+        VMovie* shown = movie(&owner);
+        const QString stored = shown->name();
+        PlayerView view;
+        QVERIFY(showPlaying(view, shown));
+        view.activateWindow();
+        view.editTitleButton()->click();
+        QTRY_VERIFY(view.titleEdit()->hasFocus());
+        view.titleEdit()->setText(QStringLiteral("Never kept"));
+        {
+            VObjectMetadataXmp::setFailWritesForTesting(true);
+            QTest::keyClick(view.titleEdit(), Qt::Key_Return);
+            VObjectMetadataXmp::setFailWritesForTesting(false);
+        }
+        QCOMPARE(scope.asked, QStringList{QStringLiteral("QMessageBox")});
+        QCOMPARE(shown->name(), stored);
+        QCOMPARE(view.titleEdit()->text(), stored);
+        QObject reread;
+        VMovie* again = mLibrary.movie(&reread, false, QFileInfo(shown->path()).completeBaseName());
+        QCOMPARE(again->name(), stored);
     }
 
     void keysActWithOrWithoutModifiers_data()
