@@ -238,7 +238,7 @@ void Player::closeMovie()
     mScrubber->setShowInsetButtonState(false);
     mFacade->close();
     QFrame* main = mUi->mMainViewFrame;
-    VUiUtils::clearLayout(main->layout(), false);
+    VUiUtils::clearLayout(main->layout(), true); // the items only: the widgets stay
     VUiUtils::insertWidget(main, mFacade, 0);
     // A map that was swapped into the main area leaves the layout but stays
     // a child of the area: it must not cover the movie.

@@ -18,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <future>
+#include <memory>
 #include <thread>
 
 using reelvane::trace;
@@ -350,11 +351,12 @@ void QTKitCall::MovieTimerCallback()
             function(context);
     }
     if (scheduleRecheck) {
+        // The reference goes with the timer's call, also when the
+        // application ends before the timer fires.
         retain();
-        QTimer::singleShot(kStallRecheckMs, QCoreApplication::instance(), [this] {
-            MovieCheckedStoppedCallback();
-            release();
-        });
+        const auto held = std::make_shared<QTKitCallRef>(this);
+        QTimer::singleShot(kStallRecheckMs, QCoreApplication::instance(),
+                           [this, held] { MovieCheckedStoppedCallback(); });
     }
 }
 
@@ -367,10 +369,9 @@ void QTKitCall::MovieCheckedStoppedCallback()
         if (!lock.owns_lock()) {
             // The movie is busy on another thread: look again a little later.
             retain();
-            QTimer::singleShot(kStallRecheckMs, QCoreApplication::instance(), [this] {
-                MovieCheckedStoppedCallback();
-                release();
-            });
+            const auto held = std::make_shared<QTKitCallRef>(this);
+            QTimer::singleShot(kStallRecheckMs, QCoreApplication::instance(),
+                               [this, held] { MovieCheckedStoppedCallback(); });
             return;
         }
         firedStopCheckTimer = false;

@@ -352,18 +352,20 @@ int QTKitCall::AddTextTrack(const char* text, int length, intptr_t durationMs, u
 
 // On the main thread, holding a reference that it gives back. The main thread
 // never waits behind other work on the movie: a busy movie is tried again.
+// The reference goes with the timer's call, also when the application ends
+// before the timer fires.
 void QTKitCall::flushPendingTextLater(unsigned generation)
 {
-    QTimer::singleShot(kTextIdleMs, QCoreApplication::instance(), [this, generation] {
+    const auto held = std::make_shared<QTKitCallRef>(this);
+    QTimer::singleShot(kTextIdleMs, QCoreApplication::instance(), [this, generation, held] {
         std::unique_lock<std::mutex> lock(mLock, std::try_to_lock);
         if (!lock.owns_lock()) {
-            flushPendingTextLater(generation); // keeps the reference
+            retain();
+            flushPendingTextLater(generation);
             return;
         }
         if (generation == mPendingTextGeneration)
             flushPendingText();
-        lock.unlock();
-        release();
     });
 }
 

@@ -220,6 +220,15 @@ private slots:
 
     void silentServerDoesNotHoldTheQuit()
     {
+        // What the whole run may cost in processor time. Under
+        // AddressSanitizer the program's own start and leak check at the end
+        // cost some seconds more; the plain build checks that the wait does
+        // not spin.
+#ifdef __SANITIZE_ADDRESS__
+        const qint64 kMaxQuitCpuMs = 8000;
+#else
+        const qint64 kMaxQuitCpuMs = 1500;
+#endif
         Account account;
         prepare(account, true);
         mServer.setRoute(QStringLiteral("/clientconnect/feedback/"), MwTest::HttpRoute::silent());
@@ -231,7 +240,7 @@ private slots:
         // The statistics time-out is two seconds here; the wait does not spin.
         QVERIFY2(timer.elapsed() >= 1500, QByteArray::number(timer.elapsed()).constData());
         QVERIFY2(timer.elapsed() < 60000, QByteArray::number(timer.elapsed()).constData());
-        QVERIFY2(cpu > 0 && cpu < 1500, QByteArray::number(cpu).constData());
+        QVERIFY2(cpu > 0 && cpu < kMaxQuitCpuMs, QByteArray::number(cpu).constData());
         QCOMPARE(requestsTo("/clientconnect/feedback/").size(), 1);
         QVERIFY(QFileInfo::exists(usageFile(account)));
     }

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 // The test program is also its own second instance: started with
@@ -304,9 +305,14 @@ int main(int argc, char* argv[])
     MwTest::setApplicationIdentity();
     const QStringList args = application.arguments();
     if (args.size() >= 4 && args.at(1) == QLatin1String("--send")) {
-        QsLogging::Logger::instance().addDestination(QsLogging::DestinationFactory::MakeDebugOutputDestination());
+        // The logger does not own its destinations.
+        const std::unique_ptr<QsLogging::Destination> debugOutput(
+            QsLogging::DestinationFactory::MakeDebugOutputDestination());
+        QsLogging::Logger::instance().addDestination(debugOutput.get());
         QsLogging::Logger::instance().setLoggingLevel(QsLogging::InfoLevel);
-        return runAsSender(application, args.at(2), args.at(3).toInt(), args.value(4).toInt());
+        const int result = runAsSender(application, args.at(2), args.at(3).toInt(), args.value(4).toInt());
+        QsLogging::Logger::instance().removeAllDestinations();
+        return result;
     }
     TestSingleInstance tc;
     QTEST_SET_MAIN_SOURCE_PATH
