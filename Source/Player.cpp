@@ -210,8 +210,16 @@ void Player::pauseMovie()
 {
     if (facadeOpen() && mFacade->isPlaying()) {
         mScrubber->setPaused();
-        mFacade->pause();
+        pauseFacade();
     }
+}
+
+void Player::pauseFacade()
+{
+    mFacade->pause();
+    // The scrubber, map and graphs stand where the picture stopped, not where
+    // the last tick of the sync timer saw it.
+    handleMovieTimeChanged(mFacade->currentMovieTimeInSeconds());
 }
 
 bool Player::isPlaying()
@@ -488,15 +496,12 @@ void Player::handlePlayClicked()
 void Player::handlePauseClicked()
 {
     if (facadeOpen() && mFacade->isPlaying())
-        mFacade->pause();
+        pauseFacade();
 }
 
 void Player::handleStepBackButtonClicked()
 {
-    if (facadeOpen() && mFacade->isPlaying()) {
-        mScrubber->setPaused();
-        mFacade->pause();
-    }
+    pauseMovie();
 }
 
 void Player::handleStepForwardButtonClicked()

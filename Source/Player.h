@@ -140,6 +140,8 @@ private:
     void closeFullScreen();
     void moveInsetToCorner();
     void showInsetInCorner();
+    // Pauses the movie and tells the other views where it stopped.
+    void pauseFacade();
     // The first move of a drag pauses the movie and stops its position reports.
     void pauseForDrag(bool showPaused);
     PlayerView* playerView() const;

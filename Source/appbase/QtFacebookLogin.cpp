@@ -419,8 +419,10 @@ bool QtFacebookLogin::getAuthenticationToken(QWidget* parent)
     }
     connect(dialog, &QDialog::accepted, this, &QtFacebookLogin::facebookLoginComplete);
     connect(dialog, &QDialog::rejected, this, &QtFacebookLogin::facebookLoginCanceled);
-    // A dialog deleted with its parent ends the sign-in too.
-    connect(dialog, &QObject::destroyed, this, &QtFacebookLogin::endSignIn);
+    // A dialog deleted with its parent ends the sign-in too. It is only a
+    // QObject by then (a widget tells of its end from its own destructor),
+    // so the ending does not reach for it as a dialog.
+    connect(dialog, &QObject::destroyed, this, &QtFacebookLogin::endWait);
     mWaitingForSignIn = true;
     dialog->show();
     return false;
@@ -466,9 +468,14 @@ void QtFacebookLogin::waitForAuthentication()
 
 void QtFacebookLogin::endSignIn()
 {
-    mWaitingForSignIn = false;
     if (mDialog)
         mDialog->hide();
+    endWait();
+}
+
+void QtFacebookLogin::endWait()
+{
+    mWaitingForSignIn = false;
     emit waitEnded();
 }
 

@@ -140,7 +140,10 @@ private:
     // Spins a local event loop while *flag is set, at most the request
     // time-out when bounded; false when this object went meanwhile.
     bool waitWhile(const bool* flag, bool bounded);
+    // Hides the sign-in window and ends the wait for it.
     void endSignIn();
+    // Ends the wait for the sign-in window only.
+    void endWait();
 
     QString mLoginId;
     QString mSigningKey;

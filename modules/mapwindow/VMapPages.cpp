@@ -27,6 +27,29 @@ const char* const VMapPages::kLookupWaitTimeoutKey = "MapLookupWaitTimeout";
 
 namespace
 {
+// Takes the answer of one host lookup. The lookup is given this receiver and
+// its slot by name: a lookup given a function keeps the function's copy
+// when it is aborted, and one is aborted at every time-out.
+class HostLookupAnswer : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool answered = false;
+    bool found = false;
+
+signals:
+    void arrived();
+
+public slots:
+    void take(const QHostInfo& info)
+    {
+        answered = true;
+        found = info.error() == QHostInfo::NoError && !info.addresses().isEmpty();
+        emit arrived();
+    }
+};
+
 const char kSettingsMarker[] = "$$MAP_SETTINGS$$";
 const char kNoInternetMarker[] = "$$NO_INTERNET_MESSAGE$$";
 
@@ -131,15 +154,12 @@ bool VMapPages::lookUpHost(const QString& host, int timeoutMs)
 {
     if (host.isEmpty())
         return false;
-    bool answered = false;
-    bool found = false;
     QEventLoop loop;
-    QObject context;
-    const int id = QHostInfo::lookupHost(host, &context, [&](const QHostInfo& info) {
-        answered = true;
-        found = info.error() == QHostInfo::NoError && !info.addresses().isEmpty();
-        loop.quit();
-    });
+    HostLookupAnswer answer;
+    QObject::connect(&answer, &HostLookupAnswer::arrived, &loop, &QEventLoop::quit);
+    const int id = QHostInfo::lookupHost(host, &answer, SLOT(take(QHostInfo)));
+    const bool& answered = answer.answered;
+    const bool& found = answer.found;
     if (!answered) {
         QTimer timer;
         timer.setSingleShot(true);
@@ -221,3 +241,5 @@ QNetworkReply* VMapNetworkAccessManager::createRequest(Operation op, const QNetw
     refused.setUrl(QUrl(QStringLiteral("refused:")));
     return VNetworkAccessManager::createRequest(op, refused, outgoingData);
 }
+
+#include "VMapPages.moc"

@@ -332,7 +332,9 @@ void TestPlaybackSync::rateChangesWhilePlayingKeepPicturesFlowing()
     QVERIFY2(total <= 0.100, qPrintable(QString("the device ran dry %1 s").arg(total)));
     for (const Switch& s : switches) {
         for (const PlaybackCore::Presented& p : log) {
-            if (p.wall < s.wall + 1.0 || p.wall > s.wall + 1.4 || p.passGap > kOnTimeLook)
+            // As in judge(): a picture shown late because the presenter or
+            // the decoder did not run in time says nothing of the clock.
+            if (p.wall < s.wall + 1.0 || p.wall > s.wall + 1.4 || p.passGap > kOnTimeLook || p.arrivedLate > 0.002)
                 continue;
             double sound = 0.0;
             if (!core.trueHeardAt(p.wall, &sound))

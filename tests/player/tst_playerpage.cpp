@@ -266,13 +266,13 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(shown.movieTime() > 2.2f, 10000);
         shown.view.pauseMovie();
-        QVERIFY(QMetaObject::invokeMethod(shown.facade(), "generateSyncMovieEvents"));
         const float t = shown.movieTime();
-        // The last report reached every widget.
-        QTRY_VERIFY(near(shown.scrubber()->currentValue(),
-                         Player::scrubberValueFor(t, shown.page()->movieLength(), shown.scrubber()->totalTime()), 150));
-        QVERIFY(near(map->mediaTime(), t, 0.15));
-        QVERIFY(near(shown.graphs()->mediaTime(), t, 0.15));
+        // The pause told every widget where the picture stopped (not where
+        // the last tick of the sync timer saw it, up to a tick earlier).
+        QVERIFY(near(shown.scrubber()->currentValue(),
+                     Player::scrubberValueFor(t, shown.page()->movieLength(), shown.scrubber()->totalTime()), 1));
+        QVERIFY(near(map->mediaTime(), t, 0.001));
+        QVERIFY(near(shown.graphs()->mediaTime(), t, 0.001));
         // The marker on the page stands on the fix of that time.
         const int fix = int(map->mediaTime());
         QTRY_VERIFY_WITH_TIMEOUT(script.queue->isReady() && script.queue->pending().isEmpty(), 10000);

@@ -612,7 +612,7 @@ private slots:
         {
             const MwTest::PeakGrowth growth;
             MovieInformationDialog editor(false, nullptr);
-            QVERIFY2(growth.bytes() < 40 * 1024 * 1024, qPrintable(QString::number(growth.bytes())));
+            QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
             QCOMPARE(editor.completer()->model()->rowCount(), builtIn.size());
             QVERIFY(HashTagList::read(huge).isEmpty());
         }

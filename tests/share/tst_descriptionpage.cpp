@@ -611,7 +611,7 @@ private slots:
         }
         const MwTest::PeakGrowth growth;
         QAbstractItemModel* refused = DescriptionPage::modelFromFile(huge, &parent);
-        QVERIFY2(growth.bytes() < 40 * 1024 * 1024, qPrintable(QString::number(growth.bytes())));
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
         QCOMPARE(refused->rowCount(), builtIn->rowCount());
     }
 

@@ -39,8 +39,15 @@ private:
     qint64 mStart = 0;
 };
 
-// What a refused answer may add to the process at most.
+// What a refused answer may add to the process at most. AddressSanitizer pads
+// every block and keeps freed ones aside for a while, so there the bound is
+// twice as high: still far below the hundreds of megabytes an unbounded
+// answer reaches.
+#ifdef __SANITIZE_ADDRESS__
+const qint64 kMaxRefusedGrowthBytes = 80 * 1024 * 1024;
+#else
 const qint64 kMaxRefusedGrowthBytes = 40 * 1024 * 1024;
+#endif
 
 // The calling thread looks at none of its events for ms, as the GUI thread
 // while it runs a long piece of work: what the network layer's thread

@@ -393,10 +393,19 @@ private slots:
         QCOMPARE(boxes, email.isEmpty() && how == 0
                             ? QStringList{"Please enter your email to register the camera."}
                             : QStringList());
-        QCOMPARE(mServer.requestCount(), requests);
+        // Only the form's own posts count; the targets of all requests are
+        // shown when they differ.
+        QList<MwTest::RecordedRequest> posts;
+        QStringList targets;
+        for (const MwTest::RecordedRequest& request : mServer.requests()) {
+            targets << QString::fromLatin1(request.method + ' ' + request.target);
+            if (request.method == "POST" && request.path == "/register")
+                posts << request;
+        }
+        QVERIFY2(posts.size() == requests, qPrintable(targets.join(QStringLiteral(", "))));
         if (!requests)
             return;
-        const QByteArray body = mServer.lastRequest().body;
+        const QByteArray body = posts.first().body;
         QVERIFY2(body.contains("\"email\":\"jo%40mail%2Eexample\",\"first_name\":\"Jo\",\"last_name\":\"Doe\""),
                  body.constData());
         QVERIFY2(QRegularExpression(QStringLiteral("\"serial_no\":\"\\d{9}\"")).match(QString::fromUtf8(body)).hasMatch(),

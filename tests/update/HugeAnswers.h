@@ -15,14 +15,8 @@ namespace HugeAnswers
 {
 // An answer far beyond every bound of a description or a list.
 const qint64 kHugeBytes = 200 * 1024 * 1024;
-// What a refused answer may add to the process at most. AddressSanitizer pads
-// every block and keeps freed ones aside for a while, so there the bound is
-// twice as high: still far below the huge answer.
-#ifdef __SANITIZE_ADDRESS__
-const qint64 kMaxGrowthBytes = 80 * 1024 * 1024;
-#else
-const qint64 kMaxGrowthBytes = 40 * 1024 * 1024;
-#endif
+// What a refused answer may add to the process at most.
+const qint64 kMaxGrowthBytes = MwTest::kMaxRefusedGrowthBytes;
 
 // Starts the server over TLS with a new self-signed certificate for
 // 127.0.0.1, which every TLS connection of the process from then on trusts.

@@ -411,8 +411,13 @@ private slots:
         qInfo("resident size %lld kB before, at most %lld kB during the upload (+%lld kB); progress at most "
               "%lld kB ahead of the site",
               rssBefore / 1024, peak / 1024, (peak - rssBefore) / 1024, widestGap / 1024);
+#ifndef __SANITIZE_ADDRESS__
+        // (AddressSanitizer keeps up to 256 MB of freed blocks aside, so
+        // there the resident size follows the 300 MB that passed through,
+        // not what the upload keeps.)
         QVERIFY2(peak - rssBefore < 16 * kMiB,
                  qPrintable(QStringLiteral("the process grew by %1 kB").arg((peak - rssBefore) / 1024)));
+#endif
     }
 
     // --- the chunk PUT of the own service ---
