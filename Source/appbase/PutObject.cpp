@@ -2,6 +2,7 @@
 
 #include "QFacebook.h"
 #include "QFacebookReply.h"
+#include "SignInVerdict.h"
 
 #include <QsLog.h>
 
@@ -42,7 +43,10 @@ void PutObject::onDataReady()
         return;
     mHttpStatus = reply->httpStatus();
     const QNetworkReply::NetworkError error = reply->error();
-    if (mHttpStatus > 0 && (mHttpStatus < 200 || mHttpStatus >= 300)) {
+    if (SignInVerdict::isProxyRefusal(mHttpStatus, error)) {
+        // The request never reached Facebook.
+        mOutcome = ProxyRefused;
+    } else if (mHttpStatus > 0 && (mHttpStatus < 200 || mHttpStatus >= 300)) {
         mOutcome = Refused;
     } else if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError
                || error == QNetworkReply::RemoteHostClosedError) {

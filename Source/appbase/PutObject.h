@@ -25,7 +25,8 @@ public:
         NoConnection = 2, // Facebook could not be reached
         NoAnswer = 3,     // no answer in time, or the connection closed without one
         Refused = 4,      // answered with an error status (httpStatus())
-        Unconfirmed = 5   // answered, but not with a post's id
+        Unconfirmed = 5,  // answered, but not with a post's id
+        ProxyRefused = 6  // the user's proxy refused its own sign-in (407, or a refused tunnel)
     };
 
     explicit PutObject(QObject* parent = nullptr);

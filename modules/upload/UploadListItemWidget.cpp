@@ -128,6 +128,8 @@ QString UploadListItemWidget::wallPostFailureText(int state, int httpStatus)
         return httpStatus > 0 ? tr("Facebook refused it (HTTP %1).").arg(httpStatus) : tr("Facebook refused it.");
     case UploadTask::WallPostUnconfirmed:
         return tr("Facebook did not confirm it.");
+    case UploadTask::WallPostProxyRefused:
+        return SignInVerdict::proxyRefusedText();
     default:
         return QString();
     }

@@ -785,6 +785,9 @@ void UploadTask::onFriendsReady()
     case PutObject::Refused:
         endWallPost(WallPostRefused, status);
         break;
+    case PutObject::ProxyRefused:
+        endWallPost(WallPostProxyRefused, status);
+        break;
     default:
         endWallPost(WallPostUnconfirmed, status);
         break;

@@ -125,7 +125,8 @@ public:
         WallPostNoConnection = 4, // Facebook could not be reached
         WallPostNoAnswer = 5,    // Facebook gave no answer in time
         WallPostRefused = 6,     // Facebook answered with an error (wallPostHttpStatus())
-        WallPostUnconfirmed = 7  // Facebook's answer did not confirm the post
+        WallPostUnconfirmed = 7, // Facebook's answer did not confirm the post
+        WallPostProxyRefused = 8 // the user's proxy refused its own sign-in: Facebook was not reached
     };
 
     UploadTask(UploadTaskList* list, const QString& userId, const QString& password, const UploadConfig& config,

@@ -7,6 +7,7 @@
 #include "UploadTaskFixture.h"
 
 #include <QNetworkProxy>
+#include <SignInVerdict.h>
 #include <UploadListItemWidget.h>
 
 using namespace UploadTest;
@@ -787,6 +788,50 @@ private slots:
         const QList<MwTest::GraphPost> posts = graph.posts();
         QVERIFY(!posts.isEmpty());
         QCOMPARE(posts.last().field(QStringLiteral("message")), QStringLiteral("Told\n") + task->directUploadUrl());
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+    }
+
+    // A proxy that refuses its own sign-in is named as the post's cause:
+    // Facebook was never reached (407 over http, a refused tunnel over
+    // https), and the kept message can still be posted.
+    void aPostRefusedByTheProxyNamesTheProxy_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("http") << "http";
+        QTest::newRow("https") << "https";
+    }
+
+    void aPostRefusedByTheProxyNamesTheProxy()
+    {
+        QFETCH(QString, scheme);
+        // A host of Facebook's own that only the proxy could carry: without
+        // the proxy it cannot be looked up.
+        FacebookSettings settings(f, 2, scheme + QStringLiteral("://graph.travlen.example"));
+        QVERIFY(settings.ok);
+        FbUserInfo::getInstance()->setSessionKey(QString::fromLatin1(kFacebookToken));
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("proxied.mp4"));
+        movie->setShareToFacebook(true);
+        movie->setFacebookDescription(QStringLiteral("Proxied"));
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = runToEnd(list, *movie);
+        QVERIFY(task);
+        QTRY_VERIFY_WITH_TIMEOUT(!task->isWallPostUnderWay(), 20000);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+
+        MwTest::TestServer proxy;
+        QVERIFY(proxy.start());
+        proxy.setDefaultRoute(MwTest::HttpRoute::proxyRefusal());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                         proxy.port(), QStringLiteral("ann"),
+                                                         QStringLiteral("wrong-pw-1")));
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        QVERIFY(task->postToWallAgain());
+        QTRY_VERIFY_WITH_TIMEOUT(!task->isWallPostUnderWay(), 20000);
+        QVERIFY(proxy.requestCount() > 0);
+        QCOMPARE(int(task->wallPost()), int(UploadTask::WallPostProxyRefused));
+        QVERIFY(task->wallPostFailed());
+        QCOMPARE(UploadListItemWidget::wallPostFailureText(task->wallPost(), task->wallPostHttpStatus()),
+                 SignInVerdict::proxyRefusedText());
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
     }
 
