@@ -357,6 +357,9 @@ bool VUser::loadPreferences(bool force)
             if (migrated)
                 VAppSettings::setUserCommonValue(kPasswordKey, QString());
             mEmail = storedText(kEmailKey);
+            // The e-mail is the login id of the account (and travels in
+            // the token login address): no log line shows it.
+            QsLogging::addSecretValue(mEmail);
             mGivenName = storedText(kGivenNameKey);
             mId = storedText(kIdKey);
 
@@ -365,6 +368,7 @@ bool VUser::loadPreferences(bool force)
             for (int i = 0; i + 4 <= services.size(); i += 4) {
                 const QString name = services.at(i);
                 mServiceEmails.insert(name, services.at(i + 1));
+                QsLogging::addSecretValue(services.at(i + 1));
                 mServiceUserNames.insert(name, services.at(i + 2));
                 bool moved = false;
                 mServicePasswords.insert(name, readPassword(servicePasswordEntry(name), services.at(i + 3), &moved));
@@ -418,6 +422,7 @@ void VUser::setCredentials(const QString& id, const QString& userName, const QSt
         mId = id;
         mUserName = userName;
         mEmail = email;
+        QsLogging::addSecretValue(mEmail);
         mPassword = password;
         mGivenName.clear();
         mAuthToken.clear();
@@ -430,6 +435,7 @@ void VUser::setCredentials(const QString& id, const QString& userName, const QSt
         return;
     mServiceUserNames.insert(name, userName);
     mServiceEmails.insert(name, email);
+    QsLogging::addSecretValue(email);
     mServicePasswords.insert(name, password);
 }
 
@@ -569,6 +575,7 @@ void VUser::loadFromJsonUser(const JsonObjectUser& record, bool fromWebsite)
     mUserName = record.display_name;
     mId = record.id;
     mEmail = record.email;
+    QsLogging::addSecretValue(mEmail);
     mGivenName = record.given_name;
     mLatitude = coordinate(record.latitude);
     mLongitude = coordinate(record.longitude);

@@ -38,9 +38,10 @@ private slots:
         const ProgramRun run =
             ProgramRun::run(program(), account, {QStringLiteral("-autosession"), account.quittingSession()}, noBus);
         QVERIFY2(run.finished, run.output.constData());
-        QVERIFY2(run.output.contains(
-                     "Main window title: Travlen Mirrowscape - staging.travlen.example (five@host.example)"),
+        // The title names the account; the log shows its login id hidden.
+        QVERIFY2(run.output.contains("Main window title: Travlen Mirrowscape - staging.travlen.example (XXXXXX)"),
                  run.output.constData());
+        QVERIFY(!run.output.contains("five@host.example"));
         QVERIFY(!run.output.contains("Pässwort-5"));
     }
 };

@@ -128,10 +128,15 @@ private slots:
             QCOMPARE(QString::fromUtf8(got.readAll()), opened.toString(QUrl::FullyEncoded));
         QCOMPARE(boxes.size(), told ? 1 : 0);
         if (told) {
-            // The box shows the address to copy, the token hidden as in the log.
-            const QString shown = opened.toDisplayString().replace(token, QStringLiteral("XXXXXX"));
-            QVERIFY2(boxes.first().contains(shown), qPrintable(boxes.first()));
+            // The box shows the address to copy, the token and the e-mail
+            // (the account's login id) hidden as in the log.
+            const QString email = QUrlQuery(opened).queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
+            QVERIFY(email.contains(QLatin1Char('@')));
+            QVERIFY2(boxes.first().contains(opened.host() + QStringLiteral(":") + QString::number(opened.port())
+                                            + QStringLiteral("/sessions/auth_token_login?email=XXXXXX&auth_token=XXXXXX")),
+                     qPrintable(boxes.first()));
             QVERIFY(!boxes.first().contains(token));
+            QVERIFY(!boxes.first().contains(email.section(QLatin1Char('@'), 0, 0)));
         }
 
         // Logged with the token hidden, never whole.

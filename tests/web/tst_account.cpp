@@ -661,6 +661,11 @@ private slots:
         QLOG_INFO() << "page" << nested << QString::fromLatin1(QUrl::toPercentEncoding(nested));
         QVERIFY(mWeb.capture.contains(QStringLiteral("/login?next=")));
         QVERIFY(!mWeb.capture.lines().join(QLatin1Char('\n')).contains(token));
+        // Nor the e-mail, the account's login id, in any form.
+        for (const QString& form : {QStringLiteral("rider@example.org"), QStringLiteral("rider%40example.org"),
+                                    QStringLiteral("rider%2540example.org")})
+            QVERIFY2(!mWeb.capture.lines().join(QLatin1Char('\n')).contains(form, Qt::CaseInsensitive),
+                     qPrintable(form));
     }
 
     // --- signing in and out ---
