@@ -362,6 +362,8 @@ bool VUser::loadPreferences(bool force)
             QsLogging::addSecretValue(mEmail);
             mGivenName = storedText(kGivenNameKey);
             mId = storedText(kIdKey);
+            // The id signs the uploads in with the password: a login id too.
+            QsLogging::addSecretValue(mId);
 
             QStringList services = VAppSettings::userCommonValue(kDirectServicesKey).toStringList();
             bool servicesMigrated = false;
@@ -420,6 +422,7 @@ void VUser::setCredentials(const QString& id, const QString& userName, const QSt
         if (!lock.locked())
             return;
         mId = id;
+        QsLogging::addSecretValue(mId);
         mUserName = userName;
         mEmail = email;
         QsLogging::addSecretValue(mEmail);
@@ -574,6 +577,7 @@ void VUser::loadFromJsonUser(const JsonObjectUser& record, bool fromWebsite)
         return;
     mUserName = record.display_name;
     mId = record.id;
+    QsLogging::addSecretValue(mId);
     mEmail = record.email;
     QsLogging::addSecretValue(mEmail);
     mGivenName = record.given_name;

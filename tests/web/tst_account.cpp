@@ -668,6 +668,23 @@ private slots:
                      qPrintable(form));
     }
 
+    // The login ids of the account and of a linked site (the account's id
+    // and e-mails) show in no log line, in whatever form a line holds them.
+    void loginIdsAreHiddenInTheLog()
+    {
+        VUser user;
+        user.setCredentials(QStringLiteral("7734019"), QStringLiteral("rider"), QStringLiteral("hidden.rider@example.org"),
+                            QStringLiteral("pw-1234567"), QString());
+        user.setCredentials(QStringLiteral("7734019"), QStringLiteral("rider"), QStringLiteral("site.rider@example.net"),
+                            QStringLiteral("pw-7654321"), QStringLiteral("Vimeo"));
+        QLOG_INFO() << "GET /users/7734019.json?email=hidden.rider%40example.org"
+                    << "signing in as" << QStringLiteral("SITE.RIDER@EXAMPLE.NET");
+        const QString log = mWeb.capture.lines().join(QLatin1Char('\n'));
+        QVERIFY(log.contains(QStringLiteral("GET /users/XXXXXX.json?email=XXXXXX")));
+        for (const char* shown : {"7734019", "hidden.rider", "site.rider"})
+            QVERIFY2(!log.contains(QLatin1String(shown), Qt::CaseInsensitive), shown);
+    }
+
     // --- signing in and out ---
 
     void signInResults_data()
