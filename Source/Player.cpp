@@ -217,6 +217,11 @@ void Player::pauseMovie()
 void Player::pauseFacade()
 {
     mFacade->pause();
+    reportPausedPosition();
+}
+
+void Player::reportPausedPosition()
+{
     // The scrubber, map and graphs stand where the picture stopped, not where
     // the last tick of the sync timer saw it.
     handleMovieTimeChanged(mFacade->currentMovieTimeInSeconds());
@@ -669,6 +674,7 @@ void Player::openFullScreen()
     mFullScreen = new PlayerFullScreen();
     mFullScreen->init(mFacade, mScrubber, mInsetContent, mHasLocation, mHasGps,
                       VDropZoneOverlay::CornerPositionType(mInsetCorner));
+    connect(mFullScreen, &PlayerFullScreen::pausedByUser, this, &Player::reportPausedPosition);
 
     if (wasPlaying && facadeOpen() && !mFacade->isPlaying())
         mFacade->play();

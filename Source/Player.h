@@ -142,6 +142,8 @@ private:
     void showInsetInCorner();
     // Pauses the movie and tells the other views where it stopped.
     void pauseFacade();
+    // Tells the other views where the paused movie stands.
+    void reportPausedPosition();
     // The first move of a drag pauses the movie and stops its position reports.
     void pauseForDrag(bool showPaused);
     PlayerView* playerView() const;

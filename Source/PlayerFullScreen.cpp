@@ -143,6 +143,7 @@ void PlayerFullScreen::togglePlaying()
     if (mFacade->isPlaying()) {
         mScrubber->setPaused();
         mFacade->pause();
+        emit pausedByUser();
     } else {
         mScrubber->setPlaying();
         mFacade->play();

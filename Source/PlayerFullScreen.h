@@ -61,6 +61,11 @@ public:
     // Moves the inset to its corner of the overlay's area, as it is now.
     static void moveInsetToCorner(VDropZoneOverlay* overlay, VDropZoneOverlay::CornerPositionType corner);
 
+signals:
+    // The user paused the movie here (Space): the page tells its other
+    // views where the picture stopped.
+    void pausedByUser();
+
 protected slots:
     void handleFocusChanged(QWidget* old, QWidget* now);
     void handleFloatingWindowSwapVideoMap();

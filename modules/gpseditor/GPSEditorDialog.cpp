@@ -365,10 +365,20 @@ void GPSEditorDialog::setTrack(VGpsTrack& track)
 
 void GPSEditorDialog::pauseMovie()
 {
-    if (mMoviePlayer)
-        mMoviePlayer->pause();
+    pausePlayer();
     if (mMovieScrubber)
         mMovieScrubber->setPaused();
+}
+
+void GPSEditorDialog::pausePlayer()
+{
+    if (!mMoviePlayer || !mMoviePlayer->isPlaying())
+        return;
+    mMoviePlayer->pause();
+    // The scrubbers and a locked map stand where the picture stopped, not
+    // where the last tick of the player's sync timer saw it: a step or a
+    // lock goes from there.
+    handleMovieTimeChanged(mMoviePlayer->currentMovieTimeInSeconds());
 }
 
 void GPSEditorDialog::onResetTrack()
@@ -509,6 +519,11 @@ void GPSEditorDialog::onSyncButton()
 {
     if (!mMoviePlayer)
         return;
+    // Unlocking pauses the movie while the map still follows it, so that
+    // the map stands on the fix of the picture shown and a lock right after
+    // keeps the offset.
+    if (mGpsLocked)
+        pauseMovie();
     mGpsLocked = !mGpsLocked;
     updateSyncButton(true);
     if (mGpsLocked) {
@@ -524,8 +539,6 @@ void GPSEditorDialog::onSyncButton()
         quietly(mMapWidget, [&](MapGPSWidget* map) { map->setMediaTime(movieTime); });
         showMapTimeOnTrackScrubber(movieTime);
         mSyncingPositions = false;
-    } else {
-        pauseMovie();
     }
     mUi.saveButton->setEnabled(mGpsLocked);
     mUi.browseButton->setEnabled(mGpsLocked);
@@ -565,8 +578,7 @@ void GPSEditorDialog::onMovieScrubberPlayClicked()
 
 void GPSEditorDialog::onMovieScrubberPauseClicked()
 {
-    if (mMoviePlayer)
-        mMoviePlayer->pause();
+    pausePlayer();
 }
 
 // The scrubber moves its own point by one step and reports it as a change,

@@ -114,6 +114,8 @@ private:
     void movieScrubberChanged(qint64 value);
     void mapScrubberChanged(qint64 value);
     void pauseMovie();
+    // Pauses a playing movie and tells the other views where it stopped.
+    void pausePlayer();
     // The track scrubber to the map time, its signals blocked.
     void showMapTimeOnTrackScrubber(float mapSeconds);
     // The player and the movie scrubber to a movie time, kept within the

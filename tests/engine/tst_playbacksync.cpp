@@ -331,17 +331,27 @@ void TestPlaybackSync::rateChangesWhilePlayingKeepPicturesFlowing()
     const double total = starvedAtEnd - switches.front().starved;
     QVERIFY2(total <= 0.100, qPrintable(QString("the device ran dry %1 s").arg(total)));
     for (const Switch& s : switches) {
+        int heard = 0;
+        int measured = 0;
         for (const PlaybackCore::Presented& p : log) {
-            // As in judge(): a picture shown late because the presenter or
-            // the decoder did not run in time says nothing of the clock.
-            if (p.wall < s.wall + 1.0 || p.wall > s.wall + 1.4 || p.passGap > kOnTimeLook || p.arrivedLate > 0.002)
+            if (p.wall < s.wall + 1.0 || p.wall > s.wall + 1.4)
                 continue;
             double sound = 0.0;
             if (!core.trueHeardAt(p.wall, &sound))
                 continue;
+            ++heard;
+            // As in judge(): a picture shown late because the presenter or
+            // the decoder did not run in time says nothing of the clock.
+            if (p.passGap > kOnTimeLook || p.arrivedLate > 0.002)
+                continue;
+            ++measured;
             QVERIFY2(std::fabs(sound - p.media) <= 0.040,
                      qPrintable(QString("rate %1: picture %2, sound %3").arg(s.rate).arg(p.media).arg(sound)));
         }
+        // As in judge(): most pictures come after a timely look, and only
+        // a run that measured some says that the sound went with them.
+        QVERIFY2(heard > 0 && measured * 3 >= heard,
+                 qPrintable(QString("rate %1: %2 of %3 pictures measured").arg(s.rate).arg(measured).arg(heard)));
     }
     QVERIFY2(std::fabs(core.rate() - 1.0) < 1e-9, qPrintable(QString::number(core.rate())));
 }

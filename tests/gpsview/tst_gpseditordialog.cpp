@@ -598,6 +598,51 @@ private slots:
         QVERIFY(qAbs(dialog.mapWidget()->mediaTime() - 4.0f) < 0.01f);
     }
 
+    // The user's pause of a playing movie (the pause button, a step button,
+    // unlocking) leaves the movie scrubber and the locked map where the
+    // picture stopped, not where the last position report saw it; a lock
+    // right after an unlock keeps the offset.
+    void pauseLeavesTheViewsWhereThePictureStopped_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pause button") << QStringLiteral("onMovieScrubberPauseClicked");
+        QTest::newRow("step back") << QStringLiteral("onMovieScrubberStepBackButtonClicked");
+        QTest::newRow("step forward") << QStringLiteral("onMovieScrubberStepForwardButtonClicked");
+        QTest::newRow("unlock") << QStringLiteral("onSyncButton");
+    }
+
+    void pauseLeavesTheViewsWhereThePictureStopped()
+    {
+        QFETCH(QString, how);
+        QObject owner;
+        VMovie* movie = movieWithTrack(&owner);
+        QVERIFY(movie);
+        GPSEditorDialog dialog;
+        dialog.init(movie, QString(), GPSEditorDialog::EditMode);
+        dialog.show();
+        QVERIFY(dialog.gpsLocked());
+        MoviePlayerView* player = dialog.moviePlayer();
+        QSignalSpy reported(player, &MoviePlayerView::movieTimeChanged);
+        QVERIFY(player->play());
+        QTRY_VERIFY_WITH_TIMEOUT(reported.count() >= 2 && player->currentMovieTimeInSeconds() > 0.3f, 10000);
+        QVERIFY(player->isPlaying());
+        QVERIFY(QMetaObject::invokeMethod(&dialog, how.toLatin1().constData()));
+        QVERIFY(!player->isPlaying());
+        const float t = player->currentMovieTimeInSeconds();
+        const float length = dialog.movieLength();
+        ScrubberWidget* scrubber = dialog.movieScrubber();
+        QVERIFY2(qAbs(scrubber->currentValue() - GPSEditorDialog::scrubberValueFor(t, length, scrubber->totalTime())) <= 1,
+                 qPrintable(QStringLiteral("scrubber %1, movie %2 s").arg(scrubber->currentValue()).arg(t)));
+        QVERIFY2(qAbs(dialog.mapWidget()->mediaTime() - t) < 0.001f,
+                 qPrintable(QStringLiteral("map %1 s, movie %2 s").arg(dialog.mapWidget()->mediaTime()).arg(t)));
+        if (how == QLatin1String("onSyncButton")) {
+            QVERIFY(!dialog.gpsLocked());
+            QVERIFY(QMetaObject::invokeMethod(&dialog, "onSyncButton"));
+            QVERIFY(dialog.gpsLocked());
+            QCOMPARE(dialog.gpsTrack().mediaTimeOffset(), qint64(0));
+        }
+    }
+
     void mapClickMovesTheMovieOnlyWhileLocked()
     {
         QObject owner;

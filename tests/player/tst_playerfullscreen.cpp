@@ -5,6 +5,7 @@
 
 #include "PlayerFixtures.h"
 
+#include <GpsGraphStack.h>
 #include <MapGPSWidget.h>
 #include <Player.h>
 #include <PlayerFloatingWidget.h>
@@ -182,6 +183,37 @@ private slots:
         QVERIFY(playing.page()->isPlaying());
         QTest::keyClick(playing.full, Qt::Key_Escape);
         QVERIFY(!playing.page()->isFullScreen());
+    }
+
+    // Space in full screen pauses where the pause button does: the
+    // transport bar, the track map and the graphs stand where the picture
+    // stopped, not where the last position report saw it.
+    void spacePauseLeavesTheViewsWhereThePictureStopped()
+    {
+        WindowScope scope;
+        QObject owner;
+        Playing playing(scope);
+        QVERIFY(playing.start(movie(&owner), &scope.window));
+        Player* page = playing.page();
+        QVERIFY(playing.enter());
+        QTRY_VERIFY_WITH_TIMEOUT(page->facade()->currentMovieTimeInSeconds() > 1.2f, 10000);
+        QSignalSpy scrubbed(page->scrubber(), &ScrubberWidget::currentPointChangedSignal);
+        QTest::keyClick(playing.full, Qt::Key_Space);
+        QVERIFY(!page->isPlaying());
+        const float t = page->facade()->currentMovieTimeInSeconds();
+        ScrubberWidget* scrubber = page->scrubber();
+        QVERIFY2(qAbs(scrubber->currentValue() - Player::scrubberValueFor(t, page->movieLength(), scrubber->totalTime())) <= 1,
+                 qPrintable(QStringLiteral("scrubber %1, movie %2 s").arg(scrubber->currentValue()).arg(t)));
+        QVERIFY2(qAbs(page->trackMap()->mediaTime() - t) < 0.001f,
+                 qPrintable(QStringLiteral("map %1 s, movie %2 s").arg(page->trackMap()->mediaTime()).arg(t)));
+        GpsGraphStack* graphs = page->insetContent()->findChild<GpsGraphStack*>();
+        QVERIFY(graphs);
+        QVERIFY(qAbs(graphs->mediaTime() - t) < 0.001);
+        // No echo: the movie stays where it stopped.
+        QCOMPARE(scrubbed.count(), 0);
+        QCOMPARE(page->facade()->currentMovieTimeInSeconds(), t);
+        QTest::keyClick(playing.full, Qt::Key_Escape);
+        QVERIFY(!page->isFullScreen());
     }
 
     void movieInTheInsetPutsTheMapInTheMainArea()

@@ -249,8 +249,17 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    void positionsFollowPlaybackWithoutEcho_data()
+    {
+        QTest::addColumn<QString>("pause");
+        QTest::newRow("view") << QStringLiteral("view");
+        QTest::newRow("pause button") << QStringLiteral("pause button");
+        QTest::newRow("step button") << QStringLiteral("step button");
+    }
+
     void positionsFollowPlaybackWithoutEcho()
     {
+        QFETCH(QString, pause);
         WindowScope scope;
         QObject owner;
         VMovie* gps = movie(&owner, true);
@@ -265,7 +274,13 @@ private slots:
         QSignalSpy graphMoved(shown.graphs(), &GpsGraphStack::diagramDragMove);
 
         QTRY_VERIFY_WITH_TIMEOUT(shown.movieTime() > 2.2f, 10000);
-        shown.view.pauseMovie();
+        if (pause == QLatin1String("view"))
+            shown.view.pauseMovie();
+        else if (pause == QLatin1String("pause button"))
+            emit shown.scrubber()->pauseClickedSignal();
+        else
+            emit shown.scrubber()->stepForwardButtonClickedSignal(); // the page's part of a step
+        QVERIFY(!shown.page()->isPlaying());
         const float t = shown.movieTime();
         // The pause told every widget where the picture stopped (not where
         // the last tick of the sync timer saw it, up to a tick earlier).
