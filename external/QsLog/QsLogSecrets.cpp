@@ -1,5 +1,7 @@
 #include "QsLogSecrets.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QReadWriteLock>
 #include <QStringList>
@@ -218,7 +220,11 @@ void addSecretValue(const QString& value)
         return;
     QWriteLocker lock(&gValuesLock);
     if (!gValues.contains(value)) {
-        gValues.append(value);
+        // Longest first: a value that holds another (an e-mail holding a
+        // shorter one) is hidden whole, not around the other's mark.
+        auto at = std::find_if(gValues.begin(), gValues.end(),
+                               [&](const QString& kept) { return kept.size() < value.size(); });
+        gValues.insert(at, value);
         gValueCount.store(gValues.size());
     }
 }

@@ -106,6 +106,18 @@ private slots:
         QCOMPARE(VSecretMask::maskedText(QStringLiteral("abc abcdef")), QStringLiteral("abc abcdef"));
     }
 
+    // A value that holds another one registered before it (an e-mail
+    // holding a shorter e-mail) is hidden whole, in either order.
+    void valueHoldingAnotherIsHiddenWhole()
+    {
+        VSecretMask::addSecretValue(QStringLiteral("kim@example.org"));
+        VSecretMask::addSecretValue(QStringLiteral("first.kim@example.org"));
+        VSecretMask::addSecretValue(QStringLiteral("tim.o@example.net"));
+        VSecretMask::addSecretValue(QStringLiteral("o@example.net"));
+        QCOMPARE(VSecretMask::maskedText(QStringLiteral("a first.kim%40example.org b kim@example.org c tim.o@example.net")),
+                 QStringLiteral("a XXXXXX b XXXXXX c XXXXXX"));
+    }
+
     // A registered value is hidden in each form a line may carry it, by
     // the masking of texts and by the logger in every line it writes.
     void registeredValueInEveryForm_data()

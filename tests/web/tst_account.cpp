@@ -680,7 +680,7 @@ private slots:
         QLOG_INFO() << "GET /users/7734019.json?email=hidden.rider%40example.org"
                     << "signing in as" << QStringLiteral("SITE.RIDER@EXAMPLE.NET");
         const QString log = mWeb.capture.lines().join(QLatin1Char('\n'));
-        QVERIFY(log.contains(QStringLiteral("GET /users/XXXXXX.json?email=XXXXXX")));
+        QVERIFY2(log.contains(QStringLiteral("GET /users/XXXXXX.json?email=XXXXXX")), qPrintable(log));
         for (const char* shown : {"7734019", "hidden.rider", "site.rider"})
             QVERIFY2(!log.contains(QLatin1String(shown), Qt::CaseInsensitive), shown);
     }
