@@ -880,12 +880,7 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("writable");
-        for (const char* command : {"cut", "restore", "new event"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, cannot be written").arg(QLatin1String(command))))
-                << QString::fromLatin1(command) << false;
-            QTest::newRow(qPrintable(QStringLiteral("%1, writable").arg(QLatin1String(command))))
-                << QString::fromLatin1(command) << true;
-        }
+        MwTest::addWritableRows({QStringLiteral("cut"), QStringLiteral("restore"), QStringLiteral("new event")});
     }
 
     void movieCommandsThatCannotBeSaved()

@@ -423,12 +423,7 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("writable");
-        for (const char* change : {"add", "change", "remove"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, cannot be written").arg(QLatin1String(change))))
-                << QString::fromLatin1(change) << false;
-            QTest::newRow(qPrintable(QStringLiteral("%1, writable").arg(QLatin1String(change))))
-                << QString::fromLatin1(change) << true;
-        }
+        MwTest::addWritableRows({QStringLiteral("add"), QStringLiteral("change"), QStringLiteral("remove")});
     }
 
     void clipChangeTheLibraryCannotKeep()

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
+#include <QtTest>
 
 namespace MwTest
 {
@@ -38,4 +40,14 @@ private:
     QString mKept;
     bool mReady = false;
 };
+
+// Two rows of a test table for each case (its first column, a text): the
+// library cannot be written, and it can (the second column, "writable").
+inline void addWritableRows(const QStringList& cases)
+{
+    for (const QString& name : cases) {
+        QTest::newRow(qPrintable(name + QStringLiteral(", cannot be written"))) << name << false;
+        QTest::newRow(qPrintable(name + QStringLiteral(", writable"))) << name << true;
+    }
+}
 } // namespace MwTest

@@ -257,12 +257,8 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("writable");
-        for (const char* field : {"mCaptionLineEdit", "mTagsLineEdit", "mLocationLineEdit", "mStoryTextEdit"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, cannot be written").arg(QLatin1String(field))))
-                << QString::fromLatin1(field) << false;
-            QTest::newRow(qPrintable(QStringLiteral("%1, writable").arg(QLatin1String(field))))
-                << QString::fromLatin1(field) << true;
-        }
+        MwTest::addWritableRows({QStringLiteral("mCaptionLineEdit"), QStringLiteral("mTagsLineEdit"),
+                                 QStringLiteral("mLocationLineEdit"), QStringLiteral("mStoryTextEdit")});
     }
 
     void editsTheLibraryCannotKeep()
