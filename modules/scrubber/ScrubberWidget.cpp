@@ -485,11 +485,6 @@ void ScrubberWidget::onMuteClicked()
 void ScrubberWidget::resetClipping()
 {
     mClipList.clear();
-    // No clip is current either: the points of a clip that went are not
-    // reported any more.
-    mCurrentClipIndex = -1;
-    mCurrentClipStart = -1;
-    mCurrentClipEnd = -1;
     mScrubberSlider->clearClipList();
     mClipControls->setCurrentIndex(NoClipPage);
     updateClipControls(mClippingVisible);

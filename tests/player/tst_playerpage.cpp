@@ -478,8 +478,12 @@ private slots:
             QCOMPARE(gps->stopTimeOffset(), float(endAfter / 1000));
         }
         QCOMPARE(scrubber->hasClips(), clipAfter);
-        QCOMPARE(scrubber->currentClipStartValue(), startAfter);
-        QCOMPARE(scrubber->currentClipEndValue(), endAfter);
+        QCOMPARE(scrubber->mClipControls->currentIndex(),
+                 int(clipAfter ? ScrubberWidget::HasClipPage : ScrubberWidget::NoClipPage));
+        if (clipAfter) {
+            QCOMPARE(scrubber->currentClipStartValue(), startAfter);
+            QCOMPARE(scrubber->currentClipEndValue(), endAfter);
+        }
         QVERIFY(!scrubber->isEditingClip());
         QCOMPARE(exportClip.last().at(0).toBool(), clipAfter);
 
