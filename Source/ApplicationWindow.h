@@ -214,6 +214,8 @@ private:
     bool handleTrashMovies(const QList<VObject*>& objects);
     // Moves the objects to the trash; told once when the library cannot keep that.
     void trashObjects(VObjectList* list, const QList<VObject*>& objects);
+    // Takes the objects out of the trash; told once when the library cannot keep that.
+    void restoreObjects(VObjectList* list, const QList<VObject*>& objects);
     bool handleMergeEvents(const QList<VObject*>& objects);
     bool handleNewEvent(const QList<VObject*>& objects);
     // The share road of a movie to a service (empty: YouTube).

@@ -162,10 +162,8 @@ bool ApplicationWindow::handleObjects(QList<VObject*>& objects, HandleObjectType
             case HandleObjectTrash:
                 return handleTrashMovies(objects);
             case HandleObjectRestore:
-                if (VMovieList* movies = LibraryLists::movies()) {
-                    for (VObject* object : objects)
-                        movies->unDelete(object, true);
-                }
+                if (VMovieList* movies = LibraryLists::movies())
+                    restoreObjects(movies, objects);
                 return true;
             case HandleObjectEmptyTrash:
                 onEmptyTrashTriggered();
@@ -223,6 +221,21 @@ void ApplicationWindow::trashObjects(VObjectList* list, const QList<VObject*>& o
     VMessageBox::changesNotSaved(notSaved);
 }
 
+void ApplicationWindow::restoreObjects(VObjectList* list, const QList<VObject*>& objects)
+{
+    QList<const VObject*> notSaved;
+    for (VObject* object : objects) {
+        const QDateTime trashed = object->timeStamp(kTimestampField_Deleted);
+        if (list->unDelete(object, true))
+            continue;
+        // Still in the trash after a restart: shown there now too.
+        object->setTimeStamp(trashed, kTimestampField_Deleted);
+        object->fireUpdateSignal(kObjectListUpdate_Deleted);
+        notSaved << object;
+    }
+    VMessageBox::changesNotSaved(notSaved);
+}
+
 bool ApplicationWindow::handleNewEvent(const QList<VObject*>& objects)
 {
     VEventList* events = LibraryLists::events();
@@ -240,7 +253,8 @@ bool ApplicationWindow::handleNewEvent(const QList<VObject*>& objects)
                         "selected movie(s) are already in another Event and will be moved to the new Event. Do "
                         "you want to continue?")))
         return false;
-    events->createEventFromMovies(objects, kEventOrigin_User);
+    if (!events->createEventFromMovies(objects, kEventOrigin_User))
+        VMessageBox::changesNotSaved(QList<const VObject*>(objects.begin(), objects.end()));
     return true;
 }
 
@@ -263,7 +277,8 @@ bool ApplicationWindow::handleMergeEvents(const QList<VObject*>& objects)
     QStringList uids;
     for (int i = 1; i < objects.size(); ++i)
         uids.append(objects.at(i)->uid());
-    events->mergeEvents(objects.first()->uid(), uids);
+    if (!events->mergeEvents(objects.first()->uid(), uids))
+        VMessageBox::changesNotSaved(QList<const VObject*>{objects.first()});
     return true;
 }
 
@@ -329,7 +344,8 @@ void ApplicationWindow::onEventFromFlaggedTriggered()
     if (!askYesNo(tr("<b>Create New Event?</b><br><br>A movie can only appear in one Event at a time. The new "
                      "Event will<br>move the flagged movies from existing Events.")))
         return;
-    events->createEventFromMovies(flagged, kEventOrigin_User);
+    if (!events->createEventFromMovies(flagged, kEventOrigin_User))
+        VMessageBox::changesNotSaved(QList<const VObject*>(flagged.begin(), flagged.end()));
 }
 
 void ApplicationWindow::onEmptyTrashTriggered()

@@ -41,41 +41,72 @@ void InfoPaneWidget::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
+InfoPaneWidget::MovieTexts InfoPaneWidget::textsOf(const VMovie* movie)
+{
+    return {movie->name(), movie->tags(), movie->description(), movie->location()};
+}
+
+void InfoPaneWidget::setTexts(VMovie* movie, const MovieTexts& texts)
+{
+    if (texts.name != movie->name())
+        movie->setName(texts.name);
+    if (texts.tags != movie->tags())
+        movie->setTags(texts.tags);
+    if (texts.story != movie->description())
+        movie->setDescription(texts.story);
+    if (texts.location != movie->location())
+        movie->setLocation(texts.location);
+}
+
 void InfoPaneWidget::commitEdits()
 {
     auto* movie = qobject_cast<VMovie*>(mObject.data());
     if (movie) {
-        if (mUi->mCaptionLineEdit->text() != movie->name()) {
-            movie->setName(mUi->mCaptionLineEdit->text());
+        const MovieTexts stored = textsOf(movie);
+        const MovieTexts shown{mUi->mCaptionLineEdit->text(), mUi->mTagsLineEdit->text(),
+                               mUi->mStoryTextEdit->toPlainText(), mUi->mLocationLineEdit->text()};
+        if (!(shown == stored)) {
+            setTexts(movie, shown);
             mModified = true;
         }
-        if (mUi->mTagsLineEdit->text() != movie->tags()) {
-            movie->setTags(mUi->mTagsLineEdit->text());
-            mModified = true;
+        if (mModified) {
+            mModified = false;
+            saveMovie(movie, stored, true);
         }
-        const QString story = mUi->mStoryTextEdit->toPlainText();
-        if (story != movie->description()) {
-            movie->setDescription(story);
-            mModified = true;
-        }
-        if (mUi->mLocationLineEdit->text() != movie->location()) {
-            movie->setLocation(mUi->mLocationLineEdit->text());
-            mModified = true;
-        }
-    }
-    if (mModified && mObject) {
-        mModified = false;
-        saveCurrentObject();
     }
     mModified = false;
 }
 
-void InfoPaneWidget::saveCurrentObject()
+void InfoPaneWidget::saveMovie(VMovie* movie, const MovieTexts& stored, bool changed)
 {
-    if (mObject && !mObject->save()) {
-        QLOG_WARN() << "InfoPaneWidget: saving" << mObject->path() << "failed";
-        VMessageBox::changesNotSaved(QList<const VObject*>{mObject.data()});
+    if (movie->save())
+        return;
+    QLOG_WARN() << "InfoPaneWidget: saving" << movie->path() << "failed";
+    if (!changed)
+        return;
+    // The movie and the pane keep what the library holds: the edit is gone
+    // after a restart, so it is not shown as kept now.
+    setTexts(movie, stored);
+    if (movie == mObject)
+        exchangeData(true);
+    VMessageBox::changesNotSaved(QList<const VObject*>{movie});
+}
+
+void InfoPaneWidget::commitLine(QLineEdit* edit, QString (VMovie::*value)() const,
+                                void (VMovie::*setValue)(const QString&))
+{
+    const QPointer<VObject> object = mObject;
+    auto* movie = qobject_cast<VMovie*>(object.data());
+    if (!movie) {
+        if (object && !object->save())
+            QLOG_WARN() << "InfoPaneWidget: saving" << object->path() << "failed";
+        return;
     }
+    const MovieTexts stored = textsOf(movie);
+    const bool changed = edit->text() != (movie->*value)();
+    if (changed)
+        (movie->*setValue)(edit->text());
+    saveMovie(movie, stored, changed);
 }
 
 void InfoPaneWidget::onObjectSelected(VObject* object)
@@ -127,29 +158,17 @@ void InfoPaneWidget::onMovieUpdated(VObject* object, ObjectListUpdateType_t type
 
 void InfoPaneWidget::onCaptionEditingFinished()
 {
-    if (auto* movie = qobject_cast<VMovie*>(mObject.data())) {
-        if (mUi->mCaptionLineEdit->text() != movie->name())
-            movie->setName(mUi->mCaptionLineEdit->text());
-    }
-    saveCurrentObject();
+    commitLine(mUi->mCaptionLineEdit, &VMovie::name, &VMovie::setName);
 }
 
 void InfoPaneWidget::onTagsEditingFinished()
 {
-    if (auto* movie = qobject_cast<VMovie*>(mObject.data())) {
-        if (mUi->mTagsLineEdit->text() != movie->tags())
-            movie->setTags(mUi->mTagsLineEdit->text());
-    }
-    saveCurrentObject();
+    commitLine(mUi->mTagsLineEdit, &VMovie::tags, &VMovie::setTags);
 }
 
 void InfoPaneWidget::onLocationEditingFinished()
 {
-    if (auto* movie = qobject_cast<VMovie*>(mObject.data())) {
-        if (mUi->mLocationLineEdit->text() != movie->location())
-            movie->setLocation(mUi->mLocationLineEdit->text());
-    }
-    saveCurrentObject();
+    commitLine(mUi->mLocationLineEdit, &VMovie::location, &VMovie::setLocation);
 }
 
 void InfoPaneWidget::onStoryEditingFinished()

@@ -12,6 +12,8 @@ namespace Ui
 {
 class InfoPaneWidget;
 }
+class QLineEdit;
+class VMovie;
 class VObject;
 
 // The information pane below the source list: shows the selected movie's
@@ -50,10 +52,30 @@ private slots:
     void onLocationEditingFinished();
 
 private:
+    // The texts of a movie that the pane edits.
+    struct MovieTexts
+    {
+        QString name;
+        QString tags;
+        QString story;
+        QString location;
+        bool operator==(const MovieTexts& other) const
+        {
+            return name == other.name && tags == other.tags && story == other.story && location == other.location;
+        }
+    };
+    static MovieTexts textsOf(const VMovie* movie);
+    static void setTexts(VMovie* movie, const MovieTexts& texts);
+
     // Writes every field that differs into the current movie and saves it
     // when anything was changed.
     void commitEdits();
-    void saveCurrentObject();
+    // Writes a line's text into the current movie when it differs, and saves
+    // the current object.
+    void commitLine(QLineEdit* edit, QString (VMovie::*value)() const, void (VMovie::*setValue)(const QString&));
+    // Saves the movie; when the library cannot keep a change, the movie and
+    // the pane go back to the stored texts and the user is told.
+    void saveMovie(VMovie* movie, const MovieTexts& stored, bool changed);
 
     std::unique_ptr<Ui::InfoPaneWidget> mUi;
     QPointer<VObject> mObject;

@@ -366,15 +366,7 @@ void Player::openMovie()
         mLength = mFacade->movieTimeInSeconds();
         mScrubber->setTotalTime(qint64(mLength * 1000.0f));
 
-        const float start = movie->startTimeOffset();
-        const float stop = movie->stopTimeOffset();
-        if (start >= 0.0f && stop > 0.0f) {
-            // The clip is the movie's own: the scrubber's report of it is not
-            // written back.
-            mApplyingStoredClip = true;
-            mScrubber->addClip(qint64(start * 1000.0f), qint64(stop * 1000.0f), true);
-            mApplyingStoredClip = false;
-        }
+        showStoredClip();
 
         connect(movie, &VObject::updated, this, &Player::handleMovieUpdated, Qt::UniqueConnection);
         moviePositionChanged(UpdateSourceOpening, 0.0f);
@@ -562,14 +554,48 @@ void Player::handleCurrentClipPointsChanged()
         return;
     const qint64 start = mScrubber->currentClipStartValue();
     const qint64 end = mScrubber->currentClipEndValue();
+    const float storedStart = mOpenMovie->startTimeOffset();
+    const float storedStop = mOpenMovie->stopTimeOffset();
     if (start == -1 || end == -1) {
         mOpenMovie->clearOffsetSegment();
     } else {
         mOpenMovie->setStartTimeOffset(float(start / 1000));
         mOpenMovie->setStopTimeOffset(float(end / 1000));
     }
-    mOpenMovie->save();
+    if (!mOpenMovie->save()) {
+        // The movie keeps the clip that stays after a restart.
+        QLOG_WARN() << "Player: the clip of" << mOpenMovie->path() << "could not be saved";
+        mOpenMovie->setStartTimeOffset(storedStart);
+        mOpenMovie->setStopTimeOffset(storedStop);
+        const QPointer<VMovie> movie = mOpenMovie;
+        QMetaObject::invokeMethod(this, [this, movie] { undoUnsavedClip(movie); }, Qt::QueuedConnection);
+    }
     emit currentClipPointsChangedSignal();
+}
+
+void Player::undoUnsavedClip(const QPointer<VMovie>& movie)
+{
+    if (!movie)
+        return;
+    if (movie == mOpenMovie)
+        showStoredClip();
+    VMessageBox::changesNotSaved(QList<const VObject*>{movie.data()});
+}
+
+void Player::showStoredClip()
+{
+    if (!mOpenMovie)
+        return;
+    const float start = mOpenMovie->startTimeOffset();
+    const float stop = mOpenMovie->stopTimeOffset();
+    // The clip is the movie's own: the scrubber's report of it is not
+    // written back.
+    mApplyingStoredClip = true;
+    if (start >= 0.0f && stop > 0.0f)
+        mScrubber->addClip(qint64(start * 1000.0f), qint64(stop * 1000.0f), true);
+    else
+        mScrubber->resetClipping();
+    mApplyingStoredClip = false;
 }
 
 void Player::handleMovieUpdated(VObject*, ObjectListUpdateType_t) {}

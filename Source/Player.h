@@ -148,6 +148,13 @@ private:
     void pauseForDrag(bool showPaused);
     PlayerView* playerView() const;
     bool facadeOpen() const;
+    // Shows the open movie's stored clip on the scrubber (none: no clip),
+    // without writing it back.
+    void showStoredClip();
+    // After a clip change the library could not keep: the scrubber shows the
+    // clip that stays and the user is told. Runs once the scrubber is done
+    // with the change.
+    void undoUnsavedClip(const QPointer<VMovie>& movie);
 
     std::unique_ptr<Ui::Player> mUi;
     PlayerFloatingWindow* mInsetWindow = nullptr;

@@ -388,22 +388,39 @@ QStringList VObjectListModel::cutCopyObjects(const QList<QModelIndex>& indexes, 
     for (const QModelIndex& index : indexes)
         objects << objectAt(index.row());
     QStringList paths;
-    for (int i = 0; i < objects.size(); ++i) {
-        VObject* object = objects.at(i);
+    QList<VObject*> trashed;
+    QList<const VObject*> notSaved;
+    // The rows follow the outcome below, not the announcements on the way.
+    mUpdating = cut;
+    for (VObject* object : qAsConst(objects)) {
         if (!object)
             continue;
         if (cut && mList) {
-            mList->markObjectDeleted(object, false, i == objects.size() - 1);
-            object->save();
+            // The list saves the trash mark; one the library cannot keep is
+            // taken back, so that the movie stays where a restart finds it
+            // (and in the other views, which saw it go).
+            if (mList->markObjectDeleted(object, false, false)) {
+                trashed << object;
+            } else {
+                if (object->isDeleted())
+                    mList->unDelete(object, true);
+                notSaved << object;
+            }
         }
         paths << object->path();
     }
+    mUpdating = false;
     if (cut) {
-        for (VObject* object : qAsConst(objects)) {
+        // One announcement for the command, by the last object trashed.
+        if (!trashed.isEmpty())
+            trashed.last()->fireUpdateSignal(kObjectListUpdate_Deleted);
+        for (VObject* object : qAsConst(trashed)) {
             const int row = rowOf(object);
             if (row >= 0)
                 removeRowAt(row);
         }
+        // Once for the command, not a box per movie.
+        VMessageBox::changesNotSaved(notSaved);
     }
     return paths;
 }

@@ -95,22 +95,27 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
     event->setCreatedOn(QDateTime::currentDateTime());
     event->setName(nextAvailableName(QString()));
     for (VObject* object : movies) {
-        auto* movie = qobject_cast<VMovie*>(object);
-        if (!movie)
-            continue;
-        removeMovieFromAllEvents(movie->uid());
-        event->addMovie(movie, false);
+        if (auto* movie = qobject_cast<VMovie*>(object))
+            event->addMovie(movie, false);
     }
-    event->save();
+    // An event the library cannot keep is not made, and the movies stay in
+    // the events they are kept in.
+    if (!event->save()) {
+        delete event;
+        return nullptr;
+    }
+    for (VObject* member : event->movies())
+        removeMovieFromAllEvents(member->uid());
     append(event, true);
     return event;
 }
 
-void VEventList::mergeEvents(const QString& targetUid, const QStringList& uids)
+bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids)
 {
     auto* target = qobject_cast<VEvent*>(objectByUid(targetUid));
     if (!target)
-        return;
+        return true;
+    bool kept = true;
     for (const QString& uid : uids) {
         // The target itself is never merged into itself (nor removed).
         if (uid == targetUid)
@@ -118,14 +123,23 @@ void VEventList::mergeEvents(const QString& targetUid, const QStringList& uids)
         auto* merged = qobject_cast<VEvent*>(objectByUid(uid));
         if (!merged)
             break;
+        const QList<VObject*> members = target->movies();
+        const QString frameMovieUid = target->frameMovieUid();
         for (VObject* member : merged->movies()) {
             if (auto* movie = qobject_cast<VMovie*>(member))
                 target->addMovie(movie, false);
         }
-        target->save();
+        if (!target->save()) {
+            // The library cannot keep the merge: both events stay as kept.
+            target->movies() = members;
+            target->setFrameMovieUid(frameMovieUid);
+            kept = false;
+            break;
+        }
         markObjectDeleted(merged, true, false);
     }
     fireUpdatedSignal(kObjectListUpdate_Contents);
+    return kept;
 }
 
 void VEventList::removeMovieFromAllEvents(const QString& uid)

@@ -24,8 +24,11 @@ public:
     // empty when all are taken. An empty name stands for today's date.
     QString nextAvailableName(const QString& name) const;
     // Null for an empty list of movies.
+    // Null when the library cannot keep the new event: nothing changes then.
     VEvent* createEventFromMovies(const QList<VObject*>& movies, EventOriginType_t origin);
-    void mergeEvents(const QString& targetUid, const QStringList& uids);
+    // False when the library cannot keep the merge: the merge stops there, and
+    // the target and the events not yet merged stay as they are kept.
+    bool mergeEvents(const QString& targetUid, const QStringList& uids);
     void removeMovieFromAllEvents(const QString& uid);
     QList<VEvent*> eventListToMovie(const QString& uid) const;
     void physicallyRemoveDeletedEvents();

@@ -43,6 +43,9 @@ bool VMovieList::dataCleanup(bool)
 bool VMovieList::markObjectDeleted(VObject* object, bool removeForGood, bool announce)
 {
     const bool result = VObjectList::markObjectDeleted(object, removeForGood, announce);
+    // A trash the library could not keep leaves the movie in its events.
+    if (!result)
+        return false;
     if (auto* movie = qobject_cast<VMovie*>(object)) {
         if (VEventList* events = eventList())
             events->removeMovieFromAllEvents(movie->uid());

@@ -216,10 +216,11 @@ bool VObject::markDeleted(bool deleteFiles, bool announce)
 bool VObject::unDelete(bool announce)
 {
     setTimeStamp(QDateTime(), kTimestampField_Deleted);
-    save();
+    // A restore the library could not keep is not reported as done.
+    const bool saved = save();
     if (announce)
         fireUpdateSignal(kObjectListUpdate_Undeleted);
-    return true;
+    return saved;
 }
 
 qint64 VObject::fileSize(bool refresh)

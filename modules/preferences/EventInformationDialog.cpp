@@ -91,11 +91,20 @@ void EventInformationDialog::saveEventInfo()
     VEvent* event = mCurrentEvent.data();
     if (!event)
         return;
+    // What the library holds, put back when it cannot keep the edits.
+    const QString storedName = event->name();
+    const QString storedTags = event->tags();
+    const QString storedLocation = event->location();
+    const auto undo = [=]() {
+        event->setName(storedName);
+        event->setTags(storedTags);
+        event->setLocation(storedLocation);
+    };
     if (form.mInfoTitleEdit->isModified())
         event->setName(name());
     event->setTags(tags());
     event->setLocation(location());
-    saveObject(event, name());
+    saveObject(event, name(), undo);
 }
 
 void EventInformationDialog::onDoneClicked()

@@ -4,7 +4,10 @@
 #include <VBusyWait.h>
 #include <VGeoUtils.h>
 #include <VMessageBox.h>
+#include <VApplication.h>
 #include <VObject.h>
+#include <VObjectList.h>
+#include <VObjectStoreModule.h>
 #include <VUiUtils.h>
 
 #include <QCloseEvent>
@@ -227,12 +230,16 @@ void InformationDialog::closeEvent(QCloseEvent* event)
     deleteLater();
 }
 
-bool InformationDialog::saveObject(VObject* object, const QString& title)
+bool InformationDialog::saveObject(VObject* object, const QString& title, const std::function<void()>& undo)
 {
     if (object->save())
         return true;
     QLOG_ERROR() << QStringLiteral("InformationDialog: the changes to \"%1\" could not be written to %2.")
                         .arg(title, object->path());
+    VObjectStoreModule* stores = app ? app->objectStoreModule() : nullptr;
+    VObjectList* list = stores ? stores->objectList(object->type()) : nullptr;
+    if (undo && list && list->objectByUid(object->uid()) == object)
+        undo();
     VMessageBox::changesNotSaved({title});
     return false;
 }

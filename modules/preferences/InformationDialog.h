@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class MapLocationWidget;
 class QCloseEvent;
 class QLineEdit;
@@ -105,8 +107,10 @@ public slots:
 
 protected:
     // VObject::save() on object; a failure is logged and shown in a warning
-    // box naming title. Returns the save's result.
-    static bool saveObject(VObject* object, const QString& title);
+    // box naming title. When the object is the one the library shows (not a
+    // working copy), undo first puts back what the library holds, so that no
+    // view shows the change as kept. Returns the save's result.
+    static bool saveObject(VObject* object, const QString& title, const std::function<void()>& undo = {});
     // The field's text simplified, empty when it is the field's prompt.
     static QString fieldValue(const QLineEdit* field, const QString& prompt);
     // Selects the whole text of a watched field when it gains focus.

@@ -216,6 +216,29 @@ void MovieInformationDialog::saveMovieInfo()
         mLastLocation = text;
     }
 
+    // What the library holds, put back when it cannot keep the edits.
+    const QString storedName = movie->name();
+    const QString storedDescriptionWithHashTags = movie->descriptionWithHashTags();
+    const QString storedDescription = movie->description();
+    const QString storedTags = movie->tags();
+    const QString storedLocation = movie->location();
+    const double storedLatitude = movie->latitude();
+    const double storedLongitude = movie->longitude();
+    const qint64 storedFrameMediaTime = movie->frameMediaTime();
+    const bool storedCustomThumbnail = movie->haveCustomThumbnail();
+    const auto undo = [=]() {
+        movie->setName(storedName);
+        movie->setDescriptionWithHashTags(storedDescriptionWithHashTags);
+        movie->setDescription(storedDescription);
+        movie->setTags(storedTags);
+        movie->setLocation(storedLocation);
+        movie->setLatitude(storedLatitude);
+        movie->setLongitude(storedLongitude);
+        if (movie->frameMediaTime() != storedFrameMediaTime)
+            movie->setFrameMediaTime(storedFrameMediaTime, false);
+        movie->setHaveCustomThumbnail(storedCustomThumbnail);
+    };
+
     if (form.mInfoTitleEdit->isModified() && !name().isEmpty())
         movie->setName(name());
     movie->setDescriptionWithHashTags(form.mDescriptionEdit->text());
@@ -236,7 +259,7 @@ void MovieInformationDialog::saveMovieInfo()
 
     VObjectStoreModule* stores = app ? app->objectStoreModule() : nullptr;
     if (stores && stores->objectStore(movie->storagePath()))
-        saveObject(movie, movie->name());
+        saveObject(movie, movie->name(), undo);
 }
 
 void MovieInformationDialog::saveThumbnail(VMovie* movie)

@@ -308,8 +308,8 @@ bool UploadModule::showStoryDetailForm(VMovie* movie)
     const bool accepted = VModalResponder::exec(*dialog) == QDialog::Accepted;
     if (dialog)
         dialog->deleteLater();
-    if (accepted && haveObjectStore(movie))
-        movie->save();
+    // The editor's OK has saved the details of a movie in the library (and
+    // told a save the library could not keep): nothing is written twice.
     return accepted;
 }
 

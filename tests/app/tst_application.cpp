@@ -11,6 +11,7 @@
 #include <MovieView.h>
 #include <VObjectListModel.h>
 #include <MediaFixtures.h>
+#include <MwUnwritableLibrary.h>
 #include <VEvent.h>
 #include <VEventList.h>
 #include <VEventTracker.h>
@@ -39,6 +40,7 @@
 #include <WebConnectModule.h>
 #include <WizardDialogModule.h>
 
+#include <QAction>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -49,6 +51,7 @@
 #include <QTreeWidgetItem>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -866,6 +869,128 @@ private slots:
         }
         app->closeObjectStore(library.path());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Cutting movies (they go to the trash), restoring them from the trash
+    // and making a new event of them where the library cannot keep the change
+    // (its data folder replaced by a file): told once for the command, and
+    // the movies stay where they are kept, in the view and after a restart.
+    // A writable library keeps the change over a restart.
+    void movieCommandsThatCannotBeSaved_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("writable");
+        MwTest::addWritableRows({QStringLiteral("cut"), QStringLiteral("restore"), QStringLiteral("new event")});
+    }
+
+    void movieCommandsThatCannotBeSaved()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, writable);
+        const bool restore = command == QLatin1String("restore");
+        const bool newEvent = command == QLatin1String("new event");
+        QTemporaryDir library;
+        for (const char* name : {"trip.mov", "walk.mov"})
+            QVERIFY(writeFile(library.filePath(QLatin1String(name)), QByteArray("movie ") + name));
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), library.path());
+        {
+            BoxRecorder boxes;
+            QVERIFY(travlenApp->openLibraryAtStartup());
+            QVERIFY(boxes.requests.isEmpty());
+        }
+        // The library is closed and the main window given back however the
+        // test ends.
+        QWidget* previous = mainWidget;
+        std::unique_ptr<ApplicationWindow> window;
+        const QString folder = library.path();
+        auto closeAll = [&window, previous, folder]() {
+            window.reset();
+            mainWidget = previous;
+            VModalResponder::clearResponder();
+            app->closeObjectStore(folder);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        struct Guard
+        {
+            std::function<void()> end;
+            ~Guard() { end(); }
+        } guard{closeAll};
+        const QList<VObject*> objects = LibraryLists::movies()->objects();
+        QCOMPARE(objects.size(), 2);
+        // New movies land in the day's import event; the trash takes them
+        // out, a new event takes them over.
+        auto eventOrigin = [](const VObject* movie) {
+            const QList<VEvent*> events = LibraryLists::events()->eventListToMovie(movie->uid());
+            return events.isEmpty() ? -1 : int(events.first()->originType());
+        };
+        for (VObject* movie : objects)
+            QCOMPARE(eventOrigin(movie), int(kEventOrigin_Import));
+        if (restore) {
+            for (VObject* movie : objects)
+                QVERIFY(LibraryLists::movies()->markObjectDeleted(movie, false, true));
+        }
+
+        window.reset(new ApplicationWindow());
+        mainWidget = window.get();
+        window->init();
+        window->openMainView(restore ? MainViewTrash : MainViewMovies, nullptr, nullptr);
+        auto* view = qobject_cast<MovieView*>(window->mainStackedWidget()->currentView());
+        QVERIFY(view);
+        QCOMPARE(view->grid()->objectModel()->rowCount(), 2);
+        view->selectAll(true);
+        std::unique_ptr<MwTest::UnwritableLibrary> unwritable;
+        if (!writable) {
+            unwritable.reset(new MwTest::UnwritableLibrary(library.path()));
+            QVERIFY(unwritable->isReady());
+        }
+        QStringList told;
+        VModalResponder::setResponder([&told](const VModalResponder::Request& request) {
+            told << request.text;
+            return int(QMessageBox::Yes);
+        });
+        if (restore) {
+            auto* button = view->findChild<QPushButton*>(QStringLiteral("myRestoreButton"));
+            QVERIFY(button && button->isEnabled());
+            button->click();
+        } else {
+            auto* action =
+                window->findChild<QAction*>(newEvent ? QStringLiteral("actionNew_Event_From_Selection")
+                                                     : QStringLiteral("actionCut"));
+            QVERIFY(action && action->isEnabled());
+            action->trigger();
+        }
+        VModalResponder::clearResponder();
+        // The new event's question comes first; then one box for the
+        // command, not one a movie.
+        if (newEvent && !told.isEmpty())
+            told.removeFirst();
+        QCOMPARE(told, writable ? QStringList()
+                                : QStringList{QStringLiteral("The changes to 2 movies could not be saved. Please "
+                                                             "check that the library folder can be written to.")});
+        // Where a restart finds the movies: in the trash after a kept cut or
+        // a restore that could not be kept; in the import event unless the
+        // trash or a kept new event took them out.
+        const bool trashed = newEvent ? false : restore != writable;
+        const int origin = newEvent ? int(writable ? kEventOrigin_User : kEventOrigin_Import)
+                                    : (restore || trashed ? -1 : int(kEventOrigin_Import));
+        for (VObject* movie : objects) {
+            QCOMPARE(movie->isDeleted(), trashed);
+            QCOMPARE(eventOrigin(movie), origin);
+        }
+        QCOMPARE(view->grid()->objectModel()->rowCount(), restore == trashed ? 2 : 0);
+        unwritable.reset();
+        closeAll();
+
+        {
+            BoxRecorder boxes;
+            QVERIFY(travlenApp->openLibraryAtStartup());
+        }
+        const QList<VObject*> reopened = LibraryLists::movies()->objects();
+        QCOMPARE(reopened.size(), 2);
+        for (VObject* movie : reopened) {
+            QCOMPARE(movie->isDeleted(), trashed);
+            QCOMPARE(eventOrigin(movie), origin);
+        }
     }
 
     void quitAskedOfModules()

@@ -12,10 +12,14 @@
 #include <PlayerFloatingWidget.h>
 #include <PlayerFloatingWindow.h>
 #include <PlayerView.h>
+#include <ScrubberSlider.h>
 #include <ScrubberWidget.h>
 #include <VGpsTrack.h>
 
+#include <MwUnwritableLibrary.h>
+
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 
 using namespace PlayerTest;
@@ -426,6 +430,89 @@ private slots:
         VMovie* again = mLibrary.movie(&reread, true, QFileInfo(gps->path()).completeBaseName());
         QVERIFY(again && !again->hasOffsetSegment());
     }
+    // A clip added, changed or removed on the scrubber where the library
+    // cannot keep it (the movie's data folder replaced by a file): told once,
+    // and the movie, the scrubber and the export action keep the stored clip.
+    // A writable library keeps the change.
+    void clipChangeTheLibraryCannotKeep_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("writable");
+        MwTest::addWritableRows({QStringLiteral("add"), QStringLiteral("change"), QStringLiteral("remove")});
+    }
+
+    void clipChangeTheLibraryCannotKeep()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, writable);
+        WindowScope scope;
+        QObject owner;
+        VMovie* gps = movie(&owner, true);
+        QVERIFY(gps);
+        const bool hadClip = change != QLatin1String("add");
+        if (hadClip) {
+            gps->setStartTimeOffset(5.0f);
+            gps->setStopTimeOffset(20.0f);
+            QVERIFY(gps->save());
+        }
+        MainStackedWidget stack;
+        stack.resize(1000, 700);
+        stack.show();
+        QSignalSpy exportClip(&stack, &MainStackedWidget::clipPointsChangedSignal);
+        stack.openView(MainViewPlayer, gps);
+        Player* page = stack.playerView()->player();
+        QTRY_VERIFY_WITH_TIMEOUT(page->openMovieObject() == gps, 10000);
+        ScrubberWidget* scrubber = page->scrubber();
+        QCOMPARE(scrubber->hasClips(), hadClip);
+
+        const QString folder = QFileInfo(gps->path()).absolutePath();
+        std::unique_ptr<MwTest::UnwritableLibrary> unwritable;
+        if (!writable) {
+            unwritable.reset(new MwTest::UnwritableLibrary(folder));
+            QVERIFY(unwritable->isReady());
+        }
+        scope.asked.clear();
+        if (change == QLatin1String("remove")) {
+            scrubber->mDeleteClipButton->click();
+        } else {
+            (hadClip ? scrubber->mEditClipButton : scrubber->mAddClipButton)->click();
+            QVERIFY(scrubber->isEditingClip());
+            scrubber->mScrubberSlider->setEditClipPoints(12, 30);
+            scrubber->mSaveAddedClipSegmentButton->click();
+        }
+        // The scrubber is put right once it is done with the change.
+        QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
+
+        const bool clipAfter = writable ? change != QLatin1String("remove") : hadClip;
+        const qint64 startAfter = !clipAfter ? -1 : (writable ? 12000 : 5000);
+        const qint64 endAfter = !clipAfter ? -1 : (writable ? 30000 : 20000);
+        QCOMPARE(scope.asked, writable ? QStringList() : QStringList{QStringLiteral("QMessageBox")});
+        QCOMPARE(gps->hasOffsetSegment(), clipAfter);
+        if (clipAfter) {
+            QCOMPARE(gps->startTimeOffset(), float(startAfter / 1000));
+            QCOMPARE(gps->stopTimeOffset(), float(endAfter / 1000));
+        }
+        QCOMPARE(scrubber->hasClips(), clipAfter);
+        QCOMPARE(scrubber->mClipControls->currentIndex(),
+                 int(clipAfter ? ScrubberWidget::HasClipPage : ScrubberWidget::NoClipPage));
+        if (clipAfter) {
+            QCOMPARE(scrubber->currentClipStartValue(), startAfter);
+            QCOMPARE(scrubber->currentClipEndValue(), endAfter);
+        }
+        QVERIFY(!scrubber->isEditingClip());
+        QCOMPARE(exportClip.last().at(0).toBool(), clipAfter);
+
+        unwritable.reset();
+        QObject reread;
+        VMovie* again = mLibrary.movie(&reread, true, QFileInfo(gps->path()).completeBaseName());
+        QVERIFY(again);
+        QCOMPARE(again->hasOffsetSegment(), clipAfter);
+        if (clipAfter) {
+            QCOMPARE(again->startTimeOffset(), float(startAfter / 1000));
+            QCOMPARE(again->stopTimeOffset(), float(endAfter / 1000));
+        }
+    }
+
     void swapPutsTheMapInTheMainAreaAndBack()
     {
         WindowScope scope;

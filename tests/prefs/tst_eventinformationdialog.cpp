@@ -197,6 +197,9 @@ private slots:
         const QStringList errors = log.lines().filter(QStringLiteral("could not be written"));
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors.first().startsWith(QStringLiteral("ERROR")));
+        // The library's event shows what is kept, not the edit.
+        QVERIFY(shown);
+        QVERIFY(shown->tags() != QStringLiteral("lost"));
     }
 };
 

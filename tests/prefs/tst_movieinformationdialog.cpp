@@ -651,6 +651,10 @@ private slots:
         const QStringList errors = log.lines().filter(QStringLiteral("could not be written"));
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors.first().startsWith(QStringLiteral("ERROR")));
+        // The library's movie shows what is kept, not the edit.
+        QCOMPARE(shown->description(), QStringLiteral("Kept"));
+        QCOMPARE(shown->descriptionWithHashTags(), QString());
+        QCOMPARE(shown->tags(), QString());
         QVERIFY(mLibrary.reopen());
         QCOMPARE(Library::movieNamed(fileName)->description(), QStringLiteral("Kept"));
     }

@@ -2,14 +2,18 @@
 
 #include <InfoPaneWidget.h>
 #include <MwTestSupport.h>
+#include <MwUnwritableLibrary.h>
 #include <VAppLocalizer.h>
 #include <VApplication.h>
 #include <VEvent.h>
+#include <VModalResponder.h>
 #include <VMovie.h>
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -244,6 +248,83 @@ private slots:
         movie.setName(QStringLiteral("Again"));
         movie.save();
         QCOMPARE(fields(pane).caption->text(), QStringLiteral("Walk"));
+    }
+
+    // An edit the library cannot keep (its data folder replaced by a file) is
+    // told once, and the movie and the pane go back to what is stored, which
+    // is what a restart shows; a writable library keeps the edit.
+    void editsTheLibraryCannotKeep_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("writable");
+        MwTest::addWritableRows({QStringLiteral("mCaptionLineEdit"), QStringLiteral("mTagsLineEdit"),
+                                 QStringLiteral("mLocationLineEdit"), QStringLiteral("mStoryTextEdit")});
+    }
+
+    void editsTheLibraryCannotKeep()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, writable);
+        QTemporaryDir library;
+        const QString path = library.filePath(QStringLiteral("ride.mov"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("movie") == 5);
+        }
+        // The stored texts, and what one field is edited to.
+        auto valueOf = [&field](const VMovie& movie) {
+            return field == QLatin1String("mCaptionLineEdit")  ? movie.name()
+                : field == QLatin1String("mTagsLineEdit")     ? movie.tags()
+                : field == QLatin1String("mLocationLineEdit") ? movie.location()
+                                                              : movie.description();
+        };
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        movie.setName(QStringLiteral("Stored"));
+        movie.setTags(QStringLiteral("stored"));
+        movie.setDescription(QStringLiteral("stored story"));
+        movie.setLocation(QStringLiteral("Stored place"));
+        QVERIFY(movie.save());
+        const QString stored = valueOf(movie);
+
+        auto* pane = new InfoPaneWidget;
+        pane->show();
+        select(&movie);
+        std::unique_ptr<MwTest::UnwritableLibrary> unwritable;
+        if (!writable) {
+            unwritable.reset(new MwTest::UnwritableLibrary(library.path()));
+            QVERIFY(unwritable->isReady());
+        }
+        QStringList told;
+        VModalResponder::setResponder([&told](const VModalResponder::Request& request) {
+            told << request.text;
+            return int(QMessageBox::Ok);
+        });
+        Fields f = fields(*pane);
+        if (field == QLatin1String("mStoryTextEdit")) {
+            f.story->setPlainText(QStringLiteral("Edited"));
+            // The story is written when the pane goes.
+            pane->hide();
+            QCOMPARE(f.story->toPlainText(), writable ? QStringLiteral("Edited") : stored);
+        } else {
+            auto* edit = pane->findChild<QLineEdit*>(field);
+            edit->setText(QStringLiteral("Edited"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCOMPARE(edit->text(), writable ? QStringLiteral("Edited") : stored);
+            // Leaving the field again tells nothing more.
+            emit edit->editingFinished();
+        }
+        VModalResponder::clearResponder();
+        QCOMPARE(told, writable ? QStringList()
+                                : QStringList{QStringLiteral("The changes to \"Stored\" could not be saved. Please "
+                                                             "check that the library folder can be written to.")});
+        QCOMPARE(valueOf(movie), writable ? QStringLiteral("Edited") : stored);
+        delete pane;
+        unwritable.reset();
+
+        VMovie again;
+        QVERIFY(again.load(path));
+        QCOMPARE(valueOf(again), writable ? QStringLiteral("Edited") : stored);
     }
 
     void currentMovieDeletedMeanwhile()
