@@ -124,7 +124,9 @@ void InfoPaneWidget::commitLine(QLineEdit* edit, QString (VMovie::*value)() cons
 
 void InfoPaneWidget::onObjectSelected(VObject* object)
 {
-    commitEdits();
+    // No box in the middle of the change of selection: the object selected
+    // (or the pane) may go while it is open.
+    commitEdits(TellLater);
     if (mObject)
         disconnect(mObject, &VObject::updated, this, &InfoPaneWidget::onMovieUpdated);
     mObject = object;

@@ -73,7 +73,7 @@ private:
     enum Telling { TellNow, TellLater, TellNot };
     // Writes every field that differs into the current movie and saves it
     // when anything was changed.
-    void commitEdits(Telling tell = TellNow);
+    void commitEdits(Telling tell);
     // Writes a line's text into the current movie when it differs, and saves
     // the current object.
     void commitLine(QLineEdit* edit, QString (VMovie::*value)() const, void (VMovie::*setValue)(const QString&));

@@ -374,6 +374,43 @@ private slots:
         QCOMPARE(movie.description(), QStringLiteral("stored story"));
     }
 
+    // A story not kept when another movie is selected is told once, after
+    // the change of selection (not in its middle), and the movie keeps what
+    // the library holds.
+    void storyNotKeptWhenTheSelectionChanges()
+    {
+        QTemporaryDir library;
+        const QString path = library.filePath(QStringLiteral("ride.mov"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("movie") == 5);
+        }
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        movie.setDescription(QStringLiteral("stored story"));
+        QVERIFY(movie.save());
+        VMovie other;
+
+        InfoPaneWidget pane;
+        pane.show();
+        select(&movie);
+        MwTest::UnwritableLibrary unwritable(library.path());
+        QVERIFY(unwritable.isReady());
+        QStringList told;
+        VModalResponder::setResponder([&told](const VModalResponder::Request& request) {
+            told << request.text;
+            return int(QMessageBox::Ok);
+        });
+        fields(pane).story->setPlainText(QStringLiteral("Edited"));
+        select(&other);
+        const QStringList toldDuringTheChange = told;
+        QCoreApplication::sendPostedEvents(&pane, QEvent::MetaCall);
+        VModalResponder::clearResponder();
+        QCOMPARE(toldDuringTheChange, QStringList());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(movie.description(), QStringLiteral("stored story"));
+    }
+
     void currentMovieDeletedMeanwhile()
     {
         InfoPaneWidget pane;
