@@ -222,7 +222,7 @@ bool AutoSessionTaskMovieOperations::deleteMovie()
     // write is taken back and fails the task.
     if (movie->save())
         return true;
-    keepTrashState(movie, kept, kObjectListUpdate_Undeleted);
+    keepTrashState(movie, kept);
     return false;
 }
 
@@ -235,17 +235,16 @@ bool AutoSessionTaskMovieOperations::undeleteMovie()
     if (movie->unDelete(true))
         return true;
     // Still in the trash after a restart: shown there now too.
-    keepTrashState(movie, trashed, kObjectListUpdate_Deleted);
+    keepTrashState(movie, trashed);
     return false;
 }
 
-void AutoSessionTaskMovieOperations::keepTrashState(VObject* movie, const QDateTime& kept,
-                                                    ObjectListUpdateType_t update)
+void AutoSessionTaskMovieOperations::keepTrashState(VObject* movie, const QDateTime& kept)
 {
     QLOG_ERROR() << "AutoSessionTaskMovieOperations: the trash state of" << movie->path()
                  << "could not be saved; it stays as the library keeps it.";
     movie->setTimeStamp(kept, kTimestampField_Deleted);
-    movie->fireUpdateSignal(update);
+    movie->fireUpdateSignal(kept.isValid() ? kObjectListUpdate_Deleted : kObjectListUpdate_Undeleted);
     // Told in a box only where someone is there to close it.
     if (showGui())
         VMessageBox::changesNotSaved(QList<const VObject*>{movie});

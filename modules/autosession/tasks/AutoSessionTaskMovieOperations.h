@@ -2,8 +2,6 @@
 
 #include "AutoSessionTask.h"
 
-#include <VObject.h>
-
 #include <QDateTime>
 
 class VObject;
@@ -42,8 +40,9 @@ private:
     // path); null, after the not-found box, when the library has none.
     VObject* namedLibraryMovie();
     // After a trash change the library could not keep: the movie goes back to
-    // the kept trash state (announced as update) and the failure is told.
-    void keepTrashState(VObject* movie, const QDateTime& kept, ObjectListUpdateType_t update);
+    // the kept trash time (none: not in the trash), announced, and the
+    // failure is told.
+    void keepTrashState(VObject* movie, const QDateTime& kept);
 
     // The import that "ImportMovie" waits for, identity only; and whether the
     // file was found as a movie when it was queued.
