@@ -30,14 +30,16 @@ InfoPaneWidget::InfoPaneWidget(QWidget* parent)
 InfoPaneWidget::~InfoPaneWidget()
 {
     // The story typed last is saved even when the selection never changes
-    // again (the program quits).
-    commitEdits();
+    // again (the program quits); no box is shown from here.
+    commitEdits(TellNot);
     VUiUtils::disconnectChildren(this);
 }
 
 void InfoPaneWidget::hideEvent(QHideEvent* event)
 {
-    commitEdits();
+    // A window that is being destroyed hides the pane too: the box waits for
+    // the event loop, and is not shown when the pane is gone by then.
+    commitEdits(TellLater);
     QWidget::hideEvent(event);
 }
 
@@ -58,7 +60,7 @@ void InfoPaneWidget::setTexts(VMovie* movie, const MovieTexts& texts)
         movie->setLocation(texts.location);
 }
 
-void InfoPaneWidget::commitEdits()
+void InfoPaneWidget::commitEdits(Telling tell)
 {
     auto* movie = qobject_cast<VMovie*>(mObject.data());
     if (movie) {
@@ -71,13 +73,13 @@ void InfoPaneWidget::commitEdits()
         }
         if (mModified) {
             mModified = false;
-            saveMovie(movie, stored, true);
+            saveMovie(movie, stored, true, tell);
         }
     }
     mModified = false;
 }
 
-void InfoPaneWidget::saveMovie(VMovie* movie, const MovieTexts& stored, bool changed)
+void InfoPaneWidget::saveMovie(VMovie* movie, const MovieTexts& stored, bool changed, Telling tell)
 {
     if (movie->save())
         return;
@@ -89,7 +91,18 @@ void InfoPaneWidget::saveMovie(VMovie* movie, const MovieTexts& stored, bool cha
     setTexts(movie, stored);
     if (movie == mObject)
         exchangeData(true);
-    VMessageBox::changesNotSaved(QList<const VObject*>{movie});
+    if (tell == TellNow) {
+        VMessageBox::changesNotSaved(QList<const VObject*>{movie});
+    } else if (tell == TellLater) {
+        const QPointer<VMovie> unsaved = movie;
+        QMetaObject::invokeMethod(
+            this,
+            [unsaved] {
+                if (unsaved)
+                    VMessageBox::changesNotSaved(QList<const VObject*>{unsaved.data()});
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void InfoPaneWidget::commitLine(QLineEdit* edit, QString (VMovie::*value)() const,
@@ -106,12 +119,14 @@ void InfoPaneWidget::commitLine(QLineEdit* edit, QString (VMovie::*value)() cons
     const bool changed = edit->text() != (movie->*value)();
     if (changed)
         (movie->*setValue)(edit->text());
-    saveMovie(movie, stored, changed);
+    saveMovie(movie, stored, changed, TellNow);
 }
 
 void InfoPaneWidget::onObjectSelected(VObject* object)
 {
-    commitEdits();
+    // No box in the middle of the change of selection: the object selected
+    // (or the pane) may go while it is open.
+    commitEdits(TellLater);
     if (mObject)
         disconnect(mObject, &VObject::updated, this, &InfoPaneWidget::onMovieUpdated);
     mObject = object;

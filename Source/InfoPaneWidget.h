@@ -67,15 +67,19 @@ private:
     static MovieTexts textsOf(const VMovie* movie);
     static void setTexts(VMovie* movie, const MovieTexts& texts);
 
+    // How a save the library cannot keep is told: in a box now, in a box
+    // from the event loop (while the pane lives), or only in the log (the
+    // pane is being destroyed).
+    enum Telling { TellNow, TellLater, TellNot };
     // Writes every field that differs into the current movie and saves it
     // when anything was changed.
-    void commitEdits();
+    void commitEdits(Telling tell);
     // Writes a line's text into the current movie when it differs, and saves
     // the current object.
     void commitLine(QLineEdit* edit, QString (VMovie::*value)() const, void (VMovie::*setValue)(const QString&));
     // Saves the movie; when the library cannot keep a change, the movie and
-    // the pane go back to the stored texts and the user is told.
-    void saveMovie(VMovie* movie, const MovieTexts& stored, bool changed);
+    // the pane go back to the stored texts and the user is told (when tell).
+    void saveMovie(VMovie* movie, const MovieTexts& stored, bool changed, Telling tell);
 
     std::unique_ptr<Ui::InfoPaneWidget> mUi;
     QPointer<VObject> mObject;

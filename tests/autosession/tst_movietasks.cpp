@@ -6,10 +6,13 @@
 #include "LibraryTaskFixture.h"
 
 #include <MediaFixtures.h>
+#include <MwUnwritableLibrary.h>
 #include <VModalResponder.h>
 #include <VObjectStore.h>
 
 #include <QMessageBox>
+
+#include <memory>
 
 using SessionTest::SessionWindow;
 using SessionTest::TaskOutcome;
@@ -188,6 +191,52 @@ private slots:
         QVERIFY(byName.has(kFinished));
         QVERIFY(runTask(QString(), movieTask("UndeleteMovie", "<movie-name>" + xml(path) + "</movie-name>")).result);
         QVERIFY(!mListed->destroyedOn().isValid());
+    }
+
+    // The trash state the task sets is kept in the side-car; in a library
+    // that cannot be written the task fails, tells it once and the movie
+    // keeps the state a restart finds.
+    void trashStateTheLibraryCannotKeep_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("writable");
+        MwTest::addWritableRows({QStringLiteral("DeleteMovie"), QStringLiteral("UndeleteMovie")});
+    }
+
+    void trashStateTheLibraryCannotKeep()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, writable);
+        const bool trashing = type == QLatin1String("DeleteMovie");
+        const QString path = mListed->path();
+        // Before: the other state, kept.
+        if (trashing)
+            QVERIFY(mListed->unDelete(true));
+        else
+            QVERIFY(mListed->markDeleted(false, true) && mListed->save());
+        BoxRecorder boxes;
+        TaskOutcome run;
+        {
+            std::unique_ptr<MwTest::UnwritableLibrary> locked;
+            if (!writable) {
+                locked.reset(new MwTest::UnwritableLibrary(mLibrary.path()));
+                QVERIFY(locked->isReady());
+            }
+            run = runTask(QString(), movieTask(type.toLatin1().constData(), "<movie-name>clip.mp4</movie-name>"));
+        }
+        const bool trashedNow = mListed->destroyedOn().isValid();
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        const bool trashedKept = reread.destroyedOn().isValid();
+        // Leave the movie out of the trash for the next tests.
+        QVERIFY(mListed->unDelete(true));
+
+        QVERIFY(run.loaded);
+        QCOMPARE(run.result, writable);
+        QCOMPARE(trashedKept, writable ? trashing : !trashing);
+        QCOMPARE(trashedNow, trashedKept);
+        QCOMPARE(boxes.texts.size(), writable ? 0 : 1);
+        QVERIFY(run.has(finishLine(writable)));
     }
 
     void unknownMovieShowsTheBox_data()

@@ -18,6 +18,7 @@
 
 #include <MwUnwritableLibrary.h>
 
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSignalSpy>
@@ -510,6 +511,49 @@ private slots:
         if (clipAfter) {
             QCOMPARE(again->startTimeOffset(), float(startAfter / 1000));
             QCOMPARE(again->stopTimeOffset(), float(endAfter / 1000));
+        }
+    }
+
+    // The movie closed, or the page gone, before the scrubber is put right
+    // after a clip change the library cannot keep: nothing is touched that
+    // went, and the user is told once while the page lives.
+    void clipNotKeptThenThePageMovesOn_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("movie closed") << QStringLiteral("close");
+        QTest::newRow("page deleted") << QStringLiteral("delete");
+    }
+
+    void clipNotKeptThenThePageMovesOn()
+    {
+        QFETCH(QString, next);
+        WindowScope scope;
+        QObject owner;
+        VMovie* gps = movie(&owner, true);
+        QVERIFY(gps);
+        auto* stack = new MainStackedWidget;
+        stack->resize(1000, 700);
+        stack->show();
+        stack->openView(MainViewPlayer, gps);
+        QPointer<Player> page = stack->playerView()->player();
+        QTRY_VERIFY_WITH_TIMEOUT(page->openMovieObject() == gps, 10000);
+        ScrubberWidget* scrubber = page->scrubber();
+        MwTest::UnwritableLibrary unwritable(QFileInfo(gps->path()).absolutePath());
+        QVERIFY(unwritable.isReady());
+        scope.asked.clear();
+        scrubber->mAddClipButton->click();
+        scrubber->mScrubberSlider->setEditClipPoints(12, 30);
+        scrubber->mSaveAddedClipSegmentButton->click();
+        if (next == QLatin1String("close"))
+            page->closeMovie();
+        else
+            delete stack;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(scope.asked, next == QLatin1String("close") ? QStringList{QStringLiteral("QMessageBox")} : QStringList());
+        QVERIFY(!gps->hasOffsetSegment());
+        if (page) {
+            QVERIFY(!page->scrubber()->hasClips());
+            delete stack;
         }
     }
 

@@ -306,6 +306,8 @@ private slots:
             // The story is written when the pane goes.
             pane->hide();
             QCOMPARE(f.story->toPlainText(), writable ? QStringLiteral("Edited") : stored);
+            // Told from the event loop, the pane still there.
+            QCoreApplication::sendPostedEvents(pane, QEvent::MetaCall);
         } else {
             auto* edit = pane->findChild<QLineEdit*>(field);
             edit->setText(QStringLiteral("Edited"));
@@ -325,6 +327,88 @@ private slots:
         VMovie again;
         QVERIFY(again.load(path));
         QCOMPARE(valueOf(again), writable ? QStringLiteral("Edited") : stored);
+    }
+
+    // A story typed last and not kept when the pane goes with its window (or
+    // alone): no box is shown from the destruction, nor later, and the
+    // movie keeps what the library holds.
+    void storyNotKeptWhenThePaneGoes_data()
+    {
+        QTest::addColumn<bool>("withWindow");
+        QTest::newRow("the window destroyed") << true;
+        QTest::newRow("the pane destroyed") << false;
+    }
+
+    void storyNotKeptWhenThePaneGoes()
+    {
+        QFETCH(bool, withWindow);
+        QTemporaryDir library;
+        const QString path = library.filePath(QStringLiteral("ride.mov"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("movie") == 5);
+        }
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        movie.setDescription(QStringLiteral("stored story"));
+        QVERIFY(movie.save());
+
+        auto* window = new QWidget;
+        auto* pane = new InfoPaneWidget(withWindow ? window : nullptr);
+        (withWindow ? window : static_cast<QWidget*>(pane))->show();
+        select(&movie);
+        MwTest::UnwritableLibrary unwritable(library.path());
+        QVERIFY(unwritable.isReady());
+        QStringList told;
+        VModalResponder::setResponder([&told](const VModalResponder::Request& request) {
+            told << request.text;
+            return int(QMessageBox::Ok);
+        });
+        fields(*pane).story->setPlainText(QStringLiteral("Edited"));
+        if (!withWindow)
+            delete pane;
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        VModalResponder::clearResponder();
+        QCOMPARE(told, QStringList());
+        QCOMPARE(movie.description(), QStringLiteral("stored story"));
+    }
+
+    // A story not kept when another movie is selected is told once, after
+    // the change of selection (not in its middle), and the movie keeps what
+    // the library holds.
+    void storyNotKeptWhenTheSelectionChanges()
+    {
+        QTemporaryDir library;
+        const QString path = library.filePath(QStringLiteral("ride.mov"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("movie") == 5);
+        }
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        movie.setDescription(QStringLiteral("stored story"));
+        QVERIFY(movie.save());
+        VMovie other;
+
+        InfoPaneWidget pane;
+        pane.show();
+        select(&movie);
+        MwTest::UnwritableLibrary unwritable(library.path());
+        QVERIFY(unwritable.isReady());
+        QStringList told;
+        VModalResponder::setResponder([&told](const VModalResponder::Request& request) {
+            told << request.text;
+            return int(QMessageBox::Ok);
+        });
+        fields(pane).story->setPlainText(QStringLiteral("Edited"));
+        select(&other);
+        const QStringList toldDuringTheChange = told;
+        QCoreApplication::sendPostedEvents(&pane, QEvent::MetaCall);
+        VModalResponder::clearResponder();
+        QCOMPARE(toldDuringTheChange, QStringList());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(movie.description(), QStringLiteral("stored story"));
     }
 
     void currentMovieDeletedMeanwhile()

@@ -214,13 +214,40 @@ VObject* AutoSessionTaskMovieOperations::namedLibraryMovie()
 bool AutoSessionTaskMovieOperations::deleteMovie()
 {
     VObject* movie = namedLibraryMovie();
-    return movie && movie->markDeleted(false, true);
+    if (!movie)
+        return false;
+    const QDateTime kept = movie->timeStamp(kTimestampField_Deleted);
+    movie->markDeleted(false, true);
+    // The trash is kept in the movie's side-car: one the library cannot
+    // write is taken back and fails the task.
+    if (movie->save())
+        return true;
+    keepTrashState(movie, kept);
+    return false;
 }
 
 bool AutoSessionTaskMovieOperations::undeleteMovie()
 {
     VObject* movie = namedLibraryMovie();
-    return movie && movie->unDelete(true);
+    if (!movie)
+        return false;
+    const QDateTime trashed = movie->timeStamp(kTimestampField_Deleted);
+    if (movie->unDelete(true))
+        return true;
+    // Still in the trash after a restart: shown there now too.
+    keepTrashState(movie, trashed);
+    return false;
+}
+
+void AutoSessionTaskMovieOperations::keepTrashState(VObject* movie, const QDateTime& kept)
+{
+    QLOG_ERROR() << "AutoSessionTaskMovieOperations: the trash state of" << movie->path()
+                 << "could not be saved; it stays as the library keeps it.";
+    movie->setTimeStamp(kept, kTimestampField_Deleted);
+    movie->fireUpdateSignal(kept.isValid() ? kObjectListUpdate_Deleted : kObjectListUpdate_Undeleted);
+    // Told in a box only where someone is there to close it.
+    if (showGui())
+        VMessageBox::changesNotSaved(QList<const VObject*>{movie});
 }
 
 bool AutoSessionTaskMovieOperations::switchToStoreLocation()

@@ -2,6 +2,8 @@
 
 #include "AutoSessionTask.h"
 
+#include <QDateTime>
+
 class VObject;
 
 // The task types "ImportMovie", "UploadMovie", "ReportMovieTracks",
@@ -37,6 +39,10 @@ private:
     // The library movie named by "movie-name" (its file name, or its full
     // path); null, after the not-found box, when the library has none.
     VObject* namedLibraryMovie();
+    // After a trash change the library could not keep: the movie goes back to
+    // the kept trash time (none: not in the trash), announced, and the
+    // failure is told.
+    void keepTrashState(VObject* movie, const QDateTime& kept);
 
     // The import that "ImportMovie" waits for, identity only; and whether the
     // file was found as a movie when it was queued.
