@@ -793,7 +793,7 @@ private slots:
 
     // A proxy that refuses its own sign-in is named as the post's cause:
     // Facebook was never reached (407 over http, a refused tunnel over
-    // https), and the kept message can still be posted.
+    // https), and the upload stays a success.
     void aPostRefusedByTheProxyNamesTheProxy_data()
     {
         QTest::addColumn<QString>("scheme");
