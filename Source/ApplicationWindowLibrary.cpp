@@ -211,11 +211,13 @@ void ApplicationWindow::trashObjects(VObjectList* list, const QList<VObject*>& o
 {
     QList<const VObject*> notSaved;
     for (VObject* object : objects) {
+        const QDateTime kept = object->timeStamp(kTimestampField_Deleted);
         if (list->markObjectDeleted(object, false, true))
             continue;
-        // Not in the trash after a restart: not shown there now either.
-        if (object->isDeleted())
-            object->unDelete(true);
+        // Where a restart finds it (in the Movies or still in the Trash):
+        // shown there now too.
+        object->setTimeStamp(kept, kTimestampField_Deleted);
+        object->fireUpdateSignal(kept.isValid() ? kObjectListUpdate_Deleted : kObjectListUpdate_Undeleted);
         notSaved << object;
     }
     VMessageBox::changesNotSaved(notSaved);
@@ -354,8 +356,11 @@ void ApplicationWindow::onEmptyTrashTriggered()
     if (!movies)
         return;
     const int count = movies->count(QStringLiteral("deleted"), QString());
-    if (VFileUtils::confirmEmptyTrash(this, count) == QMessageBox::Yes)
-        movies->removeDeletedObjects();
+    if (VFileUtils::confirmEmptyTrash(this, count) != QMessageBox::Yes)
+        return;
+    QList<VObject*> notDeleted;
+    movies->removeDeletedObjects(&notDeleted);
+    VMessageBox::moviesNotDeleted(QList<const VObject*>(notDeleted.begin(), notDeleted.end()));
 }
 
 void ApplicationWindow::onSelectAll()

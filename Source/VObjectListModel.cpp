@@ -399,11 +399,12 @@ QStringList VObjectListModel::cutCopyObjects(const QList<QModelIndex>& indexes, 
             // The list saves the trash mark; one the library cannot keep is
             // taken back, so that the movie stays where a restart finds it
             // (and in the other views, which saw it go).
+            const QDateTime kept = object->timeStamp(kTimestampField_Deleted);
             if (mList->markObjectDeleted(object, false, false)) {
                 trashed << object;
             } else {
-                if (object->isDeleted())
-                    mList->unDelete(object, true);
+                object->setTimeStamp(kept, kTimestampField_Deleted);
+                object->fireUpdateSignal(kept.isValid() ? kObjectListUpdate_Deleted : kObjectListUpdate_Undeleted);
                 notSaved << object;
             }
         }

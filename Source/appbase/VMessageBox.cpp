@@ -160,7 +160,11 @@ void VMessageBox::changesNotSaved(const QStringList& titles)
     warning(what + QLatin1Char(' ') + tr("Please check that the library folder can be written to."));
 }
 
-void VMessageBox::changesNotSaved(const QList<const VObject*>& objects)
+namespace
+{
+// The objects as the user knows them: their names, or their file names when
+// unnamed.
+QStringList objectTitles(const QList<const VObject*>& objects)
 {
     QStringList titles;
     for (const VObject* object : objects) {
@@ -173,5 +177,30 @@ void VMessageBox::changesNotSaved(const QList<const VObject*>& objects)
             name = event->name();
         titles << (name.isEmpty() ? object->fileName() : name);
     }
-    changesNotSaved(titles);
+    return titles;
+}
+} // namespace
+
+void VMessageBox::changesNotSaved(const QList<const VObject*>& objects)
+{
+    changesNotSaved(objectTitles(objects));
+}
+
+void VMessageBox::moviesNotDeleted(const QList<const VObject*>& objects)
+{
+    const QStringList titles = objectTitles(objects);
+    if (titles.isEmpty())
+        return;
+    QString what;
+    if (titles.size() == 1) {
+        what = tr("The movie \"%1\" could not be deleted and stays in the Trash.").arg(titles.first());
+    } else {
+        QStringList quoted;
+        for (const QString& title : titles)
+            quoted << QStringLiteral("\"%1\"").arg(title);
+        what = tr("%1 movies could not be deleted and stay in the Trash: %2.")
+                   .arg(titles.size())
+                   .arg(quoted.join(QStringLiteral(", ")));
+    }
+    warning(what + QLatin1Char(' ') + tr("Please check that the library folder can be written to."));
 }

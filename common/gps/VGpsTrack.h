@@ -123,6 +123,12 @@ public:
     // fix) keeps that fix, the one shown at the clip's start, for the whole
     // clip; fitToMovie() refuses to make a track of one fix.
     bool fitToClip(qint64 clipLengthMs, qint64 offsetMs);
+    // The real positions of its own that this track (source, or a track
+    // fitted from source) holds: fixes with a fix and a position (not 0,0,
+    // not unset) that are fixes of source, counted once each. The copies
+    // that fitting puts at the ends do not count. A movie's track is only
+    // ever replaced by one with at least two.
+    int ownPositionCount(const VGpsTrack& source) const;
     bool cleanGPSData(qint64 durationMs);
     void cleanInvalidData(GpsValidType_t type);
     qint64 milliTimeStampDelta() const;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <QSet>
+
 namespace
 {
 // The most filler fixes put at either end of a track, whatever the movie or
@@ -400,4 +402,31 @@ qint64 VGpsTrack::milliTimeStampDelta() const
     }
     QLOG_ERROR() << noPair;
     return 0;
+}
+
+int VGpsTrack::ownPositionCount(const VGpsTrack& source) const
+{
+    // The fixes of the source are known by their date-times: the copies that
+    // fitting adds carry other ones.
+    QSet<qint64> sourceTimes;
+    for (const VGpsData& fix : source.mData) {
+        if (fix.valid(GeoPosition) && fix.dateTime().isValid())
+            sourceTimes.insert(fix.dateTime().toMSecsSinceEpoch());
+    }
+    int undated = 0;
+    QSet<qint64> counted;
+    for (const VGpsData& fix : mData) {
+        if (!fix.valid(GeoPosition))
+            continue;
+        if (!fix.dateTime().isValid()) {
+            ++undated;
+            continue;
+        }
+        const qint64 at = fix.dateTime().toMSecsSinceEpoch();
+        if (sourceTimes.contains(at))
+            counted.insert(at);
+    }
+    // A track without date-times is fitted without copies: each of its
+    // positioned fixes is its own.
+    return sourceTimes.isEmpty() ? undated : counted.size();
 }

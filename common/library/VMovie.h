@@ -4,6 +4,7 @@
 #include <QMap>
 
 #include <functional>
+#include <memory>
 
 #include "VObject.h"
 #include "VStringUtils.h"
@@ -140,8 +141,14 @@ public:
     VGpsTrack* gpsTrack(bool create);
     bool haveValidGpsData(GpsValidType_t purpose) const;
     // Installs a copy of track (fitted to the movie when asked) and takes the
-    // position from it. False, with the movie's track unchanged, when the
-    // fitting refuses the track (fewer than two fixes fall into the movie).
+    // position from it. False, with the movie's track unchanged and the
+    // reason in latestError(), when the fitting refuses the track (fewer than
+    // two fixes fall into the movie) or it holds fewer than two real
+    // positions of its own. Nothing is written: the save of the embedded
+    // track (saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded))
+    // writes the movie file and the side-cars, and puts the track, the
+    // position and the movie file back as they were when they cannot all be
+    // kept.
     bool setGpsTrack(const VGpsTrack& track, bool fitToMovie);
     // The position from the first fix valid as a position; without force only
     // when the movie has none.
@@ -210,6 +217,20 @@ private:
     void copyMovieFields(const VMovie& other);
     bool loadEmbeddedGpsTrack();
     bool saveEmbeddedGpsTrack();
+    void putBackTrackBeforeChange();
+
+    // What a new track replaced, until the movie file and the side-cars keep
+    // the new one.
+    struct TrackBeforeChange
+    {
+        bool pending = false;
+        std::shared_ptr<VGpsTrack> track;
+        QString location;
+        double latitude = 0.0;
+        double longitude = 0.0;
+        BoolIfSet_t haveGpsTrack = BoolUnset;
+    };
+    TrackBeforeChange mTrackBeforeChange;
     bool storyIdReady();
 
     qint32 mQtId;

@@ -89,11 +89,31 @@ bool VMovie::setGpsTrack(const VGpsTrack& track, bool fitToMovie)
     // A track the fitting refuses (fewer than two fixes left for the movie)
     // is not installed unaligned: the movie keeps the track it had.
     std::unique_ptr<VGpsTrack> copy(track.clone());
-    if (fitToMovie && !copy->fitToMovie(mLengthInMilliSeconds, track.mediaTimeOffset()))
+    if (fitToMovie && !copy->fitToMovie(mLengthInMilliSeconds, track.mediaTimeOffset())) {
+        setLatestError(tr("The GPS track leaves fewer than two data points for the movie."));
         return false;
+    }
+    // Nor is it replaced by a track without two real positions of its own
+    // (fixes at 0,0 or without a fix, and the copies the fitting added, are
+    // none).
+    if (copy->ownPositionCount(track) < 2) {
+        QLOG_ERROR() << "VMovie::setGpsTrack(): the track holds fewer than two positions of its own for"
+                     << path() << "; the movie keeps its track.";
+        setLatestError(tr("The GPS track holds fewer than two positions for the movie."));
+        return false;
+    }
     auto* item = qobject_cast<VObjectMetadataGps*>(metadata(kMetadataType_Gps, true, true));
     if (!item)
         return false;
+    // The first change since the last kept one remembers what it replaces.
+    if (!mTrackBeforeChange.pending) {
+        mTrackBeforeChange.pending = true;
+        mTrackBeforeChange.track.reset(item->track() ? item->track()->clone(nullptr) : nullptr);
+        mTrackBeforeChange.location = mLocation;
+        mTrackBeforeChange.latitude = mLatitude;
+        mTrackBeforeChange.longitude = mLongitude;
+        mTrackBeforeChange.haveGpsTrack = mHaveGpsTrack;
+    }
     item->clear();
     // The valid-fix counts of the copy are brought up to date before the
     // position is taken from it.
@@ -102,9 +122,24 @@ bool VMovie::setGpsTrack(const VGpsTrack& track, bool fitToMovie)
     mLocation.clear();
     mLatitude = kUnsetCoordinate;
     mLongitude = kUnsetCoordinate;
-    setGeoLocation(true, true);
+    setGeoLocation(true, false);
     mHaveGpsTrack = item->track()->validDataCount(ValidField) > 0 ? BoolTrue : BoolFalse;
     return true;
+}
+
+void VMovie::putBackTrackBeforeChange()
+{
+    if (!mTrackBeforeChange.pending)
+        return;
+    TrackBeforeChange before = mTrackBeforeChange;
+    mTrackBeforeChange = TrackBeforeChange();
+    if (auto* item = qobject_cast<VObjectMetadataGps*>(metadata(kMetadataType_Gps)))
+        item->setTrack(before.track ? before.track->clone(nullptr) : nullptr);
+    mHaveGpsTrack = before.haveGpsTrack;
+    setLatitude(before.latitude);
+    setLongitude(before.longitude);
+    setLocation(before.location);
+    fireUpdateSignal(kObjectListUpdate_MetadataLoaded);
 }
 
 void VMovie::setGeoLocation(bool force, bool save)
@@ -185,14 +220,26 @@ bool VMovie::saveEmbeddedGpsTrack()
     }
     VGpsTrack* track = gpsTrack(true);
     bool written = false;
+    VGpsTrack inFile;
     {
         QuickTime::MovieInterface movie;
         movie.setPath(path());
+        // The movie's own track, to put back should the library not keep
+        // the new one.
+        movie.fillGpsTrack(&inFile, true);
         // The movie media stage the new track at the end of the file and
         // switch to it last, so a failed write leaves the old track.
         written = movie.saveGpsTrack(track, nullptr);
-        track->clear();
-        movie.fillGpsTrack(track, true);
+        if (written) {
+            track->clear();
+            movie.fillGpsTrack(track, true);
+        }
+    }
+    if (!written) {
+        QLOG_ERROR() << "VMovie::saveMetadata(): the GPS track could not be written into" << path();
+        setLatestError(tr("The movie file could not be written."));
+        putBackTrackBeforeChange();
+        return false;
     }
     if (track->isEmpty()) {
         QLOG_ERROR() << "VMovie::saveMetadata(): after reloading the track it has no data points.";
@@ -207,9 +254,30 @@ bool VMovie::saveEmbeddedGpsTrack()
                             .constData();
         setLatestError(tr("Length of GPS track does not match movie length."));
     }
-    if (!written)
-        return false;
-    return VObject::saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
+    // The side-cars keep the track and the position taken from it; when they
+    // cannot, the movie file gets its own track back, so that the movie, its
+    // side-cars and the view agree on the track the movie had.
+    if (VObject::saveMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString())) {
+        mTrackBeforeChange = TrackBeforeChange();
+        return true;
+    }
+    QLOG_ERROR() << "VMovie::saveMetadata(): the library could not keep the GPS track of" << path()
+                 << "; the movie keeps the track it had.";
+    setLatestError(tr("The library folder could not be written."));
+    bool putBack = false;
+    if (!inFile.isEmpty()) {
+        QuickTime::MovieInterface movie;
+        movie.setPath(path());
+        putBack = movie.saveGpsTrack(&inFile, nullptr);
+    } else {
+        QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
+        putBack = media && media->open(path(), true) && media->deleteTextTrack(TextTrackTypeNmea, 100)
+                  && media->close();
+    }
+    if (!putBack)
+        QLOG_ERROR() << "VMovie::saveMetadata(): the movie's own GPS track could not be put back into" << path();
+    putBackTrackBeforeChange();
+    return false;
 }
 
 bool VMovie::deleteGpsTrack()

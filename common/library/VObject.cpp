@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <QsLog.h>
@@ -29,6 +30,69 @@ void registerMetaTypes()
         return true;
     }();
     Q_UNUSED(registered);
+}
+
+// A side-car file as it was before a save: its bytes and time, or that there
+// was none.
+struct KeptSideCar
+{
+    QString path;
+    bool existed = false;
+    QByteArray bytes;
+    QDateTime modified;
+};
+
+// Larger files are not kept aside (no side-car comes near this).
+const qint64 kMaxKeptSideCarBytes = 256LL * 1024 * 1024;
+
+void keepSideCar(QList<KeptSideCar>& kept, const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    for (const KeptSideCar& file : qAsConst(kept)) {
+        if (file.path == path)
+            return;
+    }
+    KeptSideCar file;
+    file.path = path;
+    const QFileInfo info(path);
+    file.existed = info.exists();
+    if (file.existed) {
+        if (!info.isFile() || !VFileUtils::readFileWithin(path, kMaxKeptSideCarBytes, &file.bytes)) {
+            QLOG_WARN() << "VObject::saveMetadata(): could not keep a copy of" << path << "before the save.";
+            return;
+        }
+        file.modified = info.lastModified();
+    }
+    kept.append(file);
+}
+
+// Puts the kept files back, the last written first.
+void putBackSideCars(const QList<KeptSideCar>& kept)
+{
+    for (int i = kept.size() - 1; i >= 0; --i) {
+        const KeptSideCar& file = kept.at(i);
+        const QFileInfo now(file.path);
+        if (!file.existed) {
+            if (now.isFile() && !QFile::remove(file.path))
+                QLOG_ERROR() << "VObject::saveMetadata(): could not remove" << file.path
+                             << "written by a save that failed.";
+            continue;
+        }
+        QByteArray current;
+        if (now.isFile() && now.size() == file.bytes.size()
+            && VFileUtils::readFileWithin(file.path, kMaxKeptSideCarBytes, &current) && current == file.bytes)
+            continue;
+        QSaveFile out(file.path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size()
+            || !VFileUtils::commitSaveFile(out)) {
+            QLOG_ERROR() << "VObject::saveMetadata(): could not put back" << file.path << "after a save that failed.";
+            continue;
+        }
+        QFile restored(file.path);
+        if (restored.open(QIODevice::ReadWrite))
+            restored.setFileTime(file.modified, QFileDevice::FileModificationTime);
+    }
 }
 } // namespace
 
@@ -325,6 +389,10 @@ bool VObject::deleteAllObjectFiles()
         } else {
             QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" FAILED.").arg(file);
             result = false;
+            // A file that stays keeps its side-cars: without them a restart
+            // would find it as a new movie, out of the trash.
+            if (file == ownFile)
+                break;
         }
     }
     return result;
@@ -552,10 +620,15 @@ bool VObject::saveMetadata(MetadataType_t type, MetadataLocation_t location, con
     const QString folder = dirPath == mMetadataDir ? QString() : dirPath;
     bool result = true;
     bool anySaved = false;
+    // The files as they were, so that a save that cannot be kept whole puts
+    // them back: the side-cars never hold half of a change.
+    QList<KeptSideCar> kept;
     const QList<VObjectMetadata*> items = mMetadata;
     for (VObjectMetadata* item : items) {
         if (type != kMetadataType_NotSet && item->type() != type)
             continue;
+        if (location == kMetadataLocation_SideCar)
+            keepSideCar(kept, item->buildPath(kMetadataPathType_Resource, folder, true));
         if (item->save(location, kMetadataPathType_Resource, folder, nullptr))
             anySaved = true;
         else
@@ -563,9 +636,15 @@ bool VObject::saveMetadata(MetadataType_t type, MetadataLocation_t location, con
     }
     if ((type == kMetadataType_Xmp || type == kMetadataType_NotSet) && !metadata(kMetadataType_Xmp)) {
         if (VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true)) {
+            if (location == kMetadataLocation_SideCar)
+                keepSideCar(kept, xmp->buildPath(kMetadataPathType_Resource, folder, true));
             if (!xmp->save(location, kMetadataPathType_Resource, folder, nullptr))
                 result = false;
         }
+    }
+    if (!result) {
+        putBackSideCars(kept);
+        return false;
     }
     if (anySaved)
         fireUpdateSignal(kObjectListUpdate_MetadataSaved);

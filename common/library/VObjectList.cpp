@@ -313,10 +313,20 @@ bool VObjectList::takeOut(VObject* object)
 
 bool VObjectList::markObjectDeleted(VObject* object, bool removeForGood, bool announce)
 {
-    if (!object || !object->markDeleted(removeForGood, announce))
+    if (!object)
+        return false;
+    const QDateTime kept = object->timeStamp(kTimestampField_Deleted);
+    if (!object->markDeleted(removeForGood, announce))
         return false;
     if (!removeForGood)
         return object->save();
+    if (object->fileExists()) {
+        // Its file could not be deleted: the object stays as it was.
+        object->setTimeStamp(kept, kTimestampField_Deleted);
+        if (announce && !kept.isValid())
+            object->fireUpdateSignal(kObjectListUpdate_Undeleted);
+        return false;
+    }
     takeOut(object);
     mMissingFileUids.remove(object->uid());
     if (announce)
@@ -324,26 +334,25 @@ bool VObjectList::markObjectDeleted(VObject* object, bool removeForGood, bool an
     return true;
 }
 
-int VObjectList::removeDeletedObjects()
+int VObjectList::removeDeletedObjects(QList<VObject*>* notRemoved)
 {
-    int removed = 0;
-    forever {
-        VObject* trashed = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            for (VObject* object : qAsConst(mObjects)) {
-                if (object->isDeleted()) {
-                    trashed = object;
-                    break;
-                }
-            }
+    QList<VObject*> trashed;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (VObject* object : qAsConst(mObjects)) {
+            if (object->isDeleted())
+                trashed << object;
         }
-        if (!trashed)
-            break;
-        // A failure must not make this loop forever.
-        if (!markObjectDeleted(trashed, true, false))
-            takeOut(trashed);
-        ++removed;
+    }
+    int removed = 0;
+    for (VObject* object : qAsConst(trashed)) {
+        // One taken out or restored meanwhile is left alone.
+        if (indexOf(object) < 0 || !object->isDeleted())
+            continue;
+        if (markObjectDeleted(object, true, false))
+            ++removed;
+        else if (notRemoved)
+            notRemoved->append(object);
     }
     if (removed > 0)
         fireUpdatedSignal(kObjectListUpdate_Contents);

@@ -50,7 +50,9 @@ public:
     virtual void clear();
     virtual bool dataCleanup(bool reload);
     virtual bool markObjectDeleted(VObject* object, bool removeForGood, bool announce);
-    virtual int removeDeletedObjects();
+    // Deletes the objects in the trash with their files; those whose files
+    // could not be deleted stay in the trash and are added to notRemoved.
+    virtual int removeDeletedObjects(QList<VObject*>* notRemoved = nullptr);
     virtual bool unDelete(VObject* object, bool announce);
     virtual QList<VObject*> filter(const QString& key, const QString& value);
     virtual int count(const QString& key = QString(), const QString& value = QString());

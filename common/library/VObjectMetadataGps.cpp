@@ -107,8 +107,12 @@ bool VObjectMetadataGps::resourceIsEmbeddedInSideCarFile() const
 bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
                               const Args*)
 {
-    if (!mTrack || location != kMetadataLocation_SideCar)
+    if (location != kMetadataLocation_SideCar)
         return false;
+    // No track in memory (a movie without one, or one not read yet) has
+    // nothing to write: whatever file there is stays as it is.
+    if (!mTrack)
+        return true;
     QString built;
     if (dirPath.isEmpty())
         built = buildPath(pathType, QString(), true);
@@ -117,6 +121,10 @@ bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pa
     const QString file = path(pathType);
     if (file.isEmpty())
         return false;
+    // Nor has an empty track over a file that holds one: the track that was
+    // not read (or not yet) is not replaced by nothing.
+    if (mTrack->isEmpty() && QFileInfo(file).size() > 0)
+        return true;
     const bool result = mTrack->save(file, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false,
                                      true, true, true, true, QStringLiteral("png"));
     if (QsLogging::Logger::instance().loggingLevel() == QsLogging::TraceLevel) {

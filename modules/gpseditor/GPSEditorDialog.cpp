@@ -60,7 +60,7 @@ VGpsDataList withPosition(const VGpsDataList& fixes)
     VGpsDataList kept;
     kept.reserve(fixes.size());
     for (const VGpsData& fix : fixes) {
-        if (fix.valid(ForExport))
+        if (fix.valid(GeoPosition))
             kept.append(fix);
     }
     return kept;
@@ -650,7 +650,7 @@ void GPSEditorDialog::onSave()
     VGpsTrack fitted;
     fitted = mGpsTrack;
     if (!fitted.fitToMovie(movie->lengthInMilliSeconds(), mGpsTrack.mediaTimeOffset())
-        || withPosition(fitted.dataList()).size() < 2) {
+        || fitted.ownPositionCount(mGpsTrack) < 2) {
         QLOG_ERROR() << "GPSEditorDialog::onSave(): the aligned track leaves fewer than two fixes with a position"
                      << "for the movie; nothing written. Offset:" << mGpsTrack.mediaTimeOffset();
         if (mAutoSession) {
@@ -674,25 +674,27 @@ void GPSEditorDialog::onSave()
         }
     }
 
-    movie->setGpsTrack(mGpsTrack, true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    mMoviePlayer->close();
-    const bool saved = movie->saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+    bool saved = movie->setGpsTrack(mGpsTrack, true);
+    if (saved) {
+        mMoviePlayer->close();
+        saved = movie->saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+    }
     mUi.mProgressBar->setValue(mUi.mProgressBar->maximum());
     QApplication::restoreOverrideCursor();
 
     if (!mAutoSession) {
-        // The movie's track as read back from the file after the write.
-        const VGpsTrack* written = movie->gpsTrack();
-        const int count = written ? written->count() : 0;
         QString text;
         if (saved) {
+            // The movie's track as read back from the file after the write.
+            const VGpsTrack* written = movie->gpsTrack();
+            const int count = written ? written->count() : 0;
             text = tr("The GPS track was saved successfully. It contains %1 data points.").arg(count);
             VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportSave"));
         } else {
-            text = tr("The GPS track was saved, but there was an error. Please verify the movie and its track. The "
-                      "track contains %1 data points.")
-                       .arg(count);
+            // Nothing of it was kept: the movie and its side-cars hold the
+            // track they had.
+            text = tr("The GPS track was not saved: %1 The movie keeps the track it had.").arg(movie->latestError());
             VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportError"));
         }
         if (saved) {

@@ -1013,6 +1013,11 @@ private slots:
         // replaces the movie's track by a track of one position.
         QList<QByteArray> single{voidRmc(0), MediaFixtures::rmc(kFixStart.addSecs(1), 47.0, 8.0), voidRmc(2)};
         QTest::newRow("nmea with one fix that has a position") << "single.nmea" << single << QString() << false;
+        // The same where the fitting pads the rest of the movie with copies
+        // of that fix: the copies are no positions of the track's own.
+        QList<QByteArray> padded{voidRmc(0), MediaFixtures::rmc(kFixStart.addSecs(1), 47.0, 8.0)};
+        QTest::newRow("nmea with one fix that has a position, padded to the movie's end")
+            << "padded.nmea" << padded << QString() << false;
         // Positions without a date (GGA gives only the time of day): none can
         // be placed in time, so none can be fitted to the movie.
         QList<QByteArray> undated;
@@ -1097,7 +1102,7 @@ private slots:
             QVERIFY(qAbs(written->at(i).latitude() - own->at(i).latitude()) < 1e-9);
             QCOMPARE(written->at(i).dateTime(), own->at(i).dateTime());
         }
-        if (fileName.startsWith(QLatin1String("late"))) {
+        if (fileName.startsWith(QLatin1String("late")) || fileName.startsWith(QLatin1String("padded"))) {
             // Refused at Save, with the reason, and nothing asked before.
             QCOMPARE(boxTexts().size(), 1);
             QVERIFY2(boxTexts().first().startsWith(QLatin1String("The GPS track was not saved")),
@@ -1583,10 +1588,10 @@ private slots:
         dialog->form().saveButton->click();
         StagedMovie::setWriterFactoryForTests(nullptr);
 
+        // Nothing was kept, and the box says so and why.
         QCOMPARE(boxTexts(), (QStringList{mOverwriteQuestion,
-                                          QStringLiteral("The GPS track was saved, but there was an error. Please "
-                                                         "verify the movie and its track. The track contains 3 data "
-                                                         "points.")}));
+                                          QStringLiteral("The GPS track was not saved: The movie file could not be "
+                                                         "written. The movie keeps the track it had.")}));
         QCOMPARE(mAsked.last().icon, int(QMessageBox::NoIcon)); // the stop picture
         QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("GpsImportError")), errors + 1);
         QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
@@ -1594,6 +1599,10 @@ private slots:
         QVERIFY(kept);
         QCOMPARE(kept->count(), 3);
         QVERIFY(qAbs(kept->at(0).latitude() - 48.1) < 1e-5);
+        // The movie shows the track it keeps.
+        QVERIFY(movie->gpsTrack());
+        QCOMPARE(movie->gpsTrack()->count(), 3);
+        QVERIFY(qAbs(movie->gpsTrack()->at(0).latitude() - 48.1) < 1e-5);
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
     }
 

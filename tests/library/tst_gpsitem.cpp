@@ -107,13 +107,15 @@ private slots:
         QVERIFY(!item->track());
     }
 
+    // Without a track there is nothing to write: the save is not a failure,
+    // and the file stays as it is.
     void saveWithoutTrackKeepsTheFile()
     {
         VMovie* movie = newMovie(QStringLiteral("Ride.MOV"));
         VObjectMetadataGps* item = gpsItem(movie);
         const QString file = item->path(kMetadataPathType_Resource);
         writeFile(file, "existing track");
-        QVERIFY(!item->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr));
+        QVERIFY(item->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr));
         QCOMPARE(readFile(file), QByteArray("existing track"));
         item->setTrack(sampleTrack());
         QVERIFY(!item->save(kMetadataLocation_Embedded, kMetadataPathType_Resource, QString(), nullptr));

@@ -166,6 +166,38 @@ private slots:
         QVERIFY(QFileInfo::exists(file("b.mov")));
     }
 
+    // A trashed movie whose file cannot be deleted (here a folder that holds
+    // a file stands in its place) stays in the trash with its side-car, and
+    // is named to the caller; the others go.
+    void emptyingKeepsWhatCannotBeDeleted()
+    {
+        writeFile(file("a.mov"), "a");
+        writeFile(file("b.mov"), "b");
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        VMovie* a = movie("a.mov");
+        VMovie* b = movie("b.mov");
+        QVERIFY(movies()->markObjectDeleted(a, false, true));
+        QVERIFY(movies()->markObjectDeleted(b, false, true));
+        const QDateTime trashed = b->timeStamp(kTimestampField_Deleted);
+        const QString sideCar = b->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QByteArray sideCarBytes = readFile(sideCar);
+        QVERIFY(!sideCarBytes.isEmpty());
+        QVERIFY(QFile::remove(file("b.mov")));
+        writeFile(file("b.mov") + QStringLiteral("/inside"), "b");
+
+        QList<VObject*> notRemoved;
+        QSignalSpy spy(movies(), &VObjectList::updated);
+        QCOMPARE(movies()->removeDeletedObjects(&notRemoved), 1);
+        QCOMPARE(notRemoved, QList<VObject*>{b});
+        QCOMPARE(kinds(spy), QList<int>() << kObjectListUpdate_Contents);
+        QCOMPARE(movies()->count(), 1);
+        QCOMPARE(movies()->objects().first(), static_cast<VObject*>(b));
+        QVERIFY(b->isDeleted());
+        QCOMPARE(b->timeStamp(kTimestampField_Deleted), trashed);
+        QCOMPARE(readFile(sideCar), sideCarBytes);
+        QVERIFY(!QFileInfo::exists(file("a.mov")));
+    }
+
     void trashedMovieLeavesItsEvents()
     {
         writeFile(file("a.mov"), "a");

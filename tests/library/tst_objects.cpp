@@ -3,6 +3,7 @@
 
 #include "LibraryTestUtils.h"
 #include "MwTestSupport.h"
+#include "VGpsTrack.h"
 #include "VMovie.h"
 #include "VObjectMetadata.h"
 #include "VObjectMetadataMovieFrame.h"
@@ -197,6 +198,104 @@ private slots:
         QVERIFY(movie->saveMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString()));
         QVERIFY(movie->metadata(kMetadataType_Xmp));
         QVERIFY(QFileInfo::exists(mData + QStringLiteral("/XMP/Ride.xmp")));
+    }
+
+    // A save of which one part cannot be written keeps none of it: every
+    // side-car it wrote is put back as it was (or removed when there was
+    // none), so that the side-cars agree with what a caller puts back.
+    void saveThatCannotBeKeptLeavesEverySideCarAsItWas_data()
+    {
+        QTest::addColumn<bool>("savedBefore");
+        QTest::addColumn<bool>("trackRefused");
+        QTest::newRow("track refused, side-cars there") << true << true;
+        QTest::newRow("track refused, first save") << false << true;
+        QTest::newRow("xml refused, side-cars there") << true << false;
+    }
+
+    void saveThatCannotBeKeptLeavesEverySideCarAsItWas()
+    {
+        QFETCH(bool, savedBefore);
+        QFETCH(bool, trackRefused);
+        VMovie* movie = makeMovie(QStringLiteral("Ride.MOV"));
+        movie->metadata(kMetadataType_Xmp, true, true);
+        VGpsTrack* track = movie->gpsTrack(true);
+        VGpsData fix;
+        fix.setDateTime(QDateTime(QDate(2026, 3, 4), QTime(10, 30), Qt::UTC));
+        fix.setLatitude(46.5);
+        fix.setLongitude(7.3);
+        track->append(fix);
+        const QString xmp = mData + QStringLiteral("/XMP/Ride.xmp");
+        const QString gps = mData + QStringLiteral("/GPS/Ride.nmea");
+        if (savedBefore) {
+            QVERIFY(movie->save());
+            // A track file that differs from what the save writes.
+            QVERIFY(writeFile(gps, "kept track"));
+        }
+        const QByteArray xmpBefore = readFile(xmp);
+        const QByteArray gpsBefore = readFile(gps);
+        const QDateTime xmpTime = QFileInfo(xmp).lastModified();
+
+        movie->setFlagged(true, false);
+        if (trackRefused) {
+            // A folder in the track file's place: the track cannot be written.
+            QFile::remove(gps);
+            QVERIFY(writeFile(gps + QStringLiteral("/inside"), "x"));
+        }
+        VObjectMetadataXmp::setFailWritesForTesting(!trackRefused);
+        QSignalSpy spy(movie, &VObject::updated);
+        const bool saved = movie->save();
+        VObjectMetadataXmp::setFailWritesForTesting(false);
+        QVERIFY(!saved);
+        for (const QList<QVariant>& call : spy)
+            QVERIFY(call.at(1).value<ObjectListUpdateType_t>() != kObjectListUpdate_MetadataSaved);
+        QCOMPARE(QFileInfo::exists(xmp), savedBefore);
+        QCOMPARE(readFile(xmp), xmpBefore);
+        if (savedBefore)
+            QCOMPARE(QFileInfo(xmp).lastModified(), xmpTime);
+        if (!trackRefused)
+            QCOMPARE(readFile(gps), gpsBefore);
+    }
+
+    // A movie without a track in memory (one without GPS, or one whose
+    // track was not read yet) has nothing to write for it: its save is kept,
+    // and the track file stays as it is.
+    void saveWithoutATrackIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("trackFile");
+        QTest::newRow("empty track file") << QByteArray();
+        QTest::newRow("track file not read") << QByteArray("$GPRMC,103000.00,A,4630.1000,N,00720.0000,E,10.5,90.0,040326,,,A*57\n");
+    }
+
+    void saveWithoutATrackIsKept()
+    {
+        QFETCH(QByteArray, trackFile);
+        VMovie* movie = makeMovie(QStringLiteral("Ride.MOV"));
+        movie->metadata(kMetadataType_Xmp, true, true);
+        QVERIFY(movie->metadata(kMetadataType_Gps, true, true));
+        QVERIFY(!movie->gpsTrack());
+        const QString gps = mData + QStringLiteral("/GPS/Ride.nmea");
+        QVERIFY(writeFile(gps, trackFile));
+        movie->setFlagged(true, false);
+        QVERIFY(movie->save());
+        QVERIFY(readFile(mData + QStringLiteral("/XMP/Ride.xmp")).contains("flagged=\"true\""));
+        QCOMPARE(readFile(gps), trackFile);
+        // Nor is an empty track written over a file that holds one.
+        QVERIFY(movie->gpsTrack(true)->isEmpty());
+        QVERIFY(movie->save());
+        QCOMPARE(readFile(gps), trackFile);
+    }
+
+    // A movie file that cannot be deleted keeps its side-cars: a restart
+    // finds it as it was, not as a new movie.
+    void undeletableFileKeepsItsSideCars()
+    {
+        VMovie* movie = makeMovie(QStringLiteral("Ride.MOV"));
+        QVERIFY(movie->save());
+        const QString xmp = mData + QStringLiteral("/XMP/Ride.xmp");
+        QVERIFY(QFile::remove(movie->path()));
+        QVERIFY(writeFile(movie->path() + QStringLiteral("/inside"), "x"));
+        QVERIFY(!movie->deleteAllObjectFiles());
+        QVERIFY(QFileInfo::exists(xmp));
     }
 
     void loadMetadataSkipsXmpUnlessNamed()

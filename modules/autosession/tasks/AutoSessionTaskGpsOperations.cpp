@@ -123,11 +123,16 @@ bool AutoSessionTaskGpsOperations::importGpsTrack()
             }
             if (ok) {
                 track.setMediaTimeOffset(offsetMs);
-                // A track that leaves fewer than two fixes for the movie is
-                // not written unaligned.
+                // A track that leaves fewer than two fixes for the movie, or
+                // fewer than two real positions, is not written: the movie
+                // keeps its track, and the task says why.
                 ok = movie->setGpsTrack(track, true);
-                if (!ok)
+                if (!ok) {
+                    logError(QStringLiteral("AutoSessionTaskGpsOperations::importGpsTrack(): the GPS track %1 was "
+                                            "not imported into %2: %3")
+                                 .arg(gpsPath, file.fileName(), movie->latestError()));
                     setSubTaskOk(false, QStringLiteral("VMovie::setGpsTrack()"));
+                }
             }
             if (ok) {
                 ok = movie->saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
