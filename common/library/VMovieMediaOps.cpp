@@ -274,8 +274,9 @@ bool VMovie::saveEmbeddedGpsTrack()
         putBack = media && media->open(path(), true) && media->deleteTextTrack(TextTrackTypeNmea, 100)
                   && media->close();
     }
-    if (!putBack)
+    if (!putBack) {
         QLOG_ERROR() << "VMovie::saveMetadata(): the movie's own GPS track could not be put back into" << path();
+    }
     putBackTrackBeforeChange();
     return false;
 }

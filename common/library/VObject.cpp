@@ -74,9 +74,10 @@ void putBackSideCars(const QList<KeptSideCar>& kept)
         const KeptSideCar& file = kept.at(i);
         const QFileInfo now(file.path);
         if (!file.existed) {
-            if (now.isFile() && !QFile::remove(file.path))
+            if (now.isFile() && !QFile::remove(file.path)) {
                 QLOG_ERROR() << "VObject::saveMetadata(): could not remove" << file.path
                              << "written by a save that failed.";
+            }
             continue;
         }
         QByteArray current;

@@ -268,6 +268,72 @@ private slots:
         QCOMPARE(latitudesInMovie(data("movies/a.mov")), (QVector<double>{50.0, 50.001, 50.002}));
     }
 
+    // A track without two real positions (every point at 0,0, or without a
+    // fix) never replaces the movie's track: the task fails with the reason,
+    // and the movie, in its file and in the library's side-car read after a
+    // restart, keeps the track it had.
+    void trackWithoutPositionsReplacesNothing_data()
+    {
+        QTest::addColumn<QString>("points");
+        QTest::newRow("all at 0,0") << QStringLiteral("zero");
+        QTest::newRow("no fix") << QStringLiteral("nofix");
+        QTest::newRow("one position among points without a fix") << QStringLiteral("one");
+    }
+
+    void trackWithoutPositionsReplacesNothing()
+    {
+        QFETCH(QString, points);
+        QVERIFY(SessionTest::openOnlyLibrary(mData->path()));
+        auto closeLibrary = qScopeGuard([] {
+            VObjectStoreModule* store = app->objectStoreModule();
+            for (VObjectStore* open : store->objectStores())
+                store->closeObjectStore(open);
+        });
+        VMovie* listed = SessionTest::addLibraryMovie(fixture("north.mov"), data("listed.mov"), QStringLiteral("Named"),
+                                                      QStringLiteral("Described"));
+        QVERIFY(listed);
+        QVERIFY(listed->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(listed->save());
+        const QByteArray movieBefore = fileBytes(data("listed.mov"));
+        QByteArray text = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                          "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+        for (int i = 0; i <= 10; ++i) {
+            const bool zero = points == QLatin1String("zero");
+            const bool positioned = points == QLatin1String("one") && i == 5;
+            const QString fix = zero || positioned ? QString() : QStringLiteral("<fix>none</fix>");
+            text += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><time>%3</time>%4</trkpt>\n")
+                        .arg(zero ? 0.0 : 47.0, 0, 'f', 6)
+                        .arg(zero ? 0.0 : 8.0, 0, 'f', 6)
+                        .arg(kStart.addSecs(i).toString(Qt::ISODate), fix)
+                        .toLatin1();
+        }
+        QVERIFY(writeText(data("void.gpx"), text + "</trkseg></trk></gpx>\n"));
+
+        const TaskOutcome run =
+            runTask(mData->path(), gpsTask("ImportGpsTrack", "showGui=\"0\"",
+                                           "<movie-path>listed.mov</movie-path><gps-track>void.gpx</gps-track>"));
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QVERIFY(run.has(QStringLiteral("WARN \"Import GPS into movie listed.mov:\" \"Import GPS into movie "
+                                       "listed.mov: VMovie::setGpsTrack() FAILED\"")));
+        QVERIFY2(!run.matching(QStringLiteral("fewer than two positions")).isEmpty(),
+                 qPrintable(run.matching(QStringLiteral("listed.mov")).join(QLatin1Char('\n'))));
+        QVERIFY(run.matching(QStringLiteral("finished: SUCCESS")).isEmpty());
+        QCOMPARE(fileBytes(data("listed.mov")), movieBefore);
+        QCOMPARE(latitudesInMovie(data("listed.mov")), (QVector<double>{50.0, 50.001, 50.002}));
+        QVERIFY(listed->gpsTrack());
+        QCOMPARE(listed->gpsTrack()->count(), 3);
+
+        // What a restart reads: the track side-car as it was.
+        VMovie reread;
+        QVERIFY(reread.load(data("listed.mov")));
+        reread.instantiateMetadata(true);
+        QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(reread.gpsTrack());
+        QCOMPARE(reread.gpsTrack()->count(), 3);
+        QVERIFY(qAbs(reread.gpsTrack()->at(0).latitude() - 50.0) < 1e-5);
+    }
+
     void importIntoLibraryMovieKeepsItsInformation()
     {
         QVERIFY(SessionTest::openOnlyLibrary(mData->path()));

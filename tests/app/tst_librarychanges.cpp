@@ -1,0 +1,494 @@
+// Changes to imported movies through the program's window, with the
+// program's store and modules, over restarts of the library: a movie from a
+// phone (no GPS track) and one with a track. What the library keeps is what
+// the window shows and what it says, in a library that can be written, one
+// that cannot, and one whose track side-cars cannot be written.
+
+#include "AppTestMain.h"
+
+#include <ApplicationWindow.h>
+#include <AuthenticationModule.h>
+#include <AutoSessionModule.h>
+#include <AutoUpdateModule.h>
+#include <ConfigureCameraModule.h>
+#include <GPSEditorDialogModule.h>
+#include <GpsGraphModule.h>
+#include <ImportTaskModel.h>
+#include <ImportTaskView.h>
+#include <InfoPaneModule.h>
+#include <InfoPaneWidget.h>
+#include <LibraryLists.h>
+#include <MainStackedWidget.h>
+#include <MapWindowModule.h>
+#include <MediaFixtures.h>
+#include <MovieListView.h>
+#include <MoviePlayerModule.h>
+#include <MovieView.h>
+#include <MwUnwritableLibrary.h>
+#include <Player.h>
+#include <PlayerView.h>
+#include <ScrubberModule.h>
+#include <ScrubberSlider.h>
+#include <ScrubberWidget.h>
+#include <SupportInfoModule.h>
+#include <ThumbnailPickerModule.h>
+#include <UploadModule.h>
+#include <VAppSettings.h>
+#include <VEvent.h>
+#include <VEventList.h>
+#include <VGpsTrack.h>
+#include <VModalResponder.h>
+#include <VMovie.h>
+#include <VMovieList.h>
+#include <VObjectListModel.h>
+#include <VObjectStoreModule.h>
+#include <WebConnectModule.h>
+#include <WizardDialogModule.h>
+
+#include <QAction>
+#include <QDirIterator>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+const char* const kModuleTypes[] = {
+    VObjectStoreModule::kModuleType,    AuthenticationModule::kModuleType,  UploadModule::kModuleType,
+    WebConnectModule::kModuleType,      MapWindowModule::kModuleType,       GpsGraphModule::kModuleType,
+    InfoPaneModule::kModuleType,        SupportInfoModule::kModuleType,     GPSEditorDialogModule::kModuleType,
+    ScrubberModule::kModuleType,        AutoSessionModule::kModuleType,     MoviePlayerModule::kModuleType,
+    ThumbnailPickerModule::kModuleType, ConfigureCameraModule::kModuleType, AutoUpdateModule::kModuleType,
+    WizardDialogModule::kModuleType,
+};
+
+const QDateTime kFixStart(QDate(2026, 3, 4), QTime(10, 30), Qt::UTC);
+
+// Every file below a folder, by its path relative to it, with its bytes.
+QMap<QString, QByteArray> filesBelow(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), MediaFixtures::fileBytes(path));
+    }
+    return files;
+}
+
+// While it lives, the data folder's track side-cars cannot be written: a
+// file stands in the place of their folder. The folder comes back afterwards.
+class UnwritableTracks
+{
+public:
+    explicit UnwritableTracks(const QString& libraryFolder)
+        : mFolder(QDir(libraryFolder).absoluteFilePath(QStringLiteral("Mirrowscape-Data/GPS"))),
+          mKept(mFolder + QStringLiteral(".kept"))
+    {
+        if (!QDir().rename(mFolder, mKept))
+            return;
+        QFile file(mFolder);
+        mReady = file.open(QIODevice::WriteOnly) && file.write("not a folder") > 0;
+    }
+    ~UnwritableTracks()
+    {
+        QFile::remove(mFolder);
+        QDir().rename(mKept, mFolder);
+    }
+    bool isReady() const { return mReady; }
+
+private:
+    QString mFolder;
+    QString mKept;
+    bool mReady = false;
+};
+} // namespace
+
+class TestLibraryChanges : public QObject
+{
+    Q_OBJECT
+
+    ApplicationWindow* mWindow = nullptr;
+    QTemporaryDir mFixtures;
+    QStringList mTold;
+
+    QString fixture(const char* name) const { return mFixtures.filePath(QLatin1String(name)); }
+
+    VMovie* movieNamed(const QString& name) const
+    {
+        for (VObject* object : LibraryLists::movies()->objects()) {
+            auto* movie = qobject_cast<VMovie*>(object);
+            if (movie && movie->name() == name)
+                return movie;
+        }
+        return nullptr;
+    }
+
+    // Quits the library and opens it again, as a restart does, and waits
+    // until the side-cars of the movies are read.
+    bool restart(const QString& library)
+    {
+        mWindow->openMainView(MainViewMovies, nullptr, nullptr);
+        app->closeObjectStore(library);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!travlenApp->openLibraryAtStartup())
+            return false;
+        return QTest::qWaitFor([] { return !LibraryLists::movies()->isLoadingMetadata(); }, 30000);
+    }
+
+    MovieView* openView(MainViewType_t type)
+    {
+        mWindow->openMainView(type, nullptr, nullptr);
+        return qobject_cast<MovieView*>(mWindow->mainStackedWidget()->currentView());
+    }
+
+    // Selects exactly these movies in the view.
+    static bool select(MovieView* view, const QList<VMovie*>& movies)
+    {
+        VObjectListModel* model = view->grid()->objectModel();
+        QItemSelectionModel* selection = view->grid()->selectionModel();
+        selection->clearSelection();
+        int selected = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (movies.contains(qobject_cast<VMovie*>(model->objectAt(row)))) {
+                selection->select(model->index(row, 0), QItemSelectionModel::Select);
+                ++selected;
+            }
+        }
+        return selected == movies.size();
+    }
+
+    QAction* action(const char* name) const { return mWindow->findChild<QAction*>(QLatin1String(name)); }
+
+    // Runs a command of the window on the movies (each a command of its own
+    // where the window changes one movie at a time).
+    void run(const QString& command, const QList<VMovie*>& movies)
+    {
+        if (command == QLatin1String("flag") || command == QLatin1String("unflag")) {
+            MovieView* view = openView(MainViewMovies);
+            QVERIFY(view && select(view, movies));
+            auto* flag = view->findChild<QToolButton*>(QStringLiteral("myFlagButton"));
+            QVERIFY(flag && flag->isEnabled());
+            flag->click();
+        } else if (command == QLatin1String("trash")) {
+            MovieView* view = openView(MainViewMovies);
+            QVERIFY(view && select(view, movies));
+            QVERIFY(action("action_Move_To_Trash")->isEnabled());
+            action("action_Move_To_Trash")->trigger();
+        } else if (command == QLatin1String("restore")) {
+            MovieView* view = openView(MainViewTrash);
+            QVERIFY(view && select(view, movies));
+            auto* button = view->findChild<QPushButton*>(QStringLiteral("myRestoreButton"));
+            QVERIFY(button && button->isEnabled());
+            button->click();
+        } else if (command == QLatin1String("new event")) {
+            MovieView* view = openView(MainViewMovies);
+            QVERIFY(view && select(view, movies));
+            QVERIFY(action("actionNew_Event_From_Selection")->isEnabled());
+            action("actionNew_Event_From_Selection")->trigger();
+        } else if (command == QLatin1String("name")) {
+            for (VMovie* movie : movies) {
+                MovieView* view = openView(MainViewMovies);
+                QVERIFY(view && select(view, {movie}));
+                auto* pane = mWindow->findChild<InfoPaneWidget*>();
+                QVERIFY(pane);
+                auto* edit = pane->findChild<QLineEdit*>(QStringLiteral("mCaptionLineEdit"));
+                QVERIFY(edit);
+                QTRY_COMPARE(edit->text(), movie->name());
+                edit->setText(movie->name() + QStringLiteral(" renamed"));
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+        } else if (command == QLatin1String("clip")) {
+            for (VMovie* movie : movies) {
+                mWindow->mainStackedWidget()->openView(MainViewPlayer, movie);
+                Player* page = mWindow->mainStackedWidget()->playerView()->player();
+                QTRY_VERIFY_WITH_TIMEOUT(page->openMovieObject() == movie, 10000);
+                ScrubberWidget* scrubber = page->scrubber();
+                scrubber->mAddClipButton->click();
+                QVERIFY(scrubber->isEditingClip());
+                scrubber->mScrubberSlider->setEditClipPoints(1, 3);
+                scrubber->mSaveAddedClipSegmentButton->click();
+                QVERIFY(!scrubber->isEditingClip());
+            }
+            mWindow->openMainView(MainViewMovies, nullptr, nullptr);
+        } else {
+            QFAIL(qPrintable(command));
+        }
+    }
+
+    // The state of a movie the command changes, as a text to compare.
+    static QString state(const QString& command, VMovie* movie)
+    {
+        if (command.endsWith(QLatin1String("flag")))
+            return movie->flagged() ? QStringLiteral("flagged") : QStringLiteral("not flagged");
+        if (command == QLatin1String("trash") || command == QLatin1String("restore"))
+            return movie->isDeleted() ? QStringLiteral("in the trash") : QStringLiteral("not in the trash");
+        if (command == QLatin1String("new event")) {
+            const QList<VEvent*> events = LibraryLists::events()->eventListToMovie(movie->uid());
+            return events.isEmpty() ? QStringLiteral("no event")
+                                    : QStringLiteral("event of origin %1").arg(int(events.first()->originType()));
+        }
+        if (command == QLatin1String("name"))
+            return movie->name();
+        return QStringLiteral("clip %1 to %2").arg(movie->startTimeOffset()).arg(movie->stopTimeOffset());
+    }
+
+    // The state before the command on a fresh import, and after it.
+    static QString changedState(const QString& command, const QString& name)
+    {
+        if (command == QLatin1String("flag"))
+            return QStringLiteral("flagged");
+        if (command == QLatin1String("unflag"))
+            return QStringLiteral("not flagged");
+        if (command == QLatin1String("trash"))
+            return QStringLiteral("in the trash");
+        if (command == QLatin1String("restore"))
+            return QStringLiteral("not in the trash");
+        if (command == QLatin1String("new event"))
+            return QStringLiteral("event of origin %1").arg(int(kEventOrigin_User));
+        if (command == QLatin1String("name"))
+            return name + QStringLiteral(" renamed");
+        return QStringLiteral("clip 1 to 3");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mFixtures.isValid());
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        // A phone's movie without a track, and a camera's movie with one.
+        QVERIFY(MediaFixtures::makeVideo(fixture("phone.mp4"), 50));
+        QVERIFY(MediaFixtures::makeVideo(fixture("ride.mov"), 51));
+        QVector<MediaFixtures::Sample> fixes;
+        for (int i = 0; i < 5; ++i)
+            fixes.append({MediaFixtures::rmc(kFixStart.addSecs(i), 47.0 + i * 0.001, 8.0) + "\n", 1000});
+        QVERIFY(MediaFixtures::addTextTrack(fixture("ride.mov"), fixes, 1000));
+
+        mWindow = new ApplicationWindow();
+        VModalResponder::setResponder([this](const VModalResponder::Request& request) {
+            mTold << request.text;
+            return int(QMessageBox::Yes);
+        });
+        QVERIFY(mirrowscapeApp->initializeApplication(QStringLiteral("Travlen Mirrowscape"), mWindow,
+                                                      QStringLiteral(":StyleSheets/stylesheet.qss"), kModuleTypes,
+                                                      int(sizeof(kModuleTypes) / sizeof(kModuleTypes[0]))));
+        mainWidget = mWindow;
+        mWindow->init();
+        mWindow->resize(1200, 800);
+        mWindow->show();
+    }
+
+    void cleanupTestCase()
+    {
+        VModalResponder::clearResponder();
+        delete mWindow;
+        mainWidget = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void changesAreKeptOrToldOverRestarts_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("library");
+        for (const char* command : {"flag", "unflag", "trash", "restore", "clip", "name", "new event"}) {
+            for (const char* library : {"writable", "cannot be written", "tracks cannot be written"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(command), QLatin1String(library))))
+                    << QString::fromLatin1(command) << QString::fromLatin1(library);
+            }
+        }
+    }
+
+    void changesAreKeptOrToldOverRestarts()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, library);
+        QTemporaryDir folder;
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), folder.path());
+        mTold.clear();
+        QVERIFY(travlenApp->openLibraryAtStartup());
+        auto closeLibrary = qScopeGuard([this, &folder] {
+            mWindow->openMainView(MainViewMovies, nullptr, nullptr);
+            app->closeObjectStore(folder.path());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+
+        // The real import, then a restart.
+        const int finished = mWindow->importTaskView()->model()->finishedTaskCount();
+        QVERIFY(mWindow->importMovies({fixture("phone.mp4"), fixture("ride.mov")}, false));
+        QTRY_VERIFY_WITH_TIMEOUT(mWindow->importTaskView()->model()->finishedTaskCount() > finished
+                                     && !mWindow->isImporting(),
+                                 60000);
+        QVERIFY(restart(folder.path()));
+        QCOMPARE(LibraryLists::movies()->objects().size(), 2);
+        VMovie* phone = movieNamed(QStringLiteral("phone"));
+        VMovie* ride = movieNamed(QStringLiteral("ride"));
+        QVERIFY(phone && ride);
+        QVERIFY(!phone->gpsTrack() || phone->gpsTrack()->isEmpty());
+        QVERIFY(ride->gpsTrack() && ride->gpsTrack()->count() == 5);
+        // What the command undoes is done first (and kept).
+        if (command == QLatin1String("unflag"))
+            run(QStringLiteral("flag"), {phone, ride});
+        if (command == QLatin1String("restore"))
+            run(QStringLiteral("trash"), {phone, ride});
+        QCOMPARE(mTold, QStringList());
+        const QString before = state(command, phone);
+        QCOMPARE(state(command, ride), before);
+        const QMap<QString, QByteArray> sideCars = filesBelow(folder.filePath(QStringLiteral("Mirrowscape-Data")));
+        const QString rideSideCar = QStringLiteral("XMP/ride.xmp");
+        QVERIFY(sideCars.contains(rideSideCar));
+
+        {
+            std::unique_ptr<MwTest::UnwritableLibrary> unwritable;
+            std::unique_ptr<UnwritableTracks> unwritableTracks;
+            if (library == QLatin1String("cannot be written")) {
+                unwritable.reset(new MwTest::UnwritableLibrary(folder.path()));
+                QVERIFY(unwritable->isReady());
+            } else if (library == QLatin1String("tracks cannot be written")) {
+                unwritableTracks.reset(new UnwritableTracks(folder.path()));
+                QVERIFY(unwritableTracks->isReady());
+            }
+            run(command, {phone, ride});
+        }
+
+        // The phone's movie has no track side-car to write; the event is
+        // none of the movies' side-cars.
+        const bool phoneKept = library != QLatin1String("cannot be written");
+        const bool rideKept = library == QLatin1String("writable")
+                              || (library == QLatin1String("tracks cannot be written") && command == QLatin1String("new event"));
+        const QString phoneAfter = phoneKept ? changedState(command, QStringLiteral("phone")) : before;
+        const QString rideAfter = rideKept ? changedState(command, QStringLiteral("ride")) : before;
+        // Told once for the command (once a movie where each movie is a
+        // command of its own), naming what was not kept.
+        const bool perMovie = command == QLatin1String("name") || command == QLatin1String("clip");
+        QStringList told;
+        const QString check = QStringLiteral(" Please check that the library folder can be written to.");
+        if (!phoneKept && !rideKept && !perMovie)
+            told << QStringLiteral("The changes to 2 movies could not be saved.") + check;
+        if (!phoneKept && perMovie)
+            told << QStringLiteral("The changes to \"phone\" could not be saved.") + check;
+        if (!rideKept && (perMovie || phoneKept))
+            told << QStringLiteral("The changes to \"ride\" could not be saved.") + check;
+        QStringList asked = mTold;
+        if (command == QLatin1String("new event") && !asked.isEmpty())
+            asked.removeFirst(); // the question whether to move the movies
+        QCOMPARE(asked, told);
+        QCOMPARE(state(command, phone), phoneAfter);
+        QCOMPARE(state(command, ride), rideAfter);
+        // A change not kept left no side-car half written.
+        const QMap<QString, QByteArray> after = filesBelow(folder.filePath(QStringLiteral("Mirrowscape-Data")));
+        if (library == QLatin1String("cannot be written"))
+            QCOMPARE(after, sideCars);
+        if (!rideKept) {
+            QCOMPARE(after.value(rideSideCar), sideCars.value(rideSideCar));
+            QCOMPARE(after.value(QStringLiteral("GPS/ride.nmea")), sideCars.value(QStringLiteral("GPS/ride.nmea")));
+        }
+
+        // A further restart finds what the window showed.
+        mTold.clear();
+        QVERIFY(restart(folder.path()));
+        QCOMPARE(mTold, QStringList());
+        phone = movieNamed(phoneAfter.endsWith(QLatin1String("renamed")) ? phoneAfter : QStringLiteral("phone"));
+        ride = movieNamed(rideAfter.endsWith(QLatin1String("renamed")) ? rideAfter : QStringLiteral("ride"));
+        QVERIFY(phone && ride);
+        QCOMPARE(state(command, phone), phoneAfter);
+        QCOMPARE(state(command, ride), rideAfter);
+        QVERIFY(!phone->gpsTrack() || phone->gpsTrack()->isEmpty());
+        QVERIFY(ride->gpsTrack());
+        QCOMPARE(ride->gpsTrack()->count(), 5);
+    }
+
+    // In the Trash of a library that cannot be written, Delete (to the
+    // trash) is told once and the movies stay in the Trash, where a restart
+    // finds them; Empty Trash of movies whose files cannot be deleted names
+    // them, and they stay in the Trash with their side-cars.
+    void trashCommandsThatCannotBeCarriedOut_data()
+    {
+        QTest::addColumn<bool>("emptyTrash");
+        QTest::newRow("delete in the trash") << false;
+        QTest::newRow("empty trash") << true;
+    }
+
+    void trashCommandsThatCannotBeCarriedOut()
+    {
+        QFETCH(bool, emptyTrash);
+        QTemporaryDir folder;
+        for (const char* name : {"trip.mov", "walk.mov", "swim.mov"}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray("movie ") + name) > 0);
+        }
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), folder.path());
+        mTold.clear();
+        QVERIFY(travlenApp->openLibraryAtStartup());
+        auto closeLibrary = qScopeGuard([this, &folder] {
+            mWindow->openMainView(MainViewMovies, nullptr, nullptr);
+            app->closeObjectStore(folder.path());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        QList<VMovie*> movies;
+        for (const char* name : {"trip", "walk", "swim"})
+            movies << movieNamed(QLatin1String(name));
+        QVERIFY(!movies.contains(nullptr));
+        run(QStringLiteral("trash"), movies.mid(0, 2));
+        QCOMPARE(mTold, QStringList());
+        const QDateTime trashed = movies.at(0)->timeStamp(kTimestampField_Deleted);
+        MovieView* view = openView(MainViewTrash);
+        QVERIFY(view);
+        QCOMPARE(view->grid()->objectModel()->rowCount(), 2);
+
+        const QString walk = folder.filePath(QStringLiteral("walk.mov"));
+        if (emptyTrash) {
+            // A folder stands where the file was: it cannot be deleted.
+            QVERIFY(QFile::remove(walk));
+            QVERIFY(QDir().mkpath(walk + QStringLiteral("/inside")));
+            auto* button = view->findChild<QPushButton*>(QStringLiteral("myEmptyTrashButton"));
+            QVERIFY(button && button->isEnabled());
+            button->click();
+            QCOMPARE(mTold, (QStringList{QStringLiteral("<b>Are you sure you want to delete the 2 movies permanently? "
+                                                        "This will also delete the movie files.</b><br><br>You "
+                                                        "cannot undo this action."),
+                                         QStringLiteral("The movie \"walk\" could not be deleted and stays in the "
+                                                        "Trash. Please check that the library folder can be written "
+                                                        "to.")}));
+            QCOMPARE(view->grid()->objectModel()->rowCount(), 1);
+            QCOMPARE(LibraryLists::movies()->objects().size(), 2);
+            QVERIFY(movies.at(1)->isDeleted());
+            QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("trip.mov"))));
+            // The file comes back as it was.
+            QVERIFY(QDir(walk).removeRecursively());
+            QFile file(walk);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("movie walk.mov") > 0);
+        } else {
+            QVERIFY(select(view, movies.mid(0, 2)));
+            MwTest::UnwritableLibrary unwritable(folder.path());
+            QVERIFY(unwritable.isReady());
+            action("action_Move_To_Trash")->trigger();
+            QCOMPARE(mTold, QStringList{QStringLiteral("The changes to 2 movies could not be saved. Please check "
+                                                       "that the library folder can be written to.")});
+            QCOMPARE(view->grid()->objectModel()->rowCount(), 2);
+            QCOMPARE(openView(MainViewMovies)->grid()->objectModel()->rowCount(), 1);
+            for (VMovie* movie : movies.mid(0, 2)) {
+                QVERIFY(movie->isDeleted());
+                QCOMPARE(movie->timeStamp(kTimestampField_Deleted), trashed);
+            }
+        }
+
+        mTold.clear();
+        QVERIFY(restart(folder.path()));
+        QCOMPARE(mTold, QStringList());
+        QCOMPARE(LibraryLists::movies()->objects().size(), emptyTrash ? 2 : 3);
+        QVERIFY(movieNamed(QStringLiteral("walk"))->isDeleted());
+        QVERIFY(!movieNamed(QStringLiteral("swim"))->isDeleted());
+        if (!emptyTrash)
+            QVERIFY(movieNamed(QStringLiteral("trip"))->isDeleted());
+    }
+};
+
+MW_APP_TEST_MAIN(TestLibraryChanges)
+
+#include "tst_librarychanges.moc"
