@@ -136,8 +136,9 @@ bool VObjectStore::deleteObject(VObject* object, bool deleteFiles)
     if (!object || !object->markDeleted(deleteFiles, true))
         return false;
     // The trash state is only kept when it is written down; an object whose
-    // files were deleted has nothing left to write to.
-    return deleteFiles ? true : object->save();
+    // files were deleted has nothing left to write to, unless its own file
+    // could not be deleted.
+    return deleteFiles ? !object->fileExists() : object->save();
 }
 
 bool VObjectStore::unDeleteObject(VObject* object)

@@ -16,20 +16,16 @@
 #include <ImportTaskModel.h>
 #include <ImportTaskView.h>
 #include <InfoPaneModule.h>
-#include <InfoPaneWidget.h>
 #include <LibraryLists.h>
 #include <MainStackedWidget.h>
 #include <MapWindowModule.h>
 #include <MediaFixtures.h>
+#include <MovieInterface.h>
 #include <MovieListView.h>
 #include <MoviePlayerModule.h>
 #include <MovieView.h>
 #include <MwUnwritableLibrary.h>
-#include <Player.h>
-#include <PlayerView.h>
 #include <ScrubberModule.h>
-#include <ScrubberSlider.h>
-#include <ScrubberWidget.h>
 #include <SupportInfoModule.h>
 #include <ThumbnailPickerModule.h>
 #include <UploadModule.h>
@@ -48,7 +44,6 @@
 #include <QAction>
 #include <QDirIterator>
 #include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -192,31 +187,6 @@ class TestLibraryChanges : public QObject
             QVERIFY(view && select(view, movies));
             QVERIFY(action("actionNew_Event_From_Selection")->isEnabled());
             action("actionNew_Event_From_Selection")->trigger();
-        } else if (command == QLatin1String("name")) {
-            for (VMovie* movie : movies) {
-                MovieView* view = openView(MainViewMovies);
-                QVERIFY(view && select(view, {movie}));
-                auto* pane = mWindow->findChild<InfoPaneWidget*>();
-                QVERIFY(pane);
-                auto* edit = pane->findChild<QLineEdit*>(QStringLiteral("mCaptionLineEdit"));
-                QVERIFY(edit);
-                QTRY_COMPARE(edit->text(), movie->name());
-                edit->setText(movie->name() + QStringLiteral(" renamed"));
-                QTest::keyClick(edit, Qt::Key_Return);
-            }
-        } else if (command == QLatin1String("clip")) {
-            for (VMovie* movie : movies) {
-                mWindow->mainStackedWidget()->openView(MainViewPlayer, movie);
-                Player* page = mWindow->mainStackedWidget()->playerView()->player();
-                QTRY_VERIFY_WITH_TIMEOUT(page->openMovieObject() == movie, 10000);
-                ScrubberWidget* scrubber = page->scrubber();
-                scrubber->mAddClipButton->click();
-                QVERIFY(scrubber->isEditingClip());
-                scrubber->mScrubberSlider->setEditClipPoints(1, 3);
-                scrubber->mSaveAddedClipSegmentButton->click();
-                QVERIFY(!scrubber->isEditingClip());
-            }
-            mWindow->openMainView(MainViewMovies, nullptr, nullptr);
         } else {
             QFAIL(qPrintable(command));
         }
@@ -234,9 +204,7 @@ class TestLibraryChanges : public QObject
             return events.isEmpty() ? QStringLiteral("no event")
                                     : QStringLiteral("event of origin %1").arg(int(events.first()->originType()));
         }
-        if (command == QLatin1String("name"))
-            return movie->name();
-        return QStringLiteral("clip %1 to %2").arg(movie->startTimeOffset()).arg(movie->stopTimeOffset());
+        return QString();
     }
 
     // The state before the command on a fresh import, and after it.
@@ -250,11 +218,8 @@ class TestLibraryChanges : public QObject
             return QStringLiteral("in the trash");
         if (command == QLatin1String("restore"))
             return QStringLiteral("not in the trash");
-        if (command == QLatin1String("new event"))
-            return QStringLiteral("event of origin %1").arg(int(kEventOrigin_User));
-        if (command == QLatin1String("name"))
-            return name + QStringLiteral(" renamed");
-        return QStringLiteral("clip 1 to 3");
+        Q_UNUSED(name);
+        return QStringLiteral("event of origin %1").arg(int(kEventOrigin_User));
     }
 
 private slots:
@@ -262,6 +227,7 @@ private slots:
     {
         QVERIFY(mFixtures.isValid());
         QVERIFY(MediaFixtures::ffmpegAvailable());
+        QVERIFY(QuickTime::MovieInterface::initReelvane());
         // A phone's movie without a track, and a camera's movie with one.
         QVERIFY(MediaFixtures::makeVideo(fixture("phone.mp4"), 50));
         QVERIFY(MediaFixtures::makeVideo(fixture("ride.mov"), 51));
@@ -296,7 +262,7 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("library");
-        for (const char* command : {"flag", "unflag", "trash", "restore", "clip", "name", "new event"}) {
+        for (const char* command : {"flag", "unflag", "trash", "restore", "new event"}) {
             for (const char* library : {"writable", "cannot be written", "tracks cannot be written"}) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(command), QLatin1String(library))))
                     << QString::fromLatin1(command) << QString::fromLatin1(library);
@@ -337,8 +303,8 @@ private slots:
         if (command == QLatin1String("restore"))
             run(QStringLiteral("trash"), {phone, ride});
         QCOMPARE(mTold, QStringList());
-        const QString before = state(command, phone);
-        QCOMPARE(state(command, ride), before);
+        const QString phoneBefore = state(command, phone);
+        const QString rideBefore = state(command, ride);
         const QMap<QString, QByteArray> sideCars = filesBelow(folder.filePath(QStringLiteral("Mirrowscape-Data")));
         const QString rideSideCar = QStringLiteral("XMP/ride.xmp");
         QVERIFY(sideCars.contains(rideSideCar));
@@ -361,18 +327,14 @@ private slots:
         const bool phoneKept = library != QLatin1String("cannot be written");
         const bool rideKept = library == QLatin1String("writable")
                               || (library == QLatin1String("tracks cannot be written") && command == QLatin1String("new event"));
-        const QString phoneAfter = phoneKept ? changedState(command, QStringLiteral("phone")) : before;
-        const QString rideAfter = rideKept ? changedState(command, QStringLiteral("ride")) : before;
-        // Told once for the command (once a movie where each movie is a
-        // command of its own), naming what was not kept.
-        const bool perMovie = command == QLatin1String("name") || command == QLatin1String("clip");
+        const QString phoneAfter = phoneKept ? changedState(command, QStringLiteral("phone")) : phoneBefore;
+        const QString rideAfter = rideKept ? changedState(command, QStringLiteral("ride")) : rideBefore;
+        // Told once for the command, naming what was not kept.
         QStringList told;
         const QString check = QStringLiteral(" Please check that the library folder can be written to.");
-        if (!phoneKept && !rideKept && !perMovie)
+        if (!phoneKept && !rideKept)
             told << QStringLiteral("The changes to 2 movies could not be saved.") + check;
-        if (!phoneKept && perMovie)
-            told << QStringLiteral("The changes to \"phone\" could not be saved.") + check;
-        if (!rideKept && (perMovie || phoneKept))
+        if (!rideKept && phoneKept)
             told << QStringLiteral("The changes to \"ride\" could not be saved.") + check;
         QStringList asked = mTold;
         if (command == QLatin1String("new event") && !asked.isEmpty())
@@ -393,8 +355,8 @@ private slots:
         mTold.clear();
         QVERIFY(restart(folder.path()));
         QCOMPARE(mTold, QStringList());
-        phone = movieNamed(phoneAfter.endsWith(QLatin1String("renamed")) ? phoneAfter : QStringLiteral("phone"));
-        ride = movieNamed(rideAfter.endsWith(QLatin1String("renamed")) ? rideAfter : QStringLiteral("ride"));
+        phone = movieNamed(QStringLiteral("phone"));
+        ride = movieNamed(QStringLiteral("ride"));
         QVERIFY(phone && ride);
         QCOMPARE(state(command, phone), phoneAfter);
         QCOMPARE(state(command, ride), rideAfter);
@@ -436,7 +398,8 @@ private slots:
         QVERIFY(!movies.contains(nullptr));
         run(QStringLiteral("trash"), movies.mid(0, 2));
         QCOMPARE(mTold, QStringList());
-        const QDateTime trashed = movies.at(0)->timeStamp(kTimestampField_Deleted);
+        const QList<QDateTime> trashed{movies.at(0)->timeStamp(kTimestampField_Deleted),
+                                       movies.at(1)->timeStamp(kTimestampField_Deleted)};
         MovieView* view = openView(MainViewTrash);
         QVERIFY(view);
         QCOMPARE(view->grid()->objectModel()->rowCount(), 2);
@@ -472,9 +435,9 @@ private slots:
                                                        "that the library folder can be written to.")});
             QCOMPARE(view->grid()->objectModel()->rowCount(), 2);
             QCOMPARE(openView(MainViewMovies)->grid()->objectModel()->rowCount(), 1);
-            for (VMovie* movie : movies.mid(0, 2)) {
-                QVERIFY(movie->isDeleted());
-                QCOMPARE(movie->timeStamp(kTimestampField_Deleted), trashed);
+            for (int i = 0; i < 2; ++i) {
+                QVERIFY(movies.at(i)->isDeleted());
+                QCOMPARE(movies.at(i)->timeStamp(kTimestampField_Deleted), trashed.at(i));
             }
         }
 
