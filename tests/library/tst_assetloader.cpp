@@ -127,11 +127,12 @@ private slots:
                 fix.setDateTime(start.addSecs(i));
                 fix.setLatitude(46.5 + i * 0.0001);
                 fix.setLongitude(7.3333);
+                fix.setStatusValid(true);
                 fix.setRawData(QString::fromLatin1(MediaFixtures::rmc(start.addSecs(i), 46.5 + i * 0.0001, 7.3333))
                                + QLatin1Char('\n'));
                 track.append(fix);
             }
-            a->setGpsTrack(track, false);
+            QVERIFY(a->setGpsTrack(track, false));
             QVERIFY(a->save());
             QVERIFY(!a->frame(true).isNull());
         }

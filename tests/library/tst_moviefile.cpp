@@ -220,10 +220,14 @@ private slots:
         movie.load(copyOf("steps.mp4", QStringLiteral("NoFix.mp4")));
         VGpsTrack track;
         track.parseNmea(MediaFixtures::withChecksum("GPRMC,120000.00,V,,,,,,,170524,,,N") + "\r\n");
-        movie.setGpsTrack(track, false);
+        // A track without a position of its own replaces nothing: the movie
+        // keeps what it had.
+        const BoolIfSet_t hadTrack = movie.haveGpsTrack();
+        QVERIFY(!movie.setGpsTrack(track, false));
+        QVERIFY(!movie.latestError().isEmpty());
         QCOMPARE(movie.latitude(), -9999.0);
         QCOMPARE(movie.longitude(), -9999.0);
-        QCOMPARE(movie.haveGpsTrack(), BoolFalse);
+        QCOMPARE(movie.haveGpsTrack(), hadTrack);
     }
 
     void loadEmbeddedTrack()
