@@ -541,7 +541,15 @@ private slots:
         VMovie movie;
         VGpsTrack track;
         fillTrack(track, fixes, 1.0);
-        movie.setGpsTrack(track, false);
+        if (fixes >= 2) {
+            QVERIFY(movie.setGpsTrack(track, false));
+        } else {
+            // A movie's own file may hold a single fix; no track of one fix
+            // is ever installed in place of a movie's track, so it is put in
+            // as read from the file.
+            fillTrack(*movie.gpsTrack(true), fixes, 1.0);
+            movie.setHaveGpsTrack(BoolTrue);
+        }
         QCOMPARE(int(movie.haveGpsTrack()), 1);
         InsetMovieGenerator generator(path, 3000, &movie);
         QString result;
