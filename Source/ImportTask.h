@@ -96,6 +96,10 @@ private:
     // Why a file could not be read, in the user's words, and whether the
     // files after it cannot be tried either (the camera is gone).
     TaskFailure sourceFailure(const QString& original, bool* endsImport) const;
+    // Why a file of a card is not taken, in the user's words: it is not
+    // the one chosen (another card) or changed on the card since; empty when
+    // it is still the one chosen, and for files not from a card.
+    QString cardFileRefusal(const DeviceMovieFile& queued) const;
     // Why a copy with this result failed, in the user's words.
     QString copyFailureReason(int result, const QString& original) const;
     // Whether the file at index, gone now, was imported into the library

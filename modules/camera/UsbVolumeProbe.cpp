@@ -101,6 +101,27 @@ QString UsbVolumeProbe::volumeLabel(unsigned int major, unsigned int minor,
     return QString();
 }
 
+QString UsbVolumeProbe::volumeUuid(unsigned int major, unsigned int minor) const
+{
+    const QByteArray data =
+        readSmallFile(QStringLiteral("%1/b%2:%3").arg(mRoots.udevDataDir).arg(major).arg(minor));
+    QString plain;
+    for (const QByteArray& line : data.split('\n'))
+    {
+        if (line.startsWith("E:ID_FS_UUID_ENC="))
+        {
+            const QString uuid = decodeUdevText(QString::fromUtf8(line.mid(17)));
+            if (!uuid.isEmpty())
+                return uuid;
+        }
+        else if (line.startsWith("E:ID_FS_UUID="))
+        {
+            plain = QString::fromUtf8(line.mid(13));
+        }
+    }
+    return plain;
+}
+
 QString UsbVolumeProbe::decodeUdevText(const QString& text)
 {
     const QByteArray in = text.toUtf8();
