@@ -44,5 +44,9 @@ public:
     static QString decodeUdevText(const QString& text);
 
 private:
+    // udev's KEY_ENC decoded when it is there and not empty, else KEY;
+    // empty when neither is recorded for the device.
+    QString udevProperty(unsigned int major, unsigned int minor, const QByteArray& key) const;
+
     Roots_t mRoots;
 };

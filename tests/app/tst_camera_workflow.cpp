@@ -58,6 +58,11 @@ namespace
 {
 const char* const kModuleTypes[] = {VObjectStoreModule::kModuleType, UploadModule::kModuleType};
 
+// Why a movie changed on the card since the listing is not imported.
+const QString kChangedOnCard = QStringLiteral(
+    ": the file on the camera changed after the camera's movies were listed; they are listed again, import it once "
+    "more");
+
 const QString kImportingText = QStringLiteral(
     "<b>Movies are being imported to the Travlen library.</b><br><br>Please wait for import to complete.");
 
@@ -169,6 +174,17 @@ class TestCameraWorkflow : public QObject
                                 30000))
             return nullptr;
         return view;
+    }
+
+    // Waits until a new scan (not previous) has listed the camera's card
+    // anew with count movies and ended.
+    void waitForNewListing(DeviceMovieView* view, const DevicesTask* previous, int count)
+    {
+        const QString viewName = view->objectName();
+        QTRY_VERIFY_WITH_TIMEOUT(scansOf(viewName).size() == 1 && scansOf(viewName).first() != previous, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(scansOf(viewName).first()->isFinished(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(qobject_cast<DevicesModel*>(view->grid()->model())->deviceMoviesCount(), count,
+                                  30000);
     }
 
     // The file as the view lists it; unseen when it lists none at that path.
@@ -1081,14 +1097,12 @@ private slots:
         importSelected(view, {grown});
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(queue->model()->tasks().last()->failureTexts(),
-                 QStringList{"GROW.MOV: the file on the camera changed after the camera's movies were listed; they "
-                             "are listed again, import it once more"});
+        QCOMPARE(queue->model()->tasks().last()->failureTexts(), QStringList{"GROW.MOV" + kChangedOnCard});
         QCOMPARE(movies->objects().size(), before);
         // Listed again at once, by a new scan: the file as it is now.
-        QTRY_VERIFY_WITH_TIMEOUT(scansOf(viewName).size() == 1 && scansOf(viewName).first() != firstScan, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(scansOf(viewName).first()->isFinished(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(model->deviceMoviesCount(), 2, 30000);
+        waitForNewListing(view, firstScan, 2);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(listedFile(view, grown).size, listedSize + 65536);
         queue->close();
 
@@ -1129,9 +1143,9 @@ private slots:
         QVERIFY(growInPlace(swapped));
         clickItem(menu, cameraItem);
         QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(view));
-        QTRY_VERIFY_WITH_TIMEOUT(scansOf(viewName).size() == 1 && scansOf(viewName).first() != secondScan, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(scansOf(viewName).first()->isFinished(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(model->deviceMoviesCount(), 1, 30000);
+        waitForNewListing(view, secondScan, 1);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(listedFile(view, swapped).size, swappedSize + 65536);
     }
 
@@ -1177,13 +1191,11 @@ private slots:
         importSelected(view, {chosen});
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(queue->model()->tasks().last()->failureTexts(),
-                 QStringList{"REW2.MOV: the file on the camera changed after the camera's movies were listed; they "
-                             "are listed again, import it once more"});
+        QCOMPARE(queue->model()->tasks().last()->failureTexts(), QStringList{"REW2.MOV" + kChangedOnCard});
         QCOMPARE(movies->objects().size(), before);
-        QTRY_VERIFY_WITH_TIMEOUT(scansOf(viewName).size() == 1 && scansOf(viewName).first() != firstScan, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(scansOf(viewName).first()->isFinished(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(model->deviceMoviesCount(), files.size(), 30000);
+        waitForNewListing(view, firstScan, files.size());
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(view->grid()->selectedUriList(false), QStringList{chosen});
         queue->close();
 
@@ -1221,10 +1233,7 @@ private slots:
         QTest::addColumn<bool>("fromCard");
         QTest::addColumn<bool>("sameSizeAndTime");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("card, written anew")
-            << true << false
-            << "DUP.MOV: the file on the camera changed after the camera's movies were listed; they are listed "
-               "again, import it once more";
+        QTest::newRow("card, written anew") << true << false << "DUP.MOV" + kChangedOnCard;
         QTest::newRow("card, other bytes of the same size and time")
             << true << true << "DUP.MOV: the file changed while it was being imported; import it once more";
         QTest::newRow("disk, written anew")
