@@ -8,6 +8,7 @@
 
 #include <QsLog.h>
 
+#include <MassStorageWatcher.h>
 #include <VLibraryFileUtils.h>
 #include <VObjectMetadata.h>
 #include <VObjectStore.h>
@@ -62,6 +63,7 @@ DeviceMovieFile DeviceMovieFile::of(const QFileInfo& file)
             seen.device = quint64(status.st_dev);
             seen.inode = quint64(status.st_ino);
         }
+        seen.volume = MassStorageWatcher::identityOfVolumeHolding(seen.path);
     }
     return seen;
 }
@@ -71,21 +73,29 @@ DeviceMovieFile DeviceMovieFile::of(const QString& path)
     return of(QFileInfo(path));
 }
 
+bool DeviceMovieFile::isOnSameCard(const DeviceMovieFile& now) const
+{
+    if (!volume.isEmpty())
+        return now.volume == volume;
+    return inode != 0 && now.device == device && now.inode == inode;
+}
+
 bool DeviceMovieFile::isStillThere() const
 {
     if (!wasSeen())
         return false;
     const DeviceMovieFile now = of(path);
-    return now.size == size && now.modified == modified;
+    return now.size == size && now.modified == modified && (volume.isEmpty() || now.volume == volume);
 }
 
-bool DeviceMovieFile::hasChangedInPlace() const
+bool DeviceMovieFile::hasChangedOnSameCard() const
 {
-    if (!wasSeen() || inode == 0)
+    if (!wasSeen())
         return false;
     const DeviceMovieFile now = of(path);
-    return now.wasSeen() && now.device == device && now.inode == inode
-        && (now.size != size || now.modified != modified);
+    if (!now.wasSeen() || !isOnSameCard(now))
+        return false;
+    return now.size != size || now.modified != modified || (inode != 0 && now.inode != inode);
 }
 
 DeviceMovie::DeviceMovie(const QString& path, QObject* parent)

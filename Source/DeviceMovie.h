@@ -9,9 +9,10 @@
 class QFileInfo;
 
 // A movie file on a card as the program saw it: its path, size and
-// modification time. A card swapped for another of the same camera model
-// holds other movies under the same names; deleting from a card compares
-// the file at the path with what was seen, just before it deletes.
+// modification time, and the card it lay on. A card swapped for another of
+// the same camera model holds other movies under the same names; deleting
+// from a card compares the file at the path with what was seen, just before
+// it deletes.
 struct DeviceMovieFile
 {
     QString path;
@@ -24,16 +25,27 @@ struct DeviceMovieFile
     // the same path, or a file made anew, does not.
     quint64 device = 0;
     quint64 inode = 0;
+    // The identity of the card (volume) that held the file, as the volume
+    // watcher tells it (MassStorageWatcher::identityOfVolumeHolding); empty
+    // when it was not known. The same card keeps it when its files are
+    // rewritten, even as new files; another card put in has another.
+    QString volume;
 
     // The file at the path now; unseen when there is none.
     static DeviceMovieFile of(const QString& path);
     static DeviceMovieFile of(const QFileInfo& file);
     bool wasSeen() const { return size >= 0; }
-    // Whether the file now at the path is the one that was seen.
+    // Whether the file now at the path is the one that was seen: the same
+    // size and time, on the same card when the card was known.
     bool isStillThere() const;
-    // Whether the file now at the path is the one that was seen, changed
-    // since (grown or rewritten in place on the same card).
-    bool hasChangedInPlace() const;
+    // Whether the file now at the path lies on the same card as the one
+    // seen and has changed since: grown or rewritten in place, or written
+    // anew under the same name. Without a known card only a file changed in
+    // place counts, never one made anew.
+    bool hasChangedOnSameCard() const;
+
+private:
+    bool isOnSameCard(const DeviceMovieFile& now) const;
 };
 
 // A movie file still on a camera's memory card. Its side-car folder is the

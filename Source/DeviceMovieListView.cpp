@@ -39,8 +39,36 @@ DeviceMovieListView::DeviceMovieListView(QWidget* parent)
 void DeviceMovieListView::addDeviceMovie(DeviceMovie* movie)
 {
     mModel.appendDeviceMovies(movie);
-    if (mModel.deviceMoviesCount() == 1)
-        selectDeviceMovie();
+    if (!mRelisting) {
+        if (mModel.deviceMoviesCount() == 1)
+            selectDeviceMovie();
+        return;
+    }
+    if (movie && mKeptSelection.contains(movie->path())) {
+        mSelectingKept = true;
+        selectionModel()->select(mModel.index(mModel.deviceMoviesCount() - 1, 0), QItemSelectionModel::Select);
+        mSelectingKept = false;
+    }
+}
+
+void DeviceMovieListView::startRelisting()
+{
+    // A new listing while the last one still runs keeps what that one
+    // has given back and what it was still to give back.
+    const QStringList selected = selectedUriList(false);
+    if (!mRelisting)
+        mKeptSelection.clear();
+    mKeptSelection.unite(QSet<QString>(selected.cbegin(), selected.cend()));
+    mRelisting = true;
+    mSelectingKept = true;
+    clearDeviceMovies();
+    mSelectingKept = false;
+}
+
+void DeviceMovieListView::endRelisting()
+{
+    mRelisting = false;
+    mKeptSelection.clear();
 }
 
 void DeviceMovieListView::updateDeviceMovie(DeviceMovie* movie)
@@ -81,7 +109,7 @@ QList<DeviceMovieFile> DeviceMovieListView::selectedMovieFiles(bool all) const
 
 void DeviceMovieListView::selectDeviceMovie()
 {
-    if (!selectedIndexes().isEmpty())
+    if (mRelisting || !selectedIndexes().isEmpty())
         return;
     selectAll();
     const QModelIndexList indexes = selectedIndexes();
@@ -93,6 +121,9 @@ void DeviceMovieListView::selectDeviceMovie()
 
 void DeviceMovieListView::movieSelectionChanged(const QItemSelection&, const QItemSelection&)
 {
+    // Chosen anew by the user while the card is listed again.
+    if (!mSelectingKept)
+        mKeptSelection.clear();
     emit moviesSelectionChanged(!selectedIndexes().isEmpty());
 }
 

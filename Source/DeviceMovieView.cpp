@@ -92,6 +92,7 @@ void DeviceMovieView::updateDeviceMovie(DeviceMovie* movie)
 void DeviceMovieView::hideProgressIndicator()
 {
     mGrid->hideProgressIndicator();
+    mGrid->endRelisting();
     if (mGrid->deviceMoviesCount() > 0)
         enableImportAll(true);
 }
@@ -115,12 +116,12 @@ void DeviceMovieView::clearDeviceMovies()
 
 bool DeviceMovieView::listsChangedFiles() const
 {
-    return mGrid->hasFilesChangedInPlace();
+    return mGrid->hasFilesChangedOnCard();
 }
 
 void DeviceMovieView::startListing()
 {
-    mGrid->clearDeviceMovies();
+    mGrid->startRelisting();
     enableImportAll(false);
     moviesSelectionChanged(false);
     mGrid->showProgressIndicator();

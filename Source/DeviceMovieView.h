@@ -36,9 +36,10 @@ public:
     void selectDeviceMovie();
     void clearDeviceMovies();
     // Whether a movie shown has changed on the card since the scan listed
-    // it (grown, rewritten in place): the card is to be listed anew.
+    // it (grown, rewritten, written anew): the card is to be listed anew.
     bool listsChangedFiles() const;
-    // Empties the view for a new scan of the card, which fills it again.
+    // Empties the view for a new scan of the card, which fills it again;
+    // the movies selected now are selected again as it lists them.
     void startListing();
 
     DeviceMovieListView* grid() const { return mGrid; }

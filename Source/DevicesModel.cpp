@@ -53,10 +53,10 @@ void DevicesModel::clearDeviceMovies()
     }
 }
 
-bool DevicesModel::hasFilesChangedInPlace() const
+bool DevicesModel::hasFilesChangedOnCard() const
 {
     for (const DeviceMovie* movie : mMovies) {
-        if (movie && movie->scannedFile().hasChangedInPlace())
+        if (movie && movie->scannedFile().hasChangedOnSameCard())
             return true;
     }
     return false;

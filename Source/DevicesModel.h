@@ -30,8 +30,9 @@ public:
     void clearDeviceMovies();
     int deviceMoviesCount() const { return mMovies.size(); }
     // Whether a listed movie's file has changed on the card since the scan
-    // saw it (grown, rewritten in place): the list no longer shows the card.
-    bool hasFilesChangedInPlace() const;
+    // saw it (grown, rewritten, written anew): the list no longer shows the
+    // card.
+    bool hasFilesChangedOnCard() const;
     // With all, every movie's path in list order; else the paths of the
     // movies at the indexes' rows, in the indexes' order.
     QStringList selectedUriList(const QList<QModelIndex>& indexes, bool all) const;

@@ -48,7 +48,8 @@ QString signatureOf(const QString& path)
 
 // Takes the signature of the next file on a thread of its own while the
 // current one is copied and registered. A signature depends on the file's
-// bytes alone, so taking it earlier gives the same answer; the duplicate
+// bytes alone, so taking it earlier gives the same answer unless the file
+// changes meanwhile, which the check of the copy finds; the duplicate
 // look-up with it still happens in turn.
 class SignatureAhead
 {
@@ -233,6 +234,22 @@ bool ImportTask::importedMeanwhile(int index, VMovieList* movies) const
     return false;
 }
 
+QString ImportTask::cardFileRefusal(const DeviceMovieFile& queued) const
+{
+    if (!isMassStorageDevice() || !queued.wasSeen() || queued.isStillThere())
+        return QString();
+    // The same file of the same card, grown or rewritten since the card
+    // was listed: what was chosen is no longer there either, and the
+    // camera's view lists the card anew.
+    const bool changed = queued.hasChangedOnSameCard();
+    QLOG_WARN() << "ImportTask:" << queued.path
+                << (changed ? "changed since it was listed" : "is not the file that was chosen")
+                << "; it is not imported";
+    return changed ? tr("the file on the camera changed after the camera's movies were listed; they are listed "
+                        "again, import it once more")
+                   : tr("the file on the camera is not the one that was chosen; was another memory card put in?");
+}
+
 QString ImportTask::copyFailureReason(int result, const QString& original) const
 {
     bool endsImport = false;
@@ -317,18 +334,9 @@ void ImportTask::run()
         // A card swapped at the same place while the task waited holds
         // other movies under the same names: only what was chosen is taken.
         const DeviceMovieFile queued = mQueuedFiles.value(index);
-        if (isMassStorageDevice() && queued.wasSeen() && !queued.isStillThere()) {
-            // The same file of the same card, grown or rewritten since the
-            // card was listed: what was chosen is no longer there either,
-            // and the camera's view lists the card anew.
-            const bool changed = queued.hasChangedInPlace();
-            QLOG_WARN() << "ImportTask:" << original
-                        << (changed ? "changed since it was listed" : "is not the file that was chosen")
-                        << "; it is not imported";
-            addFailure({fileName, changed ? tr("the file on the camera changed after the camera's movies were "
-                                               "listed; they are listed again, import it once more")
-                                          : tr("the file on the camera is not the one that was chosen; was another "
-                                               "memory card put in?")});
+        const QString notAsChosen = cardFileRefusal(queued);
+        if (!notAsChosen.isEmpty()) {
+            addFailure({fileName, notAsChosen});
             emit updateImportProgress();
             continue;
         }
@@ -389,10 +397,30 @@ void ImportTask::run()
             copied = true;
         }
 
+        // The file may have changed since its signature was taken and the
+        // duplicate question asked (a card swapped or a file rewritten
+        // meanwhile): the movie records the signature of the bytes it holds,
+        // and bytes other than those asked about are not taken.
+        QString refusal = cardFileRefusal(queued);
+        const QString registeredSignature = refusal.isEmpty() ? signatureOf(destination) : QString();
+        if (refusal.isEmpty() && registeredSignature.isEmpty())
+            refusal = tr("the copy in the library could not be read");
+        else if (refusal.isEmpty() && registeredSignature != signature)
+            refusal = tr("the file changed while it was being imported; import it once more");
+        if (!refusal.isEmpty()) {
+            QLOG_WARN() << "ImportTask:" << original << "is not imported:" << refusal;
+            // Nothing was made for it yet but the copy.
+            if (copied)
+                QFile::remove(destination);
+            addFailure({fileName, refusal});
+            emit updateImportProgress();
+            continue;
+        }
+
         auto* movie = new VMovie();
-        // The copy holds the original's bytes, so the signature taken above
-        // is the file's own: the load need not read the file for it again.
-        movie->setMd5(signature);
+        // The signature of the file registered: the load need not read the
+        // file for it again.
+        movie->setMd5(registeredSignature);
         const qint64 length = readableMovieLength(destination);
         if (length < 0 || !movie->load(destination)) {
             QLOG_ERROR() << "ImportTask: cannot load" << destination << "as a movie";
@@ -407,8 +435,7 @@ void ImportTask::run()
         movie->setOriginalPath(original);
         movie->setUid(VStringUtils::stripBracketsFromUuid(QUuid::createUuid().toString()));
         // A side-car beside a file registered in place may name another.
-        if (movie->md5() != signature || signature.isEmpty())
-            movie->md5(true, VFileUtils::kSignatureBytes);
+        movie->setMd5(registeredSignature);
         movie->setName(QFileInfo(movie->path()).completeBaseName());
         movie->setCreatedOn(VFileUtils::fileCreationTime(original));
         movie->setUpdatedOn(originalInfo.lastModified());

@@ -36,7 +36,11 @@ class VObjectStoreModule;
 // with its reason, and the end names them: in the progress text and in
 // importCompleted. A file that is gone because it was imported while this
 // task waited in the queue and its original deleted since is no failure: its
-// movie is in the library.
+// movie is in the library. A file of a card that is no longer the one chosen
+// (another card, or changed on the same card since it was listed), or whose
+// bytes changed after its signature was taken and the duplicate question
+// asked, is left out too; each movie records the signature of the bytes its
+// file holds.
 //
 // Copies are written where the library's folder sync does not take them and
 // named only when whole, so a program killed during an import leaves no cut
@@ -96,6 +100,10 @@ private:
     // Why a file could not be read, in the user's words, and whether the
     // files after it cannot be tried either (the camera is gone).
     TaskFailure sourceFailure(const QString& original, bool* endsImport) const;
+    // Why a file of a card is not taken, in the user's words: it is not
+    // the one chosen (another card) or changed on the card since; empty when
+    // it is still the one chosen, and for files not from a card.
+    QString cardFileRefusal(const DeviceMovieFile& queued) const;
     // Why a copy with this result failed, in the user's words.
     QString copyFailureReason(int result, const QString& original) const;
     // Whether the file at index, gone now, was imported into the library

@@ -39,6 +39,7 @@ CameraList::~CameraList()
 {
     if (gTheCameraList == this)
         gTheCameraList = nullptr;
+    MassStorageWatcher::releaseInUse(mWatcher);
     delete mWatcher;
     qDeleteAll(mCameras);
     qDeleteAll(mRetiredCameras);
@@ -60,6 +61,10 @@ void CameraList::init(MassStorageWatcher* watcher)
     }
     mInitialized = true;
     mWatcher = watcher;
+    // Files of a card are told from another card's through it, also on
+    // the threads that scan and import.
+    if (mWatcher)
+        MassStorageWatcher::setInUse(mWatcher);
     buildCameraList();
     if (mWatcher)
     {

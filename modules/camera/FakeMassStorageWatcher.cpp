@@ -4,10 +4,13 @@
 #include "CameraTypes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QSettings>
 #include <QTimer>
 #include <QsLog.h>
+
+#include <sys/stat.h>
 
 const char* const FakeMassStorageWatcher::kVolumeFileName = "volume.ini";
 
@@ -161,6 +164,19 @@ void FakeMassStorageWatcher::rescan()
     for (const MassStorageDevice& device : qAsConst(mVolumes))
         if (!hasPath(before, device))
             emit deviceAdded(device);
+}
+
+QString FakeMassStorageWatcher::volumeIdentity(const QString& path) const
+{
+    const QString root = QFileInfo(mRootPath).canonicalFilePath();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+        return QString();
+    const QString volume = root + QLatin1Char('/') + canonical.mid(root.size() + 1).section(QLatin1Char('/'), 0, 0);
+    struct stat status;
+    if (::stat(QFile::encodeName(volume).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return QString();
+    return QStringLiteral("fake:%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino));
 }
 
 QList<MassStorageDevice> FakeMassStorageWatcher::getDeviceList()

@@ -26,6 +26,12 @@ public:
     bool unmountDevice(QString mountPath) override;
     bool rebootDevice(QString mountPath) override;
 
+    // The volume is the sub-folder of the root that holds path; its
+    // identity is that folder's own (its file system and number), so a
+    // folder put in place of another at the same path is another card, while
+    // the folder moved aside and back (unmount, reboot) is the same.
+    QString volumeIdentity(const QString& path) const override;
+
     void setRebootDelay(int milliseconds) { mRebootDelayMs = milliseconds; }
 
 public slots:

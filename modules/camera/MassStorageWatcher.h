@@ -27,6 +27,21 @@ public:
     virtual bool unmountDevice(QString mountPath);
     virtual bool rebootDevice(QString mountPath);
 
+    // The identity of the volume that holds the file or folder at path:
+    // another card put in at the same mount path has another, the same card
+    // keeps it however its files are rewritten. Empty when it cannot be
+    // known. Reads only what the watcher was made with and the file system,
+    // so it may be called on any thread.
+    virtual QString volumeIdentity(const QString& path) const;
+
+    // The same, asked of the watcher the camera list uses (see setInUse);
+    // empty while there is none. Safe on any thread.
+    static QString identityOfVolumeHolding(const QString& path);
+    // Makes the watcher the one identityOfVolumeHolding asks; its owner
+    // releases it before the watcher goes.
+    static void setInUse(const MassStorageWatcher* watcher);
+    static void releaseInUse(const MassStorageWatcher* watcher);
+
 signals:
     void deviceAdded(MassStorageDevice massStorageDevice);
     void deviceRemoved(MassStorageDevice massStorageDevice);

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 MassStorageWatcherLinux::MassStorageWatcherLinux(const Options_t& options, QObject* parent)
@@ -97,6 +99,19 @@ QVector<MassStorageWatcherLinux::Volume_t> MassStorageWatcherLinux::readVolumes(
         volumes.append(volume);
     }
     return volumes;
+}
+
+QString MassStorageWatcherLinux::volumeIdentity(const QString& path) const
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QString();
+    const unsigned int major = ::major(status.st_dev);
+    const unsigned int minor = ::minor(status.st_dev);
+    const QString uuid = mProbe.volumeUuid(major, minor);
+    if (uuid.isEmpty())
+        return QString();
+    return QStringLiteral("%1:%2:%3").arg(major).arg(minor).arg(uuid);
 }
 
 void MassStorageWatcherLinux::onMountTableChanged()

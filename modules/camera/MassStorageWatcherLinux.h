@@ -32,6 +32,10 @@ public:
     QList<MassStorageDevice> getDeviceList() override;
     bool unmountDevice(QString mountPath) override;
     bool rebootDevice(QString mountPath) override;
+    // The block device that holds path with its file system's identity as
+    // udev recorded it (a card's volume serial number); empty when udev
+    // recorded none, so that nothing is taken for the same card on a guess.
+    QString volumeIdentity(const QString& path) const override;
 
 public slots:
     // Re-reads the mount table and reports the volumes that came and went.

@@ -68,24 +68,9 @@ bool UsbVolumeProbe::usbInfo(unsigned int major, unsigned int minor, UsbInfo_t& 
 QString UsbVolumeProbe::volumeLabel(unsigned int major, unsigned int minor,
                                     const QString& kernelName) const
 {
-    const QByteArray data =
-        readSmallFile(QStringLiteral("%1/b%2:%3").arg(mRoots.udevDataDir).arg(major).arg(minor));
-    QString plain;
-    for (const QByteArray& line : data.split('\n'))
-    {
-        if (line.startsWith("E:ID_FS_LABEL_ENC="))
-        {
-            const QString label = decodeUdevText(QString::fromUtf8(line.mid(18)));
-            if (!label.isEmpty())
-                return label;
-        }
-        else if (line.startsWith("E:ID_FS_LABEL="))
-        {
-            plain = QString::fromUtf8(line.mid(14));
-        }
-    }
-    if (!plain.isEmpty())
-        return plain;
+    const QString label = udevProperty(major, minor, "ID_FS_LABEL");
+    if (!label.isEmpty())
+        return label;
 
     if (kernelName.isEmpty())
         return QString();
@@ -99,6 +84,34 @@ QString UsbVolumeProbe::volumeLabel(unsigned int major, unsigned int minor,
             return decodeUdevText(entry.fileName());
     }
     return QString();
+}
+
+QString UsbVolumeProbe::volumeUuid(unsigned int major, unsigned int minor) const
+{
+    return udevProperty(major, minor, "ID_FS_UUID");
+}
+
+QString UsbVolumeProbe::udevProperty(unsigned int major, unsigned int minor, const QByteArray& key) const
+{
+    const QByteArray data =
+        readSmallFile(QStringLiteral("%1/b%2:%3").arg(mRoots.udevDataDir).arg(major).arg(minor));
+    const QByteArray encoded = "E:" + key + "_ENC=";
+    const QByteArray plainKey = "E:" + key + '=';
+    QString plain;
+    for (const QByteArray& line : data.split('\n'))
+    {
+        if (line.startsWith(encoded))
+        {
+            const QString value = decodeUdevText(QString::fromUtf8(line.mid(encoded.size())));
+            if (!value.isEmpty())
+                return value;
+        }
+        else if (line.startsWith(plainKey))
+        {
+            plain = QString::fromUtf8(line.mid(plainKey.size()));
+        }
+    }
+    return plain;
 }
 
 QString UsbVolumeProbe::decodeUdevText(const QString& text)

@@ -35,9 +35,18 @@ public:
     // name in /dev/disk/by-label that points at the device; empty when none.
     QString volumeLabel(unsigned int major, unsigned int minor, const QString& kernelName) const;
 
+    // The file system's identity as udev recorded it (ID_FS_UUID_ENC or
+    // ID_FS_UUID: a FAT card's volume serial number, another for each
+    // card); empty when none.
+    QString volumeUuid(unsigned int major, unsigned int minor) const;
+
     // Decodes udev's \xHH escapes and the UTF-8 of the result.
     static QString decodeUdevText(const QString& text);
 
 private:
+    // udev's KEY_ENC decoded when it is there and not empty, else KEY;
+    // empty when neither is recorded for the device.
+    QString udevProperty(unsigned int major, unsigned int minor, const QByteArray& key) const;
+
     Roots_t mRoots;
 };

@@ -38,13 +38,17 @@
 #include <VUser.h>
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <QXmlStreamReader>
+#include <QtEndian>
 #include <QtTest>
 
 #include <functional>
@@ -53,6 +57,11 @@
 namespace
 {
 const char* const kModuleTypes[] = {VObjectStoreModule::kModuleType, UploadModule::kModuleType};
+
+// Why a movie changed on the card since the listing is not imported.
+const QString kChangedOnCard = QStringLiteral(
+    ": the file on the camera changed after the camera's movies were listed; they are listed again, import it once "
+    "more");
 
 const QString kImportingText = QStringLiteral(
     "<b>Movies are being imported to the Travlen library.</b><br><br>Please wait for import to complete.");
@@ -97,6 +106,8 @@ class TestCameraWorkflow : public QObject
     std::function<void(ImportCompleteWindow*)> mBeforeDelete;
     // Whether the duplicate question is answered with "+ Import".
     bool mImportDuplicates = false;
+    // Runs while the duplicate question is open, before it is answered.
+    std::function<void()> mOnDuplicate;
 
     QString path(const QString& relative) const { return mDir.filePath(relative); }
 
@@ -111,6 +122,162 @@ class TestCameraWorkflow : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
         QTRY_VERIFY(!mWindow->isImporting());
         mBeforeDelete = nullptr;
+    }
+
+    // The camera's row in the source list once its card is mounted; null
+    // when it did not come within 10 s.
+    QTreeWidgetItem* cameraItemFor(const QString& card)
+    {
+        LeftMenuWidget* menu = mWindow->menuWidget();
+        QTreeWidgetItem* found = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                for (int i = 0; i < menu->devicesItem()->childCount(); ++i) {
+                    if (QDir::cleanPath(menu->devicesItem()->child(i)->statusTip(0)) == card)
+                        found = menu->devicesItem()->child(i);
+                }
+                return found != nullptr;
+            },
+            10000);
+        return found;
+    }
+
+    // The scans of a camera's card, the last one last.
+    QList<DevicesTask*> scansOf(const QString& viewName) const
+    {
+        QList<DevicesTask*> found;
+        for (DevicesTask* scan : mWindow->findChildren<DevicesTask*>()) {
+            if (scan->devicePath() == viewName)
+                found << scan;
+        }
+        return found;
+    }
+
+    // Mounts the card laid out at a path of the fake volumes, opens its
+    // view from the source list as a user does and waits until its scan
+    // has listed count movies and ended; null when that did not happen.
+    DeviceMovieView* openCameraView(const QString& card, int count, QTreeWidgetItem** item)
+    {
+        qobject_cast<FakeMassStorageWatcher*>(CameraList::getCameraList()->watcher())->rescan();
+        QTreeWidgetItem* cameraItem = cameraItemFor(card);
+        if (!cameraItem)
+            return nullptr;
+        if (item)
+            *item = cameraItem;
+        const QString viewName = cameraItem->statusTip(0);
+        clickItem(mWindow->menuWidget(), cameraItem);
+        auto* view = qobject_cast<DeviceMovieView*>(
+            mWindow->mainStackedWidget()->view(MainViewDevices, viewName, false));
+        auto* model = view ? qobject_cast<DevicesModel*>(view->grid()->model()) : nullptr;
+        if (!model || !QTest::qWaitFor([&] { return model->deviceMoviesCount() == count; }, 30000)
+            || !QTest::qWaitFor([&] { return scansOf(viewName).size() == 1 && scansOf(viewName).first()->isFinished(); },
+                                30000))
+            return nullptr;
+        return view;
+    }
+
+    // Waits until a new scan (not previous) has listed the camera's card
+    // anew with count movies and ended.
+    void waitForNewListing(DeviceMovieView* view, const DevicesTask* previous, int count)
+    {
+        const QString viewName = view->objectName();
+        QTRY_VERIFY_WITH_TIMEOUT(scansOf(viewName).size() == 1 && scansOf(viewName).first() != previous, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(scansOf(viewName).first()->isFinished(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(qobject_cast<DevicesModel*>(view->grid()->model())->deviceMoviesCount(), count,
+                                  30000);
+    }
+
+    // The file as the view lists it; unseen when it lists none at that path.
+    static DeviceMovieFile listedFile(DeviceMovieView* view, const QString& file)
+    {
+        for (const DeviceMovieFile& seen : view->grid()->selectedMovieFiles(true)) {
+            if (seen.path == file)
+                return seen;
+        }
+        return DeviceMovieFile();
+    }
+
+    // Selects the movies of the files as a user does and presses Import
+    // Selected; returns when the queue has recorded the import's end.
+    void importSelected(DeviceMovieView* view, const QStringList& files)
+    {
+        ImportTaskView* queue = mWindow->importTaskView();
+        const int finished = queue->model()->finishedTaskCount();
+        auto* model = qobject_cast<DevicesModel*>(view->grid()->model());
+        const QStringList paths = model->selectedUriList({}, true);
+        view->grid()->clearSelection();
+        for (const QString& file : files) {
+            QVERIFY2(paths.contains(file), qPrintable(file));
+            view->grid()->selectionModel()->select(model->index(paths.indexOf(file), 0), QItemSelectionModel::Select);
+        }
+        QCOMPARE(view->grid()->selectedUriList(false), files);
+        auto* button = view->findChild<QPushButton*>(QStringLiteral("mImportSelectedButton"));
+        QVERIFY(button && button->isEnabled());
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+    }
+
+    // The MD5 of the file's first 10,000,000 bytes as lower-case hex.
+    static QString signatureOfFile(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromLatin1(QCryptographicHash::hash(file.read(10000000), QCryptographicHash::Md5).toHex());
+    }
+
+    // The signature the movie's side-car records.
+    QString sideCarSignature(const VObject* movie) const
+    {
+        QDirIterator it(path("library/Mirrowscape-Data/XMP"), {QStringLiteral("*.xmp")}, QDir::Files);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QXmlStreamReader xml(&file);
+            while (!xml.atEnd()) {
+                if (xml.readNext() == QXmlStreamReader::StartElement
+                    && xml.attributes().value(QStringLiteral("uid")) == movie->uid())
+                    return xml.attributes().value(QStringLiteral("md5")).toString();
+            }
+        }
+        return QStringLiteral("(no side-car)");
+    }
+
+    // Other bytes at the end of the movie's media data (its last frame),
+    // with the file's size and modification time kept: it still opens as
+    // the same movie, but its signature is another.
+    static bool changeBytesKeepingSizeAndTime(const QString& path)
+    {
+        const QDateTime modified = QFileInfo(path).lastModified();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        const QByteArray bytes = file.readAll();
+        qint64 at = 0;
+        qint64 mediaEnd = -1;
+        while (at + 8 <= bytes.size()) {
+            qint64 size = qFromBigEndian<quint32>(bytes.constData() + at);
+            if (size == 1 && at + 16 <= bytes.size())
+                size = qint64(qFromBigEndian<quint64>(bytes.constData() + at + 8));
+            else if (size == 0)
+                size = bytes.size() - at;
+            if (size < 8)
+                return false;
+            if (bytes.mid(at + 4, 4) == "mdat") {
+                mediaEnd = at + size;
+                break;
+            }
+            at += size;
+        }
+        if (mediaEnd < at + 20 || mediaEnd > bytes.size())
+            return false;
+        QByteArray tail = bytes.mid(mediaEnd - 4, 4);
+        for (char& c : tail)
+            c = char(~c);
+        return file.seek(mediaEnd - 4) && file.write(tail) == tail.size() && file.flush()
+            && file.setFileTime(modified, QFileDevice::FileModificationTime);
     }
 
 private slots:
@@ -149,6 +316,8 @@ private slots:
                 return int(QDialog::Accepted);
             }
             if (auto* duplicate = qobject_cast<DuplicateMovieWindow*>(request.dialog)) {
+                if (mOnDuplicate)
+                    mOnDuplicate();
                 if (mImportDuplicates)
                     duplicate->onImportClicked();
                 return int(QDialog::Accepted);
@@ -206,10 +375,10 @@ private slots:
         // Another card put in at the same place after the scan, with another
         // recording under the name of the movie shown selected: Import
         // Selected imports nothing of it and says why.
-        const QString firstCard = path("first card DCIM");
-        QVERIFY(QDir().rename(mCardPath + "/DCIM", firstCard));
-        QVERIFY(QDir().mkpath(QFileInfo(mCardMovies.at(0)).absolutePath()));
-        QVERIFY(MediaFixtures::makeVideo(mCardMovies.at(0), 55));
+        const QString otherCard = path("other card");
+        QVERIFY(QDir().mkpath(otherCard + "/DCIM/100MEDIA"));
+        QVERIFY(MediaFixtures::makeVideo(otherCard + "/DCIM/100MEDIA/MOV0.MOV", 55));
+        QVERIFY(CardFixtures::swapCard(mCardPath, otherCard));
         QCOMPARE(view->grid()->selectedUriList(false), QStringList{mCardMovies.at(0)});
         auto* importSelected = view->findChild<QPushButton*>(QStringLiteral("mImportSelectedButton"));
         QVERIFY(importSelected && importSelected->isEnabled());
@@ -225,8 +394,7 @@ private slots:
         QCOMPARE(mCompleteWindows, 0);
         queue->close();
         // The first card back in.
-        QVERIFY(QDir(mCardPath + "/DCIM").removeRecursively());
-        QVERIFY(QDir().rename(firstCard, mCardPath + "/DCIM"));
+        QVERIFY(CardFixtures::swapCard(mCardPath, otherCard));
         mAsked.clear();
 
         // Import All imports the card; the completion's "Delete Originals"
@@ -893,104 +1061,55 @@ private slots:
     // A movie that changed on the card after the camera's view listed it
     // (64 KiB more of it, written in place) is not taken as it was listed:
     // the row says it changed since, and the view lists the card again at
-    // once, so the next Import Selected takes the file as it is now. A card
-    // swapped at the same path is still refused as another card. A file
-    // grown while the user was away is listed anew when the view is shown
-    // again. Such a file used to be refused as "another memory card" on
-    // every try while the camera stayed connected.
+    // once, so the next Import Selected takes the file as it is now. Another
+    // card put in at the same mount path is still refused as another card.
+    // A file grown while the user was away is listed anew when the view is
+    // shown again.
     void changedMovieIsImportedOnTheNextTry()
     {
         const QString card = path("media/user/CAM2");
         const QString folder = card + "/DCIM/100MEDIA";
         QVERIFY(writeFile(card + "/volume.ini", "label=CAM2\nvid=0D64\npid=1900\n"));
         QVERIFY(writeFile(card + "/FW_RTC.txt", "FW version:1900 V3.00\r\nCAMERA NAME:Beta\r\nCUID:2222\r\n"));
+        QVERIFY(QDir().mkpath(folder));
         const QString grown = folder + "/GROW.MOV";
         const QString swapped = folder + "/SWAP.MOV";
-        QVERIFY(QDir().mkpath(folder));
         // Lengths no other movie of these tests has: no duplicates.
         QVERIFY(MediaFixtures::makeVideo(grown, 83));
         QVERIFY(MediaFixtures::makeVideo(swapped, 84));
-        auto* watcher = qobject_cast<FakeMassStorageWatcher*>(CameraList::getCameraList()->watcher());
-        QVERIFY(watcher);
-        watcher->rescan();
-        LeftMenuWidget* menu = mWindow->menuWidget();
         QTreeWidgetItem* cameraItem = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (int i = 0; i < menu->devicesItem()->childCount(); ++i) {
-                    if (QDir::cleanPath(menu->devicesItem()->child(i)->statusTip(0)) == card)
-                        cameraItem = menu->devicesItem()->child(i);
-                }
-                return cameraItem != nullptr;
-            }(),
-            10000);
-        const QString viewName = cameraItem->statusTip(0);
-        clickItem(menu, cameraItem);
-        MainStackedWidget* stack = mWindow->mainStackedWidget();
-        auto* view = qobject_cast<DeviceMovieView*>(stack->view(MainViewDevices, viewName, false));
+        DeviceMovieView* view = openCameraView(card, 2, &cameraItem);
         QVERIFY(view);
+        const QString viewName = cameraItem->statusTip(0);
+        LeftMenuWidget* menu = mWindow->menuWidget();
+        MainStackedWidget* stack = mWindow->mainStackedWidget();
         auto* model = qobject_cast<DevicesModel*>(view->grid()->model());
-        QVERIFY(model);
-        // The scans of this camera, the last one finished.
-        auto scans = [&] {
-            QList<DevicesTask*> found;
-            for (DevicesTask* scan : mWindow->findChildren<DevicesTask*>()) {
-                if (scan->devicePath() == viewName)
-                    found << scan;
-            }
-            return found;
-        };
-        auto listed = [&](const QString& file) {
-            for (const DeviceMovieFile& seen : view->grid()->selectedMovieFiles(true)) {
-                if (seen.path == file)
-                    return seen;
-            }
-            return DeviceMovieFile();
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(model->deviceMoviesCount(), 2, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(scans().size() == 1 && scans().first()->isFinished(), 30000);
-        DevicesTask* firstScan = scans().first();
+        DevicesTask* firstScan = scansOf(viewName).first();
 
-        // 64 KiB more of the movie, written in place.
         const qint64 listedSize = QFileInfo(grown).size();
         QVERIFY(growInPlace(grown));
         QCOMPARE(QFileInfo(grown).size(), listedSize + 65536);
-        QCOMPARE(listed(grown).size, listedSize);
+        QCOMPARE(listedFile(view, grown).size, listedSize);
 
         VMovieList* movies = LibraryLists::movies();
         const int before = movies->objects().size();
         ImportTaskView* queue = mWindow->importTaskView();
-        auto* importSelected = view->findChild<QPushButton*>(QStringLiteral("mImportSelectedButton"));
-        QVERIFY(importSelected);
-        auto importRow = [&](const QString& file) {
-            const int finished = queue->model()->finishedTaskCount();
-            const QStringList paths = model->selectedUriList({}, true);
-            view->grid()->selectionModel()->select(model->index(paths.indexOf(file), 0),
-                                                   QItemSelectionModel::ClearAndSelect);
-            QCOMPARE(view->grid()->selectedUriList(false), QStringList{file});
-            QVERIFY(importSelected->isEnabled());
-            importSelected->click();
-            QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
-            QTRY_VERIFY(!mWindow->isImporting());
-        };
-        importRow(grown);
+        importSelected(view, {grown});
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(queue->model()->tasks().last()->failureTexts(),
-                 QStringList{"GROW.MOV: the file on the camera changed after the camera's movies were listed; they "
-                             "are listed again, import it once more"});
+        QCOMPARE(queue->model()->tasks().last()->failureTexts(), QStringList{"GROW.MOV" + kChangedOnCard});
         QCOMPARE(movies->objects().size(), before);
         // Listed again at once, by a new scan: the file as it is now.
-        QTRY_VERIFY_WITH_TIMEOUT(scans().size() == 1 && scans().first() != firstScan, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(scans().first()->isFinished(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(model->deviceMoviesCount(), 2, 30000);
-        QCOMPARE(listed(grown).size, listedSize + 65536);
+        waitForNewListing(view, firstScan, 2);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(listedFile(view, grown).size, listedSize + 65536);
         queue->close();
 
         // The next try imports it as it is now; "Delete Originals" takes it
         // from the card.
         const int windows = mCompleteWindows;
-        importRow(grown);
+        importSelected(view, {grown});
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(queue->model()->tasks().last()->failureTexts().isEmpty(),
@@ -999,25 +1118,24 @@ private slots:
         QCOMPARE(mCompleteWindows, windows + 1);
         QVERIFY(!QFile::exists(grown));
         QCOMPARE(model->deviceMoviesCount(), 1);
-        DevicesTask* secondScan = scans().first();
+        DevicesTask* secondScan = scansOf(viewName).first();
 
-        // Another card at the same path, a movie of the same name: refused
-        // as another card, and the list stays as it was.
-        const QString aside = path("CAM2 first DCIM");
-        QVERIFY(QDir().rename(card + "/DCIM", aside));
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(MediaFixtures::makeVideo(swapped, 85));
-        importRow(swapped);
+        // Another card put in at the same mount path, a movie of the same
+        // name: refused as another card, and the list stays as it was.
+        const QString otherCard = path("CAM2 other card");
+        QVERIFY(QDir().mkpath(otherCard + "/DCIM/100MEDIA"));
+        QVERIFY(MediaFixtures::makeVideo(otherCard + "/DCIM/100MEDIA/SWAP.MOV", 85));
+        QVERIFY(CardFixtures::swapCard(card, otherCard));
+        importSelected(view, {swapped});
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(queue->model()->tasks().last()->failureTexts(),
                  QStringList{"SWAP.MOV: the file on the camera is not the one that was chosen; was another memory "
                              "card put in?"});
         QCOMPARE(movies->objects().size(), before + 1);
-        QCOMPARE(scans(), QList<DevicesTask*>{secondScan});
+        QCOMPARE(scansOf(viewName), QList<DevicesTask*>{secondScan});
         queue->close();
-        QVERIFY(QDir(card + "/DCIM").removeRecursively());
-        QVERIFY(QDir().rename(aside, card + "/DCIM"));
+        QVERIFY(CardFixtures::swapCard(card, otherCard));
 
         // Grown while the user was away: listed anew on coming back.
         const qint64 swappedSize = QFileInfo(swapped).size();
@@ -1025,10 +1143,204 @@ private slots:
         QVERIFY(growInPlace(swapped));
         clickItem(menu, cameraItem);
         QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(view));
-        QTRY_VERIFY_WITH_TIMEOUT(scans().size() == 1 && scans().first() != secondScan, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(scans().first()->isFinished(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(model->deviceMoviesCount(), 1, 30000);
-        QCOMPARE(listed(swapped).size, swappedSize + 65536);
+        waitForNewListing(view, secondScan, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(listedFile(view, swapped).size, swappedSize + 65536);
+    }
+
+    // A movie of the card written anew after the listing (another
+    // recording written elsewhere and renamed over it: a new file on the
+    // same card). Import Selected of the second movie says it changed, the
+    // view lists the card again with the user's choice still selected (not
+    // the first movie), and the next Import Selected takes only that movie,
+    // byte for byte as it is now. Such a file used to be refused as
+    // "another memory card" on every try, and the list selected the first
+    // movie once listed again.
+    void rewrittenMovieIsImportedAsItIsNow()
+    {
+        const QString card = path("media/user/CAM4");
+        const QString folder = card + "/DCIM/100MEDIA";
+        QVERIFY(writeFile(card + "/volume.ini", "label=CAM4\nvid=0D64\npid=1900\n"));
+        QVERIFY(writeFile(card + "/FW_RTC.txt", "FW version:1900 V3.00\r\nCAMERA NAME:Delta\r\nCUID:4444\r\n"));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList files{folder + "/REW1.MOV", folder + "/REW2.MOV", folder + "/REW3.MOV"};
+        // Lengths no other movie of these tests has: no duplicates.
+        for (int i = 0; i < files.size(); ++i)
+            QVERIFY(MediaFixtures::makeVideo(files.at(i), 121 + i));
+        QTreeWidgetItem* cameraItem = nullptr;
+        DeviceMovieView* view = openCameraView(card, files.size(), &cameraItem);
+        QVERIFY(view);
+        const QString viewName = cameraItem->statusTip(0);
+        auto* model = qobject_cast<DevicesModel*>(view->grid()->model());
+        DevicesTask* firstScan = scansOf(viewName).first();
+        const QString chosen = files.at(1);
+        view->grid()->selectionModel()->select(model->index(1, 0), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(view->grid()->selectedUriList(false), QStringList{chosen});
+
+        const QString written = path("REW2 written anew.MOV");
+        QVERIFY(MediaFixtures::makeVideo(written, 131));
+        const quint64 listedInode = listedFile(view, chosen).inode;
+        QVERIFY(QFile::remove(chosen) && QFile::rename(written, chosen));
+        QVERIFY(DeviceMovieFile::of(chosen).inode != listedInode);
+        const QByteArray current = MediaFixtures::fileBytes(chosen);
+
+        VMovieList* movies = LibraryLists::movies();
+        const int before = movies->objects().size();
+        ImportTaskView* queue = mWindow->importTaskView();
+        importSelected(view, {chosen});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(queue->model()->tasks().last()->failureTexts(), QStringList{"REW2.MOV" + kChangedOnCard});
+        QCOMPARE(movies->objects().size(), before);
+        waitForNewListing(view, firstScan, files.size());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(view->grid()->selectedUriList(false), QStringList{chosen});
+        queue->close();
+
+        // Import Selected as the view shows it after the new listing.
+        auto* button = view->findChild<QPushButton*>(QStringLiteral("mImportSelectedButton"));
+        QVERIFY(button && button->isEnabled());
+        const int finished = queue->model()->finishedTaskCount();
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        QVERIFY2(queue->model()->tasks().last()->failureTexts().isEmpty(),
+                 qPrintable(queue->model()->tasks().last()->failureTexts().join('\n')));
+        QCOMPARE(movies->objects().size(), before + 1);
+        auto* imported = qobject_cast<VMovie*>(movies->objects().last());
+        QVERIFY(imported);
+        QCOMPARE(imported->originalPath(), chosen);
+        QVERIFY(MediaFixtures::fileBytes(imported->path()) == current);
+        QCOMPARE(imported->md5(), signatureOfFile(imported->path()));
+        for (const QString& other : {files.at(0), files.at(2)})
+            QVERIFY2(QFile::exists(other), qPrintable(other));
+        queue->close();
+    }
+
+    // Import All of a card whose movie is already in the library: while
+    // the "Duplicate Video" question is open the file is replaced by other
+    // bytes under the same name. "+ Import" does not take them as the movie
+    // asked about: a new file on the card is a changed file, and the same
+    // file with other bytes of the same size and time changed while it was
+    // imported. The next Import All takes the file as it is now, and every
+    // library movie records the signature of its own file (the MD5 of its
+    // first 10,000,000 bytes). The same for a file imported from disk.
+    // Such files used to be copied with the signature of the file asked about.
+    void duplicateReplacedWhileAskedIsNotTakenForIt_data()
+    {
+        QTest::addColumn<bool>("fromCard");
+        QTest::addColumn<bool>("sameSizeAndTime");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("card, written anew") << true << false << "DUP.MOV" + kChangedOnCard;
+        QTest::newRow("card, other bytes of the same size and time")
+            << true << true << "DUP.MOV: the file changed while it was being imported; import it once more";
+        QTest::newRow("disk, written anew")
+            << false << false << "DUP.MOV: the file changed while it was being imported; import it once more";
+    }
+    void duplicateReplacedWhileAskedIsNotTakenForIt()
+    {
+        QFETCH(bool, fromCard);
+        QFETCH(bool, sameSizeAndTime);
+        QFETCH(QString, failure);
+        static int round = 0;
+        ++round;
+        // The movie the library holds, from disk.
+        const QString kept = path(QStringLiteral("dup%1/kept/DUP.MOV").arg(round));
+        QVERIFY(QDir().mkpath(QFileInfo(kept).absolutePath()));
+        QVERIFY(MediaFixtures::makeVideo(kept, 140 + round));
+        VMovieList* movies = LibraryLists::movies();
+        const int before = movies->objects().size();
+        ImportTaskView* queue = mWindow->importTaskView();
+        int finished = queue->model()->finishedTaskCount();
+        mWindow->importMovies({kept}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        QCOMPARE(movies->objects().size(), before + 1);
+
+        // The same recording again, on a card or on disk.
+        const QString card = path(QStringLiteral("media/user/DUP%1").arg(round));
+        const QString original = fromCard ? card + "/DCIM/100MEDIA/DUP.MOV" : path(QStringLiteral("dup%1/DUP.MOV").arg(round));
+        QVERIFY(QDir().mkpath(QFileInfo(original).absolutePath()));
+        QVERIFY(QFile::copy(kept, original));
+        DeviceMovieView* view = nullptr;
+        if (fromCard) {
+            QVERIFY(writeFile(card + "/volume.ini", "label=DUP\nvid=0D64\npid=1900\n"));
+            QVERIFY(writeFile(card + "/FW_RTC.txt", "FW version:1900 V3.00\r\nCAMERA NAME:Dup\r\nCUID:5555\r\n"));
+            view = openCameraView(card, 1, nullptr);
+            QVERIFY(view);
+        }
+
+        // Replaced while the question is open.
+        int asked = 0;
+        mImportDuplicates = true;
+        mOnDuplicate = [&] {
+            ++asked;
+            if (sameSizeAndTime) {
+                QVERIFY(changeBytesKeepingSizeAndTime(original));
+            } else {
+                const QString written = original + ".new.MOV";
+                QVERIFY(MediaFixtures::makeVideo(written, 150 + round));
+                QVERIFY(QFile::remove(original) && QFile::rename(written, original));
+            }
+        };
+        struct Forget
+        {
+            TestCameraWorkflow* test;
+            ~Forget()
+            {
+                test->mImportDuplicates = false;
+                test->mOnDuplicate = nullptr;
+            }
+        } forget{this};
+        auto importOnce = [&] {
+            const int done = queue->model()->finishedTaskCount();
+            if (view)
+                view->onImportAllClicked();
+            else
+                mWindow->importMovies({original}, false);
+            QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), done + 1, 60000);
+            QTRY_VERIFY(!mWindow->isImporting());
+        };
+        importOnce();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(asked, 1);
+        QCOMPARE(queue->model()->tasks().last()->failureTexts(), QStringList{failure});
+        QCOMPARE(movies->objects().size(), before + 1);
+        const QByteArray current = MediaFixtures::fileBytes(original);
+
+        // Taken as it is now on the next try: no longer a duplicate.
+        if (view) {
+            auto* model = qobject_cast<DevicesModel*>(view->grid()->model());
+            QTRY_VERIFY_WITH_TIMEOUT(!view->listsChangedFiles() && model->deviceMoviesCount() == 1, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(scansOf(view->objectName()).first()->isFinished(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QPushButton*>(QStringLiteral("mImportAllButton"))->isEnabled(),
+                                     30000);
+        }
+        importOnce();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(asked, 1);
+        QVERIFY2(queue->model()->tasks().last()->failureTexts().isEmpty(),
+                 qPrintable(queue->model()->tasks().last()->failureTexts().join('\n')));
+        QCOMPARE(movies->objects().size(), before + 2);
+        auto* imported = qobject_cast<VMovie*>(movies->objects().last());
+        QVERIFY(imported);
+        QVERIFY(MediaFixtures::fileBytes(imported->path()) == current);
+        // Every movie of the recording's name, as listed and in its side-car.
+        int checked = 0;
+        for (VObject* object : movies->objects()) {
+            if (!object->fileName().startsWith(QLatin1String("DUP")))
+                continue;
+            const QString signature = signatureOfFile(object->path());
+            QVERIFY2(object->md5() == signature, qPrintable(object->path()));
+            QVERIFY2(sideCarSignature(object) == signature, qPrintable(object->path()));
+            ++checked;
+        }
+        QVERIFY(checked >= 2);
+        queue->close();
     }
 
     void titleNamesHostAndSignedInUser()

@@ -19,6 +19,12 @@ void makeVolume(const QString& path, const QString& label, const QString& vid, c
     file.write(QStringLiteral("label=%1\nvid=%2\npid=%3\n").arg(label, vid, pid).toUtf8());
 }
 
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // Lets late file-system notices arrive before counting signals.
 void settle()
 {
@@ -134,6 +140,43 @@ private slots:
         const MassStorageDevice back = added.at(0).at(0).value<MassStorageDevice>();
         QCOMPARE(back.volumeName(), QStringLiteral("TRAVLEN"));
         QCOMPARE(back.mountPath().absoluteFilePath(), path);
+    }
+
+    // A card is its folder: its files share one identity, kept when a file
+    // is written anew or the card moves aside and back (unmount, reboot);
+    // another folder put in at the same mount path is another card.
+    void volumeIdentityIsTheCardFolder()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/CAM");
+        makeVolume(path, QStringLiteral("TRAVLEN"), QStringLiteral("d64"), QStringLiteral("1900"));
+        const QString movie = path + QStringLiteral("/DCIM/100MEDIA/FILE0001.MOV");
+        QVERIFY(QDir().mkpath(QFileInfo(movie).absolutePath()));
+        QVERIFY(writeBytes(movie, "first"));
+        FakeMassStorageWatcher watcher(dir.path());
+        const QString card = watcher.volumeIdentity(movie);
+        QVERIFY(!card.isEmpty());
+        QCOMPARE(watcher.volumeIdentity(path + QStringLiteral("/volume.ini")), card);
+
+        QVERIFY(writeBytes(movie + QStringLiteral(".new"), "written anew"));
+        QVERIFY(QFile::remove(movie) && QFile::rename(movie + QStringLiteral(".new"), movie));
+        QCOMPARE(watcher.volumeIdentity(movie), card);
+
+        QVERIFY(watcher.unmountDevice(path));
+        QVERIFY(QDir().rename(dir.path() + QStringLiteral("/.CAM.unmounted"), path));
+        QCOMPARE(watcher.volumeIdentity(movie), card);
+
+        QVERIFY(QDir().rename(path, dir.path() + QStringLiteral("/.CAM.first")));
+        makeVolume(path, QStringLiteral("TRAVLEN"), QStringLiteral("d64"), QStringLiteral("1900"));
+        QVERIFY(QDir().mkpath(QFileInfo(movie).absolutePath()));
+        QVERIFY(writeBytes(movie, "another card"));
+        QVERIFY(!watcher.volumeIdentity(movie).isEmpty());
+        QVERIFY(watcher.volumeIdentity(movie) != card);
+
+        // Outside the volumes, or gone: not known.
+        QTemporaryDir elsewhere;
+        QCOMPARE(watcher.volumeIdentity(elsewhere.path()), QString());
+        QCOMPARE(watcher.volumeIdentity(dir.path() + QStringLiteral("/GONE/FILE.MOV")), QString());
     }
 };
 

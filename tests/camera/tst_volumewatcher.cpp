@@ -254,6 +254,39 @@ private slots:
     }
 
     // Only the USB volumes of the fixture, each once, by ascending mount id.
+    // A volume is its block device with the file system's identity as
+    // udev recorded it (a FAT card's volume serial number): another card in
+    // the same reader has another; without one nothing is known.
+    void volumeIdentityIsTheFileSystemsUuid_data()
+    {
+        QTest::addColumn<QByteArray>("udevData");
+        QTest::addColumn<QString>("uuid");
+        QTest::newRow("encoded") << QByteArray("E:ID_FS_UUID_ENC=1234-ABCD\nE:ID_FS_UUID=1234-ABCD\n")
+                                 << QStringLiteral("1234-ABCD");
+        QTest::newRow("another card") << QByteArray("E:ID_FS_TYPE=vfat\nE:ID_FS_UUID=5678-EF01\n")
+                                      << QStringLiteral("5678-EF01");
+        QTest::newRow("none recorded") << QByteArray("E:ID_FS_TYPE=vfat\n") << QString();
+        QTest::newRow("no udev data") << QByteArray() << QString();
+    }
+    void volumeIdentityIsTheFileSystemsUuid()
+    {
+        QFETCH(QByteArray, udevData);
+        QFETCH(QString, uuid);
+        const QString file = mDir.filePath(QStringLiteral("on the volume.MOV"));
+        writeFile(file, "movie");
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
+        const QString majMin = QStringLiteral("%1:%2").arg(major(status.st_dev)).arg(minor(status.st_dev));
+        const QString data = mRoots.udevDataDir + QStringLiteral("/b") + majMin;
+        QFile::remove(data);
+        if (!udevData.isEmpty())
+            writeFile(data, udevData);
+        auto watcher = makeWatcher(fixtureMountInfo());
+        QCOMPARE(watcher->volumeIdentity(file), uuid.isEmpty() ? QString() : majMin + QLatin1Char(':') + uuid);
+        QCOMPARE(watcher->volumeIdentity(mDir.filePath(QStringLiteral("gone.MOV"))), QString());
+        QFile::remove(data);
+    }
+
     void listsOnlyUsbVolumes()
     {
         auto watcher = makeWatcher(fixtureMountInfo());

@@ -15,6 +15,8 @@
 #include <QtTest>
 #include <QStringList>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 
 namespace CardFixtures
@@ -64,6 +66,24 @@ inline DeviceMovie* scannedMovie(const QString& path)
     auto* movie = new DeviceMovie(path);
     movie->setScannedFile(DeviceMovieFile::of(path));
     return movie;
+}
+
+// Puts the card folder other in the place of the fake volume at mountPath
+// in one step, as another card put in the camera: the same mount path and
+// volume name, another volume, and no unmount for the watcher to see.
+// Swapping again puts the first card back. The other card gets the first
+// one's volume.ini and settings file when it has none.
+inline bool swapCard(const QString& mountPath, const QString& other)
+{
+    QDir().mkpath(other);
+    for (const char* name : {"volume.ini", "FW_RTC.txt"}) {
+        const QString target = other + QLatin1Char('/') + QLatin1String(name);
+        if (!QFileInfo::exists(target) && !QFile::copy(mountPath + QLatin1Char('/') + QLatin1String(name), target))
+            return false;
+    }
+    return ::renameat2(AT_FDCWD, QFile::encodeName(mountPath).constData(), AT_FDCWD,
+                       QFile::encodeName(other).constData(), RENAME_EXCHANGE)
+        == 0;
 }
 
 // Every entry below a folder, hidden ones too, with its kind, size, time

@@ -172,6 +172,60 @@ private slots:
         }
     }
 
+    // The card listed anew (a movie changed on it): the movies the user had
+    // chosen are chosen again as the new scan lists them, and no other, not
+    // the first movie either; a choice made while the scan runs stands;
+    // Import Selected then hands over only what was chosen.
+    void listedAnewKeepsTheUsersChoice_data()
+    {
+        QTest::addColumn<QList<int>>("chosen");
+        QTest::addColumn<int>("chosenDuringTheScan");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("the second and the third") << QList<int>{1, 2} << -1 << QList<int>{1, 2};
+        QTest::newRow("nothing") << QList<int>{} << -1 << QList<int>{};
+        QTest::newRow("chosen anew during the scan") << QList<int>{2} << 0 << QList<int>{0};
+    }
+    void listedAnewKeepsTheUsersChoice()
+    {
+        QFETCH(QList<int>, chosen);
+        QFETCH(int, chosenDuringTheScan);
+        QFETCH(QList<int>, expected);
+        ImportRecordingWindow window;
+        MainWindowScope scope(&window);
+        DeviceMovieView view;
+        const QStringList paths{"/media/u/CAM/a.MOV", "/media/u/CAM/b.MOV", "/media/u/CAM/c.MOV"};
+        // As the scan reports them, from the movie at first up to last.
+        auto list = [&](int first, int last) {
+            for (int i = first; i <= last; ++i)
+                view.addDeviceMovie(new DeviceMovie(paths.at(i)));
+        };
+        list(0, 2);
+        view.hideProgressIndicator();
+        view.selectAll(false);
+        for (int row : chosen)
+            view.grid()->selectionModel()->select(view.grid()->model()->index(row, 0), QItemSelectionModel::Select);
+
+        view.startListing();
+        QVERIFY(view.grid()->selectedUriList(false).isEmpty());
+        list(0, 0);
+        // Come back to the view while the scan runs.
+        view.selectDeviceMovie();
+        if (chosenDuringTheScan >= 0)
+            view.grid()->selectionModel()->select(view.grid()->model()->index(chosenDuringTheScan, 0),
+                                                  QItemSelectionModel::ClearAndSelect);
+        list(1, 2);
+        view.hideProgressIndicator();
+        QStringList expectedPaths;
+        for (int row : expected)
+            expectedPaths << paths.at(row);
+        QCOMPARE(view.grid()->selectedUriList(false), expectedPaths);
+        QCOMPARE(buttons(view).importSelected->isEnabled(), !expected.isEmpty());
+        buttons(view).importSelected->click();
+        QCOMPARE(window.imports.size(), expected.isEmpty() ? 0 : 1);
+        if (!expected.isEmpty())
+            QCOMPARE(window.paths(0), expectedPaths);
+    }
+
     void modelRemovesByExactPath()
     {
         DevicesModel model;
