@@ -121,10 +121,18 @@ bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pa
     const QString file = path(pathType);
     if (file.isEmpty())
         return false;
-    // Nor has an empty track over a file that holds one: the track that was
-    // not read (or not yet) is not replaced by nothing.
-    if (mTrack->isEmpty() && QFileInfo(file).size() > 0)
+    // Nor has an empty track (a movie whose own file holds none): a file
+    // that holds a track not read (or not yet) is not replaced by nothing,
+    // and an empty file is only made where there is none and it can be. A
+    // missing file reads as no track too, so nothing is lost without it.
+    if (mTrack->isEmpty()) {
+        if (!QFileInfo::exists(file)
+            && !mTrack->save(file, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false, true, true,
+                             true, true, QStringLiteral("png"))) {
+            QLOG_WARN() << "VObjectMetadataGps::save(): no empty track file could be made at" << file;
+        }
         return true;
+    }
     const bool result = mTrack->save(file, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false,
                                      true, true, true, true, QStringLiteral("png"));
     if (QsLogging::Logger::instance().loggingLevel() == QsLogging::TraceLevel) {

@@ -263,7 +263,8 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("library");
         for (const char* command : {"flag", "unflag", "trash", "restore", "new event"}) {
-            for (const char* library : {"writable", "cannot be written", "tracks cannot be written"}) {
+            for (const char* library : {"writable", "cannot be written", "tracks cannot be written",
+                                        "tracks cannot be written, phone's movie file read"}) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(command), QLatin1String(library))))
                     << QString::fromLatin1(command) << QString::fromLatin1(library);
             }
@@ -297,6 +298,13 @@ private slots:
         QVERIFY(phone && ride);
         QVERIFY(!phone->gpsTrack() || phone->gpsTrack()->isEmpty());
         QVERIFY(ride->gpsTrack() && ride->gpsTrack()->count() == 5);
+        // The player, the information and the GPS editor look for a track in
+        // the movie file itself: the phone's has none.
+        const bool tracksUnwritable = library.startsWith(QLatin1String("tracks cannot be written"));
+        if (library.endsWith(QLatin1String("movie file read"))) {
+            phone->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+            QVERIFY(phone->gpsTrack() && phone->gpsTrack()->isEmpty());
+        }
         // What the command undoes is done first (and kept).
         if (command == QLatin1String("unflag"))
             run(QStringLiteral("flag"), {phone, ride});
@@ -315,7 +323,7 @@ private slots:
             if (library == QLatin1String("cannot be written")) {
                 unwritable.reset(new MwTest::UnwritableLibrary(folder.path()));
                 QVERIFY(unwritable->isReady());
-            } else if (library == QLatin1String("tracks cannot be written")) {
+            } else if (tracksUnwritable) {
                 unwritableTracks.reset(new UnwritableTracks(folder.path()));
                 QVERIFY(unwritableTracks->isReady());
             }
@@ -326,7 +334,7 @@ private slots:
         // none of the movies' side-cars.
         const bool phoneKept = library != QLatin1String("cannot be written");
         const bool rideKept = library == QLatin1String("writable")
-                              || (library == QLatin1String("tracks cannot be written") && command == QLatin1String("new event"));
+                              || (tracksUnwritable && command == QLatin1String("new event"));
         const QString phoneAfter = phoneKept ? changedState(command, QStringLiteral("phone")) : phoneBefore;
         const QString rideAfter = rideKept ? changedState(command, QStringLiteral("ride")) : rideBefore;
         // Told once for the command, naming what was not kept.
