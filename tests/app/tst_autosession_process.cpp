@@ -48,6 +48,21 @@ const QByteArray kGpx =
     "<trkpt lat=\"47.0002\" lon=\"8.0002\"><time>2020-05-01T10:00:02Z</time></trkpt>\n"
     "</trkseg></trk></gpx>\n";
 
+// A session file in the account whose one task, once it runs, makes the
+// account's file "ran"; root is the root element's start tag without its
+// closing bracket.
+QString markingSession(const ProgramAccount& account, const QByteArray& root,
+                       const QByteArray& taskAttributes = QByteArray())
+{
+    const QString session = account.path(QStringLiteral("session.xml"));
+    if (!writeText(session, root + "><task type=\"ShellCommand\" caption=\"t\" " + taskAttributes
+                                + "><parameters><executable>touch</executable><param>"
+                                + account.path(QStringLiteral("ran")).toUtf8()
+                                + "</param></parameters></task></autosession>\n"))
+        return QString();
+    return session;
+}
+
 // A line the program writes once its event loop runs: the start-up's update
 // queue has begun.
 const QByteArray kEventLoopRuns = "Starting updater: ";
@@ -364,11 +379,8 @@ private slots:
         ProgramAccount account;
         QVERIFY(!libraryOf(account).isEmpty());
         const QString marker = account.path(QStringLiteral("ran"));
-        const QString session = account.path(QStringLiteral("session.xml"));
-        QVERIFY(writeText(session, root + " quitAppAfterFinished=\"true\" showGui=\"0\">"
-                                          "<task type=\"ShellCommand\" caption=\"t\"><parameters><executable>touch"
-                                          "</executable><param>" + marker.toUtf8() + "</param></parameters></task>"
-                                          "</autosession>\n"));
+        const QString session = markingSession(account, root + " quitAppAfterFinished=\"true\" showGui=\"0\"");
+        QVERIFY(!session.isEmpty());
 
         const ProgramRun run =
             ProgramRun::run(program, account, {QStringLiteral("-autosession"), session}, QProcessEnvironment(), 60000);
@@ -415,12 +427,10 @@ private slots:
         ProgramAccount account;
         QVERIFY(!libraryOf(account).isEmpty());
         const QString marker = account.path(QStringLiteral("ran"));
-        const QString session = account.path(QStringLiteral("session.xml"));
-        QVERIFY(writeText(session, "<autosession version=\"1.0\" " + attributes + " showGui=\""
-                                       + QByteArray(unattended ? "0" : "1") + "\"><task type=\"ShellCommand\" "
-                                       "caption=\"t\" " + taskAttributes + "><parameters><executable>touch"
-                                       "</executable><param>" + marker.toUtf8() + "</param></parameters></task>"
-                                       "</autosession>\n"));
+        const QString session = markingSession(account, "<autosession version=\"1.0\" " + attributes + " showGui=\""
+                                                             + QByteArray(unattended ? "0" : "1") + "\"",
+                                               taskAttributes);
+        QVERIFY(!session.isEmpty());
         const QStringList args{QStringLiteral("-autosession"), session};
         if (unattended) {
             const ProgramRun run = ProgramRun::run(program, account, args, QProcessEnvironment(), 60000);
