@@ -226,7 +226,7 @@ void ApplicationWindow::duplicateMovie(VMovie* inMovie, bool* importAlreadyExist
     const auto* from = qobject_cast<const Task*>(sender());
     if (!from)
         from = mBusyTask;
-    VModalResponder::Unattended unattended(from && from->runsUnattended());
+    VModalResponder::UnattendedWork unattended(from && from->runsUnattended());
     auto* window = new DuplicateMovieWindow(this);
     window->setThumbnailImages(inMovie ? inMovie->frame(true) : QImage(), inMassStorageDevice);
     QPointer<DuplicateMovieWindow> guarded(window);
@@ -267,7 +267,7 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
                 this, importedOriginals(qobject_cast<ImportTask*>(from), inImportedPaths),
                 allImported && inFailures.isEmpty(), inFailures);
             connect(window, &ImportCompleteWindow::deleteOriginals, this, &ApplicationWindow::deleteOriginals);
-            VModalResponder::Unattended unattended(from && from->runsUnattended());
+            VModalResponder::UnattendedWork unattended(from && from->runsUnattended());
             VModalResponder::exec(*window);
         }
         if (myMainStackedWidget && myMainStackedWidget->currentViewType() != MainViewPlayer)

@@ -242,6 +242,12 @@ int run(MirrowscapeApplication* application)
         return endWithoutSession(sessionPath, "no movie library could be opened.");
     }
     application->startAutoSession();
+    // A run without a user whose session will not run has nothing to do
+    // either: nobody would close its window.
+    if (VModalResponder::isUnattended() && application->autoSessionIdle()) {
+        application->cancelPendingUploads();
+        return endWithoutSession(sessionPath, "it is not enabled.");
+    }
     unattended.reset();
 
     int result = application->exec();

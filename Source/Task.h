@@ -61,10 +61,11 @@ public:
     // True when the files come from a camera card.
     bool isMassStorageDevice() const { return mMassStorageDevice.load(); }
     void setMassStorageDevice(bool value) { mMassStorageDevice.store(value); }
-    // True when the task was queued while the program ran unattended (a
-    // session's task without its user interface): the questions of the
-    // task's own work are answered unattended too, later as well, while the
-    // user's own commands meanwhile are not.
+    // True when the task was queued while the program ran unattended (by
+    // the work of a session's task without its user interface, or with
+    // nobody there): the questions of the task's own work are answered
+    // unattended too, later as well. An import the user queues, also while
+    // such a task waits in a nested event loop, is not.
     bool runsUnattended() const { return mRunsUnattended.load(); }
     void setRunsUnattended(bool value) { mRunsUnattended.store(value); }
 

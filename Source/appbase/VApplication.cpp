@@ -249,7 +249,8 @@ bool VApplication::startAutoSession()
         return false;
     }
     app->enableLogging(true);
-    if (!mAutoSession->isEnabled()) {
+    const bool enabled = mAutoSession->isEnabled();
+    if (!enabled) {
         QLOG_INFO() << "VApplication::startAutoSession(): the auto session is not enabled.";
     }
     if (auto* window = qobject_cast<VApplicationWindow*>(mainWidget))
@@ -258,7 +259,14 @@ bool VApplication::startAutoSession()
         connect(mAutoSession, &VAutoSessionRunner::quitApp, window, &VApplicationWindow::quitApplication,
                 Qt::QueuedConnection);
     QLOG_TRACE() << "VApplication::startAutoSession(): session found, will start it.";
-    if (!mAutoSession->start())
+    bool quitAsked = false;
+    const QMetaObject::Connection asks =
+        connect(mAutoSession, &VAutoSessionRunner::quitApp, this, [&quitAsked] { quitAsked = true; });
+    const bool started = mAutoSession->start();
+    disconnect(asks);
+    // Runs nothing, and nothing of it will end the program.
+    mAutoSessionIdle = !enabled && !quitAsked;
+    if (!started)
         return false;
     const QString level = mAutoSession->logLevel();
     if (!level.isEmpty()) {

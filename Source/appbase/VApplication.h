@@ -82,6 +82,10 @@ public:
     virtual VModule* instantiateModule(const char* type, QWidget* parent);
 
     bool startAutoSession();
+    // The session this run started is not enabled (its flag is off, or none
+    // of its tasks is enabled) and did not ask to quit: it runs no task, and
+    // nothing of it will end the program.
+    bool autoSessionIdle() const { return mAutoSessionIdle; }
     // The session of this run had a task that failed, did not load or could
     // not run: the program's exit code tells its caller so.
     bool autoSessionFailed() const;
@@ -181,6 +185,7 @@ private:
     QString mAutoSessionPath;
     VAutoSessionRunner* mAutoSession = nullptr;
     QString mAutoSessionLoadFailure;
+    bool mAutoSessionIdle = false;
     QHash<const char*, ModuleFactory> mModuleFactories;
     ModulesReadyHook mModulesReadyHook;
     AutoSessionLoader mAutoSessionLoader;

@@ -7,8 +7,13 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QMutex>
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QVariant>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -17,6 +22,17 @@ VModalResponder::Responder gResponder;
 VModalResponder::FileResponder gFileResponder;
 QAtomicInt gUnattended;
 VModalResponder::LogMask gLogMask;
+// Per thread: the event-loop levels at which work of its own is unattended,
+// and how many processEvents() calls run nested events now.
+thread_local std::vector<int> tUnattendedWorkLevels;
+thread_local int tNestedEventRuns = 0;
+
+// How deep in nested event loops the thread runs now: the loops that run
+// (QEventLoop::exec, a dialog's exec) and the processEvents() calls.
+int eventLevel()
+{
+    return QThread::currentThread()->loopLevel() + tNestedEventRuns;
+}
 
 QString logged(const QString& text)
 {
@@ -112,9 +128,37 @@ VModalResponder::Unattended::~Unattended()
         gUnattended.deref();
 }
 
+VModalResponder::UnattendedWork::UnattendedWork(bool on) : mOn(on)
+{
+    if (mOn)
+        tUnattendedWorkLevels.push_back(eventLevel());
+}
+
+VModalResponder::UnattendedWork::~UnattendedWork()
+{
+    if (mOn && !tUnattendedWorkLevels.empty())
+        tUnattendedWorkLevels.pop_back();
+}
+
 bool VModalResponder::isUnattended()
 {
-    return gUnattended.loadAcquire() > 0;
+    if (gUnattended.loadAcquire() > 0)
+        return true;
+    if (tUnattendedWorkLevels.empty())
+        return false;
+    const int level = eventLevel();
+    return std::find(tUnattendedWorkLevels.cbegin(), tUnattendedWorkLevels.cend(), level)
+        != tUnattendedWorkLevels.cend();
+}
+
+void VModalResponder::processEvents(QEventLoop::ProcessEventsFlags flags, int maxTimeMs)
+{
+    ++tNestedEventRuns;
+    if (maxTimeMs < 0)
+        QCoreApplication::processEvents(flags);
+    else
+        QCoreApplication::processEvents(flags, maxTimeMs);
+    --tNestedEventRuns;
 }
 
 void VModalResponder::setResponder(Responder responder)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,14 @@ class QWidget;
 // shown. Each is written to the log and refused: a box is answered with its
 // No or Cancel button (OK where that is its only one), a dialog is rejected
 // and a file dialog chooses nothing. This holds over any responder.
+//
+// A piece of work can be unattended on its own (a session's task without its
+// user interface, in a window the user works in): then only the boxes of that
+// work are refused. Such a scope covers the code that runs on its own stack,
+// not what a nested event loop runs while the work waits there (for a web
+// reply, a copy thread, an export that lets events run): those are the
+// user's commands and others' work, which are asked as usual. Once the
+// nested loop has returned, the scope covers the work again.
 class VModalResponder
 {
 public:
@@ -62,7 +71,8 @@ public:
     // The chosen paths; empty for Cancel.
     using FileResponder = std::function<QStringList(const FileRequest&)>;
 
-    // Unattended while at least one of these lives (any thread, any order).
+    // The whole program is unattended (nobody is there) while at least one
+    // of these lives (any thread, any order).
     class Unattended
     {
     public:
@@ -74,7 +84,26 @@ public:
     private:
         bool mOn;
     };
+    // Unattended for the work on this thread's stack (see above): at the
+    // event-loop level it was made at, not inside a nested loop that work
+    // runs. Made and destroyed on one thread, in stack order.
+    class UnattendedWork
+    {
+    public:
+        explicit UnattendedWork(bool on = true);
+        ~UnattendedWork();
+        UnattendedWork(const UnattendedWork&) = delete;
+        UnattendedWork& operator=(const UnattendedWork&) = delete;
+
+    private:
+        bool mOn;
+    };
     static bool isUnattended();
+
+    // QCoreApplication::processEvents for code that lets events run while
+    // it works: what runs here counts as run by a nested event loop (an
+    // UnattendedWork of the caller does not cover it).
+    static void processEvents(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents, int maxTimeMs = -1);
 
     static void setResponder(Responder responder);
     static void clearResponder();

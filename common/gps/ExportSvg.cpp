@@ -1,5 +1,6 @@
 #include "ExportSvg.h"
 #include "VAppSettings.h"
+#include "VModalResponder.h"
 #include "VGeoUtils.h"
 #include "VStringUtils.h"
 #include "VUtm.h"
@@ -25,10 +26,12 @@ const QString kNoCoordinates = QStringLiteral("no_coordinates");
 const QString kNumericsMarker = QStringLiteral("<!--NUMERICS-->");
 const QString kHidden = QStringLiteral("display=\"none\" >");
 
+// Between the steps of a long drawing the window stays alive; what runs here
+// is not the drawing's work (a session task's "no boxes" does not cover it).
 void letEventsRun()
 {
     if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+        VModalResponder::processEvents();
 }
 
 QString withSeparator(QString folder)

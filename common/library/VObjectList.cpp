@@ -11,6 +11,7 @@
 
 #include <VAppSettings.h>
 #include <VFileUtils.h>
+#include <VModalResponder.h>
 
 #include "VLoadObjectAssetsTask.h"
 #include "VObject.h"
@@ -666,6 +667,7 @@ void VObjectList::stopLoadingMetadata(bool wait)
     while (mLoadTask && timer.elapsed() < 30000) {
         mLoadTask->wait(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // A nested event loop: what runs here is not the caller's work.
+        VModalResponder::processEvents(QEventLoop::AllEvents, 50);
     }
 }

@@ -1,5 +1,7 @@
 #include "CameraWait.h"
 
+#include <VModalResponder.h>
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -36,9 +38,10 @@ bool CameraWait::until(const std::function<bool()>& done, int pollMs)
     while (!mTimedOut && !done()) {
         // Once the application has been told to quit, a local loop returns
         // at once without handling anything; the wait then goes on event by
-        // event, so the deadline still ends it.
+        // event, so the deadline still ends it (as a nested loop: what runs
+        // there is not the waiting work's).
         if (loop.exec() == -1)
-            loop.processEvents(QEventLoop::WaitForMoreEvents);
+            VModalResponder::processEvents(QEventLoop::WaitForMoreEvents);
     }
     mLoop = nullptr;
     mDone = nullptr;

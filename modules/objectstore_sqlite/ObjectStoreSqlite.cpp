@@ -294,10 +294,11 @@ bool ObjectStoreSqlite::loadObjectList(VObjectList* list, bool clearFirst)
         QLOG_ERROR() << "ObjectStoreSqlite::loadObjectList() failed.";
         return false;
     }
-    // Guards against the list going away while events are processed.
+    // Guards against the list going away while events are processed (as in
+    // a nested event loop: what runs there is not this load's work).
     const QPointer<VObjectList> guard(list);
     while (query.next()) {
-        QCoreApplication::processEvents();
+        VModalResponder::processEvents();
         if (!guard)
             return false;
         VObject* kept = nullptr;
@@ -335,7 +336,7 @@ bool ObjectStoreSqlite::loadObjectList(VObjectList* list, bool clearFirst)
             list->append(movie, false);
             kept = movie;
         }
-        QCoreApplication::processEvents();
+        VModalResponder::processEvents();
         if (!guard)
             return false;
         if (kept)

@@ -47,6 +47,25 @@ const QByteArray kGpx =
     "<trkpt lat=\"47.0001\" lon=\"8.0001\"><time>2020-05-01T10:00:01Z</time></trkpt>\n"
     "<trkpt lat=\"47.0002\" lon=\"8.0002\"><time>2020-05-01T10:00:02Z</time></trkpt>\n"
     "</trkseg></trk></gpx>\n";
+
+// A session file in the account whose one task, once it runs, makes the
+// account's file "ran"; root is the root element's start tag without its
+// closing bracket.
+QString markingSession(const ProgramAccount& account, const QByteArray& root,
+                       const QByteArray& taskAttributes = QByteArray())
+{
+    const QString session = account.path(QStringLiteral("session.xml"));
+    if (!writeText(session, root + "><task type=\"ShellCommand\" caption=\"t\" " + taskAttributes
+                                + "><parameters><executable>touch</executable><param>"
+                                + account.path(QStringLiteral("ran")).toUtf8()
+                                + "</param></parameters></task></autosession>\n"))
+        return QString();
+    return session;
+}
+
+// A line the program writes once its event loop runs: the start-up's update
+// queue has begun.
+const QByteArray kEventLoopRuns = "Starting updater: ";
 } // namespace
 
 class TestAutoSessionProcess : public QObject
@@ -360,11 +379,8 @@ private slots:
         ProgramAccount account;
         QVERIFY(!libraryOf(account).isEmpty());
         const QString marker = account.path(QStringLiteral("ran"));
-        const QString session = account.path(QStringLiteral("session.xml"));
-        QVERIFY(writeText(session, root + " quitAppAfterFinished=\"true\" showGui=\"0\">"
-                                          "<task type=\"ShellCommand\" caption=\"t\"><parameters><executable>touch"
-                                          "</executable><param>" + marker.toUtf8() + "</param></parameters></task>"
-                                          "</autosession>\n"));
+        const QString session = markingSession(account, root + " quitAppAfterFinished=\"true\" showGui=\"0\"");
+        QVERIFY(!session.isEmpty());
 
         const ProgramRun run =
             ProgramRun::run(program, account, {QStringLiteral("-autosession"), session}, QProcessEnvironment(), 60000);
@@ -376,6 +392,80 @@ private slots:
         // The box nobody would close was not shown.
         QVERIFY(run.output.contains("Message box not shown, the program runs unattended"));
         QVERIFY(!run.output.contains("Event loop ended"));
+        QVERIFY(!QFileInfo::exists(marker));
+    }
+
+    // A session that is not enabled runs no task. Without a user the run
+    // ends by itself with 1 and says why, whatever word turns the session
+    // off and whether or not it asks to quit; nobody would close its window.
+    // With a user the window stays, as without a session.
+    void disabledSession_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<QByteArray>("taskAttributes");
+        QTest::addColumn<bool>("unattended");
+        QTest::newRow("false, quits") << QByteArray("enabled=\"false\" quitAppAfterFinished=\"true\"") << QByteArray()
+                                      << true;
+        QTest::newRow("no") << QByteArray("enabled=\"no\"") << QByteArray() << true;
+        QTest::newRow("0, quits") << QByteArray("enabled=\"0\" quitAppAfterFinished=\"true\"") << QByteArray()
+                                  << true;
+        QTest::newRow("empty") << QByteArray("enabled=\"\"") << QByteArray() << true;
+        QTest::newRow("a word that is no yes") << QByteArray("enabled=\"on\"") << QByteArray() << true;
+        QTest::newRow("true with a blank") << QByteArray("enabled=\" true\"") << QByteArray() << true;
+        QTest::newRow("every task disabled") << QByteArray() << QByteArray("enabled=\"false\"") << true;
+        QTest::newRow("false, with a user") << QByteArray("enabled=\"false\" quitAppAfterFinished=\"true\"")
+                                            << QByteArray() << false;
+    }
+
+    void disabledSession()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(QByteArray, taskAttributes);
+        QFETCH(bool, unattended);
+        const QString program = qEnvironmentVariable("MW_PROGRAM");
+        QVERIFY2(!program.isEmpty(), "MW_PROGRAM is not set");
+        ProgramAccount account;
+        QVERIFY(!libraryOf(account).isEmpty());
+        const QString marker = account.path(QStringLiteral("ran"));
+        const QString session = markingSession(account, "<autosession version=\"1.0\" " + attributes + " showGui=\""
+                                                             + QByteArray(unattended ? "0" : "1") + "\"",
+                                               taskAttributes);
+        QVERIFY(!session.isEmpty());
+        const QStringList args{QStringLiteral("-autosession"), session};
+        if (unattended) {
+            const ProgramRun run = ProgramRun::run(program, account, args, QProcessEnvironment(), 60000);
+            QVERIFY2(run.finished, run.output.right(4000).constData());
+            QVERIFY2(run.exitCode == 1, run.output.right(4000).constData());
+            QVERIFY(run.output.contains("VApplication::startAutoSession(): the auto session is not enabled."));
+            QVERIFY2(run.output.contains("The auto session \"" + session.toUtf8() + "\" was not run: it is not "
+                                         "enabled."),
+                     run.output.right(4000).constData());
+            QVERIFY(!run.output.contains("Event loop ended"));
+            QVERIFY(!QFileInfo::exists(marker));
+            return;
+        }
+        // The window stays once the event loop runs (the start-up's update
+        // queue has begun), until the user closes it.
+        QProcess process;
+        process.setProcessEnvironment(account.environment());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, args);
+        QByteArray output;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 60000 && process.state() != QProcess::NotRunning
+               && !output.contains(kEventLoopRuns)) {
+            process.waitForReadyRead(100);
+            output += process.readAll();
+        }
+        const bool running = process.state() == QProcess::Running;
+        process.kill();
+        process.waitForFinished(10000);
+        output += process.readAll();
+        QVERIFY2(running && output.contains(kEventLoopRuns), output.right(4000).constData());
+        QVERIFY(output.contains("VApplication::startAutoSession(): the auto session is not enabled."));
+        QVERIFY(output.contains("Main window built"));
+        QVERIFY(!output.contains("was not run"));
         QVERIFY(!QFileInfo::exists(marker));
     }
 

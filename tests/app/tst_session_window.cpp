@@ -1,11 +1,13 @@
 // The main window with the program's application object and library store
 // while a session runs beside the user: a session task without its user
 // interface refuses the boxes of its own work only, never the user's
-// commands, and a quit during an import is told to a user who is there.
+// commands (also not while the task waits in a nested event loop), and a
+// quit during an import is told to a user who is there.
 
 #include "AppTestMain.h"
 
 #include "../autosession/FileFixtures.h"
+#include "../autosession/GpsMovieFixture.h"
 #include "../autosession/SessionTestSupport.h"
 
 #include <ApplicationWindow.h>
@@ -16,22 +18,26 @@
 #include <LibraryLists.h>
 #include <MediaFixtures.h>
 #include <MovieInterface.h>
+#include <MwTestServer.h>
 #include <UploadModule.h>
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 #include <VMovieList.h>
 #include <VObjectStoreModule.h>
+#include <WebConnectModule.h>
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace
 {
-const char* const kModuleTypes[] = {VObjectStoreModule::kModuleType, UploadModule::kModuleType};
+const char* const kModuleTypes[] = {VObjectStoreModule::kModuleType, UploadModule::kModuleType,
+                                    WebConnectModule::kModuleType};
 
 const QString kImportingText = QStringLiteral(
     "<b>Movies are being imported to the Travlen library.</b><br><br>Please wait for import to complete.");
@@ -44,6 +50,8 @@ class TestSessionWindow : public QObject
     Q_OBJECT
 
     QTemporaryDir mDir;
+    // The maker's service, which never answers.
+    MwTest::TestServer mServer;
     ApplicationWindow* mWindow = nullptr;
     AutoSessionModule* mModule = nullptr;
     // What the user was asked: each box's text, or the kind of each other
@@ -102,7 +110,10 @@ private slots:
         QVERIFY(mDir.isValid());
         QVERIFY(MediaFixtures::ffmpegAvailable());
         QVERIFY(QuickTime::MovieInterface::initReelvane());
-        QVERIFY(SessionTest::writeText(path("app.ini"), "[General]\n"));
+        QVERIFY(mServer.start());
+        mServer.setDefaultRoute(MwTest::HttpRoute::silent());
+        QVERIFY(SessionTest::writeText(path("app.ini"), "[General]\nWebConnectStoriesUrl=" + mServer.url("/stories").toUtf8()
+                                                            + "\nTravlenComResponseTimeout=2\n"));
         VAppSettings::resetForTesting();
         VAppSettings::initApplicationSettings(QString(), path("app.ini"), qApp);
         QVERIFY(QDir().mkpath(path("movies")));
@@ -110,6 +121,8 @@ private slots:
         int frames = 30;
         for (const char* name : {"first.mov", "second.mov", "third.mov", "fourth.mov"})
             QVERIFY(MediaFixtures::makeVideo(path(QStringLiteral("movies/%1").arg(QLatin1String(name))), frames++));
+        QVERIFY(QDir().mkpath(path("gps")));
+        QVERIFY(SessionTest::makeSoundGpsMovie(path("gps/gps.mov"), 47.0));
 
         VModalResponder::setResponder([this](const VModalResponder::Request& request) {
             mAsked << (request.kind == QLatin1String("QMessageBox") ? request.text : request.kind);
@@ -122,7 +135,7 @@ private slots:
         });
         mWindow = new ApplicationWindow();
         QVERIFY(mirrowscapeApp->initializeApplication(QStringLiteral("Travlen Mirrowscape"), mWindow,
-                                                      QStringLiteral(":StyleSheets/stylesheet.qss"), kModuleTypes, 2));
+                                                      QStringLiteral(":StyleSheets/stylesheet.qss"), kModuleTypes, 3));
         QVERIFY(QDir().mkpath(path("library")));
         QVERIFY(app->openObjectStore(path("library")));
         mainWidget = mWindow;
@@ -194,6 +207,64 @@ private slots:
         QVERIFY(mAsked.isEmpty());
         QCOMPARE(log.matching(QStringLiteral("Dialog not shown, the program runs unattended: DuplicateMovieWindow")).size(),
                  1);
+        QCOMPARE(LibraryLists::movies()->objects().size(), movies);
+        QVERIFY(!app->runningAutoSession(QString()));
+    }
+
+    // While a task without its user interface waits in a nested event loop
+    // (a web call the service does not answer, an inset picture export that
+    // lets events run), the user's Import Movie opens its file dialog, and
+    // the import it queues is the user's: its duplicate question is asked.
+    // The question of the session's own import after it is refused.
+    void userCommandsWhileATaskWaits_data()
+    {
+        QTest::addColumn<QByteArray>("task");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("a web call not answered")
+            << QByteArray("<task type=\"GetObject\" caption=\"wait\" showGui=\"0\"><parameters>"
+                          "<object-type>story</object-type><object-id>S1</object-id></parameters></task>")
+            << QStringLiteral("GetObject");
+        QTest::newRow("inset pictures drawn")
+            << QByteArray("<task type=\"ExportGpsTrack\" caption=\"wait\" showGui=\"0\"><parameters>"
+                          "<movie-path>gps/gps.mov</movie-path><gps-track>insets</gps-track><format>svg</format>"
+                          "</parameters></task>")
+            << QStringLiteral("ExportGpsTrack");
+    }
+
+    void userCommandsWhileATaskWaits()
+    {
+        QFETCH(QByteArray, task);
+        QFETCH(QString, type);
+        if (!libraryHas(QStringLiteral("first.mov"))) {
+            const int before = mWindow->importTaskView()->model()->finishedTaskCount();
+            QVERIFY(mWindow->importMovies({path("movies/first.mov")}, false));
+            QVERIFY(importsEnded(before, 1));
+        }
+        const int finished = mWindow->importTaskView()->model()->finishedTaskCount();
+        const int movies = LibraryLists::movies()->objects().size();
+        mAsked.clear();
+        mChosen = QStringList{path("movies/first.mov")};
+        SessionTest::LogCapture log;
+        bool duringTheWait = false;
+        // The user's command: the first event the program handles.
+        QTimer::singleShot(0, mWindow, [&] {
+            duringTheWait = app->runningAutoSession(type);
+            action("actionAdd_to_library")->trigger();
+        });
+        QVERIFY(startSession(task + "<task type=\"ImportMovie\" caption=\"own\" showGui=\"0\"><parameters>"
+                                    "<movie-path>movies/first.mov</movie-path></parameters></task>"));
+        QVERIFY(duringTheWait);
+        QCOMPARE(mAsked.value(0), QStringLiteral("file dialog: Choose Movie Files"));
+        QVERIFY(importsEnded(finished, 2));
+        QCOMPARE(mAsked, (QStringList{QStringLiteral("file dialog: Choose Movie Files"),
+                                      QStringLiteral("DuplicateMovieWindow")}));
+        // Only the session's own question was refused.
+        const QStringList refused = log.matching(QStringLiteral("not shown, the program runs unattended"));
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().contains(QStringLiteral("Dialog not shown, the program runs unattended: "
+                                                         "DuplicateMovieWindow")),
+                 qPrintable(refused.first()));
+        QCOMPARE(log.matching(QStringLiteral("\"wait: ")).size(), 1);
         QCOMPARE(LibraryLists::movies()->objects().size(), movies);
         QVERIFY(!app->runningAutoSession(QString()));
     }

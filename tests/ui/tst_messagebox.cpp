@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
@@ -464,6 +465,66 @@ private slots:
         QVERIFY(gone);
         QVERIFY(window.isNull());
         QCOMPARE(log.count(QStringLiteral("went while it was open")), 1);
+    }
+
+    // Work that is unattended on its own (a session's task in a window the
+    // user works in) refuses the boxes on its own stack only. What a nested
+    // event loop runs while the work waits there (the user's command) is
+    // asked, unless it is unattended work itself; once the loop has
+    // returned, the work refuses again. With nobody there at all every box
+    // is refused, also in the nested loop.
+    void unattendedWorkCoversItsOwnStackOnly_data()
+    {
+        QTest::addColumn<bool>("eventLoop");  // a QEventLoop, or events let run by the work
+        QTest::addColumn<bool>("nobodyThere");
+        QTest::addColumn<QList<int>>("answers");
+        const int yes = QMessageBox::Yes;
+        const int no = QMessageBox::No;
+        QTest::newRow("a wait in an event loop") << true << false << QList<int>{no, yes, no, yes, no, yes};
+        QTest::newRow("events let run") << false << false << QList<int>{no, yes, no, yes, no, yes};
+        QTest::newRow("nobody there") << true << true << QList<int>{no, no, no, no, no, yes};
+    }
+
+    void unattendedWorkCoversItsOwnStackOnly()
+    {
+        QFETCH(bool, eventLoop);
+        QFETCH(bool, nobodyThere);
+        QFETCH(QList<int>, answers);
+        Answering responder(QMessageBox::Yes);
+        std::unique_ptr<VModalResponder::Unattended> nobody;
+        if (nobodyThere)
+            nobody = std::make_unique<VModalResponder::Unattended>();
+        QList<int> given;
+        const auto ask = [&given] { given << VMessageBox::showYesNoMessageBox(QStringLiteral("Run it?")); };
+        {
+            const VModalResponder::UnattendedWork work;
+            ask();
+            QEventLoop loop;
+            bool ran = false;
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    // The user's command, and work of its own that it starts.
+                    ask();
+                    {
+                        const VModalResponder::UnattendedWork inner;
+                        ask();
+                    }
+                    ask();
+                    ran = true;
+                    loop.quit();
+                },
+                Qt::QueuedConnection);
+            if (eventLoop)
+                loop.exec();
+            else
+                VModalResponder::processEvents();
+            QVERIFY(ran);
+            ask();
+        }
+        nobody.reset();
+        ask();
+        QCOMPARE(given, answers);
     }
 
     // Unattended holds while any of its scopes lives, in whatever order

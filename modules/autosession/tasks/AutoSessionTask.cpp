@@ -76,13 +76,14 @@ bool AutoSessionTask::start()
     QLOG_INFO() << qPrintable(QStringLiteral("Starting auto session \"%1\"").arg(caption()));
     QLOG_TRACE() << qPrintable(VApplication::autoSessionTestLine(mType, caption(), QString()));
     // Without the user interface no box of the task's work waits for a
-    // click. The scope is the task's own work: exec(), and what it queues
-    // meanwhile (an import, which carries it to its end). The user's
-    // commands in an attended window while such work goes on are not
-    // covered: the session itself, not the task, decides that nobody is
-    // there.
+    // click. The scope is the task's own work: exec() on this stack, and
+    // what it queues meanwhile (an import, which carries it to its end).
+    // What runs while exec() waits in a nested event loop (for a reply, an
+    // export) is not covered: the user's commands in an attended window, and
+    // the imports they queue, are asked as usual. The session itself, not
+    // the task, decides that nobody is there.
     {
-        VModalResponder::Unattended unattended(!showGui());
+        VModalResponder::UnattendedWork unattended(!showGui());
         exec();
     }
     return true;

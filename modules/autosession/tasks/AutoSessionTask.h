@@ -24,7 +24,8 @@ class VObject;
 // (finishWith). While a task without the user interface does its work
 // (its exec(), and the work it queues meanwhile, such as an import, to that
 // work's end), no box or dialog of that work waits for a click: each goes to
-// the log, refused. The user's own commands meanwhile are not refused.
+// the log, refused. The user's own commands meanwhile are not refused, also
+// not while exec() waits in a nested event loop.
 class AutoSessionTask : public QObject
 {
     Q_OBJECT
