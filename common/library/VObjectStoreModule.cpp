@@ -1,6 +1,7 @@
 #include "VObjectStoreModule.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -9,10 +10,13 @@
 #include <QsLog.h>
 
 #include "VEventList.h"
+#include "VLibraryFileUtils.h"
 #include "VMovieList.h"
 #include "VObject.h"
 #include "VObjectStore.h"
 #include "VThreadCallQueue.h"
+
+#include <sys/stat.h>
 
 const char VObjectStoreModule::kModuleType[] = "ObjectStoreModule";
 
@@ -25,6 +29,92 @@ QString comparablePath(const QString& path)
     while (result.size() > 1 && result.endsWith(QLatin1Char('/')))
         result.chop(1);
     return result;
+}
+
+// Links followed at most from one path, as the system does.
+const int kMaxLinkHops = 40;
+
+bool statFile(const QString& path, struct stat* info)
+{
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+bool isSameId(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The places that writing at path may write to, each with its folders
+// resolved: the name itself (a writer that replaces the name replaces a
+// link there), and, where it is a symbolic link, each file the links name
+// (a writer that follows links writes there).
+QStringList writtenPlaces(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QStringList places{QDir::cleanPath(VLibraryFileUtils::resolvedPath(info.absolutePath()) + QLatin1Char('/')
+                                       + info.fileName())};
+    QFileInfo link(info);
+    for (int hops = 0; link.isSymLink() && hops < kMaxLinkHops; ++hops) {
+        link.setFile(link.symLinkTarget());
+        places << QDir::cleanPath(VLibraryFileUtils::resolvedPath(link.absolutePath()) + QLatin1Char('/')
+                                  + link.fileName());
+    }
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        places << canonical;
+    places.removeDuplicates();
+    return places;
+}
+
+// Whether place lies in folder or is folder: one of its folders that exist
+// is that folder (device and inode: also through another name of it), or,
+// where the folder does not exist, the resolved path lies below it.
+bool isInFolder(const QString& place, const QString& folder)
+{
+    const QString resolvedFolder = VLibraryFileUtils::resolvedPath(folder);
+    if (resolvedFolder.isEmpty())
+        return false;
+    if (place == resolvedFolder || VLibraryFileUtils::isInsideFolder(place, resolvedFolder))
+        return true;
+    struct stat folderInfo{};
+    if (!statFile(resolvedFolder, &folderInfo))
+        return false;
+    QString current = place;
+    while (!current.isEmpty()) {
+        struct stat info{};
+        if (statFile(current, &info) && isSameId(info, folderInfo))
+            return true;
+        const QString above = QFileInfo(current).absolutePath();
+        if (above == current)
+            break;
+        current = above;
+    }
+    return false;
+}
+
+// Whether the file at place is file: the same file (device and inode)
+// where both exist, else, for a file that went missing, the same name.
+bool isFile(const QString& place, const struct stat* placeInfo, const QString& file)
+{
+    struct stat info{};
+    if (statFile(file, &info))
+        return placeInfo && isSameId(*placeInfo, info);
+    return QFileInfo(file).fileName() == QFileInfo(place).fileName()
+           && VLibraryFileUtils::resolvedPath(file) == place;
+}
+
+// Whether a file of folder (at any depth) is the file described by info:
+// another hard link of it.
+bool isLinkedInFolder(const struct stat& info, const QString& folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat entry{};
+        if (::lstat(QFile::encodeName(it.next()).constData(), &entry) == 0 && isSameId(entry, info))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -87,6 +177,45 @@ VObject* VObjectStoreModule::objectFromPath(const QString& path, ObjectType_t ty
     }
     }
     return nullptr;
+}
+
+bool VObjectStoreModule::isHeldFile(const VObjectStoreModule* library, const QString& path,
+                                    const QStringList& files)
+{
+    if (path.isEmpty())
+        return false;
+    QStringList heldFiles = files;
+    QStringList dataFolders;
+    if (library) {
+        if (library->mMovies)
+            heldFiles << library->mMovies->filePaths();
+        const QList<VObjectStore*> stores = library->mStores;
+        for (const VObjectStore* store : stores)
+            dataFolders << store->metadataDirPath();
+    }
+    heldFiles.removeAll(QString());
+    dataFolders.removeAll(QString());
+
+    for (const QString& place : writtenPlaces(path)) {
+        for (const QString& folder : qAsConst(dataFolders)) {
+            if (isInFolder(place, folder))
+                return true;
+        }
+        struct stat info{};
+        const bool exists = statFile(place, &info);
+        for (const QString& file : qAsConst(heldFiles)) {
+            if (isFile(place, exists ? &info : nullptr, file))
+                return true;
+        }
+        // Another name of a file of a data folder.
+        if (exists && S_ISREG(info.st_mode) && info.st_nlink > 1) {
+            for (const QString& folder : qAsConst(dataFolders)) {
+                if (isLinkedInFolder(info, folder))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 int VObjectStoreModule::canShutdown()
