@@ -10,6 +10,7 @@
 #include <QsLog.h>
 
 #include "VEventList.h"
+#include "VFileUtils.h"
 #include "VLibraryFileUtils.h"
 #include "VMovieList.h"
 #include "VObject.h"
@@ -33,16 +34,6 @@ QString comparablePath(const QString& path)
 
 // Links followed at most from one path, as the system does.
 const int kMaxLinkHops = 40;
-
-bool statFile(const QString& path, struct stat* info)
-{
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), info) == 0;
-}
-
-bool isSameId(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // The places that writing at path may write to, each with its folders
 // resolved: the name itself (a writer that replaces the name replaces a
@@ -76,13 +67,11 @@ bool isInFolder(const QString& place, const QString& folder)
         return false;
     if (place == resolvedFolder || VLibraryFileUtils::isInsideFolder(place, resolvedFolder))
         return true;
-    struct stat folderInfo{};
-    if (!statFile(resolvedFolder, &folderInfo))
+    if (!QFileInfo(resolvedFolder).isDir())
         return false;
     QString current = place;
     while (!current.isEmpty()) {
-        struct stat info{};
-        if (statFile(current, &info) && isSameId(info, folderInfo))
+        if (VFileUtils::isSameFile(current, resolvedFolder))
             return true;
         const QString above = QFileInfo(current).absolutePath();
         if (above == current)
@@ -92,26 +81,24 @@ bool isInFolder(const QString& place, const QString& folder)
     return false;
 }
 
-// Whether the file at place is file: the same file (device and inode)
-// where both exist, else, for a file that went missing, the same name.
-bool isFile(const QString& place, const struct stat* placeInfo, const QString& file)
+// Whether the file at place is file: the same file where both exist, else,
+// for a file that went missing, the same name.
+bool isFile(const QString& place, const QString& file)
 {
-    struct stat info{};
-    if (statFile(file, &info))
-        return placeInfo && isSameId(*placeInfo, info);
-    return QFileInfo(file).fileName() == QFileInfo(place).fileName()
+    if (VFileUtils::isSameFile(place, file))
+        return true;
+    return !QFileInfo::exists(file) && QFileInfo(file).fileName() == QFileInfo(place).fileName()
            && VLibraryFileUtils::resolvedPath(file) == place;
 }
 
-// Whether a file of folder (at any depth) is the file described by info:
-// another hard link of it.
-bool isLinkedInFolder(const struct stat& info, const QString& folder)
+// Whether a file of folder (at any depth) is the file at place under
+// another name (another hard link of it).
+bool isLinkedInFolder(const QString& place, const QString& folder)
 {
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        struct stat entry{};
-        if (::lstat(QFile::encodeName(it.next()).constData(), &entry) == 0 && isSameId(entry, info))
+        if (VFileUtils::isSameFile(it.next(), place))
             return true;
     }
     return false;
@@ -201,16 +188,15 @@ bool VObjectStoreModule::isHeldFile(const VObjectStoreModule* library, const QSt
             if (isInFolder(place, folder))
                 return true;
         }
-        struct stat info{};
-        const bool exists = statFile(place, &info);
         for (const QString& file : qAsConst(heldFiles)) {
-            if (isFile(place, exists ? &info : nullptr, file))
+            if (isFile(place, file))
                 return true;
         }
         // Another name of a file of a data folder.
-        if (exists && S_ISREG(info.st_mode) && info.st_nlink > 1) {
+        struct stat info{};
+        if (::stat(QFile::encodeName(place).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1) {
             for (const QString& folder : qAsConst(dataFolders)) {
-                if (isLinkedInFolder(info, folder))
+                if (isLinkedInFolder(place, folder))
                     return true;
             }
         }

@@ -53,6 +53,14 @@ const char* const kModuleTypes[] = {VObjectStoreModule::kModuleType, UploadModul
 
 const QString kLibraryReason = QStringLiteral("it is a file of the movie library, which was left as it was");
 
+// The box that refuses an export of a movie onto path, a file the library holds.
+QString libraryRefusal(const QString& path)
+{
+    return QStringLiteral("\"%1\" is a file of the movie library. Exporting there would replace it; please choose "
+                          "another name or folder.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -323,9 +331,7 @@ private slots:
         QVERIFY(mWindow->ui().actionExportMovie->isEnabled());
         mWindow->ui().actionExportMovie->trigger();
         QCOMPARE(dialogs, 2);
-        QCOMPARE(mAsked, QStringList{QStringLiteral("\"%1\" is a file of the movie library. Exporting there would "
-                                                    "replace it; please choose another name or folder.")
-                                         .arg(QDir::toNativeSeparators(held))});
+        QCOMPARE(mAsked, QStringList{libraryRefusal(held)});
         Task* task = runQueuedToEnd(finished);
         QVERIFY(task);
         QCOMPARE(task->failureTexts(), QStringList());
@@ -492,6 +498,61 @@ private slots:
         const QList<QByteArray> rows = gpsbabelRows(free);
         QCOMPARE(rows.size(), 13);
         QVERIFY2(rows.at(1).contains("47.000"), rows.at(1).constData());
+    }
+
+    // "Export Vivazov..." of FILE0001's clip 0:02 to 0:06 onto a new name
+    // the library holds (in its data folder, through a link to the library
+    // folder, or a link left dangling at a movie in the trash whose file went
+    // missing): a box says why and the dialog asks again; the clip then goes
+    // to a free path outside the library. Every file of the library keeps
+    // its bytes and every movie stays listed as it was.
+    void vivazovOntoALibraryFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a new name in the data folder") << "a new name in the data folder";
+        QTest::newRow("through a link to the library") << "through a link to the library";
+        QTest::newRow("a link to a trashed movie whose file went missing") << "a link to a trashed movie";
+    }
+    void vivazovOntoALibraryFileIsRefused()
+    {
+        QFETCH(QString, how);
+        QString held = target(how == "a new name in the data folder" ? how : "another movie, through a link to the library");
+        QVERIFY(!held.isEmpty());
+        if (how == "through a link to the library") {
+            held = QFileInfo(held).absolutePath() + "/Mirrowscape-Data/GPS/clip.MOV";
+        } else if (how == "a link to a trashed movie") {
+            held = path("links/gone-link.MOV");
+            QFile::remove(held);
+            QVERIFY(QFile::link(library("GONE.MOV"), held));
+        }
+        VMovie* movie = libraryMovie("FILE0001.MOV");
+        QVERIFY(movie);
+        movie->setStartTimeOffset(2.0f);
+        movie->setStopTimeOffset(6.0f);
+        select(movie);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList before = librarySnapshot();
+        const QString free = path(QStringLiteral("vivazov/%1.MOV").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(path("vivazov")));
+
+        QStringList answers{held, free};
+        int dialogs = 0;
+        VModalResponder::setFileResponder([&](const VModalResponder::FileRequest&) {
+            ++dialogs;
+            return answers.isEmpty() ? QStringList() : QStringList{answers.takeFirst()};
+        });
+        mAsked.clear();
+        mWindow->onExportVivazov();
+        VModalResponder::clearFileResponder();
+
+        QCOMPARE(dialogs, 2);
+        QCOMPARE(mAsked, QStringList{libraryRefusal(held)});
+        QVERIFY(!QFileInfo(held).isFile());
+        const double length = MediaFixtures::probeDuration(free);
+        QVERIFY2(length > 0.0 && length < 6.0, qPrintable(QString::number(length)));
+        QCOMPARE(librarySnapshot(), before);
+        QVERIFY(libraryMovie("GONE.MOV")->isDeleted());
     }
 
     // "Export Vivazov..." of a clip that cannot be written (its movie's
