@@ -74,6 +74,23 @@ QList<DeviceMovieFile> importedOriginals(const ImportTask* task, const QStringLi
     return originals;
 }
 
+// The box text that refuses path as an export target of movie: its own
+// file, or another file the library holds; empty when path may be written.
+QString heldFileMessage(const QString& path, const VMovie* movie)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (movie && VObjectStoreModule::isHeldFile(nullptr, path, {movie->path()}))
+        return ApplicationWindow::tr("\"%1\" is the movie's own file in the library. A movie cannot be exported "
+                                     "onto itself; please choose another name or folder.")
+            .arg(shown);
+    if (VObjectStoreModule::isHeldFile(app ? app->objectStoreModule() : nullptr, path,
+                                       movie ? movie->resourcePaths() : QStringList()))
+        return ApplicationWindow::tr("\"%1\" is a file of the movie library. Exporting there would replace it; "
+                                     "please choose another name or folder.")
+            .arg(shown);
+    return QString();
+}
+
 // Whether path lies in folder or is folder, compared by whole components.
 bool isInFolder(const QString& path, const QString& folder)
 {
@@ -377,17 +394,14 @@ void ApplicationWindow::exportMovie()
         path = VModalResponder::getSaveFileName(this, tr("Export Movie"), proposal, filter);
         if (path.isEmpty())
             return;
-        // The movie's own file, however the path reaches it (a link, ".."):
-        // writing there would destroy the movie the export reads.
-        if (!VFileUtils::isSameFile(path, movie->path()))
+        // The movie's own file or another file the library holds, however
+        // the path reaches it (a link, "..", another hard link): writing there
+        // would destroy what the library keeps.
+        const QString refusal = heldFileMessage(path, movie);
+        if (refusal.isEmpty())
             break;
-        QLOG_WARN() << "ApplicationWindow::exportMovie(): refused to export" << movie->path() << "onto itself as"
-                    << path;
-        QMessageBox box(QMessageBox::Information, tr("Export Movie"),
-                        tr("\"%1\" is the movie's own file in the library. A movie cannot be exported onto "
-                           "itself; please choose another name or folder.")
-                            .arg(QDir::toNativeSeparators(path)),
-                        QMessageBox::Ok, this);
+        QLOG_WARN() << "ApplicationWindow::exportMovie(): refused to export" << movie->path() << "onto" << path;
+        QMessageBox box(QMessageBox::Information, tr("Export Movie"), refusal, QMessageBox::Ok, this);
         // Plain text: the path may hold any character.
         box.setTextFormat(Qt::PlainText);
         VModalResponder::exec(box);
@@ -439,8 +453,18 @@ void ApplicationWindow::onExportVivazov()
             VModalResponder::exec(box);
             continue;
         }
-        if (!QFileInfo::exists(path) || isProposal)
-            break;
+        if (!QFileInfo::exists(path) || isProposal) {
+            // A new name in the library's data folder, or one that a link
+            // gives to a file the library holds.
+            const QString refusal = heldFileMessage(path, movie);
+            if (refusal.isEmpty())
+                break;
+            QLOG_WARN() << "ApplicationWindow::onExportVivazov(): refused to export onto" << path;
+            QMessageBox box(QMessageBox::Information, tr("Existing File"), refusal, QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);
+            VModalResponder::exec(box);
+            continue;
+        }
         QMessageBox box(QMessageBox::Information, tr("Existing File"),
                         tr("You can not overwrite an existing file.  Please select a different location or "
                            "filename."),
@@ -464,14 +488,19 @@ void ApplicationWindow::onExportVivazov()
         mClipIntoLibrary = true;
         setMovieSync(false);
     }
+    bool written = false;
     {
         // Waits in a local event loop, so the GUI thread keeps serving the
         // running tasks' blocking calls.
         ExportTask exporter(this);
         if (!exporter.exportMovieSync(movie, path))
             failures = exporter.failureTexts();
+        written = exporter.writtenPaths().contains(path);
     }
-    if (intoLibraryFolder && QFileInfo::exists(path)) {
+    // A clip that was not written gives its reserved name back.
+    if (!written && path == proposal)
+        releaseProposal();
+    if (intoLibraryFolder && written) {
         auto* import = new ImportTask(this);
         import->startWithFilePaths({path});
         connect(import, &ImportTask::importCompleted, this, &ApplicationWindow::importCompleted);
@@ -497,8 +526,8 @@ void ApplicationWindow::onExportVivazov()
     if (!failures.isEmpty() || !notAdded.isEmpty()) {
         QStringList texts;
         if (!failures.isEmpty())
-            texts << (QFileInfo::exists(path) ? tr("The clip was exported, but not whole:\n%1")
-                                              : tr("The clip could not be exported:\n%1"))
+            texts << (written ? tr("The clip was exported, but not whole:\n%1")
+                              : tr("The clip could not be exported:\n%1"))
                          .arg(failures.join(QLatin1Char('\n')));
         if (!notAdded.isEmpty())
             texts << tr("The clip was written to %1, but the library could not save its details:\n%2")

@@ -1,10 +1,13 @@
 #include "ExportTask.h"
 
+#include "VApplication.h"
+
 #include <FileCopyWithProgress.h>
 #include <MovieExporter.h>
 #include <QsLog.h>
 #include <VFileUtils.h>
 #include <VMovie.h>
+#include <VObjectStoreModule.h>
 
 #include <QDir>
 #include <QEventLoop>
@@ -13,15 +16,30 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
 // Export progress counts this much per movie.
 const int kProgressPerMovie = 100;
+// Links followed at most from one target, as the system does.
+const int kMaxLinkHops = 40;
+
+// The file that an export to target writes: the one that symbolic links
+// there name, as with every other writer of the program.
+QString linkedTarget(const QString& target)
+{
+    QFileInfo info(target);
+    for (int hops = 0; info.isSymLink() && hops < kMaxLinkHops; ++hops)
+        info.setFile(info.symLinkTarget());
+    return info.absoluteFilePath();
+}
 } // namespace
 
-ExportTask::ExportTask(QObject* parent) : Task(parent)
+ExportTask::ExportTask(QObject* parent) : Task(parent), mLibrary(app ? app->objectStoreModule() : nullptr)
 {
     // A clip's end may arrive before the run that started it has returned;
     // the restart then waits for the thread's end.
@@ -36,6 +54,13 @@ ExportTask::~ExportTask()
         disconnect(mClipExporter, nullptr, this, nullptr);
         mClipExporter->deleteLater();
     }
+    // A clip never put in place leaves nothing beside its target.
+    discardStaged();
+}
+
+void ExportTask::setObjectStoreModule(VObjectStoreModule* library)
+{
+    mLibrary = library;
 }
 
 QString ExportTask::shareExportFolder()
@@ -94,7 +119,7 @@ QString ExportTask::targetPath(const VMovie* movie) const
     return folder.filePath(QFileInfo(movie->path()).fileName());
 }
 
-void ExportTask::movieFailed(const VMovie* movie, const QString& target, bool created, const QString& reason)
+void ExportTask::movieFailed(const VMovie* movie, const QString& target, const QString& reason)
 {
     QLOG_ERROR() << "ExportTask: exporting" << (movie ? movie->path() : QString()) << "to" << target
                  << "failed:" << reason;
@@ -102,14 +127,95 @@ void ExportTask::movieFailed(const VMovie* movie, const QString& target, bool cr
                          : movie           ? QFileInfo(movie->path()).fileName()
                                            : QString();
     addFailure({name, reason});
-    if (target.isEmpty())
-        return;
-    // Only a file this export made goes: a failed copy has written nothing,
-    // and a failed clip has not replaced what was there.
-    if (created)
-        QFile::remove(target);
-    if (mExportPath.isEmpty())
+    // What was written goes; the file at the target was never touched.
+    discardStaged();
+    if (!target.isEmpty() && mExportPath.isEmpty())
         QDir().rmdir(QFileInfo(target).absolutePath());
+}
+
+QString ExportTask::heldFileReason(const VMovie* movie, const QString& target) const
+{
+    if (!movie)
+        return QString();
+    if (VObjectStoreModule::isHeldFile(nullptr, target, {movie->path()}))
+        return tr("it is the movie's own file, which was left as it was");
+    if (VObjectStoreModule::isHeldFile(mLibrary, target, movie->resourcePaths()))
+        return tr("it is a file of the movie library, which was left as it was");
+    return QString();
+}
+
+bool ExportTask::stage(const QString& target, QString* why)
+{
+    // Written beside the file it becomes, in a private folder of its own, and
+    // put in place once whole: a failed export leaves the target as it was.
+    mWriteTarget = linkedTarget(target);
+    mMayReplace = QFileInfo::exists(mWriteTarget);
+    QTemporaryDir folder(QFileInfo(mWriteTarget).absolutePath() + QStringLiteral("/.export-XXXXXX"));
+    if (!folder.isValid()) {
+        QLOG_ERROR() << "ExportTask: cannot write beside" << mWriteTarget << ":" << folder.errorString();
+        *why = writeFailureReason(target);
+        return false;
+    }
+    folder.setAutoRemove(false);
+    mStagingFolder = folder.path();
+    mStagedPath = folder.filePath(QFileInfo(mWriteTarget).fileName());
+    return true;
+}
+
+bool ExportTask::placeStaged(const VMovie* movie, const QString& target, QString* why)
+{
+    // Looked at again now: a file may have come to the target while the
+    // export was written (an import's new movie of the same name).
+    *why = heldFileReason(movie, target);
+    if (!why->isEmpty()) {
+        QLOG_WARN() << "ExportTask: not written over" << target << ":" << *why;
+        return false;
+    }
+    if (!QFileInfo(mStagedPath).isFile()) {
+        *why = writeFailureReason(target);
+        return false;
+    }
+    int error = 0;
+    if (mMayReplace) {
+        // The file the user chose to replace keeps its permissions.
+        const QFileInfo replaced(mWriteTarget);
+        if (replaced.exists())
+            QFile::setPermissions(mStagedPath, replaced.permissions());
+        if (::rename(QFile::encodeName(mStagedPath).constData(), QFile::encodeName(mWriteTarget).constData()) != 0)
+            error = errno;
+    } else {
+        // Nothing was there when the export began: nothing that came since is replaced.
+        error = VFileUtils::renameWithoutReplacing(mStagedPath, mWriteTarget);
+    }
+    if (error == EEXIST) {
+        *why = tr("a file was put there while the movie was exported, and it was left as it was");
+        return false;
+    }
+    if (error != 0) {
+        QLOG_ERROR() << "ExportTask: cannot name" << mWriteTarget << ":" << std::strerror(error);
+        *why = writeFailureReason(target);
+        return false;
+    }
+    discardStaged();
+    {
+        QMutexLocker lock(&mWrittenLock);
+        mWrittenPaths << target;
+    }
+    return true;
+}
+
+void ExportTask::discardStaged()
+{
+    if (!mStagingFolder.isEmpty())
+        QDir(mStagingFolder).removeRecursively();
+    mStagingFolder.clear();
+    mStagedPath.clear();
+}
+
+QStringList ExportTask::writtenPaths() const
+{
+    QMutexLocker lock(&mWrittenLock);
+    return mWrittenPaths;
 }
 
 QString ExportTask::writeFailureReason(const QString& target) const
@@ -144,22 +250,7 @@ int ExportTask::copyWhole(const QString& source, const QString& target)
 
 bool ExportTask::startClip(VMovie* movie, const QString& target, QString* why)
 {
-    // A new target is made empty at once, so a folder that takes nothing is
-    // told before the engine starts. A file the user chose to replace is
-    // left whole: the engine replaces it only with a clip written whole.
-    const QFileInfo existing(target);
-    const bool create = !existing.exists() && !existing.isSymLink();
-    if (create) {
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            QLOG_ERROR() << "ExportTask: cannot write" << target << ":" << file.errorString();
-            *why = writeFailureReason(target);
-            return false;
-        }
-        file.close();
-    }
     mClipTargetPath = target;
-    mClipTargetCreated = create;
 
     auto* exporter = new QuickTime::MovieExporter();
     connect(exporter, &QuickTime::MovieExporter::saveClipDone, this, &ExportTask::saveClipDone,
@@ -168,7 +259,7 @@ bool ExportTask::startClip(VMovie* movie, const QString& target, QString* why)
             Qt::DirectConnection);
     mClipExporter = exporter;
     const int clipId =
-        exporter->SaveClipToMovie(movie->path(), target, movie->startTimeOffset(), movie->stopTimeOffset());
+        exporter->SaveClipToMovie(movie->path(), mStagedPath, movie->startTimeOffset(), movie->stopTimeOffset());
     // From here on the clip reports on the GUI thread, which may already be
     // in saveClipDone: nothing more is touched.
     if (clipId > 0)
@@ -178,8 +269,6 @@ bool ExportTask::startClip(VMovie* movie, const QString& target, QString* why)
     QLOG_ERROR() << "ExportTask: the clip of" << movie->path() << "could not be started (" << clipId << ")";
     mClipExporter = nullptr;
     delete exporter;
-    if (create)
-        QFile::remove(target);
     *why = clipId < 0 ? tr("the movie player could not be started") : tr("the movie could not be opened");
     return false;
 }
@@ -194,28 +283,32 @@ void ExportTask::run()
         const QString target = movie ? targetPath(movie) : QString();
         emit updateImportProgress();
 
+        QString why;
         if (!movie) {
-            movieFailed(movie, target, false, tr("it is not a movie"));
+            movieFailed(movie, target, tr("it is not a movie"));
         } else if (target.isEmpty()) {
-            movieFailed(movie, target, false, tr("no private folder could be made for it"));
-        } else if (VFileUtils::isSameFile(movie->path(), target)) {
-            // However the path was written (a link, ".."), writing there
-            // would destroy the movie it reads.
-            movieFailed(movie, target, false, tr("it is the movie's own file, which was left as it was"));
+            movieFailed(movie, target, tr("no private folder could be made for it"));
+        } else if (!(why = heldFileReason(movie, target)).isEmpty()) {
+            // However the path was written (a link, "..", another hard link),
+            // writing there would destroy what the library keeps.
+            movieFailed(movie, target, why);
+        } else if (!stage(target, &why)) {
+            movieFailed(movie, target, why);
+            if (movie->hasOffsetSegment())
+                setProgressValue((mIndex.load() + 1) * kProgressPerMovie);
         } else if (movie->hasOffsetSegment()) {
-            QString why;
             if (startClip(movie, target, &why))
                 return; // saveClipDone goes on from the next movie
-            movieFailed(movie, target, false, why);
+            movieFailed(movie, target, why);
             setProgressValue((mIndex.load() + 1) * kProgressPerMovie);
         } else {
-            const int result = copyWhole(movie->path(), target);
-            if (result == FileCopyWithProgress::ResultCopied) {
-                if (mExportPath.isEmpty())
-                    emit exportShareCompleted(movie, target, mUploadServiceName);
-            } else {
-                movieFailed(movie, target, false, copyFailureReason(result, target));
-            }
+            const int result = copyWhole(movie->path(), mStagedPath);
+            if (result != FileCopyWithProgress::ResultCopied)
+                movieFailed(movie, target, copyFailureReason(result, target));
+            else if (!placeStaged(movie, target, &why))
+                movieFailed(movie, target, why);
+            else if (mExportPath.isEmpty())
+                emit exportShareCompleted(movie, target, mUploadServiceName);
         }
         ++mIndex;
     }
@@ -246,16 +339,18 @@ void ExportTask::saveClipDone(int inErrorCode)
     auto* movie = qobject_cast<VMovie*>(mMovies.value(mIndex.load()));
     // A clip written into a folder whose drive went meanwhile is not there.
     const bool written = (inErrorCode == 1 || inErrorCode == QuickTime::MovieExporter::kClipWithoutGpsTrack)
-                         && QFileInfo(mClipTargetPath).isFile();
+                         && QFileInfo(mStagedPath).isFile();
+    QString reason;
     if (!written) {
-        QString reason;
         if (inErrorCode == -1)
             reason = tr("the export was stopped");
         else if (!movie || !QFileInfo(movie->path()).isFile())
             reason = tr("the movie could not be read from the library");
         else
             reason = writeFailureReason(mClipTargetPath);
-        movieFailed(movie, mClipTargetPath, mClipTargetCreated, reason);
+        movieFailed(movie, mClipTargetPath, reason);
+    } else if (!placeStaged(movie, mClipTargetPath, &reason)) {
+        movieFailed(movie, mClipTargetPath, reason);
     } else {
         // A clip without its GPS track plays: it is kept, and what it lacks is said.
         if (inErrorCode == QuickTime::MovieExporter::kClipWithoutGpsTrack)

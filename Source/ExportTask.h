@@ -3,12 +3,16 @@
 #include "Task.h"
 
 #include <QList>
+#include <QMutex>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
 class VMovie;
 class VObject;
+class VObjectStoreModule;
 
 namespace QuickTime
 {
@@ -23,12 +27,19 @@ class MovieExporter;
 // private folder per movie where the file keeps its own name; each movie
 // exported for sharing is announced with exportShareCompleted. A clip is
 // written by the engine and reported on the GUI thread; the thread then runs
-// again from the next movie. A movie that fails leaves no file that the
-// export made and no share signal, and a file that was at the target stays
-// as it was; it is recorded as a failure with its cause (a folder gone with
-// its drive, a full disk, a target that is the movie's own file), the task
-// goes on with the next one and ends with a failure text. exportCompleted is
-// emitted once, when all movies are done.
+// again from the next movie.
+//
+// Each movie is written under a private folder beside its target and put in
+// place only once whole: over the file that was at the target when its
+// export began, and over nothing that came there since. No export writes
+// over a file that the library holds (VObjectStoreModule::isHeldFile): that
+// is looked at when the movie's export begins and again just before it is
+// put in place. A movie that fails leaves no file that the export made and
+// no share signal, and a file that was at the target stays as it was; it is
+// recorded as a failure with its cause (a folder gone with its drive, a full
+// disk, a target that is the movie's own file or another file of the
+// library), the task goes on with the next one and ends with a failure text.
+// exportCompleted is emitted once, when all movies are done.
 class ExportTask : public Task
 {
     Q_OBJECT
@@ -52,6 +63,11 @@ public:
 
     // Whether every movie exported so far was written.
     bool allExported() const { return !hasFailures(); }
+    // The targets written so far (a clip without its GPS track too).
+    QStringList writtenPaths() const;
+    // The library whose files no export writes over; the application's
+    // unless another was set (null: only the exported movie's own files).
+    void setObjectStoreModule(VObjectStoreModule* library);
     // The private folder under which exports for sharing are written.
     static QString shareExportFolder();
 
@@ -78,15 +94,23 @@ private:
     QString targetPath(const VMovie* movie) const;
     // The copy's result (1 when copied).
     int copyWhole(const QString& source, const QString& target);
-    // Starts the clip of movie into target; false, with what it made
-    // removed again and the reason in why, when no report will follow. A
-    // file already at the target is not touched until the engine replaces
-    // it with the whole clip.
+    // Starts the clip of movie into the staged file for target; false, with
+    // the reason in why, when no report will follow.
     bool startClip(VMovie* movie, const QString& target, QString* why);
+    // Why target is a file no export of movie writes over (the movie's own
+    // file, or another file the library holds); empty when it is not.
+    QString heldFileReason(const VMovie* movie, const QString& target) const;
+    // Makes the private folder beside target that the movie is written into.
+    bool stage(const QString& target, QString* why);
+    // Puts the staged file in place at target, after looking at the target
+    // again; false, with the reason in why, when it was not.
+    bool placeStaged(const VMovie* movie, const QString& target, QString* why);
+    // Removes the private folder with what was written into it.
+    void discardStaged();
     // Records a failed movie with the reason and removes what its export
-    // made: the clip file when the export created it, and the private
-    // folder of a share export. A file that was there before is kept.
-    void movieFailed(const VMovie* movie, const QString& target, bool created, const QString& reason);
+    // made: what was staged, and the private folder of a share export. The
+    // file at the target is left as it was.
+    void movieFailed(const VMovie* movie, const QString& target, const QString& reason);
     // Why writing target failed, in the user's words: its folder gone (a
     // drive removed), not writable, or the disk full.
     QString writeFailureReason(const QString& target) const;
@@ -97,8 +121,16 @@ private:
     QString mExportPath;
     QString mUploadServiceName;
     QString mClipTargetPath;
-    // Whether the running clip's target file was created by this export.
-    bool mClipTargetCreated = false;
+    QPointer<VObjectStoreModule> mLibrary;
+    // The movie being exported: the file its target names (links
+    // followed), whether a file was there when its export began, and the
+    // private folder and file it is written into.
+    QString mWriteTarget;
+    bool mMayReplace = false;
+    QString mStagingFolder;
+    QString mStagedPath;
+    mutable QMutex mWrittenLock;
+    QStringList mWrittenPaths;
     std::atomic<qint64> mBytesWritten{0};
     qint64 mTotalSize = 0;
     std::atomic<int> mIndex{0};

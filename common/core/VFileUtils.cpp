@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -296,6 +297,39 @@ bool VFileUtils::isSameFile(const QString& firstPath, const QString& secondPath)
     return ::stat(QFile::encodeName(firstPath).constData(), &first) == 0
         && ::stat(QFile::encodeName(secondPath).constData(), &second) == 0 && first.st_dev == second.st_dev
         && first.st_ino == second.st_ino;
+}
+
+int VFileUtils::renameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const auto unsupported = [](int error) {
+        return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+    };
+    if (!unsupported(errno))
+        return errno;
+    // A file system without that rename: a second link, then the first one goes.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 0;
+    }
+    if (errno != EPERM && !unsupported(errno))
+        return errno;
+    // Nor links (FAT): the name is taken by creating it exclusively, then
+    // the file is renamed over that empty placeholder of its own.
+    const int placeholder =
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (placeholder < 0)
+        return errno;
+    ::close(placeholder);
+    if (::rename(source.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(target.constData());
+        return error;
+    }
+    return 0;
 }
 
 int VFileUtils::compareLastModifiedDate(const QString& firstPath, const QString& secondPath, qint64 toleranceMs)

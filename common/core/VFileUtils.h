@@ -87,6 +87,10 @@ public:
     // Gives the target the source's modification time. Linux keeps no settable
     // creation time, so that one is left as the file system has it.
     static bool syncFilesTimes(const QString& sourcePath, const QString& targetPath);
+    // Gives the file at from the name to (on the same file system), never
+    // over a file that is there or appears meanwhile. 0 when done, else the
+    // errno (EEXIST: to is taken); from is then left as it was.
+    static int renameWithoutReplacing(const QString& from, const QString& to);
     static int compareLastModifiedDate(const QString& firstPath, const QString& secondPath, qint64 toleranceMs);
     // Whether both paths name one existing file, however they are written:
     // through links, with ".." or as another hard link of it (same device and

@@ -150,31 +150,7 @@ int VStagedFile::placeAt(const QString& target)
                    ? 0
                    : errno;
     }
-    const QByteArray staged = QFile::encodeName(mStagedPath);
-    if (::renameat2(AT_FDCWD, staged.constData(), AT_FDCWD, nativeTarget.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (!unsupported(errno))
-        return errno;
-    // A file system without that rename: a second link, then the hidden one goes.
-    if (::link(staged.constData(), nativeTarget.constData()) == 0) {
-        ::unlink(staged.constData());
-        return 0;
-    }
-    if (errno != EPERM && !unsupported(errno))
-        return errno;
-    // Nor links (FAT): the name is taken by creating it exclusively, then
-    // the file is renamed over that empty placeholder of its own.
-    const int placeholder = ::open(nativeTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                   kFileMode);
-    if (placeholder < 0)
-        return errno;
-    ::close(placeholder);
-    if (::rename(staged.constData(), nativeTarget.constData()) != 0) {
-        const int error = errno;
-        ::unlink(nativeTarget.constData());
-        return error;
-    }
-    return 0;
+    return VFileUtils::renameWithoutReplacing(mStagedPath, target);
 }
 
 QString VStagedFile::publish(const QString& baseName, const QString& extension,

@@ -200,6 +200,16 @@ QList<VObject*> VObjectList::findByPath(const QString& path)
     return found;
 }
 
+QStringList VObjectList::filePaths() const
+{
+    QStringList paths;
+    std::lock_guard<std::mutex> lock(mMutex);
+    paths.reserve(mObjects.size());
+    for (const VObject* object : mObjects)
+        paths << object->path();
+    return paths;
+}
+
 bool VObjectList::isMetadataFileInUse(const QString& path) const
 {
     for (const VObject* object : mObjects) {

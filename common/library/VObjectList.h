@@ -76,6 +76,9 @@ public:
     VObject* objectFromPath(const QString& path);
     QList<VObject*> findByPath(const QString& path);
     bool isMetadataFileInUse(const QString& path) const;
+    // The file paths of every object, in the trash too, as one copy taken
+    // under the lock; may be called from any thread.
+    QStringList filePaths() const;
     QDateTime latestTimeStamp(TimestampField_t field) const;
     QList<VObject*> findByTimeStamp(const QDateTime& from, const QDateTime& to, TimestampField_t field) const;
 

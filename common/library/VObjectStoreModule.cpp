@@ -1,6 +1,7 @@
 #include "VObjectStoreModule.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -9,10 +10,14 @@
 #include <QsLog.h>
 
 #include "VEventList.h"
+#include "VFileUtils.h"
+#include "VLibraryFileUtils.h"
 #include "VMovieList.h"
 #include "VObject.h"
 #include "VObjectStore.h"
 #include "VThreadCallQueue.h"
+
+#include <sys/stat.h>
 
 const char VObjectStoreModule::kModuleType[] = "ObjectStoreModule";
 
@@ -25,6 +30,78 @@ QString comparablePath(const QString& path)
     while (result.size() > 1 && result.endsWith(QLatin1Char('/')))
         result.chop(1);
     return result;
+}
+
+// Links followed at most from one path, as the system does.
+const int kMaxLinkHops = 40;
+
+// The places that writing at path may write to, each with its folders
+// resolved: the name itself (a writer that replaces the name replaces a
+// link there), and, where it is a symbolic link, each file the links name
+// (a writer that follows links writes there).
+QStringList writtenPlaces(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QStringList places{QDir::cleanPath(VLibraryFileUtils::resolvedPath(info.absolutePath()) + QLatin1Char('/')
+                                       + info.fileName())};
+    QFileInfo link(info);
+    for (int hops = 0; link.isSymLink() && hops < kMaxLinkHops; ++hops) {
+        link.setFile(link.symLinkTarget());
+        places << QDir::cleanPath(VLibraryFileUtils::resolvedPath(link.absolutePath()) + QLatin1Char('/')
+                                  + link.fileName());
+    }
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        places << canonical;
+    places.removeDuplicates();
+    return places;
+}
+
+// Whether place lies in folder or is folder: one of its folders that exist
+// is that folder (device and inode: also through another name of it), or,
+// where the folder does not exist, the resolved path lies below it.
+bool isInFolder(const QString& place, const QString& folder)
+{
+    const QString resolvedFolder = VLibraryFileUtils::resolvedPath(folder);
+    if (resolvedFolder.isEmpty())
+        return false;
+    if (place == resolvedFolder || VLibraryFileUtils::isInsideFolder(place, resolvedFolder))
+        return true;
+    if (!QFileInfo(resolvedFolder).isDir())
+        return false;
+    QString current = place;
+    while (!current.isEmpty()) {
+        if (VFileUtils::isSameFile(current, resolvedFolder))
+            return true;
+        const QString above = QFileInfo(current).absolutePath();
+        if (above == current)
+            break;
+        current = above;
+    }
+    return false;
+}
+
+// Whether the file at place is file: the same file where both exist, else,
+// for a file that went missing, the same name.
+bool isFile(const QString& place, const QString& file)
+{
+    if (VFileUtils::isSameFile(place, file))
+        return true;
+    return !QFileInfo::exists(file) && QFileInfo(file).fileName() == QFileInfo(place).fileName()
+           && VLibraryFileUtils::resolvedPath(file) == place;
+}
+
+// Whether a file of folder (at any depth) is the file at place under
+// another name (another hard link of it).
+bool isLinkedInFolder(const QString& place, const QString& folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (VFileUtils::isSameFile(it.next(), place))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -87,6 +164,44 @@ VObject* VObjectStoreModule::objectFromPath(const QString& path, ObjectType_t ty
     }
     }
     return nullptr;
+}
+
+bool VObjectStoreModule::isHeldFile(const VObjectStoreModule* library, const QString& path,
+                                    const QStringList& files)
+{
+    if (path.isEmpty())
+        return false;
+    QStringList heldFiles = files;
+    QStringList dataFolders;
+    if (library) {
+        if (library->mMovies)
+            heldFiles << library->mMovies->filePaths();
+        const QList<VObjectStore*> stores = library->mStores;
+        for (const VObjectStore* store : stores)
+            dataFolders << store->metadataDirPath();
+    }
+    heldFiles.removeAll(QString());
+    dataFolders.removeAll(QString());
+
+    for (const QString& place : writtenPlaces(path)) {
+        for (const QString& folder : qAsConst(dataFolders)) {
+            if (isInFolder(place, folder))
+                return true;
+        }
+        for (const QString& file : qAsConst(heldFiles)) {
+            if (isFile(place, file))
+                return true;
+        }
+        // Another name of a file of a data folder.
+        struct stat info{};
+        if (::stat(QFile::encodeName(place).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1) {
+            for (const QString& folder : qAsConst(dataFolders)) {
+                if (isLinkedInFolder(place, folder))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 int VObjectStoreModule::canShutdown()

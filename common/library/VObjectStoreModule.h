@@ -68,6 +68,20 @@ public:
     bool objectExists(const VObject* object) const;
     bool loadObjectList(VObjectList* list, bool clearFirst);
 
+    // Whether writing at path would write over a file that library holds:
+    // the file of one of its movies (also of one in the trash whose file
+    // went missing: the name is still that movie's) or anything in the data
+    // folder of one of its locations; or over one of files (those of the
+    // work at hand, such as the movie an export reads with its side-cars,
+    // which need not be in a library). However path is written: with "..",
+    // through symbolic links (the link's own place and the file it names),
+    // or as another hard link of the same file. Every writer that takes a
+    // target path from a user or a session asks this when the path is
+    // chosen, and again just before it writes there. library may be null.
+    // May be called from any thread.
+    static bool isHeldFile(const VObjectStoreModule* library, const QString& path,
+                           const QStringList& files = QStringList());
+
     // Removes the files directly in dir that no object uses; returns the
     // number of files it tried to remove.
     int removeUnusedMetadataFiles(const QString& dir);

@@ -2,6 +2,7 @@
 #include "ui_ExportGpsDialog.h"
 
 #include <UiStrings.h>
+#include <VApplication.h>
 #include <VAppSettings.h>
 #include <VEventTracker.h>
 #include <VFileUtils.h>
@@ -10,6 +11,7 @@
 #include <VMessageBox.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
+#include <VObjectStoreModule.h>
 
 #include <QsLog.h>
 
@@ -138,17 +140,29 @@ QString ExportGpsDialog::movieFileMessage(const QString& target)
         .arg(QDir::toNativeSeparators(target));
 }
 
-bool ExportGpsDialog::isFileOfMovie(const QString& target) const
+QString ExportGpsDialog::libraryFileMessage(const QString& target)
 {
-    if (!mMovie)
-        return false;
-    QStringList files = mMovie->resourcePaths();
-    files << mMovie->path();
-    for (const QString& file : qAsConst(files)) {
-        if (VFileUtils::isSameFile(file, target))
-            return true;
+    return tr("\"%1\" is a file of the movie library. Please choose another name or folder for the GPS data.")
+        .arg(QDir::toNativeSeparators(target));
+}
+
+bool ExportGpsDialog::refuseHeldFile(const QString& target)
+{
+    QString refusal;
+    if (mMovie) {
+        QStringList files = mMovie->resourcePaths();
+        files << mMovie->path();
+        if (VObjectStoreModule::isHeldFile(nullptr, target, files))
+            refusal = movieFileMessage(target);
     }
-    return false;
+    if (refusal.isEmpty() && VObjectStoreModule::isHeldFile(app ? app->objectStoreModule() : nullptr, target))
+        refusal = libraryFileMessage(target);
+    if (refusal.isEmpty())
+        return false;
+    QLOG_WARN() << "ExportGpsDialog: export onto a file of the library refused:" << target;
+    VMessageBox::warning(refusal);
+    mUi->mFileNameEdit->setFocus();
+    return true;
 }
 
 QString ExportGpsDialog::noFolderMessage()
@@ -184,18 +198,18 @@ void ExportGpsDialog::onExportButtonClicked()
         target += suffix;
 
     // The movie's own file or one of its files in the library (its GPS
-    // track), however the path reaches it: replacing it would lose the
-    // movie or its track.
-    if (isFileOfMovie(target)) {
-        QLOG_WARN() << "ExportGpsDialog: export onto the movie's own file refused:" << target;
-        VMessageBox::warning(movieFileMessage(target));
-        mUi->mFileNameEdit->setFocus();
+    // track), or a file the library holds for another movie, however the
+    // path reaches it: replacing it would lose a movie or its details.
+    if (refuseHeldFile(target))
         return;
-    }
 
     if (QFileInfo::exists(target)) {
         const QString question = tr("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(target).fileName());
         if (VMessageBox::showYesNoMessageBox(question, tr("Replace"), tr("Cancel")) != QMessageBox::Yes)
+            return;
+        // Looked at again when it is written: the library may have put a
+        // file there while the question was open.
+        if (refuseHeldFile(target))
             return;
     }
 

@@ -38,6 +38,9 @@ public:
     static QString noFolderMessage();
     // The word for an export onto one of the movie's own files, which is refused.
     static QString movieFileMessage(const QString& target);
+    // The word for an export onto another file that the library holds (a
+    // file of another movie, anything in its data folder), which is refused.
+    static QString libraryFileMessage(const QString& target);
 
 private slots:
     void onBrowseButtonClicked();
@@ -47,8 +50,9 @@ private slots:
 
 private:
     QString currentFormat() const;
-    // Whether target is the movie's file or one of its files in the library.
-    bool isFileOfMovie(const QString& target) const;
+    // Refuses target with a box when it is the movie's file or one of its
+    // files, or another file the library holds; true when it did.
+    bool refuseHeldFile(const QString& target);
 
     std::unique_ptr<Ui::ExportGpsDialog> mUi;
     const VMovie* mMovie;

@@ -524,6 +524,79 @@ private slots:
         QCOMPARE(run.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("WARN \"gps:\" \"gps: FAILED\"")});
     }
 
+    // A session's task that writes to a path it names (the track of
+    // ExportGpsTrack, the copy of FileCopy) never writes over a file that
+    // the open library holds, however the path reaches it: the task fails
+    // and says why, and every file of the library keeps its bytes.
+    void sessionWritesNothingOverALibraryFile_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("target"); // below the data folder; @ the library
+        QTest::addColumn<QString>("link");   // a link made at target to this file of the library
+        QTest::newRow("track onto a library movie") << QByteArray("ExportGpsTrack") << "@/kept.mov" << "";
+        QTest::newRow("track onto a side-car") << QByteArray("ExportGpsTrack") << "@/Mirrowscape-Data/XMP/kept.xmp"
+                                               << "";
+        QTest::newRow("track through a link to a library movie")
+            << QByteArray("ExportGpsTrack") << "out/link.gpx" << "kept.mov";
+        QTest::newRow("copy onto a library movie, with ..") << QByteArray("FileCopy") << "@/sub/../kept.mov" << "";
+        QTest::newRow("copy into the data folder") << QByteArray("FileCopy") << "@/Mirrowscape-Data/new.mov" << "";
+    }
+
+    void sessionWritesNothingOverALibraryFile()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QString, target);
+        QFETCH(QString, link);
+        QTemporaryDir libraryDir;
+        QVERIFY(SessionTest::openOnlyLibrary(libraryDir.path()));
+        // The library goes with its folder.
+        struct CloseLibrary
+        {
+            ~CloseLibrary()
+            {
+                VObjectStoreModule* store = app->objectStoreModule();
+                for (VObjectStore* open : store->objectStores())
+                    store->closeObjectStore(open);
+            }
+        } closeLibrary;
+        QVERIFY(SessionTest::addLibraryMovie(fixture("south.mov"), libraryDir.filePath("kept.mov"),
+                                             QStringLiteral("Kept"), QString()));
+        QVERIFY(QDir().mkpath(libraryDir.filePath("sub")));
+        QVERIFY(copyFixture("north.mov", "north.mov"));
+        target.replace(QLatin1Char('@'), libraryDir.path());
+        if (!link.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(data(target)).absolutePath()));
+            QVERIFY(QFile::link(libraryDir.filePath(link), data(target)));
+        }
+        QMap<QString, QByteArray> before;
+        QDirIterator files(libraryDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            before.insert(file, fileBytes(file));
+        }
+        QVERIFY(before.contains(libraryDir.filePath("Mirrowscape-Data/XMP/kept.xmp")));
+
+        const QByteArray task =
+            type == "FileCopy"
+                ? "<task type=\"FileCopy\" caption=\"gps\"><parameters><src>north.mov</src><dest>" + xml(target)
+                      + "</dest></parameters></task>"
+                : gpsTask("ExportGpsTrack", QByteArray(),
+                          "<movie-path>north.mov</movie-path><gps-track>" + xml(target)
+                              + "</gps-track><format>gpx</format>");
+        const TaskOutcome run = runTask(mData->path(), task);
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QCOMPARE(run.matching(QStringLiteral("is a file of the movie library; it is not written over.")).size(), 1);
+        QVERIFY(run.matching(QStringLiteral("succeeded")).isEmpty());
+        QMap<QString, QByteArray> after;
+        QDirIterator again(libraryDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (again.hasNext()) {
+            const QString file = again.next();
+            after.insert(file, fileBytes(file));
+        }
+        QCOMPARE(after, before);
+    }
+
     void exportRendersInsetPictures()
     {
         QVERIFY(copyFixture("north.mov", "north.mov"));

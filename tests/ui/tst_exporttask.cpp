@@ -1,11 +1,15 @@
 #include <ExportTask.h>
+#include <FileCopyWithProgress.h>
 #include <MediaFixtures.h>
 #include <MediaModule.h>
 #include <MovieMedia.h>
 #include <MwTestSupport.h>
+#include <ObjectStoreSideCarModule.h>
 #include <VAppSettings.h>
 #include <VGpsTrack.h>
+#include <VModuleManager.h>
 #include <VMovie.h>
+#include <VMovieList.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +23,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -181,6 +186,7 @@ private slots:
 
     void cleanup()
     {
+        FileCopyWithProgress::setBlockWrittenHookForTesting(nullptr);
         VAppSettings::setProgramDirPathForTesting(QString());
         QDir(ExportTask::shareExportFolder()).removeRecursively();
     }
@@ -291,7 +297,7 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("clip");
         for (const char* file : {"FILE0005.MOV", "FILE0006.MP4"}) {
-            for (const char* how : {"as stored", "through a link", "with .."}) {
+            for (const char* how : {"as stored", "through a link", "with ..", "as a hard link"}) {
                 for (bool clip : {true, false}) {
                     QTest::addRow("%s, %s, %s", file, how, clip ? "clip" : "whole")
                         << QString::fromLatin1(file) << QString::fromLatin1(how) << clip;
@@ -322,6 +328,9 @@ private slots:
         } else if (how == "with ..") {
             QVERIFY(QDir().mkpath(library.filePath("sub")));
             target = library.path() + "/sub/../" + file;
+        } else if (how == "as a hard link") {
+            target = elsewhere.filePath("hard-" + file);
+            QCOMPARE(::link(QFile::encodeName(own->path()).constData(), QFile::encodeName(target).constData()), 0);
         }
 
         ExportTask task;
@@ -339,6 +348,85 @@ private slots:
         QVERIFY(other.wait(10000));
         QVERIFY(isMovie(copy));
         QCOMPARE(MediaFixtures::fileBytes(own->path()), bytes);
+    }
+
+    // A file put at a free target while the movie is written (a file of
+    // the user's, or a movie that the library lists there meanwhile, as an
+    // import publishes it) is not written over: the export fails with the
+    // reason, the file keeps its bytes and nothing of the export is left
+    // beside it. A whole movie and a clip.
+    void fileThatCameWhileWritingIsKept_data()
+    {
+        QTest::addColumn<bool>("clip");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("reason");
+        const QString put = QStringLiteral("a file was put there while the movie was exported, and it was left as it was");
+        const QString held = QStringLiteral("it is a file of the movie library, which was left as it was");
+        QTest::newRow("whole, a file of the user") << false << false << put;
+        QTest::newRow("whole, a movie of the library") << false << true << held;
+        QTest::newRow("clip, a file of the user") << true << false << put;
+        QTest::newRow("clip, a movie of the library") << true << true << held;
+    }
+
+    void fileThatCameWhileWritingIsKept()
+    {
+        QFETCH(bool, clip);
+        QFETCH(bool, listed);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        VModuleManager manager;
+        auto* store = new ObjectStoreSideCarModule(&manager, nullptr);
+        QVERIFY(store->openObjectStore(folder.path(), true, false));
+        store->movies()->setSyncWithFilesActive(false);
+        const QString target = folder.filePath("ARRIVED.MOV");
+        const QByteArray arriving = MediaFixtures::fileBytes(path("second.mov"));
+
+        // Puts the file at the target once; a movie of the library is listed
+        // on the GUI thread. Runs on the copy's thread for a whole movie.
+        std::atomic<int> arrived{0}; // 1 arrived, -1 failed
+        const auto arrive = [&]() {
+            int none = 0;
+            if (!arrived.compare_exchange_strong(none, -1))
+                return;
+            QFile file(target);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(arriving) != arriving.size())
+                return;
+            file.close();
+            bool ok = !listed;
+            const auto list = [&]() {
+                auto* movie = new VMovie;
+                ok = movie->load(target) && store->addObject(movie, false);
+            };
+            if (listed && QThread::currentThread() == qApp->thread())
+                list();
+            else if (listed)
+                QMetaObject::invokeMethod(qApp, list, Qt::BlockingQueuedConnection);
+            arrived.store(ok ? 1 : -1);
+        };
+
+        ExportTask task;
+        task.setObjectStoreModule(store);
+        task.setExportPath(target);
+        task.startWithMovies({clip ? movie("busy.mp4", 1.0f, 5.0f) : movie("whole.mov")});
+        QObject context;
+        if (clip) {
+            connect(&task, &ExportTask::updateImportProgress, &context, [&]() {
+                if (task.progressValue() > 0)
+                    arrive();
+            }, Qt::DirectConnection);
+        } else {
+            FileCopyWithProgress::setBlockWrittenHookForTesting([&](qint64) { arrive(); });
+        }
+        QVERIFY(runToEnd(task));
+
+        QCOMPARE(arrived.load(), 1);
+        QCOMPARE(task.progressText(), QStringLiteral("Export failed"));
+        QCOMPARE(task.failureTexts(), QStringList{"ARRIVED.MOV: " + reason});
+        QVERIFY(task.writtenPaths().isEmpty());
+        QCOMPARE(MediaFixtures::fileBytes(target), arriving);
+        QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("Mirrowscape-Data"));
+        QCOMPARE(left, QStringList{"ARRIVED.MOV"});
     }
 
     // An export to a drive that was removed, before or while it writes, or

@@ -3,6 +3,7 @@
 #include <QsLog.h>
 #include <VApplication.h>
 #include <VFileUtils.h>
+#include <VObjectStoreModule.h>
 
 #include <QFileInfo>
 
@@ -30,6 +31,13 @@ bool AutoSessionTaskFileOperations::exec()
             if (!QFileInfo::exists(source)) {
                 QLOG_ERROR() << qPrintable(
                     QStringLiteral("AutoSessionTaskFileOperations: the file to copy \"%1\" was not found.").arg(source));
+                ok = false;
+            } else if (VObjectStoreModule::isHeldFile(app ? app->objectStoreModule() : nullptr, target)) {
+                // A movie of the library or one of its side-cars, however
+                // the session names it: it is not written over.
+                QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskFileOperations: \"%1\" is a file of the "
+                                                          "movie library; it is not written over.")
+                                               .arg(target));
                 ok = false;
             } else if (!makeFolderFor(target) || !VFileUtils::copyFile(source, target)) {
                 QLOG_ERROR() << "AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.";

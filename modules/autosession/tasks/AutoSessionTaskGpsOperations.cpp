@@ -176,21 +176,34 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
     }
 
     // Writing the track over a movie it is read from would destroy it,
-    // however the session names the file. Every movie is looked at before
-    // anything is written: in a folder, an earlier movie's track would
-    // otherwise already have replaced a later movie's file.
+    // however the session names the file; so would writing over any file
+    // the library holds (another movie, a side-car in its data folder).
+    // Every movie is looked at before anything is written: in a folder, an
+    // earlier movie's track would otherwise already have replaced a later
+    // movie's file. It is looked at again before each write.
+    QStringList movieFiles;
     if (!insetPictures) {
-        for (const QFileInfo& file : movies) {
-            if (VFileUtils::isSameFile(file.absoluteFilePath(), outPath)) {
-                logError(QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): \"%1\" is the movie's own "
-                                        "file; it is not written over.")
-                             .arg(outPath));
-                setSubTaskOk(false, QString());
-                finish();
-                return false;
-            }
-        }
+        for (const QFileInfo& file : movies)
+            movieFiles << file.absoluteFilePath();
     }
+    const auto refusesTarget = [&]() {
+        const VObjectStoreModule* library = app ? app->objectStoreModule() : nullptr;
+        QString refusal;
+        if (VObjectStoreModule::isHeldFile(nullptr, outPath, movieFiles))
+            refusal = QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): \"%1\" is the movie's own "
+                                     "file; it is not written over.");
+        else if (VObjectStoreModule::isHeldFile(library, outPath))
+            refusal = QStringLiteral("AutoSessionTaskGpsOperations::exportGpsTrack(): \"%1\" is a file of the movie "
+                                     "library; it is not written over.");
+        if (refusal.isEmpty())
+            return false;
+        logError(refusal.arg(outPath));
+        setSubTaskOk(false, QString());
+        finish();
+        return true;
+    };
+    if (refusesTarget())
+        return false;
 
     VGpsTrack track;
     bool written = false;
@@ -222,6 +235,8 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
                          .arg(path, format));
             continue;
         }
+        if (refusesTarget())
+            return false;
         // The pictures' writer makes its folder itself.
         if (!insetPictures)
             makeFolderFor(outPath);
