@@ -51,9 +51,13 @@ void VSecretMask::addSecretsOfUrl(const QUrl& url)
     for (const QString& part : {url.query(QUrl::FullyEncoded), url.fragment(QUrl::FullyEncoded)}) {
         for (const QString& pair : part.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
             const int equals = pair.indexOf(QLatin1Char('='));
+            // Nine characters at most ("%E2%82%AC") make one: a longer value
+            // could not be registered once decoded.
+            if (pair.size() - equals - 1 > 9 * QsLogging::kLongestSignInSecretValue)
+                continue;
             if (equals > 0 && QsLogging::isSecretPairName(pair.left(equals)))
-                addSecretValue(QUrl::fromPercentEncoding(pair.mid(equals + 1).replace(QLatin1Char('+'), QLatin1Char(' '))
-                                                             .toLatin1()));
+                QsLogging::addSignInSecretValue(QUrl::fromPercentEncoding(
+                    pair.mid(equals + 1).replace(QLatin1Char('+'), QLatin1Char(' ')).toLatin1()));
         }
     }
 }

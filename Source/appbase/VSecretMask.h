@@ -29,12 +29,15 @@ public:
     // VHttpDumpFile::excerptForLog() cuts.
     static QString maskedExcerpt(const QByteArray& body);
 
-    // Registers a value that masked texts and log lines never show (ignored
-    // when shorter than 6 characters: too short to find only where it is
-    // meant). Safe from any thread.
+    // Registers a value that masked texts and log lines never show, for the
+    // rest of the run (one shorter than 6 characters only where it stands
+    // whole in an address: too short to find only where it is meant). Safe
+    // from any thread.
     static void addSecretValue(const QString& value);
     // Registers the values of the secret pairs in the address's query and
     // fragment (the code of an OAuth callback, say), decoded: then no line
     // shows them in any form, an address encoded inside another included.
+    // Only the latest sign-in values are kept, and none too long to be one
+    // (the address rule still hides those in addresses).
     static void addSecretsOfUrl(const QUrl& url);
 };

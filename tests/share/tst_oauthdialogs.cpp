@@ -365,6 +365,11 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString written = QString::fromLocal8Bit(file.readAll());
         QVERIFY(written.contains(QStringLiteral("failed at")));
+        // Only the values go: each line keeps its line number and source.
+        for (const QString& line : f.capture.lines().filter(QStringLiteral("javaScriptConsoleMessage"))) {
+            QVERIFY2(line.contains(QStringLiteral(", lineNumber=")), qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral(", sourceID=http://")), qPrintable(line));
+        }
         const QString id = Fixture::loginId();
         const QStringList secrets{id, id.toUpper(), QStringLiteral("fb-code-script-41"),
                                   QStringLiteral("FB-CODE-SCRIPT-41")};
