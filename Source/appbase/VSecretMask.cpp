@@ -69,19 +69,29 @@ QString VSecretMask::maskedText(const QString& text)
 
 QString VSecretMask::maskedUrl(const QString& url)
 {
-    return QsLogging::maskedSecrets(url);
+    return QsLogging::maskedSecretValues(QsLogging::maskedSecretPairs(QsLogging::SecretPairForm::Url, url));
+}
+
+QString VSecretMask::maskedLine(const QString& text)
+{
+    return QsLogging::maskedSecrets(text);
 }
 
 QString VSecretMask::maskedReply(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (document.isObject())
-        return maskedText(
-            QString::fromUtf8(QJsonDocument(maskedObject(document.object())).toJson(QJsonDocument::Compact)));
-    return maskedText(QsLogging::maskedSecretPairs(QsLogging::SecretPairForm::Reply, QString::fromUtf8(body)));
+    return maskedText(maskedReplyPairs(body));
 }
 
 QString VSecretMask::maskedExcerpt(const QByteArray& body)
 {
-    return VHttpDumpFile::excerptForLog(maskedReply(body), body.size());
+    // excerptForLog() hides the registered values before it cuts.
+    return VHttpDumpFile::excerptForLog(maskedReplyPairs(body), body.size());
+}
+
+QString VSecretMask::maskedReplyPairs(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject())
+        return QString::fromUtf8(QJsonDocument(maskedObject(document.object())).toJson(QJsonDocument::Compact));
+    return QsLogging::maskedSecretPairs(QsLogging::SecretPairForm::Reply, QString::fromUtf8(body));
 }

@@ -19,7 +19,12 @@ class VSecretMask
 public:
     static const char* const kHidden; // "XXXXXX"
 
+    // A whole address (a value's blanks, as QUrl shows them decoded, are
+    // hidden with it).
     static QString maskedUrl(const QString& url);
+    // A line of other text that may hold addresses (a message): the values
+    // of their pairs end with the address, the rest of the line stays.
+    static QString maskedLine(const QString& text);
     // A JSON object with those members hidden; any other text as it stands,
     // with the same pairs hidden.
     static QString maskedReply(const QByteArray& body);
@@ -40,4 +45,8 @@ public:
     // Only the latest sign-in values are kept, and none too long to be one
     // (the address rule still hides those in addresses).
     static void addSecretsOfUrl(const QUrl& url);
+
+private:
+    // maskedReply() without the registered values.
+    static QString maskedReplyPairs(const QByteArray& body);
 };

@@ -19,6 +19,7 @@ const int kLongestSecretValue = 4096;
 const int kLongestSignInSecretValue = 1024;
 const int kMostSignInSecretValues = 32;
 const int kMostSecretValues = 256;
+const int kMostSecretCharacters = 128 * 1024;
 
 namespace
 {
@@ -94,17 +95,8 @@ bool isTokenEnd(ushort c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '<' || c == '>';
 }
 
-// A text in the one form: its characters, where each begins in the text,
-// and whether each stands in an address (after a "://" of the same run of
-// text without blanks or quotes).
-struct Form
-{
-    QVector<ushort> chars;
-    QVector<int> starts; // one more than chars: the text's end
-    QVector<bool> inAddress;
-};
-
-// One character of the form at text[at]; *end after what it took.
+// One character of the form at text[at]; *end after what it took, and
+// *literal when the text's character stands for itself.
 ushort readOne(const QString& text, int at, int* end, bool* literal)
 {
     const int n = text.size();
@@ -156,33 +148,19 @@ ushort readOne(const QString& text, int at, int* end, bool* literal)
     return folded(t.unicode());
 }
 
-void readForm(const QString& text, Form* form, bool withAddresses)
+// A value in the one form.
+QVector<ushort> formOf(const QString& value)
 {
-    const int n = text.size();
-    form->chars.reserve(n);
-    form->starts.reserve(n + 1);
-    if (withAddresses)
-        form->inAddress.reserve(n);
-    int tokenStart = 0; // in the form
-    int scheme = -1;    // the last "://" in the form
+    QVector<ushort> form;
+    form.reserve(value.size());
     int at = 0;
-    while (at < n) {
+    while (at < value.size()) {
         int end = at + 1;
         bool literal = false;
-        const ushort c = readOne(text, at, &end, &literal);
-        const int index = form->chars.size();
-        form->chars.append(c);
-        form->starts.append(at);
-        if (withAddresses) {
-            form->inAddress.append(scheme >= tokenStart);
-            if (literal && isTokenEnd(text.at(at).unicode()))
-                tokenStart = index + 1;
-            if (index >= 2 && c == '/' && form->chars.at(index - 1) == '/' && form->chars.at(index - 2) == ':')
-                scheme = index - 2;
-        }
+        form.append(readOne(value, at, &end, &literal));
         at = end;
     }
-    form->starts.append(n);
+    return form;
 }
 
 // --- the matcher of all registered values (Aho-Corasick) ---
@@ -207,6 +185,8 @@ struct Automaton
     std::vector<Node> nodes;
     std::vector<std::pair<ushort, int>> edges; // sorted per node
     std::vector<Value> values;
+    int rootAscii[128]; // the root's children of the characters below 128; 0 for none
+    int longestValue = 0;
 
     int child(int node, ushort c) const
     {
@@ -223,6 +203,8 @@ struct Automaton
     int step(int node, ushort c) const
     {
         for (;;) {
+            if (node == 0 && c < 128)
+                return rootAscii[c];
             const int next = child(node, c);
             if (next >= 0)
                 return next;
@@ -245,12 +227,11 @@ struct Automaton
         std::vector<QHash<ushort, int>> children(1);
         automaton->nodes.resize(1);
         for (const QString& text : texts) {
-            Form form;
-            readForm(text, &form, false);
-            if (form.chars.isEmpty())
+            const QVector<ushort> form = formOf(text);
+            if (form.isEmpty())
                 continue;
             int node = 0;
-            for (const ushort c : qAsConst(form.chars)) {
+            for (const ushort c : form) {
                 auto it = children[size_t(node)].constFind(c);
                 if (it == children[size_t(node)].constEnd()) {
                     const int made = int(automaton->nodes.size());
@@ -266,11 +247,12 @@ struct Automaton
             if (end.own >= 0)
                 continue; // the same form as a value before
             Value value;
-            value.length = form.chars.size();
+            value.length = form.size();
             value.node = node;
             value.wholeOnly = value.length < kShortestSecretValue;
             end.own = int(automaton->values.size());
             automaton->values.push_back(value);
+            automaton->longestValue = std::max(automaton->longestValue, value.length);
         }
         // The edges, sorted per node.
         for (size_t i = 0; i < children.size(); ++i) {
@@ -280,6 +262,10 @@ struct Automaton
             for (auto it = children[i].constBegin(); it != children[i].constEnd(); ++it)
                 automaton->edges.emplace_back(it.key(), it.value());
             std::sort(automaton->edges.begin() + node.firstEdge, automaton->edges.end());
+        }
+        for (int c = 0; c < 128; ++c) {
+            const int next = automaton->child(0, ushort(c));
+            automaton->rootAscii[c] = next < 0 ? 0 : next;
         }
         // The failure links, breadth first; each node's longest value.
         std::vector<int> queue;
@@ -324,23 +310,12 @@ bool endsWholeValue(ushort c)
     }
 }
 
-// A short value stands whole in an address: a path segment ("/users/42/",
-// "/users/42.json") or a parameter's value ("?id=42&").
-bool standsWholeInAddress(const Form& form, int first, int last)
-{
-    if (!form.inAddress.at(first) || first == 0)
-        return false;
-    const ushort before = form.chars.at(first - 1);
-    if (before != '/' && before != '=')
-        return false;
-    return last + 1 >= form.chars.size() || endsWholeValue(form.chars.at(last + 1));
-}
-
 // --- the registered values ---
 
 QReadWriteLock gValuesLock;
 QStringList gLasting; // oldest first
 QStringList gSignIn;  // oldest first
+int gLastingCharacters = 0;
 std::shared_ptr<const Automaton> gAutomaton;
 bool gAutomatonStale = false;
 std::atomic<int> gValueCount{0};
@@ -388,13 +363,18 @@ bool startsPair(SecretPairForm form, const QString& text, int at)
 bool endsValue(SecretPairForm form, const QString& text, int at)
 {
     const QChar c = text.at(at);
-    if (c == QLatin1Char('&') || c == QLatin1Char('#') || c == QLatin1Char(';') || c == QLatin1Char('"')
-        || isBlank(c))
+    if (c == QLatin1Char('&') || c == QLatin1Char('#') || c == QLatin1Char(';'))
         return true;
-    if (form == SecretPairForm::Reply)
+    switch (form) {
+    case SecretPairForm::Url:
         return false;
+    case SecretPairForm::Reply:
+        return c == QLatin1Char('"') || isBlank(c);
+    case SecretPairForm::Line:
+        break;
+    }
     // What follows an address in a line of other text.
-    if (c == QLatin1Char('<') || c == QLatin1Char('>'))
+    if (c == QLatin1Char('"') || isBlank(c) || c == QLatin1Char('<') || c == QLatin1Char('>'))
         return true;
     return c == QLatin1Char(',') && (at + 1 == text.size() || isBlank(text.at(at + 1)));
 }
@@ -410,7 +390,7 @@ int valueStart(SecretPairForm form, const QString& text, int at)
         if (!text.midRef(at, name.size()).startsWith(name))
             continue;
         int i = at + name.size();
-        if (form == SecretPairForm::Url)
+        if (form != SecretPairForm::Reply)
             return i < n && text.at(i) == QLatin1Char('=') ? i + 1 : -1;
         if (i < n && text.at(i) == QLatin1Char('"'))
             ++i;
@@ -454,8 +434,9 @@ void addValue(const QString& value, bool signIn)
     } else {
         gSignIn.removeOne(value);
         gLasting.append(value);
-        while (gLasting.size() > kMostSecretValues)
-            gLasting.removeFirst();
+        gLastingCharacters += value.size();
+        while (gLasting.size() > kMostSecretValues || gLastingCharacters > kMostSecretCharacters)
+            gLastingCharacters -= gLasting.takeFirst().size();
     }
     changed();
 }
@@ -487,45 +468,101 @@ QString maskedSecretValues(const QString& text)
     const std::shared_ptr<const Automaton> matcher = automaton();
     if (!matcher || matcher->values.empty())
         return text;
-    Form form;
-    readForm(text, &form, true);
 
-    // Each place where values end: the longest one that may be hidden
-    // there; overlapping ones are joined (a stack of spans in the form,
-    // ordered, their ends rising).
-    std::vector<std::pair<int, int>> spans;
-    int state = 0;
-    const int count = form.chars.size();
-    for (int i = 0; i < count; ++i) {
-        state = matcher->step(state, form.chars.at(i));
-        int value = matcher->nodes[size_t(state)].longest;
-        while (value >= 0) {
+    // One pass over the text in the one form. The last units read are kept,
+    // as many as the longest value has characters and two more: where each
+    // begins in the text, its character and whether it stands in an address
+    // (after a "://" of the same run of text without blanks or quotes).
+    struct Unit
+    {
+        int start = 0;
+        ushort c = 0;
+        bool inAddress = false;
+    };
+    const int n = text.size();
+    // No value found in the text is longer than the text.
+    const int kept = std::min(matcher->longestValue, n) + 2;
+    std::vector<Unit> units(static_cast<size_t>(kept));
+    auto unit = [&](int index) -> const Unit& { return units[size_t(index % kept)]; };
+
+    // Spans to hide, ordered, their ends rising; values that overlap are
+    // joined into one.
+    struct Span
+    {
+        int first; // in the form
+        int last;
+        int from; // in the text
+        int to;
+    };
+    std::vector<Span> spans;
+
+    // The longest value that may be hidden among those that end at the
+    // unit last, once the next character (after; -1 at the end) is known:
+    // a short one only where it stands whole in an address, a path segment
+    // ("/users/42/", "/users/42.json") or a parameter's value ("?id=42&").
+    auto hideEndingAt = [&](int last, int state, int textEnd, int after) {
+        for (int value = matcher->nodes[size_t(state)].longest; value >= 0; value = matcher->shorter(value)) {
             const Automaton::Value& found = matcher->values[size_t(value)];
-            const int first = i - found.length + 1;
-            if (!found.wholeOnly || standsWholeInAddress(form, first, i)) {
-                int start = first;
-                while (!spans.empty() && spans.back().second >= first) {
-                    start = std::min(start, spans.back().first);
-                    spans.pop_back();
-                }
-                spans.emplace_back(start, i);
-                break;
+            const int first = last - found.length + 1;
+            if (found.wholeOnly) {
+                if (first == 0 || !unit(first).inAddress)
+                    continue;
+                const ushort before = unit(first - 1).c;
+                if ((before != '/' && before != '=') || (after >= 0 && !endsWholeValue(ushort(after))))
+                    continue;
             }
-            value = matcher->shorter(value);
+            Span span{first, last, unit(first).start, textEnd};
+            while (!spans.empty() && spans.back().last >= first) {
+                span.first = std::min(span.first, spans.back().first);
+                span.from = std::min(span.from, spans.back().from);
+                spans.pop_back();
+            }
+            spans.push_back(span);
+            return;
         }
+    };
+
+    int tokenStart = 0; // in the form
+    int scheme = -1;    // the last "://" in the form
+    ushort before1 = 0;
+    ushort before2 = 0;
+    int state = 0;
+    bool ending = false; // values end at the unit before
+    int index = 0;
+    int at = 0;
+    while (at < n) {
+        int end = at + 1;
+        bool literal = false;
+        const ushort c = readOne(text, at, &end, &literal);
+        if (ending)
+            hideEndingAt(index - 1, state, at, c);
+        Unit& current = units[size_t(index % kept)];
+        current.start = at;
+        current.c = c;
+        current.inAddress = scheme >= tokenStart;
+        if (literal && isTokenEnd(text.at(at).unicode()))
+            tokenStart = index + 1;
+        if (c == '/' && before1 == '/' && before2 == ':')
+            scheme = index - 2;
+        before2 = before1;
+        before1 = c;
+        state = matcher->step(state, c);
+        ending = matcher->nodes[size_t(state)].longest >= 0;
+        ++index;
+        at = end;
     }
+    if (ending)
+        hideEndingAt(index - 1, state, n, -1);
     if (spans.empty())
         return text;
 
     QString result;
     result.reserve(text.size());
     int copied = 0;
-    for (const auto& span : spans) {
-        const int from = form.starts.at(span.first);
-        const int to = form.starts.at(span.second + 1);
-        result.append(text.midRef(copied, from - copied));
+    for (const Span& span : spans) {
+        result.append(text.midRef(copied, span.from - copied));
         result.append(QLatin1String(kHiddenSecret));
-        copied = to;
+        copied = span.to;
     }
     result.append(text.midRef(copied));
     return result;
@@ -557,6 +594,6 @@ QString maskedSecretPairs(SecretPairForm form, const QString& text)
 
 QString maskedSecrets(const QString& text)
 {
-    return maskedSecretValues(maskedSecretPairs(SecretPairForm::Url, text));
+    return maskedSecretValues(maskedSecretPairs(SecretPairForm::Line, text));
 }
 } // namespace QsLogging

@@ -27,18 +27,24 @@ extern const int kLongestSecretValue; // 4096
 // kept, the oldest going first.
 extern const int kLongestSignInSecretValue; // 1024
 extern const int kMostSignInSecretValues; // 32
-// At most this many lasting values are kept, the oldest going first.
+// At most this many lasting values are kept, and this many characters of
+// them, the oldest going first.
 extern const int kMostSecretValues; // 256
+extern const int kMostSecretCharacters; // 128 KiB
 
-// The two forms of "name=value" pairs of the secret names ("auth_token",
+// The forms of "name=value" pairs of the secret names ("auth_token",
 // "access_token", "code", "state") whose values are hidden.
 enum class SecretPairForm
 {
-    // In an address, also one inside a line of other text: "name=value"
-    // after "?", "&", "#" or ";"; the value ends at the next of those
-    // separators, a blank, a double quote, "<", ">" or a comma that a blank
-    // or the end follows (none of these stands in an address as it is).
+    // A whole address (also as QUrl writes it for people, with blanks
+    // decoded): "name=value" after "?", "&", "#" or ";"; the value ends at
+    // the next of those separators.
     Url,
+    // A line of other text that may hold addresses (a log line, a message):
+    // as in an address, but the value also ends at a blank, a double quote,
+    // "<", ">" or a comma that a blank or the end follows, so that the rest
+    // of the line stays.
+    Line,
     // In a reply: also at the start, after a quote or a blank, with an
     // optional quote after the name, ":" or "=", blanks around it and an
     // optional opening quote; the value ends at a separator, a quote or a
@@ -66,7 +72,7 @@ void addSignInSecretValue(const QString& value);
 QString maskedSecretValues(const QString& text);
 // The text with the values of the secret pairs of the form hidden.
 QString maskedSecretPairs(SecretPairForm form, const QString& text);
-// What a log line shows: the address pairs' values and the registered
-// values hidden.
+// What a log line shows: the values of the pairs of its addresses (the Line
+// form) and the registered values hidden.
 QString maskedSecrets(const QString& text);
 } // namespace QsLogging

@@ -24,7 +24,7 @@ QString repeated(const QString& piece, int totalSize)
 }
 
 // The text of the one line the logger writes for text, and how long the
-// writing took.
+// writing took. A line not written (or more than one) gives an empty text.
 QString loggedLine(const QString& text, qint64* nanoseconds = nullptr)
 {
     struct Lines : QsLogging::Destination
@@ -42,6 +42,13 @@ QString loggedLine(const QString& text, qint64* nanoseconds = nullptr)
         *nanoseconds = timer.nsecsElapsed();
     logger.removeAllDestinations();
     return lines.written.size() == 1 ? lines.written.first().trimmed() : QString();
+}
+
+// The line that the logger writes for text ends with masked.
+void verifyLogged(const QString& text, const QString& masked)
+{
+    const QString logged = loggedLine(text);
+    QVERIFY2(logged.endsWith(masked), qPrintable(logged));
 }
 } // namespace
 
@@ -74,6 +81,8 @@ private slots:
         QTest::newRow("login id as the state")
             << QStringLiteral("https://fb.example/?state=%1").arg(QLatin1String(kLoginId)) << "https://fb.example/?state=XXXXXX";
         QTest::newRow("nothing secret") << "https://x.example/a/b?c=d" << "https://x.example/a/b?c=d";
+        // As QUrl shows an address to people: blanks decoded.
+        QTest::newRow("blanks in a value") << "https://x.example/cb?state=s 1, s 2&x=1" << "https://x.example/cb?state=XXXXXX&x=1";
     }
 
     void maskedUrl()
@@ -173,38 +182,15 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, masked);
         QCOMPARE(VSecretMask::maskedText(line), masked);
-        struct Lines : QsLogging::Destination
-        {
-            void write(const QString& message) override { written << message; }
-            QStringList written;
-        } lines;
-        QsLogging::Logger& logger = QsLogging::Logger::instance();
-        logger.setLoggingLevel(QsLogging::TraceLevel);
-        logger.addDestination(&lines);
-        QLOG_TRACE() << qUtf8Printable(line);
-        logger.removeAllDestinations();
-        QCOMPARE(lines.written.size(), 1);
-        QVERIFY2(lines.written.first().trimmed().endsWith(masked), qPrintable(lines.written.first()));
+        verifyLogged(line, masked);
     }
 
     // Secret address pairs are hidden in every line the logger writes,
     // whichever statement wrote it (a web page's console line, say).
     void loggerHidesTheSecretPairsOfAddresses()
     {
-        struct Lines : QsLogging::Destination
-        {
-            void write(const QString& message) override { written << message; }
-            QStringList written;
-        } lines;
-        QsLogging::Logger& logger = QsLogging::Logger::instance();
-        logger.setLoggingLevel(QsLogging::TraceLevel);
-        logger.addDestination(&lines);
-        QLOG_INFO() << "sourceID=https://api.example/facebook_callback?code=fb-code-77&state=s-1#top";
-        logger.removeAllDestinations();
-        QCOMPARE(lines.written.size(), 1);
-        QVERIFY2(lines.written.first().trimmed().endsWith(
-                     QStringLiteral("sourceID=https://api.example/facebook_callback?code=XXXXXX&state=XXXXXX#top")),
-                 qPrintable(lines.written.first()));
+        verifyLogged(QStringLiteral("sourceID=https://api.example/facebook_callback?code=fb-code-77&state=s-1#top"),
+                     QStringLiteral("sourceID=https://api.example/facebook_callback?code=XXXXXX&state=XXXXXX#top"));
     }
 
     // In a line of other text (a web page's console line, a message) the
@@ -236,9 +222,8 @@ private slots:
     {
         QFETCH(QString, line);
         QFETCH(QString, masked);
-        QCOMPARE(VSecretMask::maskedUrl(line), masked);
-        const QString logged = loggedLine(line);
-        QVERIFY2(logged.endsWith(masked), qPrintable(logged));
+        QCOMPARE(VSecretMask::maskedLine(line), masked);
+        verifyLogged(line, masked);
     }
 
     // A short login id (an account id of a few characters) is hidden where
@@ -274,8 +259,7 @@ private slots:
         VSecretMask::addSecretValue(QStringLiteral("47"));
         VSecretMask::addSecretValue(QStringLiteral("Ux9"));
         QCOMPARE(VSecretMask::maskedUrl(line), masked);
-        const QString logged = loggedLine(line);
-        QVERIFY2(logged.endsWith(masked), qPrintable(logged));
+        verifyLogged(line, masked);
     }
 
     // Values that overlap in a text are hidden together, so that no part
