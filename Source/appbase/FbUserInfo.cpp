@@ -1,5 +1,7 @@
 #include "FbUserInfo.h"
 
+#include "VSecretMask.h"
+
 #include <QsLog.h>
 
 namespace
@@ -25,6 +27,14 @@ void FbUserInfo::setClockForTesting(Clock clock)
 QDateTime FbUserInfo::currentDateTimeUtc()
 {
     return testClock() ? testClock()().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+void FbUserInfo::setSessionKey(const QString& key)
+{
+    // A Graph answer may hold it, and the log goes to the support server
+    // after a failed upload: no line shows it, in any form.
+    VSecretMask::addSecretValue(key);
+    mSessionKey = key;
 }
 
 void FbUserInfo::resetTimeOfSessionTimeout()

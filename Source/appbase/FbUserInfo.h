@@ -16,7 +16,8 @@ public:
     static FbUserInfo* getInstance();
 
     QString getSessionKey() const { return mSessionKey; }
-    void setSessionKey(const QString& key) { mSessionKey = key; }
+    // The token is a secret of the log from here on.
+    void setSessionKey(const QString& key);
     QString getSessionTimeout() const { return mSessionTimeout; }
     void setSessionTimeout(const QString& expiry) { mSessionTimeout = expiry; }
     QString getApiKey() const { return mApiKey; }

@@ -2,6 +2,7 @@
 
 #include "QFacebookReply.h"
 #include "TravlenApplication.h"
+#include "VSecretMask.h"
 
 #include <VAnswerLimit.h>
 #include <VAppSettings.h>
@@ -13,6 +14,8 @@
 GraphAPI::GraphAPI(const QString& token, QObject* parent)
     : QObject(parent), mToken(token), mManager(new VNetworkAccessManager(this))
 {
+    // Whichever caller gave it, the token shows in no log line.
+    VSecretMask::addSecretValue(mToken);
 }
 
 QFacebookReply* GraphAPI::putObject(const QString& id, const QString& connection, const QByteArray& body)

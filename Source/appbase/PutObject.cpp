@@ -3,9 +3,11 @@
 #include "QFacebook.h"
 #include "QFacebookReply.h"
 #include "SignInVerdict.h"
+#include "VSecretMask.h"
 
 #include <QsLog.h>
 
+#include <QJsonDocument>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -64,7 +66,14 @@ void PutObject::onDataReady()
         if (mReply == reply)
             mReply = nullptr;
     } else {
-        QLOG_DEBUG() << "######### Parsed data:" << reply->data();
+        // The answer may echo the token, or hold another: shown masked and
+        // cut, as every logged answer is.
+        const QVariant data = reply->data();
+        const QJsonDocument json = QJsonDocument::fromVariant(data);
+        if (json.isObject() || json.isArray())
+            QLOG_DEBUG() << "######### Parsed data:" << VSecretMask::maskedExcerpt(json.toJson(QJsonDocument::Compact));
+        else
+            QLOG_DEBUG() << "######### Parsed data:" << data;
     }
     emit finished();
 }

@@ -40,6 +40,7 @@ QtFacebookLogin::QtFacebookLogin(const QString& loginId, const QString& signingK
     : QObject(parent), mLoginId(loginId), mSigningKey(signingKey), mUserAgent(userAgent)
 {
     VSecretMask::addSecretValue(mLoginId);
+    VSecretMask::addSecretValue(mSigningKey);
 }
 
 QtFacebookLogin::QtFacebookLogin(const QString& loginId, const QString& signingKey, const QString& userAgent,
@@ -66,6 +67,9 @@ QString readLoginIdFile(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return QString();
+    // The id works as a secret: a file others can read (a restored backup)
+    // is made the user's alone as it is read.
+    VFileUtils::makeExistingFilePrivate(path);
     QSettings file(path, QSettings::IniFormat);
     return file.value(QLatin1String(kLoginIdKey)).toString();
 }

@@ -1,5 +1,7 @@
 #include "TravlenApplication.h"
 
+#include "VSecretMask.h"
+
 #include <QsLog.h>
 #include <VAnswerLimit.h>
 #include <VAppSettings.h>
@@ -357,7 +359,10 @@ QString TravlenApplication::hmacSecret() const
 
 QString TravlenApplication::facebookHmacSecretKey()
 {
-    return VAppSettings::applicationValue(QStringLiteral("RequestSigningSecret")).toString();
+    const QString key = VAppSettings::applicationValue(QStringLiteral("RequestSigningSecret")).toString();
+    // It signs the requests to the maker's service: no log line shows it.
+    VSecretMask::addSecretValue(key);
+    return key;
 }
 
 QString TravlenApplication::facebookHttpUserAgentString()

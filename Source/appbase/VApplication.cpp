@@ -32,7 +32,7 @@ QtMessageHandler gPlainQtMessages = nullptr;
 // sign-in token in its query): they are written with its secrets hidden.
 void maskedQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const QString masked = VSecretMask::maskedUrl(message);
+    const QString masked = VSecretMask::maskedLine(message);
     if (gPlainQtMessages)
         gPlainQtMessages(type, context, masked);
     else
@@ -54,7 +54,7 @@ VApplication::VApplication(int& argc, char** argv, const QString& organisation, 
     VObjectList::setTaskRegistrar([this](VBackgroundTask* task) { addBackgroundTask(task); });
     VObjectList::setObjectKeeper([this](const QList<VObject*>& objects) { addObjectsToDeleteList(objects); });
     // A box may show an address with a sign-in token: the log gets it hidden.
-    VModalResponder::setLogMask([](const QString& text) { return VSecretMask::maskedUrl(text); });
+    VModalResponder::setLogMask([](const QString& text) { return VSecretMask::maskedLine(text); });
     static bool qtMessagesMasked = false;
     if (!qtMessagesMasked) {
         qtMessagesMasked = true;

@@ -51,9 +51,13 @@ void VSecretMask::addSecretsOfUrl(const QUrl& url)
     for (const QString& part : {url.query(QUrl::FullyEncoded), url.fragment(QUrl::FullyEncoded)}) {
         for (const QString& pair : part.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
             const int equals = pair.indexOf(QLatin1Char('='));
+            // Nine characters at most ("%E2%82%AC") make one: a longer value
+            // could not be registered once decoded.
+            if (pair.size() - equals - 1 > 9 * QsLogging::kLongestSignInSecretValue)
+                continue;
             if (equals > 0 && QsLogging::isSecretPairName(pair.left(equals)))
-                addSecretValue(QUrl::fromPercentEncoding(pair.mid(equals + 1).replace(QLatin1Char('+'), QLatin1Char(' '))
-                                                             .toLatin1()));
+                QsLogging::addSignInSecretValue(QUrl::fromPercentEncoding(
+                    pair.mid(equals + 1).replace(QLatin1Char('+'), QLatin1Char(' ')).toLatin1()));
         }
     }
 }
@@ -65,19 +69,29 @@ QString VSecretMask::maskedText(const QString& text)
 
 QString VSecretMask::maskedUrl(const QString& url)
 {
-    return QsLogging::maskedSecrets(url);
+    return QsLogging::maskedSecretValues(QsLogging::maskedSecretPairs(QsLogging::SecretPairForm::Url, url));
+}
+
+QString VSecretMask::maskedLine(const QString& text)
+{
+    return QsLogging::maskedSecrets(text);
 }
 
 QString VSecretMask::maskedReply(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (document.isObject())
-        return maskedText(
-            QString::fromUtf8(QJsonDocument(maskedObject(document.object())).toJson(QJsonDocument::Compact)));
-    return maskedText(QsLogging::maskedSecretPairs(QsLogging::SecretPairForm::Reply, QString::fromUtf8(body)));
+    return maskedText(maskedReplyPairs(body));
 }
 
 QString VSecretMask::maskedExcerpt(const QByteArray& body)
 {
-    return VHttpDumpFile::excerptForLog(maskedReply(body), body.size());
+    // excerptForLog() hides the registered values before it cuts.
+    return VHttpDumpFile::excerptForLog(maskedReplyPairs(body), body.size());
+}
+
+QString VSecretMask::maskedReplyPairs(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject())
+        return QString::fromUtf8(QJsonDocument(maskedObject(document.object())).toJson(QJsonDocument::Compact));
+    return QsLogging::maskedSecretPairs(QsLogging::SecretPairForm::Reply, QString::fromUtf8(body));
 }

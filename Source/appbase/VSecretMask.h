@@ -19,7 +19,12 @@ class VSecretMask
 public:
     static const char* const kHidden; // "XXXXXX"
 
+    // A whole address (a value's blanks, as QUrl shows them decoded, are
+    // hidden with it).
     static QString maskedUrl(const QString& url);
+    // A line of other text that may hold addresses (a message): the values
+    // of their pairs end with the address, the rest of the line stays.
+    static QString maskedLine(const QString& text);
     // A JSON object with those members hidden; any other text as it stands,
     // with the same pairs hidden.
     static QString maskedReply(const QByteArray& body);
@@ -29,12 +34,19 @@ public:
     // VHttpDumpFile::excerptForLog() cuts.
     static QString maskedExcerpt(const QByteArray& body);
 
-    // Registers a value that masked texts and log lines never show (ignored
-    // when shorter than 6 characters: too short to find only where it is
-    // meant). Safe from any thread.
+    // Registers a value that masked texts and log lines never show, for the
+    // rest of the run (one shorter than 6 characters only where it stands
+    // whole in an address: too short to find only where it is meant). Safe
+    // from any thread.
     static void addSecretValue(const QString& value);
     // Registers the values of the secret pairs in the address's query and
     // fragment (the code of an OAuth callback, say), decoded: then no line
     // shows them in any form, an address encoded inside another included.
+    // Only the latest sign-in values are kept, and none too long to be one
+    // (the address rule still hides those in addresses).
     static void addSecretsOfUrl(const QUrl& url);
+
+private:
+    // maskedReply() without the registered values.
+    static QString maskedReplyPairs(const QByteArray& body);
 };

@@ -1,6 +1,7 @@
 #include "YouTubeService.h"
 
 #include "DirectSharingService.h"
+#include "VSecretMask.h"
 #include "YouTubeAuthenticator.h"
 #include "YouTubeUploader.h"
 
@@ -75,6 +76,8 @@ void YouTubeService::setAuthTimeout(int ms)
 
 void YouTubeService::setSignIn(bool signedIn, const QString& token)
 {
+    // The site's token signs every upload in: no log line shows it.
+    VSecretMask::addSecretValue(token);
     QMutexLocker lock(&mMutex);
     mSignedIn = signedIn;
     mToken = token;

@@ -279,7 +279,7 @@ void VUser::restrictSettingsFile()
     // file readable by everyone.
     const QString path = VAppSettings::userCommonSettings()->fileName();
     if (QFileInfo::exists(path)) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        VFileUtils::makeExistingFilePrivate(path);
         return;
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -351,9 +351,15 @@ bool VUser::loadPreferences(bool force)
         }
         Lock lock(this, 0);
         if (lock.locked()) {
+            // The file holds the login ids and, without a keyring, the
+            // scrambled passwords: one that others can read (a restored
+            // backup) is made the user's alone as it is read, not at the
+            // next save.
+            VFileUtils::makeExistingFilePrivate(VAppSettings::userCommonSettings()->fileName());
             bool migrated = false;
             mUserName = storedText(kUserNameKey);
             mPassword = readPassword(kPasswordKey, storedText(kPasswordKey), &migrated);
+            QsLogging::addSecretValue(mPassword);
             if (migrated)
                 VAppSettings::setUserCommonValue(kPasswordKey, QString());
             mEmail = storedText(kEmailKey);
@@ -374,6 +380,7 @@ bool VUser::loadPreferences(bool force)
                 mServiceUserNames.insert(name, services.at(i + 2));
                 bool moved = false;
                 mServicePasswords.insert(name, readPassword(servicePasswordEntry(name), services.at(i + 3), &moved));
+                QsLogging::addSecretValue(mServicePasswords.value(name));
                 if (moved) {
                     services[i + 3] = QString();
                     servicesMigrated = true;
@@ -427,6 +434,7 @@ void VUser::setCredentials(const QString& id, const QString& userName, const QSt
         mEmail = email;
         QsLogging::addSecretValue(mEmail);
         mPassword = password;
+        QsLogging::addSecretValue(mPassword);
         mGivenName.clear();
         mAuthToken.clear();
         return;
@@ -440,6 +448,7 @@ void VUser::setCredentials(const QString& id, const QString& userName, const QSt
     mServiceEmails.insert(name, email);
     QsLogging::addSecretValue(email);
     mServicePasswords.insert(name, password);
+    QsLogging::addSecretValue(password);
 }
 
 bool VUser::takeAcceptedCredentials(const QString& id, const QString& userName, const QString& email,
@@ -586,6 +595,7 @@ void VUser::loadFromJsonUser(const JsonObjectUser& record, bool fromWebsite)
     mLocation = record.location;
     mRanking = record.ranking;
     mPassword = record.crypted_password;
+    QsLogging::addSecretValue(mPassword);
     mLoadedFromWebsite = fromWebsite;
 }
 

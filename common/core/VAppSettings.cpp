@@ -181,8 +181,13 @@ void VAppSettings::initApplicationSettings(const QString& name, const QString& p
             if (!QFileInfo::exists(candidate))
                 candidate = dataLocation() + QLatin1Char('/') + fileName;
         }
-        if (QFileInfo::exists(candidate))
+        if (QFileInfo::exists(candidate)) {
             gExternalApplicationSettings = new QSettings(candidate, QSettings::IniFormat);
+            // A file that holds the proxy password and that others can read
+            // (a restored backup) is made the user's alone as it is read.
+            if (!gExternalApplicationSettings->value(QStringLiteral("proxy_password")).toString().isEmpty())
+                VFileUtils::makeExistingFilePrivate(candidate);
+        }
     }
     if (!gDefaultApplicationSettings)
         gDefaultApplicationSettings = new QSettings(QString::fromLatin1(kDefaultSettingsResource), QSettings::IniFormat);

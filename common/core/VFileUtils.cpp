@@ -229,6 +229,22 @@ bool VFileUtils::openNewPrivateFile(QFile& file, const QString& path)
     return true;
 }
 
+bool VFileUtils::makeExistingFilePrivate(const QString& path)
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(nativePath.constData(), &info) != 0)
+        return errno == ENOENT;
+    if ((info.st_mode & 077) == 0)
+        return true;
+    if (::chmod(nativePath.constData(), info.st_mode & 0700) != 0) {
+        QLOG_WARN() << "VFileUtils: others may read" << path << "and it cannot be made private:" << std::strerror(errno);
+        return false;
+    }
+    QLOG_WARN() << "VFileUtils:" << path << "was open to others; it is its owner's alone now.";
+    return true;
+}
+
 bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath)
 {
     QFile source(sourcePath);

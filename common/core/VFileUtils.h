@@ -73,6 +73,10 @@ public:
     // opens file on it for writing. A link in its place is not followed.
     // False (the file left unopened) when it cannot be created.
     static bool openNewPrivateFile(QFile& file, const QString& path);
+    // Makes a file that holds secrets and that others may read or write (a
+    // restored backup, say) its owner's alone (mode 0600; 0700 for one that
+    // may be run). True when the file is private now, or does not exist.
+    static bool makeExistingFilePrivate(const QString& path);
     // Removes the lock file beside a settings or data file when the program
     // that made it died between creating it and writing its owner into it:
     // the file is empty and nobody holds its lock. Such a file would

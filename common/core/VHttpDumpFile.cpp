@@ -1,6 +1,7 @@
 #include "VHttpDumpFile.h"
 
 #include <QsLog.h>
+#include <QsLogSecrets.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -114,9 +115,12 @@ const int VHttpDumpFile::kLogExcerptChars = 1024;
 
 QString VHttpDumpFile::excerptForLog(const QString& text, qint64 totalBytes, int maxChars)
 {
-    if (text.size() <= maxChars)
-        return text;
-    return text.left(qMax(0, maxChars)) + QStringLiteral("... (%1 bytes)").arg(totalBytes);
+    // Hidden before the cut: a secret that spans the cut would leave its
+    // first part, which the logger no longer knows as the secret.
+    const QString masked = QsLogging::maskedSecrets(text);
+    if (masked.size() <= maxChars)
+        return masked;
+    return masked.left(qMax(0, maxChars)) + QStringLiteral("... (%1 bytes)").arg(totalBytes);
 }
 
 bool VHttpDumpFile::writeRequest(const QString& path, const QString& url, const QByteArray& body,

@@ -32,9 +32,10 @@ public:
     // A reply body as the log may show it: a JSON object or array redacted,
     // anything else only by its length ("<n bytes>"); cut as excerptForLog().
     static QString bodyForLog(const QByteArray& body);
-    // A text made from a body of totalBytes for a log line: at most maxChars
-    // characters, and past them "... (<totalBytes> bytes)". Secrets are hidden
-    // before the cut, so that none shows in part.
+    // A text made from a body of totalBytes for a log line: the logger's
+    // secrets hidden (QsLogSecrets.h), then at most maxChars characters, and
+    // past them "... (<totalBytes> bytes)": no secret shows in part where the
+    // cut falls inside it.
     static const int kLogExcerptChars; // 1024
     static QString excerptForLog(const QString& text, qint64 totalBytes, int maxChars = kLogExcerptChars);
 

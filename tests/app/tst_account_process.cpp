@@ -1,7 +1,8 @@
 // The account across processes: what one process stored with
 // savePreferences (no keyring here: the scrambled form in TRAVLEN.conf) is
 // read back by the program, whose decorated window title then names the
-// account's e-mail.
+// account's e-mail; a file others can read is made the user's alone as the
+// program reads it.
 #include <QFileInfo>
 #include <QtTest>
 
@@ -15,8 +16,17 @@ class TestAccountProcess : public QObject
     static QString storeProgram() { return qEnvironmentVariable("MW_ACCOUNT_STORE_PROGRAM"); }
 
 private slots:
+    void storedAccountNamesTheTitle_data()
+    {
+        QTest::addColumn<bool>("openToOthers");
+        QTest::newRow("as the program stored it") << false;
+        // As a restored backup leaves it: the program makes it private as
+        // it reads it, with no save in the run.
+        QTest::newRow("readable by others") << true;
+    }
     void storedAccountNamesTheTitle()
     {
+        QFETCH(bool, openToOthers);
         ProgramAccount account;
         QVERIFY(account.isValid());
         QVERIFY(account.writeSharedSettings("TravlenHostname=staging.travlen.example\n"));
@@ -34,6 +44,11 @@ private slots:
         QVERIFY(!scrambled.isEmpty() && scrambled != QStringLiteral("Pässwort-5"));
         QCOMPARE(QFileInfo(account.commonStorePath()).permissions() & 0x0777,
                  QFileDevice::ReadUser | QFileDevice::WriteUser);
+        if (openToOthers) {
+            QVERIFY(QFile::setPermissions(account.commonStorePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                         | QFileDevice::ReadGroup
+                                                                         | QFileDevice::ReadOther));
+        }
 
         const ProgramRun run =
             ProgramRun::run(program(), account, {QStringLiteral("-autosession"), account.quittingSession()}, noBus);
@@ -43,6 +58,8 @@ private slots:
                  run.output.constData());
         QVERIFY(!run.output.contains("five@host.example"));
         QVERIFY(!run.output.contains("Pässwort-5"));
+        QCOMPARE(QFileInfo(account.commonStorePath()).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
 };
 

@@ -118,6 +118,32 @@ private slots:
         QCOMPARE(VAppSettings::applicationValue(QStringLiteral("RemoteOnly")).toString(), QStringLiteral("yes"));
     }
 
+    // A shared settings file that holds the proxy password and that others
+    // can read (as a restored backup leaves it) is the user's alone once it
+    // is read; one without a password stays as it is.
+    void sharedFileWithTheProxyPasswordIsMadePrivate_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("madePrivate");
+        QTest::newRow("with a proxy password")
+            << QByteArray("proxy_on=yes\nproxy_host=proxy.example\nproxy_username=kim\nproxy_password=pw-7731\n") << true;
+        QTest::newRow("without") << QByteArray("proxy_on=yes\nproxy_host=proxy.example\n") << false;
+    }
+    void sharedFileWithTheProxyPasswordIsMadePrivate()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, madePrivate);
+        const QString path = dataLocation() + QStringLiteral("/travlenSettings.ini");
+        writeIni(path, "[General]\n" + lines);
+        const QFileDevice::Permissions readable = QFileDevice::ReadUser | QFileDevice::WriteUser
+                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(path, readable | QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        startLayers();
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("proxy_host")).toString(), QStringLiteral("proxy.example"));
+        QCOMPARE(QFileInfo(path).permissions() & 0x0777,
+                 madePrivate ? QFileDevice::ReadUser | QFileDevice::WriteUser : readable);
+    }
+
     void remoteCannotOverrideBuiltInWithoutSharedFile()
     {
         startLayers();

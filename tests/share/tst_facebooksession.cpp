@@ -479,6 +479,18 @@ private slots:
         QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()), older);
     }
 
+    // The file with the id that others can read (as a restored backup
+    // leaves it) is the user's alone once the id is read from it.
+    void idFileOpenToOthersIsMadePrivateWhenRead()
+    {
+        const QString id = Fixture::loginId();
+        const QString path = QtFacebookLogin::loginIdFilePath();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+        QCOMPARE(QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()), id);
+        checkKeptPrivately(id);
+    }
+
     // --- the wall post ---
 
     void pushWithoutClientOrMessageSendsNothing_data()
@@ -752,6 +764,47 @@ private slots:
         const QString text = log.text();
         QVERIFY(!text.contains(QStringLiteral("fb-token-1")));
         QVERIFY(!text.contains(QString::fromLatin1(kSigningKey)));
+    }
+
+    // The access token that the exchange hands over shows in no captured
+    // line at the most verbose level nor in the log file, in any form a
+    // reply holds it: the Graph answer to the wall post, which the log
+    // shows, echoes it as written, in capitals, percent-encoded once and
+    // twice and JSON-escaped.
+    void accessTokenIsHiddenInEveryForm()
+    {
+        const QString token = QStringLiteral("EAAGm0PX4ZCps-BAK/fb-token+9Zq");
+        f.fake.setFacebookToken(Fixture::loginId(), token);
+        MwTest::LogFileCopy file(&f.capture, f.mDir.filePath(QStringLiteral("token_log.txt")));
+        QVERIFY(file.isOpen());
+        LogLines log(f.capture);
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->exchangeUidForToken());
+        QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), token);
+
+        const QByteArray encoded = QUrl::toPercentEncoding(token);
+        const QByteArray twice = QUrl::toPercentEncoding(QString::fromLatin1(encoded));
+        const QByteArray escaped = token.toUtf8().replace("/", "\\/").replace("-", "\\u002d");
+        const QByteArray answer = "{\"id\":\"12345_678\",\"echo\":\"" + token.toUtf8() + "\",\"shout\":\""
+                                  + token.toUpper().toUtf8() + "\",\"paging\":{\"next\":\"https://graph.example/me/feed?t="
+                                  + encoded + "&back=https%3A%2F%2Fx.example%2F%3Ft%3D" + twice + "\"},\"escaped\":\""
+                                  + escaped + "\"}";
+        f.graph.setAnswer(MwTest::HttpRoute::text(200, answer, "application/json"));
+        PutObject post;
+        post.setToken(FbUserInfo::getInstance()->getSessionKey());
+        QSignalSpy finished(&post, &PutObject::finished);
+        QCOMPARE(post.push(QStringLiteral("My ride")), 0);
+        QVERIFY(finished.wait(10000));
+        settle();
+        QVERIFY(log.has(QStringLiteral("######### Parsed data:")));
+        QVERIFY(log.has(QStringLiteral("12345_678")));
+        const QString written = file.text();
+        QVERIFY(written.contains(QStringLiteral("######### Parsed data:")));
+        for (const QString& form : {token, QString::fromLatin1(encoded), QString::fromLatin1(twice),
+                                    QString::fromLatin1(escaped), QStringLiteral("m0PX4ZCps")}) {
+            QVERIFY2(!log.text().contains(form, Qt::CaseInsensitive), qPrintable(form));
+            QVERIFY2(!written.contains(form, Qt::CaseInsensitive), qPrintable(form));
+        }
     }
 
 private:

@@ -311,15 +311,8 @@ private slots:
     // at the most verbose level, in any form the page writes it.
     void scriptErrorsOfTheSignInPagesShowNoSecret()
     {
-        const QString logPath = f.mDir.filePath(QStringLiteral("signin_log.txt"));
-        QsLogging::FileDestination logFile(logPath);
+        MwTest::LogFileCopy logFile(&f.capture, f.mDir.filePath(QStringLiteral("signin_log.txt")));
         QVERIFY(logFile.isOpen());
-        QsLogging::Logger::instance().addDestination(&logFile);
-        // The log capture stays, the file goes.
-        const auto removeLogFile = qScopeGuard([this] {
-            QsLogging::Logger::instance().removeAllDestinations();
-            QsLogging::Logger::instance().addDestination(&f.capture);
-        });
         QCOMPARE(QsLogging::Logger::instance().loggingLevel(), QsLogging::TraceLevel);
         const QByteArray failingScript = "<script>console.log(location.href);"
                                          "console.log(encodeURIComponent(location.href));"
@@ -361,10 +354,13 @@ private slots:
             view.load(QUrl(f.url(QStringLiteral("/facebook_callback?code=fb-code-script-41&state=")) + id));
             QTRY_VERIFY_WITH_TIMEOUT(f.capture.count(QStringLiteral("javaScriptConsoleMessage")) >= 4, 10000);
         }
-        QFile file(logPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString written = QString::fromLocal8Bit(file.readAll());
+        const QString written = logFile.text();
         QVERIFY(written.contains(QStringLiteral("failed at")));
+        // Only the values go: each line keeps its line number and source.
+        for (const QString& line : f.capture.lines().filter(QStringLiteral("javaScriptConsoleMessage"))) {
+            QVERIFY2(line.contains(QStringLiteral(", lineNumber=")), qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral(", sourceID=http://")), qPrintable(line));
+        }
         const QString id = Fixture::loginId();
         const QStringList secrets{id, id.toUpper(), QStringLiteral("fb-code-script-41"),
                                   QStringLiteral("FB-CODE-SCRIPT-41")};

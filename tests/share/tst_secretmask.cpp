@@ -1,13 +1,18 @@
 // The log masking of addresses and replies: the OAuth secrets and the
 // installation's login id hidden wherever they stand, other text kept, and
-// megabyte texts of hostile shapes masked in one pass.
+// megabyte texts of hostile shapes masked in one pass; short login ids
+// hidden whole in addresses only; what the sign-in window registers bounded.
 
 #include <VSecretMask.h>
 
 #include <QsLog.h>
 #include <QsLogDest.h>
+#include <QsLogSecrets.h>
 
+#include <QElapsedTimer>
 #include <QtTest>
+
+#include <limits>
 
 namespace
 {
@@ -16,6 +21,34 @@ const char kLoginId[] = "0d4c6b8e-1f2a-4b3c-9d8e-7f6a5b4c3d2e";
 QString repeated(const QString& piece, int totalSize)
 {
     return piece.repeated(totalSize / piece.size());
+}
+
+// The text of the one line the logger writes for text, and how long the
+// writing took. A line not written (or more than one) gives an empty text.
+QString loggedLine(const QString& text, qint64* nanoseconds = nullptr)
+{
+    struct Lines : QsLogging::Destination
+    {
+        void write(const QString& message) override { written << message; }
+        QStringList written;
+    } lines;
+    QsLogging::Logger& logger = QsLogging::Logger::instance();
+    logger.setLoggingLevel(QsLogging::TraceLevel);
+    logger.addDestination(&lines);
+    QElapsedTimer timer;
+    timer.start();
+    QLOG_TRACE() << qUtf8Printable(text);
+    if (nanoseconds)
+        *nanoseconds = timer.nsecsElapsed();
+    logger.removeAllDestinations();
+    return lines.written.size() == 1 ? lines.written.first().trimmed() : QString();
+}
+
+// The line that the logger writes for text ends with masked.
+void verifyLogged(const QString& text, const QString& masked)
+{
+    const QString logged = loggedLine(text);
+    QVERIFY2(logged.endsWith(masked), qPrintable(logged));
 }
 } // namespace
 
@@ -48,6 +81,8 @@ private slots:
         QTest::newRow("login id as the state")
             << QStringLiteral("https://fb.example/?state=%1").arg(QLatin1String(kLoginId)) << "https://fb.example/?state=XXXXXX";
         QTest::newRow("nothing secret") << "https://x.example/a/b?c=d" << "https://x.example/a/b?c=d";
+        // As QUrl shows an address to people: blanks decoded.
+        QTest::newRow("blanks in a value") << "https://x.example/cb?state=s 1, s 2&x=1" << "https://x.example/cb?state=XXXXXX&x=1";
     }
 
     void maskedUrl()
@@ -147,38 +182,126 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, masked);
         QCOMPARE(VSecretMask::maskedText(line), masked);
-        struct Lines : QsLogging::Destination
-        {
-            void write(const QString& message) override { written << message; }
-            QStringList written;
-        } lines;
-        QsLogging::Logger& logger = QsLogging::Logger::instance();
-        logger.setLoggingLevel(QsLogging::TraceLevel);
-        logger.addDestination(&lines);
-        QLOG_TRACE() << qUtf8Printable(line);
-        logger.removeAllDestinations();
-        QCOMPARE(lines.written.size(), 1);
-        QVERIFY2(lines.written.first().trimmed().endsWith(masked), qPrintable(lines.written.first()));
+        verifyLogged(line, masked);
     }
 
     // Secret address pairs are hidden in every line the logger writes,
     // whichever statement wrote it (a web page's console line, say).
     void loggerHidesTheSecretPairsOfAddresses()
     {
-        struct Lines : QsLogging::Destination
-        {
-            void write(const QString& message) override { written << message; }
-            QStringList written;
-        } lines;
-        QsLogging::Logger& logger = QsLogging::Logger::instance();
-        logger.setLoggingLevel(QsLogging::TraceLevel);
-        logger.addDestination(&lines);
-        QLOG_INFO() << "sourceID=https://api.example/facebook_callback?code=fb-code-77&state=s-1#top";
-        logger.removeAllDestinations();
-        QCOMPARE(lines.written.size(), 1);
-        QVERIFY2(lines.written.first().trimmed().endsWith(
-                     QStringLiteral("sourceID=https://api.example/facebook_callback?code=XXXXXX&state=XXXXXX#top")),
-                 qPrintable(lines.written.first()));
+        verifyLogged(QStringLiteral("sourceID=https://api.example/facebook_callback?code=fb-code-77&state=s-1#top"),
+                     QStringLiteral("sourceID=https://api.example/facebook_callback?code=XXXXXX&state=XXXXXX#top"));
+    }
+
+    // In a line of other text (a web page's console line, a message) the
+    // value of a secret pair ends with the address: the rest of the line
+    // stays.
+    void pairValuesEndWithTheAddress_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("console line")
+            << "VWebPage::javaScriptConsoleMessage() called with message=failed at "
+               "http://127.0.0.1:4000/facebook_callback?code=fb-c0de-77, lineNumber=12, "
+               "sourceID=http://127.0.0.1:4000/facebook_callback?code=fb-c0de-77&state=s-9"
+            << "VWebPage::javaScriptConsoleMessage() called with message=failed at "
+               "http://127.0.0.1:4000/facebook_callback?code=XXXXXX, lineNumber=12, "
+               "sourceID=http://127.0.0.1:4000/facebook_callback?code=XXXXXX&state=XXXXXX";
+        QTest::newRow("state, then a blank") << "opened https://x.example/?state=s-77 in the window"
+                                             << "opened https://x.example/?state=XXXXXX in the window";
+        QTest::newRow("access token in quotes") << "page \"https://x.example/#access_token=t0k3n\" loaded"
+                                                << "page \"https://x.example/#access_token=XXXXXX\" loaded";
+        QTest::newRow("auth token in angle brackets") << "see <https://x.example/?auth_token=a1b2> now"
+                                                      << "see <https://x.example/?auth_token=XXXXXX> now";
+        QTest::newRow("a comma within the value") << "https://x.example/?code=a,b&x=1"
+                                                  << "https://x.example/?code=XXXXXX&x=1";
+        QTest::newRow("a comma at the end") << "went to https://x.example/?code=a1b2," << "went to https://x.example/?code=XXXXXX,";
+    }
+
+    void pairValuesEndWithTheAddress()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, masked);
+        QCOMPARE(VSecretMask::maskedLine(line), masked);
+        verifyLogged(line, masked);
+    }
+
+    // A short login id (an account id of a few characters) is hidden where
+    // it stands whole in an address, a path segment or a parameter's value,
+    // in each form an address gives it; anywhere else it would hide pieces
+    // of other numbers and words, so it stays.
+    void shortValueHiddenWholeInAddresses_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("masked");
+        const QString api = QStringLiteral("https://api.example");
+        QTest::newRow("path segment with an extension") << "GET " + api + "/users/47.json" << "GET " + api + "/users/XXXXXX.json";
+        QTest::newRow("path segment") << "DELETE " + api + "/users/47/third_party/YouTube"
+                                      << "DELETE " + api + "/users/XXXXXX/third_party/YouTube";
+        QTest::newRow("last segment, quoted") << "\"" + api + "/users/47\"" << "\"" + api + "/users/XXXXXX\"";
+        QTest::newRow("parameter value") << api + "/s?user=47&x=1" << api + "/s?user=XXXXXX&x=1";
+        QTest::newRow("parameter value at the end") << api + "/s?user=47" << api + "/s?user=XXXXXX";
+        QTest::newRow("letters in another case") << api + "/users/UX9.json" << api + "/users/XXXXXX.json";
+        QTest::newRow("inside another address, encoded")
+            << "https://a.example/?next=" + QString::fromLatin1(QUrl::toPercentEncoding(api + "/users/47.json"))
+            << "https://a.example/?next=" + QString::fromLatin1(QUrl::toPercentEncoding(api + "/users/")) + "XXXXXX.json";
+        QTest::newRow("part of a longer segment") << api + "/users/470.json/147" << api + "/users/470.json/147";
+        QTest::newRow("part of a longer value") << api + "/p?n=247&m=471" << api + "/p?n=247&m=471";
+        QTest::newRow("outside an address") << QStringLiteral("47 movies, 47/50 done, id=47 /47")
+                                            << QStringLiteral("47 movies, 47/50 done, id=47 /47");
+        QTest::newRow("after the address") << api + "/x 47 /47" << api + "/x 47 /47";
+    }
+
+    void shortValueHiddenWholeInAddresses()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, masked);
+        VSecretMask::addSecretValue(QStringLiteral("47"));
+        VSecretMask::addSecretValue(QStringLiteral("Ux9"));
+        QCOMPARE(VSecretMask::maskedUrl(line), masked);
+        verifyLogged(line, masked);
+    }
+
+    // Values that overlap in a text are hidden together, so that no part
+    // of either shows.
+    void overlappingValuesAreHiddenTogether()
+    {
+        VSecretMask::addSecretValue(QStringLiteral("left-secret-0042"));
+        VSecretMask::addSecretValue(QStringLiteral("0042-right-secret"));
+        QCOMPARE(VSecretMask::maskedText(QStringLiteral("a left-secret-0042-right-secret b")),
+                 QStringLiteral("a XXXXXX b"));
+        QCOMPARE(VSecretMask::maskedText(QStringLiteral("a left-secret-0042%2Dright-secret b")),
+                 QStringLiteral("a XXXXXX b"));
+    }
+
+    // What the sign-in window registers is bounded: an address with a 2 MB
+    // state leaves no lasting cost, nor do a thousand sign-in addresses;
+    // the values of the account registered before stay hidden, and so do
+    // the latest sign-in values.
+    void signInValuesAreBounded()
+    {
+        VSecretMask::addSecretValue(QStringLiteral("lasting.rider@example.org"));
+        const QUrl huge(QStringLiteral("https://fb.example/facebook_callback?code=AQ-huge-code-1&state=")
+                        + repeated(QStringLiteral("s7Q-"), 2 * 1024 * 1024));
+        VSecretMask::addSecretsOfUrl(huge);
+        const QString hugeLine = loggedLine(QStringLiteral("FbWebView: ") + huge.toString());
+        QVERIFY(hugeLine.endsWith(QStringLiteral("FbWebView: https://fb.example/facebook_callback?code=XXXXXX&state=XXXXXX")));
+        for (int i = 0; i < 1000; ++i) {
+            VSecretMask::addSecretsOfUrl(QUrl(
+                QStringLiteral("https://fb.example/facebook_callback?code=AQB-sign-in-code-%1&state=st-%1-xyz").arg(i)));
+        }
+        const QString text =
+            QStringLiteral("a line after the sign-in, for lasting.rider@example.org with AQB-sign-in-code-999 and st-998-xyz");
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        QString line;
+        for (int i = 0; i < 5; ++i) {
+            qint64 nanoseconds = 0;
+            line = loggedLine(text, &nanoseconds);
+            fastest = std::min(fastest, nanoseconds);
+        }
+        QVERIFY2(line.endsWith(QStringLiteral("a line after the sign-in, for XXXXXX with XXXXXX and XXXXXX")), qPrintable(line));
+        // A generous bound: a line takes microseconds.
+        QVERIFY2(fastest < 50 * 1000 * 1000, qPrintable(QString::number(fastest / 1000000.0)));
     }
 
     // A megabyte of text shaped to make a backtracking matcher go over it

@@ -2,6 +2,8 @@
 
 #include <QsLog.h>
 
+#include <QFile>
+
 namespace MwTest
 {
 LogCapture::LogCapture()
@@ -40,5 +42,23 @@ void LogCapture::clear()
 {
     QMutexLocker lock(&mMutex);
     mLines.clear();
+}
+
+LogFileCopy::LogFileCopy(LogCapture* capture, const QString& path) : mCapture(capture), mPath(path), mFile(path)
+{
+    QsLogging::Logger::instance().addDestination(&mFile);
+}
+
+LogFileCopy::~LogFileCopy()
+{
+    QsLogging::Logger::instance().removeAllDestinations();
+    if (mCapture)
+        QsLogging::Logger::instance().addDestination(mCapture);
+}
+
+QString LogFileCopy::text() const
+{
+    QFile file(mPath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 } // namespace MwTest

@@ -23,4 +23,21 @@ private:
     mutable QMutex mMutex;
     QStringList mLines;
 };
+
+// While it lives the log is also written to a file, as the program writes
+// its log file; the capture goes on collecting after it.
+class LogFileCopy
+{
+public:
+    LogFileCopy(LogCapture* capture, const QString& path);
+    ~LogFileCopy();
+    bool isOpen() const { return mFile.isOpen(); }
+    // What the file holds.
+    QString text() const;
+
+private:
+    LogCapture* mCapture;
+    QString mPath;
+    QsLogging::FileDestination mFile;
+};
 } // namespace MwTest

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QNetworkProxy>
+#include <QScopeGuard>
+#include <QsLog.h>
 
 using namespace UploadTest;
 
@@ -338,6 +340,47 @@ private slots:
         QVERIFY(body.contains("story-id=0"));
         QVERIFY(body.contains("a line of the log before the upload"));
         QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("enableMirrowscapeLoggingCount")).toInt(), 2);
+    }
+
+    // The Facebook token reaches none of the log that goes to the support
+    // server after a failed upload, with the log at its most verbose level:
+    // an earlier upload's wall post was answered with the token echoed in
+    // each form an answer may hold it, and the log shows that answer.
+    void theLogSentAfterAFailureHoldsNoFacebookToken()
+    {
+        const QString token = QStringLiteral("EAAGup-LoadTok3n/9+Zq");
+        const QByteArray encoded = QUrl::toPercentEncoding(token);
+        const QByteArray twice = QUrl::toPercentEncoding(QString::fromLatin1(encoded));
+        f.graph.setAnswer(MwTest::HttpRoute::text(
+            200,
+            "{\"id\":\"77_1\",\"echo\":\"" + token.toUtf8() + "\",\"shout\":\"" + token.toUpper().toUtf8()
+                + "\",\"next\":\"https://graph.example/?t=" + encoded + "&back=https%3A%2F%2Fx.example%2F%3Ft%3D" + twice
+                + "\"}",
+            "application/json"));
+        QsLogging::Logger::instance().setLoggingLevel(QsLogging::TraceLevel);
+        const auto restore = qScopeGuard([this] {
+            QsLogging::Logger::instance().setLoggingLevel(QsLogging::InfoLevel);
+            f.graph.clearAnswer();
+            FbUserInfo::getInstance()->clear();
+        });
+        FbUserInfo::getInstance()->setSessionKey(token);
+        UploadModule module(&mManager, nullptr);
+        ModuleScope scope(&module);
+        auto posted = f.movie(QStringLiteral("wall-token.mp4"));
+        posted->setShareToFacebook(true);
+        posted->setFacebookDescription(QStringLiteral("Look"));
+        QVERIFY(module.addMovie(posted.get(), posted->path(), DirectSharingService::kYouTubeUploadService, true));
+        UploadTask* post = module.taskList()->at(0);
+        QTRY_COMPARE_WITH_TIMEOUT(int(post->wallPost()), int(UploadTask::WallPostMade), 30000);
+        auto failing = f.movie(QStringLiteral("failing.mp4"));
+        QVERIFY(failedUpload(module, *failing));
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(f.server, QLatin1String(kLogPath)).size(), 1, 10000);
+        const QString sent = QString::fromUtf8(requestsTo(f.server, QLatin1String(kLogPath)).first().body);
+        QVERIFY(sent.contains(QStringLiteral("######### Parsed data:")));
+        QVERIFY(sent.contains(QStringLiteral("77_1")));
+        for (const QString& form : {token, QString::fromLatin1(encoded), QString::fromLatin1(twice),
+                                    QStringLiteral("LoadTok3n")})
+            QVERIFY2(!sent.contains(form, Qt::CaseInsensitive), qPrintable(form));
     }
 
     void theNextTaskStartsWhenOneEnds()

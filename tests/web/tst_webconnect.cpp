@@ -3,6 +3,7 @@
 // signed with the test's key), the results of the reply evaluation, the
 // time-out, TLS and the requests that are never sent.
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -292,6 +293,42 @@ private slots:
         mWeb.module->deleteCall(call->uid());
         delete user;
         WEB_VERIFY_WIRE(mWeb);
+    }
+
+    // The account's short id (the fake's "U1") and its e-mail show in no
+    // line that the account's calls log, captured at the most verbose level
+    // or in the log file: the id is hidden where it stands in the request
+    // addresses, and an answer shown cut is cut after its secrets are
+    // hidden, so an e-mail that spans the cut leaves no part of it.
+    void accountStaysOutOfTheLog()
+    {
+        MwTest::LogFileCopy file(&mWeb.capture, mFiles.filePath(QStringLiteral("webconnect_log.txt")));
+        QVERIFY(file.isOpen());
+        const MwTest::FakeUser before = mWeb.fake.user(QStringLiteral("U1"));
+        const auto restore = qScopeGuard([this, before] { mWeb.fake.addUser(before); });
+        MwTest::FakeUser linked = before;
+        linked.services.insert(QStringLiteral("YouTube"), {{QStringLiteral("username"), QStringLiteral("yt")}});
+        mWeb.fake.addUser(linked);
+        mWeb.capture.clear();
+        QVERIFY(mWeb.user.removeLinkedAccount(QStringLiteral("YouTube")));
+        QVERIFY(mWeb.user.loadFromWebsite(true, false, false));
+        mWeb.user.loadSharingServices(true, false);
+        const QByteArray pad = QByteArray(1009, 'p') + '|';
+        mWeb.fake.setFault(QStringLiteral("/users/U1.json"),
+                           MwTest::HttpRoute::text(201, "{\"note\":\"" + pad + WebTest::kEmail + " more\"}",
+                                                   "application/json"));
+        // The services' reload read the stored account, which is empty here.
+        mWeb.signInUser();
+        QVERIFY(!mWeb.user.loadFromWebsite(true, false, false));
+        const QString log = mWeb.capture.lines().join(QLatin1Char('\n'));
+        for (const char* shown : {"/users/XXXXXX.json", "/users/XXXXXX/services.json",
+                                  "/users/XXXXXX/third_party/YouTube", "|XXXXX"})
+            QVERIFY2(log.contains(QLatin1String(shown)), shown);
+        for (const QString& text : {log, file.text()}) {
+            QVERIFY(text.contains(QStringLiteral("/users/XXXXXX.json")));
+            for (const char* hidden : {"/U1", "|r", WebTest::kEmail})
+                QVERIFY2(!text.contains(QLatin1String(hidden), Qt::CaseInsensitive), hidden);
+        }
     }
 
     void putReplyKeepsTheRequest()
