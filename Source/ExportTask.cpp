@@ -86,6 +86,12 @@ void ExportTask::startWithMovies(const QList<VObject*>& movies)
     }
 }
 
+void ExportTask::setExportPath(const QString& path)
+{
+    mExportPath = path;
+    mTargetExisted = !path.isEmpty() && QFileInfo::exists(linkedTarget(path));
+}
+
 bool ExportTask::exportMovieSync(VMovie* movie, const QString& path)
 {
     setExportPath(path);
@@ -149,7 +155,9 @@ bool ExportTask::stage(const QString& target, QString* why)
     // Written beside the file it becomes, in a private folder of its own, and
     // put in place once whole: a failed export leaves the target as it was.
     mWriteTarget = linkedTarget(target);
-    mMayReplace = QFileInfo::exists(mWriteTarget);
+    // Only a file that was there when the user chose the target is replaced
+    // (a file that came since, such as another queued export's, is kept).
+    mMayReplace = mTargetExisted && !mExportPath.isEmpty() && QFileInfo::exists(mWriteTarget);
     QTemporaryDir folder(QFileInfo(mWriteTarget).absolutePath() + QStringLiteral("/.export-XXXXXX"));
     if (!folder.isValid()) {
         QLOG_ERROR() << "ExportTask: cannot write beside" << mWriteTarget << ":" << folder.errorString();

@@ -48,7 +48,9 @@ public:
     explicit ExportTask(QObject* parent = nullptr);
     ~ExportTask() override;
 
-    void setExportPath(const QString& path) { mExportPath = path; }
+    // The target chosen by the user: a file there now is the one the user
+    // chose to replace; one that comes later is never written over.
+    void setExportPath(const QString& path);
     QString exportPath() const { return mExportPath; }
     void setUploadServiceName(const QString& name) { mUploadServiceName = name; }
     QString uploadServiceName() const { return mUploadServiceName; }
@@ -127,6 +129,7 @@ private:
     // private folder and file it is written into.
     QString mWriteTarget;
     bool mMayReplace = false;
+    bool mTargetExisted = false; // when the target was chosen
     QString mStagingFolder;
     QString mStagedPath;
     mutable QMutex mWrittenLock;

@@ -11,6 +11,7 @@
 #include <AutoSessionModule.h>
 #include <AutoUpdateModule.h>
 #include <GenericAutoSession.h>
+#include <VAutoSessionRunner.h>
 #include <CameraList.h>
 #include <ConfigureCameraModule.h>
 #include <GPSEditorDialogModule.h>
@@ -246,7 +247,10 @@ int run(MirrowscapeApplication* application)
     // either: nobody would close its window.
     if (VModalResponder::isUnattended() && application->autoSessionIdle()) {
         application->cancelPendingUploads();
-        return endWithoutSession(sessionPath, "it is not enabled.");
+        const VAutoSessionRunner* session = application->autoSession();
+        return endWithoutSession(sessionPath, session && session->isEnabled()
+                                                  ? "it ended with tasks not run, and does not quit by itself."
+                                                  : "it is not enabled.");
     }
     unattended.reset();
 

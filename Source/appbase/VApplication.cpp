@@ -264,8 +264,11 @@ bool VApplication::startAutoSession()
         connect(mAutoSession, &VAutoSessionRunner::quitApp, this, [&quitAsked] { quitAsked = true; });
     const bool started = mAutoSession->start();
     disconnect(asks);
-    // Runs nothing, and nothing of it will end the program.
-    mAutoSessionIdle = !enabled && !quitAsked;
+    // Runs nothing, and nothing of it will end the program: not enabled, or
+    // ended at its start with tasks not run (one that asks before it runs
+    // with nobody there to answer).
+    mAutoSessionIdle = !quitAsked
+                       && (!enabled || (started && !mAutoSession->hasCurrentTask() && mAutoSession->hasFailed()));
     if (!started)
         return false;
     const QString level = mAutoSession->logLevel();

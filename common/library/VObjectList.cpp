@@ -676,8 +676,8 @@ void VObjectList::stopLoadingMetadata(bool wait)
     timer.start();
     while (mLoadTask && timer.elapsed() < 30000) {
         mLoadTask->wait(50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        // A nested event loop: what runs here is not the caller's work.
+        // A nested event loop: what runs here (the task's queued calls
+        // too) is not the caller's work.
         VModalResponder::processEvents(QEventLoop::AllEvents, 50);
     }
 }

@@ -395,7 +395,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(marker));
     }
 
-    // A session that is not enabled runs no task. Without a user the run
+    // A session that is not enabled runs no task, nor does one that asks
+    // before it runs with nobody there to answer. Without a user the run
     // ends by itself with 1 and says why, whatever word turns the session
     // off and whether or not it asks to quit; nobody would close its window.
     // With a user the window stays, as without a session.
@@ -404,6 +405,7 @@ private slots:
         QTest::addColumn<QByteArray>("attributes");
         QTest::addColumn<QByteArray>("taskAttributes");
         QTest::addColumn<bool>("unattended");
+        QTest::newRow("asks to run, nobody there") << QByteArray("askToRun=\"1\"") << QByteArray() << true;
         QTest::newRow("false, quits") << QByteArray("enabled=\"false\" quitAppAfterFinished=\"true\"") << QByteArray()
                                       << true;
         QTest::newRow("no") << QByteArray("enabled=\"no\"") << QByteArray() << true;
@@ -436,9 +438,11 @@ private slots:
             const ProgramRun run = ProgramRun::run(program, account, args, QProcessEnvironment(), 60000);
             QVERIFY2(run.finished, run.output.right(4000).constData());
             QVERIFY2(run.exitCode == 1, run.output.right(4000).constData());
-            QVERIFY(run.output.contains("VApplication::startAutoSession(): the auto session is not enabled."));
-            QVERIFY2(run.output.contains("The auto session \"" + session.toUtf8() + "\" was not run: it is not "
-                                         "enabled."),
+            const bool asks = attributes.contains("askToRun");
+            QCOMPARE(run.output.contains("VApplication::startAutoSession(): the auto session is not enabled."), !asks);
+            const QByteArray reason = asks ? "it ended with tasks not run, and does not quit by itself."
+                                           : "it is not enabled.";
+            QVERIFY2(run.output.contains("The auto session \"" + session.toUtf8() + "\" was not run: " + reason),
                      run.output.right(4000).constData());
             QVERIFY(!run.output.contains("Event loop ended"));
             QVERIFY(!QFileInfo::exists(marker));

@@ -350,22 +350,27 @@ private slots:
         QCOMPARE(MediaFixtures::fileBytes(own->path()), bytes);
     }
 
-    // A file put at a free target while the movie is written (a file of
-    // the user's, or a movie that the library lists there meanwhile, as an
-    // import publishes it) is not written over: the export fails with the
-    // reason, the file keeps its bytes and nothing of the export is left
-    // beside it. A whole movie and a clip.
+    // A file put at a free target after it was chosen, while the export
+    // waits in the queue or while the movie is written (a file of the
+    // user's, another export's, or a movie that the library lists there
+    // meanwhile, as an import publishes it) is not written over: the export
+    // fails with the reason, the file keeps its bytes and nothing of the
+    // export is left beside it. A whole movie and a clip.
     void fileThatCameWhileWritingIsKept_data()
     {
         QTest::addColumn<bool>("clip");
         QTest::addColumn<bool>("listed");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("queued");
         const QString put = QStringLiteral("a file was put there while the movie was exported, and it was left as it was");
         const QString held = QStringLiteral("it is a file of the movie library, which was left as it was");
-        QTest::newRow("whole, a file of the user") << false << false << put;
-        QTest::newRow("whole, a movie of the library") << false << true << held;
-        QTest::newRow("clip, a file of the user") << true << false << put;
-        QTest::newRow("clip, a movie of the library") << true << true << held;
+        QTest::newRow("whole, a file of the user") << false << false << put << false;
+        QTest::newRow("whole, a movie of the library") << false << true << held << false;
+        QTest::newRow("clip, a file of the user") << true << false << put << false;
+        QTest::newRow("clip, a movie of the library") << true << true << held << false;
+        QTest::newRow("whole, while queued") << false << false << put << true;
+        QTest::newRow("clip, while queued") << true << false << put << true;
+        QTest::newRow("whole, a movie of the library while queued") << false << true << held << true;
     }
 
     void fileThatCameWhileWritingIsKept()
@@ -373,6 +378,7 @@ private slots:
         QFETCH(bool, clip);
         QFETCH(bool, listed);
         QFETCH(QString, reason);
+        QFETCH(bool, queued);
         QTemporaryDir folder;
         VModuleManager manager;
         auto* store = new ObjectStoreSideCarModule(&manager, nullptr);
@@ -409,7 +415,9 @@ private slots:
         task.setExportPath(target);
         task.startWithMovies({clip ? movie("busy.mp4", 1.0f, 5.0f) : movie("whole.mov")});
         QObject context;
-        if (clip) {
+        if (queued) {
+            arrive();
+        } else if (clip) {
             connect(&task, &ExportTask::updateImportProgress, &context, [&]() {
                 if (task.progressValue() > 0)
                     arrive();
