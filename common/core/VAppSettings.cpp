@@ -199,6 +199,18 @@ QSettings* VAppSettings::applicationSettings()
     return gExternalApplicationSettings ? gExternalApplicationSettings : gDefaultApplicationSettings;
 }
 
+void VAppSettings::reloadApplicationSettings(const QString& path)
+{
+    QMutexLocker lock(&gLayerMutex);
+    if (gExternalApplicationSettings) {
+        // Reads the file again when it changed on disk (or is gone).
+        gExternalApplicationSettings->sync();
+        return;
+    }
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        gExternalApplicationSettings = new QSettings(path, QSettings::IniFormat);
+}
+
 QVariant VAppSettings::applicationValue(const QString& key, const QVariant& defaultValue)
 {
     QMutexLocker lock(&gLayerMutex);
