@@ -11,6 +11,7 @@
 #include "MainStackedWidget.h"
 #include "QtFacebookLogin.h"
 #include "RegisterCameraDialog.h"
+#include "SignInVerdict.h"
 #include "ShareExportCleanup.h"
 #include "ui_RegisterCameraDialog.h"
 #include "TravlenApplication.h"
@@ -91,9 +92,10 @@ void ApplicationWindow::startFacebookCheck()
     mFacebookCheck = login;
     const int generation = mFacebookCheckGeneration;
     connect(login, &QtFacebookLogin::loggedInChecked, this, [this, login, generation](bool loggedIn) {
-        // A sign-out since the check began makes its answer stale.
+        // A sign-out since the check began makes its answer stale. A
+        // sign-out the service has not confirmed can be tried again.
         if (generation == mFacebookCheckGeneration)
-            mUi.actionSignOutFromFacebook->setEnabled(loggedIn);
+            mUi.actionSignOutFromFacebook->setEnabled(loggedIn || QtFacebookLogin::signOutPending());
         if (mFacebookCheck == login)
             mFacebookCheck = nullptr;
         login->deleteLater();
@@ -116,14 +118,39 @@ void ApplicationWindow::onLogoutFromFacebook()
     // The sign-out waits for the service's answer in a local event loop:
     // the window may go meanwhile.
     QPointer<ApplicationWindow> self(this);
+    bool confirmed = false;
+    bool proxyRefused = false;
+    bool refused = false;
     {
         std::unique_ptr<QtFacebookLogin> login(newFacebookLogin(nullptr));
         login->logoutFromFacebook();
+        confirmed = login->logoutConfirmed();
+        proxyRefused = login->logoutProxyRefused();
+        refused = login->logoutRefused();
     }
     if (!self)
         return;
-    mUi.actionSignOutFromFacebook->setEnabled(false);
+    // Signed out here either way; the command stays for another try while
+    // the service has not confirmed it.
+    mUi.actionSignOutFromFacebook->setEnabled(!confirmed);
     setAppWindowTitle();
+    if (confirmed)
+        return;
+    QString why;
+    if (proxyRefused)
+        why = tr("Your sign-out from Facebook did not reach the Travlen service.") + QLatin1Char(' ')
+              + SignInVerdict::proxyRefusedText();
+    else if (refused)
+        why = tr("The Travlen service refused your sign-out from Facebook.");
+    else
+        why = tr("Your sign-out from Facebook did not reach the Travlen service: the server did not answer.");
+    QMessageBox box(QMessageBox::Warning, tr("Facebook Sign-Out"),
+                    why + QStringLiteral("\n\n")
+                        + tr("Nothing will be posted to Facebook until you sign in to Facebook again. Choose \"%1\" "
+                             "again later to end your Facebook session at the service as well.")
+                              .arg(mUi.actionSignOutFromFacebook->text()),
+                    QMessageBox::Ok, this);
+    VModalResponder::exec(box);
 }
 
 void ApplicationWindow::onShareToYouTubeTriggered()

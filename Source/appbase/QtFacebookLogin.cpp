@@ -32,7 +32,15 @@
 namespace
 {
 const char kLoginIdKey[] = "FaceBookUserUuid";
+const char kSignOutPendingKey[] = "FaceBookSignOutPending";
 const qint64 kFreshSeconds = 29;
+
+// Whether a sign-out waits for the service: -1 not read from the file yet.
+int& signOutPendingState()
+{
+    static int state = -1;
+    return state;
+}
 } // namespace
 
 QtFacebookLogin::QtFacebookLogin(const QString& loginId, const QString& signingKey, const QString& userAgent,
@@ -74,8 +82,16 @@ QString readLoginIdFile(const QString& path)
     return file.value(QLatin1String(kLoginIdKey)).toString();
 }
 
+bool readSignOutPending(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QSettings file(path, QSettings::IniFormat);
+    return file.value(QLatin1String(kSignOutPendingKey), false).toBool();
+}
+
 // Written whole and readable by its owner only from its first byte on.
-bool writeLoginIdFile(const QString& path, const QString& id)
+bool writeLoginIdFile(const QString& path, const QString& id, bool signOutPending)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
@@ -84,7 +100,9 @@ bool writeLoginIdFile(const QString& path, const QString& id)
         file.cancelWriting();
         return false;
     }
-    const QByteArray text = "[General]\n" + QByteArray(kLoginIdKey) + '=' + id.toLatin1() + '\n';
+    QByteArray text = "[General]\n" + QByteArray(kLoginIdKey) + '=' + id.toLatin1() + '\n';
+    if (signOutPending)
+        text += QByteArray(kSignOutPendingKey) + "=true\n";
     return file.write(text) == text.size() && VFileUtils::commitSaveFile(file);
 }
 } // namespace
@@ -112,7 +130,7 @@ QString QtFacebookLogin::getFacebookLoginUuid(QSettings* settings)
     if (!found)
         id = VStringUtils::stripBracketsFromUuid(QUuid::createUuid().toString());
     VSecretMask::addSecretValue(id);
-    if (!writeLoginIdFile(path, id)) {
+    if (!writeLoginIdFile(path, id, signOutPending())) {
         QLOG_ERROR() << "QtFacebookLogin: cannot write the Facebook login id to" << path;
         unsaved = id;
         return id;
@@ -142,6 +160,33 @@ QString QtFacebookLogin::authorization(const QString& signingKey, const QString&
 void QtFacebookLogin::clearSession()
 {
     FbUserInfo::getInstance()->clear();
+    const QString path = loginIdFilePath();
+    const QString id = readLoginIdFile(path);
+    if (!id.isEmpty() && readSignOutPending(path))
+        writeLoginIdFile(path, id, false);
+    signOutPendingState() = 0;
+}
+
+bool QtFacebookLogin::signOutPending()
+{
+    int& state = signOutPendingState();
+    if (state < 0)
+        state = readSignOutPending(loginIdFilePath()) ? 1 : 0;
+    return state == 1;
+}
+
+void QtFacebookLogin::setSignOutPending(bool pending)
+{
+    if (signOutPending() == pending)
+        return;
+    // Held for this run even when the file cannot be written.
+    signOutPendingState() = pending ? 1 : 0;
+    const QString path = loginIdFilePath();
+    QString id = readLoginIdFile(path);
+    if (id.isEmpty())
+        id = mLoginId;
+    if (!writeLoginIdFile(path, id, pending))
+        QLOG_ERROR() << "QtFacebookLogin: cannot keep the state of the Facebook sign-out in" << path;
 }
 
 QString QtFacebookLogin::serviceUrl()
@@ -186,7 +231,9 @@ bool QtFacebookLogin::sendSigned(const QString& path, bool get)
 
 int QtFacebookLogin::freshness() const
 {
-    if (mLoginId.isEmpty() || !isServiceSetUp())
+    // A sign-out the service has not confirmed: the token it may still
+    // hold is not the user's any more.
+    if (mLoginId.isEmpty() || !isServiceSetUp() || signOutPending())
         return 0;
     FbUserInfo* session = FbUserInfo::getInstance();
     if (!session->getSessionTimeoutAsDateTime().isValid())
@@ -206,6 +253,10 @@ bool QtFacebookLogin::startExchange()
     mExchangeResult = false;
     mExchangeAnswered = true;
     mExchangeProxyRefused = false;
+    // After a sign-out the service did not confirm, only a new sign-in
+    // through Facebook's window brings a token again.
+    if (signOutPending())
+        return false;
     mWaitingForExchange = sendSigned(QStringLiteral("access_token/"), true);
     return mWaitingForExchange;
 }
@@ -322,12 +373,17 @@ bool QtFacebookLogin::signedInAfterExchange() const
 
 void QtFacebookLogin::logoutFromFacebook()
 {
+    mLogoutConfirmed = false;
+    mLogoutProxyRefused = false;
+    mLogoutRefused = false;
     if (mLoginId.isEmpty())
         return;
     mExchangeResult = false;
     mWaitingForLogout = sendSigned(QStringLiteral("log_out/"), false);
     if (!mWaitingForLogout) {
-        // No service to tell: the token is forgotten here all the same.
+        // No service to tell, and none to fetch a token from: the token is
+        // forgotten here, and that is the whole sign-out.
+        mLogoutConfirmed = true;
         logoutFromFacebookResponseReceived();
         return;
     }
@@ -338,11 +394,28 @@ void QtFacebookLogin::logoutFromFacebookResponseReceived()
 {
     if (auto* reply = qobject_cast<QNetworkReply*>(sender()))
         reply->disconnect(this);
+    const bool waited = mWaitingForLogout;
     mExchangeResult = false;
     mWaitingForLogout = false;
-    if (mRequest) {
-        QLOG_DEBUG() << "QtFacebookLogin: log-out reply:" << VSecretMask::maskedExcerpt(mRequest->responseData());
+    if (waited) {
+        // Only the service's own answer confirms the sign-out; its refusal
+        // and an answer of someone else (a proxy, a portal) do not.
+        const QByteArray body = mRequest ? mRequest->responseData() : QByteArray();
+        const int status =
+            mRequest && mRequest->status() != VHttp::StatusTimedOut ? mRequest->httpStatusCode() : 0;
+        QLOG_DEBUG() << "QtFacebookLogin: log-out reply:" << VSecretMask::maskedExcerpt(body);
+        QJsonObject answer;
+        const SignInVerdict::Verdict_t verdict = exchangeVerdict(status, body, &answer);
+        mLogoutConfirmed = verdict == SignInVerdict::Accepted;
+        mLogoutRefused = verdict == SignInVerdict::Refused;
+        mLogoutProxyRefused = verdict == SignInVerdict::NoVerdict && mRequest
+                              && SignInVerdict::isProxyRefusal(status, mRequest->networkError());
+        if (!mLogoutConfirmed)
+            QLOG_WARN() << "QtFacebookLogin: the service did not confirm the log-out (HTTP status" << status
+                        << (mLogoutProxyRefused ? ", refused by the proxy" : "")
+                        << "); nothing is fetched or posted until a new sign-in.";
     }
+    setSignOutPending(!mLogoutConfirmed);
     // Whatever the service said, the session ends here.
     FbUserInfo* session = FbUserInfo::getInstance();
     session->setSessionKey(QString());
@@ -496,5 +569,7 @@ void QtFacebookLogin::facebookLoginCanceled()
 void QtFacebookLogin::saveUserInfo()
 {
     mSignInCompleted = true;
+    // The user signed in anew: the service holds the token of this sign-in.
+    setSignOutPending(false);
     endSignIn();
 }

@@ -24,7 +24,13 @@ class VHttp;
 // an exchange without one (no reply, a server failure, a page of someone
 // else, the user's proxy refusing its own sign-in) keeps the session as it
 // was, and the tests then go by it. The log-out asks the service to drop
-// the token and empties the session whatever it answers.
+// the token and empties the session whatever it answers. A log-out the
+// service did not confirm (no answer, a server failure, the user's proxy
+// refusing its own sign-in, a refusal of the service) leaves the token at
+// the service: the session then counts as ended here (signOutPending),
+// across runs, so that no exchange brings that token back and nothing is
+// posted with it, until the user signs in anew through Facebook's window or
+// a later log-out reaches the service.
 //
 // The service's address is the application value "FacebookServiceUrl", the
 // base of "access_token/<id>" and "log_out/<id>" (built in: the maker's API
@@ -78,6 +84,18 @@ public:
     bool exchangeProxyRefused() const { return mExchangeProxyRefused; }
     // The blocking log-out; loggedOut follows.
     void logoutFromFacebook();
+    // How the last log-out ended: the service confirmed it (its own answer,
+    // "result" "OK"); else whether the user's HTTP proxy refused its sign-in
+    // for it, or the service answered with a refusal of its own (neither:
+    // it got no answer of the service).
+    bool logoutConfirmed() const { return mLogoutConfirmed; }
+    bool logoutProxyRefused() const { return mLogoutProxyRefused; }
+    bool logoutRefused() const { return mLogoutRefused; }
+    // Whether the user signed out and the service has not confirmed it: no
+    // token is fetched and nobody counts as signed in until a sign-in
+    // through Facebook's window or a confirmed log-out. Kept in the login
+    // id's file for the next runs.
+    static bool signOutPending();
 
     // Starts a sign-in: true when a fresh token is at hand (no dialog),
     // false when the sign-in dialog was shown; waitForAuthentication then
@@ -105,7 +123,7 @@ public:
     // The value of the "X-TNL-Authorization" header for the login id, signed
     // with the key at that time.
     static QString authorization(const QString& signingKey, const QString& loginId, const QDateTime& utc);
-    // Empties the process's session (tests).
+    // Empties the process's session and forgets a pending sign-out (tests).
     static void clearSession();
 
 signals:
@@ -144,6 +162,9 @@ private:
     void endSignIn();
     // Ends the wait for the sign-in window only.
     void endWait();
+    // Records whether a sign-out waits for the service's confirmation, here
+    // and in the login id's file.
+    void setSignOutPending(bool pending);
 
     QString mLoginId;
     QString mSigningKey;
@@ -156,6 +177,9 @@ private:
     bool mExchangeResult = false;
     bool mExchangeAnswered = true;
     bool mExchangeProxyRefused = false;
+    bool mLogoutConfirmed = false;
+    bool mLogoutProxyRefused = false;
+    bool mLogoutRefused = false;
     bool mCheckPending = false;
     bool mSignInCompleted = false;
     bool mSignInFailed = false;

@@ -39,6 +39,8 @@ QSettings* gRemoteSettings = nullptr;
 QSettings* gDefaultApplicationSettings = nullptr;
 QSettings* gUserApplicationSettings = nullptr;
 QSettings* gUserCommonSettings = nullptr;
+// Application layers replaced by a settings file written during the run.
+QList<QSettings*> gRetiredApplicationSettings;
 QPointer<VPreferenceChangeNotifier> gPreferenceChangeNotifier;
 QString gProgramDirOverride;
 
@@ -92,6 +94,8 @@ void releaseLayers()
         delete *layer;
         *layer = nullptr;
     }
+    qDeleteAll(gRetiredApplicationSettings);
+    gRetiredApplicationSettings.clear();
 }
 
 void ensureReleaseRoutine()
@@ -202,6 +206,26 @@ QSettings* VAppSettings::applicationSettings()
     if (!gDefaultApplicationSettings)
         initApplicationSettings(QString(), QString(), nullptr);
     return gExternalApplicationSettings ? gExternalApplicationSettings : gDefaultApplicationSettings;
+}
+
+void VAppSettings::reloadApplicationSettings(const QString& path)
+{
+    QMutexLocker lock(&gLayerMutex);
+    const bool sameFile = gExternalApplicationSettings && !path.isEmpty()
+                          && QFileInfo(gExternalApplicationSettings->fileName()) == QFileInfo(path);
+    if (gExternalApplicationSettings && (sameFile || !QFileInfo(path).isFile())) {
+        // Reads the file again when it changed on disk (or is gone).
+        gExternalApplicationSettings->sync();
+        return;
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    // A file written where none was (the built-in one was in use): it
+    // becomes the layer. The one before stays alive, unread, for whoever
+    // still holds it.
+    if (gExternalApplicationSettings)
+        gRetiredApplicationSettings.append(gExternalApplicationSettings);
+    gExternalApplicationSettings = new QSettings(path, QSettings::IniFormat);
 }
 
 QVariant VAppSettings::applicationValue(const QString& key, const QVariant& defaultValue)

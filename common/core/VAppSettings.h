@@ -57,6 +57,12 @@ public:
     static QString preferredSharedSettingsFilePath();
     static void initApplicationSettings(const QString& name, const QString& path, QObject* parent);
     static QSettings* applicationSettings();
+    // The shared settings file at path was written or removed here (the
+    // preferences' settings page): its values are read anew, so that what
+    // was saved holds from now on. The file in use is read again; when
+    // another one (the built-in file) or none was in use, the one at path
+    // becomes the layer.
+    static void reloadApplicationSettings(const QString& path);
     static QVariant applicationValue(const QString& key, const QVariant& defaultValue = QVariant());
     // The application value as a positive whole number: defaultValue when it
     // is unset or is no whole number above 0 ("0", "-1", "2.5", "abc"), and

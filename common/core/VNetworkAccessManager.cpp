@@ -2,14 +2,52 @@
 
 #include "VAnswerLimit.h"
 
+#include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
+#include <QThread>
+
+namespace
+{
+// The managers alive, of every thread.
+QMutex sManagersMutex;
+QSet<VNetworkAccessManager*>& managers()
+{
+    static QSet<VNetworkAccessManager*> all;
+    return all;
+}
+
+bool isProxyRefusal(QNetworkReply* reply)
+{
+    return reply->error() == QNetworkReply::ProxyAuthenticationRequiredError
+           || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 407;
+}
+} // namespace
 
 VNetworkAccessManager::VNetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent)
 {
+    QMutexLocker lock(&sManagersMutex);
+    managers().insert(this);
 }
 
-VNetworkAccessManager::~VNetworkAccessManager() = default;
+VNetworkAccessManager::~VNetworkAccessManager()
+{
+    QMutexLocker lock(&sManagersMutex);
+    managers().remove(this);
+}
+
+void VNetworkAccessManager::proxyChanged()
+{
+    QMutexLocker lock(&sManagersMutex);
+    for (VNetworkAccessManager* manager : qAsConst(managers())) {
+        // Posted to a manager of another thread while it is alive: its
+        // destruction waits for the lock and drops what was posted.
+        QMetaObject::invokeMethod(
+            manager, [manager]() { manager->clearAccessCache(); },
+            manager->thread() == QThread::currentThread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    }
+}
 
 void VNetworkAccessManager::askForIdentity(QNetworkRequest& request)
 {
@@ -26,5 +64,10 @@ QNetworkReply* VNetworkAccessManager::createRequest(Operation op, const QNetwork
     askForIdentity(asked);
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, asked, outgoingData);
     VAnswerLimit::refuseEncoded(reply);
+    // A proxy's refusal is not remembered past the request that met it.
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() {
+        if (isProxyRefusal(reply))
+            QMetaObject::invokeMethod(this, [this]() { clearAccessCache(); }, Qt::QueuedConnection);
+    });
     return reply;
 }

@@ -97,6 +97,7 @@ bool VNetworkUtils::applyProxySettings(QNetworkProxy* proxy)
         // Without a proxy of the user's, the system's proxy configuration
         // serves every connection.
         QNetworkProxyFactory::setUseSystemConfiguration(true);
+        VNetworkAccessManager::proxyChanged();
         return false;
     }
     // No port (0) when the value is not a port number.
@@ -123,6 +124,8 @@ QNetworkProxy VNetworkUtils::setApplicationProxy(const QString& host, int port, 
     }
     // Also ends the use of the system's configuration.
     QNetworkProxy::setApplicationProxy(proxy);
+    // No connection or credentials of the proxy before go on.
+    VNetworkAccessManager::proxyChanged();
     // The password stays out of the log.
     QLOG_INFO() << "Network proxy" << host << "port" << port
                 << (user.isEmpty() ? "without credentials" : "with credentials");

@@ -81,7 +81,10 @@ public:
     // and "proxy_username" and "proxy_password" when the name is not empty;
     // otherwise the system's proxy configuration. The program applies it at
     // its start, before its first request, and again when the upload module
-    // is made. True when the user's proxy was set; proxy then holds it.
+    // is made, and when the preferences save the settings file. Every
+    // network access manager then forgets the connections and proxy
+    // credentials it kept (VNetworkAccessManager::proxyChanged). True when
+    // the user's proxy was set; proxy then holds it.
     static bool applyProxySettings(QNetworkProxy* proxy = nullptr);
     // Makes the HTTP proxy at host (port when above 0; the credentials when
     // user is not empty) the application's proxy, and returns it.

@@ -7,6 +7,7 @@
 #include <VFileUtils.h>
 #include <VObjectStore.h>
 #include <VModalResponder.h>
+#include <VNetworkUtils.h>
 #include <VQsLogger.h>
 #include <VStringUtils.h>
 
@@ -373,8 +374,10 @@ void PreferencesDialog::onSaveIniButtonClicked()
     QString target = VAppSettings::sharedSettingsFilePath();
     if (isBuiltIn(target))
         target = QDir::cleanPath(VAppSettings::preferredSharedSettingsFilePath());
-    if (writeSettingsFile(target, mIniTextEdit->toPlainText()))
+    if (writeSettingsFile(target, mIniTextEdit->toPlainText())) {
+        applySavedSettings(target);
         return;
+    }
     QLOG_ERROR() << "PreferencesDialog: the settings file could not be written:" << target;
     QMessageBox box(QMessageBox::Warning, windowTitle(),
                     tr("The settings file \"%1\" could not be written. It was left as it was.")
@@ -390,4 +393,13 @@ void PreferencesDialog::onClearIniButtonClicked()
         return;
     QFile::remove(path);
     mIniTextEdit->clear();
+    applySavedSettings(path);
+}
+
+void PreferencesDialog::applySavedSettings(const QString& path)
+{
+    // The values of the file hold from the next request on; the proxy of
+    // every connection is set anew from them (the user's, or the system's).
+    VAppSettings::reloadApplicationSettings(path);
+    VNetworkUtils::applyProxySettings();
 }

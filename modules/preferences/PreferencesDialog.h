@@ -77,6 +77,9 @@ private:
     // Replaces the file's contents with text as UTF-8; a failed write keeps
     // the old file.
     static bool writeSettingsFile(const QString& path, const QString& text);
+    // The settings file at path was saved or removed: its values, the
+    // proxy's among them, apply from now on.
+    static void applySavedSettings(const QString& path);
 
     bool mMetric = false;
     bool mLoggingClicked = false;

@@ -469,10 +469,12 @@ void UploadListItemWidget::onLinkActivated(const QString& url)
 
 void UploadListItemWidget::onDeletePushButtonClicked()
 {
-    QPointer<UploadListItemWidget> self(this);
     QPointer<UploadTask> task(mTask);
     if (!task || task->isRetryUnderWay())
         return;
+    QPointer<UploadTaskList> list(task->taskList());
+    // The rows of the upload window, this one among them.
+    QPointer<QWidget> rows(parentWidget());
     const int result = task->uploadResult();
     const bool finished = task->progressStatus() == VBackgroundTask::ProgressFinished;
     if (!finished || (result != UploadTask::UploadResultSuccess && result != UploadTask::UploadResultCanceled)) {
@@ -483,11 +485,16 @@ void UploadListItemWidget::onDeletePushButtonClicked()
                 ? tr("The site has received the whole movie and may publish it even if you delete this upload.  "
                      "Are you sure you want to delete it?")
                 : tr("The upload has not completed.  Are you sure you want to delete it?");
+        // The question runs a nested event loop: meanwhile the upload may
+        // end, and a retry may replace its task (and this row) by a new
+        // one. The answer is about the upload, whichever task carries it.
+        const quint64 upload = task->uploadId();
         const int answer = VMessageBox::showYesNoMessageBox(question, tr("Yes"), tr("No"));
-        // The question runs a nested event loop: the row or the task may
-        // have gone meanwhile.
-        if (answer != QMessageBox::Yes || !self || !task)
+        if (answer != QMessageBox::Yes || !list)
             return;
+        task = list->taskOfUpload(upload);
+        if (!task)
+            return; // no longer in the queue: deleted meanwhile
         // The upload may have completed while the question was open: the
         // published video keeps its row and link, and the user hears why.
         if (task->progressStatus() == VBackgroundTask::ProgressFinished
@@ -501,7 +508,14 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     }
     if (task->progressStatus() == VBackgroundTask::ProgressWorking)
         countUsage("NumOfCancelledUploads");
-    enableTaskConnections(task, false);
-    if (UploadTaskList* list = task->taskList())
+    // The abort that follows rebuilds no row of the upload.
+    if (rows) {
+        const auto siblings = rows->findChildren<UploadListItemWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (UploadListItemWidget* row : siblings) {
+            if (row->task() == task)
+                row->enableTaskConnections(task, false);
+        }
+    }
+    if (list)
         list->deleteTask(task, true);
 }

@@ -6,6 +6,7 @@
 #include <AbstractSharingService.h>
 #include <DirectSharingService.h>
 #include <MovieInformationDialog.h>
+#include <SignInVerdict.h>
 #include <TravlenApplication.h>
 #include <UiStrings.h>
 #include <VAppSettings.h>
@@ -236,8 +237,15 @@ void UploadModule::runNextPendingTask()
             return;
         }
         if (!signedIn) {
-            // A check that got no answer keeps the credentials.
-            if (mUser && mUser->isSignedIn(account)) {
+            // A check that got no verdict keeps the credentials.
+            if (mUser && mUser->isSignedIn(account) && SignInVerdict::proxyRefused()) {
+                // The user's proxy refused its own sign-in: asking it again
+                // would meet the same refusal until the user mends the
+                // proxy settings, so the upload ends naming it.
+                QLOG_INFO() << "UploadModule: the proxy refused the sign-in check to" << service
+                            << "; the next upload ends.";
+                next->failBeforeStart(UploadTask::FailureProxyRefused);
+            } else if (mUser && mUser->isSignedIn(account)) {
                 waitForNetwork(next);
             } else {
                 QLOG_INFO() << "UploadModule: the sign-in to" << service << "was refused; the next upload ends.";

@@ -36,6 +36,12 @@ QWaitCondition sClientFree;
 quint64 sClientTurn = 0;
 const unsigned long kClientWaitStepMs = 1000;
 
+quint64 nextUploadId()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 AbstractSharingService* youTubeClient()
 {
     YouTubeSharingService* service = DirectSharingService::getYouTubeService(nullptr);
@@ -47,6 +53,7 @@ UploadTask::UploadTask(UploadTaskList* list, const QString& userId, const QStrin
                        const UploadConfig& config, const QString& serviceName, QObject* parent)
     : VBackgroundTask(BackgroundTaskUpload, parent),
       mServiceName(serviceName),
+      mUploadId(nextUploadId()),
       mUserId(userId),
       mPassword(password),
       mTaskList(list),
@@ -319,6 +326,7 @@ void UploadTask::cloneForRetry(const UploadTask& earlier)
     setUserCredentials(userId, password);
     setUploadConfig(earlier.uploadConfig());
     mRetryCount = earlier.mRetryCount + 1;
+    mUploadId = earlier.mUploadId;
     setUploadResult(UploadResultNone);
     mListItemWidget = nullptr;
     {

@@ -227,8 +227,12 @@ public:
 
     // Makes this new, never-started task continue the earlier one: same
     // movie, credentials, configuration and own-service position, one retry
-    // more, no result, pending and active.
+    // more, no result, pending and active; the same upload (uploadId()).
     void cloneForRetry(const UploadTask& earlier);
+    // The upload this task carries: a number of the run given to each new
+    // task, which its retries keep, so that whatever asks about an upload
+    // finds the task that carries it now.
+    quint64 uploadId() const { return mUploadId; }
 
     // Ends the upload: result 1 unless another one was set, progress status
     // 4, and, when the movie asks for it and no failure was met, the
@@ -384,6 +388,7 @@ private:
     void onWallPostOverdue();
 
     QString mServiceName;
+    quint64 mUploadId;
     VMovie mMovie;
     MovieFields mMovieFields;
     QString mUploadFilePath;

@@ -243,6 +243,15 @@ UploadTask* UploadTaskList::at(int index) const
     return index >= 0 && index < mTasks.size() ? mTasks.at(index) : nullptr;
 }
 
+UploadTask* UploadTaskList::taskOfUpload(quint64 uploadId) const
+{
+    for (UploadTask* task : mTasks) {
+        if (task->uploadId() == uploadId)
+            return task;
+    }
+    return nullptr;
+}
+
 int UploadTaskList::count(int progressStatus, int activeStatus) const
 {
     int matching = 0;

@@ -81,6 +81,9 @@ public:
     void setUserCredentials(const QString& userId, const QString& password);
 
     UploadTask* at(int index) const;
+    // The task in the queue that carries the upload (UploadTask::uploadId():
+    // the task that began it, or the retry that replaced it), or null.
+    UploadTask* taskOfUpload(quint64 uploadId) const;
     int size() const { return mTasks.size(); }
     int indexOf(UploadTask* task) const { return mTasks.indexOf(task); }
     int count(int progressStatus, int activeStatus) const;

@@ -19,9 +19,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QNetworkProxy>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -189,6 +191,8 @@ private slots:
         VFileUtils::setUnwritableDirectoriesForTesting({});
         PreferencesDialog::setSettingsFileWriteFaultForTesting(false);
         QFile::remove(QDir::cleanPath(VAppSettings::preferredSharedSettingsFilePath()));
+        // A settings file saved with a proxy made it the application's.
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     }
 
     // --- opening ---
@@ -633,6 +637,42 @@ private slots:
     }
 
     // --- the Debug page ---
+
+    // The built-in settings are in use (no settings file yet): a proxy added
+    // on the settings page holds from the Save on, the program's values
+    // with it, without a restart; clearing the file ends it again.
+    void aProxyAddedOnTheSettingsPageIsUsedAtOnce()
+    {
+        const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        // The first save of the run: the program reads the built-in file.
+        QVERIFY(VAppSettings::sharedSettingsFilePath().startsWith(QLatin1Char(':')));
+        QVERIFY(VAppSettings::applicationSettings()->fileName().startsWith(QLatin1Char(':')));
+        runDialog(QString(), [&](PreferencesDialog* dialog) {
+            child<QToolButton>(dialog, "mDebugButton")->click();
+            child<QPlainTextEdit>(dialog, "mIniTextEdit")
+                ->setPlainText(QStringLiteral("[General]\nServerPort=9443\nproxy_on=yes\nproxy_host=127.0.0.1\n"
+                                              "proxy_port=3128\nproxy_username=ann\nproxy_password=Proxy-Pw-8812\n"));
+            child<QPushButton>(dialog, "mSaveIniButton")->click();
+            return false;
+        });
+        QCOMPARE(VAppSettings::applicationValue(QStringLiteral("ServerPort")).toString(), QStringLiteral("9443"));
+        const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+        QCOMPARE(proxy.type(), QNetworkProxy::HttpProxy);
+        QCOMPARE(proxy.hostName(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(int(proxy.port()), 3128);
+        QCOMPARE(proxy.user(), QStringLiteral("ann"));
+        QCOMPARE(proxy.password(), QStringLiteral("Proxy-Pw-8812"));
+
+        runDialog(QString(), [&](PreferencesDialog* dialog) {
+            child<QToolButton>(dialog, "mDebugButton")->click();
+            child<QPushButton>(dialog, "mClearExternalIniButton")->click();
+            return false;
+        });
+        QVERIFY(VAppSettings::sharedSettingsFilePath().startsWith(QLatin1Char(':')));
+        QVERIFY(VAppSettings::applicationValue(QStringLiteral("proxy_host")).toString().isEmpty());
+        QVERIFY(QNetworkProxy::applicationProxy().hostName().isEmpty());
+    }
 
     void saveAndClearTheSharedSettingsFile()
     {

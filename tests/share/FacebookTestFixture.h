@@ -240,7 +240,8 @@ private:
 
 // A program main with the program's application object. With the argument
 // "--print-login-id" it prints the Facebook login id and ends (the second
-// process of the login-id test).
+// process of the login-id test); with "--print-sign-out-pending" whether a
+// sign-out waits for the service's confirmation ("true" or "false").
 #define FACEBOOK_TEST_MAIN(TestObject)                                                                        \
     int main(int argc, char* argv[])                                                                          \
     {                                                                                                         \
@@ -249,6 +250,10 @@ private:
         application.setAttribute(Qt::AA_Use96Dpi, true);                                                      \
         if (argc > 1 && QByteArray(argv[1]) == "--print-login-id") {                                         \
             std::printf("%s\n", qPrintable(QtFacebookLogin::getFacebookLoginUuid(nullptr)));                  \
+            return 0;                                                                                         \
+        }                                                                                                     \
+        if (argc > 1 && QByteArray(argv[1]) == "--print-sign-out-pending") {                                 \
+            std::printf("%s\n", QtFacebookLogin::signOutPending() ? "true" : "false");                        \
             return 0;                                                                                         \
         }                                                                                                     \
         TestObject tc;                                                                                        \

@@ -12,6 +12,7 @@
 #include <QFacebookReply.h>
 
 #include <MwForwardingProxy.h>
+#include <MwRefusingProxy.h>
 #include <VNetworkUtils.h>
 
 #include <QCryptographicHash>
@@ -237,13 +238,8 @@ private slots:
         QVERIFY(login->isLoggedIn());
         QCOMPARE(FbUserInfo::getInstance()->getSessionKey(), QStringLiteral("fb-token-1"));
 
-        MwTest::TestServer proxy;
-        QVERIFY(proxy.start());
-        proxy.setDefaultRoute(MwTest::HttpRoute::proxyRefusal());
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
-                                                         proxy.port(), QStringLiteral("ann"),
-                                                         QStringLiteral("wrong-pw-1")));
-        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        MwTest::RefusingProxy proxy;
+        QVERIFY(proxy.ok());
         // A host of the service's own, which the proxy carries.
         Fixture::setValue("FacebookServiceUrl", scheme + QStringLiteral("://api.travlen.example/facebook/"));
         f.now = fixedTime().addSecs(60);
@@ -362,6 +358,10 @@ private slots:
 
     // --- the log-out ---
 
+    // The service never got the log-out and still holds the token: the
+    // session is emptied all the same, and counts as ended until a new
+    // sign-in, even once the service answers again: no test fetches that
+    // token back.
     void logoutWithTheServerDownEmptiesTheSession()
     {
         std::unique_ptr<QtFacebookLogin> login(f.newLogin());
@@ -374,9 +374,105 @@ private slots:
         QCOMPARE(loggedOut.count(), 1);
         QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
         QVERIFY(FbUserInfo::getInstance()->getSessionTimeout().isEmpty());
+        QVERIFY(!login->logoutConfirmed());
+        QVERIFY(!login->logoutProxyRefused());
+        QVERIFY(QtFacebookLogin::signOutPending());
 
         Fixture::setValue("FacebookServiceUrl", f.url(QStringLiteral("/facebook/")));
+        QCOMPARE(f.fake.facebookToken(Fixture::loginId()), QStringLiteral("fb-token-1"));
+        QVERIFY(!login->isLoggedIn());
+        QVERIFY(!login->exchangeUidForToken());
+        QCOMPARE(exchanges(), 1);
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+    }
+
+    // A log-out that the service did not confirm, whatever stood in its
+    // way, is told as such and ends the session here: no test, check or
+    // sign-in fetches the token the service may still hold, and the next
+    // sign-in opens Facebook's window; another run of the program finds the
+    // session ended too. A log-out that reaches the service later ends the
+    // wait.
+    void aSignOutTheServiceDidNotConfirmEndsTheSessionHere_data()
+    {
+        QTest::addColumn<QString>("way"); // "route": the service's answer; "proxy": the user's proxy refuses
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::addColumn<QString>("scheme"); // of the service's address
+        QTest::addColumn<bool>("refused"); // by the service itself
+        QTest::addColumn<bool>("proxyRefused");
+        const MwTest::HttpRoute none;
+        QTest::newRow("server failure") << "route" << MwTest::HttpRoute::text(503, "busy") << "http" << false
+                                        << false;
+        QTest::newRow("a portal's page") << "route" << MwTest::FakeMakerService::notJson() << "http" << false
+                                         << false;
+        QTest::newRow("refused by the service")
+            << "route" << MwTest::HttpRoute::text(401, R"({"error":"bad signature"})") << "http" << true << false;
+        QTest::newRow("the service says no") << "route"
+                                             << MwTest::HttpRoute::text(200, R"({"result":"NO"})", "application/json")
+                                             << "http" << true << false;
+        QTest::newRow("the proxy refuses (http)") << "proxy" << none << "http" << false << true;
+        QTest::newRow("the proxy refuses (https)") << "proxy" << none << "https" << false << true;
+    }
+
+    void aSignOutTheServiceDidNotConfirmEndsTheSessionHere()
+    {
+        QFETCH(QString, way);
+        QFETCH(MwTest::HttpRoute, answer);
+        QFETCH(QString, scheme);
+        QFETCH(bool, refused);
+        QFETCH(bool, proxyRefused);
+        const QString logoutPath = QStringLiteral("/facebook/log_out/") + Fixture::loginId();
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
         QVERIFY(login->isLoggedIn());
+        {
+            std::unique_ptr<MwTest::RefusingProxy> proxy;
+            if (way == QLatin1String("proxy")) {
+                proxy.reset(new MwTest::RefusingProxy);
+                QVERIFY(proxy->ok());
+                // A host of the service's own, which the proxy carries.
+                Fixture::setValue("FacebookServiceUrl", scheme + QStringLiteral("://api.travlen.example/facebook/"));
+            } else {
+                f.fake.setFault(logoutPath, answer);
+            }
+            login->logoutFromFacebook();
+            if (proxy)
+                QVERIFY(proxy->requestCount() > 0);
+        }
+        QVERIFY(!login->logoutConfirmed());
+        QCOMPARE(login->logoutRefused(), refused);
+        QCOMPARE(login->logoutProxyRefused(), proxyRefused);
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+        QVERIFY(QtFacebookLogin::signOutPending());
+
+        // The service answers again, and would hand out the old token.
+        Fixture::setValue("FacebookServiceUrl", f.url(QStringLiteral("/facebook/")));
+        f.fake.clearFaults();
+        f.now = fixedTime().addSecs(60);
+        QVERIFY(!login->isLoggedIn());
+        QVERIFY(!login->canShareToFaceBook());
+        QSignalSpy checked(login.get(), &QtFacebookLogin::loggedInChecked);
+        login->checkLoggedIn();
+        QVERIFY(checked.wait(5000));
+        QCOMPARE(checked.at(0).at(0).toBool(), false);
+        QWidget parent;
+        QVERIFY(!login->getAuthenticationToken(&parent));
+        QVERIFY(login->connectDialog());
+        login->abort();
+        QCOMPARE(exchanges(), 1);
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+
+        // Another run of the program finds the session ended.
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-sign-out-pending")});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(QString::fromLatin1(second.readAllStandardOutput()).trimmed(), QStringLiteral("true"));
+
+        // Signing out again reaches the service: the wait ends, and so does
+        // the session at the service.
+        login->logoutFromFacebook();
+        QVERIFY(login->logoutConfirmed());
+        QVERIFY(!QtFacebookLogin::signOutPending());
+        QCOMPARE(f.fake.facebookLogouts().last(), Fixture::loginId());
+        QVERIFY(!login->isLoggedIn());
         QCOMPARE(exchanges(), 2);
     }
 
@@ -385,6 +481,8 @@ private slots:
         std::unique_ptr<QtFacebookLogin> login(f.newLogin());
         QVERIFY(login->isLoggedIn());
         login->logoutFromFacebook();
+        QVERIFY(login->logoutConfirmed());
+        QVERIFY(!QtFacebookLogin::signOutPending());
         QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
         QCOMPARE(f.fake.facebookLogouts().last(), Fixture::loginId());
         const MwTest::RecordedRequest request = f.mServer.lastRequest();
@@ -402,6 +500,8 @@ private slots:
         f.fake.setFault(QStringLiteral("/facebook/log_out/") + Fixture::loginId(), MwTest::HttpRoute::silent());
         login->logoutFromFacebook();
         QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+        QVERIFY(!login->logoutConfirmed());
+        QVERIFY(QtFacebookLogin::signOutPending());
     }
 
     void loginDeletedDuringItsWaitReturns()

@@ -16,6 +16,9 @@
 #include <FakeVideoSite.h>
 #include <MapTestSupport.h>
 #include <MwDuringWait.h>
+#include <MwForwardingProxy.h>
+#include <MwRefusingProxy.h>
+#include <MwRequestedPaths.h>
 
 #include <AbstractSharingService.h>
 #include <DirectSharingService.h>
@@ -23,8 +26,10 @@
 #include <MirrowscapeApplication.h>
 #include <ImportTaskView.h>
 #include <PlayerView.h>
+#include <PreferencesDialog.h>
 #include <FbUserInfo.h>
 #include <QtFacebookLogin.h>
+#include <SignInVerdict.h>
 #include <VBusyWait.h>
 #include <ShareClipSuggestionDialog.h>
 #include <SimpleSignInDialog.h>
@@ -44,9 +49,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QNetworkProxy>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace ShareTest;
 
@@ -128,7 +135,8 @@ struct Road
             else
                 settings << QString::fromUtf8(line);
         }
-        window.reset(new WindowTest::Window(&movies, &events, settings));
+        settings << moreSettings;
+        window.reset(new WindowTest::Window(&movies, &events, settings, sharedSettings));
         window->respond = [this](const VModalResponder::Request& request) { return answer(request); };
         window->user.setCredentials(QString(), QString(), QString::fromLatin1(kEmail),
                                     QString::fromLatin1(kPassword), QStringLiteral("YouTube"));
@@ -259,6 +267,10 @@ struct Road
     // A settings file names the maker's Facebook token service (false: an
     // empty address).
     bool facebookServiceSetUp = true;
+    // Lines of the settings besides the services', and whether they are
+    // the program's shared settings file (as the preferences save it).
+    QStringList moreSettings;
+    bool sharedSettings = false;
     bool clipVideo = false;
     bool finishWizard = true;
     std::function<void(const Wizard&)> fillWizard;
@@ -424,9 +436,6 @@ private slots:
     {
         QFETCH(QString, scheme);
         InternetScope internet(false);
-        MwTest::TestServer proxy;
-        QVERIFY(proxy.start());
-        proxy.setDefaultRoute(MwTest::HttpRoute::proxyRefusal());
         Road road;
         QVERIFY(road.ok());
         road.clientLoginUrl = scheme + QStringLiteral("://www.video-site.example/youtube/accounts/ClientLogin");
@@ -434,10 +443,8 @@ private slots:
         QVERIFY(movie);
         QVERIFY(road.start());
         road.window->authentication.setAnswerFromStoredCredentials(false);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
-                                                         proxy.port(), QStringLiteral("ann"),
-                                                         QStringLiteral("wrong-pw-1")));
-        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        MwTest::RefusingProxy proxy;
+        QVERIFY(proxy.ok());
         road.finishWizard = false;
         road.shareFromFileMenu(movie);
         QVERIFY(proxy.requestCount() > 0);
@@ -445,6 +452,239 @@ private slots:
                                                         "user name and password in the preferences.")});
         QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
         QVERIFY(road.window->queuedPaths().isEmpty());
+    }
+
+    // File > Sign Out from Facebook while the maker's service cannot be
+    // reached (a server failure, no answer): the user is told, and the
+    // command stays, so the sign-out can be tried again. The service still
+    // holds the ended session's token, yet the window's checks fetch it no
+    // more, and the next share with a Facebook post opens Facebook's sign-in
+    // window: the post goes out with the token of that new sign-in, never
+    // with the ended session's. A sign-out that reaches the service ends
+    // the session there too, and the command greys out, without a word.
+    void aSignOutThatDidNotReachTheServiceIsToldAndTriedAgain_data()
+    {
+        QTest::addColumn<MwTest::HttpRoute>("answer");
+        QTest::newRow("server failure") << MwTest::HttpRoute::text(503, "busy");
+        QTest::newRow("no answer") << MwTest::HttpRoute::closeEarly();
+    }
+    void aSignOutThatDidNotReachTheServiceIsToldAndTriedAgain()
+    {
+        QFETCH(MwTest::HttpRoute, answer);
+        InternetScope internet(true);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Izoard"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        QVERIFY(road.signInYouTube());
+        const QString id = QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings());
+        const QString exchangePath = QStringLiteral("/facebook/access_token/") + id;
+        const QString logoutPath = QStringLiteral("/facebook/log_out/") + id;
+        road.maker.setFacebookToken(id, QStringLiteral("fb-token-1"));
+        ApplicationWindow* window = road.window->window;
+        QAction* signOut = window->findChild<QAction*>(QStringLiteral("actionSignOutFromFacebook"));
+        QVERIFY(signOut);
+        // The window's own checks, as upload progress asks them; each waits
+        // for the one under way.
+        const auto checksEnded = [window]() {
+            return window->findChildren<QtFacebookLogin*>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
+        };
+        const auto check = [&]() {
+            window->setLoginOutEnabled();
+            return signOut->isEnabled();
+        };
+        QTRY_VERIFY(check());
+        const QString told = QStringLiteral("box: Your sign-out from Facebook did not reach the Travlen service: the "
+                                            "server did not answer.");
+
+        // Told, and tried again: the same answer, told again.
+        road.maker.setFault(logoutPath, answer);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            signOut->trigger();
+            QCOMPARE(road.asked.size(), attempt);
+            QVERIFY2(road.asked.last().startsWith(told), qPrintable(road.asked.last()));
+            QVERIFY(signOut->isEnabled());
+            QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+        }
+        // The service answers again (the routes of the fakes on its server
+        // back as they were).
+        road.maker.clearFaults();
+        road.graph.install();
+        road.site.setClientLoginByAccount();
+        road.site.setUploadAnswerByDefault();
+        QCOMPARE(road.maker.facebookToken(id), QStringLiteral("fb-token-1"));
+        const int exchanges = MwTest::requestedPaths(road.web).count(exchangePath);
+        window->setLoginOutEnabled();
+        QTRY_VERIFY(checksEnded());
+        QVERIFY(signOut->isEnabled());
+        QCOMPARE(MwTest::requestedPaths(road.web).count(exchangePath), exchanges);
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+
+        // The next share signs in anew through Facebook's window.
+        road.asked.clear();
+        road.fillWizard = [](const Wizard& ui) { ui.tickFacebook(QStringLiteral("Over the Izoard")); };
+        const int signInPages = MwTest::requestedPaths(road.web).count(QStringLiteral("/dialog/oauth"));
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.asked, QStringList{"wizard"});
+        QCOMPARE(MwTest::requestedPaths(road.web).count(QStringLiteral("/dialog/oauth")), signInPages + 1);
+        QVERIFY(movie->shareToFacebook());
+        const QString renewed = road.maker.facebookToken(id);
+        QVERIFY(!renewed.isEmpty());
+        QVERIFY(renewed != QLatin1String("fb-token-1"));
+        UploadTaskList* queue = road.window->upload.taskList();
+        QCOMPARE(queue->size(), 2);
+        UploadTask* task = queue->at(1);
+        road.window->heldUpload->finish(UploadTask::UploadResultSuccess);
+        QTRY_COMPARE_WITH_TIMEOUT(int(task->progressStatus()), int(VBackgroundTask::ProgressFinished), 60000);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QTRY_COMPARE_WITH_TIMEOUT(int(task->wallPost()), int(UploadTask::WallPostMade), 20000);
+        const QList<MwTest::GraphPost> posts = road.graph.posts();
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().field(QStringLiteral("access_token")), renewed);
+
+        // A sign-out that reaches the service: nothing to tell.
+        road.asked.clear();
+        QTRY_VERIFY(check());
+        signOut->trigger();
+        QVERIFY(road.asked.isEmpty());
+        QVERIFY(!signOut->isEnabled());
+        QCOMPARE(road.maker.facebookLogouts(), QStringList{id});
+        QVERIFY(road.maker.facebookToken(id).isEmpty());
+        QVERIFY(!QtFacebookLogin::signOutPending());
+    }
+
+    // A video-site upload waits behind a running one; meanwhile the site's
+    // client has lost its sign-in, and the user's proxy now refuses its own
+    // sign-in (407 over http, a refused tunnel over https). When the
+    // running upload ends, the waiting one's sign-in check meets the
+    // proxy's refusal: its row names the proxy, the upload ends with its
+    // retry link, and the proxy is not asked again; the account keeps its
+    // credentials.
+    void aQueuedUploadsSignInRefusedByTheProxyNamesTheProxy_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("http") << "http";
+        QTest::newRow("https") << "https";
+    }
+    void aQueuedUploadsSignInRefusedByTheProxyNamesTheProxy()
+    {
+        QFETCH(QString, scheme);
+        InternetScope internet(true);
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Lautaret"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        QVERIFY(road.signInYouTube());
+        UploadListWidget rows(&road.window->upload, nullptr);
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.asked, QStringList{"wizard"});
+        UploadTaskList* queue = road.window->upload.taskList();
+        QCOMPARE(queue->size(), 2);
+        UploadTask* task = queue->at(1);
+        QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+
+        // The client's sign-in lapses (an answer cut short), and the site's
+        // address is now one that only the proxy could carry.
+        auto* client = static_cast<YouTubeService*>(DirectSharingService::getYouTubeService(nullptr)->mService);
+        road.web.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                          MwTest::HttpRoute::closeEarly());
+        QSignalSpy over(client, &AbstractSharingService::authOver);
+        client->authenticate();
+        QVERIFY(over.wait(20000));
+        QVERIFY(!client->isAuthenticated());
+        road.site.setClientLoginByAccount();
+        VAppSettings::applicationSettings()->setValue(
+            QStringLiteral("YouTubeClientLoginUrl"),
+            scheme + QStringLiteral("://www.video-site.example/youtube/accounts/ClientLogin"));
+        road.window->authentication.setAnswerFromStoredCredentials(false);
+        road.window->upload.setNetworkRecheckInterval(100);
+        MwTest::RefusingProxy proxy;
+        QVERIFY(proxy.ok());
+
+        road.window->heldUpload->finish(UploadTask::UploadResultSuccess);
+        QTRY_COMPARE_WITH_TIMEOUT(int(task->progressStatus()), int(VBackgroundTask::ProgressFinished), 20000);
+        QVERIFY(proxy.requestCount() > 0);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(task->failureCause(), UploadTask::FailureProxyRefused);
+        UploadListItemWidget* row = Road::rowOf(rows, task);
+        QVERIFY(row);
+        QTRY_VERIFY(row->findChild<QLabel*>(QStringLiteral("mStatusLabel"))->text().contains(
+            SignInVerdict::proxyRefusedText()));
+        QVERIFY(row->findChild<QLabel*>(QStringLiteral("mShowOnlineLabel"))->text().contains(
+            QStringLiteral("href=\"retry\"")));
+        QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
+        QCOMPARE(road.site.uploadRequests().size(), 0);
+    }
+
+    // The user's proxy refuses the share's sign-in: the password of the
+    // settings is wrong, and the box sends the user to the preferences.
+    // There the settings page (shown with Shift and Ctrl held) gets the
+    // right password and is saved. The next share signs in through the
+    // proxy with it at once, without a restart: neither the settings read
+    // at the start nor the site's sign-in, whose client lives for the whole
+    // run, hold on to the refused password.
+    void aProxyPasswordMendedInThePreferencesIsUsedAtOnce()
+    {
+        InternetScope internet(true);
+        MwTest::ForwardingProxy proxy;
+        proxy.requireCredentials("ann", "right-pw-2");
+        QVERIFY(proxy.listen());
+        Road road;
+        QVERIFY(road.ok());
+        // An address of the site's own, over http, which only the proxy
+        // carries (to the fake site).
+        road.clientLoginUrl =
+            QStringLiteral("http://www.video-site.example:%1/youtube/accounts/ClientLogin").arg(road.web.port());
+        road.moreSettings = QStringList{QStringLiteral("proxy_on=yes"), QStringLiteral("proxy_host=127.0.0.1"),
+                             QStringLiteral("proxy_port=%1").arg(proxy.port()), QStringLiteral("proxy_username=ann"),
+                             QStringLiteral("proxy_password=wrong-pw-1")};
+        road.sharedSettings = true;
+        VMovie* movie = road.addMovie(QStringLiteral("Vars"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        QCOMPARE(QNetworkProxy::applicationProxy().password(), QStringLiteral("wrong-pw-1"));
+        road.site.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("yt-token-1"));
+        road.window->authentication.setAnswerFromStoredCredentials(false);
+        road.finishWizard = false;
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.asked, QStringList{QStringLiteral("box: The proxy server refused the sign-in: check the proxy "
+                                                        "user name and password in the preferences.")});
+        QVERIFY(proxy.refusals() > 0);
+        QCOMPARE(proxy.carried(), 0);
+
+        // The preferences' settings page, mended and saved; then OK.
+        PreferencesDialog::setModifierSourceForTesting(
+            []() { return Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier); });
+        const auto modifiers = qScopeGuard([] { PreferencesDialog::setModifierSourceForTesting({}); });
+        road.asked.clear();
+        road.window->respond = [&road](const VModalResponder::Request& request) {
+            auto* preferences = qobject_cast<PreferencesDialog*>(request.dialog);
+            if (!preferences)
+                return road.answer(request);
+            road.asked << QStringLiteral("preferences");
+            preferences->show();
+            QTest::mouseClick(child<QToolButton>(preferences, "mDebugButton"), Qt::LeftButton);
+            auto* text = child<QPlainTextEdit>(preferences, "mIniTextEdit");
+            QString settings = text->toPlainText();
+            settings.replace(QStringLiteral("wrong-pw-1"), QStringLiteral("right-pw-2"));
+            text->setPlainText(settings);
+            QTest::mouseClick(child<QPushButton>(preferences, "mSaveIniButton"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(preferences, "mPrefsOkButton"), Qt::LeftButton);
+            return preferences->result();
+        };
+        QVERIFY(road.window->window->showPreferences(QString()));
+        QCOMPARE(road.asked, QStringList{"preferences"});
+        road.window->respond = [&road](const VModalResponder::Request& request) { return road.answer(request); };
+
+        road.asked.clear();
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.asked, QStringList{"wizard"});
+        QVERIFY(proxy.carried() > 0);
+        auto* client = static_cast<YouTubeService*>(DirectSharingService::getYouTubeService(nullptr)->mService);
+        QVERIFY(client->isAuthenticated());
     }
 
     // The user closes the Facebook sign-in window while its page is still

@@ -4,10 +4,15 @@
 #include "YouTubeTestFixture.h"
 
 #include "DirectSharingService.h"
+#include "MwForwardingProxy.h"
 #include "MwTestSupport.h"
+#include "VNetworkUtils.h"
 #include "VUser.h"
 #include "YouTubeAuthenticator.h"
 #include "YouTubeService.h"
+
+#include <QNetworkProxy>
+#include <QScopeGuard>
 
 using namespace YouTubeTest;
 
@@ -198,6 +203,63 @@ private slots:
         QVERIFY(mFixture.capture.contains(QStringLiteral("certificate errors")));
 
         QVERIFY(mFixture.useSettings(mFixture.site.settingsLines()));
+    }
+
+    // The user's proxy refuses the sign-in (its account was wrong, or the
+    // password of the settings): the client's next sign-in goes to the
+    // proxy again with the credentials the application has then, the same
+    // ones once the proxy takes them, or a mended password saved in the
+    // settings. One refusal is not remembered by the client, whose network
+    // access lives for the whole run.
+    void aProxysRefusalIsNotRemembered_data()
+    {
+        QTest::addColumn<bool>("mendedInTheSettings"); // else the proxy takes the same password
+        QTest::newRow("the proxy takes the password") << false;
+        QTest::newRow("the password mended in the settings") << true;
+    }
+    void aProxysRefusalIsNotRemembered()
+    {
+        QFETCH(bool, mendedInTheSettings);
+        MwTest::ForwardingProxy proxy;
+        proxy.requireCredentials("ann", "pw-5521");
+        QVERIFY(proxy.listen());
+        const QByteArray address = "YouTubeClientLoginUrl=http://www.video-site.example:"
+                                   + QByteArray::number(mFixture.server.port()) + "/youtube/accounts/ClientLogin\n";
+        const auto settings = [&](const QByteArray& password) {
+            return address + "proxy_on=yes\nproxy_host=127.0.0.1\nproxy_port=" + QByteArray::number(proxy.port())
+                   + "\nproxy_username=ann\nproxy_password=" + password + "\n";
+        };
+        const auto restore = qScopeGuard([this] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            QVERIFY(mFixture.useSettings(mFixture.site.settingsLines()));
+        });
+        QVERIFY(mFixture.useSettings(settings(mendedInTheSettings ? "wrong-pw-1" : "pw-5521")));
+        QVERIFY(VNetworkUtils::applyProxySettings());
+        if (!mendedInTheSettings)
+            proxy.requireCredentials("ann", "another-pw");
+        YouTubeService service(QString::fromLatin1(kDeveloperKey), QString::fromLatin1(kEmail),
+                               QString::fromLatin1(kPassword));
+        SignInOutcome outcome = signIn(service);
+        QCOMPARE(outcome.authOvers, 1);
+        QVERIFY(!service.isAuthenticated());
+        QVERIFY(proxy.refusals() > 0);
+        QCOMPARE(proxy.carried(), 0);
+
+        if (mendedInTheSettings) {
+            // As the preferences save it: the file, then the proxy of it.
+            QVERIFY(MwTest::rewriteFile(VAppSettings::sharedSettingsFilePath(),
+                                        "[General]\n" + settings("pw-5521")));
+            VAppSettings::reloadApplicationSettings(VAppSettings::sharedSettingsFilePath());
+            QVERIFY(VNetworkUtils::applyProxySettings());
+        } else {
+            proxy.requireCredentials("ann", "pw-5521");
+        }
+        const int refusals = proxy.refusals();
+        outcome = signIn(service);
+        QCOMPARE(outcome.errors, QStringList());
+        QVERIFY(service.isAuthenticated());
+        QVERIFY(proxy.carried() > 0);
+        QVERIFY(proxy.refusals() - refusals <= 1); // the first ask of a new connection
     }
 
     void wrappers()

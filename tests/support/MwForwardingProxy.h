@@ -9,6 +9,8 @@
 // program's own host names reach the fakes through the user's proxy, as
 // they reach the services through a real one. It records the authority of
 // every tunnel.
+// Told credentials, it asks for them (Basic) as a proxy does: a request or
+// tunnel without them is answered 407 and its connection closed.
 // It reads whatever a client sends as soon as it comes, so the client's
 // connection counts everything as taken: the acknowledgements it sees are
 // the proxy's. It may forward only the first bytes of what each client
@@ -46,6 +48,14 @@ public:
     // Every tunnel goes to this loopback port, whatever it names; 0: the
     // port it names.
     void setTunnelTarget(quint16 port) { mTunnelTarget = port; }
+    // The user name and password every request or tunnel must carry.
+    void requireCredentials(const QByteArray& user, const QByteArray& password)
+    {
+        mAuthorization = "Basic " + (user + ':' + password).toBase64();
+    }
+    // Requests and tunnels answered 407, and those carried.
+    int refusals() const { return mRefusals; }
+    int carried() const { return mCarried; }
     // The "host:port" of every CONNECT, in order.
     QList<QByteArray> authorities() const { return mAuthorities; }
     // Bytes read from the clients, heads included.
@@ -88,6 +98,15 @@ private:
                 bytes = link->head.mid(end + 4);
                 const QByteArray head = link->head.left(end + 4);
                 link->headDone = true;
+                if (!mAuthorization.isEmpty() && headerOf(head, "proxy-authorization") != mAuthorization) {
+                    ++mRefusals;
+                    client->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                  "Proxy-Authenticate: Basic realm=\"proxy\"\r\nContent-Length: 0\r\n"
+                                  "Connection: close\r\n\r\n");
+                    client->disconnectFromHost();
+                    return;
+                }
+                ++mCarried;
                 const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
                 quint16 port = 80;
                 if (requestLine.value(0) == "CONNECT") {
@@ -136,8 +155,22 @@ private:
         });
     }
 
+    // The value of a header of the head (name in small letters), trimmed.
+    static QByteArray headerOf(const QByteArray& head, const QByteArray& name)
+    {
+        for (const QByteArray& line : head.split('\n')) {
+            const int colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+                return line.mid(colon + 1).trimmed();
+        }
+        return QByteArray();
+    }
+
     QTcpServer mServer;
     QList<QPointer<QTcpSocket>> mSockets;
+    QByteArray mAuthorization;
+    int mRefusals = 0;
+    int mCarried = 0;
     QList<QByteArray> mAuthorities;
     quint16 mTunnelTarget = 0;
     qint64 mForwardLimit = -1;

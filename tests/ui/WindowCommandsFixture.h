@@ -22,6 +22,7 @@
 #include <AuthenticationModule.h>
 #include <VUser.h>
 
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -32,16 +33,25 @@
 namespace WindowTest
 {
 // Application settings of the given lines ("key=value") for the scope's life.
+// Shared: they are the program's shared settings file, found where the
+// program looks for it (beside the program), which the preferences'
+// settings page shows and saves.
 struct AppSettings
 {
-    explicit AppSettings(const QStringList& lines)
+    explicit AppSettings(const QStringList& lines, bool shared = false)
     {
-        QFile file(dir.filePath(QStringLiteral("app.ini")));
+        QDir().mkpath(dir.filePath(QStringLiteral("bin")));
+        QFile file(dir.filePath(shared ? QStringLiteral("bin/travlenSettings.ini") : QStringLiteral("app.ini")));
         if (file.open(QIODevice::WriteOnly))
             file.write("[General]\n" + lines.join(QLatin1Char('\n')).toUtf8() + "\n");
         file.close();
         VAppSettings::resetForTesting();
-        VAppSettings::initApplicationSettings(QString(), file.fileName(), nullptr);
+        if (shared) {
+            VAppSettings::setProgramDirPathForTesting(dir.filePath(QStringLiteral("bin")));
+            VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), nullptr);
+        } else {
+            VAppSettings::initApplicationSettings(QString(), file.fileName(), nullptr);
+        }
     }
     ~AppSettings() { VAppSettings::resetForTesting(); }
     QTemporaryDir dir;
@@ -64,8 +74,9 @@ struct Asked
 // `respond` when set) and recorded.
 struct Window
 {
-    Window(VMovieList* movies, VEventList* events, const QStringList& settings = QStringList())
-        : appSettings(settings), previous(mainWidget), upload(&manager, nullptr),
+    Window(VMovieList* movies, VEventList* events, const QStringList& settings = QStringList(),
+           bool sharedSettings = false)
+        : appSettings(settings, sharedSettings), previous(mainWidget), upload(&manager, nullptr),
           authentication(&manager, nullptr, QStringLiteral("Travlen Mirrowscape"))
     {
         LibraryLists::install(movies, events);

@@ -31,6 +31,7 @@ struct FakeUploadEngine::State
     QMap<int, QMap<qlonglong, qlonglong>> storedSizes;
     // node, offset: the digest the address was asked for
     QMap<QPair<int, qlonglong>, QByteArray> expectedMd5;
+    FakeUploadEngine::CallHook hook;
 };
 
 const char* const FakeUploadEngine::kStoragePath = "/bucket";
@@ -228,6 +229,13 @@ FakeUploadEngine::FakeUploadEngine(MwTest::TestServer* server, const QString& pa
     server->setRoute(QByteArrayLiteral("POST"), path,
                      MwTest::HttpRoute::handledBy([state](const MwTest::RecordedRequest& request) {
                          EngineCall call = decodeCall(request.body);
+                         FakeUploadEngine::CallHook hook;
+                         {
+                             QMutexLocker lock(&state->mutex);
+                             hook = state->hook;
+                         }
+                         if (hook)
+                             hook(call.method);
                          QMutexLocker lock(&state->mutex);
                          state->calls << call;
                          auto forMethod = state->scriptedFor.find(call.method);
@@ -258,6 +266,12 @@ FakeUploadEngine::FakeUploadEngine(MwTest::TestServer* server, const QString& pa
                          return fault("NoSuchMethodException",
                                       call.method.isEmpty() ? call.error.toUtf8() : "no method " + call.method);
                      }));
+}
+
+void FakeUploadEngine::setCallHook(const CallHook& hook)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->hook = hook;
 }
 
 void FakeUploadEngine::enqueueFor(const QByteArray& method, const MwTest::HttpRoute& reply)

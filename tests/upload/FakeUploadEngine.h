@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace UploadTest
@@ -43,6 +44,12 @@ public:
     // The next call of that method is answered with this route (before the
     // routes of enqueue()).
     void enqueueFor(const QByteArray& method, const MwTest::HttpRoute& reply);
+
+    // Runs on the server's thread as each call arrives, with the call's
+    // method, before the call is answered: it may wait (the server answers
+    // nothing meanwhile). An empty function removes it.
+    using CallHook = std::function<void(const QByteArray& method)>;
+    void setCallHook(const CallHook& hook);
 
     // The object storage of the own service, on the same server at
     // kStoragePath. Once enabled, getChunkUploadUrl answers a signed address

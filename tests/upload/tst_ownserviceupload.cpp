@@ -7,6 +7,7 @@
 #include "HeldUploadTask.h"
 #include "HessianWrappers.h"
 #include "MwLogCapture.h"
+#include "MwRefusingProxy.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "UploadChunk.h"
@@ -524,9 +525,6 @@ private slots:
     void proxyThatRefusesItsSignInOverHttpsIsTold()
     {
         QFETCH(bool, engineThroughProxy);
-        MwTest::TestServer proxy;
-        QVERIFY(proxy.start());
-        proxy.setDefaultRoute(MwTest::HttpRoute::proxyRefusal());
         UploadConfig c = config(400000);
         c.createNodeRetryCount = 1;
         c.chunkRetryCount = 1;
@@ -548,19 +546,15 @@ private slots:
                 {QStringLiteral("contentType"), QStringLiteral("application/octet-stream")},
                 {QStringLiteral("timestamp"), QStringLiteral("Sat, 12 Dec 2026 18:00:00 GMT")}}));
         }
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
-                                                         proxy.port(), QStringLiteral("ann"),
-                                                         QStringLiteral("wrong-pw-1")));
-        const auto restore = qScopeGuard([this] {
-            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-            useEngineAt(mServer, false);
-        });
+        MwTest::RefusingProxy proxy;
+        QVERIFY(proxy.ok());
+        const auto restore = qScopeGuard([this] { useEngineAt(mServer, false); });
         const QString path = writeFile(QStringLiteral("proxy-refuses.mp4"), 300000);
         UploadTaskList list(c);
         UploadTask* task = run(list, path, c);
         QVERIFY(task);
         QVERIFY(proxy.requestCount() > 0);
-        QCOMPARE(proxy.lastRequest().method, QByteArray("CONNECT"));
+        QCOMPARE(proxy.server().lastRequest().method, QByteArray("CONNECT"));
         QVERIFY(task->uploadResult() != UploadTask::UploadResultSuccess);
         QCOMPARE(task->failureCause(), UploadTask::FailureProxyRefused);
         QCOMPARE(mEngine->storageRequests().size(), 0);

@@ -4,6 +4,7 @@
 
 #include "MwTestSupport.h"
 #include <MwForwardingProxy.h>
+#include <MwRefusingProxy.h>
 #include "UploadTaskFixture.h"
 
 #include <QNetworkProxy>
@@ -534,18 +535,18 @@ private slots:
     {
         NamedUploadHost named(f, "video-site.example");
         QVERIFY(named.ok);
-        MwTest::TestServer proxy;
-        QVERIFY(proxy.start());
-        proxy.setDefaultRoute(MwTest::HttpRoute::proxyRefusal());
         const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("proxy-refuses.mp4"));
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
-                                                         proxy.port(), QStringLiteral("ann"),
-                                                         QStringLiteral("wrong-pw-1")));
         UploadTaskList list{UploadConfig()};
-        UploadTask* task = runToEnd(list, *movie);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        UploadTask* task = nullptr;
+        int proxyRequests = 0;
+        {
+            MwTest::RefusingProxy proxy;
+            QVERIFY(proxy.ok());
+            task = runToEnd(list, *movie);
+            proxyRequests = proxy.requestCount();
+        }
         QVERIFY(task);
-        QVERIFY(proxy.requestCount() > 0);
+        QVERIFY(proxyRequests > 0);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
         QCOMPARE(int(task->failureCause()), int(UploadTask::FailureProxyRefused));
         QCOMPARE(UploadListItemWidget::failureText(task->failureCause()),
@@ -818,13 +819,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!task->isWallPostUnderWay(), 20000);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
 
-        MwTest::TestServer proxy;
-        QVERIFY(proxy.start());
-        proxy.setDefaultRoute(MwTest::HttpRoute::proxyRefusal());
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
-                                                         proxy.port(), QStringLiteral("ann"),
-                                                         QStringLiteral("wrong-pw-1")));
-        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        MwTest::RefusingProxy proxy;
+        QVERIFY(proxy.ok());
         QVERIFY(task->postToWallAgain());
         QTRY_VERIFY_WITH_TIMEOUT(!task->isWallPostUnderWay(), 20000);
         QVERIFY(proxy.requestCount() > 0);

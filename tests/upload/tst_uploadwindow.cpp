@@ -4,6 +4,7 @@
 // title and visibility.
 
 #include "ElidedLabel.h"
+#include "FakeUploadEngine.h"
 #include "UploadDialog.h"
 #include "UploadListItemWidget.h"
 #include "UploadListWidget.h"
@@ -21,7 +22,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTranslator>
 
 using namespace UploadTest;
@@ -84,9 +87,18 @@ class TestUploadWindow : public QObject
     TaskFixture f;
     QTemporaryDir mFiles;
     UploadModule* mModule = nullptr;
+    // The own service's upload engine and storage, on the fixture's server.
+    std::unique_ptr<FakeUploadEngine> mEngine;
     UrlCatcher mUrls;
 
     UploadTaskList* list() const { return mModule->taskList(); }
+
+    // The reports, and the own service's engine with few, quick attempts.
+    QByteArray windowSettings() const
+    {
+        return reportSettings(f.server) + "EngineHostname=127.0.0.1\nServerPort="
+               + QByteArray::number(f.server.port()) + "\nEngineUseSSL=false\nUploadConfig_0=5,60,2,3,1000000\n";
+    }
 
     // The row of the task in the window, or null.
     static UploadListItemWidget* rowOf(UploadDialog& dialog, UploadTask* task)
@@ -133,7 +145,9 @@ private slots:
     {
         QVERIFY(mFiles.isValid());
         QVERIFY(f.start());
-        QVERIFY(f.useSettings(reportSettings(f.server)));
+        mEngine.reset(new FakeUploadEngine(&f.server));
+        mEngine->enableStorage();
+        QVERIFY(f.useSettings(windowSettings()));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &mUrls, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &mUrls, "open");
     }
@@ -167,7 +181,7 @@ private slots:
             const char* const types[] = {UploadModule::kModuleType};
             QVERIFY(app->initializeApplication(QStringLiteral("Travlen Mirrowscape"), nullptr, QString(), types,
                                                1));
-            QVERIFY(f.useSettings(reportSettings(f.server)));
+            QVERIFY(f.useSettings(windowSettings()));
             mModule = qobject_cast<UploadModule*>(app->moduleManager()->module(UploadModule::kModuleType));
             QVERIFY(mModule);
         }
@@ -692,6 +706,103 @@ private slots:
                           Qt::LeftButton);
         QVERIFY(scope.asked.isEmpty());
         QCOMPARE(list()->size(), 0);
+    }
+
+    // Delete on an own-service upload under way. While the question is
+    // open the service refuses the upload's sign-in, and the automatic retry
+    // replaces its task (and its row) by a new one. Yes is about the upload,
+    // whichever task carries it: the retry goes, with its row, and nothing
+    // is published. A retry that has published the movie by the time of
+    // the answer is told, and its row stays.
+    void deleteAnsweredAfterARetryReplacedTheUpload_data()
+    {
+        QTest::addColumn<bool>("retryPublishes");
+        QTest::newRow("the retry waits its turn") << false;
+        QTest::newRow("the retry has published the movie") << true;
+    }
+    void deleteAnsweredAfterARetryReplacedTheUpload()
+    {
+        QFETCH(bool, retryPublishes);
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        mEngine->clearCalls();
+        mEngine->enableStorage();
+        // The engine holds its answer to the first chunk address until the
+        // question is open, then refuses the sign-in.
+        mEngine->enqueueFor("getChunkUploadUrl", FakeUploadEngine::status(401));
+        std::atomic<bool> holding{true};
+        std::atomic<bool> arrived{false};
+        QSemaphore answer;
+        mEngine->setCallHook([&](const QByteArray& method) {
+            if (method != "getChunkUploadUrl" || !holding.exchange(false))
+                return;
+            arrived = true;
+            answer.tryAcquire(1, 30000);
+        });
+        const auto unhook = qScopeGuard([&] {
+            answer.release();
+            mEngine->setCallHook(FakeUploadEngine::CallHook());
+        });
+        auto movie = f.movie(QStringLiteral("own-deleted.mp4"), 300 * 1000);
+        QVERIFY(mModule->addMovie(movie.get(), movie->path(), DirectSharingService::kTravlenUploadService, true));
+        UploadTask* original = list()->at(list()->size() - 1);
+        const quint64 upload = original->uploadId();
+        QTRY_VERIFY_WITH_TIMEOUT(arrived, 20000);
+        // Another upload behind it keeps the retry waiting for its turn.
+        HeldUploadTask* behind = nullptr;
+        if (!retryPublishes) {
+            behind = new HeldUploadTask(list());
+            list()->add(behind);
+        }
+
+        UploadTask* retry = nullptr;
+        scope.respond = [&](const VModalResponder::Request& request) {
+            if (!request.text.startsWith(QStringLiteral("The upload has not completed.")))
+                return int(QMessageBox::Ok);
+            answer.release();
+            [&] {
+                QTRY_VERIFY_WITH_TIMEOUT(list()->taskOfUpload(upload) && list()->taskOfUpload(upload) != original,
+                                         20000);
+                retry = list()->taskOfUpload(upload);
+                if (retryPublishes)
+                    QTRY_COMPARE_WITH_TIMEOUT(int(retry->progressStatus()), int(VBackgroundTask::ProgressFinished),
+                                              30000);
+            }();
+            // The row of the upload is the retry's now.
+            QCoreApplication::sendPostedEvents();
+            return int(QMessageBox::Yes);
+        };
+        QWidget* row = rowOf(dialog, original);
+        QVERIFY(row);
+        QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
+        QVERIFY(retry);
+        QCOMPARE(original->uploadResult(), UploadTask::UploadResultAuthenticationError);
+        QCOMPARE(scope.signIn.asked, QStringList{"own"});
+        QCOMPARE(retry->retryCount(), 1);
+        QCOMPARE(scope.asked.first(), QStringLiteral("The upload has not completed.  Are you sure you want to delete it?"));
+        if (retryPublishes) {
+            QCOMPARE(scope.asked.size(), 2);
+            QVERIFY2(scope.asked.last().contains(QStringLiteral("already published")), qPrintable(scope.asked.last()));
+            QCOMPARE(list()->taskOfUpload(upload), retry);
+            QCOMPARE(retry->uploadResult(), UploadTask::UploadResultSuccess);
+            QVERIFY(rowOf(dialog, retry));
+            QFile file(movie->path());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(mEngine->storedFile(retry->storyId()), file.readAll());
+            return;
+        }
+        QCOMPARE(scope.asked.size(), 1);
+        QVERIFY(!list()->taskOfUpload(upload));
+        QCOMPARE(list()->size(), 1);
+        QTRY_VERIFY(!rowOf(dialog, retry));
+        // The queue goes on without it: nothing of the movie is sent.
+        behind->finish(UploadTask::UploadResultSuccess);
+        QTRY_COMPARE_WITH_TIMEOUT(int(behind->progressStatus()), int(VBackgroundTask::ProgressFinished), 10000);
+        QCOMPARE(list()->count(VBackgroundTask::ProgressNotStarted, 6), 0);
+        QCOMPARE(mEngine->callsOf("getChunkUploadUrl").size(), 1);
+        QVERIFY(mEngine->storageRequests().isEmpty());
+        QVERIFY(mEngine->callsOf("completeChunkUpload").isEmpty());
     }
 
     // A queued upload that comes back, by Resume or by Retry after a
