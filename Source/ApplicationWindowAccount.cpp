@@ -24,6 +24,7 @@
 #include <CameraList.h>
 #include <InsetMovieGenerator.h>
 #include <PreferencesDialog.h>
+#include <QApplication>
 #include <QsLog.h>
 #include <SupportInfoDlg.h>
 #include <UiStrings.h>
@@ -113,6 +114,13 @@ void ApplicationWindow::onLogoutFromYouTube()
 
 void ApplicationWindow::onLogoutFromFacebook()
 {
+    // One sign-out at a time: the command is off while the service is asked.
+    static bool signingOut = false;
+    if (signingOut)
+        return;
+    signingOut = true;
+    mUi.actionSignOutFromFacebook->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     ++mFacebookCheckGeneration;
     mFacebookCheck = nullptr;
     // The sign-out waits for the service's answer in a local event loop:
@@ -128,6 +136,8 @@ void ApplicationWindow::onLogoutFromFacebook()
         proxyRefused = login->logoutProxyRefused();
         refused = login->logoutRefused();
     }
+    QApplication::restoreOverrideCursor();
+    signingOut = false;
     if (!self)
         return;
     // Signed out here either way; the command stays for another try while

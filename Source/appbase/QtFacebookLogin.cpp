@@ -167,6 +167,24 @@ void QtFacebookLogin::clearSession()
     signOutPendingState() = 0;
 }
 
+namespace
+{
+// The sign-outs begun in this run, and those still waiting for the service:
+// a token exchange begun before one, or while one waits, brings back a token
+// of the session the user ended.
+int& signOutsBegun()
+{
+    static int count = 0;
+    return count;
+}
+
+int& signOutsWaiting()
+{
+    static int count = 0;
+    return count;
+}
+} // namespace
+
 bool QtFacebookLogin::signOutPending()
 {
     int& state = signOutPendingState();
@@ -255,8 +273,9 @@ bool QtFacebookLogin::startExchange()
     mExchangeProxyRefused = false;
     // After a sign-out the service did not confirm, only a new sign-in
     // through Facebook's window brings a token again.
-    if (signOutPending())
+    if (signOutPending() || signOutsWaiting() > 0)
         return false;
+    mExchangeSignOuts = signOutsBegun();
     mWaitingForExchange = sendSigned(QStringLiteral("access_token/"), true);
     return mWaitingForExchange;
 }
@@ -334,6 +353,12 @@ void QtFacebookLogin::uidForTokenExchangeResponseReceived()
     // A proxy's answer is never the service's (a 407 gives no verdict).
     mExchangeProxyRefused =
         !mExchangeAnswered && mRequest && SignInVerdict::isProxyRefusal(status, mRequest->networkError());
+    if (mExchangeResult && (signOutPending() || signOutsWaiting() > 0 || mExchangeSignOuts != signOutsBegun())) {
+        // Asked before the user signed out: its token is of the ended session.
+        QLOG_INFO() << "QtFacebookLogin: the token of an exchange begun before a sign-out is not taken.";
+        mExchangeResult = false;
+        mExchangeAnswered = true;
+    }
     FbUserInfo* session = FbUserInfo::getInstance();
     if (mExchangeResult) {
         session->setSessionKey(answer.value(QStringLiteral("access_token")).toVariant().toString());
@@ -376,6 +401,7 @@ void QtFacebookLogin::logoutFromFacebook()
     mLogoutConfirmed = false;
     mLogoutProxyRefused = false;
     mLogoutRefused = false;
+    ++signOutsBegun();
     if (mLoginId.isEmpty())
         return;
     mExchangeResult = false;
@@ -387,7 +413,9 @@ void QtFacebookLogin::logoutFromFacebook()
         logoutFromFacebookResponseReceived();
         return;
     }
+    ++signOutsWaiting();
     waitWhile(&mWaitingForLogout, true);
+    --signOutsWaiting();
 }
 
 void QtFacebookLogin::logoutFromFacebookResponseReceived()
@@ -440,9 +468,12 @@ bool QtFacebookLogin::waitWhile(const bool* flag, bool bounded)
             connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
             bound.start(TravlenApplication::travlenComResponseTimeoutMs() + 5000);
         }
-        loop.exec();
-        if (bounded && self && *flag && !bound.isActive()) {
-            QLOG_WARN() << "QtFacebookLogin: no answer from the service in time.";
+        // A program that quits ends every loop at once (-1): the wait ends
+        // then as one without answer, or it would turn for ever.
+        const bool quitting = loop.exec() < 0;
+        if (self && *flag && ((bounded && !bound.isActive()) || quitting)) {
+            QLOG_WARN() << "QtFacebookLogin:" << (quitting ? "the program quits while waiting for the service."
+                                                            : "no answer from the service in time.");
             if (mRequest) {
                 mRequest->disconnect(this);
                 for (QNetworkReply* reply : mRequest->findChildren<QNetworkReply*>())

@@ -177,6 +177,7 @@ private:
     bool mExchangeResult = false;
     bool mExchangeAnswered = true;
     bool mExchangeProxyRefused = false;
+    int mExchangeSignOuts = 0; // the sign-outs begun before the exchange
     bool mLogoutConfirmed = false;
     bool mLogoutProxyRefused = false;
     bool mLogoutRefused = false;

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <unistd.h>
 #include <QMutex>
 #include <QPointer>
 #include <QSettings>
@@ -187,9 +188,17 @@ void VAppSettings::initApplicationSettings(const QString& name, const QString& p
         }
         if (QFileInfo::exists(candidate)) {
             gExternalApplicationSettings = new QSettings(candidate, QSettings::IniFormat);
-            // A file that holds the proxy password and that others can read
-            // (a restored backup) is made the user's alone as it is read.
-            if (!gExternalApplicationSettings->value(QStringLiteral("proxy_password")).toString().isEmpty())
+            // A file of the user's that holds the proxy password and that
+            // others can read (a restored backup) is made the user's alone as
+            // it is read; one installed with the program is every user's.
+            const QFileInfo file(candidate);
+            const auto isIn = [&file](const QString& folder) {
+                const QString canonical = QDir(folder).canonicalPath();
+                return !canonical.isEmpty() && file.canonicalFilePath().startsWith(canonical + QLatin1Char('/'));
+            };
+            if (!gExternalApplicationSettings->value(QStringLiteral("proxy_password")).toString().isEmpty()
+                && file.ownerId() == uint(::getuid()) && (isIn(QDir::homePath()) || isIn(dataLocation()))
+                && !isIn(programDirPath()))
                 VFileUtils::makeExistingFilePrivate(candidate);
         }
     }

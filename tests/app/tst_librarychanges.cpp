@@ -7,28 +7,16 @@
 #include "AppTestMain.h"
 
 #include <ApplicationWindow.h>
-#include <AuthenticationModule.h>
-#include <AutoSessionModule.h>
-#include <AutoUpdateModule.h>
-#include <ConfigureCameraModule.h>
-#include <GPSEditorDialogModule.h>
-#include <GpsGraphModule.h>
 #include <ImportTaskModel.h>
 #include <ImportTaskView.h>
-#include <InfoPaneModule.h>
 #include <LibraryLists.h>
 #include <MainStackedWidget.h>
-#include <MapWindowModule.h>
 #include <MediaFixtures.h>
 #include <MovieInterface.h>
 #include <MovieListView.h>
-#include <MoviePlayerModule.h>
 #include <MovieView.h>
 #include <MwUnwritableLibrary.h>
-#include <ScrubberModule.h>
-#include <SupportInfoModule.h>
-#include <ThumbnailPickerModule.h>
-#include <UploadModule.h>
+#include <Startup.h>
 #include <VAppSettings.h>
 #include <VEvent.h>
 #include <VEventList.h>
@@ -38,8 +26,6 @@
 #include <VMovieList.h>
 #include <VObjectListModel.h>
 #include <VObjectStoreModule.h>
-#include <WebConnectModule.h>
-#include <WizardDialogModule.h>
 
 #include <QAction>
 #include <QDirIterator>
@@ -54,15 +40,6 @@
 
 namespace
 {
-const char* const kModuleTypes[] = {
-    VObjectStoreModule::kModuleType,    AuthenticationModule::kModuleType,  UploadModule::kModuleType,
-    WebConnectModule::kModuleType,      MapWindowModule::kModuleType,       GpsGraphModule::kModuleType,
-    InfoPaneModule::kModuleType,        SupportInfoModule::kModuleType,     GPSEditorDialogModule::kModuleType,
-    ScrubberModule::kModuleType,        AutoSessionModule::kModuleType,     MoviePlayerModule::kModuleType,
-    ThumbnailPickerModule::kModuleType, ConfigureCameraModule::kModuleType, AutoUpdateModule::kModuleType,
-    WizardDialogModule::kModuleType,
-};
-
 const QDateTime kFixStart(QDate(2026, 3, 4), QTime(10, 30), Qt::UTC);
 
 // Every file below a folder, by its path relative to it, with its bytes.
@@ -241,9 +218,11 @@ private slots:
             mTold << request.text;
             return int(QMessageBox::Yes);
         });
+        int moduleCount = 0;
+        const char* const* moduleTypes = Startup::moduleTypes(&moduleCount);
         QVERIFY(mirrowscapeApp->initializeApplication(QStringLiteral("Travlen Mirrowscape"), mWindow,
-                                                      QStringLiteral(":StyleSheets/stylesheet.qss"), kModuleTypes,
-                                                      int(sizeof(kModuleTypes) / sizeof(kModuleTypes[0]))));
+                                                      QStringLiteral(":StyleSheets/stylesheet.qss"), moduleTypes,
+                                                      moduleCount));
         mainWidget = mWindow;
         mWindow->init();
         mWindow->resize(1200, 800);

@@ -504,6 +504,45 @@ private slots:
         QVERIFY(QtFacebookLogin::signOutPending());
     }
 
+    // A check of the session asked before the user signed out (a share's
+    // upload checks while it runs) answers after the sign-out with the old
+    // token: it is not taken, whether or not the service confirmed the
+    // sign-out, and nothing posts with it.
+    void anExchangeAskedBeforeASignOutBringsNoTokenBack_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("sign-out confirmed") << true;
+        QTest::newRow("sign-out not answered") << false;
+    }
+
+    void anExchangeAskedBeforeASignOutBringsNoTokenBack()
+    {
+        QFETCH(bool, confirmed);
+        std::unique_ptr<QtFacebookLogin> checker(f.newLogin());
+        QVERIFY(checker->isLoggedIn());
+        f.now = fixedTime().addSecs(60);
+        MwTest::HttpRoute late = MwTest::HttpRoute::text(200, R"({"result":"OK","access_token":"fb-token-old"})");
+        late.delayMs = 1500;
+        f.fake.setFault(kAccessTokenPath + Fixture::loginId(), late);
+        if (!confirmed)
+            f.fake.setFault(QStringLiteral("/facebook/log_out/") + Fixture::loginId(), MwTest::HttpRoute::silent());
+        QSignalSpy checked(checker.get(), &QtFacebookLogin::loggedInChecked);
+        checker->checkLoggedIn();
+        QTRY_COMPARE_WITH_TIMEOUT(exchanges(), 1, 5000);
+
+        std::unique_ptr<QtFacebookLogin> signOut(f.newLogin());
+        signOut->logoutFromFacebook();
+        QCOMPARE(signOut->logoutConfirmed(), confirmed);
+        QVERIFY(checked.count() > 0 || checked.wait(10000));
+        QCOMPARE(checked.at(0).at(0).toBool(), false);
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+        // The service as it stands after the sign-out.
+        f.fake.clearFaults();
+        QVERIFY(!checker->isLoggedIn());
+        QVERIFY(!checker->canShareToFaceBook());
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+    }
+
     void loginDeletedDuringItsWaitReturns()
     {
         // The owner goes while the exchange waits (the service answers late).
