@@ -120,9 +120,15 @@ void ApplicationWindow::onDeleteGPS()
                                                "action cannot be undone."))
                != QMessageBox::Yes)
         return;
-    if (movie->deleteGpsTrack())
+    // The box says what happened: the movie and its side-cars agree on it.
+    bool changed = false;
+    if (movie->deleteGpsTrack(&changed))
         VMessageBox::showMessageBox(tr("The GPS track was deleted successfully."), VMessageBox::InformationIcon, false,
                                     true);
+    else if (!changed)
+        VMessageBox::showMessageBox(tr("The GPS track was not deleted: %1 The movie keeps its track.")
+                                        .arg(movie->latestError()),
+                                    VMessageBox::StopIcon, false, true);
     else
         VMessageBox::showMessageBox(tr("The GPS track was deleted, but an error was reported. Please check the movie."),
                                     VMessageBox::StopIcon, false, true);

@@ -1,4 +1,5 @@
 #include "VMessageBox.h"
+
 #include <VEvent.h>
 #include <VMovie.h>
 
@@ -14,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 
 QPointer<QWidget> VMessageBox::mParentWidget;
@@ -202,5 +204,10 @@ void VMessageBox::moviesNotDeleted(const QList<const VObject*>& objects)
                    .arg(titles.size())
                    .arg(quoted.join(QStringLiteral(", ")));
     }
-    warning(what + QLatin1Char(' ') + tr("Please check that the library folder can be written to."));
+    // Files that cannot be reached wait for their folder to come back.
+    const bool away = std::any_of(objects.begin(), objects.end(),
+                                  [](const VObject* object) { return object && !object->filesReachable(); });
+    warning(what + QLatin1Char(' ')
+            + (away ? tr("Please check that the library folder is available.")
+                    : tr("Please check that the library folder can be written to.")));
 }

@@ -53,7 +53,7 @@ public:
     // The same, named by the objects' names (their file names when unnamed).
     static void changesNotSaved(const QList<const VObject*>& objects);
     // One warning naming the movies in the trash whose files could not be
-    // deleted: they stay in the trash.
+    // deleted (or not be reached): they stay in the trash.
     static void moviesNotDeleted(const QList<const VObject*>& objects);
     // The title of every box: the application's display name.
     static QString title();

@@ -153,8 +153,13 @@ public:
     // The position from the first fix valid as a position; without force only
     // when the movie has none.
     void setGeoLocation(bool force, bool save);
-    // Removes the GPS text track from the movie file and the GPS side-car.
-    bool deleteGpsTrack();
+    // Removes the GPS text track from the movie file and then from the
+    // side-cars (the GPS side-car, and the side-car XML with the position
+    // taken from the track), so that they agree afterwards. True when the
+    // track is gone from all of them. changed (when given) tells whether
+    // anything was changed: nothing is when the side-cars cannot be written
+    // or the movie file keeps its track.
+    bool deleteGpsTrack(bool* changed = nullptr);
     bool exportGps(const QString& path, const QString& format, bool f1, bool f2, bool f3, bool f4, bool f5,
                    bool f6, bool f7, const QString& text) const;
 
@@ -218,6 +223,11 @@ private:
     bool loadEmbeddedGpsTrack();
     bool saveEmbeddedGpsTrack();
     void putBackTrackBeforeChange();
+    // The side-car files that a change of the track writes or deletes.
+    QStringList trackSideCarFiles();
+    // Whether the movie file holds a GPS text track; readable tells whether
+    // it could be read.
+    bool movieFileHoldsGpsTrack(bool* readable) const;
 
     // What a new track replaced, until the movie file and the side-cars keep
     // the new one.

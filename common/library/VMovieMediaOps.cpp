@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopedPointer>
 
@@ -218,6 +219,15 @@ bool VMovie::saveEmbeddedGpsTrack()
         QLOG_WARN() << "VMovie::saveMetadata() called, but this movie does not have a track.";
         return false;
     }
+    // The movie file is not touched for a track that the side-cars cannot
+    // keep: it stays as it was, byte for byte.
+    if (!metadataDir().isEmpty() && !foldersWritable(trackSideCarFiles())) {
+        QLOG_ERROR() << "VMovie::saveMetadata(): the library cannot keep the GPS track of" << path()
+                     << "; the movie keeps the track it had.";
+        setLatestError(tr("The library folder could not be written."));
+        putBackTrackBeforeChange();
+        return false;
+    }
     VGpsTrack* track = gpsTrack(true);
     bool written = false;
     VGpsTrack inFile;
@@ -281,26 +291,101 @@ bool VMovie::saveEmbeddedGpsTrack()
     return false;
 }
 
-bool VMovie::deleteGpsTrack()
+QStringList VMovie::trackSideCarFiles()
 {
-    bool result = false;
+    QStringList files;
+    for (MetadataType_t type : {kMetadataType_Xmp, kMetadataType_Gps}) {
+        const QString file = metadataPath(type, QString());
+        if (!file.isEmpty())
+            files << file;
+    }
+    return files;
+}
+
+bool VMovie::movieFileHoldsGpsTrack(bool* readable) const
+{
+    QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
+    *readable = media && media->open(path(), false);
+    if (!*readable)
+        return false;
+    const bool holds = media->containsTextTrack(TextTrackTypeNmea);
+    media->close();
+    return holds;
+}
+
+bool VMovie::deleteGpsTrack(bool* changed)
+{
+    if (changed)
+        *changed = false;
+    // The side-cars follow the movie file: when they cannot be written, the
+    // movie keeps its track too.
+    if (!metadataDir().isEmpty() && !foldersWritable(trackSideCarFiles())) {
+        QLOG_ERROR() << "VMovie::deleteGpsTrack(): the library folder cannot be written for" << path()
+                     << "; the GPS track was not deleted.";
+        setLatestError(tr("The library folder could not be written."));
+        return false;
+    }
+    bool removed = false;
     {
         QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
         if (media && media->open(path(), true)) {
-            result = true;
+            removed = true;
             if (!media->deleteTextTrack(TextTrackTypeNmea, 100)) {
                 QLOG_ERROR() << "VMovie::deleteGpsTrack(): deleting the GPS text track failed.";
-                result = false;
+                removed = false;
             }
             if (!media->close()) {
                 QLOG_ERROR() << "VMovie::deleteGpsTrack(): MovieMedia::close() returned false.";
-                result = false;
+                removed = false;
             }
         } else {
             QLOG_ERROR() << "VMovie::deleteGpsTrack(): MovieMedia::open() returned false for" << path();
         }
     }
-    removeMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, true);
+    // What the movie file holds afterwards decides: a track still in it
+    // stays in the side-cars too.
+    bool readable = removed;
+    if (!removed && movieFileHoldsGpsTrack(&readable)) {
+        QLOG_ERROR() << QStringLiteral("The GPS track of movie \"%1\" was not deleted: the movie file could not be "
+                                       "written.")
+                            .arg(path())
+                            .toUtf8()
+                            .constData();
+        setLatestError(tr("The movie file could not be written."));
+        return false;
+    }
+    if (changed)
+        *changed = true;
+
+    // A position taken from the track goes with it.
+    bool positionFromTrack = false;
+    if (const VGpsTrack* track = gpsTrack()) {
+        int index = -1;
+        const VGpsData fix = track->nextValidDataPoint(&index, GeoPosition);
+        positionFromTrack =
+            fix.valid(GeoPosition) && fix.latitude() == mLatitude && fix.longitude() == mLongitude;
+    }
+    const auto* item = metadata(kMetadataType_Gps);
+    const QString sideCar = item ? item->path(kMetadataPathType_Resource) : QString();
+    removeMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, false);
+    mHaveGpsTrack = BoolFalse;
+    if (positionFromTrack) {
+        setLatitude(kUnsetCoordinate);
+        setLongitude(kUnsetCoordinate);
+    }
+    // The side-car XML first: it no longer names the track side-car, which
+    // a restart then leaves alone should it stay.
+    // A movie file that cannot be read is reported: its track may be in it.
+    bool result = readable;
+    if (!metadataDir().isEmpty() && !save()) {
+        QLOG_ERROR() << "VMovie::deleteGpsTrack(): the side-car of" << path() << "could not be written.";
+        setLatestError(tr("The library folder could not be written."));
+        result = false;
+    }
+    if (!sideCar.isEmpty() && !QFile::remove(sideCar) && QFileInfo::exists(sideCar)) {
+        QLOG_ERROR() << "VMovie::deleteGpsTrack(): the GPS side-car" << sideCar << "could not be deleted.";
+        result = false;
+    }
     if (result) {
         QLOG_INFO() << QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path()).toUtf8().constData();
     } else {
@@ -309,7 +394,6 @@ bool VMovie::deleteGpsTrack()
                            .toUtf8()
                            .constData();
     }
-    mHaveGpsTrack = BoolFalse;
     return result;
 }
 

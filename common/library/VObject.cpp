@@ -259,6 +259,36 @@ bool VObject::fileExists() const
     return !file.isEmpty() && QFileInfo::exists(file);
 }
 
+bool VObject::filesReachable() const
+{
+    if (!mStoragePath.isEmpty() && !QFileInfo(mStoragePath).isDir())
+        return false;
+    if (fileExists())
+        return true;
+    return mMetadataDir.isEmpty() || QFileInfo(mMetadataDir).isDir();
+}
+
+bool VObject::foldersWritable(const QStringList& files)
+{
+    QStringList tried;
+    for (const QString& file : files) {
+        QString folder = QFileInfo(file).absolutePath();
+        // A folder still to be made is made in the nearest one that is there.
+        while (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink()) {
+            const QString parent = QFileInfo(folder).absolutePath();
+            if (parent == folder)
+                break;
+            folder = parent;
+        }
+        if (tried.contains(folder))
+            continue;
+        tried << folder;
+        if (!VFileUtils::isDirectoryWritable(folder))
+            return false;
+    }
+    return true;
+}
+
 bool VObject::save()
 {
     if (mFileSize <= 0 && !path().isEmpty())
@@ -270,9 +300,13 @@ bool VObject::save()
 
 bool VObject::markDeleted(bool deleteFiles, bool announce)
 {
+    const QDateTime kept = timeStamp(kTimestampField_Deleted);
     setTimeStamp(QDateTime::currentDateTime(), kTimestampField_Deleted);
-    if (deleteFiles)
-        deleteAllObjectFiles();
+    if (deleteFiles && !deleteAllObjectFiles()) {
+        // What could not be deleted whole stays as it was.
+        setTimeStamp(kept, kTimestampField_Deleted);
+        return false;
+    }
     if (announce)
         fireUpdateSignal(kObjectListUpdate_Deleted);
     return true;
@@ -375,27 +409,65 @@ QStringList VObject::resourcePaths() const
 bool VObject::deleteAllObjectFiles()
 {
     const QString ownFile = mFileName.isEmpty() ? QString() : QDir(mStoragePath).absoluteFilePath(mFileName);
+    // Files that cannot be reached are not gone: they come back with their
+    // folder.
+    if (!filesReachable()) {
+        QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): the files of \"%1\" cannot be reached; nothing "
+                                      "was deleted.")
+                           .arg(ownFile.isEmpty() ? mUid : ownFile);
+        return false;
+    }
+    const QString sideCar = metadata(kMetadataType_Xmp) ? metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)
+                                                        : QString();
     bool result = true;
+    QStringList sideCars;
     for (const QString& file : resourcePaths()) {
+        if (file == ownFile)
+            continue;
         // Metadata files are only ever deleted inside the data folder (or,
         // for a movie on a camera card, beside the movie).
-        if (file != ownFile && !VLibraryFileUtils::isInsideFolder(file, mMetadataDir)
+        if (!VLibraryFileUtils::isInsideFolder(file, mMetadataDir)
             && !(isOnCamera() && VLibraryFileUtils::isInsideFolder(file, mStoragePath))) {
             QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" FAILED.").arg(file);
             result = false;
             continue;
         }
-        if (QFile::remove(file)) {
-            QLOG_TRACE() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" succeeded.").arg(file);
-        } else {
-            QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" FAILED.").arg(file);
-            result = false;
-            // A file that stays keeps its side-cars: without them a restart
-            // would find it as a new movie, out of the trash.
-            if (file == ownFile)
-                break;
-        }
+        sideCars << file;
     }
+    // The side-car XML, which keeps the object in the trash, goes last of
+    // them, and the object's own file after all: what stops part way leaves
+    // an object that a restart still finds in the trash.
+    if (sideCars.removeAll(sideCar) > 0)
+        sideCars << sideCar;
+    const QFileInfo own(ownFile);
+    QStringList present = sideCars;
+    if (!ownFile.isEmpty() && (own.exists() || own.isSymLink()))
+        present << ownFile;
+    // All of them or none: a file that cannot be deleted keeps the others.
+    if ((own.exists() && !own.isFile()) || !foldersWritable(present)) {
+        QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): the files of \"%1\" cannot all be deleted; "
+                                      "nothing was deleted.")
+                           .arg(ownFile.isEmpty() ? mUid : ownFile);
+        return false;
+    }
+    for (const QString& file : qAsConst(sideCars)) {
+        if (!QFile::remove(file) && QFileInfo::exists(file)) {
+            QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" FAILED.").arg(file);
+            return false;
+        }
+        QLOG_TRACE() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" succeeded.").arg(file);
+    }
+    if (ownFile.isEmpty())
+        return result;
+    if (!QFile::remove(ownFile) && (QFileInfo::exists(ownFile) || QFileInfo(ownFile).isSymLink())) {
+        QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" FAILED.").arg(ownFile);
+        // A file that stays gets its side-car back: without it a restart
+        // would find it as a new movie, out of the trash.
+        if (!sideCar.isEmpty() && sideCars.contains(sideCar))
+            saveMetadata(kMetadataType_Xmp, kMetadataLocation_SideCar, QString());
+        return false;
+    }
+    QLOG_TRACE() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" succeeded.").arg(ownFile);
     return result;
 }
 

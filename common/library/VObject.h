@@ -88,6 +88,10 @@ public:
     QString baseName() const;
     QString extension() const;
     bool fileExists() const;
+    // Whether the object's files can be reached: its folder is there and,
+    // unless its own file is, so is its data folder (a library folder
+    // without it may be the empty mount point of a volume that is away).
+    bool filesReachable() const;
 
     qint64 fileSize() const { return mFileSize; }
     qint64 fileSize(bool refresh);
@@ -143,6 +147,9 @@ private slots:
 
 protected:
     void setLatestError(const QString& error) { mLatestError = error; }
+    // Whether the folders that hold these files can be written (each folder
+    // tried once); a folder still to be made counts by its nearest parent.
+    static bool foldersWritable(const QStringList& files);
     // Copies the fields (not the metadata items) of another object.
     void copyFields(const VObject& other);
     void appendClonesOf(const VObject& other);

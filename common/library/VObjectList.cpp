@@ -326,18 +326,11 @@ bool VObjectList::markObjectDeleted(VObject* object, bool removeForGood, bool an
 {
     if (!object)
         return false;
-    const QDateTime kept = object->timeStamp(kTimestampField_Deleted);
+    // An object whose files could not all be deleted stays as it was.
     if (!object->markDeleted(removeForGood, announce))
         return false;
     if (!removeForGood)
         return object->save();
-    if (object->fileExists()) {
-        // Its file could not be deleted: the object stays as it was.
-        object->setTimeStamp(kept, kTimestampField_Deleted);
-        if (announce && !kept.isValid())
-            object->fireUpdateSignal(kObjectListUpdate_Undeleted);
-        return false;
-    }
     takeOut(object);
     mMissingFileUids.remove(object->uid());
     if (announce)

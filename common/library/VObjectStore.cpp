@@ -133,12 +133,12 @@ bool VObjectStore::loadObjectList(VObjectList* list, bool clearFirst)
 
 bool VObjectStore::deleteObject(VObject* object, bool deleteFiles)
 {
+    // An object whose files could not all be deleted stays as it was.
     if (!object || !object->markDeleted(deleteFiles, true))
         return false;
     // The trash state is only kept when it is written down; an object whose
-    // files were deleted has nothing left to write to, unless its own file
-    // could not be deleted.
-    return deleteFiles ? !object->fileExists() : object->save();
+    // files were deleted has nothing left to write to.
+    return deleteFiles || object->save();
 }
 
 bool VObjectStore::unDeleteObject(VObject* object)

@@ -15,6 +15,7 @@
 #include <MovieInterface.h>
 #include <MovieListView.h>
 #include <MovieView.h>
+#include <MwReadOnlyMount.h>
 #include <MwUnwritableLibrary.h>
 #include <Startup.h>
 #include <VAppSettings.h>
@@ -114,6 +115,23 @@ class TestLibraryChanges : public QObject
         return QTest::qWaitFor([] { return !LibraryLists::movies()->isLoadingMetadata(); }, 30000);
     }
 
+    // The phone's and the camera's movie imported through the window into
+    // the open library, then a restart.
+    bool importFixtures(const QString& library)
+    {
+        const int finished = mWindow->importTaskView()->model()->finishedTaskCount();
+        if (!mWindow->importMovies({fixture("phone.mp4"), fixture("ride.mov")}, false))
+            return false;
+        if (!QTest::qWaitFor(
+                [&] {
+                    return mWindow->importTaskView()->model()->finishedTaskCount() > finished
+                           && !mWindow->isImporting();
+                },
+                60000))
+            return false;
+        return restart(library) && LibraryLists::movies()->objects().size() == 2;
+    }
+
     MovieView* openView(MainViewType_t type)
     {
         mWindow->openMainView(type, nullptr, nullptr);
@@ -202,6 +220,9 @@ class TestLibraryChanges : public QObject
 private slots:
     void initTestCase()
     {
+        // Before more threads start: read-only folders need a mount
+        // namespace of this process's own.
+        MwTest::privateMounts();
         QVERIFY(mFixtures.isValid());
         QVERIFY(MediaFixtures::ffmpegAvailable());
         QVERIFY(QuickTime::MovieInterface::initReelvane());
@@ -436,6 +457,184 @@ private slots:
         QVERIFY(!movieNamed(QStringLiteral("swim"))->isDeleted());
         if (!emptyTrash)
             QVERIFY(movieNamed(QStringLiteral("trip"))->isDeleted());
+    }
+
+    // Empty Trash deletes each movie whole or tells which it could not: with
+    // the library folder away (the program has said so) or its data folder
+    // read-only, the movies stay in the Trash with all their files, also one
+    // whose file was already gone, and a restart (once the folder is back)
+    // finds them there. Once the library can be written again, they go.
+    void emptyTrashIsWholeOrTold_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<bool>("fileGone");
+        QTest::newRow("folder away") << "away" << false;
+        QTest::newRow("data folder read-only") << "read-only data" << false;
+        QTest::newRow("data folder read-only, a movie file already gone") << "read-only data" << true;
+    }
+
+    void emptyTrashIsWholeOrTold()
+    {
+        QFETCH(QString, library);
+        QFETCH(bool, fileGone);
+        QTemporaryDir folder;
+        for (const char* name : {"trip.mov", "walk.mov", "swim.mov"}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray("movie ") + name) > 0);
+        }
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), folder.path());
+        mTold.clear();
+        QVERIFY(travlenApp->openLibraryAtStartup());
+        const QString away = folder.path() + QStringLiteral(".away");
+        auto closeLibrary = qScopeGuard([this, &folder, &away] {
+            if (QFileInfo::exists(away))
+                QDir().rename(away, folder.path());
+            mWindow->openMainView(MainViewMovies, nullptr, nullptr);
+            app->closeObjectStore(folder.path());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        QList<VMovie*> movies;
+        for (const char* name : {"trip", "walk", "swim"})
+            movies << movieNamed(QLatin1String(name));
+        QVERIFY(!movies.contains(nullptr));
+        run(QStringLiteral("trash"), movies.mid(0, 2));
+        QCOMPARE(mTold, QStringList());
+        if (fileGone)
+            QVERIFY(QFile::remove(folder.filePath(QStringLiteral("trip.mov"))));
+        const QMap<QString, QByteArray> files = filesBelow(folder.path());
+        QVERIFY(files.contains(QStringLiteral("Mirrowscape-Data/XMP/trip.xmp")));
+
+        {
+            std::unique_ptr<MwTest::ReadOnlyMount> readOnly;
+            if (library == QLatin1String("away")) {
+                QVERIFY(QDir().rename(folder.path(), away));
+                QTRY_COMPARE_WITH_TIMEOUT(mTold,
+                                          QStringList{QStringLiteral("The movie storage location (%1) is no longer "
+                                                                     "available.")
+                                                          .arg(folder.path())},
+                                          10000);
+            } else {
+                readOnly.reset(new MwTest::ReadOnlyMount(folder.filePath(QStringLiteral("Mirrowscape-Data"))));
+                if (!readOnly->isReady())
+                    QSKIP("no read-only mount here");
+            }
+            mTold.clear();
+            MovieView* view = openView(MainViewTrash);
+            QVERIFY(view);
+            QCOMPARE(view->grid()->objectModel()->rowCount(), 2);
+            auto* button = view->findChild<QPushButton*>(QStringLiteral("myEmptyTrashButton"));
+            QVERIFY(button && button->isEnabled());
+            button->click();
+            const QString hint = library == QLatin1String("away")
+                                     ? QStringLiteral("Please check that the library folder is available.")
+                                     : QStringLiteral("Please check that the library folder can be written to.");
+            QCOMPARE(mTold, (QStringList{QStringLiteral("<b>Are you sure you want to delete the 2 movies permanently? "
+                                                        "This will also delete the movie files.</b><br><br>You "
+                                                        "cannot undo this action."),
+                                         QStringLiteral("2 movies could not be deleted and stay in the Trash: "
+                                                        "\"trip\", \"walk\". ")
+                                             + hint}));
+            QCOMPARE(view->grid()->objectModel()->rowCount(), 2);
+            QCOMPARE(LibraryLists::movies()->objects().size(), 3);
+            QVERIFY(movies.at(0)->isDeleted() && movies.at(1)->isDeleted());
+            if (library == QLatin1String("away"))
+                QVERIFY(QDir().rename(away, folder.path()));
+        }
+        QCOMPARE(filesBelow(folder.path()), files);
+
+        // A restart finds them in the Trash (a movie without its file is no
+        // longer listed, its side-cars are kept).
+        mTold.clear();
+        QVERIFY(restart(folder.path()));
+        QCOMPARE(mTold, QStringList());
+        QCOMPARE(LibraryLists::movies()->objects().size(), fileGone ? 2 : 3);
+        if (!fileGone)
+            QVERIFY(movieNamed(QStringLiteral("trip"))->isDeleted());
+        QVERIFY(movieNamed(QStringLiteral("walk"))->isDeleted());
+        QVERIFY(!movieNamed(QStringLiteral("swim"))->isDeleted());
+
+        // With the library back as it was, Empty Trash deletes them whole.
+        MovieView* view = openView(MainViewTrash);
+        QVERIFY(view);
+        auto* button = view->findChild<QPushButton*>(QStringLiteral("myEmptyTrashButton"));
+        QVERIFY(button && button->isEnabled());
+        button->click();
+        QCOMPARE(mTold.size(), 1);
+        QCOMPARE(view->grid()->objectModel()->rowCount(), 0);
+        QCOMPARE(LibraryLists::movies()->objects().size(), 1);
+        const QStringList left = filesBelow(folder.path()).keys();
+        for (const QString& file : left)
+            QVERIFY2(!file.contains(QLatin1String("walk")) && (fileGone || !file.contains(QLatin1String("trip"))),
+                     qPrintable(file));
+    }
+
+    // Delete GPS Track tells what happened, and the movie file, its
+    // side-cars and a restart agree on it: deleted everywhere (with the
+    // position taken from the track), or, where the data folder or the
+    // whole library cannot be written, nowhere.
+    void deleteGpsTrackIsToldAsItHappened_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::newRow("writable") << QString();
+        QTest::newRow("data folder read-only") << QStringLiteral("Mirrowscape-Data");
+        QTest::newRow("library read-only") << QStringLiteral(".");
+    }
+
+    void deleteGpsTrackIsToldAsItHappened()
+    {
+        QFETCH(QString, library);
+        QTemporaryDir folder;
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), folder.path());
+        mTold.clear();
+        QVERIFY(travlenApp->openLibraryAtStartup());
+        auto closeLibrary = qScopeGuard([this, &folder] {
+            mWindow->openMainView(MainViewMovies, nullptr, nullptr);
+            app->closeObjectStore(folder.path());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        QVERIFY(importFixtures(folder.path()));
+        VMovie* ride = movieNamed(QStringLiteral("ride"));
+        QVERIFY(ride && ride->haveValidGeoLocation());
+        const QString movieFile = ride->path();
+        QCOMPARE(MediaFixtures::textTrackCount(movieFile), 1);
+        const QMap<QString, QByteArray> files = filesBelow(folder.path());
+        QVERIFY(files.contains(QStringLiteral("Mirrowscape-Data/GPS/ride.nmea")));
+
+        const bool deleted = library.isEmpty();
+        {
+            std::unique_ptr<MwTest::ReadOnlyMount> readOnly;
+            if (!deleted) {
+                readOnly.reset(new MwTest::ReadOnlyMount(QDir(folder.path()).absoluteFilePath(library)));
+                if (!readOnly->isReady())
+                    QSKIP("no read-only mount here");
+            }
+            MovieView* view = openView(MainViewMovies);
+            QVERIFY(view && select(view, {ride}));
+            QVERIFY(action("actionDeleteGPS")->isEnabled());
+            mTold.clear();
+            action("actionDeleteGPS")->trigger();
+        }
+        const QString outcome = deleted ? QStringLiteral("The GPS track was deleted successfully.")
+                                        : QStringLiteral("The GPS track was not deleted: The library folder could "
+                                                         "not be written. The movie keeps its track.");
+        QCOMPARE(mTold, (QStringList{QStringLiteral("Are you sure you want to delete the GPS track of this movie? "
+                                                    "This action cannot be undone."),
+                                     outcome}));
+        QCOMPARE(MediaFixtures::textTrackCount(movieFile), deleted ? 0 : 1);
+        if (!deleted)
+            QCOMPARE(filesBelow(folder.path()), files);
+        else
+            QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("Mirrowscape-Data/GPS/ride.nmea"))));
+        QCOMPARE(ride->haveValidGeoLocation(), !deleted);
+
+        mTold.clear();
+        QVERIFY(restart(folder.path()));
+        QCOMPARE(mTold, QStringList());
+        ride = movieNamed(QStringLiteral("ride"));
+        QVERIFY(ride);
+        QCOMPARE(ride->haveGpsTrack(), deleted ? BoolFalse : BoolTrue);
+        QCOMPARE(ride->haveValidGeoLocation(), !deleted);
+        QCOMPARE(ride->gpsTrack() ? ride->gpsTrack()->count() : 0, deleted ? 0 : 5);
     }
 };
 

@@ -1606,6 +1606,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
     }
 
+    // A save whose track the track side-cars cannot keep (a file stands
+    // where their folder belongs) is told, and leaves the movie file as it
+    // was, byte for byte, with the track it had.
+    void saveTheSideCarsCannotKeepLeavesTheMovieFileAsItWas()
+    {
+        QObject owner;
+        VMovie* movie = movieFile(&owner, QStringLiteral("unkept.mp4"), 3, 48.1);
+        QVERIFY(movie);
+        const QString gpx = mDir.filePath(QStringLiteral("unkept.gpx"));
+        QPointer<GPSEditorDialog> dialog = editorWithImportedTrack(movie, gpx);
+        QVERIFY(dialog);
+
+        const QString tracks = QDir(movie->metadataDir()).absoluteFilePath(QStringLiteral("GPS"));
+        const QString kept = tracks + QStringLiteral(".kept");
+        if (QFileInfo(tracks).isDir())
+            QVERIFY(QDir().rename(tracks, kept));
+        auto tracksBack = qScopeGuard([&] {
+            QFile::remove(tracks);
+            if (QFileInfo(kept).isDir())
+                QDir().rename(kept, tracks);
+        });
+        QFile blocker(tracks);
+        QVERIFY(blocker.open(QIODevice::WriteOnly) && blocker.write("not a folder") > 0);
+        blocker.close();
+        const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+
+        QCOMPARE(boxTexts(), (QStringList{mOverwriteQuestion,
+                                          QStringLiteral("The GPS track was not saved: The library folder could not "
+                                                         "be written. The movie keeps the track it had.")}));
+        QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+        const std::unique_ptr<VGpsTrack> inFile = fileTrack(movie->path());
+        QVERIFY(inFile);
+        QCOMPARE(inFile->count(), 3);
+        QVERIFY(movie->gpsTrack());
+        QCOMPARE(movie->gpsTrack()->count(), 3);
+        QVERIFY(qAbs(movie->gpsTrack()->at(0).latitude() - 48.1) < 1e-5);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    }
+
     void automatedSessionSavesWithoutAnyDialog_data()
     {
         QTest::addColumn<bool>("readable");

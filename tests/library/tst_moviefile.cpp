@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -11,7 +12,9 @@
 #include "LibraryTestUtils.h"
 #include "MediaFixtures.h"
 #include "MovieInterface.h"
+#include "MwReadOnlyMount.h"
 #include "MwTestSupport.h"
+#include "VGeoUtils.h"
 #include "VGpsTrack.h"
 #include "VImageFileWriter.h"
 #include "VMovie.h"
@@ -93,6 +96,9 @@ class TestMovieFile : public QObject
 private slots:
     void initTestCase()
     {
+        // Before any thread starts: read-only folders need a mount
+        // namespace of this process's own.
+        MwTest::privateMounts();
         QVERIFY(mDir.isValid());
         QVERIFY(QuickTime::MovieInterface::initReelvane());
         QVERIFY(MediaFixtures::ffmpegAvailable());
@@ -344,6 +350,116 @@ private slots:
         QVERIFY(!movie.deleteGpsTrack());
         QVERIFY(!QFileInfo::exists(sideCar));
         QVERIFY(!movie.metadata(kMetadataType_Gps));
+    }
+
+    // Every file below a folder, by its path, with its bytes.
+    static QMap<QString, QByteArray> filesBelow(const QString& folder)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(path, readFile(path));
+        }
+        return files;
+    }
+
+    // Deleting the track changes the movie file and its side-cars together:
+    // afterwards the movie file, the side-cars and a restart agree that the
+    // movie has no track (nor the position taken from it), or, when any of
+    // them cannot be written, nothing changed at all, byte for byte.
+    void deleteGpsTrackIsWholeOrNothing_data()
+    {
+        QTest::addColumn<QString>("readOnly");
+        QTest::newRow("writable") << QString();
+        QTest::newRow("data folder read-only") << QStringLiteral("Mirrowscape-Data");
+        QTest::newRow("track side-cars read-only") << QStringLiteral("Mirrowscape-Data/GPS");
+        QTest::newRow("movie file read-only") << QStringLiteral("Delete.mp4");
+        QTest::newRow("library read-only") << QStringLiteral(".");
+    }
+
+    void deleteGpsTrackIsWholeOrNothing()
+    {
+        QFETCH(QString, readOnly);
+        const QString path = copyOf("gps.mp4", QStringLiteral("Delete.mp4"));
+        const QString folder = QFileInfo(path).absolutePath();
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(qAbs(movie.latitude() - 46.5) < 1e-6);
+        const QByteArray movieBytes = readFile(path);
+        const QMap<QString, QByteArray> sideCars = filesBelow(movie.metadataDir());
+        QVERIFY(sideCars.contains(movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource)));
+
+        bool deleted = false;
+        bool changed = true;
+        {
+            std::unique_ptr<MwTest::ReadOnlyMount> mount;
+            if (!readOnly.isEmpty()) {
+                mount.reset(new MwTest::ReadOnlyMount(QDir(folder).absoluteFilePath(readOnly)));
+                if (!mount->isReady())
+                    QSKIP("no read-only mount here");
+            }
+            deleted = movie.deleteGpsTrack(&changed);
+        }
+        QCOMPARE(deleted, readOnly.isEmpty());
+        QCOMPARE(changed, readOnly.isEmpty());
+        if (!deleted) {
+            QCOMPARE(readFile(path), movieBytes);
+            QCOMPARE(filesBelow(movie.metadataDir()), sideCars);
+            QVERIFY(!movie.latestError().isEmpty());
+            QVERIFY(movie.gpsTrack() && movie.gpsTrack()->count() == 10);
+            QCOMPARE(movie.haveGpsTrack(), BoolTrue);
+        } else {
+            QCOMPARE(MediaFixtures::textTrackCount(path), 0);
+            QVERIFY(!movie.metadata(kMetadataType_Gps));
+            QCOMPARE(movie.haveGpsTrack(), BoolFalse);
+            QVERIFY(!VGeoUtils::isValidPosition(movie.latitude(), movie.longitude()));
+        }
+        // A restart reads what the movie showed.
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        reread.instantiateMetadata(true);
+        QCOMPARE(reread.haveGpsTrack(), deleted ? BoolFalse : BoolTrue);
+        QCOMPARE(reread.metadata(kMetadataType_Gps) != nullptr, !deleted);
+        QCOMPARE(VGeoUtils::isValidPosition(reread.latitude(), reread.longitude()), !deleted);
+        QCOMPARE(MediaFixtures::textTrackCount(path), deleted ? 0 : 1);
+    }
+
+    // A new track that the track side-cars cannot keep leaves the movie
+    // file as it was, byte for byte, and the movie with the track it had.
+    void trackTheSideCarsCannotKeepLeavesTheMovieFileAsItWas_data()
+    {
+        QTest::addColumn<QString>("readOnly");
+        QTest::newRow("track side-cars read-only") << QStringLiteral("Mirrowscape-Data/GPS");
+        QTest::newRow("data folder read-only") << QStringLiteral("Mirrowscape-Data");
+    }
+
+    void trackTheSideCarsCannotKeepLeavesTheMovieFileAsItWas()
+    {
+        QFETCH(QString, readOnly);
+        const QString path = copyOf("gps.mp4", QStringLiteral("Kept.mp4"));
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        const QByteArray movieBytes = readFile(path);
+        const QMap<QString, QByteArray> sideCars = filesBelow(movie.metadataDir());
+        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
+        {
+            MwTest::ReadOnlyMount mount(QDir(QFileInfo(path).absolutePath()).absoluteFilePath(readOnly));
+            if (!mount.isReady())
+                QSKIP("no read-only mount here");
+            QVERIFY(movie.setGpsTrack(*track, false));
+            QVERIFY(!movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        }
+        QCOMPARE(movie.latestError(), QStringLiteral("The library folder could not be written."));
+        QCOMPARE(readFile(path), movieBytes);
+        QCOMPARE(filesBelow(movie.metadataDir()), sideCars);
+        QVERIFY(movie.gpsTrack() && movie.gpsTrack()->count() == 10);
+        QVERIFY(qAbs(movie.gpsTrack()->at(0).latitude() - 46.5) < 1e-6);
+        QVERIFY(qAbs(movie.latitude() - 46.5) < 1e-6);
     }
 
     void exportGps()

@@ -1,7 +1,9 @@
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "LibraryTestUtils.h"
+#include "MwReadOnlyMount.h"
 #include "MwTestSupport.h"
 #include "ObjectStoreSideCarModule.h"
 #include "VAppSettings.h"
@@ -11,6 +13,8 @@
 #include "VMovieList.h"
 #include "VObjectMetadata.h"
 #include "VStagedFile.h"
+
+#include <memory>
 
 using namespace LibraryTest;
 
@@ -45,6 +49,13 @@ private:
     VMovie* movie(const QString& name) { return qobject_cast<VMovie*>(movies()->objectByPath(name)); }
 
 private slots:
+    void initTestCase()
+    {
+        // Before any thread starts: read-only folders need a mount
+        // namespace of this process's own.
+        MwTest::privateMounts();
+    }
+
     void init()
     {
         mTemp.reset(new QTemporaryDir);
@@ -196,6 +207,86 @@ private slots:
         QCOMPARE(b->timeStamp(kTimestampField_Deleted), trashed);
         QCOMPARE(readFile(sideCar), sideCarBytes);
         QVERIFY(!QFileInfo::exists(file("a.mov")));
+    }
+
+    // Emptying the trash deletes a movie whole (its side-cars and its file)
+    // or not at all: a movie whose files cannot be reached (the library
+    // folder is away) or cannot all be deleted (the data folder is
+    // read-only, also when the movie file is already gone) stays in the
+    // trash with every file it had, and is named to the caller; a reload
+    // finds it there.
+    void emptyingIsWholeOrNothing_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<bool>("fileGone");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("writable") << "writable" << false << true;
+        QTest::newRow("writable, file already gone") << "writable" << true << true;
+        QTest::newRow("folder away") << "away" << false << false;
+        QTest::newRow("data folder read-only") << "read-only data" << false << false;
+        QTest::newRow("data folder read-only, file already gone") << "read-only data" << true << false;
+    }
+
+    void emptyingIsWholeOrNothing()
+    {
+        QFETCH(QString, library);
+        QFETCH(bool, fileGone);
+        QFETCH(bool, deleted);
+        writeFile(file("a.mov"), "a");
+        writeFile(file("b.mov"), "b");
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        VMovie* a = movie("a.mov");
+        VObjectMetadata* frame = VObjectMetadata::instantiate(kMetadataType_MovieFrame, a, true, a);
+        a->addMetadata(frame, false);
+        QVERIFY(writeFile(frame->path(kMetadataPathType_Resource), "jpg"));
+        QVERIFY(movies()->markObjectDeleted(a, false, true));
+        const QDateTime trashed = a->timeStamp(kTimestampField_Deleted);
+        if (fileGone)
+            QVERIFY(QFile::remove(file("a.mov")));
+        QMap<QString, QByteArray> before;
+        for (const QString& path : a->resourcePaths())
+            before.insert(path, readFile(path));
+        QCOMPARE(before.size(), fileGone ? 2 : 3);
+
+        QList<VObject*> notRemoved;
+        {
+            const QString away = mRoot + QStringLiteral(".away");
+            std::unique_ptr<MwTest::ReadOnlyMount> readOnly;
+            if (library == QLatin1String("away")) {
+                QVERIFY(QDir().rename(mRoot, away));
+            } else if (library == QLatin1String("read-only data")) {
+                readOnly.reset(new MwTest::ReadOnlyMount(mData));
+                if (!readOnly->isReady())
+                    QSKIP("no read-only mount here");
+            }
+            auto back = qScopeGuard([&] {
+                if (QFileInfo::exists(away))
+                    QDir().rename(away, mRoot);
+            });
+            QCOMPARE(movies()->removeDeletedObjects(&notRemoved), deleted ? 1 : 0);
+        }
+        QCOMPARE(notRemoved, deleted ? QList<VObject*>() : QList<VObject*>{a});
+        QCOMPARE(movies()->count(), deleted ? 1 : 2);
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (deleted)
+                QVERIFY2(!QFileInfo::exists(it.key()), qPrintable(it.key()));
+            else
+                QCOMPARE(readFile(it.key()), it.value());
+        }
+        if (deleted) {
+            // Nothing is left that holds the name.
+            QVERIFY(movies()->isFileNameFree(file("a.mov")));
+            return;
+        }
+        QVERIFY(a->isDeleted());
+        QCOMPARE(a->timeStamp(kTimestampField_Deleted), trashed);
+        // A reload (a restart) finds it in the trash, when its file is there.
+        if (fileGone)
+            return;
+        movies()->clear();
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        QVERIFY(movie("a.mov")->isDeleted());
+        QVERIFY(!movie("b.mov")->isDeleted());
     }
 
     void trashedMovieLeavesItsEvents()
