@@ -677,8 +677,9 @@ bool ObjectStoreSqlite::deleteObject(VObject* object, bool deleteFiles)
     const bool movie = object->type() == kObjectType_Movie;
     if (!movie && object->type() != kObjectType_Event)
         return false;
-    if (deleteFiles)
-        object->deleteAllObjectFiles();
+    // An object whose files could not all be deleted keeps its row.
+    if (deleteFiles && !object->deleteAllObjectFiles())
+        return false;
     QStringList statements;
     if (movie)
         statements << QStringLiteral("DELETE FROM movies WHERE uid=:uid");

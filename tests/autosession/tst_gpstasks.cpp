@@ -751,6 +751,40 @@ private slots:
         QCOMPARE(run.matching(QStringLiteral("\"gps: ")), QStringList{QStringLiteral("WARN \"gps:\" \"gps: FAILED\"")});
     }
 
+    // A movie of the open library loses its track in its file and in its
+    // side-cars together: a restart reads neither a track nor the position
+    // taken from it.
+    void deleteKeepsTheLibrarysSideCarsInStep()
+    {
+        QVERIFY(SessionTest::openOnlyLibrary(mData->path()));
+        auto closeLibrary = qScopeGuard([] {
+            VObjectStoreModule* store = app->objectStoreModule();
+            for (VObjectStore* open : store->objectStores())
+                store->closeObjectStore(open);
+        });
+        VMovie* listed = SessionTest::addLibraryMovie(fixture("north.mov"), data("listed.mov"), QStringLiteral("Named"),
+                                                      QStringLiteral("Described"));
+        QVERIFY(listed);
+        QVERIFY(listed->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(listed->saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(listed->haveValidGeoLocation());
+        const QString sideCar = listed->metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        QVERIFY(QFileInfo::exists(sideCar));
+
+        const TaskOutcome run = runTask(mData->path(), gpsTask("DeleteGpsTrack", QByteArray(),
+                                                               "<movie-path>listed.mov</movie-path>"));
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QVERIFY(latitudesInMovie(data("listed.mov")).isEmpty());
+        QVERIFY(!QFileInfo::exists(sideCar));
+        VMovie reread;
+        QVERIFY(reread.load(data("listed.mov")));
+        reread.instantiateMetadata(true);
+        QCOMPARE(reread.haveGpsTrack(), BoolFalse);
+        QVERIFY(!reread.metadata(kMetadataType_Gps));
+        QVERIFY(!reread.haveValidGeoLocation());
+    }
+
     // A folder without a movie: the task had nothing to do its work on.
     void taskOnAFolderWithoutMoviesFails_data()
     {

@@ -29,6 +29,14 @@ void logInfo(const QString& text)
 {
     QLOG_INFO() << qPrintable(text);
 }
+
+// The open library's movie of the file, or null.
+VMovie* listedMovie(const QString& path)
+{
+    VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr;
+    VMovieList* movies = store ? store->movies() : nullptr;
+    return movies ? qobject_cast<VMovie*>(movies->objectByPath(path)) : nullptr;
+}
 } // namespace
 
 bool AutoSessionTaskGpsOperations::exec()
@@ -44,13 +52,9 @@ bool AutoSessionTaskGpsOperations::exec()
 
 VMovie* AutoSessionTaskGpsOperations::movieForFile(const QString& path, bool* owned)
 {
-    VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr;
-    VMovieList* movies = store ? store->movies() : nullptr;
-    if (movies) {
-        if (auto* movie = qobject_cast<VMovie*>(movies->objectByPath(path))) {
-            *owned = false;
-            return movie;
-        }
+    if (VMovie* movie = listedMovie(path)) {
+        *owned = false;
+        return movie;
     }
     // Bound to the file as the library binds its movies: the side-car folder
     // beside the file, and a side-car already there read first, so saving
@@ -267,6 +271,14 @@ bool AutoSessionTaskGpsOperations::deleteGpsTrack()
     bool allOk = true;
     for (const QFileInfo& file : movies) {
         const QString path = file.absoluteFilePath();
+        // A movie of the open library loses its track in its file and its
+        // side-cars together, or keeps it in all of them (the movie reports
+        // which).
+        if (VMovie* listed = listedMovie(path)) {
+            if (!listed->deleteGpsTrack())
+                allOk = false;
+            continue;
+        }
         bool ok = true;
         {
             std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
