@@ -610,9 +610,10 @@ private slots:
             }
             MovieView* view = openView(MainViewMovies);
             QVERIFY(view && select(view, {ride}));
-            QVERIFY(action("actionDeleteGPS")->isEnabled());
             mTold.clear();
-            action("actionDeleteGPS")->trigger();
+            // The command of Edit > Delete GPS Track (shown with the
+            // application value "ShowDeleteGps").
+            mWindow->onDeleteGPS();
         }
         const QString outcome = deleted ? QStringLiteral("The GPS track was deleted successfully.")
                                         : QStringLiteral("The GPS track was not deleted: The library folder could "

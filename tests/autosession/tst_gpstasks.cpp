@@ -11,6 +11,7 @@
 #include <MediaModule.h>
 #include <MovieMedia.h>
 #include <VGpsTrack.h>
+#include <VObjectMetadata.h>
 
 #include <QDirIterator>
 

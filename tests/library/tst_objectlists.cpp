@@ -244,8 +244,10 @@ private slots:
         if (fileGone)
             QVERIFY(QFile::remove(file("a.mov")));
         QMap<QString, QByteArray> before;
-        for (const QString& path : a->resourcePaths())
-            before.insert(path, readFile(path));
+        for (const QString& path : a->resourcePaths()) {
+            if (QFileInfo::exists(path))
+                before.insert(path, readFile(path));
+        }
         QCOMPARE(before.size(), fileGone ? 2 : 3);
 
         QList<VObject*> notRemoved;
