@@ -133,6 +133,14 @@ class TestGpsTasks : public QObject
         QDir().mkpath(QFileInfo(data(target)).absolutePath());
         return QFile::copy(fixture(name), data(target));
     }
+    // Opens the folder as the program's only library, holding kept.mov (a
+    // copy of south.mov) with its side-car.
+    bool openLibraryHoldingKept(const QString& folder) const
+    {
+        return SessionTest::openOnlyLibrary(folder)
+            && SessionTest::addLibraryMovie(fixture("south.mov"), folder + QStringLiteral("/kept.mov"),
+                                            QStringLiteral("Kept"), QString());
+    }
 
 private slots:
     void initTestCase()
@@ -585,11 +593,9 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, link);
         QTemporaryDir libraryDir;
-        QVERIFY(SessionTest::openOnlyLibrary(libraryDir.path()));
         // The library goes with its folder.
         ClosesLibrary closeLibrary;
-        QVERIFY(SessionTest::addLibraryMovie(fixture("south.mov"), libraryDir.filePath("kept.mov"),
-                                             QStringLiteral("Kept"), QString()));
+        QVERIFY(openLibraryHoldingKept(libraryDir.path()));
         QVERIFY(QDir().mkpath(libraryDir.filePath("sub")));
         QVERIFY(copyFixture("north.mov", "north.mov"));
         target.replace(QLatin1Char('@'), libraryDir.path());
@@ -653,10 +659,8 @@ private slots:
         QFETCH(QString, nameLink);
         QFETCH(QString, refusal);
         QTemporaryDir libraryDir;
-        QVERIFY(SessionTest::openOnlyLibrary(libraryDir.path()));
         ClosesLibrary closeLibrary;
-        QVERIFY(SessionTest::addLibraryMovie(fixture("south.mov"), libraryDir.filePath("kept.mov"),
-                                             QStringLiteral("Kept"), QString()));
+        QVERIFY(openLibraryHoldingKept(libraryDir.path()));
         QVERIFY(copyFixture("north.mov", "north.mov"));
         QVERIFY(QDir().mkpath(data("out")));
         QVERIFY(QDir().mkpath(data("elsewhere/inner")));
