@@ -25,17 +25,14 @@ namespace
 {
 // Export progress counts this much per movie.
 const int kProgressPerMovie = 100;
-// Links followed at most from one target, as the system does.
-const int kMaxLinkHops = 40;
 
 // The file that an export to target writes: the one that symbolic links
-// there name, as with every other writer of the program.
+// there name, as with every other writer of the program, in the folder the
+// system resolves (a ".." after a link is taken where the link leads).
 QString linkedTarget(const QString& target)
 {
-    QFileInfo info(target);
-    for (int hops = 0; info.isSymLink() && hops < kMaxLinkHops; ++hops)
-        info.setFile(info.symLinkTarget());
-    return info.absoluteFilePath();
+    const QStringList places = VFileUtils::writtenFilePaths(target);
+    return places.isEmpty() ? QString() : places.last();
 }
 } // namespace
 

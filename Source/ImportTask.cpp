@@ -234,10 +234,18 @@ bool ImportTask::importedMeanwhile(int index, VMovieList* movies) const
     return false;
 }
 
-QString ImportTask::cardFileRefusal(const DeviceMovieFile& queued) const
+QString ImportTask::cardFileRefusal(const DeviceMovieFile& queued, bool* cameraWent) const
 {
+    *cameraWent = false;
     if (!isMassStorageDevice() || !queued.wasSeen() || queued.isStillThere())
         return QString();
+    // Nothing at the path: the camera went (or the file did), which says
+    // nothing of another card.
+    const QFileInfo file(queued.path);
+    if (!file.exists() && !file.isSymLink()) {
+        QLOG_WARN() << "ImportTask:" << queued.path << "is gone from the camera; it is not imported";
+        return sourceFailure(queued.path, cameraWent).reason;
+    }
     // The same file of the same card, grown or rewritten since the card
     // was listed: what was chosen is no longer there either, and the
     // camera's view lists the card anew.
@@ -334,10 +342,15 @@ void ImportTask::run()
         // A card swapped at the same place while the task waited holds
         // other movies under the same names: only what was chosen is taken.
         const DeviceMovieFile queued = mQueuedFiles.value(index);
-        const QString notAsChosen = cardFileRefusal(queued);
+        bool cameraWent = false;
+        const QString notAsChosen = cardFileRefusal(queued, &cameraWent);
         if (!notAsChosen.isEmpty()) {
             addFailure({fileName, notAsChosen});
             emit updateImportProgress();
+            if (cameraWent) {
+                stop = true;
+                stoppedAt = index;
+            }
             continue;
         }
 
@@ -358,8 +371,14 @@ void ImportTask::run()
             }
         }
 
+        // Its times as chosen: a card may go once its bytes are copied.
+        const QDateTime createdOn = VFileUtils::fileCreationTime(original);
+        const QDateTime updatedOn = originalInfo.lastModified();
         QString destination;
         bool copied = false;
+        // Whether the copy read the file chosen, whole and unchanged: its
+        // bytes are the ones chosen, whatever became of the card since.
+        bool readChosen = false;
         // The original as it is copied: deleting it later from a card
         // compares the card's file with this.
         DeviceMovieFile originalFile;
@@ -374,9 +393,13 @@ void ImportTask::run()
             // failed copy, or a kill, leaves no file the folder sync takes.
             originalFile = DeviceMovieFile::of(original);
             const auto progress = [this](qint64 bytes, qint64 total) { onBytesWritten(bytes, total); };
+            std::function<bool()> isChosen;
+            if (isMassStorageDevice() && queued.wasSeen())
+                isChosen = [queued] { return queued.isStillThere(); };
             const int result = copyFileIntoFolder(original, libraryFolder, originalInfo.completeBaseName(),
                                                   originalInfo.suffix(), progress, &destination,
-                                                  freeLibraryName(libraryFolder, libraryMovies));
+                                                  freeLibraryName(libraryFolder, libraryMovies), isChosen,
+                                                  &readChosen);
             if (result != FileCopyWithProgress::ResultCopied) {
                 // One file that cannot be read says nothing of the others
                 // while its card or disk is there; a camera that went, or a
@@ -400,8 +423,10 @@ void ImportTask::run()
         // The file may have changed since its signature was taken and the
         // duplicate question asked (a card swapped or a file rewritten
         // meanwhile): the movie records the signature of the bytes it holds,
-        // and bytes other than those asked about are not taken.
-        QString refusal = cardFileRefusal(queued);
+        // and bytes other than those asked about are not taken. A copy read
+        // from the file chosen is that file's, also when its card went or
+        // was swapped right after.
+        QString refusal = readChosen ? QString() : cardFileRefusal(queued, &cameraWent);
         const QString registeredSignature = refusal.isEmpty() ? signatureOf(destination) : QString();
         if (refusal.isEmpty() && registeredSignature.isEmpty())
             refusal = tr("the copy in the library could not be read");
@@ -414,6 +439,10 @@ void ImportTask::run()
                 QFile::remove(destination);
             addFailure({fileName, refusal});
             emit updateImportProgress();
+            if (cameraWent) {
+                stop = true;
+                stoppedAt = index;
+            }
             continue;
         }
 
@@ -437,8 +466,8 @@ void ImportTask::run()
         // A side-car beside a file registered in place may name another.
         movie->setMd5(registeredSignature);
         movie->setName(QFileInfo(movie->path()).completeBaseName());
-        movie->setCreatedOn(VFileUtils::fileCreationTime(original));
-        movie->setUpdatedOn(originalInfo.lastModified());
+        movie->setCreatedOn(createdOn);
+        movie->setUpdatedOn(updatedOn);
         movie->setImportedOn(importTime);
         // The side-car carries the length: the grid's caption reads it.
         if (movie->lengthInMilliSeconds() <= 0 && length > 0)

@@ -40,7 +40,8 @@ class VObjectStoreModule;
 // (another card, or changed on the same card since it was listed), or whose
 // bytes changed after its signature was taken and the duplicate question
 // asked, is left out too; each movie records the signature of the bytes its
-// file holds.
+// file holds. A copy that read the file chosen whole is imported also when
+// the card goes (or another is put in) right after.
 //
 // Copies are written where the library's folder sync does not take them and
 // named only when whole, so a program killed during an import leaves no cut
@@ -100,10 +101,11 @@ private:
     // Why a file could not be read, in the user's words, and whether the
     // files after it cannot be tried either (the camera is gone).
     TaskFailure sourceFailure(const QString& original, bool* endsImport) const;
-    // Why a file of a card is not taken, in the user's words: it is not
-    // the one chosen (another card) or changed on the card since; empty when
-    // it is still the one chosen, and for files not from a card.
-    QString cardFileRefusal(const DeviceMovieFile& queued) const;
+    // Why a file of a card is not taken, in the user's words: it is gone
+    // (the camera went, *cameraWent set when the files after it are gone
+    // too), not the one chosen (another card) or changed on the card since;
+    // empty when it is still the one chosen, and for files not from a card.
+    QString cardFileRefusal(const DeviceMovieFile& queued, bool* cameraWent) const;
     // Why a copy with this result failed, in the user's words.
     QString copyFailureReason(int result, const QString& original) const;
     // Whether the file at index, gone now, was imported into the library

@@ -136,11 +136,16 @@ int Task::copyFileWithProgress(const QString& source, const QString& destination
 
 int Task::copyFileIntoFolder(const QString& source, const QString& folder, const QString& baseName,
                              const QString& extension, const std::function<void(qint64, qint64)>& progress,
-                             QString* published, const std::function<bool(const QString& path)>& acceptName)
+                             QString* published, const std::function<bool(const QString& path)>& acceptName,
+                             const std::function<bool()>& sourceCheck, bool* readWantedSource)
 {
     FileCopyWithProgress copy(source, QString(), kCopyChunkBytes);
     copy.publishIntoFolder(folder, baseName, extension, acceptName);
+    if (sourceCheck)
+        copy.setSourceCheck(sourceCheck);
     const int result = runCopy(this, copy, progress);
+    if (readWantedSource)
+        *readWantedSource = copy.readWantedSource();
     if (result != FileCopyWithProgress::ResultCopied) {
         QLOG_ERROR() << "Task: copying" << source << "into" << folder << "failed with result" << result;
     } else if (published) {

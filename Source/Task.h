@@ -84,9 +84,13 @@ protected:
     // there once the copy is whole (FileCopyWithProgress::publishIntoFolder);
     // *published receives that path when the copy succeeded. A name that
     // acceptName (when given) refuses is passed over as if it were taken.
+    // With sourceCheck given, *readWantedSource tells whether the copy read
+    // the file that sourceCheck said was the one wanted, whole and unchanged
+    // (FileCopyWithProgress::setSourceCheck).
     int copyFileIntoFolder(const QString& source, const QString& folder, const QString& baseName,
                            const QString& extension, const std::function<void(qint64, qint64)>& progress,
-                           QString* published, const std::function<bool(const QString& path)>& acceptName = {});
+                           QString* published, const std::function<bool(const QString& path)>& acceptName = {},
+                           const std::function<bool()>& sourceCheck = {}, bool* readWantedSource = nullptr);
 
 private:
     mutable QMutex mTextLock;

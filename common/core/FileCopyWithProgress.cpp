@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,6 +53,13 @@ int copyInKernel(int sourceFd, int destinationFd, qint64 n, bool firstBlock, boo
     }
     return FileCopyWithProgress::ResultNotFinished;
 }
+
+// Whether the two states are of one file with the same size and time.
+bool sameFileUnchanged(const struct stat& first, const struct stat& second)
+{
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino && first.st_size == second.st_size
+        && first.st_mtim.tv_sec == second.st_mtim.tv_sec && first.st_mtim.tv_nsec == second.st_mtim.tv_nsec;
+}
 } // namespace
 
 const qint64 FileCopyWithProgress::kBlockSize = 1024 * 1024;
@@ -95,6 +103,11 @@ QString FileCopyWithProgress::destination() const
     return mDestinationPath;
 }
 
+void FileCopyWithProgress::setSourceCheck(const std::function<bool()>& check)
+{
+    mSourceCheck = check;
+}
+
 void FileCopyWithProgress::run()
 {
     mResult.store(copy());
@@ -117,6 +130,15 @@ int FileCopyWithProgress::copy()
         return ResultDestinationNotWritable;
     }
     QFileDevice& destination = intoFolder ? static_cast<QFileDevice&>(staged.file()) : saveFile;
+
+    // The file opened, as it is now: the check asked of the path holds for
+    // it only when the path names it after the check too.
+    struct stat opened{};
+    bool wanted = false;
+    if (mSourceCheck && ::fstat(source.handle(), &opened) == 0 && mSourceCheck()) {
+        struct stat named{};
+        wanted = ::stat(QFile::encodeName(mSourcePath).constData(), &named) == 0 && sameFileUnchanged(opened, named);
+    }
 
     // The largest whole number of chunks that fits a block (one chunk when a
     // chunk is larger than a block).
@@ -177,6 +199,11 @@ int FileCopyWithProgress::copy()
         }
         if (gBlockWrittenHookForTesting)
             gBlockWrittenHookForTesting(written);
+    }
+    if (wanted && result == ResultNotFinished) {
+        struct stat read{};
+        mReadWantedSource.store(::fstat(source.handle(), &read) == 0 && sameFileUnchanged(opened, read)
+                                && written == opened.st_size);
     }
     source.close();
 

@@ -57,6 +57,16 @@ public:
     // The file written; for a copy into a folder, empty until it was named.
     QString destination() const;
 
+    // Asks check, on the copy thread once the source is open, whether the
+    // file at the source path is the one wanted. Call before start().
+    // readWantedSource() then tells whether the copy read that very file,
+    // whole and unchanged: check said yes while the path still named the
+    // file opened, and the file kept its size and modification time until
+    // its last byte was read. A file that is gone from the path since (its
+    // card pulled) was read all the same.
+    void setSourceCheck(const std::function<bool()>& check);
+    bool readWantedSource() const { return mReadWantedSource.load(); }
+
     // Test aid for machines where a small file system cannot be mounted:
     // with a limit above 0, a block that would take the bytes written by all
     // copies of the process past it fails as on a full disk (a short write).
@@ -85,6 +95,8 @@ private:
     QString mBaseName;
     QString mExtension;
     std::function<bool(const QString&)> mAcceptName;
+    std::function<bool()> mSourceCheck;
+    std::atomic<bool> mReadWantedSource{false};
     qint64 mChunkSize;
     std::atomic<int> mResult{ResultNotFinished};
     std::atomic<bool> mAborted{false};

@@ -16,6 +16,8 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +47,54 @@ bool isPathInside(const QString& path, const QString& folder)
 QString parentFolder(const QString& folder)
 {
     return QFileInfo(folder).path();
+}
+
+// Symbolic links followed at most from one path, as the system does.
+const int kMaxLinkHops = 40;
+
+// The path as the system resolves it (realpath), empty when that fails.
+QString systemResolvedPath(const QString& path)
+{
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return QString();
+    const QString result = QFile::decodeName(resolved);
+    ::free(resolved);
+    return result;
+}
+
+// The folder, written from the root, as the system resolves it; where it
+// does not exist, its longest leading part that does, with the rest
+// appended.
+QString resolvedFolder(const QString& folder)
+{
+    const QString whole = systemResolvedPath(folder);
+    if (!whole.isEmpty())
+        return whole;
+    QString head = folder;
+    QString rest;
+    while (head.size() > 1) {
+        const int slash = head.lastIndexOf(QLatin1Char('/'));
+        const QString part = head.mid(slash + 1);
+        rest = rest.isEmpty() ? part : part + QLatin1Char('/') + rest;
+        head = slash <= 0 ? QStringLiteral("/") : head.left(slash);
+        const QString resolved = systemResolvedPath(head);
+        if (!resolved.isEmpty())
+            return QDir::cleanPath(resolved + QLatin1Char('/') + rest);
+    }
+    return QDir::cleanPath(folder);
+}
+
+// The target of the symbolic link at path as it is written in the link;
+// empty when path is no link.
+QString linkText(const QString& path)
+{
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return QString();
+    target.truncate(int(length));
+    return QFile::decodeName(target);
 }
 
 int copyDirWithin(const QString& canonicalRoot, const QString& sourceDir, const QString& targetDir,
@@ -302,6 +352,44 @@ bool VFileUtils::syncFilesTimes(const QString& sourcePath, const QString& target
         QLOG_WARN() << "VFileUtils::syncFilesTimes():" << sourcePath << targetPath << "failed with" << result;
     }
     return result == 0;
+}
+
+QString VFileUtils::writtenFilePath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    // Taken as written: the text is not cleaned, so a ".." stays where the
+    // system meets it.
+    QString text = QDir::fromNativeSeparators(path);
+    if (!text.startsWith(QLatin1Char('/')))
+        text = QDir::currentPath() + QLatin1Char('/') + text;
+    while (text.size() > 1 && text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    const int slash = text.lastIndexOf(QLatin1Char('/'));
+    const QString name = text.mid(slash + 1);
+    // "." and ".." name a folder, not a file in it.
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return resolvedFolder(text);
+    const QString folder = resolvedFolder(slash <= 0 ? QStringLiteral("/") : text.left(slash));
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QStringList VFileUtils::writtenFilePaths(const QString& path)
+{
+    QStringList places;
+    QString place = writtenFilePath(path);
+    for (int hops = 0; !place.isEmpty() && !places.contains(place) && hops <= kMaxLinkHops; ++hops) {
+        places << place;
+        const QString target = linkText(place);
+        if (target.isEmpty())
+            break;
+        // A relative link is read in the folder that holds it, which is
+        // resolved already.
+        place = writtenFilePath(target.startsWith(QLatin1Char('/'))
+                                    ? target
+                                    : place.left(place.lastIndexOf(QLatin1Char('/')) + 1) + target);
+    }
+    return places;
 }
 
 bool VFileUtils::isSameFile(const QString& firstPath, const QString& secondPath)

@@ -96,6 +96,19 @@ public:
     // errno (EEXIST: to is taken); from is then left as it was.
     static int renameWithoutReplacing(const QString& from, const QString& to);
     static int compareLastModifiedDate(const QString& firstPath, const QString& secondPath, qint64 toleranceMs);
+    // Where the system puts a file created or replaced at path: its folder
+    // as the system resolves it when writing (symbolic links followed one
+    // component after another, a ".." after a link taken in the folder the
+    // link leads to), then the name as written. A folder that does not
+    // exist yet is resolved as far as it exists, the rest appended. A
+    // relative path starts in the current folder. Empty for an empty path.
+    static QString writtenFilePath(const QString& path);
+    // The files that writing at path may reach: writtenFilePath(path) (a
+    // writer that replaces the name replaces a link there) and, while the
+    // file there is a symbolic link, each file the chain of links names,
+    // resolved the same way, as far as the system follows links (a writer
+    // that follows links writes at the last).
+    static QStringList writtenFilePaths(const QString& path);
     // Whether both paths name one existing file, however they are written:
     // through links, with ".." or as another hard link of it (same device and
     // inode). False when either is not there.

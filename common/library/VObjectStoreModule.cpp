@@ -38,21 +38,29 @@ const int kMaxLinkHops = 40;
 // The places that writing at path may write to, each with its folders
 // resolved: the name itself (a writer that replaces the name replaces a
 // link there), and, where it is a symbolic link, each file the links name
-// (a writer that follows links writes there).
+// (a writer that follows links writes there). The system resolves the
+// folder first, following each link before a ".." that comes after it;
+// the same path read as text, with its ".." removed before the links are
+// followed, is where a writer that cleans its target first writes: both
+// are places.
 QStringList writtenPlaces(const QString& path)
 {
+    QStringList places = VFileUtils::writtenFilePaths(path);
     const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    QStringList places{QDir::cleanPath(VLibraryFileUtils::resolvedPath(info.absolutePath()) + QLatin1Char('/')
-                                       + info.fileName())};
+    places << QDir::cleanPath(VLibraryFileUtils::resolvedPath(info.absolutePath()) + QLatin1Char('/')
+                              + info.fileName());
     QFileInfo link(info);
     for (int hops = 0; link.isSymLink() && hops < kMaxLinkHops; ++hops) {
         link.setFile(link.symLinkTarget());
         places << QDir::cleanPath(VLibraryFileUtils::resolvedPath(link.absolutePath()) + QLatin1Char('/')
                                   + link.fileName());
     }
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        places << canonical;
+    for (const QString& written : {path, info.filePath()}) {
+        const QString canonical = QFileInfo(written).canonicalFilePath();
+        if (!canonical.isEmpty())
+            places << canonical;
+    }
+    places.removeAll(QString());
     places.removeDuplicates();
     return places;
 }

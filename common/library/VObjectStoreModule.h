@@ -73,9 +73,11 @@ public:
     // went missing: the name is still that movie's) or anything in the data
     // folder of one of its locations; or over one of files (those of the
     // work at hand, such as the movie an export reads with its side-cars,
-    // which need not be in a library). However path is written: with "..",
-    // through symbolic links (the link's own place and the file it names),
-    // or as another hard link of the same file. Every writer that takes a
+    // which need not be in a library). However path is written: with ".."
+    // (as the system resolves it when writing, the links before a ".."
+    // followed first, and as the same text cleaned), through symbolic links
+    // (the link's own place and the file it names), or as another hard link
+    // of the same file. Every writer that takes a
     // target path from a user or a session asks this when the path is
     // chosen, and again just before it writes there. library may be null.
     // May be called from any thread.

@@ -9,6 +9,7 @@
 
 #include <ApplicationWindow.h>
 #include <ExportTask.h>
+#include <FileCopyWithProgress.h>
 #include <FakeMassStorageWatcher.h>
 #include <Camera.h>
 #include <CameraList.h>
@@ -44,6 +45,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -51,6 +53,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -1340,6 +1343,104 @@ private slots:
             ++checked;
         }
         QVERIFY(checked >= 2);
+        queue->close();
+    }
+
+    // Import All of a card of two movies; the card is pulled, or another
+    // card put in at its place, right after the first movie's bytes were
+    // all copied. That copy was read whole from the file chosen: it is
+    // imported, byte for byte, with the signature of its bytes. The second
+    // movie is not, and its row says why: the camera went, or the file is
+    // another card's. "Delete Originals" deletes nothing on either card.
+    // Such a copy used to be deleted, and the user told that another memory
+    // card was put in.
+    void cardGoneRightAfterACopyKeepsIt_data()
+    {
+        QTest::addColumn<bool>("swapped");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("deleteAnswer");
+        QTest::newRow("card pulled") << false
+                                     << "the file could not be read from the camera; was the camera disconnected?"
+                                     << "The camera is no longer connected, so its movies were not deleted. Connect "
+                                        "the camera again to delete them.";
+        QTest::newRow("another card put in")
+            << true << "the file on the camera is not the one that was chosen; was another memory card put in?"
+            << "The movies on the camera are not the ones that were imported, so they were not deleted. Was another "
+               "memory card put in the camera?";
+    }
+    void cardGoneRightAfterACopyKeepsIt()
+    {
+        QFETCH(bool, swapped);
+        QFETCH(QString, failure);
+        QFETCH(QString, deleteAnswer);
+        static int round = 0;
+        ++round;
+        const QString card = path(QStringLiteral("media/user/GONE%1").arg(round));
+        const QString folder = card + "/DCIM/100MEDIA";
+        QVERIFY(writeFile(card + "/volume.ini", "label=GONE\nvid=0D64\npid=1900\n"));
+        QVERIFY(writeFile(card + "/FW_RTC.txt", "FW version:1900 V3.00\r\nCAMERA NAME:Gone\r\nCUID:6666\r\n"));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList names{"GONE1.MOV", "GONE2.MOV"};
+        QSet<qint64> sizes;
+        for (int i = 0; i < names.size(); ++i) {
+            // Lengths no other movie of these tests has: no duplicates.
+            QVERIFY(MediaFixtures::makeVideo(folder + "/" + names.at(i), 160 + 10 * round + i));
+            sizes << QFileInfo(folder + "/" + names.at(i)).size();
+        }
+        QCOMPARE(sizes.size(), names.size());
+        DeviceMovieView* view = openCameraView(card, names.size(), nullptr);
+        QVERIFY(view);
+        // Where the card chosen is once it went; the other card's movies
+        // have the same names and other recordings.
+        const QString away = path(QStringLiteral("GONE%1 away").arg(round));
+        if (swapped) {
+            QVERIFY(QDir().mkpath(away + "/DCIM/100MEDIA"));
+            for (int i = 0; i < names.size(); ++i)
+                QVERIFY(MediaFixtures::makeVideo(away + "/DCIM/100MEDIA/" + names.at(i), 180 + 10 * round + i));
+            for (const char* name : {"volume.ini", "FW_RTC.txt"})
+                QVERIFY(QFile::copy(card + "/" + name, away + "/" + name));
+        }
+        const QStringList otherCard = swapped ? CardFixtures::snapshot(away) : QStringList();
+
+        std::atomic<bool> gone{false};
+        std::atomic<bool> moved{false};
+        FileCopyWithProgress::setBlockWrittenHookForTesting([&](qint64 written) {
+            if (sizes.contains(written) && !gone.exchange(true))
+                moved = swapped ? CardFixtures::swapCard(card, away) : QDir().rename(card, away);
+        });
+        struct Unhook
+        {
+            ~Unhook() { FileCopyWithProgress::setBlockWrittenHookForTesting(nullptr); }
+        } unhook;
+        VMovieList* movies = LibraryLists::movies();
+        const int before = movies->objects().size();
+        ImportTaskView* queue = mWindow->importTaskView();
+        const int finished = queue->model()->finishedTaskCount();
+        const int windows = mCompleteWindows;
+        mAsked.clear();
+        view->onImportAllClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(queue->model()->finishedTaskCount(), finished + 1, 60000);
+        QTRY_VERIFY(!mWindow->isImporting());
+        QVERIFY(gone.load() && moved.load());
+
+        QCOMPARE(movies->objects().size(), before + 1);
+        auto* imported = qobject_cast<VMovie*>(movies->objects().last());
+        QVERIFY(imported);
+        const int first = names.indexOf(QFileInfo(imported->originalPath()).fileName());
+        QVERIFY2(first >= 0, qPrintable(imported->originalPath()));
+        const QString chosen = away + "/DCIM/100MEDIA/" + names.at(first);
+        QVERIFY(MediaFixtures::fileBytes(imported->path()) == MediaFixtures::fileBytes(chosen));
+        QCOMPARE(imported->md5(), signatureOfFile(imported->path()));
+        QCOMPARE(sideCarSignature(imported), imported->md5());
+        Task* task = queue->model()->tasks().last();
+        QCOMPARE(task->progressText(), QStringLiteral("Import incomplete: not all movies were imported."));
+        QCOMPARE(task->failureTexts(), QStringList{names.at(1 - first) + ": " + failure});
+        QCOMPARE(mCompleteWindows, windows + 1);
+        QCOMPARE(mAsked, QStringList{deleteAnswer});
+        for (const QString& name : names)
+            QVERIFY2(QFile::exists(away + "/DCIM/100MEDIA/" + name), qPrintable(name));
+        if (swapped)
+            QCOMPARE(CardFixtures::snapshot(card), otherCard);
         queue->close();
     }
 

@@ -173,6 +173,14 @@ class TestExportTargets : public QObject
                 return QString();
             return link + "/FILE0002.MOV";
         }
+        if (how == "another movie, through a link to a folder and ..") {
+            // The system follows the link before it takes the "..": the
+            // library folder, not the folder of the links.
+            const QString link = links + "/datalink";
+            if (!QFileInfo(link).isSymLink() && !QFile::link(library("Mirrowscape-Data"), link))
+                return QString();
+            return link + "/../FILE0002.MOV";
+        }
         if (how == "another movie, with ..") {
             QDir().mkpath(library("sub"));
             return library("sub/../FILE0002.MOV");
@@ -279,9 +287,9 @@ private slots:
     // "Export Movie..." of FILE0001 (whole, or its clip 0:02 to 0:06) with
     // "Replace" answered onto a file the library holds: another movie's file
     // (as typed, through a link to it or to the library folder, with "..",
-    // as another hard link of it), its side-car or GPS track, a new name in
-    // the data folder, the name of a movie in the trash whose file went
-    // missing. A box says why and the dialog asks again; the movie then goes
+    // through a link to its data folder and "..", as another hard link of
+    // it), its side-car or GPS track, a new name in the data folder, the
+    // name of a movie in the trash whose file went missing. A box says why and the dialog asks again; the movie then goes
     // to a free path outside the library, which reads as a movie. The same
     // target queued directly (as sharing or a session would) fails with the
     // reason. Every file of the library keeps its bytes, every movie stays
@@ -292,7 +300,7 @@ private slots:
         QTest::addColumn<bool>("clip");
         for (const char* how :
              {"another movie", "another movie, through a link to it", "another movie, through a link to the library",
-              "another movie, with ..", "another movie, as a hard link", "its side-car", "its GPS track",
+              "another movie, through a link to a folder and ..", "another movie, with ..", "another movie, as a hard link", "its side-car", "its GPS track",
               "a new name in the data folder", "a trashed movie whose file went missing"}) {
             for (bool clip : {false, true})
                 QTest::addRow("%s, %s", how, clip ? "clip" : "whole") << QString::fromLatin1(how) << clip;
@@ -422,9 +430,11 @@ private slots:
     }
 
     // "Export GPS Data..." of FILE0001 into a file the library holds for
-    // FILE0002 ("Replace" answered where asked): its GPS track (as typed and
-    // through a link to the library folder), another hard link of it, a link
-    // named as a GPX file to its side-car or to its movie file. A box says
+    // FILE0002 ("Replace" answered where asked): its GPS track (as typed,
+    // through a link to the library folder, and named through a link to the
+    // data folder and ".." that the system follows before the ".."), another
+    // hard link of it, a link named as a GPX file to its side-car or to its
+    // movie file. A box says
     // why and the dialog stays open; the track then goes to a free file,
     // which gpsbabel reads. FILE0002 keeps its track and every file of the
     // library its bytes.
@@ -440,6 +450,8 @@ private slots:
             << "links/library/Mirrowscape-Data/GPS" << "FILE0002" << 2 << "" << false;
         QTest::newRow("its GPS track, with ..") << "library/Mirrowscape-Data/XMP/../GPS" << "FILE0002" << 2 << ""
                                                 << false;
+        QTest::newRow("its GPS track, named through a link to the data folder and ..")
+            << "links" << "datalink/../Mirrowscape-Data/GPS/FILE0002" << 2 << "" << false;
         QTest::newRow("a hard link of its GPS track") << "links" << "track" << 2
                                                       << "Mirrowscape-Data/GPS/FILE0002.nmea" << true;
         QTest::newRow("a link to its side-car") << "links" << "sidecar" << 0 << "Mirrowscape-Data/XMP/FILE0002.xmp"
@@ -454,6 +466,7 @@ private slots:
         QFETCH(QString, link);
         QFETCH(bool, hardLink);
         QVERIFY(!target("another movie, through a link to the library").isEmpty());
+        QVERIFY(!target("another movie, through a link to a folder and ..").isEmpty());
         const QString extension = format == 2 ? ".nmea" : ".gpx";
         const QString held = QDir(path(folder)).absoluteFilePath(name) + extension;
         if (!link.isEmpty()) {

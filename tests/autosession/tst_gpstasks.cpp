@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 using SessionTest::SessionWindow;
 using SessionTest::TaskOutcome;
 using SessionTest::fileBytes;
@@ -80,6 +82,41 @@ bool failingWrite(const QString&)
 {
     return false;
 }
+
+// Closes every library the program has open when it goes (before the
+// library's temporary folder does).
+struct ClosesLibrary
+{
+    ~ClosesLibrary()
+    {
+        VObjectStoreModule* store = app->objectStoreModule();
+        for (VObjectStore* open : store->objectStores())
+            store->closeObjectStore(open);
+    }
+};
+
+// Every file below the folder with its bytes.
+QMap<QString, QByteArray> filesWithBytes(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files.insert(file, fileBytes(file));
+    }
+    return files;
+}
+
+// The task that writes the track of movie, or a copy of it, at target.
+QByteArray writingTask(const QByteArray& type, const QString& movie, const QString& target)
+{
+    if (type == "FileCopy")
+        return "<task type=\"FileCopy\" caption=\"gps\"><parameters><src>" + xml(movie) + "</src><dest>"
+            + xml(target) + "</dest></parameters></task>";
+    return gpsTask("ExportGpsTrack", QByteArray(),
+                   "<movie-path>" + xml(movie) + "</movie-path><gps-track>" + xml(target)
+                       + "</gps-track><format>gpx</format>");
+}
 } // namespace
 
 class TestGpsTasks : public QObject
@@ -96,6 +133,14 @@ class TestGpsTasks : public QObject
     {
         QDir().mkpath(QFileInfo(data(target)).absolutePath());
         return QFile::copy(fixture(name), data(target));
+    }
+    // Opens the folder as the program's only library, holding kept.mov (a
+    // copy of south.mov) with its side-car.
+    bool openLibraryHoldingKept(const QString& folder) const
+    {
+        return SessionTest::openOnlyLibrary(folder)
+            && SessionTest::addLibraryMovie(fixture("south.mov"), folder + QStringLiteral("/kept.mov"),
+                                            QStringLiteral("Kept"), QString());
     }
 
 private slots:
@@ -549,19 +594,9 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, link);
         QTemporaryDir libraryDir;
-        QVERIFY(SessionTest::openOnlyLibrary(libraryDir.path()));
         // The library goes with its folder.
-        struct CloseLibrary
-        {
-            ~CloseLibrary()
-            {
-                VObjectStoreModule* store = app->objectStoreModule();
-                for (VObjectStore* open : store->objectStores())
-                    store->closeObjectStore(open);
-            }
-        } closeLibrary;
-        QVERIFY(SessionTest::addLibraryMovie(fixture("south.mov"), libraryDir.filePath("kept.mov"),
-                                             QStringLiteral("Kept"), QString()));
+        ClosesLibrary closeLibrary;
+        QVERIFY(openLibraryHoldingKept(libraryDir.path()));
         QVERIFY(QDir().mkpath(libraryDir.filePath("sub")));
         QVERIFY(copyFixture("north.mov", "north.mov"));
         target.replace(QLatin1Char('@'), libraryDir.path());
@@ -569,33 +604,95 @@ private slots:
             QVERIFY(QDir().mkpath(QFileInfo(data(target)).absolutePath()));
             QVERIFY(QFile::link(libraryDir.filePath(link), data(target)));
         }
-        QMap<QString, QByteArray> before;
-        QDirIterator files(libraryDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString file = files.next();
-            before.insert(file, fileBytes(file));
-        }
+        const QMap<QString, QByteArray> before = filesWithBytes(libraryDir.path());
         QVERIFY(before.contains(libraryDir.filePath("Mirrowscape-Data/XMP/kept.xmp")));
 
-        const QByteArray task =
-            type == "FileCopy"
-                ? "<task type=\"FileCopy\" caption=\"gps\"><parameters><src>north.mov</src><dest>" + xml(target)
-                      + "</dest></parameters></task>"
-                : gpsTask("ExportGpsTrack", QByteArray(),
-                          "<movie-path>north.mov</movie-path><gps-track>" + xml(target)
-                              + "</gps-track><format>gpx</format>");
-        const TaskOutcome run = runTask(mData->path(), task);
+        const TaskOutcome run = runTask(mData->path(), writingTask(type, QStringLiteral("north.mov"), target));
         QVERIFY(run.loaded);
         QVERIFY(!run.result);
         QCOMPARE(run.matching(QStringLiteral("is a file of the movie library; it is not written over.")).size(), 1);
         QVERIFY(run.matching(QStringLiteral("succeeded")).isEmpty());
-        QMap<QString, QByteArray> after;
-        QDirIterator again(libraryDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (again.hasNext()) {
-            const QString file = again.next();
-            after.insert(file, fileBytes(file));
+        QCOMPARE(filesWithBytes(libraryDir.path()), before);
+    }
+
+    // A target that a session writes through a link to a folder and "..":
+    // the system follows the link before it takes the "..", so
+    // out/datalink/../kept.mov, where datalink is a link to the library's
+    // data folder, is the library's movie kept.mov, and so is a target
+    // whose name is a link that reads datalink/../kept.mov. FileCopy and
+    // ExportGpsTrack refuse it (the movie's own file too) and say why; every
+    // file of the library keeps its bytes. A target that the same reading
+    // puts outside the library is written there, and nothing at the place
+    // the text names once its ".." is removed.
+    void targetThroughALinkAndDotDot_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("movie");    // below the data folder; @ the library
+        QTest::addColumn<QString>("target");   // below the data folder
+        QTest::addColumn<QString>("nameLink"); // what a link made at target reads; empty: none
+        QTest::addColumn<QString>("refusal");  // empty: written
+        const QString library = QStringLiteral("is a file of the movie library; it is not written over.");
+        const QString ownFile = QStringLiteral("is the movie's own file; it is not written over.");
+        const QString throughLink = QStringLiteral("out/datalink/../kept.mov");
+        QTest::newRow("copy onto a library movie") << QByteArray("FileCopy") << "north.mov" << throughLink << ""
+                                                   << library;
+        QTest::newRow("copy of a library movie onto its own file")
+            << QByteArray("FileCopy") << "@/kept.mov" << throughLink << "" << library;
+        QTest::newRow("copy onto a link that reads so")
+            << QByteArray("FileCopy") << "north.mov" << "out/link.mov" << "datalink/../kept.mov" << library;
+        QTest::newRow("track onto a library movie")
+            << QByteArray("ExportGpsTrack") << "north.mov" << throughLink << "" << library;
+        QTest::newRow("track of a library movie onto its own file")
+            << QByteArray("ExportGpsTrack") << "@/kept.mov" << throughLink << "" << ownFile;
+        QTest::newRow("track onto a link that reads so")
+            << QByteArray("ExportGpsTrack") << "north.mov" << "out/link.gpx" << "datalink/../kept.mov" << library;
+        QTest::newRow("copy outside the library")
+            << QByteArray("FileCopy") << "north.mov" << "out/otherlink/../free.mov" << "" << "";
+        QTest::newRow("track outside the library")
+            << QByteArray("ExportGpsTrack") << "north.mov" << "out/otherlink/../free.gpx" << "" << "";
+    }
+
+    void targetThroughALinkAndDotDot()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QString, movie);
+        QFETCH(QString, target);
+        QFETCH(QString, nameLink);
+        QFETCH(QString, refusal);
+        QTemporaryDir libraryDir;
+        ClosesLibrary closeLibrary;
+        QVERIFY(openLibraryHoldingKept(libraryDir.path()));
+        QVERIFY(copyFixture("north.mov", "north.mov"));
+        QVERIFY(QDir().mkpath(data("out")));
+        QVERIFY(QDir().mkpath(data("elsewhere/inner")));
+        QVERIFY(QFile::link(libraryDir.filePath("Mirrowscape-Data"), data("out/datalink")));
+        QVERIFY(QFile::link(data("elsewhere/inner"), data("out/otherlink")));
+        if (!nameLink.isEmpty())
+            QCOMPARE(::symlink(QFile::encodeName(nameLink).constData(), QFile::encodeName(data(target)).constData()),
+                     0);
+        movie.replace(QLatin1Char('@'), libraryDir.path());
+        const QMap<QString, QByteArray> before = filesWithBytes(libraryDir.path());
+        QVERIFY(before.contains(libraryDir.filePath("kept.mov")));
+        QVERIFY(before.contains(libraryDir.filePath("Mirrowscape-Data/XMP/kept.xmp")));
+
+        const TaskOutcome run = runTask(mData->path(), writingTask(type, movie, target));
+        QVERIFY(run.loaded);
+        QCOMPARE(filesWithBytes(libraryDir.path()), before);
+        // The text's own reading, with its ".." removed first, is written neither.
+        QVERIFY(!QFileInfo::exists(data("out/kept.mov")));
+        QVERIFY(!QFileInfo::exists(data("out/free.mov")) && !QFileInfo::exists(data("out/free.gpx")));
+        if (!refusal.isEmpty()) {
+            QVERIFY(!run.result);
+            QCOMPARE(run.matching(refusal).size(), 1);
+            QVERIFY(run.matching(QStringLiteral("succeeded")).isEmpty());
+            return;
         }
-        QCOMPARE(after, before);
+        QVERIFY(run.result);
+        const QString written = data(QStringLiteral("elsewhere/") + QFileInfo(target).fileName());
+        if (type == "FileCopy")
+            QCOMPARE(fileBytes(written), fileBytes(data("north.mov")));
+        else
+            QVERIFY2(fileBytes(written).contains("<trkpt"), qPrintable(written));
     }
 
     void exportRendersInsetPictures()

@@ -6,6 +6,8 @@
 #include <QTemporaryFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 namespace
 {
 using Report = QPair<qint64, qint64>;
@@ -80,6 +82,7 @@ private slots:
 
     void cleanup()
     {
+        FileCopyWithProgress::setBlockWrittenHookForTesting(nullptr);
         for (const QString& name : QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden))
             QFile::remove(mDir.filePath(name));
     }
@@ -208,6 +211,60 @@ private slots:
         QVERIFY(reports >= 1);
         QVERIFY(!QFile::exists(destination));
         QCOMPARE(strayFiles({}), QStringList());
+    }
+
+    // Whether the copy read the file that its check said was the one
+    // wanted, whole and unchanged: not when the check said no, when the
+    // path named another file by then, or when the file grew while it was
+    // read; still so when the file went from its path after its last block.
+    void readsTheWantedSource_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("wanted");
+        QTest::newRow("checked, read whole") << "checked" << true;
+        QTest::newRow("no check") << "no check" << false;
+        QTest::newRow("the check says no") << "refused" << false;
+        QTest::newRow("replaced at its path before the check") << "replaced" << false;
+        QTest::newRow("grown while read") << "grown" << false;
+        QTest::newRow("gone right after its last block") << "gone" << true;
+    }
+
+    void readsTheWantedSource()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, wanted);
+        const qint64 size = 3 * FileCopyWithProgress::kBlockSize + 5;
+        const QString source = writeSource(size);
+        const QByteArray bytes = contents(source);
+        const QString destination = mDir.filePath(QStringLiteral("copy.bin"));
+        FileCopyWithProgress copy(source, destination, 1024);
+        if (how != QLatin1String("no check")) {
+            copy.setSourceCheck([&] {
+                if (how == QLatin1String("replaced")) {
+                    const QString other = mDir.filePath(QStringLiteral("other.bin"));
+                    QFile file(other);
+                    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                        return false;
+                    file.close();
+                    return ::rename(QFile::encodeName(other).constData(), QFile::encodeName(source).constData()) == 0;
+                }
+                return how != QLatin1String("refused");
+            });
+        }
+        FileCopyWithProgress::setBlockWrittenHookForTesting([&](qint64 written) {
+            if (how == QLatin1String("grown") && written == FileCopyWithProgress::kBlockSize) {
+                QFile file(source);
+                if (file.open(QIODevice::Append))
+                    file.write("more");
+            } else if (how == QLatin1String("gone") && written == size) {
+                QFile::remove(source);
+            }
+        });
+        copy.start();
+        QVERIFY(copy.wait(30000));
+        QCOMPARE(copy.result(), 1);
+        QVERIFY(contents(destination) == bytes);
+        QCOMPARE(copy.readWantedSource(), wanted);
     }
 
     void failures_data()

@@ -89,6 +89,8 @@ private slots:
     void freeFilePathReservesAcrossThreads();
     void sameFileHoweverWritten_data();
     void sameFileHoweverWritten();
+    void writtenWhereTheSystemWrites_data();
+    void writtenWhereTheSystemWrites();
 
     void copyFileReplacesTarget();
     void failedCopyKeepsOldTarget();
@@ -267,6 +269,55 @@ void TestVFileUtils::sameFileHoweverWritten()
     const QString path = second.isEmpty() ? QString() : dir.path() + "/" + second;
     QCOMPARE(VFileUtils::isSameFile(dir.filePath("movies/a.mov"), path), same);
     QCOMPARE(VFileUtils::isSameFile(path, dir.filePath("movies/a.mov")), same);
+}
+
+// The places a write at a path reaches, as the system resolves them: the
+// folder first (a link followed before the ".." after it), then the name,
+// then the links the name is, one after another. Where a file can be
+// written, writing at the path puts it at the last place.
+void TestVFileUtils::writtenWhereTheSystemWrites_data()
+{
+    QTest::addColumn<QString>("path");         // relative to the temporary folder
+    QTest::addColumn<QStringList>("places");   // relative to it, resolved
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("a plain name") << "out/new.gpx" << QStringList{"out/new.gpx"} << true;
+    QTest::newRow("through a link to a folder") << "out/datalink/new.gpx" << QStringList{"lib/data/new.gpx"} << true;
+    QTest::newRow("through a link to a folder and ..")
+        << "out/datalink/../kept.mov" << QStringList{"lib/kept.mov"} << true;
+    QTest::newRow("a name that is a link reading so")
+        << "out/link.gpx" << QStringList{"out/link.gpx", "lib/kept.mov"} << true;
+    QTest::newRow("a link left dangling") << "out/dangling.gpx" << QStringList{"out/dangling.gpx", "lib/data/new.gpx"}
+                                          << true;
+    QTest::newRow("a folder not made yet")
+        << "out/missing/deeper/new.gpx" << QStringList{"out/missing/deeper/new.gpx"} << false;
+    QTest::newRow("links in a loop") << "out/loop1" << QStringList{"out/loop1", "out/loop2"} << false;
+    QTest::newRow("a folder, through a link and ..") << "out/datalink/.." << QStringList{"lib"} << false;
+}
+
+void TestVFileUtils::writtenWhereTheSystemWrites()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, places);
+    QFETCH(bool, writable);
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    QVERIFY(QDir(root).mkpath("out") && QDir(root).mkpath("lib/data"));
+    QVERIFY(writeFile(root + "/lib/kept.mov", "movie"));
+    QVERIFY(QFile::link(root + "/lib/data", root + "/out/datalink"));
+    for (const auto& [name, target] : {std::make_pair("out/link.gpx", "datalink/../kept.mov"),
+                                       std::make_pair("out/dangling.gpx", "datalink/new.gpx"),
+                                       std::make_pair("out/loop1", "loop2"), std::make_pair("out/loop2", "loop1")})
+        QCOMPARE(::symlink(target, QFile::encodeName(root + "/" + name).constData()), 0);
+    QStringList expected;
+    for (const QString& place : places)
+        expected << root + "/" + place;
+
+    QCOMPARE(VFileUtils::writtenFilePaths(dir.path() + "/" + path), expected);
+    QCOMPARE(VFileUtils::writtenFilePath(dir.path() + "/" + path), expected.first());
+    if (!writable)
+        return;
+    QVERIFY(writeFile(dir.path() + "/" + path, "written"));
+    QCOMPARE(readFile(expected.last()), QByteArray("written"));
 }
 
 void TestVFileUtils::freeFilePathReservesAcrossThreads()

@@ -288,7 +288,8 @@ private slots:
     }
 
     // An export whose target is the movie's own file, however the path is
-    // written (as stored, through a link to its folder, with ".."): refused
+    // written (as stored, through a link to its folder, with "..", through a
+    // link to a folder inside its folder and ".."): refused
     // with the reason, for a clip and for a whole movie; the file stays byte
     // for byte, and the same movie exported elsewhere is still written.
     void exportOntoItsOwnFileIsRefused_data()
@@ -297,7 +298,8 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("clip");
         for (const char* file : {"FILE0005.MOV", "FILE0006.MP4"}) {
-            for (const char* how : {"as stored", "through a link", "with ..", "as a hard link"}) {
+            for (const char* how :
+                 {"as stored", "through a link", "with ..", "through a link to a folder and ..", "as a hard link"}) {
                 for (bool clip : {true, false}) {
                     QTest::addRow("%s, %s, %s", file, how, clip ? "clip" : "whole")
                         << QString::fromLatin1(file) << QString::fromLatin1(how) << clip;
@@ -328,6 +330,11 @@ private slots:
         } else if (how == "with ..") {
             QVERIFY(QDir().mkpath(library.filePath("sub")));
             target = library.path() + "/sub/../" + file;
+        } else if (how == "through a link to a folder and ..") {
+            // The system follows the link before it takes the "..".
+            QVERIFY(QDir().mkpath(library.filePath("sub")));
+            QVERIFY(QFile::link(library.filePath("sub"), elsewhere.filePath("sub-link")));
+            target = elsewhere.filePath("sub-link/../" + file);
         } else if (how == "as a hard link") {
             target = elsewhere.filePath("hard-" + file);
             QCOMPARE(::link(QFile::encodeName(own->path()).constData(), QFile::encodeName(target).constData()), 0);
