@@ -89,9 +89,9 @@ int VNetworkUtils::statisticsResponseTimeoutMs()
 
 namespace
 {
-// Whether the application's proxy is already this one, credentials
-// included (the network layer's own comparison of proxies may leave the
-// password out).
+// Whether the application's proxy is already this one: the same type,
+// host and port, user name and password (the system's configuration is
+// none of them).
 bool isApplicationProxy(const QNetworkProxy& proxy)
 {
     if (QNetworkProxyFactory::usesSystemConfiguration())
