@@ -5,12 +5,13 @@
 #include <QsLog.h>
 
 #include <QAtomicInt>
-#include <QList>
 #include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
+#include <QSet>
 #include <QThread>
+
+#include <algorithm>
 
 namespace
 {
@@ -59,8 +60,10 @@ VNetworkAccessManager::~VNetworkAccessManager()
     // are gone: none of them reaches this object any more.
     for (QNetworkReply* reply : findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly))
         disconnect(reply, nullptr, this, nullptr);
-    for (QNetworkReply* reply : qAsConst(mUnderWay))
-        disconnect(reply, nullptr, this, nullptr);
+    for (const QPointer<QNetworkReply>& reply : qAsConst(mUnderWay)) {
+        if (reply)
+            disconnect(reply, nullptr, this, nullptr);
+    }
 }
 
 void VNetworkAccessManager::proxyChanged()
@@ -101,9 +104,8 @@ void VNetworkAccessManager::followProxyChange()
         return;
     mProxyGeneration = generation;
     mRefusalPending = false;
-    QList<QPointer<QNetworkReply>> underWay;
-    for (QNetworkReply* reply : qAsConst(mUnderWay))
-        underWay << reply;
+    pruneUnderWay();
+    const QList<QPointer<QNetworkReply>> underWay = mUnderWay;
     // Forgotten first: a request that a caller makes anew while the ones
     // under way end goes over a new connection, through the new proxy.
     clearAccessCache();
@@ -123,17 +125,23 @@ void VNetworkAccessManager::forgetRefusalIfIdle()
 {
     if (!mRefusalPending)
         return;
-    for (QNetworkReply* reply : qAsConst(mUnderWay)) {
-        if (!reply->isFinished())
-            return;
-    }
+    pruneUnderWay();
+    if (!mUnderWay.isEmpty())
+        return;
     mRefusalPending = false;
     clearAccessCache();
 }
 
+void VNetworkAccessManager::pruneUnderWay()
+{
+    mUnderWay.erase(std::remove_if(mUnderWay.begin(), mUnderWay.end(),
+                                   [](const QPointer<QNetworkReply>& reply) { return !reply || reply->isFinished(); }),
+                    mUnderWay.end());
+}
+
 void VNetworkAccessManager::onReplyEnded(QNetworkReply* reply)
 {
-    mUnderWay.remove(reply);
+    mUnderWay.removeAll(reply);
     // A proxy's refusal is not remembered past the request that met it; the
     // other requests under way keep their connections until they end.
     if (isProxyRefusal(reply))
@@ -160,10 +168,9 @@ QNetworkReply* VNetworkAccessManager::createRequest(Operation op, const QNetwork
     askForIdentity(asked);
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, asked, outgoingData);
     VAnswerLimit::refuseEncoded(reply);
-    if (!reply->isFinished() && usesKeptConnections(asked.url())) {
-        mUnderWay.insert(reply);
-        connect(reply, &QObject::destroyed, this, [this, reply]() { mUnderWay.remove(reply); });
-    }
+    pruneUnderWay();
+    if (!reply->isFinished() && usesKeptConnections(asked.url()))
+        mUnderWay << reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { onReplyEnded(reply); });
     return reply;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QNetworkAccessManager>
-#include <QSet>
+#include <QPointer>
 
 // The network access manager of every HTTP request the program makes,
 // through its own clients and through its web pages alike.
@@ -58,9 +59,12 @@ private:
     // no request is under way.
     void forgetRefusalIfIdle();
     void onReplyEnded(QNetworkReply* reply);
+    // Drops the requests that ended or are gone (a caller may delete a
+    // reply, or cut it from this manager, before it ends).
+    void pruneUnderWay();
 
     // The requests sent over the network's connections that have not ended.
-    QSet<QNetworkReply*> mUnderWay;
+    QList<QPointer<QNetworkReply>> mUnderWay;
     // The proxy change this manager followed last.
     int mProxyGeneration = 0;
     // A request of this manager was refused by the proxy.
