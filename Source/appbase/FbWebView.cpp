@@ -5,6 +5,8 @@
 
 #include <QsLog.h>
 
+#include <VNetworkAccessManager.h>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -72,7 +74,7 @@ void FbWebView::handleReplyFinished(QNetworkReply* reply)
     // that fails leaves the page as it is. A page that could not be loaded
     // at all (no connection, a refused certificate) ends the sign-in as a
     // failure, never as the user's close; a load stopped for the next page
-    // is neither.
+    // is neither, unless a change of the network proxy stopped it.
     if (!reply || !isMainDocument(reply))
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -87,7 +89,8 @@ void FbWebView::handleReplyFinished(QNetworkReply* reply)
                     << VSecretMask::maskedUrl(reply->url().toString());
         fail(tr("Facebook's sign-in page answered with an error (HTTP %1).").arg(status));
     } else if (status == 0 && reply->error() != QNetworkReply::NoError
-               && reply->error() != QNetworkReply::OperationCanceledError) {
+               && (reply->error() != QNetworkReply::OperationCanceledError
+                   || VNetworkAccessManager::endedByProxyChange(reply))) {
         QLOG_WARN() << "FbWebView: the sign-in page could not be loaded:" << reply->error()
                     << VSecretMask::maskedUrl(reply->url().toString());
         fail(tr("Facebook's sign-in page could not be loaded."));

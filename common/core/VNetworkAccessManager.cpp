@@ -2,11 +2,16 @@
 
 #include "VAnswerLimit.h"
 
+#include <QsLog.h>
+
+#include <QAtomicInt>
 #include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
 #include <QThread>
+
+#include <algorithm>
 
 namespace
 {
@@ -18,14 +23,28 @@ QSet<VNetworkAccessManager*>& managers()
     return all;
 }
 
+// Counts the changes of the application's proxy.
+QAtomicInt sProxyGeneration;
+
+const char* const kEndedByProxyChangeProperty = "mwEndedByProxyChange";
+
 bool isProxyRefusal(QNetworkReply* reply)
 {
     return reply->error() == QNetworkReply::ProxyAuthenticationRequiredError
            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 407;
 }
+
+// Requests that go over the connections a manager keeps: those that
+// forgetting them would leave without an end.
+bool usesKeptConnections(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp");
+}
 } // namespace
 
-VNetworkAccessManager::VNetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent)
+VNetworkAccessManager::VNetworkAccessManager(QObject* parent)
+    : QNetworkAccessManager(parent), mProxyGeneration(sProxyGeneration.loadAcquire())
 {
     QMutexLocker lock(&sManagersMutex);
     managers().insert(this);
@@ -33,20 +52,102 @@ VNetworkAccessManager::VNetworkAccessManager(QObject* parent) : QNetworkAccessMa
 
 VNetworkAccessManager::~VNetworkAccessManager()
 {
-    QMutexLocker lock(&sManagersMutex);
-    managers().remove(this);
+    {
+        QMutexLocker lock(&sManagersMutex);
+        managers().remove(this);
+    }
+    // The base class deletes the replies it parents after the members here
+    // are gone: none of them reaches this object any more.
+    for (QNetworkReply* reply : findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly))
+        disconnect(reply, nullptr, this, nullptr);
+    for (const QPointer<QNetworkReply>& reply : qAsConst(mUnderWay)) {
+        if (reply)
+            disconnect(reply, nullptr, this, nullptr);
+    }
 }
 
 void VNetworkAccessManager::proxyChanged()
 {
-    QMutexLocker lock(&sManagersMutex);
-    for (VNetworkAccessManager* manager : qAsConst(managers())) {
-        // Posted to a manager of another thread while it is alive: its
-        // destruction waits for the lock and drops what was posted.
-        QMetaObject::invokeMethod(
-            manager, [manager]() { manager->clearAccessCache(); },
-            manager->thread() == QThread::currentThread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    sProxyGeneration.ref();
+    // The managers of this thread follow at once, outside the lock: ending
+    // their requests runs the callers' handlers, which may make or delete
+    // managers.
+    QList<QPointer<VNetworkAccessManager>> here;
+    {
+        QMutexLocker lock(&sManagersMutex);
+        for (VNetworkAccessManager* manager : qAsConst(managers())) {
+            if (manager->thread() == QThread::currentThread()) {
+                here << manager;
+                continue;
+            }
+            // Posted to a manager of another thread while it is alive: its
+            // destruction waits for the lock and drops what was posted.
+            QMetaObject::invokeMethod(
+                manager, [manager]() { manager->followProxyChange(); }, Qt::QueuedConnection);
+        }
     }
+    for (const QPointer<VNetworkAccessManager>& manager : qAsConst(here)) {
+        if (manager)
+            manager->followProxyChange();
+    }
+}
+
+bool VNetworkAccessManager::endedByProxyChange(const QObject* reply)
+{
+    return reply && reply->property(kEndedByProxyChangeProperty).toBool();
+}
+
+void VNetworkAccessManager::followProxyChange()
+{
+    const int generation = sProxyGeneration.loadAcquire();
+    if (mProxyGeneration == generation)
+        return;
+    mProxyGeneration = generation;
+    mRefusalPending = false;
+    pruneUnderWay();
+    const QList<QPointer<QNetworkReply>> underWay = mUnderWay;
+    // Forgotten first: a request that a caller makes anew while the ones
+    // under way end goes over a new connection, through the new proxy.
+    clearAccessCache();
+    // The forgotten connections carried these requests, which would wait
+    // for ever: they end now (each handler may end or delete others).
+    for (const QPointer<QNetworkReply>& reply : qAsConst(underWay)) {
+        if (!reply || reply->isFinished())
+            continue;
+        QLOG_INFO() << "VNetworkAccessManager: the network proxy changed; a request to" << reply->url().host()
+                    << "under way ends.";
+        reply->setProperty(kEndedByProxyChangeProperty, true);
+        reply->abort();
+    }
+}
+
+void VNetworkAccessManager::forgetRefusalIfIdle()
+{
+    if (!mRefusalPending)
+        return;
+    pruneUnderWay();
+    if (!mUnderWay.isEmpty())
+        return;
+    mRefusalPending = false;
+    clearAccessCache();
+}
+
+void VNetworkAccessManager::pruneUnderWay()
+{
+    mUnderWay.erase(std::remove_if(mUnderWay.begin(), mUnderWay.end(),
+                                   [](const QPointer<QNetworkReply>& reply) { return !reply || reply->isFinished(); }),
+                    mUnderWay.end());
+}
+
+void VNetworkAccessManager::onReplyEnded(QNetworkReply* reply)
+{
+    mUnderWay.removeAll(reply);
+    // A proxy's refusal is not remembered past the request that met it; the
+    // other requests under way keep their connections until they end.
+    if (isProxyRefusal(reply))
+        mRefusalPending = true;
+    if (mRefusalPending)
+        QMetaObject::invokeMethod(this, [this]() { forgetRefusalIfIdle(); }, Qt::QueuedConnection);
 }
 
 void VNetworkAccessManager::askForIdentity(QNetworkRequest& request)
@@ -60,14 +161,16 @@ void VNetworkAccessManager::askForIdentity(QNetworkRequest& request)
 QNetworkReply* VNetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request,
                                                     QIODevice* outgoingData)
 {
+    // No request goes over what an earlier proxy left.
+    followProxyChange();
+    forgetRefusalIfIdle();
     QNetworkRequest asked(request);
     askForIdentity(asked);
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, asked, outgoingData);
     VAnswerLimit::refuseEncoded(reply);
-    // A proxy's refusal is not remembered past the request that met it.
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() {
-        if (isProxyRefusal(reply))
-            QMetaObject::invokeMethod(this, [this]() { clearAccessCache(); }, Qt::QueuedConnection);
-    });
+    pruneUnderWay();
+    if (!reply->isFinished() && usesKeptConnections(asked.url()))
+        mUnderWay << reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { onReplyEnded(reply); });
     return reply;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QPointer>
 
 // The network access manager of every HTTP request the program makes,
 // through its own clients and through its web pages alike.
@@ -17,11 +19,15 @@
 // The network layer keeps the proxy credentials it used, and its open
 // connections, per manager (keyed by the proxy's host and user name, not
 // its password): a manager that lives long would go on with what it met
-// first. Each manager therefore forgets them once a request of its own was
-// refused by the proxy (407, or over https the refused tunnel), and every
-// manager forgets them when the application's proxy changes
-// (proxyChanged()), so that the next request uses the proxy and the
-// credentials of the settings as they are then.
+// first. Forgetting them (clearAccessCache) takes the connections away from
+// the requests that use them, which then never end. So:
+// - when the application's proxy changes (proxyChanged()), every manager
+//   forgets its connections and credentials, and ends each request it had
+//   under way with OperationCanceledError (endedByProxyChange() tells so):
+//   those requests went to the proxy before; their callers retry or tell;
+// - a request refused by the proxy (407, or over https the refused tunnel)
+//   ends alone; its manager forgets the credentials once no other request
+//   of its own is under way, at the latest before its next request.
 class VNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -33,12 +39,34 @@ public:
     // The request as this manager sends it: asking for the identity encoding.
     static void askForIdentity(QNetworkRequest& request);
 
-    // Every manager of the process drops its connections and the proxy
-    // credentials it remembered (on its own thread: at once for the
-    // calling thread's managers, at the next turn of their event loop for
-    // the others').
+    // The application's proxy changed: every manager of the process drops
+    // its connections and the proxy credentials it remembered, and ends the
+    // requests it had under way (on its own thread: at once for the calling
+    // thread's managers; for the others' at the next turn of their event
+    // loop, or before their next request, whichever comes first).
     static void proxyChanged();
+
+    // Whether the reply was ended by a change of the application's proxy.
+    static bool endedByProxyChange(const QObject* reply);
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
+
+private:
+    // Catches up with a proxy change since the last one this manager saw.
+    void followProxyChange();
+    // Forgets the connections and credentials after a proxy's refusal once
+    // no request is under way.
+    void forgetRefusalIfIdle();
+    void onReplyEnded(QNetworkReply* reply);
+    // Drops the requests that ended or are gone (a caller may delete a
+    // reply, or cut it from this manager, before it ends).
+    void pruneUnderWay();
+
+    // The requests sent over the network's connections that have not ended.
+    QList<QPointer<QNetworkReply>> mUnderWay;
+    // The proxy change this manager followed last.
+    int mProxyGeneration = 0;
+    // A request of this manager was refused by the proxy.
+    bool mRefusalPending = false;
 };

@@ -87,6 +87,22 @@ int VNetworkUtils::statisticsResponseTimeoutMs()
     return VAppSettings::positiveIntValue(QStringLiteral("TravlenComCheckResponseTimeout"), 20, 3600) * 1000;
 }
 
+namespace
+{
+// Whether the application's proxy is already this one: the same type,
+// host and port, user name and password (the system's configuration is
+// none of them).
+bool isApplicationProxy(const QNetworkProxy& proxy)
+{
+    if (QNetworkProxyFactory::usesSystemConfiguration())
+        return false;
+    const QNetworkProxy current = QNetworkProxy::applicationProxy();
+    return current.type() == proxy.type() && current.hostName() == proxy.hostName()
+           && current.port() == proxy.port() && current.user() == proxy.user()
+           && current.password() == proxy.password();
+}
+} // namespace
+
 bool VNetworkUtils::applyProxySettings(QNetworkProxy* proxy)
 {
     const QString on = VAppSettings::applicationValue(QStringLiteral("proxy_on")).toString();
@@ -95,9 +111,12 @@ bool VNetworkUtils::applyProxySettings(QNetworkProxy* proxy)
          && on.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
         || host.isEmpty()) {
         // Without a proxy of the user's, the system's proxy configuration
-        // serves every connection.
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
-        VNetworkAccessManager::proxyChanged();
+        // serves every connection. Applied again, it changes nothing, and
+        // the requests under way go on.
+        if (!QNetworkProxyFactory::usesSystemConfiguration()) {
+            QNetworkProxyFactory::setUseSystemConfiguration(true);
+            VNetworkAccessManager::proxyChanged();
+        }
         return false;
     }
     // No port (0) when the value is not a port number.
@@ -122,6 +141,9 @@ QNetworkProxy VNetworkUtils::setApplicationProxy(const QString& host, int port, 
         proxy.setUser(user);
         proxy.setPassword(password);
     }
+    // The same proxy again changes nothing: the requests under way go on.
+    if (isApplicationProxy(proxy))
+        return proxy;
     // Also ends the use of the system's configuration.
     QNetworkProxy::setApplicationProxy(proxy);
     // No connection or credentials of the proxy before go on.

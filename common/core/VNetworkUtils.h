@@ -81,13 +81,17 @@ public:
     // and "proxy_username" and "proxy_password" when the name is not empty;
     // otherwise the system's proxy configuration. The program applies it at
     // its start, before its first request, and again when the upload module
-    // is made, and when the preferences save the settings file. Every
-    // network access manager then forgets the connections and proxy
-    // credentials it kept (VNetworkAccessManager::proxyChanged). True when
-    // the user's proxy was set; proxy then holds it.
+    // is made, and when the preferences save the settings file. Only when
+    // that changes the proxy (its host, port, user name or password, or
+    // between the user's and the system's) does every network access
+    // manager forget the connections and proxy credentials it kept and end
+    // the requests it had under way (VNetworkAccessManager::proxyChanged);
+    // the same proxy again leaves every request alone. True when the user's
+    // proxy was set; proxy then holds it.
     static bool applyProxySettings(QNetworkProxy* proxy = nullptr);
     // Makes the HTTP proxy at host (port when above 0; the credentials when
-    // user is not empty) the application's proxy, and returns it.
+    // user is not empty) the application's proxy, and returns it; by the
+    // same rule, nothing changes when it is the application's proxy already.
     static QNetworkProxy setApplicationProxy(const QString& host, int port, const QString& user,
                                              const QString& password);
 

@@ -66,7 +66,8 @@ UploadModule::~UploadModule()
 void UploadModule::setProxyFromSettings()
 {
     // The program's start applied the settings already; a change since
-    // then applies from here on.
+    // then applies from here on. The same proxy again changes nothing: the
+    // requests under way (the start's look-ups) go on.
     QNetworkProxy proxy;
     if (VNetworkUtils::applyProxySettings(&proxy))
         mNetworkProxy = proxy;

@@ -8,6 +8,8 @@
 #include <VWebPage.h>
 #include <VWebView.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -45,6 +47,7 @@ private slots:
     void requestsUseThePagesAccessManagerAndCookieJar();
     void encodedLoadsAreRefused_data();
     void encodedLoadsAreRefused();
+    void aRefusedPictureEndsAloneAndThePageLoads();
     void publishedObjectSurvivesNewDocuments();
     void inspectorOnlyWhenEnabled();
     void callsRunTogetherInOrderAndAThrowEndsOnlyItself();
@@ -180,6 +183,45 @@ void TestWebView::encodedLoadsAreRefused()
         if (manager)
             QTRY_COMPARE(manager->refused, (picture ? QList<bool>{false, true} : QList<bool>{true}));
     }
+}
+
+// A page whose one picture is refused with 407 (a proxy's refusal; here
+// from a server, as no proxy is set) while another comes slowly over the
+// same access manager: the refusal ends its own load only, the slow picture
+// arrives whole and the page finishes loading.
+void TestWebView::aRefusedPictureEndsAloneAndThePageLoads()
+{
+    MwTest::TestServer server;
+    QVERIFY(server.start());
+    QImage image(120, 90, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            image.setPixel(x, y, seed >> 8);
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    server.setRoute(QStringLiteral("/page"),
+                    MwTest::HttpRoute::text(200,
+                                            "<html><body><p>tour</p><img id='slow' src='/slow.png'>"
+                                            "<img id='refused' src='/refused.png'></body></html>",
+                                            "text/html"));
+    server.setRoute(QStringLiteral("/slow.png"),
+                    MwTest::HttpRoute::trickled(MwTest::HttpRoute::text(200, png, "image/png"), 1000, 20));
+    server.setRoute(QStringLiteral("/refused.png"), MwTest::HttpRoute::proxyRefusal());
+
+    VWebView view;
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    view.load(QUrl(server.url(QStringLiteral("/page"))));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QVERIFY(loaded.first().first().toBool());
+    QCOMPARE(view.pageText().trimmed(), QStringLiteral("tour"));
+    QCOMPARE(view.evaluateJavaScript(QStringLiteral("document.getElementById('slow').naturalWidth")).toInt(), 120);
+    QCOMPARE(view.evaluateJavaScript(QStringLiteral("document.getElementById('refused').naturalWidth")).toInt(), 0);
+    QCOMPARE(server.requestCount(), 3);
 }
 
 class Bridge : public QObject

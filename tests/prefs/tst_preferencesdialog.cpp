@@ -4,6 +4,7 @@
 // page's settings-file buttons.
 
 #include <MirrowscapeApplication.h>
+#include <MwTestServer.h>
 #include <MwTestSupport.h>
 #include <PreferencesDialog.h>
 #include <ProgramModules.h>
@@ -11,7 +12,10 @@
 #include <VAppSettings.h>
 #include <VEventTracker.h>
 #include <VFileUtils.h>
+#include <VHttp.h>
 #include <VModalResponder.h>
+#include <VNetworkAccessManager.h>
+#include <VNetworkUtils.h>
 #include <VObjectStoreModule.h>
 #include <VStringUtils.h>
 
@@ -19,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QNetworkReply>
 #include <QNetworkProxy>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -672,6 +677,88 @@ private slots:
         QVERIFY(VAppSettings::sharedSettingsFilePath().startsWith(QLatin1Char(':')));
         QVERIFY(VAppSettings::applicationValue(QStringLiteral("proxy_host")).toString().isEmpty());
         QVERIFY(QNetworkProxy::applicationProxy().hostName().isEmpty());
+    }
+
+    // A download and an upload (the program's request object sending a
+    // file) run while the user saves or clears the settings file: with the
+    // proxy as it was (none, the built-in settings' way) both go on to their
+    // ends; with a proxy set by the Save both end at once, each told.
+    void requestsUnderWayAndTheSettingsPage_data()
+    {
+        QTest::addColumn<QString>("before"); // the settings file before, empty: the built-in one
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");   // saved
+        QTest::addColumn<bool>("proxyChanges");
+        QTest::newRow("Save, no proxy") << QString() << "mSaveIniButton"
+                                        << "[General]\nServerPort=9443\n" << false;
+        QTest::newRow("Clear, no proxy") << "[General]\nServerPort=9443\n" << "mClearExternalIniButton"
+                                         << QString() << false;
+        QTest::newRow("Save, a proxy set") << QString() << "mSaveIniButton"
+                                           << "[General]\nproxy_on=yes\nproxy_host=127.0.0.1\nproxy_port=%1\n"
+                                           << true;
+    }
+    void requestsUnderWayAndTheSettingsPage()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        QFETCH(bool, proxyChanges);
+        const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        MwTest::TestServer server;
+        QVERIFY(server.start());
+        const QByteArray body = QByteArray("A piece of the tour. ").repeated(8000);
+        server.setRoute(QStringLiteral("/tour"), MwTest::HttpRoute::trickled(MwTest::HttpRoute::text(200, body), 1500, 20));
+        server.setRoute(QStringLiteral("/upload"), MwTest::HttpRoute::stopReadingAfterBytes(256 * 1024, false));
+        if (!before.isEmpty()) {
+            const QString file = QDir::cleanPath(VAppSettings::preferredSharedSettingsFilePath());
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QVERIFY(MwTest::rewriteFile(file, before.toLatin1()));
+            VAppSettings::reloadApplicationSettings(file);
+        }
+        // As the program starts: the proxy of the settings, before any request.
+        VNetworkUtils::applyProxySettings();
+
+        VNetworkAccessManager manager;
+        QNetworkReply* download = manager.get(QNetworkRequest(QUrl(server.url(QStringLiteral("/tour")))));
+        QByteArray received;
+        connect(download, &QNetworkReply::readyRead, this, [&]() { received += download->readAll(); });
+        QTemporaryDir files;
+        QVERIFY(MwTest::rewriteFile(files.filePath(QStringLiteral("log.zip")), QByteArray(3 * 1024 * 1024, 'z')));
+        auto* upload = new VHttp();
+        const auto uploadGoes = qScopeGuard([upload] { upload->deleteLater(); });
+        upload->addField(QStringLiteral("uid"), QStringLiteral("7317"));
+        upload->addFile(QStringLiteral("file"), files.filePath(QStringLiteral("log.zip")),
+                        QStringLiteral("application/zip"));
+        QNetworkReply* uploadReply = upload->sendPost(server.url(QStringLiteral("/upload")));
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty() && server.requestCount() == 2, 20000);
+        QVERIFY(!download->isFinished());
+        QVERIFY(!uploadReply->isFinished());
+
+        // The server holds the upload until the settings page is done.
+        server.setRoute(QStringLiteral("/upload"), MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::text(200, "ok")));
+        runDialog(QString(), [&](PreferencesDialog* dialog) {
+            child<QToolButton>(dialog, "mDebugButton")->click();
+            if (!text.isEmpty())
+                child<QPlainTextEdit>(dialog, "mIniTextEdit")->setPlainText(text.arg(MwTest::closedLoopbackPort()));
+            child<QPushButton>(dialog, qPrintable(button))->click();
+            return false;
+        });
+        server.resumeReading();
+
+        QSignalSpy downloadEnds(download, &QNetworkReply::finished);
+        QSignalSpy uploadEnds(uploadReply, &QNetworkReply::finished);
+        QVERIFY(download->isFinished() || downloadEnds.wait(20000));
+        QVERIFY(uploadReply->isFinished() || uploadEnds.wait(20000));
+        if (proxyChanges) {
+            QCOMPARE(download->error(), QNetworkReply::OperationCanceledError);
+            QCOMPARE(upload->status(), int(VHttp::StatusFailed));
+            QCOMPARE(upload->networkError(), int(QNetworkReply::OperationCanceledError));
+        } else {
+            QCOMPARE(download->error(), QNetworkReply::NoError);
+            QCOMPARE(received + download->readAll(), body);
+            QCOMPARE(upload->status(), int(VHttp::StatusFinished));
+            QCOMPARE(upload->responseData(), QByteArray("ok"));
+        }
     }
 
     void saveAndClearTheSharedSettingsFile()

@@ -11,12 +11,14 @@
 #include <OAuthDialog.h>
 #include <OAuthFacebookSigninDialog.h>
 #include <VApplication.h>
+#include <VNetworkUtils.h>
 #include <VUiUtils.h>
 #include <VWebView.h>
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QUrlQuery>
@@ -284,6 +286,30 @@ private slots:
         QCOMPARE(authReceived.count() > 0, received);
         QCOMPARE(authFailed.count() > 0, failed);
         QCOMPARE(view.failure(), failure);
+    }
+
+    // The network proxy changes while the sign-in page is on its way: the
+    // page's request ends, and the view tells that the page could not be
+    // loaded (a page the next load stops is not a failure).
+    void aPageEndedByAProxyChangeFails()
+    {
+        f.mServer.setRoute("GET", QStringLiteral("/p/held"), MwTest::HttpRoute::silent());
+        const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        QString success = f.url(QStringLiteral("/"));
+        FbWebView view(success);
+        QSignalSpy loaded(&view, &QWebView::loadFinished);
+        QSignalSpy authFailed(&view, &FbWebView::authFailed);
+        const int asked = f.requestsFor(QStringLiteral("/p/held")).size();
+        view.load(QUrl(f.url(QStringLiteral("/p/held"))));
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsFor(QStringLiteral("/p/held")).size(), asked + 1, 10000);
+        QCOMPARE(VNetworkUtils::setApplicationProxy(QStringLiteral("127.0.0.1"), MwTest::closedLoopbackPort(),
+                                                    QString(), QString())
+                     .hostName(),
+                 QStringLiteral("127.0.0.1"));
+        QVERIFY(loaded.count() > 0 || loaded.wait(10000));
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QCOMPARE(authFailed.count(), 1);
+        QCOMPARE(view.failure(), QStringLiteral("Facebook's sign-in page could not be loaded."));
     }
 
     // A script of the sign-in page posts to the page's own address and gets
