@@ -22,9 +22,12 @@
 #include <QSslConfiguration>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QFileInfo>
+#include <QDir>
 #include <QSettings>
 
 #include <sys/stat.h>
+#include <csignal>
 
 using namespace FacebookTest;
 
@@ -502,6 +505,94 @@ private slots:
         QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
         QVERIFY(!login->logoutConfirmed());
         QVERIFY(QtFacebookLogin::signOutPending());
+    }
+
+    // The program ends while its sign-out waits for the service (a desktop
+    // log-out ends it; the wait may last the service's whole time-out):
+    // the sign-out was kept before the service was asked, so the next run
+    // counts the session as ended. It fetches no token, though the service
+    // still holds the ended session's, and nobody counts as signed in.
+    void aSignOutHoldsWhenTheProgramEndsDuringItsWait()
+    {
+        const QString id = Fixture::loginId();
+        const QString logoutPath = QStringLiteral("/facebook/log_out/") + id;
+        f.fake.setFault(logoutPath, MwTest::HttpRoute::silent());
+        // The built-in time-out: the wait lasts until the program ends.
+        Fixture::setValue("TravlenComResponseTimeout", 150);
+        VAppSettings::applicationSettings()->sync();
+        const auto restore = qScopeGuard([] {
+            Fixture::setValue("TravlenComResponseTimeout", 2);
+            VAppSettings::applicationSettings()->sync();
+        });
+        const QString programDir = f.mDir.filePath(QStringLiteral("bin"));
+
+        QProcess first;
+        first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--sign-out"), programDir});
+        QVERIFY(first.waitForStarted(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsFor(logoutPath).size(), 1, 30000);
+        QVERIFY(::kill(first.processId(), SIGTERM) == 0);
+        QVERIFY(first.waitForFinished(20000));
+        // It never heard the service's answer.
+        const QList<QByteArray> said = first.readAllStandardOutput().split('\n');
+        QVERIFY(said.contains("signing out"));
+        QVERIFY(!said.contains("confirmed"));
+
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-logged-in"), programDir});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(QString::fromLatin1(second.readAllStandardOutput()).trimmed(), QStringLiteral("false"));
+        QCOMPARE(exchanges(), 0);
+        QCOMPARE(f.fake.facebookToken(id), QStringLiteral("fb-token-1"));
+        QProcess third;
+        third.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-sign-out-pending")});
+        QVERIFY(third.waitForFinished(30000));
+        QCOMPARE(QString::fromLatin1(third.readAllStandardOutput()).trimmed(), QStringLiteral("true"));
+    }
+
+    // The login id's file cannot be written (a folder stands in its place;
+    // the id as an older run kept it in the user's settings): a sign-out the
+    // service did not confirm ends the session in this run, and says that
+    // it is not kept; the next run knows nothing of it. A sign-out the
+    // service confirmed needs no keeping.
+    void aSignOutThatCannotBeKeptSaysSo()
+    {
+        const QString id = Fixture::loginId();
+        const QString logoutPath = QStringLiteral("/facebook/log_out/") + id;
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->isLoggedIn());
+        const QString path = QtFacebookLogin::loginIdFilePath();
+        const QString kept = path + QStringLiteral(".kept");
+        QSettings* user = VAppSettings::userApplicationSettings();
+        const auto restore = qScopeGuard([&] {
+            if (QFileInfo(path).isDir() && QDir(path).removeRecursively())
+                QFile::rename(kept, path);
+            user->remove(QStringLiteral("FaceBookUserUuid"));
+            user->sync();
+        });
+        user->setValue(QStringLiteral("FaceBookUserUuid"), id);
+        user->sync();
+        QVERIFY(QFile::rename(path, kept));
+        QVERIFY(QDir().mkdir(path));
+
+        f.fake.setFault(logoutPath, MwTest::HttpRoute::text(503, "busy"));
+        login->logoutFromFacebook();
+        QVERIFY(!login->logoutConfirmed());
+        QVERIFY(!login->logoutKept());
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+        QVERIFY(QtFacebookLogin::signOutPending());
+        QVERIFY(!login->isLoggedIn());
+        QCOMPARE(f.requestsFor(kAccessTokenPath + id).size(), 1);
+
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-sign-out-pending")});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(QString::fromLatin1(second.readAllStandardOutput()).trimmed(), QStringLiteral("false"));
+
+        f.fake.clearFaults();
+        login->logoutFromFacebook();
+        QVERIFY(login->logoutConfirmed());
+        QVERIFY(login->logoutKept());
+        QVERIFY(!QtFacebookLogin::signOutPending());
     }
 
     // A check of the session asked before the user signed out (a share's

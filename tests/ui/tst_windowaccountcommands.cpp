@@ -11,6 +11,7 @@
 #include <CameraList.h>
 #include <ConfigureView.h>
 #include <FakeMassStorageWatcher.h>
+#include <FbUserInfo.h>
 #include <LeftMenuWidget.h>
 #include <MainStackedWidget.h>
 #include "FakeOpener.h"
@@ -32,6 +33,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -522,6 +524,87 @@ private slots:
         signOut->setEnabled(true);
         scope.window->setLoginOutEnabled();
         QTRY_VERIFY(!signOut->isEnabled());
+    }
+
+    // Sign Out from Facebook that the service did not confirm is told with
+    // its cause. A certificate of the service's server that is refused
+    // names the service's identity, not a server that did not answer. A
+    // login id's file that cannot be written (a folder stands in its place,
+    // the id as an older run kept it in the user's settings) ends the
+    // session in this run only: the box says that the next start does not
+    // know of the sign-out.
+    void facebookSignOutNotConfirmedTellsWhy_data()
+    {
+        QTest::addColumn<bool>("certificate");
+        QTest::newRow("the service's certificate is refused") << true;
+        QTest::newRow("the login id's file cannot be written") << false;
+    }
+    void facebookSignOutNotConfirmedTellsWhy()
+    {
+        QFETCH(bool, certificate);
+        MwTest::TestServer tls;
+        QStringList settings = serverSettings();
+        if (certificate) {
+            QByteArray pem;
+            QByteArray key;
+            if (!MwTest::makeSelfSignedCertificate(&pem, &key))
+                QSKIP("the openssl program is not available");
+            QVERIFY(tls.startTls(pem, key));
+            tls.setDefaultRoute(MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}", "application/json"));
+            settings.replaceInStrings(QRegularExpression(QStringLiteral("^FacebookServiceUrl=.*$")),
+                                      "FacebookServiceUrl=\"" + tls.httpsUrl(QStringLiteral("/facebook/")) + "\"");
+        }
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, settings);
+        QSignalSpy started(scope.window, &ApplicationWindow::startupAuthorizationComplete);
+        QVERIFY(started.wait(5000));
+        const QString id = loginIdFor();
+        const QString path = QtFacebookLogin::loginIdFilePath();
+        const QString kept = path + QStringLiteral(".kept");
+        QSettings* user = VAppSettings::userApplicationSettings();
+        const auto restore = qScopeGuard([&] {
+            if (QFileInfo(path).isDir() && QDir(path).removeRecursively())
+                QFile::rename(kept, path);
+            user->remove(QStringLiteral("FaceBookUserUuid"));
+            user->sync();
+        });
+        if (!certificate) {
+            mServer.setRoute("POST", QStringLiteral("/facebook/log_out/") + id, MwTest::HttpRoute::text(503, "busy"));
+            user->setValue(QStringLiteral("FaceBookUserUuid"), id);
+            user->sync();
+            QVERIFY(QFile::rename(path, kept));
+            QVERIFY(QDir().mkdir(path));
+        }
+        mServer.clearRequests();
+        QAction* signOut = scope.window->ui().actionSignOutFromFacebook;
+        signOut->setEnabled(true);
+        signOut->trigger();
+
+        QCOMPARE(scope.asked.size(), 1);
+        const QString told = scope.asked.first().text;
+        QVERIFY2(!told.contains(QStringLiteral("did not answer")), qPrintable(told));
+        if (certificate) {
+            QVERIFY2(told.startsWith(QStringLiteral("Your sign-out from Facebook did not reach the Travlen service. "
+                                                    "The identity of the Travlen service could not be verified")),
+                     qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("Nothing will be posted to Facebook until you sign in")),
+                     qPrintable(told));
+            // Nothing went over the refused connection.
+            QCOMPARE(tls.requestCount(), 0);
+        } else {
+            QCOMPARE(mServer.requestCount(), 1);
+            QCOMPARE(mServer.lastRequest().path, ("/facebook/log_out/" + id).toUtf8());
+            QVERIFY2(told.contains(QStringLiteral("could not be kept on this computer")), qPrintable(told));
+            QVERIFY2(told.contains(QDir::toNativeSeparators(path)), qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("the next time the program starts, it may post with the Facebook "
+                                                  "session you ended")),
+                     qPrintable(told));
+        }
+        // Signed out in this run, and the command stays for another try.
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+        QVERIFY(QtFacebookLogin::signOutPending());
+        QVERIFY(signOut->isEnabled());
     }
 
     void uploadProgressKeepsOneFacebookCheckInFlight()
