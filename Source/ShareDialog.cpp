@@ -79,6 +79,19 @@ bool ShareDialog::commitChanges()
         VModalResponder::exec(box);
         return false;
     }
+    if (facebook == FacebookCertificateRefused) {
+        // The service was reached, but could not prove who it is.
+        QMessageBox box(QMessageBox::Warning, tr("Site Not Verified"),
+                        tr("Your Facebook sign-in could not be checked.") + QLatin1Char(' ')
+                            + SignInVerdict::certificateRefusedText(tr("the Travlen service"))
+                            + QStringLiteral("\n\n")
+                            + tr("Nothing has been shared yet, and what you typed is kept. Try again, or clear "
+                                 "\"%1\" to share without the Facebook post.")
+                                  .arg(mDescriptionPage->facebookChoiceText()),
+                        QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return false;
+    }
     if (facebook == FacebookNoAnswer) {
         // Nothing typed is dropped in silence: the wizard stays as it is.
         QMessageBox box(QMessageBox::Warning, tr("Could Not Contact Server"),
@@ -125,6 +138,13 @@ bool ShareDialog::commitChanges()
     return true;
 }
 
+ShareDialog::FacebookAnswer_t ShareDialog::noAnswer(const QtFacebookLogin* login)
+{
+    if (login->exchangeProxyRefused())
+        return FacebookProxyRefused;
+    return login->exchangeCertificateRefused() ? FacebookCertificateRefused : FacebookNoAnswer;
+}
+
 ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
 {
     mFacebookFailure.clear();
@@ -156,7 +176,7 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
         return FacebookCancelled;
     }
     if (!fresh && !login->exchangeAnswered())
-        return login->exchangeProxyRefused() ? FacebookProxyRefused : FacebookNoAnswer;
+        return noAnswer(login);
     // The post needs the token itself: a service that says yes without one
     // gives nothing to post with.
     auto tokenAtHand = []() { return !FbUserInfo::getInstance()->getSessionKey().isEmpty(); };
@@ -169,7 +189,7 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
     if (!self || !login || busy.cancelled())
         return FacebookCancelled;
     if (!canShare && !login->exchangeAnswered())
-        return login->exchangeProxyRefused() ? FacebookProxyRefused : FacebookNoAnswer;
+        return noAnswer(login);
     if (canShare && tokenAtHand())
         return FacebookSignedIn;
     // The user went through Facebook's pages, yet the service holds no

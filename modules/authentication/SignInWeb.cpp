@@ -153,8 +153,15 @@ QString serviceFailedText(const QString& serviceName, const char* context)
         .arg(serviceName);
 }
 
-void showConnectionErrorBox(QWidget* parent, const char* context)
+void showConnectionErrorBox(QWidget* parent, const char* context, const QString& site)
 {
+    if (SignInVerdict::certificateRefused()) {
+        // The site was reached, but could not prove who it is.
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::translate(context, "Site Not Verified"),
+                        SignInVerdict::certificateRefusedText(site), QMessageBox::Ok, parent);
+        VModalResponder::exec(box);
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QCoreApplication::translate(context, "Connection error"),
                     QCoreApplication::translate(
                         context, "No internet connection is detected, please verify your connectivity and try again."),

@@ -78,8 +78,10 @@ bool reportsMissingConnection(int error);
 // again later; translated in the caller's context.
 QString serviceFailedText(const QString& serviceName, const char* context);
 // The warning that no Internet connection is recorded, over parent, its
-// texts translated in the caller's context.
-void showConnectionErrorBox(QWidget* parent, const char* context);
+// texts translated in the caller's context. When the last attempt failed on
+// the server's certificate, it says instead that the identity of site could
+// not be verified.
+void showConnectionErrorBox(QWidget* parent, const char* context, const QString& site);
 // Tells the user, over parent, that the service accepted the sign-in but
 // this computer could not keep it: it serves until the program ends.
 void showNotSavedBox(QWidget* parent, const char* context);

@@ -375,7 +375,7 @@ void SignInWidget::reportError(SignInWidgetError_t error, VSpinnerWidget* spinne
         return;
     }
     QPointer<SignInWidget> self(this);
-    SignInWeb::showConnectionErrorBox(this, "SignInWidget");
+    SignInWeb::showConnectionErrorBox(this, "SignInWidget", SignInWeb::capitalisedSiteDomain());
     if (self)
         spinner->stop();
 }

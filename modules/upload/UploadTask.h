@@ -109,7 +109,10 @@ public:
         FailureServiceFailed = 9,
         // The user's proxy refused its sign-in (407): the proxy user name or
         // password of the preferences.
-        FailureProxyRefused = 10
+        FailureProxyRefused = 10,
+        // The certificate of the site's server was refused: its identity
+        // could not be verified.
+        FailureCertificateRefused = 11
     };
 
     // The wall post's bound beyond the Facebook response time-out.
