@@ -454,6 +454,59 @@ private slots:
         QVERIFY(road.window->queuedPaths().isEmpty());
     }
 
+    // The video site's https sign-in meets a certificate nobody vouches
+    // for: the share's own sign-in with the stored credentials, and the
+    // sign-in dialog's with typed ones, say that the site's identity could
+    // not be verified, not that there is no connection. Nothing reaches the
+    // site, and the stored credentials stay.
+    void aRefusedCertificateOfTheVideoSiteIsNamed_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("the share's own sign-in") << false;
+        QTest::newRow("the sign-in dialog") << true;
+    }
+    void aRefusedCertificateOfTheVideoSiteIsNamed()
+    {
+        QFETCH(bool, typed);
+        InternetScope internet(true);
+        QByteArray pem;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&pem, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer tls;
+        QVERIFY(tls.startTls(pem, key));
+        MwTest::FakeVideoSite tlsSite(tls);
+        tlsSite.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("yt-token-1"));
+        Road road;
+        QVERIFY(road.ok());
+        road.clientLoginUrl = tls.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath));
+        VMovie* movie = road.addMovie(QStringLiteral("Agnel"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        road.window->authentication.setAnswerFromStoredCredentials(false);
+        if (typed)
+            road.window->user.signOut(QStringLiteral("YouTube"));
+        road.signInToVideoSite = [&](SimpleSignInDialog* dialog) {
+            SimpleSignInWidget* widget = dialog->ui().mSignInRegisterWidget;
+            dialog->show();
+            widget->mSignInEmailEdit->setText(QString::fromLatin1(kEmail));
+            widget->mSignInPasswordEdit->setText(QString::fromLatin1(kPassword));
+            widget->mTravlenSignInButton->click();
+            QTest::mouseClick(dialog->ui().mPrefsCancelButton, Qt::LeftButton);
+            return dialog->QDialog::result();
+        };
+        road.finishWizard = false;
+        road.shareFromFileMenu(movie);
+        const QString told = QStringLiteral("box: The identity of YouTube could not be verified: the certificate of "
+                                            "its server was refused. Check the date and time of this computer, or "
+                                            "try again on another network.");
+        QCOMPARE(road.asked, typed ? QStringList{QStringLiteral("video sign-in"), told} : QStringList{told});
+        QVERIFY(tlsSite.clientLoginRequests().isEmpty());
+        QVERIFY(road.window->queuedPaths().isEmpty());
+        if (!typed)
+            QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
+    }
+
     // File > Sign Out from Facebook while the maker's service cannot be
     // reached (a server failure, no answer): the user is told, and the
     // command stays, so the sign-out can be tried again. The service still
