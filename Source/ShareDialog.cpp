@@ -67,23 +67,14 @@ bool ShareDialog::commitChanges()
         mDescriptionPage->postsToFacebook() ? signInToFacebook() : FacebookNotAsked;
     if (facebook == FacebookCancelled)
         return false;
-    if (facebook == FacebookProxyRefused) {
-        // The proxy's answer is named; nothing typed is dropped.
-        QMessageBox box(QMessageBox::Warning, tr("Proxy Server Refused"),
+    if (facebook == FacebookProxyRefused || facebook == FacebookCertificateRefused) {
+        // What stood in the way is named (the proxy's answer, or a service
+        // that could not prove who it is); nothing typed is dropped.
+        const bool proxy = facebook == FacebookProxyRefused;
+        QMessageBox box(QMessageBox::Warning, proxy ? tr("Proxy Server Refused") : tr("Site Not Verified"),
                         tr("Your Facebook sign-in could not be checked.") + QLatin1Char(' ')
-                            + SignInVerdict::proxyRefusedText() + QStringLiteral("\n\n")
-                            + tr("Nothing has been shared yet, and what you typed is kept. Try again, or clear "
-                                 "\"%1\" to share without the Facebook post.")
-                                  .arg(mDescriptionPage->facebookChoiceText()),
-                        QMessageBox::Ok, this);
-        VModalResponder::exec(box);
-        return false;
-    }
-    if (facebook == FacebookCertificateRefused) {
-        // The service was reached, but could not prove who it is.
-        QMessageBox box(QMessageBox::Warning, tr("Site Not Verified"),
-                        tr("Your Facebook sign-in could not be checked.") + QLatin1Char(' ')
-                            + SignInVerdict::certificateRefusedText(tr("the Travlen service"))
+                            + (proxy ? SignInVerdict::proxyRefusedText()
+                                     : SignInVerdict::certificateRefusedText(tr("the Travlen service")))
                             + QStringLiteral("\n\n")
                             + tr("Nothing has been shared yet, and what you typed is kept. Try again, or clear "
                                  "\"%1\" to share without the Facebook post.")

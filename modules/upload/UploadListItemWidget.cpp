@@ -132,6 +132,8 @@ QString UploadListItemWidget::wallPostFailureText(int state, int httpStatus)
         return tr("Facebook did not confirm it.");
     case UploadTask::WallPostProxyRefused:
         return SignInVerdict::proxyRefusedText();
+    case UploadTask::WallPostCertificateRefused:
+        return SignInVerdict::certificateRefusedText(QStringLiteral("Facebook"));
     default:
         return QString();
     }

@@ -798,6 +798,9 @@ void UploadTask::onFriendsReady()
     case PutObject::ProxyRefused:
         endWallPost(WallPostProxyRefused, status);
         break;
+    case PutObject::CertificateRefused:
+        endWallPost(WallPostCertificateRefused, 0);
+        break;
     default:
         endWallPost(WallPostUnconfirmed, status);
         break;

@@ -13,6 +13,7 @@
 
 #include <MwForwardingProxy.h>
 #include <MwRefusingProxy.h>
+#include <MwUnwritableFile.h>
 #include <VNetworkUtils.h>
 
 #include <QCryptographicHash>
@@ -22,8 +23,6 @@
 #include <QSslConfiguration>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QFileInfo>
-#include <QDir>
 #include <QSettings>
 
 #include <sys/stat.h>
@@ -560,19 +559,15 @@ private slots:
         const QString logoutPath = QStringLiteral("/facebook/log_out/") + id;
         std::unique_ptr<QtFacebookLogin> login(f.newLogin());
         QVERIFY(login->isLoggedIn());
-        const QString path = QtFacebookLogin::loginIdFilePath();
-        const QString kept = path + QStringLiteral(".kept");
         QSettings* user = VAppSettings::userApplicationSettings();
-        const auto restore = qScopeGuard([&] {
-            if (QFileInfo(path).isDir() && QDir(path).removeRecursively())
-                QFile::rename(kept, path);
+        const auto forget = qScopeGuard([user] {
             user->remove(QStringLiteral("FaceBookUserUuid"));
             user->sync();
         });
         user->setValue(QStringLiteral("FaceBookUserUuid"), id);
         user->sync();
-        QVERIFY(QFile::rename(path, kept));
-        QVERIFY(QDir().mkdir(path));
+        MwTest::UnwritableFile unwritable(QtFacebookLogin::loginIdFilePath());
+        QVERIFY(unwritable.isReady());
 
         f.fake.setFault(logoutPath, MwTest::HttpRoute::text(503, "busy"));
         login->logoutFromFacebook();
@@ -909,6 +904,17 @@ private slots:
         QVERIFY(!login->exchangeUidForToken());
         QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
         QVERIFY(log.has(QStringLiteral("ssl error: ")));
+        // Said as such, not as a service that did not answer.
+        QVERIFY(!login->exchangeAnswered());
+        QVERIFY(login->exchangeCertificateRefused());
+        QVERIFY(!login->exchangeProxyRefused());
+        login->logoutFromFacebook();
+        QVERIFY(!login->logoutConfirmed());
+        QVERIFY(login->logoutCertificateRefused());
+        QVERIFY(!login->logoutProxyRefused());
+        QVERIFY(login->logoutKept());
+        QVERIFY(QtFacebookLogin::signOutPending());
+        QCOMPARE(tls.requestCount(), 0);
 
         Fixture::setValue("FacebookGraphUrl", tls.httpsUrl(QString()));
         PutObject post;
@@ -918,6 +924,8 @@ private slots:
         QVERIFY(finished.wait(20000));
         QVERIFY(log.has(QStringLiteral("Ssl errors:")));
         QVERIFY(log.has(QStringLiteral("Simple get fail!")));
+        QCOMPARE(post.outcome(), PutObject::CertificateRefused);
+        QCOMPARE(tls.requestCount(), 0);
     }
 
     // --- the built-in addresses ---

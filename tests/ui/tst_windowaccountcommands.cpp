@@ -18,6 +18,7 @@
 #include <MediaFixtures.h>
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
+#include <MwUnwritableFile.h>
 #include <MwUrlCatcher.h>
 #include <PreferencesDialog.h>
 #include <QtFacebookLogin.h>
@@ -33,7 +34,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -561,20 +561,18 @@ private slots:
         QVERIFY(started.wait(5000));
         const QString id = loginIdFor();
         const QString path = QtFacebookLogin::loginIdFilePath();
-        const QString kept = path + QStringLiteral(".kept");
         QSettings* user = VAppSettings::userApplicationSettings();
-        const auto restore = qScopeGuard([&] {
-            if (QFileInfo(path).isDir() && QDir(path).removeRecursively())
-                QFile::rename(kept, path);
+        const auto forget = qScopeGuard([user] {
             user->remove(QStringLiteral("FaceBookUserUuid"));
             user->sync();
         });
+        std::unique_ptr<MwTest::UnwritableFile> unwritable;
         if (!certificate) {
             mServer.setRoute("POST", QStringLiteral("/facebook/log_out/") + id, MwTest::HttpRoute::text(503, "busy"));
             user->setValue(QStringLiteral("FaceBookUserUuid"), id);
             user->sync();
-            QVERIFY(QFile::rename(path, kept));
-            QVERIFY(QDir().mkdir(path));
+            unwritable = std::make_unique<MwTest::UnwritableFile>(path);
+            QVERIFY(unwritable->isReady());
         }
         mServer.clearRequests();
         QAction* signOut = scope.window->ui().actionSignOutFromFacebook;
