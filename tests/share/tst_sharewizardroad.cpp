@@ -500,7 +500,8 @@ private slots:
         const QString told = QStringLiteral("box: The identity of YouTube could not be verified: the certificate of "
                                             "its server was refused. Check the date and time of this computer, or "
                                             "try again on another network.");
-        QCOMPARE(road.asked, typed ? QStringList{QStringLiteral("video sign-in"), told} : QStringList{told});
+        const QStringList expected = typed ? QStringList{QStringLiteral("video sign-in"), told} : QStringList{told};
+        QCOMPARE(road.asked, expected);
         QVERIFY(tlsSite.clientLoginRequests().isEmpty());
         QVERIFY(road.window->queuedPaths().isEmpty());
         if (!typed)

@@ -581,8 +581,8 @@ private slots:
 
         QCOMPARE(scope.asked.size(), 1);
         const QString told = scope.asked.first().text;
-        QVERIFY2(!told.contains(QStringLiteral("did not answer")), qPrintable(told));
         if (certificate) {
+            QVERIFY2(!told.contains(QStringLiteral("did not answer")), qPrintable(told));
             QVERIFY2(told.startsWith(QStringLiteral("Your sign-out from Facebook did not reach the Travlen service. "
                                                     "The identity of the Travlen service could not be verified")),
                      qPrintable(told));

@@ -815,6 +815,10 @@ private slots:
                      qPrintable(scope.asked.last()));
             QVERIFY(!list()->taskOfUpload(upload));
             QTRY_VERIFY(!rowOf(dialog, retry));
+            // The deleted retry ends once its confirmation is answered.
+            QPointer<UploadTask> ending(retry);
+            confirmation.release();
+            QTRY_VERIFY_WITH_TIMEOUT(!ending || ending->isFinished(), 20000);
             return;
         }
         QCOMPARE(scope.asked.size(), 1);
