@@ -484,13 +484,14 @@ private slots:
         QVERIFY(movie);
         QVERIFY(road.start());
         road.window->authentication.setAnswerFromStoredCredentials(false);
+        std::unique_ptr<VideoSignInScope> videoSignIn;
         if (typed)
-            road.window->user.signOut(QStringLiteral("YouTube"));
+            videoSignIn = std::make_unique<VideoSignInScope>(road);
         road.signInToVideoSite = [&](SimpleSignInDialog* dialog) {
             SimpleSignInWidget* widget = dialog->ui().mSignInRegisterWidget;
             dialog->show();
             widget->mSignInEmailEdit->setText(QString::fromLatin1(kEmail));
-            widget->mSignInPasswordEdit->setText(QString::fromLatin1(kPassword));
+            widget->mSignInPasswordEdit->setText(QStringLiteral("typed-pw-77"));
             widget->mTravlenSignInButton->click();
             QTest::mouseClick(dialog->ui().mPrefsCancelButton, Qt::LeftButton);
             return dialog->QDialog::result();
