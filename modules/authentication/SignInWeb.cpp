@@ -291,6 +291,11 @@ bool Request::proxyRefused() const
     return !mCancelled && SignInVerdict::isProxyRefusal(mHttp->httpStatusCode(), mHttp->networkError());
 }
 
+bool Request::certificateRefused() const
+{
+    return !mCancelled && SignInVerdict::isCertificateRefusal(mHttp->networkError());
+}
+
 QByteArray Request::body() const
 {
     const QByteArray& data = mHttp->responseData();
@@ -327,6 +332,7 @@ UserLookup lookUpUser(const QString& email, VBusyWait* wait)
     lookup.verdict = request.statusVerdict();
     lookup.httpStatus = request.httpStatus();
     lookup.proxyRefused = request.proxyRefused();
+    lookup.certificateRefused = request.certificateRefused();
     QVariant json;
     if (lookup.verdict == SignInVerdict::Accepted) {
         // Only the service's user record is its answer; a page of someone

@@ -135,6 +135,8 @@ public:
     // Whether the user's proxy refused its sign-in for the request
     // (SignInVerdict::isProxyRefusal).
     bool proxyRefused() const;
+    // Whether the server's certificate was refused (not after a cancel).
+    bool certificateRefused() const;
     // The reply's body up to its first zero byte.
     QByteArray body() const;
 
@@ -157,6 +159,7 @@ struct UserLookup
     SignInVerdict::Verdict_t verdict = SignInVerdict::NoVerdict;
     int httpStatus = 0;     // of the answer; 0 when none came
     bool proxyRefused = false; // the user's proxy refused its sign-in
+    bool certificateRefused = false; // the certificate of the service's server was refused
     bool cancelled = false; // the user cancelled the wait
     QString id;
     QString displayName;
