@@ -517,9 +517,9 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     }
     // The task the Yes deletes (a retry that replaced the one asked about,
     // or the same one, later) may have handed the site the whole movie
-    // meanwhile: the site may publish it, and the user hears so once the
-    // deletion is done.
-    const bool tellDelivered = asked && !toldDelivered && task->isBodyDelivered();
+    // meanwhile, up to the moment its thread ends: the site may publish it,
+    // and the user hears so once the deletion is done.
+    bool delivered = task->isBodyDelivered();
     if (task->progressStatus() == VBackgroundTask::ProgressWorking)
         countUsage("NumOfCancelledUploads");
     // The abort that follows rebuilds no row of the upload.
@@ -532,7 +532,9 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     }
     if (list)
         list->deleteTask(task, true);
-    if (tellDelivered)
+    if (task)
+        delivered = delivered || task->isBodyDelivered();
+    if (asked && !toldDelivered && delivered)
         VMessageBox::showMessageBox(tr("The upload is deleted, but the site had already received the whole movie: "
                                        "it may still publish it. Look on the site before you upload it again."),
                                     VMessageBox::InformationIcon, false, false);
