@@ -121,7 +121,11 @@ struct Road
             "MapOnlineTestTimeout=3",
             QStringLiteral("TravlenComResponseTimeout=%1").arg(responseTimeout),
             QStringLiteral("RequestSigningSecret=\"%1\"").arg(QLatin1String(kSigningKey)),
-            "FacebookServiceUrl=\"" + (facebookServiceSetUp ? base + "/facebook/" : QString()) + "\"",
+            "FacebookServiceUrl=\""
+                + (!facebookServiceSetUp          ? QString()
+                   : facebookServiceUrl.isEmpty() ? base + "/facebook/"
+                                                  : facebookServiceUrl)
+                + "\"",
             "FacebookDialogUrl=\"" + (facebookDialogUrl.isEmpty() ? base + "/dialog/oauth" : facebookDialogUrl) + "\"",
             "FacebookCallbackUrl=\"" + base + "/facebook_callback\"",
             "FacebookSuccessUrl=\"" + base + "/\"",
@@ -267,6 +271,8 @@ struct Road
     // A settings file names the maker's Facebook token service (false: an
     // empty address).
     bool facebookServiceSetUp = true;
+    // The token service's address when set up (empty: the fake's).
+    QString facebookServiceUrl;
     // Lines of the settings besides the services', and whether they are
     // the program's shared settings file (as the preferences save it).
     QStringList moreSettings;
@@ -908,6 +914,55 @@ private slots:
         QVERIFY2(road.asked.last().startsWith(kFacebookNotChecked), qPrintable(road.asked.last()));
         QVERIFY(road.asked.last().contains(QStringLiteral("what you typed is kept")));
         QVERIFY(keptOpen);
+        QVERIFY(!movie->shareToFacebook());
+    }
+
+    // The maker's token service shows a certificate this computer does not
+    // trust: the share's Facebook check says that the service's identity
+    // could not be verified, not that it did not answer. Nothing is shared
+    // yet, what was typed is kept, and the share goes on without the post.
+    void facebookCheckOverARefusedCertificateNamesIt()
+    {
+        InternetScope internet(true);
+        QByteArray pem;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&pem, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer tls;
+        QVERIFY(tls.startTls(pem, key));
+        tls.setDefaultRoute(MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}", "application/json"));
+        Road road;
+        QVERIFY(road.ok());
+        road.facebookServiceUrl = tls.httpsUrl(QStringLiteral("/facebook/"));
+        VMovie* movie = road.addMovie(QStringLiteral("Galibier"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        road.fillWizard = [&](const Wizard& ui) {
+            ui.typeTitle(QStringLiteral("Col du Galibier"));
+            ui.tickFacebook(QStringLiteral("Cold up here"));
+        };
+        bool keptOpen = false;
+        road.afterFinish = [&](const Wizard& ui) {
+            keptOpen = ui.facebook()->isChecked() && ui.facebookText()->toPlainText() == QLatin1String("Cold up here")
+                       && ui.title()->text() == QLatin1String("Col du Galibier") && !movie->shareToFacebook()
+                       && road.window->queuedPaths().isEmpty();
+            ui.tabs()->setCurrentIndex(1);
+            QCoreApplication::sendPostedEvents();
+            clickBox(ui.facebook());
+            QTest::mouseClick(ui.finish(), Qt::LeftButton);
+        };
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.asked.size(), 2);
+        QCOMPARE(road.asked.first(), QStringLiteral("wizard"));
+        const QString told = road.asked.last();
+        QVERIFY2(told.startsWith(QStringLiteral("box: Your Facebook sign-in could not be checked. The identity of "
+                                                "the Travlen service could not be verified")),
+                 qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("did not answer")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("what you typed is kept")), qPrintable(told));
+        QVERIFY(keptOpen);
+        QCOMPARE(tls.requestCount(), 0);
+        QCOMPARE(road.window->queuedPaths(), QStringList{movie->path()});
         QVERIFY(!movie->shareToFacebook());
     }
 

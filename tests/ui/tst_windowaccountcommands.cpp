@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QMenu>
 #include <QMutex>
 #include <QRadioButton>
@@ -48,6 +49,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using WindowTest::Window;
@@ -488,8 +490,17 @@ private slots:
         QVERIFY(started.wait(5000));
         const QString id = loginIdFor();
         mServer.setRoute("GET", QStringLiteral("/facebook/access_token/") + id, okToken());
+        // What the login id's file says as the service is asked: a program
+        // ended during the wait (a desktop log-out ends it, and the program
+        // has no handler of its own for that) leaves the file as it is then.
+        const QString idFile = QtFacebookLogin::loginIdFilePath();
+        const auto keptWhenAsked = std::make_shared<std::atomic<int>>(-1);
         mServer.setRoute("POST", QStringLiteral("/facebook/log_out/") + id,
-                         MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}"));
+                         MwTest::HttpRoute::handledBy([idFile, keptWhenAsked](const MwTest::RecordedRequest&) {
+                             const QSettings file(idFile, QSettings::IniFormat);
+                             *keptWhenAsked = file.value(QStringLiteral("FaceBookSignOutPending"), false).toBool();
+                             return MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}");
+                         }));
         LogCapture log;
         QAction* signOut = scope.window->ui().actionSignOutFromFacebook;
         const auto check = [&]() {
@@ -506,6 +517,10 @@ private slots:
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.path, ("/facebook/log_out/" + id).toUtf8());
         QCOMPARE(request.header("User-Agent"), TravlenApplication::facebookHttpUserAgentString().toUtf8());
+        // Kept before the service was asked, cleared by its confirmation.
+        QCOMPARE(keptWhenAsked->load(), 1);
+        QVERIFY(!QtFacebookLogin::signOutPending());
+        QVERIFY(!QSettings(idFile, QSettings::IniFormat).value(QStringLiteral("FaceBookSignOutPending"), false).toBool());
         const QRegularExpressionMatch header =
             QRegularExpression(QStringLiteral("^consumer=MW36,signature=([0-9a-f]{40}),timestamp=(\\d{14}),"
                                               "signature-method=HMAC-SHA-1$"))
