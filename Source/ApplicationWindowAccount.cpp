@@ -129,12 +129,16 @@ void ApplicationWindow::onLogoutFromFacebook()
     bool confirmed = false;
     bool proxyRefused = false;
     bool refused = false;
+    bool certificateRefused = false;
+    bool kept = true;
     {
         std::unique_ptr<QtFacebookLogin> login(newFacebookLogin(nullptr));
         login->logoutFromFacebook();
         confirmed = login->logoutConfirmed();
         proxyRefused = login->logoutProxyRefused();
         refused = login->logoutRefused();
+        certificateRefused = login->logoutCertificateRefused();
+        kept = login->logoutKept();
     }
     QApplication::restoreOverrideCursor();
     signingOut = false;
@@ -152,13 +156,24 @@ void ApplicationWindow::onLogoutFromFacebook()
               + SignInVerdict::proxyRefusedText();
     else if (refused)
         why = tr("The Travlen service refused your sign-out from Facebook.");
+    else if (certificateRefused)
+        why = tr("Your sign-out from Facebook did not reach the Travlen service.") + QLatin1Char(' ')
+              + SignInVerdict::certificateRefusedText(tr("the Travlen service"));
     else
         why = tr("Your sign-out from Facebook did not reach the Travlen service: the server did not answer.");
-    QMessageBox box(QMessageBox::Warning, tr("Facebook Sign-Out"),
-                    why + QStringLiteral("\n\n")
-                        + tr("Nothing will be posted to Facebook until you sign in to Facebook again. Choose \"%1\" "
-                             "again later to end your Facebook session at the service as well.")
-                              .arg(mUi.actionSignOutFromFacebook->text()),
+    const QString again = mUi.actionSignOutFromFacebook->text();
+    // Without the record in the login id's file the next start would take
+    // the session up again: the user hears it.
+    const QString next =
+        kept ? tr("Nothing will be posted to Facebook until you sign in to Facebook again. Choose \"%1\" again "
+                  "later to end your Facebook session at the service as well.")
+                   .arg(again)
+             : tr("Nothing will be posted to Facebook while the program runs, until you sign in to Facebook "
+                  "again. But your sign-out could not be kept on this computer (the file \"%1\" cannot be "
+                  "written): the next time the program starts, it may post with the Facebook session you ended. "
+                  "Choose \"%2\" again once the Travlen service can be reached.")
+                   .arg(QDir::toNativeSeparators(QtFacebookLogin::loginIdFilePath()), again);
+    QMessageBox box(QMessageBox::Warning, tr("Facebook Sign-Out"), why + QStringLiteral("\n\n") + next,
                     QMessageBox::Ok, this);
     VModalResponder::exec(box);
 }

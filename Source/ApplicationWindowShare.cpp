@@ -64,6 +64,16 @@ void ApplicationWindow::showCannotContactServer(const QString& service)
         VModalResponder::exec(box);
         return;
     }
+    // The site could not prove who it is: its identity is named, not the
+    // connection.
+    if (SignInVerdict::certificateRefused()) {
+        const QString name =
+            service == DirectSharingService::kTravlenUploadService ? SignInWeb::capitalisedSiteDomain() : service;
+        QMessageBox box(QMessageBox::Warning, tr("Site Not Verified"), SignInVerdict::certificateRefusedText(name),
+                        QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return;
+    }
     // A service that answered with a failure of its own was reached: its
     // failure is named, not the connection.
     if (SignInVerdict::serviceFailed()) {

@@ -67,11 +67,15 @@ bool ShareDialog::commitChanges()
         mDescriptionPage->postsToFacebook() ? signInToFacebook() : FacebookNotAsked;
     if (facebook == FacebookCancelled)
         return false;
-    if (facebook == FacebookProxyRefused) {
-        // The proxy's answer is named; nothing typed is dropped.
-        QMessageBox box(QMessageBox::Warning, tr("Proxy Server Refused"),
+    if (facebook == FacebookProxyRefused || facebook == FacebookCertificateRefused) {
+        // What stood in the way is named (the proxy's answer, or a service
+        // that could not prove who it is); nothing typed is dropped.
+        const bool proxy = facebook == FacebookProxyRefused;
+        QMessageBox box(QMessageBox::Warning, proxy ? tr("Proxy Server Refused") : tr("Site Not Verified"),
                         tr("Your Facebook sign-in could not be checked.") + QLatin1Char(' ')
-                            + SignInVerdict::proxyRefusedText() + QStringLiteral("\n\n")
+                            + (proxy ? SignInVerdict::proxyRefusedText()
+                                     : SignInVerdict::certificateRefusedText(tr("the Travlen service")))
+                            + QStringLiteral("\n\n")
                             + tr("Nothing has been shared yet, and what you typed is kept. Try again, or clear "
                                  "\"%1\" to share without the Facebook post.")
                                   .arg(mDescriptionPage->facebookChoiceText()),
@@ -125,6 +129,13 @@ bool ShareDialog::commitChanges()
     return true;
 }
 
+ShareDialog::FacebookAnswer_t ShareDialog::noAnswer(const QtFacebookLogin* login)
+{
+    if (login->exchangeProxyRefused())
+        return FacebookProxyRefused;
+    return login->exchangeCertificateRefused() ? FacebookCertificateRefused : FacebookNoAnswer;
+}
+
 ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
 {
     mFacebookFailure.clear();
@@ -156,7 +167,7 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
         return FacebookCancelled;
     }
     if (!fresh && !login->exchangeAnswered())
-        return login->exchangeProxyRefused() ? FacebookProxyRefused : FacebookNoAnswer;
+        return noAnswer(login);
     // The post needs the token itself: a service that says yes without one
     // gives nothing to post with.
     auto tokenAtHand = []() { return !FbUserInfo::getInstance()->getSessionKey().isEmpty(); };
@@ -169,7 +180,7 @@ ShareDialog::FacebookAnswer_t ShareDialog::signInToFacebook()
     if (!self || !login || busy.cancelled())
         return FacebookCancelled;
     if (!canShare && !login->exchangeAnswered())
-        return login->exchangeProxyRefused() ? FacebookProxyRefused : FacebookNoAnswer;
+        return noAnswer(login);
     if (canShare && tokenAtHand())
         return FacebookSignedIn;
     // The user went through Facebook's pages, yet the service holds no

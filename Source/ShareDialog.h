@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QtFacebookLogin;
+
 class DescriptionPage;
 class VMovie;
 
@@ -47,6 +49,7 @@ private:
         FacebookRefused, // the user closed the sign-in window: no post
         FacebookNoAnswer, // the service did not answer about the token
         FacebookProxyRefused, // the user's proxy refused its sign-in: the service was not asked
+        FacebookCertificateRefused, // the service's certificate was refused: it was not asked
         FacebookNoToken, // signed in (or accepted by the service), yet no token
         FacebookSignInFailed, // a page of the sign-in failed (reported, error status, not loaded)
         FacebookNotSetUp, // the settings name no address of the token service
@@ -54,6 +57,8 @@ private:
     };
     // The Facebook sign-in of a post, the wizard busy while it waits.
     FacebookAnswer_t signInToFacebook();
+    // What an exchange without the service's answer ends in.
+    static FacebookAnswer_t noAnswer(const QtFacebookLogin* login);
     // Why the last sign-in failed, when a page said so.
     QString mFacebookFailure;
 

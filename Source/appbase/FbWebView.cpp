@@ -88,6 +88,10 @@ void FbWebView::handleReplyFinished(QNetworkReply* reply)
         QLOG_WARN() << "FbWebView: the sign-in page answered with HTTP status" << status << ":"
                     << VSecretMask::maskedUrl(reply->url().toString());
         fail(tr("Facebook's sign-in page answered with an error (HTTP %1).").arg(status));
+    } else if (status == 0 && SignInVerdict::isCertificateRefusal(reply->error())) {
+        QLOG_WARN() << "FbWebView: the certificate of the sign-in page's server was refused:"
+                    << VSecretMask::maskedUrl(reply->url().toString());
+        fail(SignInVerdict::certificateRefusedText(reply->url().host()));
     } else if (status == 0 && reply->error() != QNetworkReply::NoError
                && (reply->error() != QNetworkReply::OperationCanceledError
                    || VNetworkAccessManager::endedByProxyChange(reply))) {

@@ -50,6 +50,8 @@ void PutObject::onDataReady()
         mOutcome = ProxyRefused;
     } else if (mHttpStatus > 0 && (mHttpStatus < 200 || mHttpStatus >= 300)) {
         mOutcome = Refused;
+    } else if (SignInVerdict::isCertificateRefusal(error)) {
+        mOutcome = CertificateRefused;
     } else if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError
                || error == QNetworkReply::RemoteHostClosedError) {
         mOutcome = NoAnswer;

@@ -26,7 +26,8 @@ public:
         NoAnswer = 3,     // no answer in time, or the connection closed without one
         Refused = 4,      // answered with an error status (httpStatus())
         Unconfirmed = 5,  // answered, but not with a post's id
-        ProxyRefused = 6  // the user's proxy refused its own sign-in (407, or a refused tunnel)
+        ProxyRefused = 6, // the user's proxy refused its own sign-in (407, or a refused tunnel)
+        CertificateRefused = 7 // the certificate of Facebook's server was refused: nothing reached it
     };
 
     explicit PutObject(QObject* parent = nullptr);

@@ -41,6 +41,14 @@ int& signOutPendingState()
     static int state = -1;
     return state;
 }
+
+// Whether that state could not be written to the file: it holds for this
+// run only.
+bool& signOutPendingUnsaved()
+{
+    static bool unsaved = false;
+    return unsaved;
+}
 } // namespace
 
 QtFacebookLogin::QtFacebookLogin(const QString& loginId, const QString& signingKey, const QString& userAgent,
@@ -165,6 +173,7 @@ void QtFacebookLogin::clearSession()
     if (!id.isEmpty() && readSignOutPending(path))
         writeLoginIdFile(path, id, false);
     signOutPendingState() = 0;
+    signOutPendingUnsaved() = false;
 }
 
 namespace
@@ -193,18 +202,21 @@ bool QtFacebookLogin::signOutPending()
     return state == 1;
 }
 
-void QtFacebookLogin::setSignOutPending(bool pending)
+bool QtFacebookLogin::setSignOutPending(bool pending)
 {
-    if (signOutPending() == pending)
-        return;
+    if (signOutPending() == pending && !signOutPendingUnsaved())
+        return true;
     // Held for this run even when the file cannot be written.
     signOutPendingState() = pending ? 1 : 0;
     const QString path = loginIdFilePath();
     QString id = readLoginIdFile(path);
     if (id.isEmpty())
         id = mLoginId;
-    if (!writeLoginIdFile(path, id, pending))
+    const bool written = writeLoginIdFile(path, id, pending);
+    signOutPendingUnsaved() = !written;
+    if (!written)
         QLOG_ERROR() << "QtFacebookLogin: cannot keep the state of the Facebook sign-out in" << path;
+    return written;
 }
 
 QString QtFacebookLogin::serviceUrl()
@@ -271,6 +283,7 @@ bool QtFacebookLogin::startExchange()
     mExchangeResult = false;
     mExchangeAnswered = true;
     mExchangeProxyRefused = false;
+    mExchangeCertificateRefused = false;
     // After a sign-out the service did not confirm, only a new sign-in
     // through Facebook's window brings a token again.
     if (signOutPending() || signOutsWaiting() > 0)
@@ -353,6 +366,8 @@ void QtFacebookLogin::uidForTokenExchangeResponseReceived()
     // A proxy's answer is never the service's (a 407 gives no verdict).
     mExchangeProxyRefused =
         !mExchangeAnswered && mRequest && SignInVerdict::isProxyRefusal(status, mRequest->networkError());
+    mExchangeCertificateRefused = !mExchangeAnswered && !mExchangeProxyRefused && mRequest
+                                  && SignInVerdict::isCertificateRefusal(mRequest->networkError());
     if (mExchangeResult && (signOutPending() || signOutsWaiting() > 0 || mExchangeSignOuts != signOutsBegun())) {
         // Asked before the user signed out: its token is of the ended session.
         QLOG_INFO() << "QtFacebookLogin: the token of an exchange begun before a sign-out is not taken.";
@@ -401,10 +416,17 @@ void QtFacebookLogin::logoutFromFacebook()
     mLogoutConfirmed = false;
     mLogoutProxyRefused = false;
     mLogoutRefused = false;
+    mLogoutCertificateRefused = false;
+    mLogoutKept = true;
     ++signOutsBegun();
     if (mLoginId.isEmpty())
         return;
     mExchangeResult = false;
+    // Recorded before the service is asked: a program that ends during the
+    // wait (a desktop log-out ends it) finds the sign-out at its next start.
+    // Only the service's confirmation clears it.
+    if (isServiceSetUp())
+        mLogoutKept = setSignOutPending(true);
     mWaitingForLogout = sendSigned(QStringLiteral("log_out/"), false);
     if (!mWaitingForLogout) {
         // No service to tell, and none to fetch a token from: the token is
@@ -438,12 +460,16 @@ void QtFacebookLogin::logoutFromFacebookResponseReceived()
         mLogoutRefused = verdict == SignInVerdict::Refused;
         mLogoutProxyRefused = verdict == SignInVerdict::NoVerdict && mRequest
                               && SignInVerdict::isProxyRefusal(status, mRequest->networkError());
+        mLogoutCertificateRefused = verdict == SignInVerdict::NoVerdict && !mLogoutProxyRefused && mRequest
+                                    && SignInVerdict::isCertificateRefusal(mRequest->networkError());
         if (!mLogoutConfirmed)
             QLOG_WARN() << "QtFacebookLogin: the service did not confirm the log-out (HTTP status" << status
                         << (mLogoutProxyRefused ? ", refused by the proxy" : "")
                         << "); nothing is fetched or posted until a new sign-in.";
     }
-    setSignOutPending(!mLogoutConfirmed);
+    const bool kept = setSignOutPending(!mLogoutConfirmed);
+    // A confirmed sign-out holds at the service: nothing needs keeping.
+    mLogoutKept = mLogoutConfirmed || kept;
     // Whatever the service said, the session ends here.
     FbUserInfo* session = FbUserInfo::getInstance();
     session->setSessionKey(QString());

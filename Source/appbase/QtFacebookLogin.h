@@ -82,6 +82,9 @@ public:
     // exchange (407, or over https the refused tunnel): the service never
     // saw it, and the session stays as it was.
     bool exchangeProxyRefused() const { return mExchangeProxyRefused; }
+    // Whether the last token exchange failed on the server's certificate:
+    // the service's identity could not be verified, and nothing reached it.
+    bool exchangeCertificateRefused() const { return mExchangeCertificateRefused; }
     // The blocking log-out; loggedOut follows.
     void logoutFromFacebook();
     // How the last log-out ended: the service confirmed it (its own answer,
@@ -91,10 +94,19 @@ public:
     bool logoutConfirmed() const { return mLogoutConfirmed; }
     bool logoutProxyRefused() const { return mLogoutProxyRefused; }
     bool logoutRefused() const { return mLogoutRefused; }
+    // Whether the last log-out failed on the server's certificate (neither
+    // an answer of the service nor of a proxy).
+    bool logoutCertificateRefused() const { return mLogoutCertificateRefused; }
+    // Whether the last log-out is kept for the next runs until the service
+    // confirms it: false when the login id's file could not be written (a
+    // read-only folder, a full disk). The session ends in this run all the
+    // same, but the next start knows nothing of the sign-out.
+    bool logoutKept() const { return mLogoutKept; }
     // Whether the user signed out and the service has not confirmed it: no
     // token is fetched and nobody counts as signed in until a sign-in
     // through Facebook's window or a confirmed log-out. Kept in the login
-    // id's file for the next runs.
+    // id's file for the next runs, written before the service is asked, so
+    // that a program ended during the wait finds it at its next start.
     static bool signOutPending();
 
     // Starts a sign-in: true when a fresh token is at hand (no dialog),
@@ -163,8 +175,9 @@ private:
     // Ends the wait for the sign-in window only.
     void endWait();
     // Records whether a sign-out waits for the service's confirmation, here
-    // and in the login id's file.
-    void setSignOutPending(bool pending);
+    // and in the login id's file; false when the file could not be written
+    // (the state then holds for this run only).
+    bool setSignOutPending(bool pending);
 
     QString mLoginId;
     QString mSigningKey;
@@ -177,10 +190,13 @@ private:
     bool mExchangeResult = false;
     bool mExchangeAnswered = true;
     bool mExchangeProxyRefused = false;
+    bool mExchangeCertificateRefused = false;
     int mExchangeSignOuts = 0; // the sign-outs begun before the exchange
     bool mLogoutConfirmed = false;
     bool mLogoutProxyRefused = false;
     bool mLogoutRefused = false;
+    bool mLogoutCertificateRefused = false;
+    bool mLogoutKept = true;
     bool mCheckPending = false;
     bool mSignInCompleted = false;
     bool mSignInFailed = false;

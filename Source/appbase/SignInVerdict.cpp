@@ -21,6 +21,8 @@ const int kOk = 200;
 std::atomic<bool> sServiceFailed{false};
 // The last recorded request was refused by the user's proxy.
 std::atomic<bool> sProxyRefused{false};
+// The last recorded request failed on the server's certificate.
+std::atomic<bool> sCertificateRefused{false};
 
 bool isSuccess(int httpStatus)
 {
@@ -89,20 +91,41 @@ QString proxyRefusedText()
                                        "password in the preferences.");
 }
 
-void record(Verdict_t verdict, int httpStatus, bool proxyRefusal)
+bool isCertificateRefusal(int networkError)
+{
+    return networkError == QNetworkReply::SslHandshakeFailedError;
+}
+
+bool isCertificateRefusalMessage(const QString& error)
+{
+    return !error.isEmpty() && error == YouTubeService::networkErrorMessage(QNetworkReply::SslHandshakeFailedError);
+}
+
+QString certificateRefusedText(const QString& site)
+{
+    return QCoreApplication::translate("SignInVerdict",
+                                       "The identity of %1 could not be verified: the certificate of its server "
+                                       "was refused. Check the date and time of this computer, or try again on "
+                                       "another network.")
+        .arg(site);
+}
+
+void record(Verdict_t verdict, int httpStatus, bool proxyRefusal, bool certificateRefusal)
 {
     VApplication::setHaveInternet(verdict != NoVerdict);
     sProxyRefused = verdict == NoVerdict && isProxyRefusal(httpStatus, proxyRefusal
                                                                           ? QNetworkReply::ProxyAuthenticationRequiredError
                                                                           : QNetworkReply::NoError);
     sServiceFailed = verdict == NoVerdict && !sProxyRefused && isServiceFailure(httpStatus);
+    sCertificateRefused = verdict == NoVerdict && !sProxyRefused && certificateRefusal;
 }
 
-void recordAnswered(bool answered, bool proxyRefusal)
+void recordAnswered(bool answered, bool proxyRefusal, bool certificateRefusal)
 {
     VApplication::setHaveInternet(answered);
     sServiceFailed = false;
     sProxyRefused = !answered && proxyRefusal;
+    sCertificateRefused = !answered && !proxyRefusal && certificateRefusal;
 }
 
 bool serviceFailed()
@@ -113,5 +136,10 @@ bool serviceFailed()
 bool proxyRefused()
 {
     return sProxyRefused;
+}
+
+bool certificateRefused()
+{
+    return sCertificateRefused;
 }
 } // namespace SignInVerdict

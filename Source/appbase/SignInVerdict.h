@@ -63,21 +63,36 @@ bool isProxyRefusalMessage(const QString& error);
 // What the user is told of it, wherever it happened.
 QString proxyRefusedText();
 
+// Whether a request failed because the server's certificate was refused (the
+// secure connection's handshake failed): nothing reached the site, and the
+// site's identity is not known. networkError: a QNetworkReply::NetworkError.
+bool isCertificateRefusal(int networkError);
+// The same for a video client's error text (YouTubeService).
+bool isCertificateRefusalMessage(const QString& error);
+// What the user is told of it: the identity of the site (its certificate)
+// could not be verified; site names it for the user.
+QString certificateRefusedText(const QString& site);
+
 // Records the program's connection state after a request: a verdict shows a
 // connection, no verdict shows none. serviceFailed() tells afterwards
 // whether the request without a verdict was answered with a failure of the
 // service (httpStatus 5xx): what the user is told then names that failure,
 // not a missing connection; proxyRefused() whether the user's proxy refused
 // its sign-in (httpStatus 407, or proxyRefusal: see isProxyRefusal): what
-// the user is told then names the proxy.
-void record(Verdict_t verdict, int httpStatus = 0, bool proxyRefusal = false);
+// the user is told then names the proxy; certificateRefused() whether the
+// server's certificate was refused (certificateRefusal: see
+// isCertificateRefusal): what the user is told then names the site's
+// identity.
+void record(Verdict_t verdict, int httpStatus = 0, bool proxyRefusal = false, bool certificateRefusal = false);
 // The same for a request of the sign-in forms: whether it got the service's
 // judgement (see isJudgement).
-void recordAnswered(bool answered, bool proxyRefusal = false);
+void recordAnswered(bool answered, bool proxyRefusal = false, bool certificateRefusal = false);
 // Whether the last request recorded got a failure of the service as its
 // answer (5xx): an attempt without a verdict then names the service's
 // failure, not a missing connection.
 bool serviceFailed();
 // Whether the last request recorded was refused by the user's proxy.
 bool proxyRefused();
+// Whether the last request recorded failed on the server's certificate.
+bool certificateRefused();
 } // namespace SignInVerdict

@@ -252,7 +252,9 @@ AuthenticationModule::LoginOutcome_t AuthenticationModule::engineLogin(VUser* us
         status = 0;
     const SignInVerdict::Verdict_t verdict = SignInVerdict::ofLoginStatus(status);
     // Over https a proxy's refusal has no status: the reply's error tells it.
-    SignInVerdict::record(verdict, status, !login.aborted && SignInVerdict::isProxyRefusal(status, reply->error()));
+    // A refused certificate has no status either: the reply's error tells it.
+    SignInVerdict::record(verdict, status, !login.aborted && SignInVerdict::isProxyRefusal(status, reply->error()),
+                          !login.aborted && SignInVerdict::isCertificateRefusal(reply->error()));
 
     LoginOutcome_t result = LoginNoVerdict;
     if (login.timedOut) {
@@ -390,7 +392,8 @@ AuthenticationModule::LoginOutcome_t AuthenticationModule::serviceLogin(VUser* u
     const int status = guard ? guard->authHttpStatus() : 0;
     const SignInVerdict::Verdict_t verdict =
         SignInVerdict::ofServiceAnswer(answered, status, login.error, guard && guard->isAuthenticated());
-    SignInVerdict::record(verdict, answered ? status : 0, answered && SignInVerdict::isProxyRefusalMessage(login.error));
+    SignInVerdict::record(verdict, answered ? status : 0, answered && SignInVerdict::isProxyRefusalMessage(login.error),
+                          answered && SignInVerdict::isCertificateRefusalMessage(login.error));
     switch (verdict) {
     case SignInVerdict::Accepted:
         return LoginAccepted;

@@ -79,6 +79,7 @@ bool ForgotPasswordDialog::getIdFromEmail(const QString& email)
     mLookupRefused = lookup.verdict == SignInVerdict::Refused;
     mLastHttpStatus = lookup.httpStatus;
     mLastProxyRefused = lookup.proxyRefused;
+    mLastCertificateRefused = lookup.certificateRefused;
     return lookup.found();
 }
 
@@ -102,6 +103,7 @@ bool ForgotPasswordDialog::resetPassword()
     mResetRefused = verdict == SignInVerdict::Refused;
     mLastHttpStatus = request.httpStatus();
     mLastProxyRefused = request.proxyRefused();
+    mLastCertificateRefused = request.certificateRefused();
     if (verdict != SignInVerdict::Accepted)
         QLOG_WARN() << "ForgotPasswordDialog::resetPassword(): the reset request was not taken, HTTP status"
                     << request.httpStatus()
@@ -117,6 +119,8 @@ void ForgotPasswordDialog::showNotTaken(bool refused, int httpStatus)
         showError(tr("The email address does not match one in our records."));
     else if (mLastProxyRefused)
         showError(SignInVerdict::proxyRefusedText());
+    else if (mLastCertificateRefused)
+        showError(SignInVerdict::certificateRefusedText(SignInWeb::capitalisedSiteDomain()));
     else if (SignInVerdict::isServiceFailure(httpStatus))
         showError(SignInWeb::serviceFailedText(SignInWeb::capitalisedSiteDomain(), "ForgotPasswordDialog"));
     else

@@ -63,6 +63,7 @@ private:
     bool mResetRefused = false;
     int mLastHttpStatus = 0; // of the last look-up or reset
     bool mLastProxyRefused = false; // the user's proxy refused the last one
+    bool mLastCertificateRefused = false; // the last one met a refused certificate
     QString mUserId;
     VBusyWait* mBusyWait;
 };

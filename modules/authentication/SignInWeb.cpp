@@ -153,8 +153,15 @@ QString serviceFailedText(const QString& serviceName, const char* context)
         .arg(serviceName);
 }
 
-void showConnectionErrorBox(QWidget* parent, const char* context)
+void showConnectionErrorBox(QWidget* parent, const char* context, const QString& site)
 {
+    if (SignInVerdict::certificateRefused()) {
+        // The site was reached, but could not prove who it is.
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::translate(context, "Site Not Verified"),
+                        SignInVerdict::certificateRefusedText(site), QMessageBox::Ok, parent);
+        VModalResponder::exec(box);
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QCoreApplication::translate(context, "Connection error"),
                     QCoreApplication::translate(
                         context, "No internet connection is detected, please verify your connectivity and try again."),
@@ -284,6 +291,11 @@ bool Request::proxyRefused() const
     return !mCancelled && SignInVerdict::isProxyRefusal(mHttp->httpStatusCode(), mHttp->networkError());
 }
 
+bool Request::certificateRefused() const
+{
+    return !mCancelled && SignInVerdict::isCertificateRefusal(mHttp->networkError());
+}
+
 QByteArray Request::body() const
 {
     const QByteArray& data = mHttp->responseData();
@@ -320,6 +332,7 @@ UserLookup lookUpUser(const QString& email, VBusyWait* wait)
     lookup.verdict = request.statusVerdict();
     lookup.httpStatus = request.httpStatus();
     lookup.proxyRefused = request.proxyRefused();
+    lookup.certificateRefused = request.certificateRefused();
     QVariant json;
     if (lookup.verdict == SignInVerdict::Accepted) {
         // Only the service's user record is its answer; a page of someone

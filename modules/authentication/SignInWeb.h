@@ -78,8 +78,10 @@ bool reportsMissingConnection(int error);
 // again later; translated in the caller's context.
 QString serviceFailedText(const QString& serviceName, const char* context);
 // The warning that no Internet connection is recorded, over parent, its
-// texts translated in the caller's context.
-void showConnectionErrorBox(QWidget* parent, const char* context);
+// texts translated in the caller's context. When the last attempt failed on
+// the server's certificate, it says instead that the identity of site could
+// not be verified.
+void showConnectionErrorBox(QWidget* parent, const char* context, const QString& site);
 // Tells the user, over parent, that the service accepted the sign-in but
 // this computer could not keep it: it serves until the program ends.
 void showNotSavedBox(QWidget* parent, const char* context);
@@ -133,6 +135,8 @@ public:
     // Whether the user's proxy refused its sign-in for the request
     // (SignInVerdict::isProxyRefusal).
     bool proxyRefused() const;
+    // Whether the server's certificate was refused (not after a cancel).
+    bool certificateRefused() const;
     // The reply's body up to its first zero byte.
     QByteArray body() const;
 
@@ -155,6 +159,7 @@ struct UserLookup
     SignInVerdict::Verdict_t verdict = SignInVerdict::NoVerdict;
     int httpStatus = 0;     // of the answer; 0 when none came
     bool proxyRefused = false; // the user's proxy refused its sign-in
+    bool certificateRefused = false; // the certificate of the service's server was refused
     bool cancelled = false; // the user cancelled the wait
     QString id;
     QString displayName;

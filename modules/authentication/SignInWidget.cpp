@@ -177,11 +177,11 @@ bool SignInWidget::userInfoIsValid(SignInWidgetError_t& error, bool checkUsernam
 // --- the web requests ---
 
 void SignInWidget::noteConnection(SignInVerdict::Verdict_t verdict, int httpStatus, bool cancelled,
-                                  bool proxyRefused)
+                                  bool proxyRefused, bool certificateRefused)
 {
     // The user's cancel says nothing about the connection.
     if (!cancelled)
-        SignInVerdict::record(verdict, httpStatus, proxyRefused);
+        SignInVerdict::record(verdict, httpStatus, proxyRefused, certificateRefused);
 }
 
 SignInWidget::SignInWidgetError_t SignInWidget::noVerdictError()
@@ -196,7 +196,8 @@ SignInVerdict::Verdict_t SignInWidget::getIdFromEmail(const QString& email, bool
     mUserId.clear();
     QPointer<SignInWidget> self(this);
     const SignInWeb::UserLookup lookup = SignInWeb::lookUpUser(email, VBusyWait::of(this));
-    noteConnection(lookup.verdict, lookup.httpStatus, lookup.cancelled, lookup.proxyRefused);
+    noteConnection(lookup.verdict, lookup.httpStatus, lookup.cancelled, lookup.proxyRefused,
+                   lookup.certificateRefused);
     *cancelled = lookup.cancelled;
     if (!self)
         return SignInVerdict::NoVerdict;
@@ -230,7 +231,7 @@ SignInVerdict::Verdict_t SignInWidget::registerNewUser(const QString& email, con
         if (!request.readJson(&json) || !SignInWeb::readUserRecord(json, &id, &ignoredName) || id.isEmpty())
             verdict = SignInVerdict::NoVerdict;
     }
-    noteConnection(verdict, request.httpStatus(), *cancelled, request.proxyRefused());
+    noteConnection(verdict, request.httpStatus(), *cancelled, request.proxyRefused(), request.certificateRefused());
     if (verdict != SignInVerdict::Accepted)
         QLOG_INFO() << "SignInWidget::registerNewUser(): no account made, HTTP status" << request.httpStatus()
                     << (verdict == SignInVerdict::NoVerdict ? "(no answer of the service)" : "");
@@ -375,7 +376,7 @@ void SignInWidget::reportError(SignInWidgetError_t error, VSpinnerWidget* spinne
         return;
     }
     QPointer<SignInWidget> self(this);
-    SignInWeb::showConnectionErrorBox(this, "SignInWidget");
+    SignInWeb::showConnectionErrorBox(this, "SignInWidget", SignInWeb::capitalisedSiteDomain());
     if (self)
         spinner->stop();
 }

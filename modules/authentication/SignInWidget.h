@@ -120,7 +120,7 @@ private:
     // service's verdict, or a failure of the service (httpStatus 5xx). A
     // cancelled request records nothing.
     static void noteConnection(SignInVerdict::Verdict_t verdict, int httpStatus, bool cancelled,
-                               bool proxyRefused = false);
+                               bool proxyRefused = false, bool certificateRefused = false);
     // The error of an attempt that got no verdict: a failure of the service,
     // else a missing connection.
     static SignInWidgetError_t noVerdictError();

@@ -207,9 +207,18 @@ void SimpleSignInWidget::handleSignIn()
         mSignInSpinnerWidget->stop();
         return;
     }
-    SignInWeb::showConnectionErrorBox(this, "SimpleSignInWidget");
+    SignInWeb::showConnectionErrorBox(this, "SimpleSignInWidget", serviceName());
     if (self)
         mSignInSpinnerWidget->stop();
+}
+
+QString SimpleSignInWidget::serviceName() const
+{
+    if (mService == DirectSharingService::kYouTubeUploadService)
+        return QStringLiteral("YouTube");
+    if (mService == DirectSharingService::kVimeoUploadService)
+        return QStringLiteral("Vimeo");
+    return tr("The video service");
 }
 
 QString SimpleSignInWidget::errorText(SimpleSignInWidgetError_t error) const
@@ -232,10 +241,7 @@ QString SimpleSignInWidget::errorText(SimpleSignInWidgetError_t error) const
     case kErrorProxyRefused:
         return SignInVerdict::proxyRefusedText();
     case kErrorServiceFailed:
-        return SignInWeb::serviceFailedText(youTube ? QStringLiteral("YouTube")
-                                            : vimeo ? QStringLiteral("Vimeo")
-                                                    : tr("The video service"),
-                                            "SimpleSignInWidget");
+        return SignInWeb::serviceFailedText(serviceName(), "SimpleSignInWidget");
     case kErrorNotLinked:
         if (youTube)
             return tr("The YouTube account is not linked to a Google account or needs a channel.");

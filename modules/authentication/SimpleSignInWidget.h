@@ -59,6 +59,8 @@ public:
     // The text shown for an error with the current service; empty for the
     // errors without one.
     QString errorText(SimpleSignInWidgetError_t error) const;
+    // The current service's name as the texts show it.
+    QString serviceName() const;
 
     // Says, where errors show, that the service refused the password stored
     // for it: why the user is asked again. The next attempt hides it.

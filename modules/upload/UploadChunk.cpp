@@ -371,6 +371,8 @@ bool UploadChunk::sendData()
             setCause(UploadTask::FailureServiceRefused);
         else if (mLatestNetworkError == QNetworkReply::TimeoutError)
             setCause(UploadTask::FailureTimeout);
+        else if (SignInVerdict::isCertificateRefusal(mLatestNetworkError))
+            setCause(UploadTask::FailureCertificateRefused);
         else
             setCause(UploadTask::FailureNoConnection);
         setResult(UploadTask::UploadResultNetworkError);

@@ -107,6 +107,8 @@ QString UploadListItemWidget::failureText(int cause)
         return tr("The service failed. Please try again later.");
     case UploadTask::FailureProxyRefused:
         return SignInVerdict::proxyRefusedText();
+    case UploadTask::FailureCertificateRefused:
+        return SignInVerdict::certificateRefusedText(tr("the site"));
     case UploadTask::FailureDeliveredNoAnswer:
         return tr("The site received the whole movie but did not answer. It may still publish it: look on the "
                   "site before you upload it again.");
@@ -130,6 +132,8 @@ QString UploadListItemWidget::wallPostFailureText(int state, int httpStatus)
         return tr("Facebook did not confirm it.");
     case UploadTask::WallPostProxyRefused:
         return SignInVerdict::proxyRefusedText();
+    case UploadTask::WallPostCertificateRefused:
+        return SignInVerdict::certificateRefusedText(QStringLiteral("Facebook"));
     default:
         return QString();
     }
@@ -477,11 +481,16 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     QPointer<QWidget> rows(parentWidget());
     const int result = task->uploadResult();
     const bool finished = task->progressStatus() == VBackgroundTask::ProgressFinished;
-    if (!finished || (result != UploadTask::UploadResultSuccess && result != UploadTask::UploadResultCanceled)) {
+    // Whether the user was asked, and heard that the site has the whole movie.
+    const bool asked =
+        !finished || (result != UploadTask::UploadResultSuccess && result != UploadTask::UploadResultCanceled);
+    bool toldDelivered = false;
+    if (asked) {
         // Once the site has the whole movie, it may publish it whatever
         // happens here.
+        toldDelivered = task->isBodyDelivered();
         const QString question =
-            task->isBodyDelivered()
+            toldDelivered
                 ? tr("The site has received the whole movie and may publish it even if you delete this upload.  "
                      "Are you sure you want to delete it?")
                 : tr("The upload has not completed.  Are you sure you want to delete it?");
@@ -506,6 +515,11 @@ void UploadListItemWidget::onDeletePushButtonClicked()
             return;
         }
     }
+    // The task the Yes deletes (a retry that replaced the one asked about,
+    // or the same one, later) may have handed the site the whole movie
+    // meanwhile, up to the moment its thread ends: the site may publish it,
+    // and the user hears so once the deletion is done.
+    bool delivered = task->isBodyDelivered();
     if (task->progressStatus() == VBackgroundTask::ProgressWorking)
         countUsage("NumOfCancelledUploads");
     // The abort that follows rebuilds no row of the upload.
@@ -518,4 +532,10 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     }
     if (list)
         list->deleteTask(task, true);
+    if (task)
+        delivered = delivered || task->isBodyDelivered();
+    if (asked && !toldDelivered && delivered)
+        VMessageBox::showMessageBox(tr("The upload is deleted, but the site had already received the whole movie: "
+                                       "it may still publish it. Look on the site before you upload it again."),
+                                    VMessageBox::InformationIcon, false, false);
 }

@@ -238,6 +238,8 @@ UploadTask::FailureCause_t UploadTask::causeOfExchange(const pexaru::PexaruApiV2
         return FailureSignInRefused;
     if (api->lastProxyRefused() || api->lastHttpStatus() == 407)
         return FailureProxyRefused;
+    if (api->lastCertificateRefused())
+        return FailureCertificateRefused;
     if (SignInVerdict::isServiceFailure(api->lastHttpStatus()))
         return FailureServiceFailed;
     if (api->lastExchangeCompleted())
@@ -250,8 +252,9 @@ UploadTask::FailureCause_t UploadTask::causeOfClientMessage(const QString& messa
     // The client's messages for the network layer's error codes.
     if (message == QLatin1String("Proxy Authentication Error"))
         return FailureProxyRefused;
-    if (message == QLatin1String("Network Connection Error") || message == QLatin1String("Proxy Connection Error")
-        || message == QLatin1String("SSL Error"))
+    if (SignInVerdict::isCertificateRefusalMessage(message))
+        return FailureCertificateRefused;
+    if (message == QLatin1String("Network Connection Error") || message == QLatin1String("Proxy Connection Error"))
         return FailureNoConnection;
     // The client aborts a transfer that moved nothing for too long; a
     // cancel by the user reports nothing.
@@ -440,8 +443,9 @@ void UploadTask::uploadToYouTube()
             // connection not yet known is not a missing one.
             FailureCause_t cause = FailureFileUnreadable;
             if (QFileInfo(uploadFilePath()).isReadable())
-                cause = SignInVerdict::proxyRefused()        ? FailureProxyRefused
-                        : SignInVerdict::serviceFailed()     ? FailureServiceFailed
+                cause = SignInVerdict::proxyRefused()         ? FailureProxyRefused
+                        : SignInVerdict::certificateRefused() ? FailureCertificateRefused
+                        : SignInVerdict::serviceFailed()      ? FailureServiceFailed
                         : VApplication::internetMissing() ? FailureNoConnection
                                                           : FailureSignInRefused;
             setFailureCause(cause);
@@ -795,6 +799,9 @@ void UploadTask::onFriendsReady()
         break;
     case PutObject::ProxyRefused:
         endWallPost(WallPostProxyRefused, status);
+        break;
+    case PutObject::CertificateRefused:
+        endWallPost(WallPostCertificateRefused, 0);
         break;
     default:
         endWallPost(WallPostUnconfirmed, status);

@@ -109,7 +109,10 @@ public:
         FailureServiceFailed = 9,
         // The user's proxy refused its sign-in (407): the proxy user name or
         // password of the preferences.
-        FailureProxyRefused = 10
+        FailureProxyRefused = 10,
+        // The certificate of the site's server was refused: its identity
+        // could not be verified.
+        FailureCertificateRefused = 11
     };
 
     // The wall post's bound beyond the Facebook response time-out.
@@ -126,7 +129,8 @@ public:
         WallPostNoAnswer = 5,    // Facebook gave no answer in time
         WallPostRefused = 6,     // Facebook answered with an error (wallPostHttpStatus())
         WallPostUnconfirmed = 7, // Facebook's answer did not confirm the post
-        WallPostProxyRefused = 8 // the user's proxy refused its own sign-in: Facebook was not reached
+        WallPostProxyRefused = 8, // the user's proxy refused its own sign-in: Facebook was not reached
+        WallPostCertificateRefused = 9 // the certificate of Facebook's server was refused
     };
 
     UploadTask(UploadTaskList* list, const QString& userId, const QString& password, const UploadConfig& config,

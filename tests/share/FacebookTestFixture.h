@@ -238,10 +238,36 @@ private:
     int mSavedStderr = -1;
 };
 
+// Another run of the program, in a second process: the shared settings of
+// the program folder given (the fixture's "bin"), the Facebook login of the
+// installation with the fixture's key. "--sign-out" signs out and prints how
+// it ended ("confirmed" or "not confirmed"); "--print-logged-in" prints
+// whether a fresh token is at hand ("true" or "false"), asking the service
+// when the session allows it.
+inline int runSecondProcess(const QByteArray& mode, const QString& programDir)
+{
+    VAppSettings::resetForTesting();
+    VAppSettings::setProgramDirPathForTesting(programDir);
+    VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+    QtFacebookLogin login(QtFacebookLogin::getFacebookLoginUuid(VAppSettings::applicationSettings()),
+                          QString::fromLatin1(kSigningKey), QString::fromLatin1(kUserAgent));
+    if (mode == "--sign-out") {
+        std::printf("signing out\n");
+        std::fflush(stdout);
+        login.logoutFromFacebook();
+        std::printf("%s\n", login.logoutConfirmed() ? "confirmed" : "not confirmed");
+        return 0;
+    }
+    std::printf("%s\n", login.isLoggedIn() ? "true" : "false");
+    return 0;
+}
+
 // A program main with the program's application object. With the argument
 // "--print-login-id" it prints the Facebook login id and ends (the second
 // process of the login-id test); with "--print-sign-out-pending" whether a
-// sign-out waits for the service's confirmation ("true" or "false").
+// sign-out waits for the service's confirmation ("true" or "false"); with
+// "--sign-out" or "--print-logged-in" and a program folder, see
+// runSecondProcess.
 #define FACEBOOK_TEST_MAIN(TestObject)                                                                        \
     int main(int argc, char* argv[])                                                                          \
     {                                                                                                         \
@@ -256,6 +282,8 @@ private:
             std::printf("%s\n", QtFacebookLogin::signOutPending() ? "true" : "false");                        \
             return 0;                                                                                         \
         }                                                                                                     \
+        if (argc > 2 && (QByteArray(argv[1]) == "--sign-out" || QByteArray(argv[1]) == "--print-logged-in")) \
+            return FacebookTest::runSecondProcess(argv[1], QString::fromLocal8Bit(argv[2]));                  \
         TestObject tc;                                                                                        \
         QTEST_SET_MAIN_SOURCE_PATH                                                                            \
         return QTest::qExec(&tc, argc, argv);                                                                 \

@@ -13,6 +13,7 @@
 
 #include <MwForwardingProxy.h>
 #include <MwRefusingProxy.h>
+#include <MwUnwritableFile.h>
 #include <VNetworkUtils.h>
 
 #include <QCryptographicHash>
@@ -25,6 +26,7 @@
 #include <QSettings>
 
 #include <sys/stat.h>
+#include <csignal>
 
 using namespace FacebookTest;
 
@@ -504,6 +506,90 @@ private slots:
         QVERIFY(QtFacebookLogin::signOutPending());
     }
 
+    // The program ends while its sign-out waits for the service (a desktop
+    // log-out ends it; the wait may last the service's whole time-out):
+    // the sign-out was kept before the service was asked, so the next run
+    // counts the session as ended. It fetches no token, though the service
+    // still holds the ended session's, and nobody counts as signed in.
+    void aSignOutHoldsWhenTheProgramEndsDuringItsWait()
+    {
+        const QString id = Fixture::loginId();
+        const QString logoutPath = QStringLiteral("/facebook/log_out/") + id;
+        f.fake.setFault(logoutPath, MwTest::HttpRoute::silent());
+        // The built-in time-out: the wait lasts until the program ends.
+        Fixture::setValue("TravlenComResponseTimeout", 150);
+        VAppSettings::applicationSettings()->sync();
+        const auto restore = qScopeGuard([] {
+            Fixture::setValue("TravlenComResponseTimeout", 2);
+            VAppSettings::applicationSettings()->sync();
+        });
+        const QString programDir = f.mDir.filePath(QStringLiteral("bin"));
+
+        QProcess first;
+        first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--sign-out"), programDir});
+        QVERIFY(first.waitForStarted(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsFor(logoutPath).size(), 1, 30000);
+        QVERIFY(::kill(first.processId(), SIGTERM) == 0);
+        QVERIFY(first.waitForFinished(20000));
+        // It never heard the service's answer.
+        const QList<QByteArray> said = first.readAllStandardOutput().split('\n');
+        QVERIFY(said.contains("signing out"));
+        QVERIFY(!said.contains("confirmed"));
+
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-logged-in"), programDir});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(QString::fromLatin1(second.readAllStandardOutput()).trimmed(), QStringLiteral("false"));
+        QCOMPARE(exchanges(), 0);
+        QCOMPARE(f.fake.facebookToken(id), QStringLiteral("fb-token-1"));
+        QProcess third;
+        third.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-sign-out-pending")});
+        QVERIFY(third.waitForFinished(30000));
+        QCOMPARE(QString::fromLatin1(third.readAllStandardOutput()).trimmed(), QStringLiteral("true"));
+    }
+
+    // The login id's file cannot be written (a folder stands in its place;
+    // the id as an older run kept it in the user's settings): a sign-out the
+    // service did not confirm ends the session in this run, and says that
+    // it is not kept; the next run knows nothing of it. A sign-out the
+    // service confirmed needs no keeping.
+    void aSignOutThatCannotBeKeptSaysSo()
+    {
+        const QString id = Fixture::loginId();
+        const QString logoutPath = QStringLiteral("/facebook/log_out/") + id;
+        std::unique_ptr<QtFacebookLogin> login(f.newLogin());
+        QVERIFY(login->isLoggedIn());
+        QSettings* user = VAppSettings::userApplicationSettings();
+        const auto forget = qScopeGuard([user] {
+            user->remove(QStringLiteral("FaceBookUserUuid"));
+            user->sync();
+        });
+        user->setValue(QStringLiteral("FaceBookUserUuid"), id);
+        user->sync();
+        MwTest::UnwritableFile unwritable(QtFacebookLogin::loginIdFilePath());
+        QVERIFY(unwritable.isReady());
+
+        f.fake.setFault(logoutPath, MwTest::HttpRoute::text(503, "busy"));
+        login->logoutFromFacebook();
+        QVERIFY(!login->logoutConfirmed());
+        QVERIFY(!login->logoutKept());
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+        QVERIFY(QtFacebookLogin::signOutPending());
+        QVERIFY(!login->isLoggedIn());
+        QCOMPARE(f.requestsFor(kAccessTokenPath + id).size(), 1);
+
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-sign-out-pending")});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(QString::fromLatin1(second.readAllStandardOutput()).trimmed(), QStringLiteral("false"));
+
+        f.fake.clearFaults();
+        login->logoutFromFacebook();
+        QVERIFY(login->logoutConfirmed());
+        QVERIFY(login->logoutKept());
+        QVERIFY(!QtFacebookLogin::signOutPending());
+    }
+
     // A check of the session asked before the user signed out (a share's
     // upload checks while it runs) answers after the sign-out with the old
     // token: it is not taken, whether or not the service confirmed the
@@ -818,6 +904,17 @@ private slots:
         QVERIFY(!login->exchangeUidForToken());
         QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
         QVERIFY(log.has(QStringLiteral("ssl error: ")));
+        // Said as such, not as a service that did not answer.
+        QVERIFY(!login->exchangeAnswered());
+        QVERIFY(login->exchangeCertificateRefused());
+        QVERIFY(!login->exchangeProxyRefused());
+        login->logoutFromFacebook();
+        QVERIFY(!login->logoutConfirmed());
+        QVERIFY(login->logoutCertificateRefused());
+        QVERIFY(!login->logoutProxyRefused());
+        QVERIFY(login->logoutKept());
+        QVERIFY(QtFacebookLogin::signOutPending());
+        QCOMPARE(tls.requestCount(), 0);
 
         Fixture::setValue("FacebookGraphUrl", tls.httpsUrl(QString()));
         PutObject post;
@@ -827,6 +924,8 @@ private slots:
         QVERIFY(finished.wait(20000));
         QVERIFY(log.has(QStringLiteral("Ssl errors:")));
         QVERIFY(log.has(QStringLiteral("Simple get fail!")));
+        QCOMPARE(post.outcome(), PutObject::CertificateRefused);
+        QCOMPARE(tls.requestCount(), 0);
     }
 
     // --- the built-in addresses ---

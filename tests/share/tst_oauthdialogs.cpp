@@ -312,6 +312,30 @@ private slots:
         QCOMPARE(view.failure(), QStringLiteral("Facebook's sign-in page could not be loaded."));
     }
 
+    // Facebook's sign-in page over https from a server whose certificate
+    // nobody vouches for: the sign-in fails, and the view says that the
+    // site's identity could not be verified.
+    void aPageWhoseCertificateIsRefusedNamesTheSitesIdentity()
+    {
+        QByteArray certificate;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&certificate, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer tls;
+        QVERIFY(tls.startTls(certificate, key));
+        tls.setDefaultRoute(html("<p>Sign in</p>"));
+        QString success = f.url(QStringLiteral("/"));
+        FbWebView view(success);
+        QSignalSpy loaded(&view, &QWebView::loadFinished);
+        QSignalSpy authFailed(&view, &FbWebView::authFailed);
+        view.load(QUrl(tls.httpsUrl(QStringLiteral("/dialog/oauth"))));
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(authFailed.count() > 0);
+        QVERIFY2(view.failure().startsWith(QStringLiteral("The identity of 127.0.0.1 could not be verified")),
+                 qPrintable(view.failure()));
+        QCOMPARE(tls.requestCount(), 0);
+    }
+
     // A script of the sign-in page posts to the page's own address and gets
     // an error status: the page itself works, and the sign-in goes on.
     void aScriptRequestToThePageIsNotThePage()

@@ -121,7 +121,11 @@ struct Road
             "MapOnlineTestTimeout=3",
             QStringLiteral("TravlenComResponseTimeout=%1").arg(responseTimeout),
             QStringLiteral("RequestSigningSecret=\"%1\"").arg(QLatin1String(kSigningKey)),
-            "FacebookServiceUrl=\"" + (facebookServiceSetUp ? base + "/facebook/" : QString()) + "\"",
+            "FacebookServiceUrl=\""
+                + (!facebookServiceSetUp          ? QString()
+                   : facebookServiceUrl.isEmpty() ? base + "/facebook/"
+                                                  : facebookServiceUrl)
+                + "\"",
             "FacebookDialogUrl=\"" + (facebookDialogUrl.isEmpty() ? base + "/dialog/oauth" : facebookDialogUrl) + "\"",
             "FacebookCallbackUrl=\"" + base + "/facebook_callback\"",
             "FacebookSuccessUrl=\"" + base + "/\"",
@@ -267,6 +271,8 @@ struct Road
     // A settings file names the maker's Facebook token service (false: an
     // empty address).
     bool facebookServiceSetUp = true;
+    // The token service's address when set up (empty: the fake's).
+    QString facebookServiceUrl;
     // Lines of the settings besides the services', and whether they are
     // the program's shared settings file (as the preferences save it).
     QStringList moreSettings;
@@ -452,6 +458,61 @@ private slots:
                                                         "user name and password in the preferences.")});
         QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
         QVERIFY(road.window->queuedPaths().isEmpty());
+    }
+
+    // The video site's https sign-in meets a certificate nobody vouches
+    // for: the share's own sign-in with the stored credentials, and the
+    // sign-in dialog's with typed ones, say that the site's identity could
+    // not be verified, not that there is no connection. Nothing reaches the
+    // site, and the stored credentials stay.
+    void aRefusedCertificateOfTheVideoSiteIsNamed_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("the share's own sign-in") << false;
+        QTest::newRow("the sign-in dialog") << true;
+    }
+    void aRefusedCertificateOfTheVideoSiteIsNamed()
+    {
+        QFETCH(bool, typed);
+        InternetScope internet(true);
+        QByteArray pem;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&pem, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer tls;
+        QVERIFY(tls.startTls(pem, key));
+        MwTest::FakeVideoSite tlsSite(tls);
+        tlsSite.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("yt-token-1"));
+        Road road;
+        QVERIFY(road.ok());
+        road.clientLoginUrl = tls.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath));
+        VMovie* movie = road.addMovie(QStringLiteral("Agnel"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        road.window->authentication.setAnswerFromStoredCredentials(false);
+        std::unique_ptr<VideoSignInScope> videoSignIn;
+        if (typed)
+            videoSignIn = std::make_unique<VideoSignInScope>(road);
+        road.signInToVideoSite = [&](SimpleSignInDialog* dialog) {
+            SimpleSignInWidget* widget = dialog->ui().mSignInRegisterWidget;
+            dialog->show();
+            widget->mSignInEmailEdit->setText(QString::fromLatin1(kEmail));
+            widget->mSignInPasswordEdit->setText(QStringLiteral("typed-pw-77"));
+            widget->mTravlenSignInButton->click();
+            QTest::mouseClick(dialog->ui().mPrefsCancelButton, Qt::LeftButton);
+            return dialog->QDialog::result();
+        };
+        road.finishWizard = false;
+        road.shareFromFileMenu(movie);
+        const QString told = QStringLiteral("box: The identity of YouTube could not be verified: the certificate of "
+                                            "its server was refused. Check the date and time of this computer, or "
+                                            "try again on another network.");
+        const QStringList expected = typed ? QStringList{QStringLiteral("video sign-in"), told} : QStringList{told};
+        QCOMPARE(road.asked, expected);
+        QVERIFY(tlsSite.clientLoginRequests().isEmpty());
+        QVERIFY(road.window->queuedPaths().isEmpty());
+        if (!typed)
+            QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
     }
 
     // File > Sign Out from Facebook while the maker's service cannot be
@@ -853,6 +914,55 @@ private slots:
         QVERIFY2(road.asked.last().startsWith(kFacebookNotChecked), qPrintable(road.asked.last()));
         QVERIFY(road.asked.last().contains(QStringLiteral("what you typed is kept")));
         QVERIFY(keptOpen);
+        QVERIFY(!movie->shareToFacebook());
+    }
+
+    // The maker's token service shows a certificate this computer does not
+    // trust: the share's Facebook check says that the service's identity
+    // could not be verified, not that it did not answer. Nothing is shared
+    // yet, what was typed is kept, and the share goes on without the post.
+    void facebookCheckOverARefusedCertificateNamesIt()
+    {
+        InternetScope internet(true);
+        QByteArray pem;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&pem, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer tls;
+        QVERIFY(tls.startTls(pem, key));
+        tls.setDefaultRoute(MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}", "application/json"));
+        Road road;
+        QVERIFY(road.ok());
+        road.facebookServiceUrl = tls.httpsUrl(QStringLiteral("/facebook/"));
+        VMovie* movie = road.addMovie(QStringLiteral("Galibier"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        road.fillWizard = [&](const Wizard& ui) {
+            ui.typeTitle(QStringLiteral("Col du Galibier"));
+            ui.tickFacebook(QStringLiteral("Cold up here"));
+        };
+        bool keptOpen = false;
+        road.afterFinish = [&](const Wizard& ui) {
+            keptOpen = ui.facebook()->isChecked() && ui.facebookText()->toPlainText() == QLatin1String("Cold up here")
+                       && ui.title()->text() == QLatin1String("Col du Galibier") && !movie->shareToFacebook()
+                       && road.window->queuedPaths().isEmpty();
+            ui.tabs()->setCurrentIndex(1);
+            QCoreApplication::sendPostedEvents();
+            clickBox(ui.facebook());
+            QTest::mouseClick(ui.finish(), Qt::LeftButton);
+        };
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.asked.size(), 2);
+        QCOMPARE(road.asked.first(), QStringLiteral("wizard"));
+        const QString told = road.asked.last();
+        QVERIFY2(told.startsWith(QStringLiteral("box: Your Facebook sign-in could not be checked. The identity of "
+                                                "the Travlen service could not be verified")),
+                 qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("did not answer")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("what you typed is kept")), qPrintable(told));
+        QVERIFY(keptOpen);
+        QCOMPARE(tls.requestCount(), 0);
+        QCOMPARE(road.window->queuedPaths(), QStringList{movie->path()});
         QVERIFY(!movie->shareToFacebook());
     }
 

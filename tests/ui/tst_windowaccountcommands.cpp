@@ -11,12 +11,14 @@
 #include <CameraList.h>
 #include <ConfigureView.h>
 #include <FakeMassStorageWatcher.h>
+#include <FbUserInfo.h>
 #include <LeftMenuWidget.h>
 #include <MainStackedWidget.h>
 #include "FakeOpener.h"
 #include <MediaFixtures.h>
 #include <MwTestServer.h>
 #include <MwTestSupport.h>
+#include <MwUnwritableFile.h>
 #include <MwUrlCatcher.h>
 #include <PreferencesDialog.h>
 #include <QtFacebookLogin.h>
@@ -36,6 +38,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QMenu>
 #include <QMutex>
 #include <QRadioButton>
@@ -46,6 +49,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using WindowTest::Window;
@@ -486,8 +490,17 @@ private slots:
         QVERIFY(started.wait(5000));
         const QString id = loginIdFor();
         mServer.setRoute("GET", QStringLiteral("/facebook/access_token/") + id, okToken());
+        // What the login id's file says as the service is asked: a program
+        // ended during the wait (a desktop log-out ends it, and the program
+        // has no handler of its own for that) leaves the file as it is then.
+        const QString idFile = QtFacebookLogin::loginIdFilePath();
+        const auto keptWhenAsked = std::make_shared<std::atomic<int>>(-1);
         mServer.setRoute("POST", QStringLiteral("/facebook/log_out/") + id,
-                         MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}"));
+                         MwTest::HttpRoute::handledBy([idFile, keptWhenAsked](const MwTest::RecordedRequest&) {
+                             const QSettings file(idFile, QSettings::IniFormat);
+                             *keptWhenAsked = file.value(QStringLiteral("FaceBookSignOutPending"), false).toBool();
+                             return MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}");
+                         }));
         LogCapture log;
         QAction* signOut = scope.window->ui().actionSignOutFromFacebook;
         const auto check = [&]() {
@@ -504,6 +517,10 @@ private slots:
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.path, ("/facebook/log_out/" + id).toUtf8());
         QCOMPARE(request.header("User-Agent"), TravlenApplication::facebookHttpUserAgentString().toUtf8());
+        // Kept before the service was asked, cleared by its confirmation.
+        QCOMPARE(keptWhenAsked->load(), 1);
+        QVERIFY(!QtFacebookLogin::signOutPending());
+        QVERIFY(!QSettings(idFile, QSettings::IniFormat).value(QStringLiteral("FaceBookSignOutPending"), false).toBool());
         const QRegularExpressionMatch header =
             QRegularExpression(QStringLiteral("^consumer=MW36,signature=([0-9a-f]{40}),timestamp=(\\d{14}),"
                                               "signature-method=HMAC-SHA-1$"))
@@ -522,6 +539,85 @@ private slots:
         signOut->setEnabled(true);
         scope.window->setLoginOutEnabled();
         QTRY_VERIFY(!signOut->isEnabled());
+    }
+
+    // Sign Out from Facebook that the service did not confirm is told with
+    // its cause. A certificate of the service's server that is refused
+    // names the service's identity, not a server that did not answer. A
+    // login id's file that cannot be written (a folder stands in its place,
+    // the id as an older run kept it in the user's settings) ends the
+    // session in this run only: the box says that the next start does not
+    // know of the sign-out.
+    void facebookSignOutNotConfirmedTellsWhy_data()
+    {
+        QTest::addColumn<bool>("certificate");
+        QTest::newRow("the service's certificate is refused") << true;
+        QTest::newRow("the login id's file cannot be written") << false;
+    }
+    void facebookSignOutNotConfirmedTellsWhy()
+    {
+        QFETCH(bool, certificate);
+        MwTest::TestServer tls;
+        QStringList settings = serverSettings();
+        if (certificate) {
+            QByteArray pem;
+            QByteArray key;
+            if (!MwTest::makeSelfSignedCertificate(&pem, &key))
+                QSKIP("the openssl program is not available");
+            QVERIFY(tls.startTls(pem, key));
+            tls.setDefaultRoute(MwTest::HttpRoute::text(200, "{\"result\":\"OK\"}", "application/json"));
+            settings.replaceInStrings(QRegularExpression(QStringLiteral("^FacebookServiceUrl=.*$")),
+                                      "FacebookServiceUrl=\"" + tls.httpsUrl(QStringLiteral("/facebook/")) + "\"");
+        }
+        VMovieList movies;
+        VEventList events;
+        Window scope(&movies, &events, settings);
+        QSignalSpy started(scope.window, &ApplicationWindow::startupAuthorizationComplete);
+        QVERIFY(started.wait(5000));
+        const QString id = loginIdFor();
+        const QString path = QtFacebookLogin::loginIdFilePath();
+        QSettings* user = VAppSettings::userApplicationSettings();
+        const auto forget = qScopeGuard([user] {
+            user->remove(QStringLiteral("FaceBookUserUuid"));
+            user->sync();
+        });
+        std::unique_ptr<MwTest::UnwritableFile> unwritable;
+        if (!certificate) {
+            mServer.setRoute("POST", QStringLiteral("/facebook/log_out/") + id, MwTest::HttpRoute::text(503, "busy"));
+            user->setValue(QStringLiteral("FaceBookUserUuid"), id);
+            user->sync();
+            unwritable = std::make_unique<MwTest::UnwritableFile>(path);
+            QVERIFY(unwritable->isReady());
+        }
+        mServer.clearRequests();
+        QAction* signOut = scope.window->ui().actionSignOutFromFacebook;
+        signOut->setEnabled(true);
+        signOut->trigger();
+
+        QCOMPARE(scope.asked.size(), 1);
+        const QString told = scope.asked.first().text;
+        if (certificate) {
+            QVERIFY2(!told.contains(QStringLiteral("did not answer")), qPrintable(told));
+            QVERIFY2(told.startsWith(QStringLiteral("Your sign-out from Facebook did not reach the Travlen service. "
+                                                    "The identity of the Travlen service could not be verified")),
+                     qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("Nothing will be posted to Facebook until you sign in")),
+                     qPrintable(told));
+            // Nothing went over the refused connection.
+            QCOMPARE(tls.requestCount(), 0);
+        } else {
+            QCOMPARE(mServer.requestCount(), 1);
+            QCOMPARE(mServer.lastRequest().path, ("/facebook/log_out/" + id).toUtf8());
+            QVERIFY2(told.contains(QStringLiteral("could not be kept on this computer")), qPrintable(told));
+            QVERIFY2(told.contains(QDir::toNativeSeparators(path)), qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("the next time the program starts, it may post with the Facebook "
+                                                  "session you ended")),
+                     qPrintable(told));
+        }
+        // Signed out in this run, and the command stays for another try.
+        QVERIFY(FbUserInfo::getInstance()->getSessionKey().isEmpty());
+        QVERIFY(QtFacebookLogin::signOutPending());
+        QVERIFY(signOut->isEnabled());
     }
 
     void uploadProgressKeepsOneFacebookCheckInFlight()

@@ -1,9 +1,11 @@
 #include "FakeUploadEngine.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QWaitCondition>
 #include <QUrlQuery>
 #include <QQueue>
 #include <QtEndian>
@@ -32,6 +34,9 @@ struct FakeUploadEngine::State
     // node, offset: the digest the address was asked for
     QMap<QPair<int, qlonglong>, QByteArray> expectedMd5;
     FakeUploadEngine::CallHook hook;
+    // Calls of a hook under way (on the server's thread), and their end.
+    int hookCalls = 0;
+    QWaitCondition hookCallEnded;
 };
 
 const char* const FakeUploadEngine::kStoragePath = "/bucket";
@@ -233,9 +238,16 @@ FakeUploadEngine::FakeUploadEngine(MwTest::TestServer* server, const QString& pa
                          {
                              QMutexLocker lock(&state->mutex);
                              hook = state->hook;
+                             if (hook)
+                                 ++state->hookCalls;
                          }
-                         if (hook)
+                         if (hook) {
                              hook(call.method);
+                             hook = FakeUploadEngine::CallHook();
+                             QMutexLocker lock(&state->mutex);
+                             --state->hookCalls;
+                             state->hookCallEnded.wakeAll();
+                         }
                          QMutexLocker lock(&state->mutex);
                          state->calls << call;
                          auto forMethod = state->scriptedFor.find(call.method);
@@ -272,6 +284,13 @@ void FakeUploadEngine::setCallHook(const CallHook& hook)
 {
     QMutexLocker lock(&mState->mutex);
     mState->hook = hook;
+    // The hook replaced may still run on the server's thread, on what its
+    // caller is about to drop: it is waited for (bounded by the waits of the
+    // hooks themselves).
+    QDeadlineTimer deadline(kHookEndWaitMs);
+    while (mState->hookCalls > 0)
+        if (!mState->hookCallEnded.wait(&mState->mutex, deadline))
+            qFatal("FakeUploadEngine: a call hook did not end");
 }
 
 void FakeUploadEngine::enqueueFor(const QByteArray& method, const MwTest::HttpRoute& reply)

@@ -47,9 +47,12 @@ public:
 
     // Runs on the server's thread as each call arrives, with the call's
     // method, before the call is answered: it may wait (the server answers
-    // nothing meanwhile). An empty function removes it.
+    // nothing meanwhile). An empty function removes it. Returns once no call
+    // of the hook replaced runs any more (at most kHookEndWaitMs), so that a
+    // hook may use what its caller drops afterwards.
     using CallHook = std::function<void(const QByteArray& method)>;
     void setCallHook(const CallHook& hook);
+    static const int kHookEndWaitMs = 60000;
 
     // The object storage of the own service, on the same server at
     // kStoragePath. Once enabled, getChunkUploadUrl answers a signed address

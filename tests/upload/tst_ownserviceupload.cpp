@@ -512,6 +512,32 @@ private slots:
         QCOMPARE(mEngine->callsOf("createNode").size(), 2);
     }
 
+    // The engine's server shows a certificate this computer does not trust:
+    // the row names the site's identity, not a missing connection.
+    void refusedEngineCertificateIsTold()
+    {
+        QByteArray certificate;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&certificate, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer untrusted;
+        QVERIFY(untrusted.startTls(certificate, key));
+        FakeUploadEngine engine(&untrusted);
+        const auto restore = qScopeGuard([this] { useEngineAt(mServer, false); });
+        QVERIFY(useEngineAt(untrusted, true));
+        UploadConfig c = config();
+        c.createNodeRetryCount = 1;
+        const QString path = writeFile(QStringLiteral("untrusted.mp4"), 1000);
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QVERIFY(task->uploadResult() != UploadTask::UploadResultSuccess);
+        QCOMPARE(task->failureCause(), UploadTask::FailureCertificateRefused);
+        QVERIFY(engine.calls().isEmpty());
+        QVERIFY(UploadListItemWidget::failureText(task->failureCause()).startsWith(
+            QStringLiteral("The identity of the site could not be verified")));
+    }
+
     // The user's proxy refuses its own sign-in (407) for the engine's calls
     // or for a chunk's PUT, both over https, where the refused tunnel has no
     // HTTP status: the upload fails with the proxy's refusal as its cause,

@@ -355,6 +355,8 @@ void TestPexaruApi::secureTransportChecksCertificates()
     QCOMPARE(client.toString(), std::string("https://127.0.0.1/v3\n"));
     QVERIFY(!args.run(client, Operation::CreateNode));
     QVERIFY(!client.lastExchangeCompleted());
+    QVERIFY(client.lastCertificateRefused());
+    QVERIFY(!client.lastProxyRefused());
     QVERIFY(log.contains(QStringLiteral("PexaruApiV2::createNode(): HessianProxy failed.")));
     QVERIFY(engine.calls().isEmpty());
 }

@@ -560,7 +560,7 @@ private slots:
         QTest::addColumn<int>("cause");
         QTest::newRow("connection") << "Network Connection Error" << int(UploadTask::FailureNoConnection);
         QTest::newRow("proxy") << "Proxy Connection Error" << int(UploadTask::FailureNoConnection);
-        QTest::newRow("certificate") << "SSL Error" << int(UploadTask::FailureNoConnection);
+        QTest::newRow("certificate") << "SSL Error" << int(UploadTask::FailureCertificateRefused);
         QTest::newRow("proxy sign-in") << "Proxy Authentication Error" << int(UploadTask::FailureProxyRefused);
         QTest::newRow("inactivity abort") << "Operation Aborted" << int(UploadTask::FailureTimeout);
         QTest::newRow("refused content") << "Remote Content Error" << int(UploadTask::FailureServiceRefused);

@@ -713,16 +713,21 @@ private slots:
     // replaces its task (and its row) by a new one. Yes is about the upload,
     // whichever task carries it: the retry goes, with its row, and nothing
     // is published. A retry that has published the movie by the time of
-    // the answer is told, and its row stays.
+    // the answer is told, and its row stays. A retry that has handed the
+    // site the whole movie (the site's answer awaited) goes, and the user
+    // hears that the site may still publish it.
     void deleteAnsweredAfterARetryReplacedTheUpload_data()
     {
-        QTest::addColumn<bool>("retryPublishes");
-        QTest::newRow("the retry waits its turn") << false;
-        QTest::newRow("the retry has published the movie") << true;
+        QTest::addColumn<QString>("retryState");
+        QTest::newRow("the retry waits its turn") << "waiting";
+        QTest::newRow("the retry has published the movie") << "published";
+        QTest::newRow("the retry has delivered the whole movie") << "delivered";
     }
     void deleteAnsweredAfterARetryReplacedTheUpload()
     {
-        QFETCH(bool, retryPublishes);
+        QFETCH(QString, retryState);
+        const bool retryPublishes = retryState == QLatin1String("published");
+        const bool retryDelivers = retryState == QLatin1String("delivered");
         ModuleScope scope(mModule);
         ShownWindow window;
         UploadDialog& dialog = window.dialog;
@@ -734,7 +739,15 @@ private slots:
         std::atomic<bool> holding{true};
         std::atomic<bool> arrived{false};
         QSemaphore answer;
+        // The retry's confirmation of its last chunk is held in the same
+        // way, once the site has the whole movie.
+        std::atomic<bool> holdingConfirmation{retryDelivers};
+        QSemaphore confirmation;
         mEngine->setCallHook([&](const QByteArray& method) {
+            if (method == "completeChunkUpload" && holdingConfirmation.exchange(false)) {
+                confirmation.tryAcquire(1, 30000);
+                return;
+            }
             if (method != "getChunkUploadUrl" || !holding.exchange(false))
                 return;
             arrived = true;
@@ -742,6 +755,7 @@ private slots:
         });
         const auto unhook = qScopeGuard([&] {
             answer.release();
+            confirmation.release();
             mEngine->setCallHook(FakeUploadEngine::CallHook());
         });
         auto movie = f.movie(QStringLiteral("own-deleted.mp4"), 300 * 1000);
@@ -751,7 +765,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(arrived, 20000);
         // Another upload behind it keeps the retry waiting for its turn.
         HeldUploadTask* behind = nullptr;
-        if (!retryPublishes) {
+        if (!retryPublishes && !retryDelivers) {
             behind = new HeldUploadTask(list());
             list()->add(behind);
         }
@@ -768,6 +782,8 @@ private slots:
                 if (retryPublishes)
                     QTRY_COMPARE_WITH_TIMEOUT(int(retry->progressStatus()), int(VBackgroundTask::ProgressFinished),
                                               30000);
+                if (retryDelivers)
+                    QTRY_VERIFY_WITH_TIMEOUT(retry->isBodyDelivered(), 30000);
             }();
             // The row of the upload is the retry's now.
             QCoreApplication::sendPostedEvents();
@@ -790,6 +806,19 @@ private slots:
             QFile file(movie->path());
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(mEngine->storedFile(retry->storyId()), file.readAll());
+            return;
+        }
+        if (retryDelivers) {
+            QCOMPARE(scope.asked.size(), 2);
+            QVERIFY2(scope.asked.last().contains(QStringLiteral("the site had already received the whole movie: it "
+                                                                "may still publish it")),
+                     qPrintable(scope.asked.last()));
+            QVERIFY(!list()->taskOfUpload(upload));
+            QTRY_VERIFY(!rowOf(dialog, retry));
+            // The deleted retry ends once its confirmation is answered.
+            QPointer<UploadTask> ending(retry);
+            confirmation.release();
+            QTRY_VERIFY_WITH_TIMEOUT(!ending || ending->isFinished(), 20000);
             return;
         }
         QCOMPARE(scope.asked.size(), 1);

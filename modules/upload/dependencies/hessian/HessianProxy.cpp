@@ -47,6 +47,7 @@ Wrappers::Object* HessianProxy::call(const std::string& method, bool hideArgumen
     mSucceeded = false;
     mHttpStatus = 0;
     mProxyRefused = false;
+    mCertificateRefused = false;
     mMethod = method;
     mReplyBuffer.clear();
     mResult = nullptr;
@@ -109,6 +110,7 @@ void HessianProxy::httpOutput(QNetworkReply* reply)
     // refused tunnel brings no status, only the error.
     mProxyRefused = reply->error() == QNetworkReply::ProxyAuthenticationRequiredError
                     || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 407;
+    mCertificateRefused = reply->error() == QNetworkReply::SslHandshakeFailedError;
     if (VAnswerLimit::isTooLarge(reply)) {
         QLOG_WARN() << "HessianProxy::httpOutput(): the answer passes" << mMaxAnswerBytes << "bytes.";
         mSucceeded = false;

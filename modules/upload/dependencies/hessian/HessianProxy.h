@@ -40,6 +40,9 @@ public:
     // Whether the user's HTTP proxy refused its sign-in for the last
     // exchange (407, or the refused tunnel of https, which has no status).
     bool proxyRefused() const { return mProxyRefused.load(); }
+    // Whether the server's certificate was refused for the last exchange:
+    // nothing reached the server.
+    bool certificateRefused() const { return mCertificateRefused.load(); }
     // Stores the reply's length in *size and returns the parsed result, which
     // the caller owns; raises exceptions::io_exception when the reply cannot
     // be parsed. Call it only after the thread has finished.
@@ -74,6 +77,7 @@ private:
     bool mSucceeded = false;
     std::atomic<int> mHttpStatus{0};
     std::atomic<bool> mProxyRefused{false};
+    std::atomic<bool> mCertificateRefused{false};
     std::atomic<bool> mAbort{false};
     // The bound of the answer's body and of the values made from it.
     qint64 mMaxAnswerBytes = 0;

@@ -56,6 +56,9 @@ public:
     // Whether the user's HTTP proxy refused its sign-in for the last
     // operation's exchange (over https without any HTTP status).
     bool lastProxyRefused() const { return mLastProxyRefused; }
+    // Whether the server's certificate was refused for the last operation's
+    // exchange: the service was not reached.
+    bool lastCertificateRefused() const { return mLastCertificateRefused; }
 
     // Ends the exchange under way, if any, and makes every later call
     // return null at once. May be called from any thread; the call that was
@@ -81,6 +84,7 @@ private:
     bool mLastExchangeTimedOut = false;
     int mLastHttpStatus = 0;
     bool mLastProxyRefused = false;
+    bool mLastCertificateRefused = false;
     std::atomic<bool> mAborted{false};
 };
 } // namespace pexaru
