@@ -39,6 +39,11 @@ public:
     // the others').
     static void proxyChanged();
 
+    // The program ends: every request of the calling thread's managers that
+    // has not ended is aborted (its reply ends with "operation canceled").
+    // Returns how many were.
+    static int abortPendingReplies();
+
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
 };
