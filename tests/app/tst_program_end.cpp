@@ -113,9 +113,13 @@ private slots:
         QVERIFY(MediaFixtures::ffmpegAvailable());
         mLibrary = mFixtures.filePath(QStringLiteral("library"));
         QVERIFY(QDir().mkpath(mLibrary));
+        // Pictures with something in them: a thumbnail takes a moment to
+        // read and scale.
         for (int i = 0; i < kMovies; ++i)
-            QVERIFY(MediaFixtures::makeVideo(mLibrary + QStringLiteral("/m%1.mov").arg(i, 2, 10, QLatin1Char('0')),
-                                             10 + i));
+            QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-frames:v",
+                                           QString::number(10 + i), "-c:v", "libx264", "-preset", "ultrafast",
+                                           "-pix_fmt", "yuv420p",
+                                           mLibrary + QStringLiteral("/m%1.mov").arg(i, 2, 10, QLatin1Char('0'))}));
         QVERIFY(MediaFixtures::makeVideo(mFixtures.filePath(QStringLiteral("extra.mov")), 12));
 
         ProgramAccount account;
