@@ -11,7 +11,6 @@
 #include <AutoSessionModule.h>
 #include <AutoUpdateModule.h>
 #include <GenericAutoSession.h>
-#include <VAutoSessionRunner.h>
 #include <CameraList.h>
 #include <ConfigureCameraModule.h>
 #include <GPSEditorDialogModule.h>
