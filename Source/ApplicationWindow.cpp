@@ -598,8 +598,15 @@ bool ApplicationWindow::askToQuit(bool quitAfterImports)
 
 void ApplicationWindow::closeAfterQuitAllowed()
 {
-    if (VModuleManager* manager = app ? app->moduleManager() : nullptr)
-        manager->closeAll();
+    if (app) {
+        // Remembered: a quit inside a nested event loop, or before the main
+        // loop runs, ends the run all the same.
+        app->requestEnd();
+        // No task of the session runs once the modules are closed.
+        app->stopAutoSession();
+    }
+    if (app)
+        app->closeModules();
     if (VEventList* events = LibraryLists::events())
         events->removeDeletedObjects();
     VUiUtils::saveWindowPosition(this, QString::fromLatin1(kWindowGroup));

@@ -11,7 +11,6 @@
 #include <AutoSessionModule.h>
 #include <AutoUpdateModule.h>
 #include <GenericAutoSession.h>
-#include <VAutoSessionRunner.h>
 #include <CameraList.h>
 #include <ConfigureCameraModule.h>
 #include <GPSEditorDialogModule.h>
@@ -237,25 +236,36 @@ int run(MirrowscapeApplication* application)
         application->cancelPendingUploads();
         return endWithoutSession(sessionPath, "the library storage system could not be initialised.");
     }
+    // A quit asked while the start-up runs (the user closed the window as
+    // soon as it showed) opens no library and runs no session.
+    if (application->endRequested())
+        return endWithoutSession(sessionPath, "the program was quit during its start.");
     // Without a library the user chose to quit.
     if (!application->openLibraryAtStartup()) {
         application->cancelPendingUploads();
         return endWithoutSession(sessionPath, "no movie library could be opened.");
     }
+    if (application->endRequested())
+        return endWithoutSession(sessionPath, "the program was quit during its start.");
     application->startAutoSession();
-    // A run without a user whose session will not run has nothing to do
-    // either: nobody would close its window.
+    // A run without a user whose session will not run, or ended at its start
+    // with a task that failed or did not run, has nothing to do either:
+    // nobody would close its window.
     if (VModalResponder::isUnattended() && application->autoSessionIdle()) {
-        application->cancelPendingUploads();
-        const VAutoSessionRunner* session = application->autoSession();
-        return endWithoutSession(sessionPath, session && session->isEnabled()
-                                                  ? "it ended with tasks not run, and does not quit by itself."
-                                                  : "it is not enabled.");
+        QLOG_ERROR() << qPrintable(application->autoSessionEndLine());
+        return kAutoSessionFailedExitCode;
     }
     unattended.reset();
 
-    int result = application->exec();
-    QLOG_INFO() << "Event loop ended with" << result;
+    int result = 0;
+    // A quit asked before the main loop runs (inside a session task's wait
+    // at the start) is not lost: the loop is not entered.
+    if (application->endRequested()) {
+        QLOG_INFO() << "The program quits before its event loop runs.";
+    } else {
+        result = application->exec();
+        QLOG_INFO() << "Event loop ended with" << result;
+    }
     // A caller of an unattended session learns that a task failed.
     if (result == 0 && application->autoSessionFailed())
         result = kAutoSessionFailedExitCode;

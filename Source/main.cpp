@@ -1,4 +1,5 @@
 #include "MirrowscapeApplication.h"
+#include "ProgramEnding.h"
 #include "Startup.h"
 
 #include <QWidget>
@@ -10,9 +11,10 @@ int main(int argc, char* argv[])
     mirrowscapeApp = nullptr;
     mainWidget = nullptr;
 
-    // Neither the application object nor the main window is deleted here:
-    // both live until the process ends.
     auto* application = new MirrowscapeApplication(argc, argv, Startup::organisationName(),
                                                    Startup::applicationName(), Startup::applicationVersion());
-    return Startup::run(application);
+    const int code = Startup::run(application);
+    // Every road out ends here: the application object and the main window
+    // are destroyed before the process's static objects are.
+    return ProgramEnding::finish(application, code);
 }

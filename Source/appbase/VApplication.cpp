@@ -262,13 +262,15 @@ bool VApplication::startAutoSession()
     bool quitAsked = false;
     const QMetaObject::Connection asks =
         connect(mAutoSession, &VAutoSessionRunner::quitApp, this, [&quitAsked] { quitAsked = true; });
+    connect(mAutoSession, &VAutoSessionRunner::ended, this, &VApplication::onAutoSessionEnded, Qt::UniqueConnection);
+    mAutoSessionStarting = true;
     const bool started = mAutoSession->start();
+    mAutoSessionStarting = false;
     disconnect(asks);
     // Runs nothing, and nothing of it will end the program: not enabled, or
-    // ended at its start with tasks not run (one that asks before it runs
-    // with nobody there to answer).
-    mAutoSessionIdle = !quitAsked
-                       && (!enabled || (started && !mAutoSession->hasCurrentTask() && mAutoSession->hasFailed()));
+    // ended at its start with a task that failed or did not run (one that
+    // asks before it runs with nobody there to answer).
+    mAutoSessionIdle = !quitAsked && (!enabled || (started && mAutoSessionEndedWithFailure));
     if (!started)
         return false;
     const QString level = mAutoSession->logLevel();
@@ -276,6 +278,50 @@ bool VApplication::startAutoSession()
         mLogger.setLoggingLevel(QsLogging::parseLogLevel(level));
     }
     return true;
+}
+
+void VApplication::onAutoSessionEnded()
+{
+    if (!mAutoSession || mEndRequested || mAutoSession->quitsWhenFinished() || !mAutoSession->hasFailed())
+        return;
+    mAutoSessionEndedWithFailure = true;
+    // At its start the start-up ends the run; later, nobody would close the
+    // window of a run without a user: it ends the same way.
+    if (mAutoSessionStarting || !mAutoSession->runsUnattended())
+        return;
+    QLOG_ERROR() << qPrintable(autoSessionEndLine());
+    if (auto* window = qobject_cast<VApplicationWindow*>(mainWidget))
+        QMetaObject::invokeMethod(window, &VApplicationWindow::quitApplication, Qt::QueuedConnection);
+    else
+        requestEnd();
+}
+
+QString VApplication::autoSessionEndLine() const
+{
+    const QString path = mAutoSessionPath;
+    if (!mAutoSession || !mAutoSession->isEnabled())
+        return QStringLiteral("The auto session \"%1\" was not run: it is not enabled.").arg(path);
+    if (!mAutoSession->hasStartedTask())
+        return QStringLiteral("The auto session \"%1\" was not run: it ended with tasks not run, and does not quit "
+                              "by itself.")
+            .arg(path);
+    return QStringLiteral("The auto session \"%1\" ended with tasks that failed or did not run: %2; it does not quit "
+                          "by itself.")
+        .arg(path, mAutoSession->outcome());
+}
+
+void VApplication::closeModules()
+{
+    if (mModulesClosed || !mModuleManager)
+        return;
+    mModulesClosed = true;
+    mModuleManager->closeAll();
+}
+
+void VApplication::stopAutoSession()
+{
+    if (mAutoSession)
+        mAutoSession->stop();
 }
 
 bool VApplication::autoSessionFailed() const

@@ -83,9 +83,26 @@ public:
 
     bool startAutoSession();
     // The session this run started is not enabled (its flag is off, or none
-    // of its tasks is enabled) and did not ask to quit: it runs no task, and
-    // nothing of it will end the program.
+    // of its tasks is enabled), or it ended at its start with a task that
+    // failed or did not run, and it did not ask to quit: nothing of it will
+    // end the program.
     bool autoSessionIdle() const { return mAutoSessionIdle; }
+    // The line that tells why a run without a user ends with its session
+    // having done less than all: what ran and failed, what did not run.
+    QString autoSessionEndLine() const;
+    // The program quits: the session starts no further task, and the task
+    // running ends as stopped.
+    void stopAutoSession();
+
+    // The program is to end: asked by the user's quit, the session's quit or
+    // an end of the start-up. Remembered, so that a quit asked inside a
+    // nested event loop, or before the main loop runs, ends the run: the
+    // main loop is then not entered.
+    void requestEnd() { mEndRequested = true; }
+    bool endRequested() const { return mEndRequested; }
+    // Closes every module, once: the quit and the end of the program both
+    // call it.
+    void closeModules();
     // The session of this run had a task that failed, did not load or could
     // not run: the program's exit code tells its caller so.
     bool autoSessionFailed() const;
@@ -179,6 +196,9 @@ protected:
 
 private:
     bool autoSessionTaskRunning() const;
+    // A session without its user interface that does not quit by itself
+    // ended with a failure: the run ends, at its start or later alike.
+    void onAutoSessionEnded();
 
     VModuleManager* mModuleManager = nullptr;
     QString mAppDisplayName;
@@ -186,6 +206,10 @@ private:
     VAutoSessionRunner* mAutoSession = nullptr;
     QString mAutoSessionLoadFailure;
     bool mAutoSessionIdle = false;
+    bool mAutoSessionStarting = false;
+    bool mAutoSessionEndedWithFailure = false;
+    bool mEndRequested = false;
+    bool mModulesClosed = false;
     QHash<const char*, ModuleFactory> mModuleFactories;
     ModulesReadyHook mModulesReadyHook;
     AutoSessionLoader mAutoSessionLoader;

@@ -230,6 +230,10 @@ bool VApplicationWindow::quitApplication()
         return false;
     }
     QLOG_INFO() << "Quitting";
+    if (app) {
+        app->requestEnd();
+        app->stopAutoSession();
+    }
     QCoreApplication::quit();
     return true;
 }

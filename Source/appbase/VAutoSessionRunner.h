@@ -30,6 +30,18 @@ public:
     virtual void finishCurrentTask() = 0;
     // A task of the session failed, could not load or could not run.
     virtual bool hasFailed() const { return false; }
+    // The program quits: the session starts no further task, and the running
+    // one ends as stopped.
+    virtual void stop() {}
+    // The session runs without its user interface.
+    virtual bool runsUnattended() const { return false; }
+    // The session asks the program to quit once its last task has finished.
+    virtual bool quitsWhenFinished() const { return false; }
+    // A task of the run was started.
+    virtual bool hasStartedTask() const { return false; }
+    // Which tasks failed and which did not run or did not load; empty when
+    // every task that ran succeeded.
+    virtual QString outcome() const { return QString(); }
 
     virtual qint64 currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* ok) const = 0;
     virtual int currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* ok) const = 0;
@@ -48,4 +60,6 @@ public:
 signals:
     // The session has finished and asks the program to quit.
     void quitApp();
+    // The session's run of its tasks is over.
+    void ended();
 };

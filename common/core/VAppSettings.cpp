@@ -340,6 +340,13 @@ void VAppSettings::setUserCommonValue(const QString& key, const QVariant& value)
     setGroupValue(userCommonSettings(), QString(), key, value);
 }
 
+bool VAppSettings::writeUserStores()
+{
+    const bool program = writeToFile(userApplicationSettings());
+    const bool common = writeToFile(userCommonSettings());
+    return program && common;
+}
+
 bool VAppSettings::writeToFile(QSettings* store)
 {
     if (!store)

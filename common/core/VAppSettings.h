@@ -95,6 +95,9 @@ public:
     // a store keeps the first error it met for its whole life, so it is not
     // asked.
     static bool writeToFile(QSettings* store);
+    // Writes this program's and the organisation-wide user store to their
+    // files (the end of the program calls it); false when one failed.
+    static bool writeUserStores();
 
     static VPreferenceChangeNotifier* preferenceChangeNotifier();
 

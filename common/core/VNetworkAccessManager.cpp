@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSet>
 #include <QThread>
 
@@ -148,6 +149,30 @@ void VNetworkAccessManager::onReplyEnded(QNetworkReply* reply)
         mRefusalPending = true;
     if (mRefusalPending)
         QMetaObject::invokeMethod(this, [this]() { forgetRefusalIfIdle(); }, Qt::QueuedConnection);
+}
+
+int VNetworkAccessManager::abortPendingReplies()
+{
+    QList<QPointer<QNetworkReply>> pending;
+    {
+        QMutexLocker lock(&sManagersMutex);
+        for (VNetworkAccessManager* manager : qAsConst(managers())) {
+            if (manager->thread() != QThread::currentThread())
+                continue;
+            for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>())
+                pending.append(reply);
+        }
+    }
+    // Outside the lock: an abort runs the reply's finished() handlers, which
+    // may make or delete managers and replies.
+    int aborted = 0;
+    for (const QPointer<QNetworkReply>& reply : qAsConst(pending)) {
+        if (reply && !reply->isFinished()) {
+            reply->abort();
+            ++aborted;
+        }
+    }
+    return aborted;
 }
 
 void VNetworkAccessManager::askForIdentity(QNetworkRequest& request)

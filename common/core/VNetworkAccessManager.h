@@ -49,6 +49,11 @@ public:
     // Whether the reply was ended by a change of the application's proxy.
     static bool endedByProxyChange(const QObject* reply);
 
+    // The program ends: every request of the calling thread's managers that
+    // has not ended is aborted (its reply ends with "operation canceled").
+    // Returns how many were.
+    static int abortPendingReplies();
+
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
 

@@ -20,6 +20,9 @@
 
 namespace
 {
+// How long the end of the program waits for a loading task to stop.
+const unsigned long kEndLoadingWaitMs = 10000;
+
 VObjectList::TaskRegistrar& taskRegistrar()
 {
     static VObjectList::TaskRegistrar registrar;
@@ -625,6 +628,9 @@ int VObjectList::syncWithDirectory(const QString& path)
 
 bool VObjectList::loadMetadata(const QList<VObject*>& list)
 {
+    // The program ends: nothing is loaded any more.
+    if (mLoadingEnded)
+        return false;
     const QList<VObject*> chosen = list.isEmpty() ? mObjects : list;
     if (mLoadTask) {
         mLoadTask->addObjects(chosen);
@@ -654,6 +660,28 @@ void VObjectList::onLoadAssetsTaskFinished()
     task->deleteLater();
     mLoadTask = nullptr;
     emit metadataLoadingFinished(type());
+}
+
+bool VObjectList::endLoading()
+{
+    mLoadingEnded = true;
+    VLoadObjectAssetsTask* task = mLoadTask;
+    if (!task)
+        return true;
+    // Its end starts no further loading: nothing waits for it any more.
+    disconnect(task, &QThread::finished, this, &VObjectList::onLoadAssetsTaskFinished);
+    task->abort();
+    // The task checks its status between objects; one object's load is
+    // short, so this wait stays bounded.
+    if (!task->wait(kEndLoadingWaitMs)) {
+        QLOG_ERROR() << "VObjectList::endLoading(): the loading task of the list did not stop within"
+                     << kEndLoadingWaitMs << "ms.";
+        return false;
+    }
+    mLoadTask = nullptr;
+    // The calls it queued for results go with it, untaken.
+    delete task;
+    return true;
 }
 
 void VObjectList::stopLoadingMetadata(bool wait)

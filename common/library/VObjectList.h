@@ -91,6 +91,11 @@ public:
     void setSyncWithFilesActive(bool active);
     bool loadMetadata(const QList<VObject*>& list = QList<VObject*>());
     void stopLoadingMetadata(bool wait);
+    // The program ends: the loading task stops and is waited for on this
+    // thread without running its event loop (what it had loaded and not
+    // handed over yet is dropped), and no loading starts any more. False
+    // when the task did not end within the bound.
+    bool endLoading();
     bool isLoadingMetadata() const { return mLoadTask != nullptr; }
     void fireUpdatedSignal(ObjectListUpdateType_t kind);
 
@@ -131,6 +136,7 @@ private:
     QString mLatestError;
     QList<VObject*> mObjects;
     QPointer<VLoadObjectAssetsTask> mLoadTask;
+    bool mLoadingEnded = false;
     bool mSyncWithFilesActive;
     // Objects moved to the trash because their file went missing; they are
     // restored when the file (or a renamed copy of it) turns up again.

@@ -120,14 +120,23 @@ VObjectStoreModule::VObjectStoreModule(VModuleManager* manager, QWidget* parent)
 
 VObjectStoreModule::~VObjectStoreModule()
 {
+    // Loading tasks work on the lists' objects: they end before the lists
+    // do, and before the stores close (whose close would wait for them
+    // running the event loop).
+    endLoading();
     while (!mStores.isEmpty())
         closeObjectStore(mStores.first());
-    // Loading tasks work on the lists' objects: they end before the lists do.
-    // The end of the movies' task starts the events' one, so movies go first.
+}
+
+bool VObjectStoreModule::endLoading()
+{
+    // The end of the movies' task would start the events' one: movies first.
+    bool ended = true;
     if (mMovies)
-        mMovies->stopLoadingMetadata(true);
+        ended = mMovies->endLoading() && ended;
     if (mEvents)
-        mEvents->stopLoadingMetadata(true);
+        ended = mEvents->endLoading() && ended;
+    return ended;
 }
 
 VMovieList* VObjectStoreModule::movies()
@@ -223,6 +232,8 @@ int VObjectStoreModule::canShutdown()
 
 void VObjectStoreModule::close()
 {
+    // The program quits: no picture is read for it any more.
+    endLoading();
     for (VObjectStore* store : qAsConst(mStores))
         store->close();
 }

@@ -32,6 +32,10 @@ public:
     const char* type() const override { return kModuleType; }
     int canShutdown() override;
     void close() override;
+    // The program ends: the lists' loading tasks stop and are waited for,
+    // without running the event loop, and no loading starts any more.
+    // False when one did not stop within its bound.
+    bool endLoading();
     bool dataCleanup(bool force) override;
 
     virtual bool init() = 0;

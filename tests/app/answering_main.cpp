@@ -1,9 +1,12 @@
 #include <MirrowscapeApplication.h>
 #include <ObjectStoreSideCarModule.h>
+#include <ProgramEnding.h>
 #include <Startup.h>
 #include <VModalResponder.h>
 
+#include <QAction>
 #include <QMessageBox>
+#include <QTimer>
 #include <QMetaEnum>
 #include <QWidget>
 
@@ -18,7 +21,9 @@
 // cannot be initialised. MW_PREFERRED_BUTTON names a button ("Yes", "Open"
 // ...) that answers every message box offering it, in place of OK, and
 // MW_CHOSEN_FOLDER the folder every folder dialog returns (others are
-// cancelled).
+// cancelled). With MW_USER_QUIT_AFTER_MS set, the user quits that many
+// milliseconds after the main window first shows: by closing the window, or
+// by File > Quit when MW_USER_QUIT_BY_MENU=1.
 
 namespace
 {
@@ -40,6 +45,34 @@ public:
             return new FailingStoreModule(moduleManager(), parent);
         return MirrowscapeApplication::instantiateModule(type, parent);
     }
+};
+
+// The user's quit, once the main window has shown.
+class UserQuit : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == mainWidget && !mArmed) {
+            mArmed = true;
+            QWidget* window = mainWidget;
+            QTimer::singleShot(qEnvironmentVariableIntValue("MW_USER_QUIT_AFTER_MS"), window, [window] {
+                std::fputs("The user quits.\n", stderr);
+                std::fflush(stderr);
+                auto* quit = window->findChild<QAction*>(QStringLiteral("actionQuit"));
+                if (qEnvironmentVariableIntValue("MW_USER_QUIT_BY_MENU") == 1 && quit)
+                    quit->trigger();
+                else
+                    window->close();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool mArmed = false;
 };
 
 int answer(const VModalResponder::Request& request)
@@ -81,5 +114,7 @@ int main(int argc, char* argv[])
     });
     auto* application = new AnsweringApplication(argc, argv, Startup::organisationName(), Startup::applicationName(),
                                                  Startup::applicationVersion());
-    return Startup::run(application);
+    if (qEnvironmentVariableIsSet("MW_USER_QUIT_AFTER_MS"))
+        application->installEventFilter(new UserQuit(application));
+    return ProgramEnding::finish(application, Startup::run(application));
 }

@@ -66,6 +66,18 @@ QStringList taskLines(const TaskOutcome& run)
         "window|AutoSessionTaskMovieOperations)"));
     return run.log.filter(own);
 }
+
+// The lines of the log about the task with that caption, but for the
+// session's end line that names it among the tasks that did not run.
+QStringList linesOfTask(const QStringList& log, const QString& caption)
+{
+    QStringList lines;
+    for (const QString& line : log.filter(caption)) {
+        if (!line.contains(QStringLiteral("did not run (")))
+            lines << line;
+    }
+    return lines;
+}
 } // namespace
 
 class TestMovieTasks : public QObject
@@ -323,7 +335,7 @@ private slots:
         QVERIFY(log.contains(kFailed));
         QVERIFY(log.contains(QStringLiteral("WARN GenericAutoSession: the session does not go on after the failed "
                                             "task; 1 tasks after it are not run.")));
-        QVERIFY(log.filter(QStringLiteral("next")).isEmpty());
+        QVERIFY2(linesOfTask(log, QStringLiteral("next")).isEmpty(), qPrintable(log.join(QLatin1Char('\n'))));
         QCOMPARE(openPaths(), before);
         QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("libraryLocation")), preference);
         QCOMPARE(boxes.texts, QStringList());
@@ -351,7 +363,7 @@ private slots:
         QVERIFY(log.contains(kFailed));
         QVERIFY(log.contains(QStringLiteral("ERROR AutoSessionTaskMovieOperations::switchToStoreLocation(): movies "
                                             "are being imported or exported; the library is not switched.")));
-        QVERIFY(log.filter(QStringLiteral("next")).isEmpty());
+        QVERIFY2(linesOfTask(log, QStringLiteral("next")).isEmpty(), qPrintable(log.join(QLatin1Char('\n'))));
         QVERIFY(!store->isObjectStoreOpen(mOtherLibrary.path()));
         QCOMPARE(store->activeObjectStoreLocation(), active);
         QCOMPARE(VAppSettings::userPreferenceValue(QStringLiteral("libraryLocation")), preference);

@@ -229,6 +229,53 @@ private slots:
         QCOMPARE(quit.count(), 1);
     }
 
+    // The program quits: the task waiting ends as stopped (FAILED), no task
+    // after it starts, and the session does not ask to quit again. A quit
+    // before the start runs no task at all.
+    void quitStopsTheSession_data()
+    {
+        QTest::addColumn<bool>("whileWaiting");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("while a task waits")
+            << true << QStringLiteral("1 of its tasks succeeded, 1 failed (\"g\"), 2 did not run (\"b\", \"c\")");
+        QTest::newRow("before the start")
+            << false << QStringLiteral("0 of its tasks succeeded, 4 did not run (\"a\", \"g\", \"b\", \"c\")");
+    }
+
+    void quitStopsTheSession()
+    {
+        QFETCH(bool, whileWaiting);
+        QFETCH(QString, outcome);
+        std::unique_ptr<GenericAutoSession> session(load(sessionWith(
+            "quitAppAfterFinished=\"true\"", "<task type=\"Instant\" caption=\"a\"/><task type=\"Generic\" caption=\"g\"/>"
+                                             "<task type=\"Instant\" caption=\"b\"/><task type=\"Instant\" caption=\"c\"/>")));
+        QVERIFY(session);
+        QSignalSpy quit(session.get(), &AutoSession::quitApp);
+        QSignalSpy ended(session.get(), &AutoSession::ended);
+        LogCapture log;
+        if (whileWaiting) {
+            QVERIFY(session->start());
+            QVERIFY(session->isRunning(QStringLiteral("Generic")));
+            session->stop();
+        } else {
+            session->stop();
+            QVERIFY(session->start());
+        }
+        QCOMPARE(runLog(), whileWaiting ? QStringList{QStringLiteral("a")} : QStringList());
+        QVERIFY(!session->currentTask());
+        QCOMPARE(quit.count(), 0);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(session->hasFailed());
+        QCOMPARE(session->outcome(), outcome);
+        QCOMPARE(log.matching(QStringLiteral("the task is stopped, and no task after it starts.")).size(),
+                 whileWaiting ? 1 : 0);
+        QCOMPARE(log.matching(QStringLiteral("\"g: FAILED\"")).size(), whileWaiting ? 1 : 0);
+        // A second stop, or a finish from outside, changes nothing.
+        session->stop();
+        session->finishCurrentTask();
+        QCOMPARE(ended.count(), 1);
+    }
+
     // The session counts every task that did not do its work, and the
     // application reads it for the program's exit code. Nothing waits for a
     // click when the session shows no user interface.

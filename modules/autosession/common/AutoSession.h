@@ -45,6 +45,14 @@ public:
     // A task of the session did not do its work (it failed, did not load,
     // or could not run): the program then ends with a failure code.
     virtual bool hasFailed() const { return false; }
+    // The program quits: no further task starts, and the running one ends
+    // as stopped.
+    virtual void stop() {}
+    // What became of the tasks of the run: which failed, which did not run
+    // or did not load; empty when every task that ran succeeded.
+    virtual QString outcome() const { return QString(); }
+    // A task of the run was started.
+    virtual bool hasStartedTask() const { return false; }
 
     QString type() const { return mType; }
     QString path() const { return mPath; }
@@ -60,6 +68,8 @@ public:
 signals:
     // The last task has finished and the session asks the program to quit.
     void quitApp();
+    // The run of the task list is over (also when it ran no task).
+    void ended();
 
 public slots:
     virtual void onTaskFinished() = 0;

@@ -8,6 +8,7 @@ AutoSessionRunner::AutoSessionRunner(AutoSession* session, QObject* parent)
 {
     mSession->setParent(this);
     connect(mSession, &AutoSession::quitApp, this, &VAutoSessionRunner::quitApp);
+    connect(mSession, &AutoSession::ended, this, &VAutoSessionRunner::ended);
 }
 
 QString AutoSessionRunner::caption() const
@@ -65,6 +66,31 @@ void AutoSessionRunner::finishCurrentTask()
 bool AutoSessionRunner::hasFailed() const
 {
     return mSession->hasFailed();
+}
+
+void AutoSessionRunner::stop()
+{
+    mSession->stop();
+}
+
+bool AutoSessionRunner::runsUnattended() const
+{
+    return !mSession->showGui();
+}
+
+bool AutoSessionRunner::quitsWhenFinished() const
+{
+    return mSession->quitAppAfterFinished();
+}
+
+bool AutoSessionRunner::hasStartedTask() const
+{
+    return mSession->hasStartedTask();
+}
+
+QString AutoSessionRunner::outcome() const
+{
+    return mSession->outcome();
 }
 
 qint64 AutoSessionRunner::currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* ok) const

@@ -26,6 +26,11 @@ public:
     QString currentTaskCaption() const override;
     void finishCurrentTask() override;
     bool hasFailed() const override;
+    void stop() override;
+    bool runsUnattended() const override;
+    bool quitsWhenFinished() const override;
+    bool hasStartedTask() const override;
+    QString outcome() const override;
     qint64 currentTaskParameterValueLong(const QString& name, qint64 defaultValue, bool* ok) const override;
     int currentTaskParameterValueInteger(const QString& name, int defaultValue, bool* ok) const override;
     bool currentTaskParameterValueBoolean(const QString& name, bool defaultValue, bool* ok) const override;

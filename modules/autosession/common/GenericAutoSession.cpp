@@ -131,6 +131,9 @@ bool GenericAutoSession::start()
     // A run counts the tasks it could not load among its failures.
     if (mEnabled)
         mFailedTasks = mUnloadedTasks;
+    mStartedTasks = 0;
+    mFailedCaptions.clear();
+    mNotRunCaptions.clear();
     if (isEmpty() || !mEnabled || mTasks.isEmpty()) {
         // A session without tasks has nothing left to run: it quits at once
         // when asked to quit after its last task.
@@ -144,7 +147,7 @@ bool GenericAutoSession::start()
         // Nobody is there to say yes: none of its tasks runs.
         QLOG_WARN() << "GenericAutoSession::start(): the session asks before it runs, but it shows no user "
                        "interface: it is not run.";
-        mFailedTasks += mTasks.size();
+        mFailedTasks += markNotRun(0);
         end();
         return true;
     }
@@ -164,17 +167,73 @@ void GenericAutoSession::end()
 {
     if (mFailedTasks > 0) {
         QLOG_WARN() << "GenericAutoSession: the session has ended;" << mFailedTasks
-                    << "of its tasks failed, did not load or did not run.";
+                    << "of its tasks failed, did not load or did not run:" << qPrintable(outcome());
     } else {
         QLOG_INFO() << "GenericAutoSession: the session has ended; every task succeeded.";
     }
-    if (mQuitAppAfterFinished) {
+    if (mQuitStopped) {
+        // The program is quitting already.
+    } else if (mQuitAppAfterFinished) {
         // Unattended to the program's end: what the last tasks left running
         // (an import) finishes before the quit with nobody to click.
         emit quitApp();
-    } else {
+    } else if (mShowGui || mFailedTasks == 0) {
         mUnattended.reset();
     }
+    // A run without its user interface that ends with a failure stays
+    // unattended: the program ends it.
+    emit ended();
+}
+
+int GenericAutoSession::markNotRun(int index)
+{
+    int count = 0;
+    for (int i = qMax(0, index); i < mTasks.size(); ++i) {
+        const AutoSessionTask* task = mTasks.at(i);
+        if (task->isEmpty() || !task->isEnabled())
+            continue;
+        mNotRunCaptions << task->caption();
+        ++count;
+    }
+    return count;
+}
+
+QString GenericAutoSession::outcome() const
+{
+    auto quoted = [](const QStringList& captions) {
+        QStringList list;
+        for (const QString& caption : captions)
+            list << QStringLiteral("\"%1\"").arg(caption);
+        return list.join(QStringLiteral(", "));
+    };
+    QStringList parts;
+    if (!mFailedCaptions.isEmpty())
+        parts << QStringLiteral("%1 failed (%2)").arg(mFailedCaptions.size()).arg(quoted(mFailedCaptions));
+    if (!mNotRunCaptions.isEmpty())
+        parts << QStringLiteral("%1 did not run (%2)").arg(mNotRunCaptions.size()).arg(quoted(mNotRunCaptions));
+    if (mUnloadedTasks > 0 && mEnabled)
+        parts << QStringLiteral("%1 did not load").arg(mUnloadedTasks);
+    const int succeeded = mStartedTasks - mFailedCaptions.size();
+    if (!parts.isEmpty())
+        parts.prepend(QStringLiteral("%1 of its tasks succeeded").arg(qMax(0, succeeded)));
+    return parts.join(QStringLiteral(", "));
+}
+
+void GenericAutoSession::stop()
+{
+    if (mQuitStopped)
+        return;
+    mQuitStopped = true;
+    AutoSessionTask* task = mCurrentTask;
+    if (!task || !task->isRunning())
+        return;
+    QLOG_WARN() << qPrintable(QStringLiteral("GenericAutoSession: the program quits while the task \"%1\" runs: the "
+                                             "task is stopped, and no task after it starts.")
+                                  .arg(task->caption()));
+    task->setSubTaskOk(false, QStringLiteral("stopped"));
+    // Ends the task now; what its own work still does once the wait it is
+    // in has returned finds it finished.
+    task->finish();
 }
 
 void GenericAutoSession::startNextTask()
@@ -199,17 +258,17 @@ void GenericAutoSession::startNextTask()
             end();
             return;
         }
-        if (mStopped) {
-            // What the tasks left would work on is not there: none runs.
-            int left = 0;
-            for (int i = mCurrentIndex; i < mTasks.size(); ++i) {
-                if (!mTasks.at(i)->isEmpty() && mTasks.at(i)->isEnabled())
-                    ++left;
-            }
+        if (mStopped || mQuitStopped) {
+            // What the tasks left would work on is not there, or the program
+            // quits: none runs.
+            const int left = markNotRun(mCurrentIndex);
             mFailedTasks += left;
             mCurrentIndex = -1;
-            QLOG_WARN() << "GenericAutoSession: the session does not go on after the failed task;" << left
-                        << "tasks after it are not run.";
+            if (mQuitStopped)
+                QLOG_WARN() << "GenericAutoSession: the program quits;" << left << "tasks are not run.";
+            else
+                QLOG_WARN() << "GenericAutoSession: the session does not go on after the failed task;" << left
+                            << "tasks after it are not run.";
             end();
             return;
         }
@@ -218,6 +277,7 @@ void GenericAutoSession::startNextTask()
         connect(next, &AutoSessionTask::finished, this, &GenericAutoSession::onTaskFinished,
                 Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
         QLOG_INFO() << "GenericAutoSession::startNextTask() starting task" << next->caption();
+        ++mStartedTasks;
 
         AutoSessionTask* const outerStarting = mStartingTask;
         const bool outerFinished = mStartingTaskFinished;
@@ -241,6 +301,7 @@ void GenericAutoSession::onTaskFinished()
     disconnect(task, &AutoSessionTask::finished, this, &GenericAutoSession::onTaskFinished);
     if (!task->taskResult()) {
         ++mFailedTasks;
+        mFailedCaptions << task->caption();
         if (task->stopsSession())
             mStopped = true;
     }

@@ -6,6 +6,7 @@
 #include <VModalResponder.h>
 
 #include <QList>
+#include <QStringList>
 
 #include <memory>
 
@@ -48,6 +49,10 @@ public:
     int taskCount() const override { return mTasks.size(); }
     bool hasFailed() const override { return mFailedTasks > 0; }
     int failedTaskCount() const { return mFailedTasks; }
+    void stop() override;
+    bool isStopped() const { return mQuitStopped; }
+    QString outcome() const override;
+    bool hasStartedTask() const override { return mStartedTasks > 0; }
 
     const QList<AutoSessionParameter>& sessionParameters() const { return mSessionParameters; }
     AutoSessionTask* task(int index) const { return mTasks.value(index); }
@@ -59,6 +64,8 @@ public slots:
 private:
     // The end of the task list: the count of failures, the quit when asked.
     void end();
+    // Counts the tasks from index on that would have run as not run.
+    int markNotRun(int index);
 
     QList<AutoSessionParameter> mSessionParameters;
     QList<AutoSessionTask*> mTasks;
@@ -73,5 +80,12 @@ private:
     int mFailedTasks = 0;
     // A task failed that leaves the tasks after it nothing to work on.
     bool mStopped = false;
+    // The program quits: no task starts any more.
+    bool mQuitStopped = false;
+    // Of the run: tasks started, and the captions of those that failed and
+    // of those that did not run.
+    int mStartedTasks = 0;
+    QStringList mFailedCaptions;
+    QStringList mNotRunCaptions;
     std::unique_ptr<VModalResponder::Unattended> mUnattended;
 };

@@ -1,0 +1,18 @@
+#pragma once
+
+class MirrowscapeApplication;
+
+// The one way the program ends, whatever led there: the user's quit, the
+// session's quit, a run without a user whose session ended with a failure,
+// or an end of the start-up before the main loop. It stops the session,
+// the library's loading tasks and every worker thread the program started,
+// ends the requests still waiting for an answer, closes the modules, writes
+// the settings, then destroys the main window and the application object,
+// so that nothing of the program still runs or writes while the process's
+// static objects are torn down.
+namespace ProgramEnding
+{
+// Ends the run of application (deleted here) and returns code, the exit
+// code the run means.
+int finish(MirrowscapeApplication* application, int code);
+} // namespace ProgramEnding
