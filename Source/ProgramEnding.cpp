@@ -25,8 +25,8 @@ namespace
 const int kThreadsWaitMs = 15000;
 
 // Asks every thread below the roots to stop and waits for them, within one
-// bound for all.
-void stopWorkerThreads(const QList<QObject*>& roots)
+// bound for all. False when one still runs at the bound.
+bool stopWorkerThreads(const QList<QObject*>& roots)
 {
     QList<QPointer<QThread>> threads;
     for (QObject* root : roots) {
@@ -45,12 +45,16 @@ void stopWorkerThreads(const QList<QObject*>& roots)
         }
     }
     const QDeadlineTimer deadline(kThreadsWaitMs);
+    bool ended = true;
     for (const QPointer<QThread>& thread : qAsConst(threads)) {
-        if (thread && !thread->wait(deadline))
+        if (thread && !thread->wait(deadline)) {
             QLOG_ERROR() << "ProgramEnding: a worker thread did not end:" << thread->metaObject()->className();
+            ended = false;
+        }
     }
     if (!QThreadPool::globalInstance()->waitForDone(int(qMax<qint64>(0, deadline.remainingTime()))))
         QLOG_ERROR() << "ProgramEnding: work of the thread pool did not end.";
+    return ended;
 }
 
 // Writes what the run stored in the user stores and in the stores the
@@ -91,7 +95,7 @@ int finish(MirrowscapeApplication* application, int code)
     // Uploads end and the library closes, once, also on the roads that did
     // not quit through the main window.
     application->closeModules();
-    stopWorkerThreads({application, mainWidget});
+    const bool threadsEnded = stopWorkerThreads({application, mainWidget});
     // No request is still connecting or waiting for its answer.
     application->cancelPendingUploads();
     const int aborted = VNetworkAccessManager::abortPendingReplies();
@@ -99,6 +103,13 @@ int finish(MirrowscapeApplication* application, int code)
         QLOG_INFO() << "ProgramEnding:" << aborted << "requests without an answer were ended.";
     writeSettings(application);
     QLOG_INFO() << "The program ends with exit code" << code;
+    if (!threadsEnded) {
+        // A QThread destroyed while it runs aborts the process, and the
+        // thread still works on the objects below the application: they
+        // are left as they are for the process's end.
+        QLOG_ERROR() << "ProgramEnding: a worker thread still runs; the program's objects are not destroyed.";
+        return code;
+    }
 
     // The window first: its views use the lists of the modules, which go
     // with the application object.

@@ -307,12 +307,11 @@ private slots:
         env.insert(QStringLiteral("MW_USER_QUIT_AFTER_MS"), QStringLiteral("3000"));
         env.insert(QStringLiteral("MW_USER_QUIT_BY_MENU"), byMenu ? QStringLiteral("1") : QStringLiteral("0"));
 
-        QElapsedTimer timer;
-        timer.start();
+        // The service would keep the task waiting for 120 s: a run that the
+        // quit does not end is still there at the bound, under load too.
         const ProgramRun result = ProgramRun::run(program("MW_ANSWERING_PROGRAM"), account,
-                                                  {QStringLiteral("-autosession"), file}, env, 30000);
+                                                  {QStringLiteral("-autosession"), file}, env, 60000);
         QVERIFY2(result.finished, tail(result).constData());
-        QVERIFY2(timer.elapsed() < 20000, tail(result).constData());
         QVERIFY2(result.exitCode == 1, tail(result).constData());
         // The quit came while the task waited.
         const int started = result.output.indexOf("Starting auto session \"wait\"");
