@@ -317,6 +317,14 @@ bool VMovie::deleteGpsTrack(bool* changed)
 {
     if (changed)
         *changed = false;
+    // A movie whose folder is away keeps everything: nothing is deleted, and
+    // nothing is made where its folder was.
+    if (!filesReachable()) {
+        QLOG_ERROR() << "VMovie::deleteGpsTrack(): the files of" << path()
+                     << "cannot be reached; the GPS track was not deleted.";
+        setLatestError(tr("The library folder is not available."));
+        return false;
+    }
     // The side-cars follow the movie file: when they cannot be written, the
     // movie keeps its track too.
     if (!metadataDir().isEmpty() && !foldersWritable(trackSideCarFiles())) {

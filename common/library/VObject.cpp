@@ -419,17 +419,18 @@ bool VObject::deleteAllObjectFiles()
     }
     const QString sideCar = metadata(kMetadataType_Xmp) ? metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)
                                                         : QString();
-    bool result = true;
     QStringList sideCars;
     for (const QString& file : resourcePaths()) {
         if (file == ownFile)
             continue;
         // Metadata files are only ever deleted inside the data folder (or,
-        // for a movie on a camera card, beside the movie).
+        // for a movie on a camera card, beside the movie). A file elsewhere
+        // that a side-car names is not the object's: it is left alone and
+        // does not keep the object from being deleted.
         if (!VLibraryFileUtils::isInsideFolder(file, mMetadataDir)
             && !(isOnCamera() && VLibraryFileUtils::isInsideFolder(file, mStoragePath))) {
-            QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" FAILED.").arg(file);
-            result = false;
+            QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): ignoring \"%1\" outside the data folder.")
+                               .arg(file);
             continue;
         }
         sideCars << file;
@@ -458,7 +459,7 @@ bool VObject::deleteAllObjectFiles()
         QLOG_TRACE() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" succeeded.").arg(file);
     }
     if (ownFile.isEmpty())
-        return result;
+        return true;
     if (!QFile::remove(ownFile) && (QFileInfo::exists(ownFile) || QFileInfo(ownFile).isSymLink())) {
         QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" FAILED.").arg(ownFile);
         // A file that stays gets its side-car back: without it a restart
@@ -468,7 +469,7 @@ bool VObject::deleteAllObjectFiles()
         return false;
     }
     QLOG_TRACE() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" succeeded.").arg(ownFile);
-    return result;
+    return true;
 }
 
 bool VObject::isOnCamera() const

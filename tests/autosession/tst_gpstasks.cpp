@@ -851,9 +851,18 @@ private slots:
 
     // A movie of the open library loses its track in its file and in its
     // side-cars together: a restart reads neither a track nor the position
-    // taken from it.
+    // taken from it. Also when the library has not read the track (it was
+    // opened afresh since).
+    void deleteKeepsTheLibrarysSideCarsInStep_data()
+    {
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("track read") << false;
+        QTest::newRow("library opened afresh") << true;
+    }
+
     void deleteKeepsTheLibrarysSideCarsInStep()
     {
+        QFETCH(bool, reopened);
         QVERIFY(SessionTest::openOnlyLibrary(mData->path()));
         auto closeLibrary = qScopeGuard([] {
             VObjectStoreModule* store = app->objectStoreModule();
@@ -868,6 +877,8 @@ private slots:
         QVERIFY(listed->haveValidGeoLocation());
         const QString sideCar = listed->metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
         QVERIFY(QFileInfo::exists(sideCar));
+        if (reopened)
+            QVERIFY(SessionTest::openOnlyLibrary(mData->path()));
 
         const TaskOutcome run = runTask(mData->path(), gpsTask("DeleteGpsTrack", QByteArray(),
                                                                "<movie-path>listed.mov</movie-path>"));

@@ -2,6 +2,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -425,6 +426,36 @@ private slots:
         QCOMPARE(reread.metadata(kMetadataType_Gps) != nullptr, !deleted);
         QCOMPARE(VGeoUtils::isValidPosition(reread.latitude(), reread.longitude()), !deleted);
         QCOMPARE(MediaFixtures::textTrackCount(path), deleted ? 0 : 1);
+    }
+
+    // With the library folder away (moved, or its volume gone) nothing is
+    // deleted and nothing is made where it was: the movie, once its folder
+    // is back, has its track in its file and its side-cars.
+    void deleteGpsTrackOfAMovieAwayChangesNothing()
+    {
+        const QString path = copyOf("gps.mp4", QStringLiteral("Away.mp4"));
+        const QString folder = QFileInfo(path).absolutePath();
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        const QMap<QString, QByteArray> files = filesBelow(folder);
+        const QString away = folder + QStringLiteral(".away");
+        QVERIFY(QDir().rename(folder, away));
+        auto back = qScopeGuard([&] {
+            if (QFileInfo::exists(away))
+                QDir().rename(away, folder);
+        });
+
+        bool changed = true;
+        QVERIFY(!movie.deleteGpsTrack(&changed));
+        QVERIFY(!changed);
+        QVERIFY(!movie.latestError().isEmpty());
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(movie.haveGpsTrack(), BoolTrue);
+        QVERIFY(VGeoUtils::isValidPosition(movie.latitude(), movie.longitude()));
+        QVERIFY(QDir().rename(away, folder));
+        QCOMPARE(filesBelow(folder), files);
     }
 
     // A new track that the track side-cars cannot keep leaves the movie

@@ -410,9 +410,12 @@ private slots:
         VObjectMetadata* frame = VObjectMetadata::instantiate(kMetadataType_MovieFrame, movie, true, movie);
         frame->setPath(outside, kMetadataPathType_Resource);
         movie->addMetadata(frame, false);
-        QVERIFY(!movie->deleteAllObjectFiles());
+        QVERIFY(movie->save());
+        // The movie is deleted whole; the file that is not its own stays.
+        QVERIFY(movie->deleteAllObjectFiles());
         QVERIFY(QFileInfo::exists(outside));
         QVERIFY(!QFileInfo::exists(movie->path()));
+        QVERIFY(!QFileInfo::exists(mData + QStringLiteral("/XMP/Ride.xmp")));
     }
 };
 
