@@ -171,7 +171,11 @@ bool ExportTask::placeStaged(const VMovie* movie, const QString& target, QString
 {
     // Looked at again now: a file may have come to the target while the
     // export was written (an import's new movie of the same name).
+    // The place named when the export began is judged too: that is where
+    // the file is put, should a link on the way have changed since.
     *why = heldFileReason(movie, target);
+    if (why->isEmpty())
+        *why = heldFileReason(movie, mWriteTarget);
     if (!why->isEmpty()) {
         QLOG_WARN() << "ExportTask: not written over" << target << ":" << *why;
         return false;

@@ -63,26 +63,27 @@ QString systemResolvedPath(const QString& path)
     return result;
 }
 
-// The folder, written from the root, as the system resolves it; where it
-// does not exist, its longest leading part that does, with the rest
-// appended.
+// The folder, written from the root, as the system resolves it once the
+// parts that do not exist yet are made (as a writer that makes its folder
+// first does): one part after another, each that exists taken where its
+// links lead, one that does not as a plain folder, so a ".." after it
+// comes back to where it was made while a link after it is still followed.
 QString resolvedFolder(const QString& folder)
 {
-    const QString whole = systemResolvedPath(folder);
-    if (!whole.isEmpty())
-        return whole;
-    QString head = folder;
-    QString rest;
-    while (head.size() > 1) {
-        const int slash = head.lastIndexOf(QLatin1Char('/'));
-        const QString part = head.mid(slash + 1);
-        rest = rest.isEmpty() ? part : part + QLatin1Char('/') + rest;
-        head = slash <= 0 ? QStringLiteral("/") : head.left(slash);
-        const QString resolved = systemResolvedPath(head);
-        if (!resolved.isEmpty())
-            return QDir::cleanPath(resolved + QLatin1Char('/') + rest);
+    QString current = QStringLiteral("/");
+    const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            current = parentFolder(current);
+            continue;
+        }
+        const QString next = current.endsWith(QLatin1Char('/')) ? current + part : current + QLatin1Char('/') + part;
+        const QString resolved = systemResolvedPath(next);
+        current = resolved.isEmpty() ? next : resolved;
     }
-    return QDir::cleanPath(folder);
+    return current;
 }
 
 // The target of the symbolic link at path as it is written in the link;

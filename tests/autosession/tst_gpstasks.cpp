@@ -695,6 +695,30 @@ private slots:
             QVERIFY2(fileBytes(written).contains("<trkpt"), qPrintable(written));
     }
 
+    // Inset pictures written into a folder named through one not made yet,
+    // a link to the library's data folder and "..": the writer makes the
+    // missing folder as a plain one and the system still follows the link
+    // after it, so the pictures would land in the data folder. Refused, and
+    // no file of the library is touched.
+    void insetPicturesThroughANewFolderAndALink()
+    {
+        QTemporaryDir libraryDir;
+        ClosesLibrary closeLibrary;
+        QVERIFY(openLibraryHoldingKept(libraryDir.path()));
+        QVERIFY(copyFixture("north.mov", "north.mov"));
+        QVERIFY(QDir().mkpath(data("out")));
+        QVERIFY(QFile::link(libraryDir.filePath("Mirrowscape-Data"), data("out/datalink")));
+        const QMap<QString, QByteArray> before = filesWithBytes(libraryDir.path());
+        const TaskOutcome run = runTask(
+            mData->path(), gpsTask("ExportGpsTrack", QByteArray(),
+                                   "<movie-path>north.mov</movie-path><gps-track>out/new/../datalink/../"
+                                   "Mirrowscape-Data</gps-track><format>svg</format>"));
+        QVERIFY(run.loaded);
+        QVERIFY(!run.result);
+        QCOMPARE(run.matching(QStringLiteral("is a file of the movie library; it is not written over.")).size(), 1);
+        QCOMPARE(filesWithBytes(libraryDir.path()), before);
+    }
+
     void exportRendersInsetPictures()
     {
         QVERIFY(copyFixture("north.mov", "north.mov"));

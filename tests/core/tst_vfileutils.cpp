@@ -290,6 +290,10 @@ void TestVFileUtils::writtenWhereTheSystemWrites_data()
                                           << true;
     QTest::newRow("a folder not made yet")
         << "out/missing/deeper/new.gpx" << QStringList{"out/missing/deeper/new.gpx"} << false;
+    // Made as a plain folder, its ".." comes back to out, and the link
+    // after it is still followed.
+    QTest::newRow("a folder not made yet, then a link and ..")
+        << "out/missing/../datalink/../kept.mov" << QStringList{"lib/kept.mov"} << false;
     QTest::newRow("links in a loop") << "out/loop1" << QStringList{"out/loop1", "out/loop2"} << false;
     QTest::newRow("a folder, through a link and ..") << "out/datalink/.." << QStringList{"lib"} << false;
 }
