@@ -4,6 +4,9 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
+class QAuthenticator;
+class QNetworkProxy;
+
 // The network access manager of every HTTP request the program makes,
 // through its own clients and through its web pages alike.
 //
@@ -59,6 +62,8 @@ private:
     // no request is under way.
     void forgetRefusalIfIdle();
     void onReplyEnded(QNetworkReply* reply);
+    // Offers the proxy's credentials to a connection that met a refusal.
+    void offerProxyCredentials(const QNetworkProxy& proxy, QAuthenticator* authenticator);
     // Drops the requests that ended or are gone (a caller may delete a
     // reply, or cut it from this manager, before it ends).
     void pruneUnderWay();
@@ -69,4 +74,6 @@ private:
     int mProxyGeneration = 0;
     // A request of this manager was refused by the proxy.
     bool mRefusalPending = false;
+    // The proxy refusals this manager met.
+    int mRefusals = 0;
 };
