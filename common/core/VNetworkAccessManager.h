@@ -30,7 +30,8 @@ class QNetworkProxy;
 //   those requests went to the proxy before; their callers retry or tell;
 // - a request refused by the proxy (407, or over https the refused tunnel)
 //   ends alone; its manager forgets the credentials once no other request
-//   of its own is under way, at the latest before its next request.
+//   of its own is under way; until then, a connection that met the refusal
+//   is offered the proxy's credentials again, once per refusal.
 class VNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
