@@ -22,7 +22,7 @@ namespace
 // here needs, so only a request that never ends reaches it.
 const int kEndBoundMs = 20000;
 
-// 150 KB with marks that show a lost or misplaced piece.
+// 150 KB with marks that show lost or misplaced bytes.
 QByteArray downloadBody()
 {
     QByteArray body(150 * 1000, 'd');
