@@ -22,7 +22,7 @@ namespace
 // here needs, so only a request that never ends reaches it.
 const int kEndBoundMs = 20000;
 
-// 150 KB with marks that show a lost or misplaced piece.
+// 150 KB with marks that show lost or misplaced bytes.
 QByteArray downloadBody()
 {
     QByteArray body(150 * 1000, 'd');
@@ -328,6 +328,35 @@ private slots:
         QVERIFY(ends(next.get()));
         QCOMPARE(next->error(), QNetworkReply::NoError);
         QCOMPARE(next->readAll(), QByteArray("fine"));
+    }
+
+    // The same while the manager is never idle (an upload held under way
+    // the whole time): the refusal is not remembered by the next request
+    // either, and the upload goes on to its end.
+    void aRefusalIsNotRememberedWhileOthersRun()
+    {
+        useSettings(proxyLines("pw-5521"));
+        QVERIFY(VNetworkUtils::applyProxySettings());
+        Transfers t;
+        startTransfers(t, true);
+        if (QTest::currentTestFailed())
+            return;
+        mProxy->requireCredentials("ann", "another-pw");
+        std::unique_ptr<QNetworkReply> refused(
+            t.manager->get(QNetworkRequest(address(QStringLiteral("/ok?n=1"), true))));
+        QVERIFY(ends(refused.get()));
+        QCOMPARE(refused->error(), QNetworkReply::ProxyAuthenticationRequiredError);
+        QVERIFY(!t.upload->isFinished());
+
+        mProxy->requireCredentials("ann", "pw-5521");
+        std::unique_ptr<QNetworkReply> next(
+            t.manager->get(QNetworkRequest(address(QStringLiteral("/ok?n=2"), true))));
+        QVERIFY(ends(next.get()));
+        QCOMPARE(next->error(), QNetworkReply::NoError);
+        QCOMPARE(next->readAll(), QByteArray("fine"));
+        answerUploads();
+        QVERIFY(ends(t.upload));
+        QCOMPARE(t.upload->error(), QNetworkReply::NoError);
     }
 };
 

@@ -706,7 +706,7 @@ private slots:
         const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
         MwTest::TestServer server;
         QVERIFY(server.start());
-        const QByteArray body = QByteArray("A piece of the tour. ").repeated(8000);
+        const QByteArray body = QByteArray("A stretch of the tour. ").repeated(8000);
         server.setRoute(QStringLiteral("/tour"), MwTest::HttpRoute::trickled(MwTest::HttpRoute::text(200, body), 1500, 20));
         server.setRoute(QStringLiteral("/upload"), MwTest::HttpRoute::stopReadingAfterBytes(256 * 1024, false));
         if (!before.isEmpty()) {
