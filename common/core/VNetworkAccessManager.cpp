@@ -5,9 +5,7 @@
 #include <QsLog.h>
 
 #include <QAtomicInt>
-#include <QAuthenticator>
 #include <QMutex>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -51,11 +49,6 @@ VNetworkAccessManager::VNetworkAccessManager(QObject* parent)
 {
     QMutexLocker lock(&sManagersMutex);
     managers().insert(this);
-    lock.unlock();
-    connect(this, &QNetworkAccessManager::proxyAuthenticationRequired, this,
-            [this](const QNetworkProxy& proxy, QAuthenticator* authenticator) {
-                offerProxyCredentials(proxy, authenticator);
-            });
 }
 
 VNetworkAccessManager::~VNetworkAccessManager()
@@ -129,28 +122,6 @@ void VNetworkAccessManager::followProxyChange()
     }
 }
 
-void VNetworkAccessManager::offerProxyCredentials(const QNetworkProxy& proxy, QAuthenticator* authenticator)
-{
-    // A connection that met a refusal keeps it: while other requests hold
-    // the connections (so that they cannot be forgotten), its next request
-    // would be refused at once. The proxy's credentials are offered again,
-    // once per refusal this manager met since: a proxy that refuses them
-    // again ends the request, never a loop.
-    if (!authenticator || proxy.user().isEmpty())
-        return;
-    static const QString kOfferedAt = QStringLiteral("mwOfferedAtRefusal");
-    const QVariant offeredAt = authenticator->option(kOfferedAt);
-    if (offeredAt.isValid() && offeredAt.toInt() == mRefusals)
-        return;
-    authenticator->setOption(kOfferedAt, mRefusals);
-    // Set anew: the values the authenticator holds already would not count
-    // as new ones.
-    authenticator->setUser(QString());
-    authenticator->setPassword(QString());
-    authenticator->setUser(proxy.user());
-    authenticator->setPassword(proxy.password());
-}
-
 void VNetworkAccessManager::forgetRefusalIfIdle()
 {
     if (!mRefusalPending)
@@ -174,10 +145,8 @@ void VNetworkAccessManager::onReplyEnded(QNetworkReply* reply)
     mUnderWay.removeAll(reply);
     // A proxy's refusal is not remembered past the request that met it; the
     // other requests under way keep their connections until they end.
-    if (isProxyRefusal(reply)) {
+    if (isProxyRefusal(reply))
         mRefusalPending = true;
-        ++mRefusals;
-    }
     if (mRefusalPending)
         QMetaObject::invokeMethod(this, [this]() { forgetRefusalIfIdle(); }, Qt::QueuedConnection);
 }

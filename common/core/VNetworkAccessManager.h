@@ -4,9 +4,6 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
-class QAuthenticator;
-class QNetworkProxy;
-
 // The network access manager of every HTTP request the program makes,
 // through its own clients and through its web pages alike.
 //
@@ -30,8 +27,8 @@ class QNetworkProxy;
 //   those requests went to the proxy before; their callers retry or tell;
 // - a request refused by the proxy (407, or over https the refused tunnel)
 //   ends alone; its manager forgets the credentials once no other request
-//   of its own is under way; until then, a connection that met the refusal
-//   is offered the proxy's credentials again, once per refusal.
+//   of its own is under way (until then, its next requests may be refused
+//   on the connections that met the refusal).
 class VNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -68,8 +65,6 @@ private:
     // no request is under way.
     void forgetRefusalIfIdle();
     void onReplyEnded(QNetworkReply* reply);
-    // Offers the proxy's credentials to a connection that met a refusal.
-    void offerProxyCredentials(const QNetworkProxy& proxy, QAuthenticator* authenticator);
     // Drops the requests that ended or are gone (a caller may delete a
     // reply, or cut it from this manager, before it ends).
     void pruneUnderWay();
@@ -80,6 +75,4 @@ private:
     int mProxyGeneration = 0;
     // A request of this manager was refused by the proxy.
     bool mRefusalPending = false;
-    // The proxy refusals this manager met.
-    int mRefusals = 0;
 };
