@@ -606,8 +606,11 @@ private slots:
             // Nothing went over the refused connection.
             QCOMPARE(tls.requestCount(), 0);
         } else {
-            QCOMPARE(mServer.requestCount(), 1);
-            QCOMPARE(mServer.lastRequest().path, ("/facebook/log_out/" + id).toUtf8());
+            // Other checks of the window may reach the server meanwhile; the sign-out is asked once.
+            int signOuts = 0;
+            for (const auto& request : mServer.requests())
+                signOuts += request.path == ("/facebook/log_out/" + id).toUtf8() ? 1 : 0;
+            QCOMPARE(signOuts, 1);
             QVERIFY2(told.contains(QStringLiteral("could not be kept on this computer")), qPrintable(told));
             QVERIFY2(told.contains(QDir::toNativeSeparators(path)), qPrintable(told));
             QVERIFY2(told.contains(QStringLiteral("the next time the program starts, it may post with the Facebook "
