@@ -20,7 +20,18 @@ int registerDeviceMovieType()
     static const int id = qRegisterMetaType<DeviceMovie*>(kDeviceMovieTypeName);
     return id;
 }
+
+std::function<void(const QString&)>& pictureMakingHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
 } // namespace
+
+void DevicesTask::setPictureMakingHookForTesting(const std::function<void(const QString&)>& hook)
+{
+    pictureMakingHook() = hook;
+}
 
 DevicesTask::DevicesTask(QObject* parent)
     : QThread(parent)
@@ -48,6 +59,7 @@ void DevicesTask::startWithDevicePath(const QString& path)
 bool DevicesTask::stop(int timeoutMs)
 {
     mStopRequested = true;
+    requestInterruption();
     const bool ended = isFinished() || !isRunning() || wait(timeoutMs);
     if (ended)
         freeMoviesNotTakenOver();
@@ -63,6 +75,11 @@ void DevicesTask::freeMoviesNotTakenOver()
             delete movie.data();
     }
     mMovies.clear();
+}
+
+bool DevicesTask::stopping() const
+{
+    return mStopRequested || VWorkerThreads::stopAsked();
 }
 
 void DevicesTask::run()
@@ -84,7 +101,7 @@ void DevicesTask::findMoviesOnCamera(const QString& folder)
                           QDir::Name | QDir::IgnoreCase);
     const QString dataFolder = dir.absoluteFilePath(VObjectStore::dataFolderName());
     for (const QFileInfo& entry : entries) {
-        if (mStopRequested)
+        if (stopping())
             return;
         QCoreApplication::processEvents();
         if (entry.isDir()) {
@@ -110,11 +127,11 @@ void DevicesTask::loadMovieThumbnails()
     // files) for every movie first; opening movies to make one comes last.
     QList<QPointer<DeviceMovie>> withoutPicture;
     for (const QPointer<DeviceMovie>& movie : QList<QPointer<DeviceMovie>>(mMovies)) {
-        if (!thumbnail(movie, false) && !mStopRequested)
+        if (!thumbnail(movie, false) && !stopping())
             withoutPicture.append(movie);
     }
     for (const QPointer<DeviceMovie>& movie : qAsConst(withoutPicture)) {
-        if (!thumbnail(movie, true) && movie && !mStopRequested) {
+        if (!thumbnail(movie, true) && movie && !stopping()) {
             QLOG_ERROR() << QStringLiteral("DevicesTask::loadMovieThumbnails(): Error loading movie thumbnail for "
                                            "\"%1\"")
                                 .arg(movie->path());
@@ -124,14 +141,22 @@ void DevicesTask::loadMovieThumbnails()
 
 bool DevicesTask::thumbnail(DeviceMovie* movie, bool generate)
 {
-    if (mStopRequested)
+    if (stopping())
         return false;
     QCoreApplication::processEvents();
     if (!movie)
         return false;
     QLOG_TRACE() << QStringLiteral("DevicesTask::loadMovieThumbnails(): loading thumbnail for movie \"%1\"")
                         .arg(movie->path());
-    if (movie->frame(generate).isNull())
+    QImage picture = movie->frame(false);
+    if (picture.isNull() && generate) {
+        if (pictureMakingHook())
+            pictureMakingHook()(movie->path());
+        // Making the picture takes a while: a stop asked meanwhile leaves
+        // the card as it is.
+        picture = movie->makeFrame([this]() { return !stopping(); });
+    }
+    if (picture.isNull() || stopping())
         return false;
     post(ThumbnailReady, movie);
     return true;
@@ -152,7 +177,7 @@ void DevicesTask::post(Report_t report, DeviceMovie* movie)
 
 void DevicesTask::deliver(Report_t report, DeviceMovie* movie)
 {
-    if (mStopRequested)
+    if (mStopRequested || VWorkerThreads::stopRequested())
         return;
     switch (report) {
     case Found:

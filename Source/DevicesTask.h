@@ -6,6 +6,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+
+#include <VWorkerThreads.h>
 
 #include "DeviceMovie.h"
 
@@ -15,9 +18,12 @@
 // first, pictures made from the movies second), and last the end of the
 // scan. The reports are emitted on the thread the task object lives on.
 //
-// A scan can be stopped: the request is checked before each entry of the
-// card and before each thumbnail, and a stopped scan reports nothing more,
-// also not reports it had already queued. Movies no receiver took over
+// A scan can be stopped, by stop() or by the request every worker thread of
+// the program honours (QThread::requestInterruption(), the end of the
+// program): the request is checked before each entry of the card and before
+// each thumbnail, a picture made from a movie while the stop was asked is
+// not written to the card, and a stopped scan reports nothing more, also not
+// reports it had already queued. Movies no receiver took over
 // (gave a parent) are freed with the task. The destructor stops the scan
 // and waits for its thread.
 class DevicesTask : public QThread
@@ -36,6 +42,11 @@ public:
     // true when the thread has ended. Reports not delivered yet are dropped.
     bool stop(int timeoutMs = 1000);
     bool isStopRequested() const { return mStopRequested.load(); }
+
+    // Test aid: called on the scan thread before a picture is made from a
+    // movie, with the movie's path (an empty function removes it); it stands
+    // for the time a large movie takes to picture.
+    static void setPictureMakingHookForTesting(const std::function<void(const QString&)>& hook);
 
 signals:
     void movieOnCameraFound(DeviceMovie* outImportMovie, QString outDeviceInstance);
@@ -61,8 +72,11 @@ private:
     // Asks the movie for its picture (making it with generate) and reports
     // it when there is one; false for none or a stopped scan.
     bool thumbnail(DeviceMovie* movie, bool generate);
+    // On the scan thread: stop() or the workers' stop request came.
+    bool stopping() const;
 
     QString mDevicePath;
     QList<QPointer<DeviceMovie>> mMovies;
     std::atomic_bool mStopRequested{false};
+    VWorkerThreads::Registration mRegistration{this};
 };

@@ -2,59 +2,62 @@
 
 #include "MirrowscapeApplication.h"
 
-#include <FileCopyWithProgress.h>
 #include <QsLog.h>
 #include <VAppSettings.h>
-#include <VBackgroundTask.h>
 #include <VNetworkAccessManager.h>
 #include <VObjectStoreModule.h>
 #include <VUpdater.h>
 #include <VUpdaterList.h>
 
+#include <MovieInterface.h>
+#include <VWorkerThreads.h>
+
 #include <QDeadlineTimer>
-#include <QPointer>
 #include <QSettings>
-#include <QThread>
 #include <QThreadPool>
 #include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
 // How long the end waits for all worker threads together, and for the
 // thread pool's work.
 const int kThreadsWaitMs = 15000;
+int sThreadsWaitMs = kThreadsWaitMs;
 
-// Asks every thread below the roots to stop and waits for them, within one
-// bound for all. False when one still runs at the bound.
-bool stopWorkerThreads(const QList<QObject*>& roots)
+// Asks every worker thread of the process to stop and waits for them,
+// within one bound for all. False when one still runs at the bound.
+bool stopWorkerThreads()
 {
-    QList<QPointer<QThread>> threads;
-    for (QObject* root : roots) {
-        if (!root)
-            continue;
-        for (QThread* thread : root->findChildren<QThread*>()) {
-            if (!thread->isRunning())
-                continue;
-            if (auto* task = qobject_cast<VBackgroundTask*>(thread))
-                task->abort();
-            else if (auto* copy = qobject_cast<FileCopyWithProgress*>(thread))
-                copy->abort();
-            thread->requestInterruption();
-            thread->quit();
-            threads.append(thread);
-        }
+    ProgramEnding::askWorkersToStop();
+    const QDeadlineTimer deadline(sThreadsWaitMs);
+    bool ended = VWorkerThreads::waitForAll(deadline);
+    if (!ended) {
+        for (const QString& name : VWorkerThreads::running())
+            QLOG_ERROR() << "ProgramEnding: a worker thread did not end:" << qPrintable(name);
     }
-    const QDeadlineTimer deadline(kThreadsWaitMs);
-    bool ended = true;
-    for (const QPointer<QThread>& thread : qAsConst(threads)) {
-        if (thread && !thread->wait(deadline)) {
-            QLOG_ERROR() << "ProgramEnding: a worker thread did not end:" << thread->metaObject()->className();
-            ended = false;
-        }
+    if (!QuickTime::MovieInterface::endClipSaves(int(qMax<qint64>(0, deadline.remainingTime())))) {
+        QLOG_ERROR() << "ProgramEnding: a clip of the movie engine is still being saved.";
+        ended = false;
     }
-    if (!QThreadPool::globalInstance()->waitForDone(int(qMax<qint64>(0, deadline.remainingTime()))))
+    if (!QThreadPool::globalInstance()->waitForDone(int(qMax<qint64>(0, deadline.remainingTime())))) {
         QLOG_ERROR() << "ProgramEnding: work of the thread pool did not end.";
+        ended = false;
+    }
     return ended;
+}
+
+// Ends the process with code without returning into the destructors of
+// the process's static objects, which a worker thread still running could
+// meet: what the log holds is on its way out first, and a later start need
+// not wait for the instance's lock.
+[[noreturn]] void endProcessNow(MirrowscapeApplication* application, int code)
+{
+    application->releaseInstanceLock();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 // Writes what the run stored in the user stores and in the stores the
@@ -78,6 +81,16 @@ void writeSettings(QObject* application)
 
 namespace ProgramEnding
 {
+void askWorkersToStop()
+{
+    VWorkerThreads::requestStopAll();
+}
+
+void setWorkerWaitForTesting(int ms)
+{
+    sThreadsWaitMs = ms > 0 ? ms : kThreadsWaitMs;
+}
+
 int finish(MirrowscapeApplication* application, int code)
 {
     if (!application)
@@ -95,7 +108,7 @@ int finish(MirrowscapeApplication* application, int code)
     // Uploads end and the library closes, once, also on the roads that did
     // not quit through the main window.
     application->closeModules();
-    const bool threadsEnded = stopWorkerThreads({application, mainWidget});
+    const bool threadsEnded = stopWorkerThreads();
     // No request is still connecting or waiting for its answer.
     application->cancelPendingUploads();
     const int aborted = VNetworkAccessManager::abortPendingReplies();
@@ -105,10 +118,11 @@ int finish(MirrowscapeApplication* application, int code)
     QLOG_INFO() << "The program ends with exit code" << code;
     if (!threadsEnded) {
         // A QThread destroyed while it runs aborts the process, and the
-        // thread still works on the objects below the application: they
-        // are left as they are for the process's end.
-        QLOG_ERROR() << "ProgramEnding: a worker thread still runs; the program's objects are not destroyed.";
-        return code;
+        // thread still works on the objects of the program: the process
+        // ends here, with the code of the run, its objects as they are.
+        QLOG_ERROR() << "ProgramEnding: a worker thread still runs; the process ends without destroying the "
+                        "program's objects.";
+        endProcessNow(application, code);
     }
 
     // The window first: its views use the lists of the modules, which go

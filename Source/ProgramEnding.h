@@ -13,6 +13,16 @@ class MirrowscapeApplication;
 namespace ProgramEnding
 {
 // Ends the run of application (deleted here) and returns code, the exit
-// code the run means.
+// code the run means. Every worker thread of the process is asked to stop
+// and waited for within one bound; when one still runs at the bound, the
+// process ends here with code, once the log and the settings are written,
+// without returning.
 int finish(MirrowscapeApplication* application, int code);
+// Asks every worker thread of the process to stop (the end asks it again):
+// called as soon as the run is over, so that no worker goes on writing
+// while the run's last steps take their time.
+void askWorkersToStop();
+// Test aid: the bound of the wait for the worker threads (0 or less: the
+// built-in bound).
+void setWorkerWaitForTesting(int ms);
 } // namespace ProgramEnding

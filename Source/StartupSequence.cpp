@@ -1,5 +1,6 @@
 #include "ApplicationWindow.h"
 #include "MirrowscapeApplication.h"
+#include "ProgramEnding.h"
 #include "ProgramModules.h"
 #include "Startup.h"
 #include "VUrlOpener.h"
@@ -47,9 +48,12 @@ const char kApplicationName[] = "Mirrowscape";
 const char kApplicationVersion[] = MW_VERSION;
 const char kSingleInstanceMessage[] = "mirrowscape";
 const int kSingleInstanceTimeoutMs = 5000;
-// What a quitting instance may still do beyond its statistics upload (whose
-// own guard adds 5 s to the response time-out).
-const int kQuittingInstanceMarginMs = 15000;
+// What an instance that is ending may still do beyond its statistics upload
+// (whose own guard adds 5 s to the response time-out): the end's own waits,
+// each bounded (the library's loading tasks, 10 s for each of its two lists;
+// the uploads' close, 5 s; the worker threads, 15 s), with room to spare.
+// A later start waits that long for its answer or its end.
+const int kQuittingInstanceMarginMs = 60000;
 const char kBuiltInStyleSheet[] = ":StyleSheets/stylesheet.qss";
 
 // The module types in the order the modules are made.
@@ -140,9 +144,10 @@ int run(MirrowscapeApplication* application)
                                           excludeFilters);
     if (application->isRunning()) {
         logStartLines();
-        // An instance that is quitting (sending its statistics) takes no
-        // hand-over: this start waits for it to end, as long as its upload
-        // may take, and then runs itself.
+        // An instance that is quitting (sending its statistics, waiting for
+        // its workers) takes no hand-over, and may not answer at all while
+        // its end waits: this start waits for its answer or its end, as long
+        // as its end may take, and then runs itself.
         application->sendMessage(QString::fromLatin1(kSingleInstanceMessage), kSingleInstanceTimeoutMs,
                                  VNetworkUtils::statisticsResponseTimeoutMs() + kQuittingInstanceMarginMs);
         if (application->isRunning()) {
@@ -266,6 +271,9 @@ int run(MirrowscapeApplication* application)
         result = application->exec();
         QLOG_INFO() << "Event loop ended with" << result;
     }
+    // The run is over: no worker goes on (a camera's scan writing pictures
+    // to its card) while the statistics are sent.
+    ProgramEnding::askWorkersToStop();
     // A caller of an unattended session learns that a task failed.
     if (result == 0 && application->autoSessionFailed())
         result = kAutoSessionFailedExitCode;

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <functional>
 
+#include <VWorkerThreads.h>
+
 // A file that a task could not bring over, and why, in words a user understands.
 struct TaskFailure
 {
@@ -103,4 +105,5 @@ private:
     std::atomic<bool> mStarted{false};
     std::atomic<bool> mMassStorageDevice{false};
     std::atomic<bool> mRunsUnattended{false};
+    VWorkerThreads::Registration mRegistration{this};
 };

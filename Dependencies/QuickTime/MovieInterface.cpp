@@ -42,6 +42,13 @@ int MovieFilePath::movieType(const QString& path)
     return MediaModule::movieType(path);
 }
 
+bool MovieInterface::endClipSaves(int timeoutMs)
+{
+    if (gQTPState != QTP_IsReady || !QTP_EndClipSaves)
+        return true;
+    return QTP_EndClipSaves(timeoutMs) == 1;
+}
+
 bool MovieInterface::initReelvane()
 {
     if (InitFunctionPtrs() != QTP_IsReady) {

@@ -26,6 +26,10 @@ public:
     // Binds the engine library and initialises it; false when no engine was
     // found or its initialisation failed. Called once at start-up.
     static bool initReelvane();
+    // Ends the engine's clip saves at the end of the program: none writes
+    // any more, the running ones stop and are waited for at most timeoutMs.
+    // True when none runs (also when the engine is not bound).
+    static bool endClipSaves(int timeoutMs);
 
     // Opens the movie in the engine without a view; the display size is the
     // natural size fitted into playerSize (both sides even). With loadGps the

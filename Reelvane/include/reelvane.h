@@ -186,6 +186,10 @@ REELVANE_API int32_t QTP_GetMovieData(int32_t movie, VMovieTextData* request);
 REELVANE_API int32_t QTP_InitializeMovies(void* unused);
 REELVANE_API int32_t QTP_InitializeMoviesAndReturnError(int32_t unused, int32_t* error);
 REELVANE_API int32_t QTP_CleanupMovies(void);
+/* Ends the clip saves of the process: no save writes any more, the running
+ * ones stop (leaving no file) and are waited for at most timeoutMs.
+ * 1 when none runs any more, else 0. */
+REELVANE_API int32_t QTP_EndClipSaves(int32_t timeoutMs);
 REELVANE_API int32_t QTP_ApplyClipsToMovie(int32_t movie, int32_t on, int32_t count, QTCLip* clips);
 REELVANE_API int32_t QTP_SaveClipsToMovie(int32_t movie, const char* path, int32_t count, QTCLip* clips);
 REELVANE_API void QTP_SetCallBackPlaybackStarted(int32_t movie, void* context, QTP_PlaybackCallback function);

@@ -267,6 +267,8 @@ bool ClipWriter::write(const std::string& source, const std::string& destination
         bool videoDone = false;
         bool audioDone = audioIndex < 0;
         while (!videoDone || !audioDone) {
+            if (mCancelled && mCancelled())
+                return false;
             const int rc = av_read_frame(input.get(), packet.get());
             if (rc == AVERROR_EOF)
                 break;

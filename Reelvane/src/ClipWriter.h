@@ -33,6 +33,9 @@ public:
                const std::function<void(int)>& progress);
 
     void setExactPresentation(bool exact) { mExact = exact; }
+    // Asked before each packet: when it answers true the write ends as a
+    // failure and leaves no destination.
+    void setCancelCheck(const std::function<bool()>& cancelled) { mCancelled = cancelled; }
 
     // The ranges of the source that the last successful write presents.
     const std::vector<Range>& writtenRanges() const { return mWritten; }
@@ -40,6 +43,7 @@ public:
 private:
     std::vector<Range> mWritten;
     bool mExact = false;
+    std::function<bool()> mCancelled;
 };
 
 } // namespace reelvane

@@ -37,6 +37,32 @@ constexpr auto kCallbackRegistrationWait = std::chrono::seconds(2);
 // the movie view.
 constexpr auto kViewCreationWait = std::chrono::seconds(5);
 
+// The clip saves running on threads of their own, so that the end of the
+// program (or of the engine) can end them and wait for them: none starts once
+// the end was asked, and a running one stops at its next packet.
+struct ClipSaves
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    int running = 0;
+    bool ending = false;
+};
+
+ClipSaves& clipSaves()
+{
+    // Never destroyed: a save may still end while the process's static
+    // objects go.
+    static ClipSaves* saves = new ClipSaves;
+    return *saves;
+}
+
+bool clipSavesEnding()
+{
+    ClipSaves& saves = clipSaves();
+    std::lock_guard<std::mutex> lock(saves.lock);
+    return saves.ending;
+}
+
 bool onGuiThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -992,15 +1018,28 @@ int QTKitCall::SaveClipToMovie(const std::string& destination, float start, floa
         mclipfullpathName = destination;
         mHaveSavedClip = false;
     }
+    {
+        ClipSaves& saves = clipSaves();
+        std::lock_guard<std::mutex> lock(saves.lock);
+        ++saves.running;
+    }
+    auto saveEnded = [] {
+        ClipSaves& saves = clipSaves();
+        std::lock_guard<std::mutex> lock(saves.lock);
+        --saves.running;
+        saves.ended.notify_all();
+    };
     retain(); // the save keeps the controller alive until it has finished
     try {
-        std::thread([this] {
+        std::thread([this, saveEnded] {
             saveClipDelegate();
             release();
+            saveEnded();
         }).detach();
     } catch (const std::system_error&) {
         fireSaveClipDone(-128);
         release();
+        saveEnded();
     }
     trace("SaveClipToMovie <<");
     return 1;
@@ -1028,7 +1067,9 @@ void QTKitCall::saveClipDelegate()
         start = mestartPos;
         end = msendPos;
     }
-    if (open) {
+    // Once the end of the engine was asked, a save ends cancelled without
+    // writing.
+    if (open && !clipSavesEnding()) {
         trace("SaveClipToMovieDelegate: movie is open");
         // Whole seconds: the start cut, and the length (end - start) cut.
         const double from = std::isfinite(start) ? std::trunc(double(start)) : 0.0;
@@ -1038,6 +1079,7 @@ void QTKitCall::saveClipDelegate()
             trace("SaveClipToMovieDelegate: QTMovie inited");
             reelvane::ClipWriter writer;
             writer.setExactPresentation(true);
+            writer.setCancelCheck(clipSavesEnding);
             written = writer.write(source, destination, {{from, from + seconds}},
                                    [this](int percent) { fireSaveClipProgress(percent); });
             if (written && !writer.writtenRanges().empty()) {
@@ -1053,7 +1095,7 @@ void QTKitCall::saveClipDelegate()
         // The source is let go as a close does; the handle stays registered.
         std::lock_guard<std::mutex> lock(mLock);
         closeDelegate();
-        cancelled = mclipCancelled;
+        cancelled = mclipCancelled || (!written && clipSavesEnding());
     }
     fireSaveClipDone(cancelled ? -1 : written ? 1 : -128);
     trace("SaveClipToMovieDelegate <<");
@@ -1249,4 +1291,13 @@ void QTKitCall::fireMediaTimeChanged(float seconds)
     }
     if (function)
         postCallback([function, context, seconds] { function(context, seconds); });
+}
+
+bool QTKitCall::EndClipSaves(int timeoutMs)
+{
+    ClipSaves& saves = clipSaves();
+    std::unique_lock<std::mutex> lock(saves.lock);
+    saves.ending = true;
+    return saves.ended.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                [&saves] { return saves.running == 0; });
 }

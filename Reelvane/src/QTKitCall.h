@@ -112,7 +112,13 @@ public:
     // returns at once; its progress and done code reach the program's
     // callbacks on the main thread. A done code that comes before its callback
     // is registered is kept until it is.
+    // Starts saving the clip on a thread of its own; once EndClipSaves() was
+    // called, the save ends cancelled without writing.
     int SaveClipToMovie(const std::string& destination, float start, float end);
+    // Ends the clip saves of the process: none writes from now on, the
+    // running ones stop at their next packet (leaving no file) and are waited
+    // for at most timeoutMs. True when none runs any more.
+    static bool EndClipSaves(int timeoutMs);
     // The part of the source that the last single clip holds, seconds; false
     // when no clip was written.
     bool savedClipRange(float* start, float* end) const;

@@ -552,6 +552,11 @@ int32_t QTP_CleanupMovies(void)
     return VideoPlayer_cleanup();
 }
 
+int32_t QTP_EndClipSaves(int32_t timeoutMs)
+{
+    return QTKitCall::EndClipSaves(timeoutMs) ? 1 : 0;
+}
+
 int32_t QTP_ApplyClipsToMovie(int32_t movie, int32_t on, int32_t count, QTCLip* clips)
 {
     REELVANE_WITH_MOVIE(movie, 0)

@@ -75,14 +75,20 @@ VSingleApplication::~VSingleApplication()
         mLock->unlock();
 }
 
+void VSingleApplication::releaseInstanceLock()
+{
+    if (mLock && mRole == Role::Primary)
+        mLock->unlock();
+}
+
 void VSingleApplication::releaseAtExit()
 {
     // The application object lives until the process ends: its lock is
     // given up here, when main() has returned. A start waiting for this
     // instance to end then runs at once, even before the ended process is
     // reaped.
-    if (sInstance && sInstance->mLock && sInstance->mRole == Role::Primary)
-        sInstance->mLock->unlock();
+    if (sInstance)
+        sInstance->releaseInstanceLock();
 }
 
 void VSingleApplication::setQuitting(bool quitting)
@@ -171,44 +177,45 @@ bool VSingleApplication::sendMessage(const QString& message, int timeoutMs, int 
     if (!isRunning())
         return false;
 
-    QElapsedTimer quitTimer;
+    // The instance that holds the lock may not answer for a while, or say
+    // that it is quitting: its end may keep it from its event loop for
+    // longer than the time-out (its workers, its last requests). This start
+    // waits for its answer or its end within the longer bound.
+    const int boundMs = qMax(timeoutMs, quitWaitMs);
+    QElapsedTimer timer;
+    timer.start();
     for (;;) {
         QLocalSocket socket;
-        const Delivery delivery = deliver(socket, message, timeoutMs);
-        if (delivery == Delivery::Acknowledged)
-            return true;
-        if (delivery == Delivery::TookOver)
+        const Delivery sent = send(socket, message, timeoutMs);
+        if (sent == Delivery::TookOver)
             return false;
-        if (delivery == Delivery::NotAnswered) {
-            // It may have ended while it did not answer.
+        if (sent == Delivery::NotAnswered) {
+            // It may have ended while it did not listen.
             takeOverEndedInstance();
             return false;
         }
-
-        // It is quitting: wait for its end (its connection closes when the
-        // process goes), looking at the lock as the time passes.
-        if (!quitTimer.isValid()) {
-            QLOG_INFO() << "The running instance of Mirrowscape is quitting: waiting for it to end.";
-            quitTimer.start();
-        }
-        for (;;) {
-            if (takeOverEndedInstance())
-                return false;
-            const int left = remainingMs(quitTimer, quitWaitMs);
-            if (left == 0) {
-                QLOG_WARN() << "The instance of Mirrowscape that is quitting did not end in" << quitWaitMs << "ms.";
-                return false;
+        switch (awaitAnswer(socket, timer, timeoutMs, boundMs)) {
+        case Delivery::Acknowledged:
+            return true;
+        case Delivery::TookOver:
+            return false;
+        case Delivery::Closed:
+            // Its connection closed while the lock is still taken: ask again
+            // (it may still be ending, or another start runs now).
+            if (remainingMs(timer, boundMs) > 0) {
+                QThread::msleep(qMin(kQuitPollMs, remainingMs(timer, boundMs)));
+                continue;
             }
-            if (socket.state() == QLocalSocket::UnconnectedState)
-                break;
-            socket.waitForDisconnected(qMin(left, kQuitPollMs));
+            Q_FALLTHROUGH();
+        default:
+            QLOG_WARN() << "The instance of Mirrowscape that holds the lock did not take the message and did not end in"
+                        << boundMs << "ms.";
+            return false;
         }
-        // Its connection closed while the lock is still taken: ask again
-        // (it may still be ending, or another start runs now).
     }
 }
 
-VSingleApplication::Delivery VSingleApplication::deliver(QLocalSocket& socket, const QString& message, int timeoutMs)
+VSingleApplication::Delivery VSingleApplication::send(QLocalSocket& socket, const QString& message, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -234,21 +241,45 @@ VSingleApplication::Delivery VSingleApplication::deliver(QLocalSocket& socket, c
         QLOG_WARN() << "Single-instance message could not be written:" << socket.errorString();
         return Delivery::NotAnswered;
     }
+    return Delivery::Sent;
+}
+
+VSingleApplication::Delivery VSingleApplication::awaitAnswer(QLocalSocket& socket, const QElapsedTimer& timer,
+                                                             int timeoutMs, int boundMs)
+{
     QByteArray answer;
-    while (answer.size() < kAnswerBytes) {
-        const int left = remainingMs(timer, timeoutMs);
-        if (left == 0 || !socket.waitForReadyRead(left))
-            break;
-        answer.append(socket.readAll());
+    bool toldQuitting = false;
+    bool toldSilent = false;
+    for (;;) {
+        if (takeOverEndedInstance())
+            return Delivery::TookOver;
+        if (!toldQuitting) {
+            answer.append(socket.readAll());
+            if (answer.startsWith(kAck)) {
+                socket.disconnectFromServer();
+                return Delivery::Acknowledged;
+            }
+            if (answer.startsWith(kQuitting)) {
+                // Its connection stays open until it ends.
+                toldQuitting = true;
+                QLOG_INFO() << "The running instance of Mirrowscape is quitting: waiting for it to end.";
+            } else if (answer.size() >= kAnswerBytes) {
+                QLOG_WARN() << "Single-instance message answered with something else than an acknowledgement.";
+                return Delivery::NotAnswered;
+            }
+        }
+        if (!toldQuitting && !toldSilent && remainingMs(timer, timeoutMs) == 0) {
+            toldSilent = true;
+            QLOG_INFO() << "Single-instance message not acknowledged in" << timeoutMs
+                        << "ms: waiting for the running instance to answer or to end.";
+        }
+        const int left = remainingMs(timer, boundMs);
+        if (left == 0)
+            return Delivery::NotAnswered;
+        if (socket.state() == QLocalSocket::UnconnectedState)
+            return Delivery::Closed;
+        socket.waitForReadyRead(qMin(left, kQuitPollMs));
     }
-    if (answer.startsWith(kQuitting))
-        return Delivery::Quitting;
-    socket.disconnectFromServer();
-    if (!answer.startsWith(kAck)) {
-        QLOG_WARN() << "Single-instance message not acknowledged in" << timeoutMs << "ms";
-        return Delivery::NotAnswered;
-    }
-    return Delivery::Acknowledged;
 }
 
 bool VSingleApplication::takeOverEndedInstance()

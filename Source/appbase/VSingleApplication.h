@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QElapsedTimer;
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
@@ -23,7 +24,9 @@ class QWidget;
 //
 // An instance that is quitting (its event loop has ended, or its quit was
 // decided) takes no message any more: it answers a later start that it is
-// quitting, and that start waits for it to end and then runs itself. The
+// quitting, and that start waits for it to end and then runs itself. A
+// start whose message is not answered (the instance's end keeps it from its
+// event loop) waits the same way for the answer or the end. The
 // lock is given up when the process ends normally, so a start that waits
 // never depends on the ended process being reaped.
 class VSingleApplication : public QApplication
@@ -37,12 +40,19 @@ public:
     // True when another instance holds the lock. The first call decides: when
     // the lock is free, this instance takes it and starts listening.
     bool isRunning();
-    // Sends the message to the running instance and waits at most timeoutMs
-    // for its acknowledgement; false when no instance answered in time.
-    // An instance that is quitting takes no message: this start then waits
-    // for it to end, at most quitWaitMs, and takes its place (isRunning()
-    // turns false, and this instance listens from then on); false too.
+    // Sends the message to the running instance; true when it acknowledged
+    // it. An instance that is quitting takes no message, and one that is
+    // ending may not answer at all while it waits for its work to end: this
+    // start then waits for its answer or its end, at most the longer of
+    // timeoutMs and quitWaitMs, and takes the place of an instance that has
+    // ended (isRunning() turns false, and this instance listens from then
+    // on); false then, and false when no instance took the message or ended
+    // in time. timeoutMs bounds the connection to an instance that does not
+    // listen.
     bool sendMessage(const QString& message, int timeoutMs = 5000, int quitWaitMs = 0);
+    // Gives up the lock of the instance that runs, for an end of the process
+    // that does not return from main().
+    void releaseInstanceLock();
 
     // Whether this instance still takes the messages of later starts; false
     // from the moment its quit is decided (and when its event loop ends), so
@@ -75,12 +85,18 @@ private slots:
 
 private:
     // What became of a message sent to the instance that holds the lock.
-    enum class Delivery { Acknowledged, Quitting, NotAnswered, TookOver };
+    enum class Delivery { Sent, Acknowledged, NotAnswered, Closed, TookOver };
 
     bool startServer();
     static QString runtimeFolder();
-    // One attempt to hand the message over, the socket left connected.
-    Delivery deliver(QLocalSocket& socket, const QString& message, int timeoutMs);
+    // Connects and writes the message, the socket left connected: Sent, or
+    // NotAnswered when no instance listened within timeoutMs, or TookOver.
+    Delivery send(QLocalSocket& socket, const QString& message, int timeoutMs);
+    // Waits for the answer to a message sent, or for the end of the
+    // instance, until timer passes boundMs: Acknowledged, TookOver, Closed
+    // (the connection closed without an answer while the lock is held) or
+    // NotAnswered (the bound passed).
+    Delivery awaitAnswer(QLocalSocket& socket, const QElapsedTimer& timer, int timeoutMs, int boundMs);
     // Takes the lock when its holder has ended; this instance then runs.
     bool takeOverEndedInstance();
     static void releaseAtExit();

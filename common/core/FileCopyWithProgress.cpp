@@ -156,7 +156,7 @@ int FileCopyWithProgress::copy()
     int reportCounter = 100;
     int result = ResultNotFinished;
     while (written < total) {
-        if (mAborted.load()) {
+        if (mAborted.load() || VWorkerThreads::stopAsked(this)) {
             result = ResultAborted;
             break;
         }

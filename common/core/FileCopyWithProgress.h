@@ -3,6 +3,8 @@
 #include <QString>
 #include <QThread>
 
+#include "VWorkerThreads.h"
+
 #include <atomic>
 #include <functional>
 
@@ -80,7 +82,8 @@ signals:
     void bytesWritten(qint64 bytesWritten, qint64 bytesWrittenTotal);
 
 public slots:
-    // May be called from any thread; the copy stops before its next block.
+    // May be called from any thread; the copy stops before its next block,
+    // as it does when its thread is asked to stop (VWorkerThreads).
     void abort();
 
 protected:
@@ -100,4 +103,5 @@ private:
     qint64 mChunkSize;
     std::atomic<int> mResult{ResultNotFinished};
     std::atomic<bool> mAborted{false};
+    VWorkerThreads::Registration mRegistration{this};
 };

@@ -86,7 +86,7 @@ void VBackgroundTask::sleepWhile(int observed, int seconds)
 {
     const unsigned long ms = static_cast<unsigned long>(qMax(100, seconds * 1000));
     QMutexLocker lock(&mSleepMutex);
-    if (mActiveStatus.load() != observed)
+    if (mActiveStatus.load() != observed || isCanceled())
         return;
     mStatusChanged.wait(&mSleepMutex, ms);
 }
@@ -97,11 +97,13 @@ void VBackgroundTask::sleepIfNeeded(int pauseSleepSeconds, int networkRetrySecon
     // Until the task may work: a stall or a hold that ends in a wait for the
     // task's turn (a resume while another task runs) keeps it sleeping.
     for (;;) {
-        for (int status = mActiveStatus.load(); status == ActiveWaiting || status == ActivePaused;
+        if (isCanceled())
+            return;
+        for (int status = mActiveStatus.load(); (status == ActiveWaiting || status == ActivePaused) && !isCanceled();
              status = mActiveStatus.load())
             sleepWhile(status, pauseSleepSeconds);
 
-        while (mActiveStatus.load() == ActiveWaitingForNetwork) {
+        while (mActiveStatus.load() == ActiveWaitingForNetwork && !isCanceled()) {
             if (!url.isEmpty() && VNetworkUtils::isUrlAvailable(url, -1)) {
                 // The network is back: the task waits for its turn, which its
                 // owner gives it once no other task runs; it never goes on by
@@ -124,9 +126,11 @@ void VBackgroundTask::sleepIfNeeded(int pauseSleepSeconds, int networkRetrySecon
             sleepWhile(ActiveWaitingForNetwork, networkRetrySeconds);
         }
 
-        while (mActiveStatus.load() == ActiveOnHold)
+        while (mActiveStatus.load() == ActiveOnHold && !isCanceled())
             sleepWhile(ActiveOnHold, holdSleepSeconds);
 
+        if (isCanceled())
+            return;
         const int status = mActiveStatus.load();
         if (status != ActiveWaiting && status != ActivePaused && status != ActiveWaitingForNetwork
             && status != ActiveOnHold)

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "VWorkerThreads.h"
+
 enum BackgroundTaskType_t
 {
     BackgroundTaskUpload = 0,
@@ -16,7 +18,9 @@ enum BackgroundTaskType_t
 // Base of long-running worker threads that the user can pause, resume and
 // cancel. The GUI thread changes the statuses; the task's own thread looks at
 // them between steps of its work (sleepIfNeeded(), isCanceled()) and may see
-// a change one step late.
+// a change one step late. A task whose thread is asked to stop
+// (VWorkerThreads: the end of the program) counts as canceled, and a sleep
+// of sleepIfNeeded() ends at once.
 class VBackgroundTask : public QThread
 {
     Q_OBJECT
@@ -51,7 +55,10 @@ public:
     BackgroundTaskType_t type() const { return mType; }
     int progressStatus() const { return mProgressStatus.load(); }
     int activeStatus() const { return mActiveStatus.load(); }
-    bool isCanceled() const { return mActiveStatus.load() == ActiveCanceled; }
+    bool isCanceled() const
+    {
+        return mActiveStatus.load() == ActiveCanceled || VWorkerThreads::stopAsked(this);
+    }
 
     void setProgressStatus(int status);
     void setActiveStatus(int status);
@@ -94,4 +101,8 @@ private:
 
     QMutex mSleepMutex;
     QWaitCondition mStatusChanged;
+    VWorkerThreads::Registration mRegistration{this, [this]() {
+                                                   QMutexLocker lock(&mSleepMutex);
+                                                   mStatusChanged.wakeAll();
+                                               }};
 };

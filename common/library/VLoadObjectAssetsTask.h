@@ -48,7 +48,7 @@ protected:
 private:
     typedef std::vector<VObjectAssets> Batch;
 
-    bool running() const { return activeStatus() == ActiveRunning && !mStopped.load(); }
+    bool running() const { return activeStatus() == ActiveRunning && !mStopped.load() && !isCanceled(); }
     // The next batch to work on, or false when there is none left.
     bool takeBatch(Batch& batch);
     // Takes what is to be read from each object; called on the GUI thread.

@@ -53,6 +53,11 @@ public:
     bool dataCleanup(bool reload) override;
     bool execWebConnectTask(WebConnectOperation_t operation) override;
     QImage frame(bool generate) override;
+    // Makes the picture from the movie itself (what frame(true) does when no
+    // stored picture exists) and stores it in the side-car folder only when
+    // keep, asked once the picture is made, says yes (an empty keep stores
+    // it always).
+    QImage makeFrame(const std::function<bool()>& keep);
     void prepareAssets(VObjectAssets& assets) override;
     void applyAssetFrame(const VFrameAssets& frame) override;
 

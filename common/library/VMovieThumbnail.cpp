@@ -83,10 +83,20 @@ QImage VMovie::frame(bool generate)
 
     if (!generate)
         return QImage();
-    if (!frameItem->load(kMetadataLocation_Embedded, kMetadataPathType_Resource, QString(), nullptr, nullptr, true)
+    return makeFrame({});
+}
+
+QImage VMovie::makeFrame(const std::function<bool()>& keep)
+{
+    auto* frameItem = qobject_cast<VObjectMetadataMovieFrame*>(metadata(kMetadataType_MovieFrame, true, true));
+    if (!frameItem
+        || !frameItem->load(kMetadataLocation_Embedded, kMetadataPathType_Resource, QString(), nullptr, nullptr, true)
         || frameItem->image().isNull())
         return QImage();
-    frameItem->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), &args);
+    if (!keep || keep()) {
+        const VObjectMetadata::Args args = jpegArgs();
+        frameItem->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), &args);
+    }
     return frameItem->image();
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QThread>
 
+#include <VWorkerThreads.h>
+
 // Writes the system report to its path off the GUI thread. The GUI thread
 // reads the result once the thread has finished.
 class CreateSysInfoThread : public QThread
@@ -20,4 +22,5 @@ protected:
 private:
     QString mPath;
     bool mResult = false;
+    VWorkerThreads::Registration mRegistration{this};
 };

@@ -82,19 +82,27 @@ struct ProgramRun
     int exitCode = -1;
     QByteArray output;      // standard output and error, merged
 
+    // Starts the program in the account, with the extra environment and its
+    // output channels merged.
+    static void start(QProcess& process, const QString& program, const ProgramAccount& account,
+                      const QStringList& args, const QProcessEnvironment& extra = QProcessEnvironment())
+    {
+        QProcessEnvironment env = account.environment();
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, args);
+    }
+
     // Runs the program in the account and waits at most timeoutMs for its end
     // (it is killed after that).
     static ProgramRun run(const QString& program, const ProgramAccount& account, const QStringList& args,
                           const QProcessEnvironment& extra = QProcessEnvironment(), int timeoutMs = 20000)
     {
         ProgramRun result;
-        QProcessEnvironment env = account.environment();
-        for (const QString& key : extra.keys())
-            env.insert(key, extra.value(key));
         QProcess process;
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, args);
+        start(process, program, account, args, extra);
         result.finished = process.waitForFinished(timeoutMs);
         if (!result.finished) {
             process.kill();

@@ -35,14 +35,23 @@ static int runAsSender(VSingleApplication& application, const QString& message, 
 }
 
 // Started with "--hold-quitting" it is an instance that runs and is
-// quitting: it says "holding" on standard output and ends, as the program
-// does, without destroying its application object once its standard input
-// closes.
-static int runAsQuittingHolder(VSingleApplication& application)
+// quitting; with "--hold-blocked" one whose event loop does not run for a
+// while, as the program's end while it waits for its workers: it blocks
+// reading its standard input, and a line there lets it run its event loop
+// (it answers then, not quitting). Either says "holding" on standard output
+// and ends, as the program does, without destroying its application object,
+// once its standard input closes.
+static int runAsHolder(VSingleApplication& application, bool blocked)
 {
     if (application.isRunning())
         return 1;
-    application.setQuitting(true);
+    if (!blocked)
+        application.setQuitting(true);
+    std::fputs("holding\n", stdout);
+    std::fflush(stdout);
+    char line[64] = {};
+    if (blocked && !std::fgets(line, sizeof line, stdin))
+        return 0;
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &application, [&input]() {
         char byte = 0;
@@ -51,8 +60,6 @@ static int runAsQuittingHolder(VSingleApplication& application)
             QCoreApplication::quit();
         }
     });
-    std::fputs("holding\n", stdout);
-    std::fflush(stdout);
     return application.exec();
 }
 
@@ -220,19 +227,35 @@ private slots:
     // A start while another instance is quitting waits for its end and then
     // runs itself: whether that instance ends normally (its application
     // object never destroyed, as in the program) or is killed. One that
-    // does not end within the wait gets no hand-over either.
+    // does not end within the wait gets no hand-over either. The same when
+    // the instance does not answer at all (its end waits for its workers
+    // outside its event loop, longer than the start's time-out): the start
+    // is not handed over to it, and is handed over to one that answers at
+    // last.
     void startWaitsForTheQuittingInstance_data()
     {
+        QTest::addColumn<QString>("holderMode");
+        QTest::addColumn<QByteArray>("waitLine");
         QTest::addColumn<QString>("end");
         QTest::addColumn<int>("quitWaitMs");
         QTest::addColumn<int>("expected");
-        QTest::newRow("quitting instance ends") << "ends" << 60000 << 3;
-        QTest::newRow("quitting instance killed") << "killed" << 60000 << 3;
-        QTest::newRow("quitting instance stays past the wait") << "stays" << 1000 << 2;
+        const QString quitting = QStringLiteral("--hold-quitting");
+        const QByteArray told = "waiting for it to end";
+        QTest::newRow("quitting instance ends") << quitting << told << "ends" << 60000 << 3;
+        QTest::newRow("quitting instance killed") << quitting << told << "killed" << 60000 << 3;
+        QTest::newRow("quitting instance stays past the wait") << quitting << told << "stays" << 1000 << 2;
+        const QString blocked = QStringLiteral("--hold-blocked");
+        const QByteArray silent = "not acknowledged in 5000 ms";
+        QTest::newRow("silent instance ends") << blocked << silent << "ends" << 60000 << 3;
+        QTest::newRow("silent instance killed") << blocked << silent << "killed" << 60000 << 3;
+        QTest::newRow("silent instance answers at last") << blocked << silent << "answers" << 60000 << 0;
+        QTest::newRow("silent instance stays past the wait") << blocked << silent << "stays" << 1000 << 2;
     }
 
     void startWaitsForTheQuittingInstance()
     {
+        QFETCH(QString, holderMode);
+        QFETCH(QByteArray, waitLine);
         QFETCH(QString, end);
         QFETCH(int, quitWaitMs);
         QFETCH(int, expected);
@@ -246,7 +269,7 @@ private slots:
         QProcess holder;
         holder.setProcessEnvironment(env);
         holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-quitting")});
+        holder.start(QCoreApplication::applicationFilePath(), {holderMode});
         QVERIFY(holder.waitForStarted(5000));
         QVERIFY(holder.waitForReadyRead(20000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("holding"));
@@ -258,11 +281,11 @@ private slots:
                       QString::number(quitWaitMs)});
         QVERIFY(sender.waitForStarted(5000));
         QByteArray said;
-        while (!said.contains("waiting for it to end") && sender.state() != QProcess::NotRunning) {
+        while (!said.contains(waitLine) && sender.state() != QProcess::NotRunning) {
             sender.waitForReadyRead(1000);
             said += sender.readAllStandardError();
         }
-        QVERIFY2(said.contains("waiting for it to end"), said.constData());
+        QVERIFY2(said.contains(waitLine), said.constData());
 
         if (end == QLatin1String("ends")) {
             // The lock goes when the holder's main() returns, whether or
@@ -272,6 +295,8 @@ private slots:
             // Its lock is left behind, and counts as stale once it is gone.
             holder.kill();
             QVERIFY(holder.waitForFinished(5000));
+        } else if (end == QLatin1String("answers")) {
+            QVERIFY(holder.write("answer\n") > 0 && holder.waitForBytesWritten(5000));
         }
         QVERIFY(sender.waitForFinished(30000));
         said += sender.readAllStandardError();
@@ -279,14 +304,16 @@ private slots:
         QVERIFY2(sender.exitCode() == expected, said.constData());
         if (expected == 3)
             QVERIFY2(said.contains("this start runs in its place"), said.constData());
-        else
+        else if (expected == 2)
             QVERIFY2(said.contains("did not end in"), said.constData());
 
-        if (holder.state() != QProcess::NotRunning) {
+        if (end != QLatin1String("killed"))
+            holder.closeWriteChannel();
+        if (!holder.waitForFinished(10000)) {
             holder.kill();
             holder.waitForFinished(5000);
         }
-        if (end == QLatin1String("ends")) {
+        if (end != QLatin1String("killed")) {
             QCOMPARE(holder.exitStatus(), QProcess::NormalExit);
             QCOMPARE(holder.exitCode(), 0);
         }
@@ -295,11 +322,12 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    if (argc >= 2 && std::strcmp(argv[1], "--hold-quitting") == 0) {
+    const bool blocked = argc >= 2 && std::strcmp(argv[1], "--hold-blocked") == 0;
+    if (blocked || (argc >= 2 && std::strcmp(argv[1], "--hold-quitting") == 0)) {
         // Never destroyed, as in the program: the lock goes when main returns.
         auto* holder = new VSingleApplication(argc, argv);
         MwTest::setApplicationIdentity();
-        return runAsQuittingHolder(*holder);
+        return runAsHolder(*holder, blocked);
     }
     VSingleApplication application(argc, argv);
     MwTest::setApplicationIdentity();

@@ -21,7 +21,8 @@
 
 #define MW_ENGINE_EXTRAS(X)                                                                                 \
     X(GetNumberOfMovies) X(GPSParserProcessNMEA) X(GPSParserCheckSumValid) X(GPSParserParseNMEA)            \
-    X(GPSParserPosition) X(BGR32ToRGB24) X(BGR24ToRGB24) X(QTP_GetSavedClipRange)
+    X(GPSParserPosition) X(BGR32ToRGB24) X(BGR24ToRGB24) X(QTP_GetSavedClipRange)      \
+    X(QTP_EndClipSaves)
 
 struct EngineLibrary
 {

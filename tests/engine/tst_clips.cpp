@@ -59,6 +59,8 @@ private slots:
     void clipPresentsExactlyItsRange();
     void clipListsAreJoined();
     void clipListsRefuseNothingToWrite();
+    // Last: the end of the clip saves holds for the rest of the process.
+    void endOfTheEngineEndsItsClipSaves();
 
 private:
     QString path(const QString& name) const { return mDir.filePath(name); }
@@ -322,6 +324,35 @@ void TestClips::clipListsRefuseNothingToWrite()
     QCoreApplication::processEvents();
     QCOMPARE(report.done.size(), 2);
     QCOMPARE(mEngine.QTP_CloseMovie(unopened), 1);
+}
+
+void TestClips::endOfTheEngineEndsItsClipSaves()
+{
+    // A save that has not begun to write (its caller has not registered its
+    // callbacks yet) when the program ends: the end waits for it, and it
+    // writes nothing.
+    const QString waiting = path("ending.mp4");
+    const int32_t first = mEngine.QTP_SaveClipToMovie(path("source.mp4").toUtf8().constData(),
+                                                      waiting.toUtf8().constData(), 1.0f, 4.0f, 0);
+    QVERIFY(first > 0);
+    QCOMPARE(mEngine.QTP_EndClipSaves(10000), 1);
+    QVERIFY(!QFile::exists(waiting));
+
+    // A save asked after the end reports that it was cancelled, and writes
+    // nothing.
+    SaveReport report;
+    const QString late = path("late.mp4");
+    report.movie = mEngine.QTP_SaveClipToMovie(path("source.mp4").toUtf8().constData(), late.toUtf8().constData(),
+                                               1.0f, 4.0f, 0);
+    QVERIFY(report.movie > 0);
+    mEngine.QTP_SetCallBackSaveClipDone(report.movie, &report, onDone);
+    mEngine.QTP_SetCallBackSaveClipProgress(report.movie, &report, onProgress);
+    QTRY_COMPARE_WITH_TIMEOUT(report.done.size(), 1, 30000);
+    QCOMPARE(report.done.first(), -1);
+    QVERIFY(!QFile::exists(late));
+    QCOMPARE(mEngine.QTP_EndClipSaves(10000), 1);
+    QCOMPARE(mEngine.QTP_CloseMovie(first), 1);
+    QCOMPARE(mEngine.QTP_CloseMovie(report.movie), 1);
 }
 
 MW_TEST_MAIN(TestClips)

@@ -91,8 +91,9 @@ void HessianProxy::run()
         httpOutput(reply.get());
         exit(1);
     });
-    // exec() returns at once when abortAndWait() came first.
-    if (!mAbort)
+    // exec() returns at once when abortAndWait() or the workers' stop
+    // request came first (their quit() ends it later).
+    if (!mAbort && !VWorkerThreads::stopAsked(this))
         exec();
     if (!reply->isFinished()) {
         QObject::disconnect(reply.get(), nullptr, &manager, nullptr);

@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <VWorkerThreads.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -81,5 +83,6 @@ private:
     std::atomic<bool> mAbort{false};
     // The bound of the answer's body and of the values made from it.
     qint64 mMaxAnswerBytes = 0;
+    VWorkerThreads::Registration mRegistration{this};
 };
 } // namespace hessian

@@ -1,0 +1,206 @@
+// The program as a process, ended while its workers run: the user opens a
+// camera whose movies are slow to picture and quits while they are listed.
+// Every end stops the camera's scan at once and ends with 0, never with a
+// signal, and no picture is written to the card after the quit; a scan that
+// never comes back ends the process at the end's bound with its code, the
+// settings written; and a start of the program during such an end is not
+// handed over to the instance that is ending: it opens once that is over.
+
+#include "CardPictures.h"
+#include "ProgramRun.h"
+
+#include <MediaFixtures.h>
+#include <MwTestSupport.h>
+
+#include <QtTest>
+
+namespace
+{
+// Movies on the card; each takes half a second to picture, so the listing
+// takes far longer than the end's bound for the workers (15 s).
+const int kCardMovies = 40;
+const char kPictureMs[] = "500";
+// Runs of each road: a fault seen in one run of three fails the test.
+const int kRuns = 3;
+
+QByteArray tail(const ProgramRun& run)
+{
+    return run.output.right(4000);
+}
+
+// The number at the end of the first line that holds text; -1 without one.
+int numberAfter(const QByteArray& output, const QByteArray& text)
+{
+    const int at = output.indexOf(text);
+    if (at < 0)
+        return -1;
+    const int end = output.indexOf('\n', at);
+    bool ok = false;
+    const int value = output.mid(at + text.size(), end < 0 ? -1 : end - at - text.size()).trimmed().toInt(&ok);
+    return ok ? value : -1;
+}
+} // namespace
+
+class TestProgramEndWorkers : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mFixtures;
+    QString mMovie;
+
+    QString program() const { return qEnvironmentVariable("MW_ENDING_PROGRAM"); }
+
+    // An account with an empty library, logging every line, and a camera on
+    // a fake volume whose card holds the movies; the volumes' root goes into
+    // env.
+    bool prepare(const ProgramAccount& account, QProcessEnvironment* env, QString* card) const
+    {
+        const QString library = account.path(QStringLiteral("library"));
+        const QString volumes = account.path(QStringLiteral("volumes"));
+        *card = volumes + QStringLiteral("/CAM");
+        const QString movies = *card + QStringLiteral("/DCIM/100MEDIA");
+        if (!account.isValid() || !QDir().mkpath(library) || !QDir().mkpath(movies)
+            || !account.writeSharedSettings("LoggingLaunches=1000\n"))
+            return false;
+        account.setProgramValue(QStringLiteral("PREFERENCES/libraryLocation"), library);
+        QFile volume(*card + QStringLiteral("/volume.ini"));
+        QFile settings(*card + QStringLiteral("/FW_RTC.txt"));
+        if (!volume.open(QIODevice::WriteOnly) || volume.write("label=CAM\nvid=0D64\npid=1900\n") <= 0
+            || !settings.open(QIODevice::WriteOnly)
+            || settings.write("FW version:1900 V3.00\r\nCAMERA NAME:Alpha\r\nCUID:1111\r\n") <= 0)
+            return false;
+        for (int i = 0; i < kCardMovies; ++i) {
+            if (!QFile::copy(mMovie, movies + QStringLiteral("/MOV%1.MOV").arg(i, 4, 10, QLatin1Char('0'))))
+                return false;
+        }
+        env->insert(QStringLiteral("MIRROWSCAPE_FAKE_VOLUMES"), volumes);
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mFixtures.isValid());
+        QVERIFY(!program().isEmpty());
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        mMovie = mFixtures.filePath(QStringLiteral("movie.mov"));
+        QVERIFY(MediaFixtures::makeVideo(mMovie, 20));
+    }
+
+    // The user closes the window, or chooses File > Quit, a few seconds
+    // after the listing of the camera's movies began.
+    void quitWhileACameraIsListed_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("File > Quit") << true;
+    }
+
+    void quitWhileACameraIsListed()
+    {
+        QFETCH(bool, byMenu);
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QProcessEnvironment env;
+            QString card;
+            QVERIFY(prepare(account, &env, &card));
+            env.insert(QStringLiteral("MW_PICTURE_MS"), QString::fromLatin1(kPictureMs));
+            env.insert(QStringLiteral("MW_QUIT_AT_PICTURE"), QStringLiteral("5"));
+            env.insert(QStringLiteral("MW_USER_QUIT_BY_MENU"), byMenu ? QStringLiteral("1") : QStringLiteral("0"));
+
+            const ProgramRun result = ProgramRun::run(program(), account, QStringList(), env, 90000);
+            QVERIFY2(result.finished, tail(result).constData());
+            QVERIFY2(result.exitCode == 0, tail(result).constData());
+            QVERIFY2(result.output.contains("The user quits."), tail(result).constData());
+            QVERIFY(result.output.contains("The program ends with exit code 0"));
+            // The scan stopped when asked: the end did not wait for it.
+            QVERIFY2(!result.output.contains("did not end"), tail(result).constData());
+            QVERIFY(!result.output.contains("the process ends without destroying"));
+            // At most the picture being made at the quit is written after it,
+            // and the listing was cut short.
+            const int atQuit = numberAfter(result.output, "Pictures on the card at the quit:");
+            QVERIFY2(atQuit >= 0, tail(result).constData());
+            const int atEnd = picturesBelow(card);
+            QVERIFY2(atEnd <= atQuit + 1, qPrintable(QStringLiteral("%1 pictures at the quit, %2 at the end")
+                                                         .arg(atQuit)
+                                                         .arg(atEnd)));
+            QVERIFY(atEnd < kCardMovies);
+        }
+    }
+
+    // The scan never comes back from a picture (a card read that hangs in
+    // the kernel): the end waits its bound, writes the log and the
+    // settings, and ends the process with its code, never with a signal.
+    void hangingWorkerEndsTheProcessAtTheBound()
+    {
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QProcessEnvironment env;
+            QString card;
+            QVERIFY(prepare(account, &env, &card));
+            // Folded into the statistics and set to 0 after the main loop.
+            account.setCommonValue(QStringLiteral("ConfigureApplicationLaunchedWithCameras"), 3);
+            env.insert(QStringLiteral("MW_PICTURE_HANGS"), QStringLiteral("1"));
+            env.insert(QStringLiteral("MW_QUIT_AT_PICTURE"), QStringLiteral("1"));
+            env.insert(QStringLiteral("MW_WORKER_WAIT_MS"), QStringLiteral("2000"));
+
+            const ProgramRun result = ProgramRun::run(program(), account, QStringList(), env, 60000);
+            QVERIFY2(result.finished, tail(result).constData());
+            QVERIFY2(result.exitCode == 0, tail(result).constData());
+            QVERIFY(result.output.contains("The user quits."));
+            QVERIFY2(result.output.contains("ProgramEnding: a worker thread did not end: DevicesTask"),
+                     tail(result).constData());
+            QVERIFY(result.output.contains("The program ends with exit code 0"));
+            QVERIFY(result.output.contains("the process ends without destroying the program's objects"));
+            QCOMPARE(QSettings(account.commonStorePath(), QSettings::IniFormat)
+                         .value(QStringLiteral("ConfigureApplicationLaunchedWithCameras"))
+                         .toInt(),
+                     0);
+        }
+    }
+
+    // A start of the program while the running instance's end waits for a
+    // worker longer than a start waits for an answer (5 s): the start is
+    // not handed over to the instance that is ending; it opens once that
+    // instance has ended.
+    void nextStartDuringASlowEndOpens()
+    {
+        ProgramAccount account;
+        QProcessEnvironment env;
+        QString card;
+        QVERIFY(prepare(account, &env, &card));
+        env.insert(QStringLiteral("MW_PICTURE_HANGS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("MW_QUIT_AT_PICTURE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("MW_WORKER_WAIT_MS"), QStringLiteral("12000"));
+        QProcess first;
+        ProgramRun::start(first, program(), account, QStringList(), env);
+        QVERIFY(first.waitForStarted(10000));
+        QByteArray firstSaid;
+        while (!firstSaid.contains("The user quits.") && first.state() != QProcess::NotRunning
+               && first.waitForReadyRead(60000))
+            firstSaid += first.readAll();
+        QVERIFY2(firstSaid.contains("The user quits."), firstSaid.right(4000).constData());
+
+        // The next start: no camera, a session that quits as soon as the
+        // program has opened.
+        const ProgramRun next = ProgramRun::run(program(), account, {QStringLiteral("-autosession"),
+                                                                     account.quittingSession()},
+                                                QProcessEnvironment(), 90000);
+        QVERIFY(first.waitForFinished(60000));
+        firstSaid += first.readAll();
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(first.exitCode() == 0, firstSaid.right(4000).constData());
+        QVERIFY2(firstSaid.contains("ProgramEnding: a worker thread did not end: DevicesTask"),
+                 firstSaid.right(4000).constData());
+
+        QVERIFY2(next.finished && next.exitCode == 0, tail(next).constData());
+        // It came while the first was ending, waited, and ran in its place.
+        QVERIFY2(next.output.contains("waiting for"), tail(next).constData());
+        QVERIFY2(next.output.contains("this start runs in its place"), tail(next).constData());
+        QVERIFY(!next.output.contains("Switching to it"));
+        QVERIFY(next.output.contains("The program ends with exit code 0"));
+    }
+};
+
+MW_TEST_MAIN(TestProgramEndWorkers)
+#include "tst_program_end_workers.moc"
