@@ -298,7 +298,7 @@ private slots:
         } else if (end == QLatin1String("answers")) {
             QVERIFY(holder.write("answer\n") > 0 && holder.waitForBytesWritten(5000));
         }
-        QVERIFY(sender.waitForFinished(30000));
+        QVERIFY(sender.state() == QProcess::NotRunning || sender.waitForFinished(30000));
         said += sender.readAllStandardError();
         QCOMPARE(sender.exitStatus(), QProcess::NormalExit);
         QVERIFY2(sender.exitCode() == expected, said.constData());
