@@ -214,7 +214,7 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
     for (const QFileInfo& file : movies) {
         // Stopped while an earlier movie's pictures were drawn (they let
         // the program's events run): no further movie is written.
-        if (!isRunning())
+        if (isFinished())
             return false;
         const QString path = file.absoluteFilePath();
         {

@@ -82,7 +82,7 @@ AutoSessionTaskShellCommand::WaitEnd AutoSessionTaskShellCommand::waitForEnd(QPr
     for (;;) {
         if (process.state() == QProcess::NotRunning)
             return WaitEnd::Ended;
-        if (!isRunning())
+        if (isFinished())
             return WaitEnd::Stopped;
         if (timeoutMs >= 0 && !bound.isActive())
             return WaitEnd::TimedOut;

@@ -54,7 +54,7 @@ bool AutoSessionTaskShowDialogs::exec()
     for (const AutoSessionTaskParameter& parameter : names) {
         // Stopped while a dialog was open (the program quits): no further
         // dialog is shown.
-        if (!isRunning())
+        if (isFinished())
             return false;
         if (!showDialog(parameter.value()))
             shown = false;
