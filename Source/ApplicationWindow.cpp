@@ -548,6 +548,24 @@ bool ApplicationWindow::quitApplication()
     return true;
 }
 
+void ApplicationWindow::quitWithoutAsking()
+{
+    // Not built yet (the start-up's first steps): nothing of the window to
+    // save or close.
+    if (!mMenuWidget) {
+        VApplicationWindow::quitWithoutAsking();
+        return;
+    }
+    // A box or dialog open now (a quit's own wait among them) is left by
+    // the quit of the event loops below.
+    mQuitWhenImportsDone = false;
+    saveAppClosingUsageData();
+    if (app)
+        app->setQuitting(true);
+    closeAfterQuitAllowed();
+    QCoreApplication::quit();
+}
+
 bool ApplicationWindow::closeForQuit(bool quitAfterImports)
 {
     if (!askToQuit(quitAfterImports))
@@ -571,6 +589,11 @@ bool ApplicationWindow::askToQuit(bool quitAfterImports)
     saveAppClosingUsageData();
 
     if (isImporting()) {
+        // Asked to quit: the session starts no further task, and its task
+        // that runs ends stopped, whether the quit waits for the import or
+        // is refused.
+        if (app)
+            app->stopAutoSession();
         if (quitAfterImports) {
             // The quit is asked again once the queue has run empty.
             QLOG_INFO() << "ApplicationWindow::quitApplication(): Movies are being imported to the Travlen library; "
@@ -582,8 +605,16 @@ bool ApplicationWindow::askToQuit(bool quitAfterImports)
                         tr("<b>Movies are being imported to the Travlen library.</b><br><br>Please wait for "
                            "import to complete."),
                         QMessageBox::Ok, this);
+        // Open while the import runs: once it is complete the box closes
+        // and the quit goes on. Closed by the user first, it refuses the
+        // quit: the window stays.
+        mImportWaitBox = &box;
+        mImportWaitOver = false;
         VModalResponder::exec(box);
-        return false;
+        mImportWaitBox = nullptr;
+        if (!mImportWaitOver || isImporting())
+            return false;
+        QLOG_INFO() << "ApplicationWindow::quitApplication(): the import is complete; the quit goes on.";
     }
     if (mImportTaskView && mImportTaskView->isVisible())
         mImportTaskView->close();
@@ -621,6 +652,11 @@ void ApplicationWindow::closeAfterQuitAllowed()
 
 void ApplicationWindow::quitIfImportsDone()
 {
+    if (mImportWaitBox && !isImporting()) {
+        // What the user's quit waited for is over.
+        mImportWaitOver = true;
+        mImportWaitBox->done(QMessageBox::Ok);
+    }
     if (!mQuitWhenImportsDone || isImporting())
         return;
     mQuitWhenImportsDone = false;

@@ -24,6 +24,7 @@ class QClipboard;
 class QCloseEvent;
 class QFrame;
 class QMenu;
+class QMessageBox;
 class QSplitter;
 class QTreeWidgetItem;
 class UploadDialog;
@@ -98,6 +99,7 @@ public slots:
     void setSplitterLeftPaneVisible(bool visible);
     void onGlobalListUpdated(ObjectType_t objectType, ObjectListUpdateType_t updateType);
     bool quitApplication() override;
+    void quitWithoutAsking() override;
     void aboutMirrowscape();
     void onShowTitles();
     void onMenuFileAboutToShow();
@@ -266,6 +268,11 @@ private:
     // again once the queue has run empty (quitIfImportsDone).
     bool mQuitWhenImportsDone = false;
     void quitIfImportsDone();
+    // The box of a user's quit that tells to wait for the running import,
+    // while it is open; it closes itself once the queue has run empty, and
+    // the quit then goes on (mImportWaitOver).
+    QPointer<QMessageBox> mImportWaitBox;
+    bool mImportWaitOver = false;
 
     Ui_Travlen_MainWindow mUi;
     QMenu* mCameraMenu = nullptr;

@@ -3,6 +3,7 @@
 #include "ProgramEnding.h"
 #include "ProgramModules.h"
 #include "Startup.h"
+#include "VQuitSignals.h"
 #include "VUrlOpener.h"
 #include "VUsageTracking.h"
 #include <VUpdaterList.h>
@@ -112,6 +113,10 @@ QString applicationVersion()
 
 int run(MirrowscapeApplication* application)
 {
+    // A log-out, a shutdown or a Ctrl+C ends the program as a quit does,
+    // through the one ending, from the first step of the start on.
+    auto* quitSignals = new VQuitSignals(application);
+    QObject::connect(quitSignals, &VQuitSignals::received, application, &VApplication::quitOnSignal);
     const QString sharedSettingsPath = VAppSettings::sharedSettingsFilePath();
     VAppSettings::initApplicationSettings(QString(), sharedSettingsPath, application);
     // The user's proxy (or the system's) carries every request from the first on.

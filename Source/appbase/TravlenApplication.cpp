@@ -206,8 +206,19 @@ bool TravlenApplication::openLocation(const QString& location, bool isDefault)
     QLOG_INFO() << qPrintable(QStringLiteral("Opening library location \"%1\".").arg(location));
     if (!store->openObjectStore(location, isDefault, true))
         return false;
-    VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), location);
+    storeLibraryLocation(location);
     return true;
+}
+
+void TravlenApplication::storeLibraryLocation(const QString& location)
+{
+    VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), location);
+    // On disk before anybody is told the library is open: a run that ends
+    // by a kill or a signal now still finds it at its next start.
+    if (!VAppSettings::writeToFile(VAppSettings::userApplicationSettings()))
+        QLOG_ERROR() << qPrintable(QStringLiteral("The library location \"%1\" could not be stored; the next start "
+                                                  "may open another library.")
+                                       .arg(location));
 }
 
 bool TravlenApplication::openObjectStore(const QString& path)
@@ -238,7 +249,7 @@ bool TravlenApplication::openObjectStore(const QString& path)
         showBox(QMessageBox::Warning,
                 tr("Your last selected movie library could not be opened. The default library has been opened "
                    "instead.  Open the Preferences window to select a different library location."));
-        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), defaultPath);
+        storeLibraryLocation(defaultPath);
         return true;
     }
     showBox(QMessageBox::Critical, tr("The application's library storage system could not be opened."));

@@ -122,6 +122,8 @@ private:
     // Opens that folder (migrated first, reopened when it is open) and
     // stores it as the library location; no box, no other folder.
     bool openLocation(const QString& location, bool isDefault);
+    // Stores the library location and writes it to its file at once.
+    static void storeLibraryLocation(const QString& location);
 
     OlderLibraryStoreFactory mOlderLibraryStoreFactory;
     QHash<VHttp*, DataUploads_t> mDataUploads;

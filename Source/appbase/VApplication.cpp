@@ -1,5 +1,7 @@
 #include "VApplication.h"
 
+#include "VQuitSignals.h"
+
 #include <QsLog.h>
 #include <VAppSettings.h>
 #include <VBenchmarker.h>
@@ -316,6 +318,23 @@ void VApplication::closeModules()
         return;
     mModulesClosed = true;
     mModuleManager->closeAll();
+}
+
+void VApplication::quitOnSignal(int signal)
+{
+    // The first one ends the program; later ones find it ending.
+    if (mQuitSignalled)
+        return;
+    mQuitSignalled = true;
+    QLOG_WARN() << "The program received" << qPrintable(VQuitSignals::signalName(signal))
+                << "- it ends as on a quit.";
+    if (auto* window = qobject_cast<VApplicationWindow*>(mainWidget)) {
+        window->quitWithoutAsking();
+        return;
+    }
+    requestEnd();
+    stopAutoSession();
+    QCoreApplication::quit();
 }
 
 void VApplication::stopAutoSession()

@@ -99,6 +99,10 @@ public:
     // nested event loop, or before the main loop runs, ends the run: the
     // main loop is then not entered.
     void requestEnd() { mEndRequested = true; }
+    // A signal that asks the program to end (see VQuitSignals): it ends as
+    // on a quit that nobody is asked about (VApplicationWindow::
+    // quitWithoutAsking), with the exit code that quit means.
+    void quitOnSignal(int signal);
     bool endRequested() const { return mEndRequested; }
     // Closes every module, once: the quit and the end of the program both
     // call it.
@@ -209,6 +213,7 @@ private:
     bool mAutoSessionStarting = false;
     bool mAutoSessionEndedWithFailure = false;
     bool mEndRequested = false;
+    bool mQuitSignalled = false;
     bool mModulesClosed = false;
     QHash<const char*, ModuleFactory> mModuleFactories;
     ModulesReadyHook mModulesReadyHook;

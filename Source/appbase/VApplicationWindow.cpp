@@ -238,6 +238,15 @@ bool VApplicationWindow::quitApplication()
     return true;
 }
 
+void VApplicationWindow::quitWithoutAsking()
+{
+    if (app) {
+        app->requestEnd();
+        app->stopAutoSession();
+    }
+    QCoreApplication::quit();
+}
+
 void VApplicationWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) {

@@ -117,6 +117,11 @@ public slots:
     // Asks the modules whether they can shut down; quits the event loop and
     // returns true when none refuses.
     virtual bool quitApplication();
+    // The program ends as on a quit that nobody is asked about and nothing
+    // holds back (a running import, a module): what the system asks when
+    // it sends the program a signal to end. The session is stopped and the
+    // event loop, with every loop nested in it, quits.
+    virtual void quitWithoutAsking();
     virtual void onObjectSelectionChanged(ObjectType_t objectType, int selectedCount, int selectedFlaggedCount,
                                           int flaggedCount) = 0;
     // A main view has just become current.

@@ -2,9 +2,11 @@
 #include <ObjectStoreSideCarModule.h>
 #include <ProgramEnding.h>
 #include <Startup.h>
+#include <VApplicationWindow.h>
 #include <VModalResponder.h>
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QMetaEnum>
@@ -23,7 +25,11 @@
 // MW_CHOSEN_FOLDER the folder every folder dialog returns (others are
 // cancelled). With MW_USER_QUIT_AFTER_MS set, the user quits that many
 // milliseconds after the main window first shows: by closing the window, or
-// by File > Quit when MW_USER_QUIT_BY_MENU=1.
+// by File > Quit when MW_USER_QUIT_BY_MENU=1. With MW_USER_QUIT_ON_FILE set
+// to a path the user quits so once that file exists, and with
+// MW_USER_QUIT_WHEN_IMPORTING=1 once the window imports. A message box whose
+// text holds MW_SHOWN_BOX_TEXT is shown and waits as for a user, who never
+// clicks it.
 
 namespace
 {
@@ -53,22 +59,47 @@ class UserQuit : public QObject
 public:
     using QObject::QObject;
 
+    static bool isArmed()
+    {
+        return qEnvironmentVariableIsSet("MW_USER_QUIT_AFTER_MS") || qEnvironmentVariableIsSet("MW_USER_QUIT_ON_FILE")
+            || qEnvironmentVariableIntValue("MW_USER_QUIT_WHEN_IMPORTING") == 1;
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show && watched == mainWidget && !mArmed) {
             mArmed = true;
             QWidget* window = mainWidget;
-            QTimer::singleShot(qEnvironmentVariableIntValue("MW_USER_QUIT_AFTER_MS"), window, [window] {
-                std::fputs("The user quits.\n", stderr);
-                std::fflush(stderr);
-                auto* quit = window->findChild<QAction*>(QStringLiteral("actionQuit"));
-                if (qEnvironmentVariableIntValue("MW_USER_QUIT_BY_MENU") == 1 && quit)
-                    quit->trigger();
-                else
-                    window->close();
+            if (qEnvironmentVariableIsSet("MW_USER_QUIT_AFTER_MS")) {
+                QTimer::singleShot(qEnvironmentVariableIntValue("MW_USER_QUIT_AFTER_MS"), window,
+                                   [window] { quit(window); });
+                return false;
+            }
+            // Looked at as a user would, while the program's events run.
+            auto* poll = new QTimer(window);
+            const QString file = qEnvironmentVariable("MW_USER_QUIT_ON_FILE");
+            QObject::connect(poll, &QTimer::timeout, window, [window, poll, file] {
+                auto* appWindow = qobject_cast<VApplicationWindow*>(window);
+                const bool now = file.isEmpty() ? appWindow && appWindow->isImporting() : QFileInfo::exists(file);
+                if (!now)
+                    return;
+                poll->stop();
+                quit(window);
             });
+            poll->start(10);
         }
         return false;
+    }
+
+    static void quit(QWidget* window)
+    {
+        std::fputs("The user quits.\n", stderr);
+        std::fflush(stderr);
+        auto* quit = window->findChild<QAction*>(QStringLiteral("actionQuit"));
+        if (qEnvironmentVariableIntValue("MW_USER_QUIT_BY_MENU") == 1 && quit)
+            quit->trigger();
+        else
+            window->close();
     }
 
 private:
@@ -82,6 +113,10 @@ int answer(const VModalResponder::Request& request)
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
     if (request.kind == QLatin1String("QMessageBox")) {
+        const QString shown = qEnvironmentVariable("MW_SHOWN_BOX_TEXT");
+        auto* shownBox = qobject_cast<QMessageBox*>(request.dialog);
+        if (!shown.isEmpty() && shownBox && request.text.contains(shown))
+            return shownBox->exec();
         const QByteArray preferred = qgetenv("MW_PREFERRED_BUTTON");
         const QMetaEnum buttons =
             QMessageBox::staticMetaObject.enumerator(QMessageBox::staticMetaObject.indexOfEnumerator("StandardButtons"));
@@ -114,7 +149,7 @@ int main(int argc, char* argv[])
     });
     auto* application = new AnsweringApplication(argc, argv, Startup::organisationName(), Startup::applicationName(),
                                                  Startup::applicationVersion());
-    if (qEnvironmentVariableIsSet("MW_USER_QUIT_AFTER_MS"))
+    if (UserQuit::isArmed())
         application->installEventFilter(new UserQuit(application));
     return ProgramEnding::finish(application, Startup::run(application));
 }

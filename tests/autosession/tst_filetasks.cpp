@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 using namespace SessionTest;
 
@@ -263,6 +264,56 @@ private slots:
                                             "1000 ms and was killed.")
                                  .arg(program)});
         QVERIFY(run.has(QStringLiteral("WARN \"shell:\" \"shell: FAILED\"")));
+    }
+
+    // The session is stopped (the program quits) while the command runs:
+    // the wait hears it, the command's process is ended at once, the task
+    // ends stopped and the task after it does not start.
+    void stopDuringTheCommandEndsIt()
+    {
+        const QString pidFile = data("pid");
+        const QString marker = data("marker");
+        const QString program =
+            script(*mData, QStringLiteral("sleeper.sh"), "echo $$ > \"" + pidFile.toUtf8() + "\"\nexec sleep 30");
+        QTemporaryDir dir;
+        AutoSessionModule module(nullptr, nullptr);
+        const QString path = writeFile(
+            dir, QStringLiteral("session.xml"),
+            sessionXml(mData->path(),
+                       shellTask(program, "<timeout>60000</timeout>")
+                           + "<task type=\"ShellCommand\" caption=\"mark\"><parameters><executable>touch"
+                             "</executable><param>"
+                           + xml(marker) + "</param></parameters></task>"));
+        std::unique_ptr<AutoSession> loaded(module.autoSessionFromFile(path, nullptr));
+        auto* session = qobject_cast<GenericAutoSession*>(loaded.get());
+        QVERIFY(session);
+        QByteArray pid;
+        bool stoppedWhileRunning = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            pid = fileBytes(pidFile).trimmed();
+            if (pid.isEmpty())
+                return;
+            poll.stop();
+            stoppedWhileRunning = QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid));
+            session->stop();
+        });
+        poll.start(10);
+        LogCapture capture;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(session->start());
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY(stoppedWhileRunning);
+        // Far below the command's 30 s.
+        QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed)));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)));
+        QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(session->isStopped());
+        QCOMPARE(session->failedTaskCount(), 2);
+        QVERIFY(capture.lines.contains(QStringLiteral("WARN \"shell:\" \"shell: FAILED\"")));
+        QCOMPARE(capture.lines.filter(QStringLiteral("the session was stopped while the program")).size(), 1);
+        QVERIFY(capture.lines.filter(QStringLiteral("Starting auto session \"mark\"")).isEmpty());
     }
 
     // A relative program is looked for below the data folder first, then on

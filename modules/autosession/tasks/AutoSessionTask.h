@@ -53,6 +53,10 @@ public:
     bool isEmpty() const { return mType.isEmpty(); }
     bool isEnabled() const { return mEnabled; }
     bool isRunning() const { return mRunning; }
+    // finish() has been called since the task started: while exec() still
+    // runs, the task was ended from outside (the session was stopped), and
+    // its work stops.
+    bool isFinished() const { return mFinished; }
     bool askToRun() const { return mAskToRun; }
     QString logLevel() const { return mLogLevel; }
     // The session and the task both allow a user interface.

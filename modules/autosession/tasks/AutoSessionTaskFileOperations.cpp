@@ -5,7 +5,33 @@
 #include <VFileUtils.h>
 #include <VObjectStoreModule.h>
 
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+
+namespace
+{
+// Copies on a thread of its own while the program's events run, so that a
+// quit asked meanwhile is heard: the session is stopped and starts no
+// further task. The copy itself is not cut; it ends (whole, or with the
+// target as it was) before the task does.
+bool copyWhileEventsRun(const QString& source, const QString& target)
+{
+    bool copied = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] { copied = VFileUtils::copyFile(source, target); }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    // Once the program has been told to quit, a local loop returns at once:
+    // the copy is then waited for without one.
+    while (!thread->isFinished() && loop.exec() != -1) {
+    }
+    thread->wait();
+    return copied;
+}
+} // namespace
 
 bool AutoSessionTaskFileOperations::exec()
 {
@@ -39,7 +65,7 @@ bool AutoSessionTaskFileOperations::exec()
                                                           "movie library; it is not written over.")
                                                .arg(target));
                 ok = false;
-            } else if (!makeFolderFor(target) || !VFileUtils::copyFile(source, target)) {
+            } else if (!makeFolderFor(target) || !copyWhileEventsRun(source, target)) {
                 QLOG_ERROR() << "AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.";
                 ok = false;
             }

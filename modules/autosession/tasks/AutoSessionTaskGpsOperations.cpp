@@ -212,6 +212,10 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
     VGpsTrack track;
     bool written = false;
     for (const QFileInfo& file : movies) {
+        // Stopped while an earlier movie's pictures were drawn (they let
+        // the program's events run): no further movie is written.
+        if (isFinished())
+            return false;
         const QString path = file.absoluteFilePath();
         {
             std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));

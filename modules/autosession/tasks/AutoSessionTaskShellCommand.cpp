@@ -6,12 +6,38 @@
 #include <VApplication.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace
 {
 const int kDefaultTimeoutMs = 60000;
+// How long a killed program may take to be gone.
+const int kKillWaitMs = 5000;
+
+// A program the task starts ends with the program, whatever ends it (a
+// crash, a kill): the kernel kills it when the program's process is gone.
+class ChildProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        // In the child, between its fork and its exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The program ended before the line above took effect.
+        if (::getppid() != mParent)
+            ::_exit(127);
+    }
+
+private:
+    const pid_t mParent = ::getpid();
+};
 } // namespace
 
 QStringList AutoSessionTaskShellCommand::arguments() const
@@ -41,6 +67,32 @@ QString AutoSessionTaskShellCommand::program() const
     return executable;
 }
 
+AutoSessionTaskShellCommand::WaitEnd AutoSessionTaskShellCommand::waitForEnd(QProcess& process, int timeoutMs)
+{
+    // The program's events run meanwhile: the window repaints, and a quit
+    // asked now stops the session, which ends this task from outside.
+    QEventLoop loop;
+    connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
+    connect(this, &AutoSessionTask::finished, &loop, &QEventLoop::quit);
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (timeoutMs >= 0)
+        bound.start(timeoutMs);
+    for (;;) {
+        if (process.state() == QProcess::NotRunning)
+            return WaitEnd::Ended;
+        if (isFinished())
+            return WaitEnd::Stopped;
+        if (timeoutMs >= 0 && !bound.isActive())
+            return WaitEnd::TimedOut;
+        // Once the program has been told to quit, a local loop returns at
+        // once: the program is ending, and so is the wait.
+        if (loop.exec() == -1 && process.state() != QProcess::NotRunning)
+            return WaitEnd::Stopped;
+    }
+}
+
 bool AutoSessionTaskShellCommand::exec()
 {
     const QString command = program();
@@ -55,6 +107,7 @@ bool AutoSessionTaskShellCommand::exec()
     }
 
     bool succeeded = false;
+    bool stopped = false;
     {
         // The program is started directly with its argument list, never
         // through a shell, in the program's working directory and
@@ -62,7 +115,7 @@ bool AutoSessionTaskShellCommand::exec()
         // device instead of piling up in memory; its input is at its end
         // from the start, so a program that reads it ends rather than
         // waiting for the time-out.
-        QProcess process;
+        ChildProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
@@ -72,7 +125,9 @@ bool AutoSessionTaskShellCommand::exec()
                                                       "started: %2")
                                            .arg(command, process.errorString()));
         } else {
-            const bool ended = process.waitForFinished(timeoutMs);
+            const WaitEnd end = waitForEnd(process, timeoutMs);
+            const bool ended = end == WaitEnd::Ended;
+            stopped = end == WaitEnd::Stopped;
             // A program that tells a failure (a check that found a fault)
             // or that crashed fails the task.
             succeeded = ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -84,8 +139,11 @@ bool AutoSessionTaskShellCommand::exec()
                     QStringLiteral("AutoSessionTaskShellCommand: the program \"%1\" ended with exit code %2.")
                         .arg(command)
                         .arg(process.exitCode()));
-            }
-            if (!ended) {
+            } else if (stopped) {
+                QLOG_WARN() << qPrintable(QStringLiteral("AutoSessionTaskShellCommand: the session was stopped while "
+                                                         "the program \"%1\" ran; it is ended.")
+                                              .arg(command));
+            } else if (!ended) {
                 QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskShellCommand: the program \"%1\" did not end "
                                                           "within %2 ms and was killed.")
                                                .arg(command)
@@ -94,7 +152,11 @@ bool AutoSessionTaskShellCommand::exec()
         }
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(-1);
+            if (!process.waitForFinished(kKillWaitMs)) {
+                QLOG_ERROR() << qPrintable(
+                    QStringLiteral("AutoSessionTaskShellCommand: the program \"%1\" did not end when killed.")
+                        .arg(command));
+            }
         }
     }
     return finishWith(succeeded);

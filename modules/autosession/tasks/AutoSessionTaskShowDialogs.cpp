@@ -52,6 +52,10 @@ bool AutoSessionTaskShowDialogs::exec()
     }
     bool shown = true;
     for (const AutoSessionTaskParameter& parameter : names) {
+        // Stopped while a dialog was open (the program quits): no further
+        // dialog is shown.
+        if (isFinished())
+            return false;
         if (!showDialog(parameter.value()))
             shown = false;
     }

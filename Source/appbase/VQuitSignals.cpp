@@ -1,0 +1,91 @@
+#include "VQuitSignals.h"
+
+#include <QsLog.h>
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// [0] written by the handler, [1] read by the GUI thread; open for the
+// process's life.
+int gSockets[2] = {-1, -1};
+
+extern "C" void onQuitSignal(int signal)
+{
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    // Non-blocking: a full pair (signals not read for long) drops this one;
+    // the ones waiting there end the program all the same.
+    const ssize_t written = ::write(gSockets[0], &number, 1);
+    (void)written;
+    errno = saved;
+}
+
+bool openSockets()
+{
+    if (gSockets[0] >= 0)
+        return true;
+    int sockets[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sockets) != 0)
+        return false;
+    gSockets[0] = sockets[0];
+    gSockets[1] = sockets[1];
+    return true;
+}
+} // namespace
+
+VQuitSignals::VQuitSignals(QObject* parent) : QObject(parent)
+{
+    if (!openSockets()) {
+        QLOG_ERROR() << "VQuitSignals: no socket pair for the signals:" << std::strerror(errno)
+                     << "- a signal ends the program without its ending.";
+        return;
+    }
+    mNotifier = new QSocketNotifier(gSockets[1], QSocketNotifier::Read, this);
+    connect(mNotifier, &QSocketNotifier::activated, this, &VQuitSignals::readSignals);
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kSignals) {
+        if (::sigaction(signal, &action, nullptr) != 0)
+            QLOG_ERROR() << "VQuitSignals: the handler of" << signalName(signal) << "could not be installed.";
+    }
+}
+
+VQuitSignals::~VQuitSignals() = default;
+
+QString VQuitSignals::signalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("signal %1").arg(signal);
+    }
+}
+
+void VQuitSignals::readSignals()
+{
+    unsigned char numbers[16];
+    for (;;) {
+        const ssize_t count = ::read(gSockets[1], numbers, sizeof numbers);
+        if (count <= 0)
+            return;
+        for (ssize_t i = 0; i < count; ++i)
+            emit received(numbers[i]);
+    }
+}

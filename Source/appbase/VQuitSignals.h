@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// SIGTERM (a desktop log-out, a system shutdown), SIGINT (Ctrl+C in a
+// terminal) and SIGHUP (the terminal closed) handed to the event loop: the
+// handler only writes the signal's number to one end of a socket pair, and
+// the GUI thread reads it from the other end when its event loop (or a loop
+// nested in it) runs next, and tells received(). While the GUI thread is
+// busy outside any loop, the signal waits for it there. One object per
+// process; the handlers stay installed for the process's life, so a signal
+// that comes after the object has gone (during the program's ending) is
+// dropped rather than killing the process.
+class VQuitSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VQuitSignals(QObject* parent = nullptr);
+    ~VQuitSignals() override;
+
+    // Whether the handlers are in place.
+    bool isInstalled() const { return mNotifier != nullptr; }
+    // "SIGTERM" for SIGTERM, and so on.
+    static QString signalName(int signal);
+
+signals:
+    void received(int signal);
+
+private:
+    void readSignals();
+
+    QSocketNotifier* mNotifier = nullptr;
+};

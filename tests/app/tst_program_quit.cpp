@@ -1,0 +1,403 @@
+// The program as a process, asked to end while a session task blocks on a
+// command it started, while a quit waits for an import, and by the signals
+// a desktop's log-out, a shutdown or a terminal send: each ends through the
+// program's one ending, with the code the run means and never by the
+// signal, no task of the session starts after the quit, what a task
+// reported as done is kept, and no process the program started outlives it.
+
+#include "../autosession/FileFixtures.h"
+#include "ProgramRun.h"
+
+#include <MediaFixtures.h>
+#include <MwTestSupport.h>
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace
+{
+using SessionTest::writeText;
+
+// Runs of each timing-sensitive row: a fault seen in one run of three fails
+// the test.
+const int kRuns = 3;
+
+// Every file below folder, with its size: what the library holds.
+QStringList listing(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.endsWith(QLatin1String(".xmp")))
+            files << path.mid(folder.size()) + QLatin1Char(' ') + QString::number(it.fileInfo().size());
+    }
+    files.sort();
+    return files;
+}
+
+// The processes of this machine that have argument as one of their
+// command-line arguments.
+QList<qint64> processesWithArgument(const QByteArray& argument)
+{
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().split('\0').contains(argument))
+            found << pid;
+    }
+    return found;
+}
+
+// None of them left, looked at until a bound (a killed process takes a
+// moment to go).
+bool noProcessWithArgument(const QByteArray& argument)
+{
+    return QTest::qWaitFor([&] { return processesWithArgument(argument).isEmpty(); }, 10000);
+}
+
+// The program running as a child process, watched while it runs.
+class RunningProgram
+{
+public:
+    RunningProgram(const QString& program, const ProgramAccount& account, const QStringList& args,
+                   const QProcessEnvironment& extra = QProcessEnvironment())
+    {
+        QProcessEnvironment env = account.environment();
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
+        mProcess.setProcessEnvironment(env);
+        mProcess.setProcessChannelMode(QProcess::MergedChannels);
+        mProcess.start(program, args);
+    }
+
+    ~RunningProgram()
+    {
+        if (mProcess.state() != QProcess::NotRunning) {
+            mProcess.kill();
+            mProcess.waitForFinished(10000);
+        }
+    }
+
+    qint64 pid() const { return mProcess.processId(); }
+    const QByteArray& output() const { return mOutput; }
+    QByteArray tail() const { return mOutput.right(4000); }
+
+    // Reads the output until condition holds, the program ends or timeoutMs
+    // have passed; whether the condition holds.
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            mOutput += mProcess.readAll();
+            if (condition())
+                return true;
+            if (mProcess.state() == QProcess::NotRunning || timer.elapsed() > timeoutMs)
+                return false;
+            mProcess.waitForReadyRead(50);
+        }
+    }
+
+    bool waitForOutput(const QByteArray& text, int timeoutMs = 60000)
+    {
+        return waitUntil([&] { return mOutput.contains(text); }, timeoutMs);
+    }
+
+    // Waits for the end; true when the program ended by itself (not by a
+    // signal) within timeoutMs.
+    bool waitForNormalEnd(int timeoutMs = 60000)
+    {
+        const bool ended = mProcess.waitForFinished(timeoutMs);
+        mOutput += mProcess.readAll();
+        return ended && mProcess.exitStatus() == QProcess::NormalExit;
+    }
+
+    int exitCode() const { return mProcess.exitCode(); }
+
+private:
+    QProcess mProcess;
+    QByteArray mOutput;
+};
+} // namespace
+
+class TestProgramQuit : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mFixtures;
+    QString mLibrary;
+    int mMarkers = 0;
+
+    QString program(const char* name = "MW_PROGRAM") const { return qEnvironmentVariable(name); }
+
+    // An argument no other process has: a sleep of this run alone, found
+    // among the machine's processes by it.
+    QByteArray uniqueSleep()
+    {
+        return QByteArray::number(40 + (++mMarkers % 10)) + '.' + QByteArray::number(QCoreApplication::applicationPid())
+            + QByteArray::number(mMarkers);
+    }
+
+    // An account whose library is a copy of the fixture's, with logging
+    // that shows every line.
+    bool prepare(const ProgramAccount& account, QString* library) const
+    {
+        *library = account.path(QStringLiteral("library"));
+        if (!QDir().mkpath(*library))
+            return false;
+        for (const QString& name : QDir(mLibrary).entryList(QDir::Files)) {
+            if (!QFile::copy(mLibrary + QLatin1Char('/') + name, *library + QLatin1Char('/') + name))
+                return false;
+        }
+        if (!account.isValid() || !account.writeSharedSettings("LoggingLaunches=1000\n"))
+            return false;
+        account.setProgramValue(QStringLiteral("PREFERENCES/libraryLocation"), *library);
+        return true;
+    }
+
+    QString session(const ProgramAccount& account, const QByteArray& root, const QByteArray& tasks) const
+    {
+        const QString file = account.path(QStringLiteral("session.xml"));
+        if (!writeText(file, "<autosession version=\"1.0\" " + root + " data-dir=\"" + mFixtures.path().toUtf8()
+                                 + "\">\n" + tasks + "\n</autosession>\n"))
+            return QString();
+        return file;
+    }
+
+    static QByteArray sleepTask(const QByteArray& seconds)
+    {
+        return "<task type=\"ShellCommand\" caption=\"sleep\"><parameters><executable>sleep</executable>"
+               "<timeout>120000</timeout><param>"
+            + seconds + "</param></parameters></task>";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mFixtures.isValid());
+        QVERIFY(!program().isEmpty());
+        QVERIFY(!program("MW_ANSWERING_PROGRAM").isEmpty());
+        QVERIFY(MediaFixtures::ffmpegAvailable());
+        QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("sleep")).isEmpty());
+        mLibrary = mFixtures.filePath(QStringLiteral("library"));
+        QVERIFY(QDir().mkpath(mLibrary));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(MediaFixtures::makeVideo(mLibrary + QStringLiteral("/m%1.mov").arg(i, 2, 10, QLatin1Char('0')),
+                                             10 + i));
+        QVERIFY(MediaFixtures::makeVideo(mFixtures.filePath(QStringLiteral("extra.mov")), 17));
+        // An import that takes a moment: a movie with a large free box at
+        // its end.
+        const QString large = mFixtures.filePath(QStringLiteral("large.mov"));
+        QVERIFY(MediaFixtures::makeVideo(large, 19));
+        QFile file(large);
+        QVERIFY(file.open(QIODevice::Append));
+        const qint64 size = 400ll * 1024 * 1024;
+        QByteArray header = QByteArray::fromHex("00000001") + "free" + QByteArray(8, '\0');
+        qToBigEndian<quint64>(quint64(size), header.data() + 8);
+        QVERIFY(file.write(header) == header.size());
+        QVERIFY(file.resize(file.size() + size - header.size()));
+    }
+
+    // The user closes the window, or chooses File > Quit, while the
+    // session's command runs: the command's process is ended, its task ends
+    // stopped, no task after it starts (the movie stays out of the Trash,
+    // nothing is imported, the marker is not written), and the program ends
+    // at once with 1 (its session did not run through), with or without
+    // the session's own quit after its last task.
+    void userQuitDuringABlockingCommand_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::addColumn<QByteArray>("root");
+        QTest::newRow("window closed") << false << QByteArray("quitAppAfterFinished=\"true\" showGui=\"1\"");
+        QTest::newRow("File > Quit") << true << QByteArray("quitAppAfterFinished=\"true\" showGui=\"1\"");
+        QTest::newRow("window closed, the session does not quit") << false << QByteArray("showGui=\"1\"");
+        QTest::newRow("File > Quit, the session does not quit") << true << QByteArray("showGui=\"1\"");
+    }
+
+    void userQuitDuringABlockingCommand()
+    {
+        QFETCH(bool, byMenu);
+        QFETCH(QByteArray, root);
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QString library;
+            QVERIFY(prepare(account, &library));
+            const QStringList before = listing(library);
+            const QString marker = account.path(QStringLiteral("ran"));
+            const QString quitNow = account.path(QStringLiteral("quit-now"));
+            const QByteArray seconds = uniqueSleep();
+            const QString file = session(
+                account, root,
+                sleepTask(seconds)
+                    + "<task type=\"DeleteMovie\" caption=\"delete\"><parameters><movie-name>m00.mov</movie-name>"
+                      "</parameters></task>"
+                      "<task type=\"ImportMovie\" caption=\"import\"><parameters><movie-path>extra.mov</movie-path>"
+                      "</parameters></task>"
+                      "<task type=\"ShellCommand\" caption=\"mark\"><parameters><executable>touch</executable>"
+                      "<param>"
+                    + marker.toUtf8() + "</param></parameters></task>");
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("MW_USER_QUIT_ON_FILE"), quitNow);
+            env.insert(QStringLiteral("MW_USER_QUIT_BY_MENU"), byMenu ? QStringLiteral("1") : QStringLiteral("0"));
+            RunningProgram running(program("MW_ANSWERING_PROGRAM"), account, {QStringLiteral("-autosession"), file},
+                                   env);
+            // The user quits while the command runs.
+            QVERIFY2(running.waitUntil([&] { return !processesWithArgument(seconds).isEmpty(); }),
+                     running.tail().constData());
+            QVERIFY(writeText(quitNow, "now"));
+            // The command would take 40 s more: a quit not heard during it
+            // lets the run go on past this bound, under load too.
+            QVERIFY2(running.waitForNormalEnd(30000), running.tail().constData());
+            const QByteArray output = running.output();
+            QVERIFY2(running.exitCode() == 1, running.tail().constData());
+            const int quit = output.indexOf("The user quits.");
+            QVERIFY2(quit > output.indexOf("Starting auto session \"sleep\""), running.tail().constData());
+            QVERIFY2(output.contains("the task is stopped, and no task after it starts."), running.tail().constData());
+            QVERIFY(output.contains("\"sleep: FAILED\""));
+            for (const char* caption : {"delete", "import", "mark"})
+                QVERIFY2(!output.contains("Starting auto session \"" + QByteArray(caption) + "\""), caption);
+            QVERIFY(output.contains("The program ends with exit code 1"));
+            QVERIFY(!QFileInfo::exists(marker));
+            QCOMPARE(listing(library), before);
+            QVERIFY(noProcessWithArgument(seconds));
+        }
+    }
+
+    // The user quits while the session's import runs, and nobody closes the
+    // box that tells to wait for it: the box closes once the import is
+    // complete, and the quit goes on. The session starts no task after the
+    // quit; the import itself is whole.
+    void quitWaitingForAnImportGoesOnWhenItEnds()
+    {
+        ProgramAccount account;
+        QString library;
+        QVERIFY(prepare(account, &library));
+        const QString marker = account.path(QStringLiteral("ran"));
+        const QString file =
+            session(account, "showGui=\"1\"",
+                    "<task type=\"ImportMovie\" caption=\"import\"><parameters><movie-path>large.mov</movie-path>"
+                    "</parameters></task>"
+                    "<task type=\"ShellCommand\" caption=\"mark\"><parameters><executable>touch</executable><param>"
+                        + marker.toUtf8() + "</param></parameters></task>");
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("MW_USER_QUIT_WHEN_IMPORTING"), QStringLiteral("1"));
+        env.insert(QStringLiteral("MW_SHOWN_BOX_TEXT"), QStringLiteral("Please wait for import to complete."));
+        RunningProgram running(program("MW_ANSWERING_PROGRAM"), account, {QStringLiteral("-autosession"), file}, env);
+        QVERIFY2(running.waitForNormalEnd(60000), running.tail().constData());
+        const QByteArray output = running.output();
+        QVERIFY2(output.contains("Modal box answered: QMessageBox | Travlen Mirrowscape | <b>Movies are being imported"),
+                 running.tail().constData());
+        QVERIFY2(output.contains("the import is complete; the quit goes on."), running.tail().constData());
+        QVERIFY(!output.contains("Starting auto session \"mark\""));
+        QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(QFileInfo(library + QStringLiteral("/large.mov")).size() == QFileInfo(mFixtures.filePath(
+                                                                                 QStringLiteral("large.mov")))
+                                                                                 .size());
+        // The session's import task was stopped by the quit.
+        QVERIFY2(running.exitCode() == 1, running.tail().constData());
+        QVERIFY(output.contains("The program ends with exit code 1"));
+    }
+
+    // SIGTERM during a session, after its switch to another library was
+    // reported as done and while its command runs: the program ends as on a
+    // quit, with 1 (the running task was stopped), the command's process
+    // ends with it, and the next start opens the library switched to.
+    void signalDuringASessionAfterASwitch_data()
+    {
+        QTest::addColumn<QByteArray>("showGui");
+        QTest::newRow("unattended") << QByteArray("0");
+        QTest::newRow("with its window") << QByteArray("1");
+    }
+
+    void signalDuringASessionAfterASwitch()
+    {
+        QFETCH(QByteArray, showGui);
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QString library;
+            QVERIFY(prepare(account, &library));
+            const QString named = account.path(QStringLiteral("named"));
+            QVERIFY(QDir().mkpath(named));
+            const QString marker = account.path(QStringLiteral("ran"));
+            const QByteArray seconds = uniqueSleep();
+            const QString file =
+                session(account, "quitAppAfterFinished=\"true\" showGui=\"" + showGui + "\"",
+                        "<task type=\"SwitchToStorageLocation\" caption=\"switch\"><parameters><dir>" + named.toUtf8()
+                            + "</dir></parameters></task>" + sleepTask(seconds)
+                            + "<task type=\"ShellCommand\" caption=\"mark\"><parameters><executable>touch"
+                              "</executable><param>"
+                            + marker.toUtf8() + "</param></parameters></task>");
+            RunningProgram running(program(), account, {QStringLiteral("-autosession"), file});
+            QVERIFY2(running.waitUntil([&] { return !processesWithArgument(seconds).isEmpty(); }),
+                     running.tail().constData());
+            QVERIFY(running.output().contains("\"switch: SUCCEEDED\""));
+            QVERIFY(::kill(pid_t(running.pid()), SIGTERM) == 0);
+            QVERIFY2(running.waitForNormalEnd(30000), running.tail().constData());
+            QVERIFY2(running.exitCode() == 1, running.tail().constData());
+            const QByteArray output = running.output();
+            QVERIFY(output.contains("The program received SIGTERM - it ends as on a quit."));
+            QVERIFY(output.contains("\"sleep: FAILED\""));
+            QVERIFY(!output.contains("Starting auto session \"mark\""));
+            QVERIFY(output.contains("The program ends with exit code 1"));
+            QVERIFY(!QFileInfo::exists(marker));
+            QVERIFY(noProcessWithArgument(seconds));
+            QCOMPARE(account.programValue(QStringLiteral("PREFERENCES/libraryLocation")).toString(), named);
+
+            const ProgramRun next = ProgramRun::run(program(), account, {QStringLiteral("-autosession"),
+                                                                         account.quittingSession()},
+                                                    QProcessEnvironment(), 60000);
+            QVERIFY2(next.finished && next.exitCode == 0, next.output.right(4000).constData());
+            QVERIFY2(next.output.contains("Opening library location \"" + named.toUtf8() + "\""),
+                     next.output.right(4000).constData());
+            QVERIFY(!next.output.contains(library.toUtf8()));
+        }
+    }
+
+    // A signal to end while the window waits for the user: the program ends
+    // as on a quit, with the ending's line and 0, and keeps what a quit
+    // keeps (the window's place).
+    void signalOnAnIdleWindow_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << QByteArray("SIGTERM");
+        QTest::newRow("SIGINT") << int(SIGINT) << QByteArray("SIGINT");
+        QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray("SIGHUP");
+    }
+
+    void signalOnAnIdleWindow()
+    {
+        QFETCH(int, signal);
+        QFETCH(QByteArray, name);
+        ProgramAccount account;
+        QString library;
+        QVERIFY(prepare(account, &library));
+        RunningProgram running(program(), account, QStringList());
+        // The library is open and the event loop runs the start-up steps:
+        // the window waits for the user.
+        QVERIFY2(running.waitForOutput("Opening library location"), running.tail().constData());
+        QVERIFY2(running.waitForOutput("Starting updater: QM Files Updater"), running.tail().constData());
+        QVERIFY(::kill(pid_t(running.pid()), signal) == 0);
+        QVERIFY2(running.waitForNormalEnd(30000), running.tail().constData());
+        QVERIFY2(running.exitCode() == 0, running.tail().constData());
+        QVERIFY(running.output().contains("The program received " + name + " - it ends as on a quit."));
+        QVERIFY(running.output().contains("The program ends with exit code 0"));
+        QSettings store(account.programStorePath(), QSettings::IniFormat);
+        QVERIFY2(!store.childKeys().isEmpty() || !store.childGroups().isEmpty(), running.tail().constData());
+        QVERIFY2(store.childGroups().contains(QStringLiteral("MAINWINDOW")), qPrintable(store.childGroups().join(',')));
+    }
+};
+
+MW_TEST_MAIN(TestProgramQuit)
+#include "tst_program_quit.moc"
