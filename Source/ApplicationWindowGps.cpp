@@ -87,7 +87,8 @@ bool ApplicationWindow::onImportGPS()
     if (app && app->runningAutoSession(QLatin1String(kImportGpsTask))) {
         const QString path = app->autoSessionParameterPath(QStringLiteral("movie"), nullptr);
         VMovieList* movies = LibraryLists::movies();
-        movie = movies && !path.isEmpty() ? qobject_cast<VMovie*>(movies->objectByPath(path)) : nullptr;
+        // The library's movie of that file, however the session names it.
+        movie = movies && !path.isEmpty() ? qobject_cast<VMovie*>(movies->objectByFile(path)) : nullptr;
     } else {
         movie = selectedMovies(myMainStackedWidget).value(0);
     }

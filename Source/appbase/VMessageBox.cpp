@@ -7,8 +7,10 @@
 
 #include <UiStrings.h>
 #include <VModalResponder.h>
+#include <VFileUtils.h>
 #include <VStringUtils.h>
 
+#include <QDir>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPalette>
@@ -204,10 +206,34 @@ void VMessageBox::moviesNotDeleted(const QList<const VObject*>& objects)
                    .arg(titles.size())
                    .arg(quoted.join(QStringLiteral(", ")));
     }
-    // Files that cannot be reached wait for their folder to come back.
-    const bool away = std::any_of(objects.begin(), objects.end(),
-                                  [](const VObject* object) { return object && !object->filesReachable(); });
-    warning(what + QLatin1Char(' ')
-            + (away ? tr("Please check that the library folder is available.")
-                    : tr("Please check that the library folder can be written to.")));
+    // Files that cannot be reached wait for their folder to come back. A
+    // file that cannot be deleted itself (immutable, mounted on its own, in
+    // a folder of another user's) is named: the folder may well be writable.
+    bool away = false;
+    bool folderHeld = false;
+    QStringList heldFiles;
+    for (const VObject* object : objects) {
+        if (!object)
+            continue;
+        if (!object->filesReachable()) {
+            away = true;
+            continue;
+        }
+        VFileUtils::FileRefusal_t why = VFileUtils::FileChangeAllowed;
+        const QString held = object->undeletableFile(&why);
+        if (!held.isEmpty() && why != VFileUtils::FileFolderNotWritable)
+            heldFiles << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(held));
+        else
+            folderHeld = true;
+    }
+    QStringList parts{what};
+    if (heldFiles.size() == 1)
+        parts << tr("The file %1 cannot be deleted.").arg(heldFiles.first());
+    else if (heldFiles.size() > 1)
+        parts << tr("The files %1 cannot be deleted.").arg(heldFiles.join(QStringLiteral(", ")));
+    if (away)
+        parts << tr("Please check that the library folder is available.");
+    else if (folderHeld)
+        parts << tr("Please check that the library folder can be written to.");
+    warning(parts.join(QLatin1Char(' ')));
 }

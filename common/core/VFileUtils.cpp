@@ -22,7 +22,12 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
@@ -647,6 +652,193 @@ bool VFileUtils::isDirectoryWritable(const QString& path)
         return false;
     probe.close();
     return true; // the probe removes itself
+}
+
+namespace
+{
+// A file as the system meets it: what fileChangeRefusal looks at.
+struct MetFile
+{
+    bool exists = false;
+    bool regular = false;
+    bool symLink = false;
+    uid_t owner = 0;
+    dev_t device = 0;
+    bool immutable = false;
+    bool appendOnly = false;
+    bool mountRoot = false;
+};
+
+// Whether the running process holds the capability (root normally holds
+// them all; a process can hold some without being root).
+bool holdsCapability(int capability)
+{
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return ::geteuid() == 0;
+    return (data[capability / 32].effective & (1u << (capability % 32))) != 0;
+}
+
+// The mount points of this process's mounts, as /proc/self/mountinfo
+// lists them (its fifth field, with blanks and the like written as octal
+// escapes).
+bool isListedMountPoint(const QString& path)
+{
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (path.isEmpty() || !mounts.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 kMaxMountInfoBytes = 16LL * 1024 * 1024;
+    const QByteArray wanted = QFile::encodeName(path);
+    qint64 read = 0;
+    while (!mounts.atEnd() && read < kMaxMountInfoBytes) {
+        const QByteArray line = mounts.readLine(64 * 1024);
+        if (line.isEmpty())
+            break;
+        read += line.size();
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QByteArray& field = fields.at(4);
+        QByteArray point;
+        for (int i = 0; i < field.size(); ++i) {
+            if (field.at(i) == '\\' && i + 3 < field.size()) {
+                point += char(field.mid(i + 1, 3).toInt(nullptr, 8));
+                i += 3;
+            } else {
+                point += field.at(i);
+            }
+        }
+        if (point == wanted)
+            return true;
+    }
+    return false;
+}
+
+// Reads what the change depends on; false with the errno when the file
+// cannot be looked at (ENOENT: it is not there).
+bool meetFile(const QString& path, bool followLinks, MetFile* met, int* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct statx found{};
+    const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::statx(AT_FDCWD, native.constData(), flags, STATX_TYPE | STATX_UID, &found) != 0) {
+        *error = errno;
+        return false;
+    }
+    met->exists = true;
+    met->regular = S_ISREG(found.stx_mode);
+    met->symLink = S_ISLNK(found.stx_mode);
+    met->owner = found.stx_uid;
+    met->device = makedev(found.stx_dev_major, found.stx_dev_minor);
+    if (met->symLink)
+        return true; // a link's own name carries no attributes
+    if (found.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) {
+        met->immutable = found.stx_attributes & STATX_ATTR_IMMUTABLE;
+        met->appendOnly = found.stx_attributes & STATX_ATTR_APPEND;
+    } else if (met->regular) {
+        // A file system that does not report them through statx.
+        const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            int attributes = 0;
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0) {
+                met->immutable = attributes & FS_IMMUTABLE_FL;
+                met->appendOnly = attributes & FS_APPEND_FL;
+            }
+            ::close(fd);
+        }
+    }
+    if (found.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) {
+        met->mountRoot = found.stx_attributes & STATX_ATTR_MOUNT_ROOT;
+    } else {
+        // Older systems: a file of another device than its folder, or one
+        // that the mount table names (a bind mount of the same device).
+        struct stat folder{};
+        const QString parent = QFileInfo(path).absolutePath();
+        met->mountRoot = (::stat(QFile::encodeName(parent).constData(), &folder) == 0 && folder.st_dev != met->device)
+                         || isListedMountPoint(QFileInfo(path).canonicalFilePath());
+    }
+    return true;
+}
+
+// Whether the name of the file (met there) can be taken out of its folder:
+// by a deletion, or by a rename over it.
+bool nameRemovable(const QString& path, const MetFile& met)
+{
+    if (!met.symLink && (met.immutable || met.appendOnly))
+        return false;
+    if (met.mountRoot)
+        return false;
+    struct stat folder{};
+    const QByteArray parent = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::stat(parent.constData(), &folder) != 0)
+        return false;
+    // In a folder with the sticky bit only the file's owner, the folder's
+    // owner and a process that may act as any owner remove a name.
+    const uid_t user = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) && met.owner != user && folder.st_uid != user && !holdsCapability(CAP_FOWNER))
+        return false;
+    return true;
+}
+
+// The nearest folder of path that is there: a folder still to be made is
+// made in it.
+QString nearestExistingFolder(const QString& path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+} // namespace
+
+VFileUtils::FileRefusal_t VFileUtils::fileChangeRefusal(const QString& path, FileChange_t change)
+{
+    if (path.isEmpty())
+        return FileNotWritable;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    MetFile met;
+    int error = 0;
+    switch (change) {
+    case FileWrittenInPlace: {
+        // The file is opened for writing where it is: only the file counts.
+        if (!meetFile(absolute, true, &met, &error) || !met.regular || met.appendOnly
+            || ::access(QFile::encodeName(absolute).constData(), W_OK) != 0)
+            return FileNotWritable;
+        return FileChangeAllowed;
+    }
+    case FileReplaced: {
+        // Writers that replace a file follow a link at its name and write
+        // where it leads.
+        const QStringList places = writtenFilePaths(absolute);
+        const QString target = places.isEmpty() ? absolute : places.last();
+        if (!meetFile(target, true, &met, &error)) {
+            if (error != ENOENT)
+                return FileFolderNotWritable;
+            return isDirectoryWritable(nearestExistingFolder(target)) ? FileChangeAllowed : FileFolderNotWritable;
+        }
+        if (!isDirectoryWritable(QFileInfo(target).absolutePath()))
+            return FileFolderNotWritable;
+        // QSaveFile refuses an existing file that cannot be written.
+        if (!met.regular || ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+            return FileNotWritable;
+        return nameRemovable(target, met) ? FileChangeAllowed : FileNotWritable;
+    }
+    case FileDeleted: {
+        // The name itself goes (a link, not what it leads to).
+        if (!meetFile(absolute, false, &met, &error))
+            return error == ENOENT ? FileChangeAllowed : FileFolderNotWritable;
+        if (!isDirectoryWritable(QFileInfo(absolute).absolutePath()))
+            return FileFolderNotWritable;
+        return nameRemovable(absolute, met) ? FileChangeAllowed : FileNotDeletable;
+    }
+    }
+    return FileNotWritable;
 }
 
 bool VFileUtils::directoryIsEmpty(const QString& path)

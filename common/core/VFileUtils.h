@@ -143,6 +143,42 @@ public:
 
     // Folders, dialogs and the file browser.
     static bool isDirectoryWritable(const QString& path);
+
+    // How a change of the library meets one of its files.
+    enum FileChange_t
+    {
+        // Opened for writing where it is (a movie file's boxes are edited
+        // in place); the file must be there.
+        FileWrittenInPlace = 0,
+        // Written anew beside it and renamed over it (QSaveFile), or made
+        // where there is none yet (with the folders it needs).
+        FileReplaced = 1,
+        // Removed; a file that is not there needs nothing.
+        FileDeleted = 2
+    };
+    // Why the running user cannot make such a change; 0 when the user can.
+    enum FileRefusal_t
+    {
+        FileChangeAllowed = 0,
+        // Its folder cannot be written (a read-only volume, its modes, not
+        // there).
+        FileFolderNotWritable = 1,
+        // The file itself cannot be written or replaced: its modes (an
+        // existing file that cannot be written is refused by QSaveFile too),
+        // an immutable or append-only file, a file mounted read-only, not a
+        // plain file.
+        FileNotWritable = 2,
+        // The file cannot be removed from its folder: immutable or
+        // append-only, in a folder with the sticky bit that neither it nor
+        // the folder belongs to the user, or a mount point of its own.
+        FileNotDeletable = 3
+    };
+    // Judges, before anything is changed, whether the running user can make
+    // that change to the file at path, as the system will meet it: the file
+    // itself (its modes for this user, its attributes, whether it is a
+    // mount point), not only its folder. A folder is tried by writing a
+    // probe into it.
+    static FileRefusal_t fileChangeRefusal(const QString& path, FileChange_t change);
     // Tests: folders that isDirectoryWritable refuses as if they were on a
     // read-only volume (an empty list clears it). Tests run as root, where
     // file modes refuse nothing.

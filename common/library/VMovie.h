@@ -228,8 +228,6 @@ private:
     bool loadEmbeddedGpsTrack();
     bool saveEmbeddedGpsTrack();
     void putBackTrackBeforeChange();
-    // The side-car files that a change of the track writes or deletes.
-    QStringList trackSideCarFiles();
     // Whether the movie file holds a GPS text track; readable tells whether
     // it could be read.
     bool movieFileHoldsGpsTrack(bool* readable) const;

@@ -220,11 +220,17 @@ bool VMovie::saveEmbeddedGpsTrack()
         return false;
     }
     // The movie file is not touched for a track that the side-cars cannot
-    // keep: it stays as it was, byte for byte.
-    if (!metadataDir().isEmpty() && !foldersWritable(trackSideCarFiles())) {
-        QLOG_ERROR() << "VMovie::saveMetadata(): the library cannot keep the GPS track of" << path()
+    // keep: every file the change writes is judged first, each as the user
+    // meets it, so the movie file stays as it was, byte for byte.
+    QList<FileChange> writes;
+    if (!metadataDir().isEmpty()) {
+        for (const QString& file : filesWrittenBySideCarSave(kMetadataType_NotSet, QString()))
+            writes << FileChange{file, VFileUtils::FileReplaced};
+    }
+    writes << FileChange{path(), VFileUtils::FileWrittenInPlace};
+    if (!canChangeFiles(writes)) {
+        QLOG_ERROR() << "VMovie::saveMetadata(): the GPS track of" << path() << "cannot be kept:" << latestError()
                      << "; the movie keeps the track it had.";
-        setLatestError(tr("The library folder could not be written."));
         putBackTrackBeforeChange();
         return false;
     }
@@ -291,17 +297,6 @@ bool VMovie::saveEmbeddedGpsTrack()
     return false;
 }
 
-QStringList VMovie::trackSideCarFiles()
-{
-    QStringList files;
-    for (MetadataType_t type : {kMetadataType_Xmp, kMetadataType_Gps}) {
-        const QString file = metadataPath(type, QString());
-        if (!file.isEmpty())
-            files << file;
-    }
-    return files;
-}
-
 bool VMovie::movieFileHoldsGpsTrack(bool* readable) const
 {
     QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
@@ -325,16 +320,40 @@ bool VMovie::deleteGpsTrack(bool* changed)
         setLatestError(tr("The library folder is not available."));
         return false;
     }
-    // The side-cars follow the movie file: when they cannot be written, the
-    // movie keeps its track too.
-    if (!metadataDir().isEmpty() && !foldersWritable(trackSideCarFiles())) {
-        QLOG_ERROR() << "VMovie::deleteGpsTrack(): the library folder cannot be written for" << path()
-                     << "; the GPS track was not deleted.";
-        setLatestError(tr("The library folder could not be written."));
+    bool readable = false;
+    const bool inMovieFile = movieFileHoldsGpsTrack(&readable);
+    const auto* item = metadata(kMetadataType_Gps);
+    const QString sideCar = item ? item->path(kMetadataPathType_Resource) : QString();
+    const bool sideCarThere = !sideCar.isEmpty() && (QFileInfo::exists(sideCar) || QFileInfo(sideCar).isSymLink());
+    // Every file the change writes or deletes is judged first, each as the
+    // user meets it (the file itself, not only its folder): the movie file
+    // (only when it holds a track), the side-cars that the save writes and
+    // the track side-car. The movie, its side-cars and the view then agree:
+    // the track is gone from all, or from none.
+    QList<FileChange> changes;
+    if (!metadataDir().isEmpty()) {
+        for (const QString& file : filesWrittenBySideCarSave(kMetadataType_NotSet, QString())) {
+            if (file != sideCar)
+                changes << FileChange{file, VFileUtils::FileReplaced};
+        }
+    }
+    if (sideCarThere)
+        changes << FileChange{sideCar, VFileUtils::FileDeleted};
+    if (inMovieFile)
+        changes << FileChange{path(), VFileUtils::FileWrittenInPlace};
+    if (!canChangeFiles(changes)) {
+        // A movie without a track anywhere has nothing to lose.
+        const bool nothingToDo = readable && !inMovieFile && !sideCarThere && mHaveGpsTrack != BoolTrue
+                                 && !(item && gpsTrack() && !gpsTrack()->isEmpty());
+        if (nothingToDo) {
+            QLOG_INFO() << QStringLiteral("Movie \"%1\" has no GPS track to delete.").arg(path()).toUtf8().constData();
+            return true;
+        }
+        QLOG_ERROR() << "VMovie::deleteGpsTrack(): the GPS track of" << path() << "was not deleted:" << latestError();
         return false;
     }
-    bool removed = false;
-    {
+    bool removed = !inMovieFile && readable;
+    if (inMovieFile) {
         QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
         if (media && media->open(path(), true)) {
             removed = true;
@@ -352,7 +371,6 @@ bool VMovie::deleteGpsTrack(bool* changed)
     }
     // What the movie file holds afterwards decides: a track still in it
     // stays in the side-cars too.
-    bool readable = removed;
     if (!removed && movieFileHoldsGpsTrack(&readable)) {
         QLOG_ERROR() << QStringLiteral("The GPS track of movie \"%1\" was not deleted: the movie file could not be "
                                        "written.")
@@ -373,8 +391,6 @@ bool VMovie::deleteGpsTrack(bool* changed)
         positionFromTrack =
             fix.valid(GeoPosition) && fix.latitude() == mLatitude && fix.longitude() == mLongitude;
     }
-    const auto* item = metadata(kMetadataType_Gps);
-    const QString sideCar = item ? item->path(kMetadataPathType_Resource) : QString();
     removeMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, false);
     mHaveGpsTrack = BoolFalse;
     if (positionFromTrack) {

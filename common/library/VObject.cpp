@@ -268,25 +268,52 @@ bool VObject::filesReachable() const
     return mMetadataDir.isEmpty() || QFileInfo(mMetadataDir).isDir();
 }
 
-bool VObject::foldersWritable(const QStringList& files)
+bool VObject::canChangeFiles(const QList<FileChange>& changes, QString* refused)
 {
-    QStringList tried;
-    for (const QString& file : files) {
-        QString folder = QFileInfo(file).absolutePath();
-        // A folder still to be made is made in the nearest one that is there.
-        while (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink()) {
-            const QString parent = QFileInfo(folder).absolutePath();
-            if (parent == folder)
-                break;
-            folder = parent;
-        }
-        if (tried.contains(folder))
+    for (const FileChange& planned : changes) {
+        const VFileUtils::FileRefusal_t why = VFileUtils::fileChangeRefusal(planned.path, planned.change);
+        if (why == VFileUtils::FileChangeAllowed)
             continue;
-        tried << folder;
-        if (!VFileUtils::isDirectoryWritable(folder))
-            return false;
+        const QString shown = QDir::toNativeSeparators(planned.path);
+        if (why == VFileUtils::FileFolderNotWritable)
+            mLatestError = tr("The library folder could not be written.");
+        else if (planned.path == path() && planned.change == VFileUtils::FileWrittenInPlace)
+            mLatestError = tr("The movie file could not be written.");
+        else if (why == VFileUtils::FileNotDeletable)
+            mLatestError = tr("The file \"%1\" cannot be deleted.").arg(shown);
+        else
+            mLatestError = tr("The file \"%1\" cannot be written.").arg(shown);
+        QLOG_WARN() << qPrintable(QStringLiteral("VObject::canChangeFiles(): \"%1\" cannot be %2 (%3); nothing of "
+                                                 "the change is made.")
+                                      .arg(planned.path,
+                                           planned.change == VFileUtils::FileDeleted ? QStringLiteral("deleted")
+                                                                                     : QStringLiteral("written"),
+                                           mLatestError));
+        if (refused)
+            *refused = planned.path;
+        return false;
     }
     return true;
+}
+
+QStringList VObject::filesWrittenBySideCarSave(MetadataType_t type, const QString& dirPath)
+{
+    const QString folder = dirPath == mMetadataDir ? QString() : dirPath;
+    QStringList files;
+    for (VObjectMetadata* item : qAsConst(mMetadata)) {
+        if (type != kMetadataType_NotSet && item->type() != type)
+            continue;
+        const QString file = item->fileWrittenBySave(kMetadataPathType_Resource, folder);
+        if (!file.isEmpty() && !files.contains(file))
+            files << file;
+    }
+    // A save makes the side-car XML when the object has none.
+    if ((type == kMetadataType_Xmp || type == kMetadataType_NotSet) && !metadata(kMetadataType_Xmp)) {
+        const QString file = metadataPath(kMetadataType_Xmp, folder);
+        if (!file.isEmpty() && !files.contains(file))
+            files << file;
+    }
+    return files;
 }
 
 bool VObject::save()
@@ -406,20 +433,12 @@ QStringList VObject::resourcePaths() const
     return paths;
 }
 
-bool VObject::deleteAllObjectFiles()
+QStringList VObject::filesToDelete() const
 {
     const QString ownFile = mFileName.isEmpty() ? QString() : QDir(mStoragePath).absoluteFilePath(mFileName);
-    // Files that cannot be reached are not gone: they come back with their
-    // folder.
-    if (!filesReachable()) {
-        QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): the files of \"%1\" cannot be reached; nothing "
-                                      "was deleted.")
-                           .arg(ownFile.isEmpty() ? mUid : ownFile);
-        return false;
-    }
     const QString sideCar = metadata(kMetadataType_Xmp) ? metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)
                                                         : QString();
-    QStringList sideCars;
+    QStringList files;
     for (const QString& file : resourcePaths()) {
         if (file == ownFile)
             continue;
@@ -433,27 +452,74 @@ bool VObject::deleteAllObjectFiles()
                                .arg(file);
             continue;
         }
-        sideCars << file;
+        files << file;
     }
     // The side-car XML, which keeps the object in the trash, goes last of
     // them, and the object's own file after all: what stops part way leaves
     // an object that a restart still finds in the trash.
-    if (sideCars.removeAll(sideCar) > 0)
-        sideCars << sideCar;
+    if (files.removeAll(sideCar) > 0)
+        files << sideCar;
     const QFileInfo own(ownFile);
-    QStringList present = sideCars;
     if (!ownFile.isEmpty() && (own.exists() || own.isSymLink()))
-        present << ownFile;
-    // All of them or none: a file that cannot be deleted keeps the others.
-    if ((own.exists() && !own.isFile()) || !foldersWritable(present)) {
+        files << ownFile;
+    return files;
+}
+
+QString VObject::undeletableFile(VFileUtils::FileRefusal_t* why) const
+{
+    const QString ownFile = path();
+    for (const QString& file : filesToDelete()) {
+        // The object's own name taken by a folder (or anything but a file)
+        // is not a movie file to delete.
+        VFileUtils::FileRefusal_t refusal = file == ownFile && QFileInfo::exists(file) && !QFileInfo(file).isFile()
+                                                ? VFileUtils::FileNotDeletable
+                                                : VFileUtils::fileChangeRefusal(file, VFileUtils::FileDeleted);
+        if (refusal == VFileUtils::FileChangeAllowed)
+            continue;
+        if (why)
+            *why = refusal;
+        return file;
+    }
+    if (why)
+        *why = VFileUtils::FileChangeAllowed;
+    return QString();
+}
+
+bool VObject::deleteAllObjectFiles()
+{
+    const QString ownFile = mFileName.isEmpty() ? QString() : QDir(mStoragePath).absoluteFilePath(mFileName);
+    // Files that cannot be reached are not gone: they come back with their
+    // folder.
+    if (!filesReachable()) {
+        QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): the files of \"%1\" cannot be reached; nothing "
+                                      "was deleted.")
+                           .arg(ownFile.isEmpty() ? mUid : ownFile);
+        mLatestError = tr("The library folder is not available.");
+        return false;
+    }
+    QStringList sideCars = filesToDelete();
+    const QString sideCar = metadata(kMetadataType_Xmp) ? metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)
+                                                        : QString();
+    // All of them or none: every file is judged as the user meets it (the
+    // file itself, not only its folder) before the first goes, so one that
+    // cannot be deleted keeps the others.
+    QList<FileChange> deletions;
+    for (const QString& file : qAsConst(sideCars))
+        deletions << FileChange{file, VFileUtils::FileDeleted};
+    const bool ownIsFolder = !ownFile.isEmpty() && QFileInfo::exists(ownFile) && !QFileInfo(ownFile).isFile();
+    if (ownIsFolder || !canChangeFiles(deletions)) {
+        if (ownIsFolder)
+            mLatestError = tr("The file \"%1\" cannot be deleted.").arg(QDir::toNativeSeparators(ownFile));
         QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): the files of \"%1\" cannot all be deleted; "
                                       "nothing was deleted.")
                            .arg(ownFile.isEmpty() ? mUid : ownFile);
         return false;
     }
+    sideCars.removeAll(ownFile);
     for (const QString& file : qAsConst(sideCars)) {
         if (!QFile::remove(file) && QFileInfo::exists(file)) {
             QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" FAILED.").arg(file);
+            mLatestError = tr("The file \"%1\" cannot be deleted.").arg(QDir::toNativeSeparators(file));
             return false;
         }
         QLOG_TRACE() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" succeeded.").arg(file);
@@ -462,6 +528,7 @@ bool VObject::deleteAllObjectFiles()
         return true;
     if (!QFile::remove(ownFile) && (QFileInfo::exists(ownFile) || QFileInfo(ownFile).isSymLink())) {
         QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): Deleting file \"%1\" FAILED.").arg(ownFile);
+        mLatestError = tr("The file \"%1\" cannot be deleted.").arg(QDir::toNativeSeparators(ownFile));
         // A file that stays gets its side-car back: without it a restart
         // would find it as a new movie, out of the trash.
         if (!sideCar.isEmpty() && sideCars.contains(sideCar))
@@ -692,6 +759,18 @@ void VObject::applyAssetFrame(const VFrameAssets&) {}
 bool VObject::saveMetadata(MetadataType_t type, MetadataLocation_t location, const QString& dirPath)
 {
     const QString folder = dirPath == mMetadataDir ? QString() : dirPath;
+    // Every file the save writes is judged first: one that cannot be
+    // written (or its folder) keeps the save from beginning.
+    if (location == kMetadataLocation_SideCar) {
+        QList<FileChange> writes;
+        for (const QString& file : filesWrittenBySideCarSave(type, dirPath))
+            writes << FileChange{file, VFileUtils::FileReplaced};
+        if (!canChangeFiles(writes)) {
+            QLOG_ERROR() << "VObject::saveMetadata(): the side-cars of" << path() << "cannot be written:"
+                         << mLatestError;
+            return false;
+        }
+    }
     bool result = true;
     bool anySaved = false;
     // The files as they were, so that a save that cannot be kept whole puts

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "VFileUtils.h"
 #include "VLibraryTypes.h"
 #include "VWebConnectTypes.h"
 
@@ -93,6 +94,29 @@ public:
     // without it may be the empty mount point of a volume that is away).
     bool filesReachable() const;
 
+    // A file that a change of the object will touch, and how.
+    struct FileChange
+    {
+        QString path;
+        VFileUtils::FileChange_t change;
+    };
+    // Judges every file of a change before it begins, each as the running
+    // user meets it (the file itself, not only its folder): true when all
+    // can be changed so; otherwise false, and the latest error tells which
+    // file cannot (refused gets it when given).
+    bool canChangeFiles(const QList<FileChange>& changes, QString* refused = nullptr);
+    // The files a save of the side-cars (saveMetadata of that type into the
+    // side-car location, in dirPath) writes: those whose content is in
+    // memory.
+    QStringList filesWrittenBySideCarSave(MetadataType_t type, const QString& dirPath);
+    // The files deleteAllObjectFiles() deletes, in its order: the side-cars
+    // in the data folder, the side-car XML last of them, then the object's
+    // own file.
+    QStringList filesToDelete() const;
+    // The first of those files that the running user cannot delete (with
+    // why), or an empty text when all can go.
+    QString undeletableFile(VFileUtils::FileRefusal_t* why = nullptr) const;
+
     qint64 fileSize() const { return mFileSize; }
     qint64 fileSize(bool refresh);
     void setFileSize(qint64 size) { mFileSize = size; }
@@ -147,9 +171,6 @@ private slots:
 
 protected:
     void setLatestError(const QString& error) { mLatestError = error; }
-    // Whether the folders that hold these files can be written (each folder
-    // tried once); a folder still to be made counts by its nearest parent.
-    static bool foldersWritable(const QStringList& files);
     // Copies the fields (not the metadata items) of another object.
     void copyFields(const VObject& other);
     void appendClonesOf(const VObject& other);

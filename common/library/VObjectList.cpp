@@ -186,6 +186,31 @@ VObject* VObjectList::objectByFileName(const QString& name)
     return objectByPath(name);
 }
 
+VObject* VObjectList::objectByFile(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    const QFileInfo file(path);
+    const QString absolute = file.absoluteFilePath();
+    if (VObject* found = objectFromPath(absolute))
+        return found;
+    if (!file.exists())
+        return nullptr;
+    if (VObject* found = objectFromPath(file.canonicalFilePath()))
+        return found;
+    // The library's own paths may run through links too.
+    QList<VObject*> candidates;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        candidates = mObjects;
+    }
+    for (VObject* object : qAsConst(candidates)) {
+        if (VFileUtils::isSameFile(object->path(), absolute))
+            return object;
+    }
+    return nullptr;
+}
+
 VObject* VObjectList::objectFromPath(const QString& path)
 {
     std::lock_guard<std::mutex> lock(mMutex);

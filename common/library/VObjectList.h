@@ -73,6 +73,12 @@ public:
     VObject* objectByPath(const QString& path);
     VObject* objectByPath(const QString& path) const;
     VObject* objectByFileName(const QString& name);
+    // The object whose file the path names, however the path is written:
+    // the same text first, else the same file as the system resolves it
+    // (through links, with "..", or as another hard link of it: the same
+    // device and inode). A relative path starts in the current folder.
+    // Null when none.
+    VObject* objectByFile(const QString& path);
     VObject* objectFromPath(const QString& path);
     QList<VObject*> findByPath(const QString& path);
     bool isMetadataFileInUse(const QString& path) const;

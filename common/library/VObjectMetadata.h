@@ -62,6 +62,9 @@ public:
     virtual QString path(MetadataPathType_t pathType) const;
     virtual void setPath(const QString& path, MetadataPathType_t pathType);
     virtual QString buildPath(MetadataPathType_t pathType, const QString& dirPath, bool createDir);
+    // The file that save(side-car, pathType, dirPath) writes, or an empty
+    // text when it writes none (nothing of it in memory). Makes no folder.
+    virtual QString fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath);
     virtual MetadataPathType_t defaultPathType() const;
     virtual bool resourceIsEmbeddedInSideCarFile() const = 0;
 

@@ -144,6 +144,15 @@ bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pa
     return result;
 }
 
+QString VObjectMetadataGps::fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath)
+{
+    // As save(): no track, or an empty one, has nothing that must be
+    // written.
+    if (!mTrack || mTrack->isEmpty())
+        return QString();
+    return VObjectMetadata::fileWrittenBySave(pathType, dirPath);
+}
+
 bool VObjectMetadataGps::load(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
                               const Args*, VObject*, bool)
 {

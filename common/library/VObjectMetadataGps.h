@@ -33,6 +33,7 @@ public:
     bool deleteIfInvalid() const override;
     bool resourceIsEmbeddedInSideCarFile() const override;
     bool takeLoaded(const VAssetFile& file) override;
+    QString fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath) override;
 
     // Takes ownership of the track.
     void setTrack(VGpsTrack* track);

@@ -43,6 +43,14 @@ bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t 
     return writeEncoded(VImageFileWriter::encodeImage(mImage, format), pathType, dirPath);
 }
 
+QString VObjectMetadataImage::fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath)
+{
+    // As save(): a picture not in memory writes nothing.
+    if (mImage.isNull())
+        return QString();
+    return VObjectMetadata::fileWrittenBySave(pathType, dirPath);
+}
+
 bool VObjectMetadataImage::writeEncoded(const QByteArray& encoded, MetadataPathType_t pathType,
                                         const QString& dirPath, VStagedImageFile* staged)
 {

@@ -29,6 +29,7 @@ public:
     bool resourceIsEmbeddedInSideCarFile() const override;
 
     bool takeLoaded(const VAssetFile& file) override;
+    QString fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath) override;
     // Holds a picture read or made elsewhere as loaded from the location.
     void takePicture(const QImage& picture, MetadataLocation_t location, MetadataPathType_t pathType);
     // Writes a picture already encoded (VImageFileWriter::encodeImage) to

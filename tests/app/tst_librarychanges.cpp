@@ -15,6 +15,7 @@
 #include <MovieInterface.h>
 #include <MovieListView.h>
 #include <MovieView.h>
+#include <MwOrdinaryUser.h>
 #include <MwReadOnlyMount.h>
 #include <MwUnwritableLibrary.h>
 #include <Startup.h>
@@ -376,7 +377,8 @@ private slots:
     // In the Trash of a library that cannot be written, Delete (to the
     // trash) is told once and the movies stay in the Trash, where a restart
     // finds them; Empty Trash of movies whose files cannot be deleted names
-    // them, and they stay in the Trash with their side-cars.
+    // them and the file that kept each (the library folder itself can be
+    // written), and they stay in the Trash with their side-cars.
     void trashCommandsThatCannotBeCarriedOut_data()
     {
         QTest::addColumn<bool>("emptyTrash");
@@ -424,8 +426,8 @@ private slots:
                                                         "This will also delete the movie files.</b><br><br>You "
                                                         "cannot undo this action."),
                                          QStringLiteral("The movie \"walk\" could not be deleted and stays in the "
-                                                        "Trash. Please check that the library folder can be written "
-                                                        "to.")}));
+                                                        "Trash. The file \"%1\" cannot be deleted.")
+                                             .arg(walk)}));
             QCOMPARE(view->grid()->objectModel()->rowCount(), 1);
             QCOMPARE(LibraryLists::movies()->objects().size(), 2);
             QVERIFY(movies.at(1)->isDeleted());
@@ -566,6 +568,177 @@ private slots:
         for (const QString& file : left)
             QVERIFY2(!file.contains(QLatin1String("walk")) && (fileGone || !file.contains(QLatin1String("trip"))),
                      qPrintable(file));
+    }
+
+    // Empty Trash where one file of a movie cannot be deleted, though its
+    // folder can be written (immutable; root's in a sticky folder, for an
+    // ordinary user): the movie stays in the Trash with every file it had,
+    // the box names it and the file that kept it, and a restart finds it in
+    // the Trash. Once the file can go, the movie goes whole.
+    void emptyTrashNamesTheFileThatKeepsAMovie_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ordinaryUser");
+        QTest::newRow("movie file immutable") << "immutable" << false;
+        QTest::newRow("movie file root's in a sticky folder, ordinary user") << "sticky" << true;
+    }
+
+    void emptyTrashNamesTheFileThatKeepsAMovie()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, ordinaryUser);
+        if (!MwTest::canActAsOrdinaryUser())
+            QSKIP("the test does not run as root: it cannot act as another user");
+        QTemporaryDir folder;
+        for (const char* name : {"trip.mov", "walk.mov"}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray("movie ") + name) > 0);
+        }
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), folder.path());
+        mTold.clear();
+        QVERIFY(travlenApp->openLibraryAtStartup());
+        auto closeLibrary = qScopeGuard([this, &folder] {
+            mWindow->openMainView(MainViewMovies, nullptr, nullptr);
+            app->closeObjectStore(folder.path());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        VMovie* trip = movieNamed(QStringLiteral("trip"));
+        QVERIFY(trip);
+        run(QStringLiteral("trash"), {trip});
+        const QMap<QString, QByteArray> files = filesBelow(folder.path());
+        QVERIFY(files.contains(QStringLiteral("Mirrowscape-Data/XMP/trip.xmp")));
+        const QString movieFile = folder.filePath(QStringLiteral("trip.mov"));
+
+        MwTest::OrdinaryUsersFolder users(folder.path());
+        QVERIFY(users.isReady());
+        {
+            MwTest::UnchangeableFile unchangeable(movieFile, how);
+            if (!unchangeable.isReady())
+                QSKIP("the system here does not allow that");
+            std::unique_ptr<MwTest::AsOrdinaryUser> user;
+            if (ordinaryUser) {
+                user.reset(new MwTest::AsOrdinaryUser);
+                QVERIFY(user->isActive());
+            }
+            MovieView* view = openView(MainViewTrash);
+            QVERIFY(view);
+            QCOMPARE(view->grid()->objectModel()->rowCount(), 1);
+            auto* button = view->findChild<QPushButton*>(QStringLiteral("myEmptyTrashButton"));
+            QVERIFY(button && button->isEnabled());
+            mTold.clear();
+            button->click();
+            QCOMPARE(mTold, (QStringList{QStringLiteral("<b>Are you sure you want to delete the movie permanently? "
+                                                        "This will also delete the movie file.</b><br><br>You "
+                                                        "cannot undo this action."),
+                                         QStringLiteral("The movie \"trip\" could not be deleted and stays in the "
+                                                        "Trash. The file \"%1\" cannot be deleted.")
+                                             .arg(movieFile)}));
+            QCOMPARE(view->grid()->objectModel()->rowCount(), 1);
+            QVERIFY(trip->isDeleted());
+        }
+        QCOMPARE(filesBelow(folder.path()), files);
+
+        mTold.clear();
+        QVERIFY(restart(folder.path()));
+        QCOMPARE(mTold, QStringList());
+        QVERIFY(movieNamed(QStringLiteral("trip"))->isDeleted());
+        MovieView* view = openView(MainViewTrash);
+        QVERIFY(view);
+        auto* button = view->findChild<QPushButton*>(QStringLiteral("myEmptyTrashButton"));
+        QVERIFY(button && button->isEnabled());
+        button->click();
+        QCOMPARE(mTold.size(), 1);
+        QCOMPARE(view->grid()->objectModel()->rowCount(), 0);
+        for (const QString& file : filesBelow(folder.path()).keys())
+            QVERIFY2(!file.contains(QLatin1String("trip")), qPrintable(file));
+    }
+
+    // Delete GPS Track where one side-car cannot be changed, though its
+    // folder can be written (a read-only side-car XML, for an ordinary
+    // user, as QSaveFile refuses it; one mounted read-only; an immutable
+    // track side-car): the box says the track was not deleted and which
+    // file kept it, and the movie file, its side-cars and a restart keep
+    // the track, byte for byte. Where all can be changed, an ordinary user
+    // deletes it everywhere.
+    void deleteGpsTrackNamesTheFileThatKeepsIt_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ordinaryUser");
+        QTest::newRow("side-car XML mode 444, ordinary user") << "Mirrowscape-Data/XMP/ride.xmp" << "mode 444" << true;
+        QTest::newRow("side-car XML mounted read-only") << "Mirrowscape-Data/XMP/ride.xmp" << "mounted" << false;
+        QTest::newRow("track side-car immutable") << "Mirrowscape-Data/GPS/ride.nmea" << "immutable" << false;
+        QTest::newRow("all writable, ordinary user") << QString() << QString() << true;
+    }
+
+    void deleteGpsTrackNamesTheFileThatKeepsIt()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, how);
+        QFETCH(bool, ordinaryUser);
+        if (!MwTest::canActAsOrdinaryUser())
+            QSKIP("the test does not run as root: it can neither act as another user nor mount");
+        QTemporaryDir folder;
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), folder.path());
+        mTold.clear();
+        QVERIFY(travlenApp->openLibraryAtStartup());
+        auto closeLibrary = qScopeGuard([this, &folder] {
+            mWindow->openMainView(MainViewMovies, nullptr, nullptr);
+            app->closeObjectStore(folder.path());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        QVERIFY(importFixtures(folder.path()));
+        VMovie* ride = movieNamed(QStringLiteral("ride"));
+        QVERIFY(ride && ride->haveValidGeoLocation());
+        const QString movieFile = ride->path();
+        const QMap<QString, QByteArray> files = filesBelow(folder.path());
+        QVERIFY(files.contains(QStringLiteral("Mirrowscape-Data/GPS/ride.nmea")));
+        const bool deleted = file.isEmpty();
+        if (!deleted)
+            QVERIFY(files.contains(file));
+        const QString target = folder.filePath(file);
+
+        MwTest::OrdinaryUsersFolder users(folder.path());
+        QVERIFY(users.isReady());
+        {
+            std::unique_ptr<MwTest::UnchangeableFile> unchangeable;
+            if (!deleted) {
+                unchangeable.reset(new MwTest::UnchangeableFile(target, how));
+                if (!unchangeable->isReady())
+                    QSKIP("the system here does not allow that");
+            }
+            std::unique_ptr<MwTest::AsOrdinaryUser> user;
+            if (ordinaryUser) {
+                user.reset(new MwTest::AsOrdinaryUser);
+                QVERIFY(user->isActive());
+            }
+            MovieView* view = openView(MainViewMovies);
+            QVERIFY(view && select(view, {ride}));
+            mTold.clear();
+            mWindow->onDeleteGPS();
+        }
+        const QString outcome =
+            deleted ? QStringLiteral("The GPS track was deleted successfully.")
+                    : QStringLiteral("The GPS track was not deleted: The file \"%1\" cannot be %2. The movie keeps its "
+                                     "track.")
+                          .arg(target, how == QLatin1String("immutable") ? QStringLiteral("deleted")
+                                                                         : QStringLiteral("written"));
+        QCOMPARE(mTold, (QStringList{QStringLiteral("Are you sure you want to delete the GPS track of this movie? "
+                                                    "This action cannot be undone."),
+                                     outcome}));
+        QCOMPARE(MediaFixtures::textTrackCount(movieFile), deleted ? 0 : 1);
+        if (!deleted)
+            QCOMPARE(filesBelow(folder.path()), files);
+        QCOMPARE(ride->haveValidGeoLocation(), !deleted);
+
+        mTold.clear();
+        QVERIFY(restart(folder.path()));
+        QCOMPARE(mTold, QStringList());
+        ride = movieNamed(QStringLiteral("ride"));
+        QVERIFY(ride);
+        QCOMPARE(ride->haveGpsTrack(), deleted ? BoolFalse : BoolTrue);
+        QCOMPARE(ride->haveValidGeoLocation(), !deleted);
+        QCOMPARE(ride->gpsTrack() ? ride->gpsTrack()->count() : 0, deleted ? 0 : 5);
     }
 
     // Delete GPS Track tells what happened, and the movie file, its

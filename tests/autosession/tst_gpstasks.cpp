@@ -918,6 +918,96 @@ private slots:
         QVERIFY(!reread.haveValidGeoLocation());
     }
 
+    // A session that names a library movie through a link to the library
+    // folder (or with "..") finds the library's movie all the same: the
+    // track goes from (or into) the movie file and its side-cars together,
+    // and the library's own object shows it; the export reads the track the
+    // library holds and writes nothing into the library.
+    void tasksFindTheLibraryMovieThroughALink_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("named"); // @: the link to the library folder
+        QTest::newRow("DeleteGpsTrack through a link") << QByteArray("DeleteGpsTrack") << "@/listed.mov";
+        QTest::newRow("DeleteGpsTrack with ..") << QByteArray("DeleteGpsTrack") << "@/Mirrowscape-Data/../listed.mov";
+        QTest::newRow("ImportGpsTrack through a link") << QByteArray("ImportGpsTrack") << "@/listed.mov";
+        QTest::newRow("ExportGpsTrack through a link") << QByteArray("ExportGpsTrack") << "@/listed.mov";
+    }
+
+    void tasksFindTheLibraryMovieThroughALink()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QString, named);
+        QTemporaryDir libraryDir;
+        QTemporaryDir elsewhere;
+        ClosesLibrary closeLibrary;
+        QVERIFY(SessionTest::openOnlyLibrary(libraryDir.path()));
+        const bool import = type == "ImportGpsTrack";
+        VMovie* listed = SessionTest::addLibraryMovie(fixture(import ? "four.mov" : "north.mov"),
+                                                      libraryDir.filePath("listed.mov"), QStringLiteral("Named"),
+                                                      QStringLiteral("Described"));
+        QVERIFY(listed);
+        if (!import) {
+            QVERIFY(listed->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+            QVERIFY(listed->saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        }
+        const QString link = elsewhere.filePath(QStringLiteral("library"));
+        QVERIFY(QFile::link(libraryDir.path(), link));
+        named.replace(QLatin1Char('@'), link);
+        QVERIFY(copyFixture("track.gpx", "track.gpx"));
+        const QMap<QString, QByteArray> before = filesWithBytes(libraryDir.path());
+
+        QByteArray task;
+        if (type == "DeleteGpsTrack")
+            task = gpsTask("DeleteGpsTrack", QByteArray(), "<movie-path>" + xml(named) + "</movie-path>");
+        else if (import)
+            task = gpsTask("ImportGpsTrack", "showGui=\"0\"",
+                           "<movie-path>" + xml(named) + "</movie-path><gps-track>track.gpx</gps-track>");
+        else
+            task = writingTask(type, named, data("out.gpx"));
+        const TaskOutcome run = runTask(mData->path(), task);
+        QVERIFY(run.loaded);
+        QVERIFY(run.result);
+        QVERIFY(run.matching(QStringLiteral("FAILED")).isEmpty());
+
+        const QString movieFile = libraryDir.filePath("listed.mov");
+        if (type == "ExportGpsTrack") {
+            QCOMPARE(filesWithBytes(libraryDir.path()), before);
+            VGpsTrack exported;
+            QVERIFY(exported.load(data("out.gpx"), QStringLiteral("gpx")));
+            QVERIFY(listed->gpsTrack());
+            QCOMPARE(exported.count(), listed->gpsTrack()->count());
+            QVERIFY(qAbs(exported.at(0).latitude() - listed->gpsTrack()->at(0).latitude()) < 1e-5);
+            return;
+        }
+        // The library's own object, the movie file and the side-cars (read
+        // afresh, as a restart does) agree.
+        const QVector<double> inFile = latitudesInMovie(movieFile);
+        if (import) {
+            QCOMPARE(inFile, (QVector<double>{47.0, 47.001, 47.002, 47.003}));
+            QVERIFY(listed->gpsTrack());
+            QCOMPARE(listed->gpsTrack()->count(), 4);
+            QCOMPARE(listed->haveGpsTrack(), BoolTrue);
+        } else {
+            QVERIFY(inFile.isEmpty());
+            QCOMPARE(listed->haveGpsTrack(), BoolFalse);
+            QVERIFY(!listed->metadata(kMetadataType_Gps));
+        }
+        VMovie reread;
+        QVERIFY(reread.load(movieFile));
+        reread.instantiateMetadata(true);
+        QCOMPARE(reread.uid(), listed->uid());
+        QCOMPARE(reread.name(), QStringLiteral("Named"));
+        QCOMPARE(reread.haveGpsTrack(), import ? BoolTrue : BoolFalse);
+        QCOMPARE(reread.metadata(kMetadataType_Gps) != nullptr, import);
+        if (import) {
+            QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+            QCOMPARE(reread.gpsTrack()->count(), 4);
+        }
+        // Nothing of the library was written under the link's name.
+        for (const QString& file : filesWithBytes(libraryDir.path()).keys())
+            QVERIFY2(!fileBytes(file).contains(link.toUtf8()), qPrintable(file));
+    }
+
     // A folder without a movie: the task had nothing to do its work on.
     void taskOnAFolderWithoutMoviesFails_data()
     {

@@ -1,3 +1,5 @@
+#include <MwOrdinaryUser.h>
+#include <MwReadOnlyMount.h>
 #include <MwTestSupport.h>
 #include <VAppSettings.h>
 #include <VFileUtils.h>
@@ -5,12 +7,14 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <QSaveFile>
 #include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <memory>
 #include <set>
 #include <sys/file.h>
 #include <thread>
@@ -91,6 +95,8 @@ private slots:
     void sameFileHoweverWritten();
     void writtenWhereTheSystemWrites_data();
     void writtenWhereTheSystemWrites();
+    void fileChangeJudgedAsTheSystemMeetsIt_data();
+    void fileChangeJudgedAsTheSystemMeetsIt();
 
     void copyFileReplacesTarget();
     void failedCopyKeepsOldTarget();
@@ -162,6 +168,9 @@ void TestVFileUtils::abandonedLockFile()
 
 void TestVFileUtils::initTestCase()
 {
+    // Before any thread starts: read-only mounts need a mount namespace of
+    // this process's own.
+    MwTest::privateMounts();
     // No desktop session: reveal falls back to opening the folder.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/mirrowscape-test-bus");
 }
@@ -322,6 +331,99 @@ void TestVFileUtils::writtenWhereTheSystemWrites()
         return;
     QVERIFY(writeFile(dir.path() + "/" + path, "written"));
     QCOMPARE(readFile(expected.last()), QByteArray("written"));
+}
+
+// A change of a file is judged before it is made, on the file itself as
+// the running user meets it (not only on its folder), and the judgement
+// is what the system then does: writing the file where it is, replacing
+// it as QSaveFile does, deleting it. As root and as an ordinary user.
+void TestVFileUtils::fileChangeJudgedAsTheSystemMeetsIt_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("ordinaryUser");
+    QTest::addColumn<int>("inPlace");
+    QTest::addColumn<int>("replaced");
+    QTest::addColumn<int>("deleted");
+    const int ok = VFileUtils::FileChangeAllowed;
+    const int folder = VFileUtils::FileFolderNotWritable;
+    const int notWritable = VFileUtils::FileNotWritable;
+    const int notDeletable = VFileUtils::FileNotDeletable;
+    for (const bool user : {false, true}) {
+        const QString who = user ? QStringLiteral(", ordinary user") : QStringLiteral(", root");
+        QTest::newRow(qPrintable("plain" + who)) << "plain" << user << ok << ok << ok;
+        QTest::newRow(qPrintable("not there" + who)) << "missing" << user << notWritable << ok << ok;
+        QTest::newRow(qPrintable("mode 444" + who))
+            << "mode 444" << user << (user ? notWritable : ok) << (user ? notWritable : ok) << ok;
+        QTest::newRow(qPrintable("immutable" + who)) << "immutable" << user << notWritable << notWritable << notDeletable;
+        QTest::newRow(qPrintable("append-only" + who))
+            << "append-only" << user << notWritable << notWritable << notDeletable;
+        QTest::newRow(qPrintable("mounted read-only on its own" + who))
+            << "mounted" << user << notWritable << notWritable << notDeletable;
+        QTest::newRow(qPrintable("folder mounted read-only" + who))
+            << "folder mounted" << user << notWritable << folder << folder;
+        QTest::newRow(qPrintable("in a sticky folder of another user" + who))
+            << "sticky" << user << ok << (user ? notWritable : ok) << (user ? notDeletable : ok);
+    }
+}
+
+void TestVFileUtils::fileChangeJudgedAsTheSystemMeetsIt()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, ordinaryUser);
+    QFETCH(int, inPlace);
+    QFETCH(int, replaced);
+    QFETCH(int, deleted);
+    if (!MwTest::canActAsOrdinaryUser())
+        QSKIP("the test does not run as root: it can neither act as another user nor mount");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folderPath = dir.filePath(QStringLiteral("library"));
+    QVERIFY(QDir().mkpath(folderPath));
+    const QString path = folderPath + QStringLiteral("/movie.mov");
+    if (file != QLatin1String("missing"))
+        QVERIFY(writeFile(path, "movie"));
+    MwTest::OrdinaryUsersFolder users(dir.path());
+    QVERIFY(users.isReady());
+    std::unique_ptr<MwTest::FileAttribute> attribute;
+    std::unique_ptr<MwTest::ReadOnlyMount> mount;
+    if (file == QLatin1String("mode 444")) {
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else if (file == QLatin1String("immutable") || file == QLatin1String("append-only")) {
+        attribute.reset(new MwTest::FileAttribute(path, file == QLatin1String("immutable") ? FS_IMMUTABLE_FL
+                                                                                          : FS_APPEND_FL));
+        if (!attribute->isReady())
+            QSKIP("the file system here keeps no such attribute");
+    } else if (file == QLatin1String("mounted") || file == QLatin1String("folder mounted")) {
+        mount.reset(new MwTest::ReadOnlyMount(file == QLatin1String("mounted") ? path : folderPath));
+        if (!mount->isReady())
+            QSKIP("no read-only mount here");
+    } else if (file == QLatin1String("sticky")) {
+        // Folder and file are root's; everybody may write both.
+        QVERIFY(::chown(QFile::encodeName(folderPath).constData(), 0, 0) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folderPath).constData(), 01777) == 0);
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 0, 0) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+    }
+
+    std::unique_ptr<MwTest::AsOrdinaryUser> user;
+    if (ordinaryUser) {
+        user.reset(new MwTest::AsOrdinaryUser);
+        QVERIFY(user->isActive());
+    }
+    QCOMPARE(int(VFileUtils::fileChangeRefusal(path, VFileUtils::FileWrittenInPlace)), inPlace);
+    QCOMPARE(int(VFileUtils::fileChangeRefusal(path, VFileUtils::FileReplaced)), replaced);
+    QCOMPARE(int(VFileUtils::fileChangeRefusal(path, VFileUtils::FileDeleted)), deleted);
+    // The writes themselves, one after the other.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    QCOMPARE(fd >= 0, inPlace == VFileUtils::FileChangeAllowed);
+    if (fd >= 0)
+        ::close(fd);
+    QSaveFile replacement(path);
+    const bool replacedNow = replacement.open(QIODevice::WriteOnly) && replacement.write("new") == 3
+                             && replacement.commit();
+    QCOMPARE(replacedNow, replaced == VFileUtils::FileChangeAllowed);
+    const bool deletedNow = !QFileInfo::exists(path) || ::unlink(QFile::encodeName(path).constData()) == 0;
+    QCOMPARE(deletedNow, deleted == VFileUtils::FileChangeAllowed);
 }
 
 void TestVFileUtils::freeFilePathReservesAcrossThreads()

@@ -15,6 +15,7 @@
 #include <MediaModule.h>
 #include <MovieMedia.h>
 #include <MoviePlayerView.h>
+#include <MwOrdinaryUser.h>
 #include <MwTestSupport.h>
 #include <ScrubberSlider.h>
 #include <ScrubberWidget.h>
@@ -23,6 +24,7 @@
 #include <VEventTracker.h>
 #include <VModalResponder.h>
 #include <VMovie.h>
+#include <VObjectMetadata.h>
 #include <VScriptQueue.h>
 
 #include <QLabel>
@@ -285,6 +287,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Before more threads start: read-only mounts need a mount
+        // namespace of this process's own.
+        MwTest::privateMounts();
         QVERIFY(mDir.isValid());
         if (!MediaFixtures::ffmpegAvailable())
             QSKIP("the ffmpeg program makes the fixture movies");
@@ -1646,6 +1651,100 @@ private slots:
         QCOMPARE(movie->gpsTrack()->count(), 3);
         QVERIFY(qAbs(movie->gpsTrack()->at(0).latitude() - 48.1) < 1e-5);
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    }
+
+    // A save where one side-car file cannot be written, though its folder
+    // can (read-only for an ordinary user, whom QSaveFile refuses; mounted
+    // read-only): the box says the track was not saved and which file kept
+    // it, the movie file stays as it was, byte for byte, and its side-cars
+    // too, and the movie read again has the track it had. Where all can be
+    // written, an ordinary user saves it.
+    void saveWithASideCarThatCannotBeWrittenChangesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ordinaryUser");
+        QTest::newRow("side-car XML mode 444, ordinary user") << "mode 444" << true;
+        QTest::newRow("side-car XML mounted read-only") << "mounted" << false;
+        QTest::newRow("all writable, ordinary user") << QString() << true;
+    }
+
+    void saveWithASideCarThatCannotBeWrittenChangesNothing()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, ordinaryUser);
+        if (!MwTest::canActAsOrdinaryUser())
+            QSKIP("the test does not run as root: it can neither act as another user nor mount");
+        QObject owner;
+        const QString name = QStringLiteral("judged%1.mp4").arg(++mFiles);
+        VMovie* movie = movieFile(&owner, name, 3, 48.1);
+        QVERIFY(movie);
+        const QString gpx = mDir.filePath(QStringLiteral("judged.gpx"));
+        QPointer<GPSEditorDialog> dialog = editorWithImportedTrack(movie, gpx);
+        QVERIFY(dialog);
+        const QString xmp = movie->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        QVERIFY(QFileInfo::exists(xmp));
+        const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
+        QMap<QString, QByteArray> sideCars;
+        QDirIterator it(movie->metadataDir(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (file.contains(QFileInfo(name).completeBaseName()))
+                sideCars.insert(file, MediaFixtures::fileBytes(file));
+        }
+        const bool saved = how.isEmpty();
+
+        MwTest::OrdinaryUsersFolder users(mDir.path());
+        QVERIFY(users.isReady());
+        {
+            std::unique_ptr<MwTest::UnchangeableFile> unchangeable;
+            if (!saved) {
+                unchangeable.reset(new MwTest::UnchangeableFile(xmp, how));
+                if (!unchangeable->isReady())
+                    QSKIP("the system here does not allow that");
+            }
+            std::unique_ptr<MwTest::AsOrdinaryUser> user;
+            if (ordinaryUser) {
+                user.reset(new MwTest::AsOrdinaryUser);
+                QVERIFY(user->isActive());
+            }
+            mOverwriteAnswer = QMessageBox::Yes;
+            mAsked.clear();
+            dialog->form().saveButton->click();
+        }
+        const std::unique_ptr<VGpsTrack> inFile = fileTrack(movie->path());
+        QVERIFY(inFile);
+        const int count = inFile->count();
+        const QString told =
+            saved ? QStringLiteral("The GPS track was saved successfully. It contains %1 data points.").arg(count)
+                  : QStringLiteral("The GPS track was not saved: The file \"%1\" cannot be written. The movie keeps "
+                                   "the track it had.")
+                        .arg(xmp);
+        QCOMPARE(boxTexts(), (QStringList{mOverwriteQuestion, told}));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+        const double latitude = saved ? 47.0 : 48.1;
+        if (!saved) {
+            QCOMPARE(count, 3);
+            QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+            for (auto it = sideCars.cbegin(); it != sideCars.cend(); ++it)
+                QCOMPARE(MediaFixtures::fileBytes(it.key()), it.value());
+        }
+        QVERIFY(count >= 2);
+        QVERIFY(qAbs(inFile->at(0).latitude() - latitude) < 1e-3);
+        QVERIFY(movie->gpsTrack());
+        QCOMPARE(movie->gpsTrack()->count(), count);
+        QVERIFY(qAbs(movie->gpsTrack()->at(0).latitude() - latitude) < 1e-3);
+        // The library read again: its side-cars and the movie file agree.
+        VMovie reread;
+        QVERIFY(reread.load(movie->path()));
+        reread.instantiateMetadata(true);
+        QCOMPARE(reread.haveGpsTrack(), BoolTrue);
+        // The track side-car when there is one, else the movie file's.
+        reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
+        if (!reread.gpsTrack() || reread.gpsTrack()->isEmpty())
+            QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(reread.gpsTrack());
+        QCOMPARE(reread.gpsTrack()->count(), count);
+        QVERIFY(qAbs(reread.gpsTrack()->at(0).latitude() - latitude) < 1e-3);
     }
 
     void automatedSessionSavesWithoutAnyDialog_data()

@@ -13,6 +13,7 @@
 #include "LibraryTestUtils.h"
 #include "MediaFixtures.h"
 #include "MovieInterface.h"
+#include "MwOrdinaryUser.h"
 #include "MwReadOnlyMount.h"
 #include "MwTestSupport.h"
 #include "VGeoUtils.h"
@@ -491,6 +492,111 @@ private slots:
         QVERIFY(movie.gpsTrack() && movie.gpsTrack()->count() == 10);
         QVERIFY(qAbs(movie.gpsTrack()->at(0).latitude() - 46.5) < 1e-6);
         QVERIFY(qAbs(movie.latitude() - 46.5) < 1e-6);
+    }
+
+    // Before the track goes, every file the change writes or deletes is
+    // judged as the running user meets it (the file itself, not only its
+    // folder): one side-car that cannot be written or deleted in a folder
+    // that can, or a movie file that cannot be written, keeps the track in
+    // the movie file and the side-cars, byte for byte, and says which file
+    // kept it. The same change where it can be made deletes the track
+    // everywhere; a movie without a track has nothing to lose.
+    void deleteGpsTrackJudgesEveryFile_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ordinaryUser");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("side-car XML mode 444, ordinary user") << "gps.mp4" << "xmp" << "mode 444" << true << false;
+        QTest::newRow("side-car XML mode 444, root") << "gps.mp4" << "xmp" << "mode 444" << false << true;
+        QTest::newRow("side-car XML mounted read-only") << "gps.mp4" << "xmp" << "mounted" << false << false;
+        QTest::newRow("side-car XML immutable") << "gps.mp4" << "xmp" << "immutable" << false << false;
+        QTest::newRow("GPS side-car immutable") << "gps.mp4" << "gps" << "immutable" << false << false;
+        QTest::newRow("GPS side-car mounted read-only") << "gps.mp4" << "gps" << "mounted" << false << false;
+        QTest::newRow("GPS side-car root's in a sticky folder, ordinary user")
+            << "gps.mp4" << "gps" << "sticky" << true << false;
+        QTest::newRow("movie file mode 444, ordinary user") << "gps.mp4" << "movie" << "mode 444" << true << false;
+        QTest::newRow("movie file immutable") << "gps.mp4" << "movie" << "immutable" << false << false;
+        QTest::newRow("everything writable, ordinary user") << "gps.mp4" << QString() << QString() << true << true;
+        QTest::newRow("no track, side-car XML mode 444, ordinary user")
+            << "steps.mp4" << "xmp" << "mode 444" << true << true;
+    }
+
+    void deleteGpsTrackJudgesEveryFile()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, file);
+        QFETCH(QString, how);
+        QFETCH(bool, ordinaryUser);
+        QFETCH(bool, deleted);
+        if (!MwTest::canActAsOrdinaryUser())
+            QSKIP("the test does not run as root: it can neither act as another user nor mount");
+        const QString path = copyOf(fixture, QStringLiteral("Judged.mp4"));
+        const bool hasTrack = fixture == QLatin1String("gps.mp4");
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+        if (hasTrack)
+            QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QString gps = hasTrack ? movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource) : QString();
+        const QMap<QString, QString> files{{"xmp", xmp}, {"gps", gps}, {"movie", path}};
+        const QString target = files.value(file);
+        const QByteArray movieBytes = readFile(path);
+        const QMap<QString, QByteArray> sideCars = filesBelow(movie.metadataDir());
+
+        MwTest::OrdinaryUsersFolder users(QFileInfo(path).absolutePath());
+        QVERIFY(users.isReady());
+        bool result = false;
+        bool changed = false;
+        {
+            std::unique_ptr<MwTest::UnchangeableFile> unchangeable;
+            if (!how.isEmpty()) {
+                unchangeable.reset(new MwTest::UnchangeableFile(target, how));
+                if (!unchangeable->isReady())
+                    QSKIP("the system here does not allow that");
+            }
+            std::unique_ptr<MwTest::AsOrdinaryUser> user;
+            if (ordinaryUser) {
+                user.reset(new MwTest::AsOrdinaryUser);
+                QVERIFY(user->isActive());
+            }
+            result = movie.deleteGpsTrack(&changed);
+        }
+        QCOMPARE(result, deleted);
+        if (!deleted || !hasTrack) {
+            QCOMPARE(changed, false);
+            QCOMPARE(readFile(path), movieBytes);
+            QCOMPARE(filesBelow(movie.metadataDir()), sideCars);
+        }
+        if (!deleted) {
+            // The movie says which file kept the track.
+            const QString told = file == QLatin1String("movie")
+                                     ? QStringLiteral("The movie file could not be written.")
+                                     : (file == QLatin1String("gps") ? QStringLiteral("The file \"%1\" cannot be deleted.")
+                                                                     : QStringLiteral("The file \"%1\" cannot be written."))
+                                           .arg(target);
+            QCOMPARE(movie.latestError(), told);
+            QVERIFY(movie.gpsTrack() && movie.gpsTrack()->count() == 10);
+            QCOMPARE(movie.haveGpsTrack(), BoolTrue);
+        } else if (hasTrack) {
+            QCOMPARE(MediaFixtures::textTrackCount(path), 0);
+            QVERIFY(!QFileInfo::exists(gps));
+        }
+        // A reload of the library reads what the movie showed.
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        reread.instantiateMetadata(true);
+        const bool kept = hasTrack && !deleted;
+        QCOMPARE(reread.haveGpsTrack() == BoolTrue, kept);
+        if (hasTrack)
+            QCOMPARE(reread.metadata(kMetadataType_Gps) != nullptr, kept);
+        QCOMPARE(MediaFixtures::textTrackCount(path), kept ? 1 : 0);
+        if (kept) {
+            QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+            QVERIFY(reread.gpsTrack() && reread.gpsTrack()->count() == 10);
+        }
     }
 
     void exportGps()

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "LibraryTestUtils.h"
+#include "MwOrdinaryUser.h"
 #include "MwReadOnlyMount.h"
 #include "MwTestSupport.h"
 #include "ObjectStoreSideCarModule.h"
@@ -289,6 +290,126 @@ private slots:
         QCOMPARE(movies()->load(mRoot, false), 2);
         QVERIFY(movie("a.mov")->isDeleted());
         QVERIFY(!movie("b.mov")->isDeleted());
+    }
+
+    // Every file of a movie is judged, as the running user meets it, before
+    // the first is deleted: one that cannot be deleted in a folder that can
+    // be written (immutable, mounted on its own, root's in a sticky folder)
+    // keeps the movie in the trash with all its files (its track and its
+    // picture too) and names the file; once it can go, the movie goes
+    // whole. A read-only file in a writable folder can be deleted.
+    void emptyingJudgesEveryFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ordinaryUser");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("movie file immutable") << "movie" << "immutable" << false << false;
+        QTest::newRow("movie file mounted read-only") << "movie" << "mounted" << false << false;
+        QTest::newRow("side-car XML immutable") << "xmp" << "immutable" << false << false;
+        QTest::newRow("side-car XML mounted read-only") << "xmp" << "mounted" << false << false;
+        QTest::newRow("movie file root's in a sticky folder, ordinary user") << "movie" << "sticky" << true << false;
+        QTest::newRow("side-car XML root's in a sticky folder, ordinary user") << "xmp" << "sticky" << true << false;
+        QTest::newRow("movie file mode 444, ordinary user") << "movie" << "mode 444" << true << true;
+        QTest::newRow("side-car XML mode 444, ordinary user") << "xmp" << "mode 444" << true << true;
+    }
+
+    void emptyingJudgesEveryFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, how);
+        QFETCH(bool, ordinaryUser);
+        QFETCH(bool, deleted);
+        if (!MwTest::canActAsOrdinaryUser())
+            QSKIP("the test does not run as root: it can neither act as another user nor mount");
+        writeFile(this->file("a.mov"), "a");
+        writeFile(this->file("b.mov"), "b");
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        VMovie* a = movie("a.mov");
+        for (MetadataType_t type : {kMetadataType_MovieFrame, kMetadataType_Gps}) {
+            VObjectMetadata* item = VObjectMetadata::instantiate(type, a, true, a);
+            a->addMetadata(item, false);
+            QVERIFY(writeFile(item->path(kMetadataPathType_Resource), "side-car"));
+        }
+        QVERIFY(movies()->markObjectDeleted(a, false, true));
+        QMap<QString, QByteArray> before;
+        for (const QString& path : a->resourcePaths())
+            before.insert(path, readFile(path));
+        QCOMPARE(before.size(), 4);
+        const QString target = file == QLatin1String("movie")
+                                   ? this->file("a.mov")
+                                   : a->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        QVERIFY(before.contains(target));
+
+        MwTest::OrdinaryUsersFolder users(mRoot);
+        QVERIFY(users.isReady());
+        QList<VObject*> notRemoved;
+        {
+            MwTest::UnchangeableFile unchangeable(target, how);
+            if (!unchangeable.isReady())
+                QSKIP("the system here does not allow that");
+            std::unique_ptr<MwTest::AsOrdinaryUser> user;
+            if (ordinaryUser) {
+                user.reset(new MwTest::AsOrdinaryUser);
+                QVERIFY(user->isActive());
+            }
+            QCOMPARE(movies()->removeDeletedObjects(&notRemoved), deleted ? 1 : 0);
+            if (!deleted) {
+                // Told which file kept it, as the window tells it.
+                VFileUtils::FileRefusal_t why = VFileUtils::FileChangeAllowed;
+                QCOMPARE(a->undeletableFile(&why), target);
+                QCOMPARE(int(why), int(VFileUtils::FileNotDeletable));
+            }
+        }
+        QCOMPARE(notRemoved, deleted ? QList<VObject*>() : QList<VObject*>{a});
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (deleted)
+                QVERIFY2(!QFileInfo::exists(it.key()), qPrintable(it.key()));
+            else
+                QCOMPARE(readFile(it.key()), it.value());
+        }
+        if (deleted)
+            return;
+        QCOMPARE(a->latestError(), QStringLiteral("The file \"%1\" cannot be deleted.").arg(target));
+        QVERIFY(a->isDeleted());
+        // A reload finds it in the trash, with its track and picture; once
+        // the file can go, it goes whole.
+        movies()->clear();
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        a = movie("a.mov");
+        QVERIFY(a->isDeleted());
+        a->instantiateMetadata(true);
+        QVERIFY(a->metadata(kMetadataType_Gps) && a->metadata(kMetadataType_MovieFrame));
+        QCOMPARE(movies()->removeDeletedObjects(), 1);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(!QFileInfo::exists(it.key()), qPrintable(it.key()));
+    }
+
+    // A movie is found by any path the system resolves to its file: through
+    // a link to the library folder, with "..", as another hard link of it;
+    // another file, or none, finds nothing.
+    void objectByFileFindsTheFileHoweverNamed()
+    {
+        writeFile(file("a.mov"), "a");
+        writeFile(file("b.mov"), "b");
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        VMovie* a = movie("a.mov");
+        QVERIFY(a);
+        QTemporaryDir other;
+        QVERIFY(QFile::link(mRoot, other.filePath(QStringLiteral("library"))));
+        QVERIFY(::link(QFile::encodeName(file("a.mov")).constData(),
+                       QFile::encodeName(file("Mirrowscape-Data/a-again.mov")).constData())
+                == 0);
+        QVERIFY(writeFile(other.filePath(QStringLiteral("a.mov")), "a"));
+        const QStringList same{file("a.mov"), other.filePath(QStringLiteral("library/a.mov")),
+                               file("Mirrowscape-Data/../a.mov"),
+                               other.filePath(QStringLiteral("library/Mirrowscape-Data/../a.mov")),
+                               file("Mirrowscape-Data/a-again.mov")};
+        for (const QString& path : same)
+            QVERIFY2(movies()->objectByFile(path) == a, qPrintable(path));
+        QCOMPARE(movies()->objectByFile(file("b.mov")), movie("b.mov"));
+        for (const QString& path : {other.filePath(QStringLiteral("a.mov")), file("gone.mov"), QString()})
+            QVERIFY2(!movies()->objectByFile(path), qPrintable(path));
     }
 
     void trashedMovieLeavesItsEvents()

@@ -30,12 +30,13 @@ void logInfo(const QString& text)
     QLOG_INFO() << qPrintable(text);
 }
 
-// The open library's movie of the file, or null.
+// The open library's movie of the file, however the session names it
+// (through a link, with ".."), or null.
 VMovie* listedMovie(const QString& path)
 {
     VObjectStoreModule* store = app ? app->objectStoreModule() : nullptr;
     VMovieList* movies = store ? store->movies() : nullptr;
-    return movies ? qobject_cast<VMovie*>(movies->objectByPath(path)) : nullptr;
+    return movies ? qobject_cast<VMovie*>(movies->objectByFile(path)) : nullptr;
 }
 } // namespace
 
