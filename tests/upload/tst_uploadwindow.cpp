@@ -1161,11 +1161,20 @@ private slots:
             QStringLiteral("The whole movie has been sent to the site through your proxy server, and the site may "
                            "publish it even if you delete this upload.  Are you sure you want to delete it?");
         const QString notCompleted = QStringLiteral("The upload has not completed.  Are you sure you want to delete it?");
-        // The whole movie has gone out through the proxy and reached the
-        // site, which says nothing; only the proxy is known to have it.
+        // The whole movie has gone out through the proxy (the row's last
+        // progress is the transfer's total) and reached the site, which says
+        // nothing; only the proxy is known to have it.
+        qint64 reported = 0;
+        qint64 total = -1;
+        const QMetaObject::Connection progress =
+            connect(task, &UploadTask::progressUpdate, this, [&](UploadTask*, qint64 bytes, qint64 totalBytes) {
+                reported = bytes;
+                total = totalBytes;
+            });
+        const auto unhook = qScopeGuard([progress] { QObject::disconnect(progress); });
         bool sentWhole = false;
         const auto sentWholeToASilentSite = [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(task->isBodySent(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(total > size && reported == total, 20000);
             QTRY_VERIFY_WITH_TIMEOUT(f.server.streamedBodyBytes() - takenBefore > size, 20000);
             QVERIFY(!task->isBodyDelivered());
             QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
