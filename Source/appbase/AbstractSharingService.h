@@ -16,7 +16,7 @@
 // follows the request body and uploadOver() comes once, with the page URL
 // of the new video or an empty text; error() comes before it on a network
 // failure. cancelUpload() ends the upload with no further signal.
-// uploadAcknowledgedBySite() and uploadFailure() tell more of the upload
+// uploadAcknowledgement() and uploadFailure() tell more of the upload
 // under way, read when its signals arrive.
 // Credentials, key and parameters take effect at the next authenticate() or
 // upload().
@@ -58,11 +58,24 @@ public:
         UploadFailureAcceptedNoAddress = 2
     };
     virtual UploadFailure_t uploadFailure() const { return UploadFailureNone; }
-    // Whether the last uploadProgress() counted what the site itself
-    // acknowledged: false through a proxy, whose acknowledgement says
-    // nothing of what reached the site, and for a client that cannot tell.
-    // Only then does a report of the whole body mean that the site has it.
-    virtual bool uploadAcknowledgedBySite() const { return false; }
+    // Who acknowledged the bytes that the last uploadProgress() counted.
+    enum UploadAcknowledgement_t
+    {
+        // Nobody this side can name: the bytes have left the program and
+        // may still wait in this computer (through a SOCKS proxy), or the
+        // client cannot tell.
+        AcknowledgedByNone = 0,
+        // The user's HTTP proxy: the bytes have left this computer, and
+        // the proxy passes them on; how much of them reached the site is
+        // not known.
+        AcknowledgedByProxy = 1,
+        // The site itself, with no proxy between.
+        AcknowledgedBySite = 2
+    };
+    // Only a report of the whole body acknowledged by the site means that
+    // the site has it; one acknowledged by the proxy, that the whole body
+    // was sent to the site.
+    virtual UploadAcknowledgement_t uploadAcknowledgement() const { return AcknowledgedByNone; }
     virtual void setCredentials(const QString& user, const QString& password) = 0;
     virtual void setDeveloperKey(const QString& key) = 0;
     virtual void setVideoParameters(const QString& videoFilePath, const AbstractVideoData& data) = 0;

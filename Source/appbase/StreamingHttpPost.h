@@ -60,9 +60,10 @@ class QTimer;
 // request line) and an https:// address through a tunnel (CONNECT) that
 // this class asks for itself, so the bounds above hold there too; both send
 // "Proxy-Authorization" (Basic) when the proxy has credentials. A SOCKS
-// proxy carries any address through the socket's own tunnel. Through any
-// proxy the acknowledgements behind uploadProgress() are the proxy's, not
-// the site's (acknowledgedBySite()).
+// proxy carries any address through the socket's own tunnel. Through an
+// HTTP proxy the acknowledgements behind uploadProgress() are the proxy's,
+// not the site's; through a SOCKS proxy it counts what left the program
+// (acknowledgedBySite(), acknowledgedByPeer()).
 //
 // The request touches no descriptor but its own: it takes a duplicate of the
 // connection's descriptor as soon as the connection is made, and every
@@ -102,7 +103,14 @@ public:
     // Whether the far end of the connection is the site itself, with no
     // proxy between: only then does uploadProgress() count what the site
     // acknowledged. False until the connection is made.
-    bool acknowledgedBySite() const { return mDirect && mOwnDescriptor >= 0; }
+    bool acknowledgedBySite() const { return mDirect && acknowledgedByPeer(); }
+    // Whether uploadProgress() counts what the far end of this side's
+    // connection acknowledged: the site, or the HTTP proxy this side speaks
+    // to. Only then does a report of the whole body mean that all of it has
+    // left this computer; through a SOCKS proxy it counts what left the
+    // program, which may still wait to be sent. False until the connection
+    // is made, and once the request has ended.
+    bool acknowledgedByPeer() const { return mOwnDescriptor >= 0; }
 
     // The longest answer head (interim answers included), and the longest
     // chunk-size line, accepted.

@@ -133,10 +133,10 @@ AbstractSharingService::UploadFailure_t YouTubeService::uploadFailure() const
     return mUploadFailure;
 }
 
-bool YouTubeService::uploadAcknowledgedBySite() const
+AbstractSharingService::UploadAcknowledgement_t YouTubeService::uploadAcknowledgement() const
 {
     QMutexLocker lock(&mMutex);
-    return mUploadAcknowledgedBySite;
+    return mUploadAcknowledgement;
 }
 
 bool YouTubeService::upload()
@@ -157,7 +157,7 @@ bool YouTubeService::upload()
         mLiveSerial = serial;
         mUploadErrorCode = QNetworkReply::NoError;
         mUploadFailure = UploadFailureNone;
-        mUploadAcknowledgedBySite = false;
+        mUploadAcknowledgement = AcknowledgedByNone;
         mUploadedVideoData = data;
         // The uploader left from an earlier upload is released by its own
         // thread; none of its signals passes any more.
@@ -177,12 +177,12 @@ bool YouTubeService::upload()
             emit uploadOver(url);
     });
     connect(uploader, &YouTubeUploader::uploadProgress, this,
-            [this, serial](qint64 sent, qint64 total, bool acknowledgedBySite) {
+            [this, serial](qint64 sent, qint64 total, int acknowledgement) {
                 {
                     QMutexLocker lock(&mMutex);
                     if (serial == 0 || serial != mLiveSerial)
                         return;
-                    mUploadAcknowledgedBySite = acknowledgedBySite;
+                    mUploadAcknowledgement = static_cast<UploadAcknowledgement_t>(acknowledgement);
                 }
                 emit uploadProgress(sent, total);
             });

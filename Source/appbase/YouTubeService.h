@@ -37,7 +37,7 @@ public:
     AbstractVideoData* getVideoData() override;
     QNetworkReply::NetworkError uploadErrorCode() const override;
     UploadFailure_t uploadFailure() const override;
-    bool uploadAcknowledgedBySite() const override;
+    UploadAcknowledgement_t uploadAcknowledgement() const override;
     void setCredentials(const QString& user, const QString& password) override;
     void setDeveloperKey(const QString& key) override;
     void setVideoParameters(const QString& videoFilePath, const AbstractVideoData& data) override;
@@ -90,7 +90,7 @@ private:
     int mAuthTimeoutMs = kAuthTimeoutMs;
     QNetworkReply::NetworkError mUploadErrorCode = QNetworkReply::NoError;
     UploadFailure_t mUploadFailure = UploadFailureNone;
-    bool mUploadAcknowledgedBySite = false;
+    UploadAcknowledgement_t mUploadAcknowledgement = AcknowledgedByNone;
     bool mSignedIn = false;
     QString mToken;
 

@@ -180,7 +180,12 @@ bool YouTubeUploader::upload()
 void YouTubeUploader::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
 {
     transferActivity();
-    emit uploadProgress(bytesSent, bytesTotal, mPost && mPost->acknowledgedBySite());
+    AbstractSharingService::UploadAcknowledgement_t acknowledgement = AbstractSharingService::AcknowledgedByNone;
+    if (mPost && mPost->acknowledgedBySite())
+        acknowledgement = AbstractSharingService::AcknowledgedBySite;
+    else if (mPost && mPost->acknowledgedByPeer())
+        acknowledgement = AbstractSharingService::AcknowledgedByProxy;
+    emit uploadProgress(bytesSent, bytesTotal, acknowledgement);
 }
 
 void YouTubeUploader::transferActivity()

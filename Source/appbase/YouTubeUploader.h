@@ -57,9 +57,9 @@ public:
 
 signals:
     void uploadOver(QString url);
-    // acknowledgedBySite: the bytes are what the site itself acknowledged
-    // (no proxy between).
-    void uploadProgress(qint64 bytesSent, qint64 bytesTotal, bool acknowledgedBySite);
+    // acknowledgement: who acknowledged the bytes counted (an
+    // AbstractSharingService::UploadAcknowledgement_t).
+    void uploadProgress(qint64 bytesSent, qint64 bytesTotal, int acknowledgement);
     void networkError(QNetworkReply::NetworkError code);
     // An AbstractSharingService::UploadFailure_t, before the networkError()
     // or the uploadOver() of the same end.

@@ -414,10 +414,10 @@ void UploadChunk::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
     }
     if (bytesTotal > 0 && bytesSent >= bytesTotal && !mBodyDelivered) {
         mBodyDelivered = true;
-        // The chunk that ends the movie: the whole movie is delivered.
-        // (Through a proxy only the proxy is known to have it.)
-        if (mOffset + mCurrentChunkSize >= mFileSize && mPut && mPut->acknowledgedBySite())
-            mTask->setBodyDelivered(true);
+        // The chunk that ends the movie: the whole movie is delivered, or,
+        // through an HTTP proxy, only known to have left this computer.
+        if (mOffset + mCurrentChunkSize >= mFileSize && mPut && mPut->acknowledgedByPeer())
+            mTask->setBodySent(true, mPut->acknowledgedBySite());
     }
     if (stopIfPaused())
         return;

@@ -481,19 +481,22 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     QPointer<QWidget> rows(parentWidget());
     const int result = task->uploadResult();
     const bool finished = task->progressStatus() == VBackgroundTask::ProgressFinished;
-    // Whether the user was asked, and heard that the site has the whole movie.
+    // Whether the user was asked, and heard that the whole movie went out.
     const bool asked =
         !finished || (result != UploadTask::UploadResultSuccess && result != UploadTask::UploadResultCanceled);
-    bool toldDelivered = false;
+    bool toldSent = false;
     if (asked) {
-        // Once the site has the whole movie, it may publish it whatever
-        // happens here.
-        toldDelivered = task->isBodyDelivered();
+        // Once the whole movie has gone out to the site, the site may
+        // publish it whatever happens here; through a proxy only the proxy
+        // is known to have taken it.
+        toldSent = task->isBodySent();
         const QString question =
-            toldDelivered
+            task->isBodyDelivered()
                 ? tr("The site has received the whole movie and may publish it even if you delete this upload.  "
                      "Are you sure you want to delete it?")
-                : tr("The upload has not completed.  Are you sure you want to delete it?");
+            : toldSent ? tr("The whole movie has been sent to the site through your proxy server, and the site may "
+                            "publish it even if you delete this upload.  Are you sure you want to delete it?")
+                       : tr("The upload has not completed.  Are you sure you want to delete it?");
         // The question runs a nested event loop: meanwhile the upload may
         // end, and a retry may replace its task (and this row) by a new
         // one. The answer is about the upload, whichever task carries it.
@@ -516,9 +519,10 @@ void UploadListItemWidget::onDeletePushButtonClicked()
         }
     }
     // The task the Yes deletes (a retry that replaced the one asked about,
-    // or the same one, later) may have handed the site the whole movie
+    // or the same one, later) may have sent the site the whole movie
     // meanwhile, up to the moment its thread ends: the site may publish it,
     // and the user hears so once the deletion is done.
+    bool sent = task->isBodySent();
     bool delivered = task->isBodyDelivered();
     if (task->progressStatus() == VBackgroundTask::ProgressWorking)
         countUsage("NumOfCancelledUploads");
@@ -532,10 +536,16 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     }
     if (list)
         list->deleteTask(task, true);
-    if (task)
+    if (task) {
+        sent = sent || task->isBodySent();
         delivered = delivered || task->isBodyDelivered();
-    if (asked && !toldDelivered && delivered)
-        VMessageBox::showMessageBox(tr("The upload is deleted, but the site had already received the whole movie: "
-                                       "it may still publish it. Look on the site before you upload it again."),
-                                    VMessageBox::InformationIcon, false, false);
+    }
+    if (asked && !toldSent && sent)
+        VMessageBox::showMessageBox(
+            delivered ? tr("The upload is deleted, but the site had already received the whole movie: it may still "
+                           "publish it. Look on the site before you upload it again.")
+                      : tr("The upload is deleted, but the whole movie had already been sent to the site through "
+                           "your proxy server: it may still publish it. Look on the site before you upload it "
+                           "again."),
+            VMessageBox::InformationIcon, false, false);
 }

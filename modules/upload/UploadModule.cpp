@@ -239,14 +239,24 @@ void UploadModule::runNextPendingTask()
         }
         if (!signedIn) {
             // A check that got no verdict keeps the credentials.
-            if (mUser && mUser->isSignedIn(account) && SignInVerdict::proxyRefused()) {
+            const bool kept = mUser && mUser->isSignedIn(account);
+            if (kept && SignInVerdict::proxyRefused()) {
                 // The user's proxy refused its own sign-in: asking it again
                 // would meet the same refusal until the user mends the
                 // proxy settings, so the upload ends naming it.
                 QLOG_INFO() << "UploadModule: the proxy refused the sign-in check to" << service
                             << "; the next upload ends.";
                 next->failBeforeStart(UploadTask::FailureProxyRefused);
-            } else if (mUser && mUser->isSignedIn(account)) {
+            } else if (kept && SignInVerdict::certificateRefused()) {
+                // The site's server showed a certificate this computer does
+                // not trust: nothing was sent to it, and asking again meets
+                // the same certificate until the clock, the network or the
+                // site changes, so the upload ends naming the site's
+                // identity, with its retry.
+                QLOG_INFO() << "UploadModule: the certificate of" << service
+                            << "was refused in the sign-in check; the next upload ends.";
+                next->failBeforeStart(UploadTask::FailureCertificateRefused);
+            } else if (kept) {
                 waitForNetwork(next);
             } else {
                 QLOG_INFO() << "UploadModule: the sign-in to" << service << "was refused; the next upload ends.";

@@ -56,11 +56,16 @@ public:
     // Starts the next queued upload once the user is signed in to its
     // service. Without a sign-in it never stays silently pending: when the
     // check gets no answer it waits for the network (checked again every
-    // network recheck interval), otherwise it ends as failed, naming the
-    // sign-in, with its retry.
+    // network recheck interval); when the user's proxy refused its own
+    // sign-in or the site's certificate was refused, the check would meet
+    // the same again, so it ends as failed naming that, with its retry;
+    // otherwise it ends as failed, naming the sign-in, with its retry.
     void runNextPendingTask();
     void setNetworkRecheckInterval(int ms) { mNetworkRecheck.setInterval(ms); }
     int networkRecheckInterval() const { return mNetworkRecheck.interval(); }
+    // Whether a queued upload waits for the network, its sign-in to be
+    // checked again when the interval is over.
+    bool isNetworkRecheckPending() const { return mNetworkRecheck.isActive(); }
     UploadTask* createNewTask(const QString& service);
     bool showStoryDetailForm(VMovie* movie);
     void setNetworkProxy(const QString& host, int port, const QString& user, const QString& password);

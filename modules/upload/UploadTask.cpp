@@ -185,9 +185,15 @@ void UploadTask::setUploadConfig(const UploadConfig& config)
     mUploadConfig = config;
 }
 
-void UploadTask::setBodyDelivered(bool delivered)
+void UploadTask::setBodySent(bool sent, bool delivered)
 {
-    if (mBodyDelivered.exchange(delivered) != delivered)
+    sent = sent || delivered;
+    // Within a transfer what the site acknowledged stays so; only a new
+    // transfer (nothing sent) clears it.
+    delivered = delivered || (sent && mBodyDelivered.load());
+    const bool sentChanged = mBodySent.exchange(sent) != sent;
+    const bool deliveredChanged = mBodyDelivered.exchange(delivered) != delivered;
+    if (sentChanged || deliveredChanged)
         emit transferStateChanged(this);
 }
 
@@ -615,10 +621,14 @@ void UploadTask::directServiceUploadProgress(qint64 sent, qint64 total)
 {
     if (!ownsClientTransfer())
         return;
-    // A proxy's acknowledgement says nothing of what reached the site.
+    // A proxy's acknowledgement says nothing of what reached the site, only
+    // that the movie has left this computer for it.
     const AbstractSharingService* client = youTubeClient();
-    if (total > 0 && sent >= total && client && client->uploadAcknowledgedBySite())
-        setBodyDelivered(true);
+    if (total > 0 && sent >= total && client) {
+        const AbstractSharingService::UploadAcknowledgement_t by = client->uploadAcknowledgement();
+        if (by != AbstractSharingService::AcknowledgedByNone)
+            setBodySent(true, by == AbstractSharingService::AcknowledgedBySite);
+    }
     emit progressUpdate(this, mUploadedBytesCount.load() + sent, mUploadedBytesCount.load() + total);
     if (total == 0)
         return;

@@ -172,9 +172,19 @@ public:
     // paused: stopping it would not keep the site from publishing the movie,
     // and a new transfer would publish it twice.
     bool isBodyDelivered() const { return mBodyDelivered.load(); }
+    // Whether the whole movie has left this computer for the site: the last
+    // progress of the transfer that carries the movie's end equalled its
+    // total, and counted what the site or the user's HTTP proxy
+    // acknowledged (never bytes that may still wait here, as those a SOCKS
+    // proxy's connection counts). True whenever isBodyDelivered(); through
+    // a proxy alone, the site may have all of the movie or a part of it,
+    // and may publish it whatever this side does.
+    bool isBodySent() const { return mBodySent.load(); }
     // Set by the transfer that carries the movie's end, cleared when a new
     // transfer or attempt starts; announced by transferStateChanged().
-    void setBodyDelivered(bool delivered);
+    // Delivered implies sent.
+    void setBodyDelivered(bool delivered) { setBodySent(delivered, delivered); }
+    void setBodySent(bool sent, bool delivered);
     // Whether a pause may stop the upload now: not once it has ended, and
     // not once its whole movie was delivered.
     bool canPause() const;
@@ -422,6 +432,7 @@ private:
     int mWallPostHttpStatus = 0; // GUI thread
     std::atomic<bool> mFinishReported{false};
     std::atomic<bool> mBodyDelivered{false};
+    std::atomic<bool> mBodySent{false};
     std::atomic<int> mFailureCause{FailureUnknown};
     bool mRetryUnderWay = false;
     QPointer<PutObject> mWallPost;

@@ -679,6 +679,88 @@ private slots:
         QCOMPARE(road.site.uploadRequests().size(), 0);
     }
 
+    // An upload waits behind a running one; meanwhile the video site's
+    // sign-in address has moved behind a certificate this computer does
+    // not trust. When the running upload ends, the waiting one's sign-in
+    // check meets the refused certificate once: the upload ends, its row
+    // names the site's identity with the retry link, no check follows,
+    // nothing reaches the site over the refused connection, and the
+    // account keeps its credentials.
+    void aQueuedUploadsSignInOverARefusedCertificateNamesTheSitesIdentity()
+    {
+        InternetScope internet(true);
+        QByteArray pem;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&pem, &key))
+            QSKIP("the openssl program is not available");
+        MwTest::TestServer tls;
+        QVERIFY(tls.startTls(pem, key));
+        MwTest::FakeVideoSite tlsSite(tls);
+        tlsSite.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("yt-token-1"));
+        Road road;
+        QVERIFY(road.ok());
+        VMovie* movie = road.addMovie(QStringLiteral("Vars"), 3);
+        QVERIFY(movie);
+        QVERIFY(road.start());
+        QVERIFY(road.signInYouTube());
+        UploadListWidget rows(&road.window->upload, nullptr);
+        road.shareFromFileMenu(movie);
+        QCOMPARE(road.asked, QStringList{"wizard"});
+        UploadTaskList* queue = road.window->upload.taskList();
+        QCOMPARE(queue->size(), 2);
+        UploadTask* task = queue->at(1);
+        QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+
+        // The client's sign-in lapses (an answer cut short), and the site's
+        // sign-in is now behind the untrusted certificate.
+        auto* client = static_cast<YouTubeService*>(DirectSharingService::getYouTubeService(nullptr)->mService);
+        road.web.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                          MwTest::HttpRoute::closeEarly());
+        QSignalSpy over(client, &AbstractSharingService::authOver);
+        client->authenticate();
+        QVERIFY(over.wait(20000));
+        QVERIFY(!client->isAuthenticated());
+        road.site.setClientLoginByAccount();
+        VAppSettings::applicationSettings()->setValue(
+            QStringLiteral("YouTubeClientLoginUrl"),
+            tls.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath)));
+        road.window->authentication.setAnswerFromStoredCredentials(false);
+        road.window->upload.setNetworkRecheckInterval(100);
+        // Every sign-in check of the site: each meets the certificate.
+        int checks = 0;
+        int refusals = 0;
+        connect(client, &AbstractSharingService::authOver, this, [&checks] { ++checks; });
+        connect(client, &AbstractSharingService::error, this, [&refusals](const QString& message) {
+            if (SignInVerdict::isCertificateRefusalMessage(message))
+                ++refusals;
+        });
+        const auto disconnectClient = qScopeGuard([&] { disconnect(client, nullptr, this, nullptr); });
+
+        road.window->heldUpload->finish(UploadTask::UploadResultSuccess);
+        QTRY_COMPARE_WITH_TIMEOUT(int(task->progressStatus()), int(VBackgroundTask::ProgressFinished), 20000);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(task->failureCause(), UploadTask::FailureCertificateRefused);
+        QCOMPARE(checks, 1);
+        QCOMPARE(refusals, 1);
+        // Nothing is due again: the queue holds no upload that waits.
+        QVERIFY(!road.window->upload.isNetworkRecheckPending());
+        road.window->upload.runNextPendingTask();
+        QCOMPARE(checks, 1);
+
+        UploadListItemWidget* row = Road::rowOf(rows, task);
+        QVERIFY(row);
+        QTRY_COMPARE(row->findChild<QLabel*>(QStringLiteral("mStatusLabel"))->text(),
+                     QStringLiteral("<span style=\"color:red\">Failed!</span> The identity of the site could not be "
+                                    "verified: the certificate of its server was refused. Check the date and time of "
+                                    "this computer, or try again on another network."));
+        QVERIFY(row->findChild<QLabel*>(QStringLiteral("mShowOnlineLabel"))->text().contains(
+            QStringLiteral("href=\"retry\"")));
+        QCOMPARE(tls.requestCount(), 0);
+        QVERIFY(tlsSite.clientLoginRequests().isEmpty());
+        QCOMPARE(road.site.uploadRequests().size(), 0);
+        QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
+    }
+
     // The user's proxy refuses the share's sign-in: the password of the
     // settings is wrong, and the box sends the user to the preferences.
     // There the settings page (shown with Shift and Ctrl held) gets the

@@ -692,7 +692,8 @@ private slots:
     // Through a SOCKS proxy Qt's socket has no descriptor of the system: the
     // number it reports may be any other descriptor of the program (another
     // connection here). The request never sets an option on it, and its
-    // progress still counts what it has sent.
+    // progress still counts what it has handed on, which nobody is known
+    // to have taken.
     void socksProxyTouchesNoOtherSocket()
     {
         ClosingPeer other{ClosingPeer::Hold};
@@ -716,6 +717,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(proxy.bytesRead > 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() > 0, 20000);
         QVERIFY(!post.acknowledgedBySite());
+        QVERIFY(!post.acknowledgedByPeer());
         post.abort();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
@@ -728,7 +730,8 @@ private slots:
 
     // Through a proxy that tunnels, an https site is reached: the tunnel is
     // asked for with the proxy's credentials, and the site's certificate is
-    // checked against the site's name, not the proxy's.
+    // checked against the site's name, not the proxy's. The progress counts
+    // what the proxy acknowledged, never the site.
     void httpsThroughATunnelOfTheProxy()
     {
         QByteArray certificate;
@@ -754,6 +757,12 @@ private slots:
         QSignalSpy finished(&post, &StreamingHttpPost::finished);
         QSignalSpy progress(&post, &StreamingHttpPost::uploadProgress);
         QSignalSpy sslErrors(&post, &StreamingHttpPost::sslErrors);
+        bool byProxy = true;
+        bool bySite = false;
+        connect(&post, &StreamingHttpPost::uploadProgress, this, [&](qint64, qint64) {
+            byProxy = byProxy && post.acknowledgedByPeer();
+            bySite = bySite || post.acknowledgedBySite();
+        });
         const QString authority = QStringLiteral("storage.example:%1").arg(site.port());
         post.start(QUrl(QStringLiteral("https://%1/bucket/t0").arg(authority)),
                    {{"Content-Length", QByteArray::number(bytes.size())}}, &body);
@@ -769,6 +778,8 @@ private slots:
         QCOMPARE(site.lastRequest().body, bytes);
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).toLongLong(), qint64(bytes.size()));
+        QVERIFY(byProxy);
+        QVERIFY(!bySite);
     }
 };
 

@@ -462,11 +462,12 @@ private slots:
     }
 
     // Through an HTTP proxy the acknowledgements are the proxy's: a
-    // progress of the whole movie does not mean that the site has it. The
+    // progress of the whole movie does not mean that the site has it, only
+    // that the movie has left this computer (which a Delete tells). The
     // upload may still be paused, and one that ends without the site's
     // answer is an ordinary failure (the site may have only part of it),
-    // never one that "may still publish" the movie. The site is named by a
-    // host name, which only the proxy takes to loopback.
+    // never one that "received" the movie. The site is named by a host
+    // name, which only the proxy takes to loopback.
     void aProxysAcknowledgementIsNotTheSites_data()
     {
         QTest::addColumn<bool>("dropsTheEnd");
@@ -501,17 +502,20 @@ private slots:
         qint64 sent = 0;
         qint64 total = -1;
         bool delivered = false;
+        bool wholeSent = false;
         connect(task, &UploadTask::progressUpdate, this, [&](UploadTask*, qint64 bytes, qint64 totalBytes) {
             sent = bytes;
             total = totalBytes;
         });
         connect(task, &UploadTask::transferStateChanged, this, [&](UploadTask* t) {
             delivered = delivered || t->isBodyDelivered();
+            wholeSent = wholeSent || t->isBodySent();
         });
         list.add(task);
         if (dropsTheEnd) {
             // The proxy took the whole request; the site has a part of it.
             QTRY_VERIFY_WITH_TIMEOUT(total > size && sent == total, 20000);
+            QTRY_VERIFY(task->isBodySent());
             QVERIFY(!task->isBodyDelivered());
             QVERIFY(task->canPause());
             proxy.dropAll();
@@ -523,6 +527,8 @@ private slots:
         QVERIFY(proxy.clientBytes() > size);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
         QVERIFY(!delivered);
+        QVERIFY(wholeSent);
+        QVERIFY(task->isBodySent());
         QCOMPARE(int(task->failureCause()), int(UploadTask::FailureNoConnection));
         if (dropsTheEnd)
             QVERIFY(server.streamedBodyBytes() - takenBefore < size);

@@ -11,6 +11,7 @@
 #include "UploadModuleFixture.h"
 
 #include <MwDuringWait.h>
+#include <MwForwardingProxy.h>
 #include <VEventTracker.h>
 #include <VStringUtils.h>
 
@@ -18,6 +19,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1113,6 +1115,102 @@ private slots:
         held->release();
         QTRY_COMPARE_WITH_TIMEOUT(task->progressStatus(), int(VBackgroundTask::ProgressFinished), 20000);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+    }
+
+    // Through the user's proxy (Basic) the acknowledgements are the proxy's:
+    // once it has taken the whole movie, the movie has left this computer
+    // and the site may publish it, although it stays silent. Delete says
+    // so: in its question when the movie went out before it, and once the
+    // upload is deleted when the movie went out while the question was
+    // open (a queued upload that started meanwhile). The site is named by a
+    // host name, which only the proxy takes to loopback.
+    void deletingAnUploadSentThroughAProxySaysItMayBePublished_data()
+    {
+        QTest::addColumn<bool>("sentWhileAsked");
+        QTest::newRow("sent before the question") << false;
+        QTest::newRow("sent while the question is open") << true;
+    }
+
+    void deletingAnUploadSentThroughAProxySaysItMayBePublished()
+    {
+        QFETCH(bool, sentWhileAsked);
+        ModuleScope scope(mModule);
+        NamedUploadHost named(f, "video-site.example");
+        QVERIFY(named.ok);
+        MwTest::ForwardingProxy proxy;
+        proxy.requireCredentials("ann", "pw-proxy-3");
+        QVERIFY(proxy.listen());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                         proxy.port(), QStringLiteral("ann"),
+                                                         QStringLiteral("pw-proxy-3")));
+        const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        // The site takes the whole movie and says nothing.
+        f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                          MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::silent()));
+        const qint64 takenBefore = f.server.streamedBodyBytes();
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        HeldUploadTask* running = sentWhileAsked ? HeldUploadTask::hold(list()) : nullptr;
+        QVERIFY(!sentWhileAsked || running);
+        const qint64 size = 4 * 1024 * 1024;
+        UploadTask* task = queue(QStringLiteral("through-the-proxy.mp4"), size);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        QVERIFY(row);
+        const QString sentQuestion =
+            QStringLiteral("The whole movie has been sent to the site through your proxy server, and the site may "
+                           "publish it even if you delete this upload.  Are you sure you want to delete it?");
+        const QString notCompleted = QStringLiteral("The upload has not completed.  Are you sure you want to delete it?");
+        // The whole movie has gone out through the proxy (the row's last
+        // progress is the transfer's total) and reached the site, which says
+        // nothing; only the proxy is known to have it.
+        qint64 reported = 0;
+        qint64 total = -1;
+        const QMetaObject::Connection progress =
+            connect(task, &UploadTask::progressUpdate, this, [&](UploadTask*, qint64 bytes, qint64 totalBytes) {
+                reported = bytes;
+                total = totalBytes;
+            });
+        const auto unhook = qScopeGuard([progress] { QObject::disconnect(progress); });
+        bool sentWhole = false;
+        const auto sentWholeToASilentSite = [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(total > size && reported == total, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(f.server.streamedBodyBytes() - takenBefore > size, 20000);
+            QVERIFY(!task->isBodyDelivered());
+            QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
+            sentWhole = true;
+        };
+        const QString sentAfterYes =
+            QStringLiteral("The upload is deleted, but the whole movie had already been sent to the site through your "
+                           "proxy server: it may still publish it. Look on the site before you upload it again.");
+        if (sentWhileAsked) {
+            QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+            scope.respond = [&](const VModalResponder::Request& request) {
+                if (request.text != notCompleted)
+                    return int(QMessageBox::Ok);
+                // The upload ahead ends; this one starts and sends the whole
+                // movie before the user says Yes.
+                running->finish(UploadTask::UploadResultSuccess);
+                sentWholeToASilentSite();
+                return int(QMessageBox::Yes);
+            };
+        } else {
+            sentWholeToASilentSite();
+            scope.answer = QMessageBox::Yes;
+        }
+        QPointer<UploadTask> deleted(task);
+        QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
+        QVERIFY(sentWhole);
+        if (sentWhileAsked)
+            QCOMPARE(scope.asked, (QStringList{notCompleted, sentAfterYes}));
+        else
+            QCOMPARE(scope.asked, QStringList{sentQuestion});
+        QVERIFY(!deleted || list()->indexOf(deleted) < 0);
+        QTRY_VERIFY(!rowOf(dialog, task));
+        // It went through the proxy, with the proxy's credentials.
+        QCOMPARE(proxy.refusals(), 0);
+        QVERIFY(proxy.carried() >= 1);
+        QVERIFY(proxy.clientBytes() > size);
     }
 
     void aFileBeyondTheIntRangeShowsProgress()

@@ -7,7 +7,8 @@
 // name as the first argument saves a picture of the window there and quits;
 // with "--narrowest" as well, the window is made as narrow as it goes. With
 // "--delete-box" as well, the picture is the question that Delete asks on
-// the processing row.
+// the processing row; with "--delete-box-proxy", on the row whose whole
+// movie was sent through the user's proxy.
 
 #include "DirectSharingService.h"
 #include "UploadDialog.h"
@@ -66,6 +67,7 @@ struct Row
     int post = UploadTask::WallPostNone;
     int postStatus = 0;
     bool moving = true; // an upload under way keeps reporting progress
+    bool sentThroughProxy = false; // only the user's proxy is known to have the whole movie
 };
 } // namespace
 
@@ -93,6 +95,7 @@ int main(int argc, char* argv[])
         {"Morning ride (waiting, paused)", 48200000, T::ProgressNotStarted, T::ActivePaused, UploadTask::UploadResultNone, 0, false, none},
         {"Coast road (uploading, paused)", 312000000, T::ProgressWorking, T::ActivePaused, UploadTask::UploadResultNone, 0.4, false, none},
         {"Summit (processing)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, true},
+        {"Coastal climb (uploading, the whole movie sent through the proxy)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, false, false, UploadTask::WallPostNone, 0, false, true},
         {"Pier (processing, own service)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, true, none, true},
         {"Mountain pass (stalled)", 96000000, T::ProgressWorking, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0.7, false, none},
         {"Harbour loop (waiting)", 22000000, T::ProgressNotStarted, T::ActiveWaiting, UploadTask::UploadResultNone, 0, false, none},
@@ -113,6 +116,8 @@ int main(int argc, char* argv[])
         {"Dunes (failed, refused)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureServiceRefused},
         {"Salt marsh (failed, sign-in refused)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultAuthenticationError, 0, true, UploadTask::FailureSignInRefused},
         {"Jetty (failed, not signed in)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNotSignedIn},
+        {"Col de Vars (failed, the site's certificate refused)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureCertificateRefused},
+        {"Causeway (failed, the proxy refused its sign-in)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureProxyRefused},
         {"Lighthouse (failed, retry under way)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNoConnection, false, true},
         {"Canal (failed, no answer after the whole movie)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureDeliveredNoAnswer, true},
         {"Quarry (failed, last attempt stalled)", 64000000, T::ProgressFinished, T::ActiveWaitingForNetwork, UploadTask::UploadResultNetworkError, 0.5, true, UploadTask::FailureNoConnection},
@@ -121,6 +126,7 @@ int main(int argc, char* argv[])
     QTemporaryDir files;
     UploadTaskList* list = module->taskList();
     UploadTask* processing = nullptr;
+    UploadTask* sentThroughProxy = nullptr;
     for (const Row& row : rows) {
         const QString path = files.filePath(QString::fromUtf8(row.title).section(QLatin1Char(' '), 0, 1) + ".mp4");
         QFile file(path);
@@ -143,7 +149,7 @@ int main(int argc, char* argv[])
         }
         if (row.cause != UploadTask::FailureUnknown)
             task->setFailureCause(row.cause);
-        task->setBodyDelivered(row.delivered);
+        task->setBodySent(row.delivered || row.sentThroughProxy, row.delivered);
         task->put(row.progress, row.active, row.result);
         task->setRetryUnderWay(row.retrying);
         if (row.post != UploadTask::WallPostNone)
@@ -161,15 +167,18 @@ int main(int argc, char* argv[])
         }
         if (row.delivered && row.progress == T::ProgressWorking && !row.own)
             processing = task;
+        if (row.sentThroughProxy)
+            sentThroughProxy = task;
     }
     dialog.show();
 
-    if (QCoreApplication::arguments().contains(QStringLiteral("--delete-box")) && processing) {
-        // Delete on the processing row; the question is pictured, then
-        // answered No.
+    const bool proxyBox = QCoreApplication::arguments().contains(QStringLiteral("--delete-box-proxy"));
+    UploadTask* asked = proxyBox ? sentThroughProxy : processing;
+    if ((proxyBox || QCoreApplication::arguments().contains(QStringLiteral("--delete-box"))) && asked) {
+        // Delete on the row; the question is pictured, then answered No.
         const QStringList args = QCoreApplication::arguments();
-        QTimer::singleShot(300, &dialog, [processing]() {
-            if (UploadListItemWidget* row = processing->listItemWidget())
+        QTimer::singleShot(300, &dialog, [asked]() {
+            if (UploadListItemWidget* row = asked->listItemWidget())
                 QMetaObject::invokeMethod(row, "onDeletePushButtonClicked", Qt::QueuedConnection);
         });
         QTimer::singleShot(1600, &dialog, [args]() {
