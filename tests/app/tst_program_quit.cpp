@@ -210,7 +210,7 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(large, 19));
         QFile file(large);
         QVERIFY(file.open(QIODevice::Append));
-        const qint64 size = 400ll * 1024 * 1024;
+        const qint64 size = 200ll * 1024 * 1024;
         QByteArray header = QByteArray::fromHex("00000001") + "free" + QByteArray(8, '\0');
         qToBigEndian<quint64>(quint64(size), header.data() + 8);
         QVERIFY(file.write(header) == header.size());
