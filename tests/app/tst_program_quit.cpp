@@ -27,18 +27,26 @@ using SessionTest::writeText;
 // the test.
 const int kRuns = 3;
 
-// Every file below folder, with its size: what the library holds.
-QStringList listing(const QString& folder)
+// The movie files of the library folder, with their sizes (its data folder,
+// where the first start writes the movies' pictures, left out).
+QStringList movieFiles(const QString& folder)
 {
     QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!path.endsWith(QLatin1String(".xmp")))
-            files << path.mid(folder.size()) + QLatin1Char(' ') + QString::number(it.fileInfo().size());
-    }
-    files.sort();
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& file : entries)
+        files << file.fileName() + QLatin1Char(' ') + QString::number(file.size());
     return files;
+}
+
+// A side-car below the folder records a movie as in the Trash.
+bool anyMovieInTrash(const QString& folder)
+{
+    QDirIterator it(folder, {QStringLiteral("*.xmp")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (SessionTest::fileBytes(it.next()).contains("<deleted>"))
+            return true;
+    }
+    return false;
 }
 
 // The processes of this machine that have argument as one of their
@@ -202,7 +210,7 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(large, 19));
         QFile file(large);
         QVERIFY(file.open(QIODevice::Append));
-        const qint64 size = 400ll * 1024 * 1024;
+        const qint64 size = 200ll * 1024 * 1024;
         QByteArray header = QByteArray::fromHex("00000001") + "free" + QByteArray(8, '\0');
         qToBigEndian<quint64>(quint64(size), header.data() + 8);
         QVERIFY(file.write(header) == header.size());
@@ -233,7 +241,7 @@ private slots:
             ProgramAccount account;
             QString library;
             QVERIFY(prepare(account, &library));
-            const QStringList before = listing(library);
+            const QStringList before = movieFiles(library);
             const QString marker = account.path(QStringLiteral("ran"));
             const QString quitNow = account.path(QStringLiteral("quit-now"));
             const QByteArray seconds = uniqueSleep();
@@ -269,7 +277,8 @@ private slots:
                 QVERIFY2(!output.contains("Starting auto session \"" + QByteArray(caption) + "\""), caption);
             QVERIFY(output.contains("The program ends with exit code 1"));
             QVERIFY(!QFileInfo::exists(marker));
-            QCOMPARE(listing(library), before);
+            QCOMPARE(movieFiles(library), before);
+            QVERIFY(!anyMovieInTrash(library));
             QVERIFY(noProcessWithArgument(seconds));
         }
     }

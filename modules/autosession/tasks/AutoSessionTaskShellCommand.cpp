@@ -76,6 +76,8 @@ AutoSessionTaskShellCommand::WaitEnd AutoSessionTaskShellCommand::waitForEnd(QPr
     connect(this, &AutoSessionTask::finished, &loop, &QEventLoop::quit);
     QTimer bound;
     bound.setSingleShot(true);
+    // Not a moment before the time-out.
+    bound.setTimerType(Qt::PreciseTimer);
     connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     if (timeoutMs >= 0)
         bound.start(timeoutMs);
