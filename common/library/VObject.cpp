@@ -268,7 +268,7 @@ bool VObject::filesReachable() const
     return mMetadataDir.isEmpty() || QFileInfo(mMetadataDir).isDir();
 }
 
-bool VObject::canChangeFiles(const QList<FileChange>& changes, QString* refused)
+bool VObject::canChangeFiles(const QList<FileChange>& changes)
 {
     for (const FileChange& planned : changes) {
         const VFileUtils::FileRefusal_t why = VFileUtils::fileChangeRefusal(planned.path, planned.change);
@@ -289,8 +289,6 @@ bool VObject::canChangeFiles(const QList<FileChange>& changes, QString* refused)
                                            planned.change == VFileUtils::FileDeleted ? QStringLiteral("deleted")
                                                                                      : QStringLiteral("written"),
                                            mLatestError));
-        if (refused)
-            *refused = planned.path;
         return false;
     }
     return true;

@@ -103,8 +103,8 @@ public:
     // Judges every file of a change before it begins, each as the running
     // user meets it (the file itself, not only its folder): true when all
     // can be changed so; otherwise false, and the latest error tells which
-    // file cannot (refused gets it when given).
-    bool canChangeFiles(const QList<FileChange>& changes, QString* refused = nullptr);
+    // file cannot.
+    bool canChangeFiles(const QList<FileChange>& changes);
     // The files a save of the side-cars (saveMetadata of that type into the
     // side-car location, in dirPath) writes: those whose content is in
     // memory.

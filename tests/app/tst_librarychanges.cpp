@@ -612,14 +612,9 @@ private slots:
         MwTest::OrdinaryUsersFolder users(folder.path());
         QVERIFY(users.isReady());
         {
-            MwTest::UnchangeableFile unchangeable(movieFile, how);
-            if (!unchangeable.isReady())
-                QSKIP("the system here does not allow that");
-            std::unique_ptr<MwTest::AsOrdinaryUser> user;
-            if (ordinaryUser) {
-                user.reset(new MwTest::AsOrdinaryUser);
-                QVERIFY(user->isActive());
-            }
+            MwTest::MeetingUnchangeableFile meeting(movieFile, how, ordinaryUser);
+            if (!meeting.notHere().isEmpty())
+                QSKIP(qPrintable(meeting.notHere()));
             MovieView* view = openView(MainViewTrash);
             QVERIFY(view);
             QCOMPARE(view->grid()->objectModel()->rowCount(), 1);
@@ -701,17 +696,9 @@ private slots:
         MwTest::OrdinaryUsersFolder users(folder.path());
         QVERIFY(users.isReady());
         {
-            std::unique_ptr<MwTest::UnchangeableFile> unchangeable;
-            if (!deleted) {
-                unchangeable.reset(new MwTest::UnchangeableFile(target, how));
-                if (!unchangeable->isReady())
-                    QSKIP("the system here does not allow that");
-            }
-            std::unique_ptr<MwTest::AsOrdinaryUser> user;
-            if (ordinaryUser) {
-                user.reset(new MwTest::AsOrdinaryUser);
-                QVERIFY(user->isActive());
-            }
+            MwTest::MeetingUnchangeableFile meeting(target, how, ordinaryUser);
+            if (!meeting.notHere().isEmpty())
+                QSKIP(qPrintable(meeting.notHere()));
             MovieView* view = openView(MainViewMovies);
             QVERIFY(view && select(view, {ride}));
             mTold.clear();

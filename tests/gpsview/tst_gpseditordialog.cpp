@@ -1696,17 +1696,9 @@ private slots:
         MwTest::OrdinaryUsersFolder users(mDir.path());
         QVERIFY(users.isReady());
         {
-            std::unique_ptr<MwTest::UnchangeableFile> unchangeable;
-            if (!saved) {
-                unchangeable.reset(new MwTest::UnchangeableFile(xmp, how));
-                if (!unchangeable->isReady())
-                    QSKIP("the system here does not allow that");
-            }
-            std::unique_ptr<MwTest::AsOrdinaryUser> user;
-            if (ordinaryUser) {
-                user.reset(new MwTest::AsOrdinaryUser);
-                QVERIFY(user->isActive());
-            }
+            MwTest::MeetingUnchangeableFile meeting(xmp, how, ordinaryUser);
+            if (!meeting.notHere().isEmpty())
+                QSKIP(qPrintable(meeting.notHere()));
             mOverwriteAnswer = QMessageBox::Yes;
             mAsked.clear();
             dialog->form().saveButton->click();

@@ -551,17 +551,9 @@ private slots:
         bool result = false;
         bool changed = false;
         {
-            std::unique_ptr<MwTest::UnchangeableFile> unchangeable;
-            if (!how.isEmpty()) {
-                unchangeable.reset(new MwTest::UnchangeableFile(target, how));
-                if (!unchangeable->isReady())
-                    QSKIP("the system here does not allow that");
-            }
-            std::unique_ptr<MwTest::AsOrdinaryUser> user;
-            if (ordinaryUser) {
-                user.reset(new MwTest::AsOrdinaryUser);
-                QVERIFY(user->isActive());
-            }
+            MwTest::MeetingUnchangeableFile meeting(target, how, ordinaryUser);
+            if (!meeting.notHere().isEmpty())
+                QSKIP(qPrintable(meeting.notHere()));
             result = movie.deleteGpsTrack(&changed);
         }
         QCOMPARE(result, deleted);

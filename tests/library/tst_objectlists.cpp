@@ -345,14 +345,9 @@ private slots:
         QVERIFY(users.isReady());
         QList<VObject*> notRemoved;
         {
-            MwTest::UnchangeableFile unchangeable(target, how);
-            if (!unchangeable.isReady())
-                QSKIP("the system here does not allow that");
-            std::unique_ptr<MwTest::AsOrdinaryUser> user;
-            if (ordinaryUser) {
-                user.reset(new MwTest::AsOrdinaryUser);
-                QVERIFY(user->isActive());
-            }
+            MwTest::MeetingUnchangeableFile meeting(target, how, ordinaryUser);
+            if (!meeting.notHere().isEmpty())
+                QSKIP(qPrintable(meeting.notHere()));
             QCOMPARE(movies()->removeDeletedObjects(&notRemoved), deleted ? 1 : 0);
             if (!deleted) {
                 // Told which file kept it, as the window tells it.

@@ -269,4 +269,36 @@ private:
     std::unique_ptr<ReadOnlyMount> mMount;
     bool mReady = false;
 };
+
+// One case of a test: while it lives, the file at path cannot be changed
+// in the way given (none when how is empty; see UnchangeableFile), and the
+// process acts as the ordinary user when asked. The user goes first when
+// it ends.
+class MeetingUnchangeableFile
+{
+public:
+    MeetingUnchangeableFile(const QString& path, const QString& how, bool ordinaryUser)
+    {
+        if (!how.isEmpty()) {
+            mFile.reset(new UnchangeableFile(path, how));
+            if (!mFile->isReady()) {
+                mNotHere = QStringLiteral("the system here does not allow a file that is %1").arg(how);
+                return;
+            }
+        }
+        if (ordinaryUser) {
+            mUser.reset(new AsOrdinaryUser);
+            if (!mUser->isActive())
+                mNotHere = QStringLiteral("the process cannot act as the ordinary user here");
+        }
+    }
+
+    // Why the case cannot be made here (the test skips it); empty when it is.
+    QString notHere() const { return mNotHere; }
+
+private:
+    std::unique_ptr<UnchangeableFile> mFile;
+    std::unique_ptr<AsOrdinaryUser> mUser;
+    QString mNotHere;
+};
 } // namespace MwTest
