@@ -656,6 +656,8 @@ void UploadTask::directServiceServiceError(QString message)
             setFailureCause(FailureFileUnreadable);
         else if (noAnswer && isBodyDelivered())
             setFailureCause(FailureDeliveredNoAnswer);
+        else if (noAnswer && isBodySent())
+            setFailureCause(FailureSentNoAnswer);
         else if (signInRefused)
             setFailureCause(FailureSignInRefused);
         else if (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError)
