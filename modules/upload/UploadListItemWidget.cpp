@@ -112,6 +112,9 @@ QString UploadListItemWidget::failureText(int cause)
     case UploadTask::FailureDeliveredNoAnswer:
         return tr("The site received the whole movie but did not answer. It may still publish it: look on the "
                   "site before you upload it again.");
+    case UploadTask::FailureSentNoAnswer:
+        return tr("The whole movie was sent to the site through your proxy server, but the site did not answer. "
+                  "It may still publish it: look on the site before you upload it again.");
     default:
         return QString();
     }

@@ -649,6 +649,10 @@ void UploadTask::directServiceServiceError(QString message)
         const AbstractSharingService* client = youTubeClient();
         const QNetworkReply::NetworkError code = client ? client->uploadErrorCode() : QNetworkReply::NoError;
         const bool signInRefused = code == QNetworkReply::AuthenticationRequiredError;
+        // The user's proxy refused the request (407, after taking the body
+        // of a proxy request): it passed nothing on to the site.
+        if (code == QNetworkReply::ProxyAuthenticationRequiredError && !isBodyDelivered())
+            setBodySent(false, false);
         // Codes below the content range came without an HTTP answer: after
         // the whole movie, the site may publish it all the same.
         const bool noAnswer = code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied;
@@ -656,6 +660,8 @@ void UploadTask::directServiceServiceError(QString message)
             setFailureCause(FailureFileUnreadable);
         else if (noAnswer && isBodyDelivered())
             setFailureCause(FailureDeliveredNoAnswer);
+        else if (noAnswer && isBodySent())
+            setFailureCause(FailureSentNoAnswer);
         else if (signInRefused)
             setFailureCause(FailureSignInRefused);
         else if (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError)

@@ -112,7 +112,10 @@ public:
         FailureProxyRefused = 10,
         // The certificate of the site's server was refused: its identity
         // could not be verified.
-        FailureCertificateRefused = 11
+        FailureCertificateRefused = 11,
+        // The whole movie went out through the user's proxy and no answer
+        // of the site came: the site may have it all, and publish it.
+        FailureSentNoAnswer = 12
     };
 
     // The wall post's bound beyond the Facebook response time-out.

@@ -759,6 +759,20 @@ private slots:
         QVERIFY(tlsSite.clientLoginRequests().isEmpty());
         QCOMPARE(road.site.uploadRequests().size(), 0);
         QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
+
+        // Once the site's sign-in is one this computer trusts again, the
+        // retry signs in and uploads the movie.
+        VAppSettings::applicationSettings()->setValue(QStringLiteral("YouTubeClientLoginUrl"),
+                                                      road.site.clientLoginUrl());
+        const quint64 upload = task->uploadId();
+        row->onLinkActivated(QStringLiteral("retry"));
+        UploadTask* retry = queue->taskOfUpload(upload);
+        QVERIFY(retry && retry != task);
+        QTRY_COMPARE_WITH_TIMEOUT(int(retry->progressStatus()), int(VBackgroundTask::ProgressFinished), 20000);
+        QCOMPARE(retry->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(road.site.uploadRequests().size(), 1);
+        QCOMPARE(refusals, 1);
+        QCOMPARE(tls.requestCount(), 0);
     }
 
     // The user's proxy refuses the share's sign-in: the password of the

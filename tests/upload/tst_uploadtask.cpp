@@ -463,11 +463,12 @@ private slots:
 
     // Through an HTTP proxy the acknowledgements are the proxy's: a
     // progress of the whole movie does not mean that the site has it, only
-    // that the movie has left this computer (which a Delete tells). The
-    // upload may still be paused, and one that ends without the site's
-    // answer is an ordinary failure (the site may have only part of it),
-    // never one that "received" the movie. The site is named by a host
-    // name, which only the proxy takes to loopback.
+    // that the movie has left this computer. The upload may still be
+    // paused, and one that ends without the site's answer never says that
+    // the site "received" the movie (it may have only part of it), but that
+    // the whole movie was sent through the proxy and the site may publish
+    // it. The site is named by a host name, which only the proxy takes to
+    // loopback.
     void aProxysAcknowledgementIsNotTheSites_data()
     {
         QTest::addColumn<bool>("dropsTheEnd");
@@ -529,7 +530,10 @@ private slots:
         QVERIFY(!delivered);
         QVERIFY(wholeSent);
         QVERIFY(task->isBodySent());
-        QCOMPARE(int(task->failureCause()), int(UploadTask::FailureNoConnection));
+        QCOMPARE(int(task->failureCause()), int(UploadTask::FailureSentNoAnswer));
+        QVERIFY(UploadListItemWidget::failureText(task->failureCause())
+                    .startsWith(QStringLiteral("The whole movie was sent to the site through your proxy server, but "
+                                               "the site did not answer. It may still publish it")));
         if (dropsTheEnd)
             QVERIFY(server.streamedBodyBytes() - takenBefore < size);
     }

@@ -3,7 +3,8 @@
 // whole movie), stalled, waiting (also for the network), uploading, a
 // transfer the site takes nothing of (it waits), uploaded (to YouTube and to
 // the own service; with its Facebook post under way, and not made), canceled,
-// failed (with each cause), its retry under way, and starting. With a file
+// failed (with each cause), its retry under way, and starting; and an
+// upload whose whole movie went through the user's proxy. With a file
 // name as the first argument saves a picture of the window there and quits;
 // with "--narrowest" as well, the window is made as narrow as it goes. With
 // "--delete-box" as well, the picture is the question that Delete asks on
@@ -120,6 +121,7 @@ int main(int argc, char* argv[])
         {"Causeway (failed, the proxy refused its sign-in)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureProxyRefused},
         {"Lighthouse (failed, retry under way)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNoConnection, false, true},
         {"Canal (failed, no answer after the whole movie)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureDeliveredNoAnswer, true},
+        {"Towpath (failed, no answer after the whole movie went through the proxy)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureSentNoAnswer, false, false, UploadTask::WallPostNone, 0, true, true},
         {"Quarry (failed, last attempt stalled)", 64000000, T::ProgressFinished, T::ActiveWaitingForNetwork, UploadTask::UploadResultNetworkError, 0.5, true, UploadTask::FailureNoConnection},
         {"Valley run (starting)", 30000000, T::ProgressStarting, T::ActiveRunning, UploadTask::UploadResultNone, 0, false, none},
     };
@@ -167,7 +169,7 @@ int main(int argc, char* argv[])
         }
         if (row.delivered && row.progress == T::ProgressWorking && !row.own)
             processing = task;
-        if (row.sentThroughProxy)
+        if (row.sentThroughProxy && row.progress == T::ProgressWorking)
             sentThroughProxy = task;
     }
     dialog.show();
