@@ -463,10 +463,8 @@ void ApplicationWindow::startCameraScan(const QString& path)
     QPointer<DevicesTask> guarded(scan);
     connect(myMainStackedWidget, &MainStackedWidget::deviceMovieViewRemoving, scan,
             [guarded, path](const QString& viewName) {
-                if (guarded && viewName == path) {
-                    guarded->stop();
-                    guarded->deleteLater();
-                }
+                if (guarded && viewName == path)
+                    guarded->stopAndDeleteLater();
             });
     scan->startWithDevicePath(path);
 }
@@ -480,9 +478,8 @@ bool ApplicationWindow::relistChangedCamera(const QString& path)
     // The scan that made the list ends before the view lets its movies go.
     for (DevicesTask* scan : findChildren<DevicesTask*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (scan->devicePath() == path) {
-            scan->stop();
             scan->setParent(nullptr);
-            scan->deleteLater();
+            scan->stopAndDeleteLater();
         }
     }
     myMainStackedWidget->startDeviceListing(path);

@@ -66,6 +66,15 @@ bool DevicesTask::stop(int timeoutMs)
     return ended;
 }
 
+void DevicesTask::stopAndDeleteLater()
+{
+    if (stop() || !isRunning()) {
+        deleteLater();
+        return;
+    }
+    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::UniqueConnection);
+}
+
 void DevicesTask::freeMoviesNotTakenOver()
 {
     if (isRunning())

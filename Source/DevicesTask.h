@@ -42,6 +42,10 @@ public:
     // true when the thread has ended. Reports not delivered yet are dropped.
     bool stop(int timeoutMs = 1000);
     bool isStopRequested() const { return mStopRequested.load(); }
+    // Stops the scan and deletes the task once its thread has ended: at
+    // once when it ends within the stop's wait, else when it finishes
+    // (a task is never destroyed while its thread runs).
+    void stopAndDeleteLater();
 
     // Test aid: called on the scan thread before a picture is made from a
     // movie, with the movie's path (an empty function removes it); it stands

@@ -5,8 +5,11 @@
 #include <MirrowscapeApplication.h>
 #include <ProgramEnding.h>
 #include <Startup.h>
+#include <VModalResponder.h>
 
 #include <QAction>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
@@ -25,7 +28,9 @@
 // of a card that hangs in the kernel. MW_WORKER_WAIT_MS, when set, is the
 // end's bound for the worker threads. What the user does is written to
 // standard error: "The listing starts.", "The user quits." and, at the quit,
-// "Pictures on the card at the quit: <n>".
+// "Pictures on the card at the quit: <n>". A box the program shows is
+// answered with OK, any other dialog cancelled, each written to standard
+// error first as "Modal box answered: <class> | <title> | <text>".
 
 namespace
 {
@@ -98,6 +103,10 @@ int main(int argc, char* argv[])
     travlenApp = nullptr;
     mirrowscapeApp = nullptr;
     mainWidget = nullptr;
+    VModalResponder::setResponder([](const VModalResponder::Request& request) {
+        say(QStringLiteral("Modal box answered: %1 | %2 | %3").arg(request.kind, request.title, request.text));
+        return request.kind == QLatin1String("QMessageBox") ? int(QMessageBox::Ok) : int(QDialog::Rejected);
+    });
     auto* application = new MirrowscapeApplication(argc, argv, Startup::organisationName(), Startup::applicationName(),
                                                    Startup::applicationVersion());
     auto* user = new CameraUser(application);

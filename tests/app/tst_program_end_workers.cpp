@@ -14,6 +14,8 @@
 
 #include <QtTest>
 
+#include <cstdio>
+
 namespace
 {
 // Movies on the card; each takes half a second to picture, so the listing
@@ -27,6 +29,18 @@ QByteArray tail(const ProgramRun& run)
 {
     return run.output.right(4000);
 }
+
+// Writes the end of a run's output whole to standard error when the test
+// failed meanwhile: a failure's message is cut short.
+struct ShownOnFailure
+{
+    const QByteArray& output;
+    ~ShownOnFailure()
+    {
+        if (QTest::currentTestFailed())
+            std::fprintf(stderr, "--- the end of the run's output:\n%s\n---\n", output.right(8000).constData());
+    }
+};
 
 // The number at the end of the first line that holds text; -1 without one.
 int numberAfter(const QByteArray& output, const QByteArray& text)
@@ -109,6 +123,7 @@ private slots:
             env.insert(QStringLiteral("MW_USER_QUIT_BY_MENU"), byMenu ? QStringLiteral("1") : QStringLiteral("0"));
 
             const ProgramRun result = ProgramRun::run(program(), account, QStringList(), env, 90000);
+            const ShownOnFailure shown{result.output};
             QVERIFY2(result.finished, tail(result).constData());
             QVERIFY2(result.exitCode == 0, tail(result).constData());
             QVERIFY2(result.output.contains("The user quits."), tail(result).constData());
@@ -145,6 +160,7 @@ private slots:
             env.insert(QStringLiteral("MW_WORKER_WAIT_MS"), QStringLiteral("2000"));
 
             const ProgramRun result = ProgramRun::run(program(), account, QStringList(), env, 60000);
+            const ShownOnFailure shown{result.output};
             QVERIFY2(result.finished, tail(result).constData());
             QVERIFY2(result.exitCode == 0, tail(result).constData());
             QVERIFY(result.output.contains("The user quits."));
@@ -186,6 +202,8 @@ private slots:
         const ProgramRun next = ProgramRun::run(program(), account, {QStringLiteral("-autosession"),
                                                                      account.quittingSession()},
                                                 QProcessEnvironment(), 90000);
+        const ShownOnFailure shownFirst{firstSaid};
+        const ShownOnFailure shownNext{next.output};
         QVERIFY(first.waitForFinished(60000));
         firstSaid += first.readAll();
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
