@@ -322,6 +322,16 @@ bool VMovie::deleteGpsTrack(bool* changed)
     }
     bool readable = false;
     const bool inMovieFile = movieFileHoldsGpsTrack(&readable);
+    // A movie file that is there but that this user cannot open may hold a
+    // track: the side-cars keep theirs too. (A file that opens but is no
+    // movie holds none.)
+    QFile movieFile(path());
+    if (!readable && movieFile.exists() && !movieFile.open(QIODevice::ReadOnly)) {
+        QLOG_ERROR() << "VMovie::deleteGpsTrack(): the movie file" << path()
+                     << "cannot be read; the GPS track was not deleted.";
+        setLatestError(tr("The movie file could not be read."));
+        return false;
+    }
     const auto* item = metadata(kMetadataType_Gps);
     const QString sideCar = item ? item->path(kMetadataPathType_Resource) : QString();
     const bool sideCarThere = !sideCar.isEmpty() && (QFileInfo::exists(sideCar) || QFileInfo(sideCar).isSymLink());

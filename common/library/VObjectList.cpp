@@ -191,13 +191,17 @@ VObject* VObjectList::objectByFile(const QString& path)
     if (path.isEmpty())
         return nullptr;
     const QFileInfo file(path);
-    const QString absolute = file.absoluteFilePath();
-    if (VObject* found = objectFromPath(absolute))
-        return found;
+    // Nothing there to follow: the text is all there is.
     if (!file.exists())
-        return nullptr;
-    if (VObject* found = objectFromPath(file.canonicalFilePath()))
-        return found;
+        return objectFromPath(file.absoluteFilePath());
+    // The file the system reaches by the path as given decides: its text,
+    // cleaned of "..", may name another file when a link stands before the
+    // "..".
+    for (const QString& candidate : {file.absoluteFilePath(), file.canonicalFilePath()}) {
+        VObject* found = objectFromPath(candidate);
+        if (found && VFileUtils::isSameFile(found->path(), path))
+            return found;
+    }
     // The library's own paths may run through links too.
     QList<VObject*> candidates;
     {
@@ -205,7 +209,7 @@ VObject* VObjectList::objectByFile(const QString& path)
         candidates = mObjects;
     }
     for (VObject* object : qAsConst(candidates)) {
-        if (VFileUtils::isSameFile(object->path(), absolute))
+        if (VFileUtils::isSameFile(object->path(), path))
             return object;
     }
     return nullptr;

@@ -199,7 +199,7 @@ void UploadTask::setBodySent(bool sent, bool delivered)
 
 bool UploadTask::canPause() const
 {
-    return progressStatus() != ProgressFinished && !isBodyDelivered();
+    return progressStatus() != ProgressFinished && !isBodySent();
 }
 
 UploadTask::FailureCause_t UploadTask::failureCause() const
@@ -542,10 +542,11 @@ void UploadTask::onActiveStatusChanged()
 {
     if (!isYouTube() || !mustWait())
         return;
-    if (isBodyDelivered()) {
-        // The site has the whole movie and publishes it whatever this side
-        // does: the transfer waits for its answer.
-        QLOG_INFO() << "UploadTask: the site has the whole movie; the upload is not stopped:" << mMovieFields.path;
+    if (isBodySent()) {
+        // The site has the whole movie (or the user's proxy took all of it
+        // for the site) and may publish it whatever this side does: the
+        // transfer waits for its answer rather than send the movie again.
+        QLOG_INFO() << "UploadTask: the whole movie was sent; the upload is not stopped:" << mMovieFields.path;
         return;
     }
     QMutexLocker lock(&sClientMutex);

@@ -518,6 +518,8 @@ private slots:
             << "gps.mp4" << "gps" << "sticky" << true << false;
         QTest::newRow("movie file mode 444, ordinary user") << "gps.mp4" << "movie" << "mode 444" << true << false;
         QTest::newRow("movie file immutable") << "gps.mp4" << "movie" << "immutable" << false << false;
+        QTest::newRow("movie file root's mode 600, ordinary user")
+            << "gps.mp4" << "movie" << "unreadable" << true << false;
         QTest::newRow("everything writable, ordinary user") << "gps.mp4" << QString() << QString() << true << true;
         QTest::newRow("no track, side-car XML mode 444, ordinary user")
             << "steps.mp4" << "xmp" << "mode 444" << true << true;
@@ -565,7 +567,9 @@ private slots:
         if (!deleted) {
             // The movie says which file kept the track.
             const QString told = file == QLatin1String("movie")
-                                     ? QStringLiteral("The movie file could not be written.")
+                                     ? (how == QLatin1String("unreadable")
+                                            ? QStringLiteral("The movie file could not be read.")
+                                            : QStringLiteral("The movie file could not be written."))
                                      : (file == QLatin1String("gps") ? QStringLiteral("The file \"%1\" cannot be deleted.")
                                                                      : QStringLiteral("The file \"%1\" cannot be written."))
                                            .arg(target);

@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QScopeGuard>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "LibraryTestUtils.h"
@@ -9,6 +10,7 @@
 #include "ObjectStoreSideCarModule.h"
 #include "VAppSettings.h"
 #include "VEventList.h"
+#include "VFileUtils.h"
 #include "VModuleManager.h"
 #include "VMovie.h"
 #include "VMovieList.h"
@@ -403,7 +405,13 @@ private slots:
         for (const QString& path : same)
             QVERIFY2(movies()->objectByFile(path) == a, qPrintable(path));
         QCOMPARE(movies()->objectByFile(file("b.mov")), movie("b.mov"));
-        for (const QString& path : {other.filePath(QStringLiteral("a.mov")), file("gone.mov"), QString()})
+        // A ".." after a link leaves the folder the link points to, not the
+        // library: the file reached there is another one of the same name.
+        QVERIFY(QDir(other.path()).mkpath(QStringLiteral("sub")));
+        QVERIFY(QFile::link(other.filePath(QStringLiteral("sub")), file("cam")));
+        const QString outside = file("cam/../a.mov");
+        QVERIFY(VFileUtils::isSameFile(outside, other.filePath(QStringLiteral("a.mov"))));
+        for (const QString& path : {other.filePath(QStringLiteral("a.mov")), outside, file("gone.mov"), QString()})
             QVERIFY2(!movies()->objectByFile(path), qPrintable(path));
     }
 

@@ -201,7 +201,9 @@ private:
 //   "mounted"    a read-only mount of its own (nobody writes or deletes it);
 //   "sticky"     it and its folder belong to root, the folder is writable
 //                by everybody with the sticky bit (an ordinary user cannot
-//                delete or replace it; root can).
+//                delete or replace it; root can);
+//   "unreadable" it belongs to root with mode 600 (an ordinary user can
+//                neither read nor write it; root can).
 // Everything comes back afterwards. Not ready where the system here does
 // not allow the way.
 class UnchangeableFile
@@ -224,6 +226,8 @@ public:
         } else if (how == QLatin1String("mounted")) {
             mMount.reset(new ReadOnlyMount(path));
             mReady = mMount->isReady();
+        } else if (how == QLatin1String("unreadable")) {
+            mReady = ::chown(native.constData(), 0, 0) == 0 && ::chmod(native.constData(), 0600) == 0;
         } else if (how == QLatin1String("sticky")) {
             const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
             struct stat folderInfo{};
@@ -242,6 +246,9 @@ public:
         mMount.reset();
         const QByteArray native = QFile::encodeName(mPath);
         if (mHow == QLatin1String("mode 444")) {
+            ::chmod(native.constData(), mMode);
+        } else if (mHow == QLatin1String("unreadable")) {
+            ::chown(native.constData(), mOwner, mGroup);
             ::chmod(native.constData(), mMode);
         } else if (mHow == QLatin1String("sticky") && mFolderMode != 0) {
             const QByteArray folder = QFile::encodeName(QFileInfo(mPath).absolutePath());

@@ -518,7 +518,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(total > size && sent == total, 20000);
             QTRY_VERIFY(task->isBodySent());
             QVERIFY(!task->isBodyDelivered());
-            QVERIFY(task->canPause());
+            // Pausing now would send the whole movie again on resume.
+            QVERIFY(!task->canPause());
             proxy.dropAll();
         }
         const bool ended = TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished) && task->wait(20000);

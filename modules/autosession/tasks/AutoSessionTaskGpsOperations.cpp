@@ -109,7 +109,7 @@ bool AutoSessionTaskGpsOperations::importGpsTrack()
         for (const QFileInfo& file : movies) {
             setSubTaskOk(true, QString());
             setCaption(QStringLiteral("Import GPS into movie %1").arg(file.fileName()));
-            const QString path = file.absoluteFilePath();
+            const QString path = VFileUtils::writtenFilePath(file.filePath());
             // The movie object (and with it a side-car) only for a file that
             // opens as a movie.
             bool owned = false;
@@ -189,7 +189,7 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
     QStringList movieFiles;
     if (!insetPictures) {
         for (const QFileInfo& file : movies)
-            movieFiles << file.absoluteFilePath();
+            movieFiles << VFileUtils::writtenFilePath(file.filePath());
     }
     const auto refusesTarget = [&]() {
         const VObjectStoreModule* library = app ? app->objectStoreModule() : nullptr;
@@ -217,7 +217,7 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
         // the program's events run): no further movie is written.
         if (isFinished())
             return false;
-        const QString path = file.absoluteFilePath();
+        const QString path = VFileUtils::writtenFilePath(file.filePath());
         {
             std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
             if (!media->open(path, false)) {
@@ -275,7 +275,7 @@ bool AutoSessionTaskGpsOperations::deleteGpsTrack()
         parameterFileInfoList(QStringLiteral("movie-path"), VFileUtils::movieFileFilter(true), nullptr);
     bool allOk = true;
     for (const QFileInfo& file : movies) {
-        const QString path = file.absoluteFilePath();
+        const QString path = VFileUtils::writtenFilePath(file.filePath());
         // A movie of the open library loses its track in its file and its
         // side-cars together, or keeps it in all of them (the movie reports
         // which).
