@@ -610,10 +610,18 @@ bool ApplicationWindow::askToQuit(bool quitAfterImports)
         // quit: the window stays.
         mImportWaitBox = &box;
         mImportWaitOver = false;
+        // A start while the box is open waits for this instance's end
+        // rather than being handed over to it; refused, the quit hands
+        // those starts over again.
+        if (app)
+            app->setQuitting(true);
         VModalResponder::exec(box);
         mImportWaitBox = nullptr;
-        if (!mImportWaitOver || isImporting())
+        if (!mImportWaitOver || isImporting()) {
+            if (app && !app->endRequested())
+                app->setQuitting(false);
             return false;
+        }
         QLOG_INFO() << "ApplicationWindow::quitApplication(): the import is complete; the quit goes on.";
     }
     if (mImportTaskView && mImportTaskView->isVisible())

@@ -197,6 +197,9 @@ Task* ApplicationWindow::runImportOrExportTask()
 {
     if (!mImportTaskView || mBusyTask)
         return nullptr;
+    // The program ends: no queued task starts any more.
+    if ((app && app->endRequested()) || VWorkerThreads::stopRequested())
+        return nullptr;
     Task* last = mImportTaskView->runningTask();
     Task* next = mImportTaskView->takeFirstTask(last);
     if (!next) {

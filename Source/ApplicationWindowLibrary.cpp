@@ -44,6 +44,8 @@
 
 #include <algorithm>
 
+#include <memory>
+
 namespace
 {
 QString displayName()
@@ -476,11 +478,33 @@ bool ApplicationWindow::relistChangedCamera(const QString& path)
     QLOG_INFO() << "ApplicationWindow: a movie on the camera at" << path << "changed since it was listed;"
                 << "listing the card again.";
     // The scan that made the list ends before the view lets its movies go.
+    QPointer<DevicesTask> stillRunning;
     for (DevicesTask* scan : findChildren<DevicesTask*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (scan->devicePath() == path) {
             scan->setParent(nullptr);
             scan->stopAndDeleteLater();
+            if (scan->isRunning())
+                stillRunning = scan;
         }
+    }
+    if (stillRunning) {
+        // Still making a picture of one of the listed movies: the list is
+        // made again, by one scan, once it has let go of them.
+        auto relisted = std::make_shared<bool>(false);
+        const auto relist = [this, path, relisted]() {
+            if (*relisted || (app && app->endRequested()))
+                return;
+            *relisted = true;
+            if (myMainStackedWidget && myMainStackedWidget->deviceMoviesChanged(path)) {
+                myMainStackedWidget->startDeviceListing(path);
+                startCameraScan(path);
+            }
+        };
+        connect(stillRunning.data(), &QThread::finished, this, relist, Qt::QueuedConnection);
+        // Ended before the connection was made.
+        if (stillRunning && stillRunning->isFinished())
+            relist();
+        return true;
     }
     myMainStackedWidget->startDeviceListing(path);
     startCameraScan(path);

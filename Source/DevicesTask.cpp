@@ -68,11 +68,11 @@ bool DevicesTask::stop(int timeoutMs)
 
 void DevicesTask::stopAndDeleteLater()
 {
-    if (stop() || !isRunning()) {
-        deleteLater();
-        return;
-    }
+    // Connected first: a thread that ends between the look and the
+    // connection is deleted all the same (a second deleteLater is harmless).
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::UniqueConnection);
+    if (stop() || isFinished() || !isRunning())
+        deleteLater();
 }
 
 void DevicesTask::freeMoviesNotTakenOver()

@@ -285,7 +285,7 @@ bool ExportTask::startClip(VMovie* movie, const QString& target, QString* why)
 void ExportTask::run()
 {
     setTaskStarted(true);
-    while (mIndex.load() < mMovies.size() && !isInterruptionRequested()) {
+    while (mIndex.load() < mMovies.size() && !VWorkerThreads::stopAsked(this)) {
         auto* movie = qobject_cast<VMovie*>(mMovies.at(mIndex.load()));
         if (movie)
             setProgressText(tr("Exporting %1", "exporting movie name").arg(movie->name()));

@@ -301,7 +301,7 @@ void ImportTask::run()
 
     SignatureAhead signatures;
     for (int index = 0; index < mFilePaths.size(); ++index) {
-        if (stop || isInterruptionRequested())
+        if (stop || VWorkerThreads::stopAsked(this))
             break;
         const QString& original = mFilePaths.at(index);
         const QFileInfo originalInfo(original);
@@ -356,7 +356,7 @@ void ImportTask::run()
 
         if (!duplicates.isEmpty()) {
             VMovie* existing = qobject_cast<VMovie*>(duplicates.first());
-            if (!applyToAll && !isInterruptionRequested())
+            if (!applyToAll && !VWorkerThreads::stopAsked(this))
                 emit duplicateMovie(existing, &importAlreadyExisting, &applyToAll, isMassStorageDevice());
             if (!importAlreadyExisting) {
                 if (mFilePaths.size() > 1) {
@@ -478,7 +478,7 @@ void ImportTask::run()
         movie->frame(true);
         mCreatedMovies.append(movie);
 
-        const bool saved = !isInterruptionRequested() && emit addObject(movie, true);
+        const bool saved = !VWorkerThreads::stopAsked(this) && emit addObject(movie, true);
         if (saved) {
             uids << movie->uid();
             importedPaths << original;

@@ -226,6 +226,10 @@ int run(MirrowscapeApplication* application)
         return endWithoutSession(sessionPath,
                                  QStringLiteral("it could not be loaded: %1").arg(application->autoSessionLoadFailure()));
 
+    // A signal read during the start-up so far ends it here: nothing is
+    // installed, no window shows.
+    if (application->endRequested())
+        return endWithoutSession(sessionPath, "the program was asked to end during its start.");
     // The installer takes over: this run ends before its session.
     if (startupCheckForUpdatesAvailable())
         return endWithoutSession(sessionPath, "a waiting update installer was started.");
@@ -233,6 +237,8 @@ int run(MirrowscapeApplication* application)
     QLOG_INFO() << "sending startup info.";
     VUsageTracking::uploadNoOptUsageTracking();
     QLOG_INFO() << "sent startup info.";
+    if (application->endRequested())
+        return endWithoutSession(sessionPath, "the program was asked to end during its start.");
 
     window->init();
     window->show();

@@ -326,6 +326,12 @@ void VApplication::quitOnSignal(int signal)
     if (mQuitSignalled)
         return;
     mQuitSignalled = true;
+    // Already ending (a quit went before): the ending goes on as it is.
+    if (mEndRequested) {
+        QLOG_INFO() << "The program received" << qPrintable(VQuitSignals::signalName(signal))
+                    << "while it ends.";
+        return;
+    }
     QLOG_WARN() << "The program received" << qPrintable(VQuitSignals::signalName(signal))
                 << "- it ends as on a quit.";
     if (auto* window = qobject_cast<VApplicationWindow*>(mainWidget)) {

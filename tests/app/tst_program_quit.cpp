@@ -264,9 +264,9 @@ private slots:
             QVERIFY2(running.waitUntil([&] { return !processesWithArgument(seconds).isEmpty(); }),
                      running.tail().constData());
             QVERIFY(writeText(quitNow, "now"));
-            // The command would take 40 s more: a quit not heard during it
-            // lets the run go on past this bound, under load too.
-            QVERIFY2(running.waitForNormalEnd(30000), running.tail().constData());
+            // The command would take 40 s more; a quit not heard during it
+            // shows below (a later task ran, the movie went to the Trash).
+            QVERIFY2(running.waitForNormalEnd(120000), running.tail().constData());
             const QByteArray output = running.output();
             QVERIFY2(running.exitCode() == 1, running.tail().constData());
             const int quit = output.indexOf("The user quits.");

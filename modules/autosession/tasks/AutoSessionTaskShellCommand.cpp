@@ -28,7 +28,9 @@ class ChildProcess : public QProcess
 protected:
     void setupChildProcess() override
     {
-        // In the child, between its fork and its exec.
+        // In the child, between its fork and its exec. A group of its own,
+        // so that what it starts in turn is ended with it.
+        ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The program ended before the line above took effect.
         if (::getppid() != mParent)
@@ -153,6 +155,9 @@ bool AutoSessionTaskShellCommand::exec()
             }
         }
         if (process.state() != QProcess::NotRunning) {
+            // The program and whatever it started (a script's own commands).
+            if (process.processId() > 0)
+                ::kill(-pid_t(process.processId()), SIGKILL);
             process.kill();
             if (!process.waitForFinished(kKillWaitMs)) {
                 QLOG_ERROR() << qPrintable(
