@@ -613,8 +613,11 @@ private slots:
         if (!confirmed)
             f.fake.setFault(QStringLiteral("/facebook/log_out/") + Fixture::loginId(), MwTest::HttpRoute::silent());
         QSignalSpy checked(checker.get(), &QtFacebookLogin::loggedInChecked);
+        // The check's own exchange has reached the service (the network
+        // thread may send it at once, so it is counted from here).
+        const int before = exchanges();
         checker->checkLoggedIn();
-        QTRY_COMPARE_WITH_TIMEOUT(exchanges(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(exchanges(), before + 1, 5000);
 
         std::unique_ptr<QtFacebookLogin> signOut(f.newLogin());
         signOut->logoutFromFacebook();
