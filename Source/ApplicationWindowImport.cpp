@@ -229,7 +229,7 @@ Task* ApplicationWindow::runImportOrExportTask()
                 Qt::QueuedConnection);
     }
     connect(next, &QThread::started, this, &ApplicationWindow::updateImportTaskStatus, Qt::QueuedConnection);
-    next->start(QThread::NormalPriority);
+    VWorkerThreads::start(next, QThread::NormalPriority);
     return next;
 }
 
@@ -509,7 +509,7 @@ void ApplicationWindow::onExportVivazov()
         connect(import, &ImportTask::importCompleted, this, &ApplicationWindow::importCompleted);
         QEventLoop loop;
         connect(import, &QThread::finished, &loop, &QEventLoop::quit);
-        import->start(QThread::NormalPriority);
+        VWorkerThreads::start(import, QThread::NormalPriority);
         if (!import->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         // The completion was posted before the thread ended; handle it now.

@@ -34,7 +34,7 @@ void DevicesTask::setPictureMakingHookForTesting(const std::function<void(const 
 }
 
 DevicesTask::DevicesTask(QObject* parent)
-    : QThread(parent)
+    : VWorkerThread(parent)
 {
     registerDeviceMovieType();
 }
@@ -53,7 +53,7 @@ DevicesTask::~DevicesTask()
 void DevicesTask::startWithDevicePath(const QString& path)
 {
     mDevicePath = path;
-    start(QThread::InheritPriority);
+    VWorkerThreads::start(this, QThread::InheritPriority);
 }
 
 bool DevicesTask::stop(int timeoutMs)

@@ -26,7 +26,7 @@
 // reports it had already queued. Movies no receiver took over
 // (gave a parent) are freed with the task. The destructor stops the scan
 // and waits for its thread.
-class DevicesTask : public QThread
+class DevicesTask : public VWorkerThread
 {
     Q_OBJECT
 
@@ -82,5 +82,4 @@ private:
     QString mDevicePath;
     QList<QPointer<DeviceMovie>> mMovies;
     std::atomic_bool mStopRequested{false};
-    VWorkerThreads::Registration mRegistration{this};
 };

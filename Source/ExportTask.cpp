@@ -95,7 +95,7 @@ bool ExportTask::exportMovieSync(VMovie* movie, const QString& path)
     startWithMovies(QList<VObject*>{movie});
     QEventLoop loop;
     connect(this, &ExportTask::exportCompleted, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    start(QThread::NormalPriority);
+    VWorkerThreads::start(this, QThread::NormalPriority);
     loop.exec();
     return allExported();
 }
@@ -391,7 +391,7 @@ void ExportTask::restart()
     if (isRunning())
         mRestartPending = true;
     else
-        start(QThread::NormalPriority);
+        VWorkerThreads::start(this, QThread::NormalPriority);
 }
 
 void ExportTask::onThreadFinished()
@@ -399,5 +399,5 @@ void ExportTask::onThreadFinished()
     if (!mRestartPending)
         return;
     mRestartPending = false;
-    start(QThread::NormalPriority);
+    VWorkerThreads::start(this, QThread::NormalPriority);
 }

@@ -13,6 +13,7 @@
 #include <VObjectStoreModule.h>
 #include <VStagedFile.h>
 #include <VStringUtils.h>
+#include <VWorkerThreads.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -67,13 +68,14 @@ public:
     void prepare(const QString& path)
     {
         mPath = path;
-        mAhead = std::async(std::launch::async, signatureOf, path);
+        mAhead = VWorkerThreads::async<QString>(QStringLiteral("import signature"),
+                                                [path]() { return signatureOf(path); });
     }
 
 private:
     QString mPath;
     // Its destructor waits for a signature still being taken.
-    std::future<QString> mAhead;
+    VWorkerThreads::Job<QString> mAhead;
 };
 
 // Removes a copy that the library does not keep, with every side file made

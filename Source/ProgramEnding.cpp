@@ -42,6 +42,11 @@ bool stopWorkerThreads()
         QLOG_ERROR() << "ProgramEnding: a clip of the movie engine is still being saved.";
         ended = false;
     }
+    // The players' playback and sound threads end with their players.
+    if (!QuickTime::MovieInterface::endPlayback(int(qMax<qint64>(0, deadline.remainingTime())))) {
+        QLOG_ERROR() << "ProgramEnding: a playback thread of the movie engine did not end.";
+        ended = false;
+    }
     if (!QThreadPool::globalInstance()->waitForDone(int(qMax<qint64>(0, deadline.remainingTime())))) {
         QLOG_ERROR() << "ProgramEnding: work of the thread pool did not end.";
         ended = false;
@@ -96,8 +101,9 @@ int finish(MirrowscapeApplication* application, int code)
     if (!application)
         return code;
     application->requestEnd();
-    // No task of the session starts any more; the running one ends stopped.
-    application->stopAutoSession();
+    // No task of the session starts any more; the running one, when its
+    // work did not end by now, ends stopped.
+    application->endStoppedAutoSessionTask();
     VUpdaterList::getUpdaterList()->stop();
     // The loading tasks read pictures for the library's objects: they end
     // first, waited for without running the event loop.

@@ -15,7 +15,7 @@ const unsigned long kStopWaitMs = 60000;
 const qint64 kCopyChunkBytes = 1024;
 } // namespace
 
-Task::Task(QObject* parent) : QThread(parent)
+Task::Task(QObject* parent) : VWorkerThread(parent)
 {
     mwInitCoreUiResources();
     mIcon = QIcon(QStringLiteral(":Images/import_movie_normal.png"));
@@ -32,6 +32,8 @@ void Task::stopThread()
     if (isRunning()) {
         QLOG_WARN() << "Task: destroyed while working on" << title() << "; asking it to stop";
         requestInterruption();
+        // A copy's wait in a loop of the task's own ends too.
+        quit();
         if (!wait(kStopWaitMs)) {
             QLOG_ERROR() << "Task: the thread of" << title() << "did not stop";
         }
@@ -114,9 +116,11 @@ namespace
 int runCopy(Task* task, FileCopyWithProgress& copy, const std::function<void(qint64, qint64)>& progress)
 {
     QObject::connect(&copy, &FileCopyWithProgress::bytesWritten, task, progress, Qt::QueuedConnection);
+    // A task asked to stop stops its copy too.
+    copy.stopWith(task);
     QEventLoop loop;
     QObject::connect(&copy, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    copy.start(QThread::NormalPriority);
+    VWorkerThreads::start(&copy, QThread::NormalPriority);
     loop.exec();
     copy.wait();
     return copy.result();

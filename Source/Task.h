@@ -29,7 +29,7 @@ struct TaskFailure
 // The task's thread writes the title, the texts and the numbers while the
 // queue window reads them on the GUI thread: the texts and the icon are kept
 // under a lock and handed out as copies, the numbers and flags are atomic.
-class Task : public QThread
+class Task : public VWorkerThread
 {
     Q_OBJECT
 
@@ -105,5 +105,4 @@ private:
     std::atomic<bool> mStarted{false};
     std::atomic<bool> mMassStorageDevice{false};
     std::atomic<bool> mRunsUnattended{false};
-    VWorkerThreads::Registration mRegistration{this};
 };

@@ -1,11 +1,15 @@
 #include "MirrowscapeApplication.h"
 #include "ProgramEnding.h"
 #include "Startup.h"
+#include "VQuitSignals.h"
 
 #include <QWidget>
 
 int main(int argc, char* argv[])
 {
+    // First of all: a log-out, a shutdown or a Ctrl+C during the start ends
+    // it through the one ending, as it does later, never by the signal.
+    VQuitSignals::installHandlers();
     app = nullptr;
     travlenApp = nullptr;
     mirrowscapeApp = nullptr;

@@ -49,6 +49,13 @@ bool MovieInterface::endClipSaves(int timeoutMs)
     return QTP_EndClipSaves(timeoutMs) == 1;
 }
 
+bool MovieInterface::endPlayback(int timeoutMs)
+{
+    if (gQTPState != QTP_IsReady || !QTP_EndPlayback)
+        return true;
+    return QTP_EndPlayback(timeoutMs) == 1;
+}
+
 bool MovieInterface::initReelvane()
 {
     if (InitFunctionPtrs() != QTP_IsReady) {

@@ -30,6 +30,11 @@ public:
     // any more, the running ones stop and are waited for at most timeoutMs.
     // True when none runs (also when the engine is not bound).
     static bool endClipSaves(int timeoutMs);
+    // Ends the engine's playback at the end of the program: every player's
+    // playback and sound threads end (waited for at most timeoutMs), and no
+    // movie plays any more. True when no thread of the engine runs (also
+    // when the engine is not bound).
+    static bool endPlayback(int timeoutMs);
 
     // Opens the movie in the engine without a view; the display size is the
     // natural size fitted into playerSize (both sides even). With loadGps the

@@ -76,7 +76,8 @@ extern int gQTPState;
     X(QTP_GetMovieTimeIndex)                                                                                    \
     X(QTP_SetMovieTimeIndex)                                                                                    \
     X(QTP_GetMovieLengthIndex)                                                                                  \
-    X(QTP_EndClipSaves)
+    X(QTP_EndClipSaves)                                                                                         \
+    X(QTP_EndPlayback)
 
 #define MW_QTP_DECLARE_POINTER(name) extern decltype(&::name) name;
 MW_QTP_DECLARE_POINTER(QTP_OpenMovie)

@@ -190,6 +190,11 @@ REELVANE_API int32_t QTP_CleanupMovies(void);
  * ones stop (leaving no file) and are waited for at most timeoutMs.
  * 1 when none runs any more, else 0. */
 REELVANE_API int32_t QTP_EndClipSaves(int32_t timeoutMs);
+/* Ends the playback of the process: every player's playback and sound
+ * threads are asked to end at once and waited for at most timeoutMs, the
+ * players are closed, and no movie plays from now on.
+ * 1 when no thread of the engine runs any more, else 0. */
+REELVANE_API int32_t QTP_EndPlayback(int32_t timeoutMs);
 REELVANE_API int32_t QTP_ApplyClipsToMovie(int32_t movie, int32_t on, int32_t count, QTCLip* clips);
 REELVANE_API int32_t QTP_SaveClipsToMovie(int32_t movie, const char* path, int32_t count, QTCLip* clips);
 REELVANE_API void QTP_SetCallBackPlaybackStarted(int32_t movie, void* context, QTP_PlaybackCallback function);

@@ -1,5 +1,7 @@
 #include "AudioOutput.h"
 
+#include "EngineThreads.h"
+
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QAudioOutput>
@@ -20,6 +22,9 @@ namespace reelvane
 namespace
 {
 constexpr int kPumpMs = 10;
+// How long the sink's thread may take to open or close a device: the
+// device layer answers at once; the bound only guards against one that hangs.
+constexpr int kDeviceWaitMs = 5000;
 // How long the device's reports are used for the heard position: long
 // enough to see each phase of the pump against the device's periods, short
 // enough to forget a stretch the device ran dry.
@@ -193,41 +198,64 @@ private:
     std::deque<Period> mPeriods;
 };
 
+// The owner leaves it when it goes while the sink's thread is still busy
+// with the device: that thread then touches nothing of it.
+struct AudioOutput::PumpLink
+{
+    std::mutex lock;
+    AudioOutput* owner = nullptr;
+};
+
 // Lives on the sink's thread: owns the device and the pump timer.
 class AudioOutput::Pump : public QObject
 {
 public:
-    explicit Pump(AudioOutput* owner) : mOwner(owner) {}
+    Pump(AudioOutput* owner, std::shared_ptr<PumpLink> link)
+        : mLink(std::move(link)), mSink(owner->mSink), mTime(owner->mTime)
+    {
+    }
 
     // Runs on the sink's thread; false means "use the null sink".
     bool openDevice(int sampleRate, int channels)
     {
-        switch (mOwner->mSink) {
+        switch (mSink) {
         case SoundSink::System:
             mDevice = QtSoundDevice::open(sampleRate, channels, this);
             break;
         case SoundSink::CoarseTest:
-            mDevice = std::make_unique<CoarseDevice>(mOwner->mTime, sampleRate);
+            mDevice = std::make_unique<CoarseDevice>(mTime, sampleRate);
             break;
         case SoundSink::Silent:
             break;
         }
+        std::lock_guard<std::mutex> owner(mLink->lock);
+        // A device that opened after its owner gave up on it is not used.
+        AudioOutput* output = mLink->owner;
+        if (!output)
+            return false;
         {
-            std::lock_guard<std::mutex> lock(mOwner->mLock);
-            mOwner->mDevice = mDevice.get();
+            std::lock_guard<std::mutex> lock(output->mLock);
+            output->mDevice = mDevice.get();
         }
-        mOwner->mNullSink = !mDevice;
+        output->mNullSink = !mDevice;
         mTimer = new QTimer(this);
         mTimer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(mTimer, &QTimer::timeout, this, [this] { mOwner->tick(); });
+        QObject::connect(mTimer, &QTimer::timeout, this, [this] {
+            std::lock_guard<std::mutex> owner(mLink->lock);
+            if (mLink->owner)
+                mLink->owner->tick();
+        });
         mTimer->start(kPumpMs);
         return mDevice != nullptr;
     }
     void closeDevice()
     {
         {
-            std::lock_guard<std::mutex> lock(mOwner->mLock);
-            mOwner->mDevice = nullptr;
+            std::lock_guard<std::mutex> owner(mLink->lock);
+            if (AudioOutput* output = mLink->owner) {
+                std::lock_guard<std::mutex> lock(output->mLock);
+                output->mDevice = nullptr;
+            }
         }
         mDevice.reset();
     }
@@ -235,7 +263,9 @@ public:
     QTimer* mTimer = nullptr;
 
 private:
-    AudioOutput* mOwner;
+    const std::shared_ptr<PumpLink> mLink;
+    const SoundSink mSink;
+    const std::shared_ptr<TimeSource> mTime;
     std::unique_ptr<SoundDevice> mDevice;
 };
 
@@ -268,19 +298,20 @@ bool AudioOutput::start(int sampleRate, int channels)
         mStarved = 0.0;
         mStarvedLog.clear();
     }
-    mThread = new QThread();
-    mThread->setObjectName(QStringLiteral("reelvane audio"));
-    mPump = new Pump(this);
+    mPumpLink = std::make_shared<PumpLink>();
+    mPumpLink->owner = this;
+    mPump = new Pump(this, mPumpLink);
+    mThread = startEventThread("reelvane audio");
     mPump->moveToThread(mThread);
-    mThread->start();
-    std::promise<bool> opened;
-    std::future<bool> result = opened.get_future();
-    QMetaObject::invokeMethod(mPump, [this, sampleRate, channels, &opened] {
-        opened.set_value(mPump->openDevice(sampleRate, channels));
+    // The promise is shared with the sink's thread: a device that answers
+    // after the wait below gave up still writes into a live one.
+    auto opened = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = opened->get_future();
+    Pump* pump = mPump;
+    QMetaObject::invokeMethod(mPump, [pump, sampleRate, channels, opened] {
+        opened->set_value(pump->openDevice(sampleRate, channels));
     }, Qt::QueuedConnection);
-    // The sink's own thread answers at once; the bound only guards against
-    // a device layer that hangs.
-    if (result.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+    if (result.wait_for(std::chrono::milliseconds(kDeviceWaitMs)) == std::future_status::ready)
         result.get();
     return true;
 }
@@ -290,14 +321,31 @@ void AudioOutput::stop()
     if (!mThread)
         return;
     Pump* pump = mPump;
-    QMetaObject::invokeMethod(pump, [pump] {
+    // Closed on the sink's thread, waited for within a bound: a device layer
+    // that hangs keeps the thread, not the caller.
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    QMetaObject::invokeMethod(pump, [pump, closed] {
         pump->closeDevice();
         delete pump;
-    }, Qt::BlockingQueuedConnection);
+        closed->set_value();
+    }, Qt::QueuedConnection);
+    const bool deviceClosed = done.wait_for(std::chrono::milliseconds(kDeviceWaitMs)) == std::future_status::ready;
+    if (!deviceClosed) {
+        std::lock_guard<std::mutex> owner(mPumpLink->lock);
+        mPumpLink->owner = nullptr;
+    }
+    mPumpLink.reset();
     mPump = nullptr;
     mThread->quit();
-    mThread->wait(5000);
-    delete mThread;
+    if (deviceClosed && mThread->wait(kDeviceWaitMs)) {
+        delete mThread;
+    } else {
+        // Still at work on the device: the thread goes when it ends (a
+        // running thread must not be destroyed), and what it uses of this
+        // object is no longer touched once the pump is gone.
+        QObject::connect(mThread, &QThread::finished, mThread, &QObject::deleteLater);
+    }
     mThread = nullptr;
     std::lock_guard<std::mutex> lock(mLock);
     mChunks.clear();

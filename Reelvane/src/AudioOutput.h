@@ -147,6 +147,9 @@ private:
     int mChannels = 0;
     QThread* mThread = nullptr;
     Pump* mPump = nullptr;
+    // What the sink's thread may still reach of this object.
+    struct PumpLink;
+    std::shared_ptr<PumpLink> mPumpLink;
 
     mutable std::mutex mLock;
     std::condition_variable mRoom;

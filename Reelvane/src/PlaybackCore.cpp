@@ -1,5 +1,6 @@
 #include "PlaybackCore.h"
 
+#include "EngineThreads.h"
 #include "FrameConverter.h"
 #include "MovieInput.h"
 
@@ -13,14 +14,32 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace reelvane
 {
 
 namespace
 {
+// The cores that exist, for the end of the engine.
+struct Cores
+{
+    std::mutex lock;
+    std::set<PlaybackCore*> all;
+    bool ending = false;
+};
+
+Cores& cores()
+{
+    // Never destroyed: a core may still go while the process's static
+    // objects do.
+    static Cores* instance = new Cores;
+    return *instance;
+}
+
 // Packets read ahead per stream; the reader also stops when the packets
 // held pass the byte bound.
 constexpr size_t kPacketsAhead = 96;
@@ -108,11 +127,51 @@ PlaybackCore::PlaybackCore(Options options)
       mTime(options.time ? options.time : std::make_shared<SteadyTimeSource>()),
       mClock(mTime)
 {
+    Cores& c = cores();
+    std::lock_guard<std::mutex> lock(c.lock);
+    c.all.insert(this);
 }
 
 PlaybackCore::~PlaybackCore()
 {
+    {
+        Cores& c = cores();
+        std::lock_guard<std::mutex> lock(c.lock);
+        c.all.erase(this);
+    }
     close();
+}
+
+bool PlaybackCore::endAll(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    const auto left = [&deadline]() {
+        return int(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now())
+                                            .count()));
+    };
+    Cores& c = cores();
+    std::lock_guard<std::mutex> lock(c.lock);
+    c.ending = true;
+    // All asked at once, then waited for together.
+    for (PlaybackCore* core : c.all)
+        core->askThreadsToQuit();
+    for (PlaybackCore* core : c.all) {
+        if (!core->threadsEnded(left()))
+            return false;
+    }
+    // Their threads have ended: each closes without waiting, its sound
+    // output within what is left of the bound.
+    for (PlaybackCore* core : c.all)
+        core->close();
+    return waitForThreads(left());
+}
+
+bool PlaybackCore::ending()
+{
+    Cores& c = cores();
+    std::lock_guard<std::mutex> lock(c.lock);
+    return c.ending;
 }
 
 bool PlaybackCore::openDecoder(int stream, AVCodecContext** decoder, bool frameThreads)
@@ -137,6 +196,9 @@ bool PlaybackCore::openDecoder(int stream, AVCodecContext** decoder, bool frameT
 bool PlaybackCore::open(const std::string& path)
 {
     close();
+    // The engine is ending: no movie plays any more.
+    if (ending())
+        return false;
     if (openMovieInput(&mFormat, path) < 0) {
         mFormat = nullptr;
         return false;
@@ -217,20 +279,46 @@ void PlaybackCore::close()
 void PlaybackCore::startThreads()
 {
     mQuit = false;
-    mReader = std::thread([this] { readLoop(); });
+    const auto counted = [this](void (PlaybackCore::*loop)()) {
+        {
+            std::lock_guard<std::mutex> lock(mThreadsLock);
+            ++mThreadsRunning;
+        }
+        return startThread([this, loop] {
+            (this->*loop)();
+            std::lock_guard<std::mutex> lock(mThreadsLock);
+            --mThreadsRunning;
+            mThreadsEnded.notify_all();
+        });
+    };
+    mReader = counted(&PlaybackCore::readLoop);
     if (mVideoStream >= 0)
-        mVideoDecoding = std::thread([this] { videoLoop(); });
+        mVideoDecoding = counted(&PlaybackCore::videoLoop);
     if (mAudioStream >= 0)
-        mAudioDecoding = std::thread([this] { audioLoop(); });
-    mPresenter = std::thread([this] { presentLoop(); });
+        mAudioDecoding = counted(&PlaybackCore::audioLoop);
+    mPresenter = counted(&PlaybackCore::presentLoop);
 }
 
-void PlaybackCore::stopThreads()
+void PlaybackCore::askThreadsToQuit()
 {
     mQuit = true;
     mReadWake.notify_all();
     mFrameRoom.notify_all();
+    mVideoPackets.ready.notify_all();
+    mAudioPackets.ready.notify_all();
     wake();
+}
+
+bool PlaybackCore::threadsEnded(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(mThreadsLock);
+    return mThreadsEnded.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                  [this] { return mThreadsRunning == 0; });
+}
+
+void PlaybackCore::stopThreads()
+{
+    askThreadsToQuit();
     for (std::thread* thread : {&mReader, &mVideoDecoding, &mAudioDecoding, &mPresenter}) {
         if (thread->joinable())
             thread->join();

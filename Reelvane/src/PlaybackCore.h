@@ -74,6 +74,11 @@ public:
 
     bool open(const std::string& path);
     void close();
+    // The end of the engine: every core's threads are asked to end at once
+    // and waited for, then every core is closed (its sound output too), all
+    // within timeoutMs; no core opens a movie any more. True when no thread
+    // of the engine runs any more.
+    static bool endAll(int timeoutMs);
     bool isOpen() const { return mFormat != nullptr; }
 
     // A new picture is on show.
@@ -157,7 +162,12 @@ private:
         QImage image;
     };
 
+    static bool ending();
     void startThreads();
+    void askThreadsToQuit();
+    // Waits up to timeoutMs until the threads of the core have left their
+    // loops.
+    bool threadsEnded(int timeoutMs);
     void stopThreads();
     void readLoop();
     void videoLoop();
@@ -201,6 +211,9 @@ private:
     std::thread mAudioDecoding;
     std::thread mPresenter;
     std::atomic<bool> mQuit{false};
+    std::mutex mThreadsLock;
+    std::condition_variable mThreadsEnded;
+    int mThreadsRunning = 0; // under mThreadsLock once they run
     std::atomic<int> mSerial{0};
     std::atomic<int> mVideoEofSerial{-1};
     std::atomic<int> mAudioEofSerial{-1};

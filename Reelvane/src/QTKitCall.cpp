@@ -1,6 +1,7 @@
 #include "QTKitCall.h"
 
 #include "ClipWriter.h"
+#include "EngineThreads.h"
 #include "EngineTrace.h"
 #include "MainThread.h"
 #include "PictureHost.h"
@@ -1031,7 +1032,7 @@ int QTKitCall::SaveClipToMovie(const std::string& destination, float start, floa
     };
     retain(); // the save keeps the controller alive until it has finished
     try {
-        std::thread([this, saveEnded] {
+        reelvane::startThread([this, saveEnded] {
             saveClipDelegate();
             release();
             saveEnded();

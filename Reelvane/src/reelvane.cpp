@@ -5,6 +5,7 @@
 
 #include "EngineTrace.h"
 #include "MovieRegistry.h"
+#include "PlaybackCore.h"
 #include "QTKitCall.h"
 
 #include <QCoreApplication>
@@ -555,6 +556,11 @@ int32_t QTP_CleanupMovies(void)
 int32_t QTP_EndClipSaves(int32_t timeoutMs)
 {
     return QTKitCall::EndClipSaves(timeoutMs) ? 1 : 0;
+}
+
+int32_t QTP_EndPlayback(int32_t timeoutMs)
+{
+    return reelvane::PlaybackCore::endAll(timeoutMs) ? 1 : 0;
 }
 
 int32_t QTP_ApplyClipsToMovie(int32_t movie, int32_t on, int32_t count, QTCLip* clips)

@@ -349,6 +349,14 @@ void VApplication::stopAutoSession()
         mAutoSession->stop();
 }
 
+void VApplication::endStoppedAutoSessionTask()
+{
+    if (mAutoSession) {
+        mAutoSession->stop();
+        mAutoSession->endStopped();
+    }
+}
+
 bool VApplication::autoSessionFailed() const
 {
     // A session that was named and did not load has not run either.

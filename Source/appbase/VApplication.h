@@ -91,8 +91,11 @@ public:
     // having done less than all: what ran and failed, what did not run.
     QString autoSessionEndLine() const;
     // The program quits: the session starts no further task, and the task
-    // running ends as stopped.
+    // running is asked to stop; it ends with what its work did.
     void stopAutoSession();
+    // The program ends: the session's task asked to stop whose work has not
+    // ended by now ends stopped.
+    void endStoppedAutoSessionTask();
 
     // The program is to end: asked by the user's quit, the session's quit or
     // an end of the start-up. Remembered, so that a quit asked inside a

@@ -31,8 +31,11 @@ public:
     // A task of the session failed, could not load or could not run.
     virtual bool hasFailed() const { return false; }
     // The program quits: the session starts no further task, and the running
-    // one ends as stopped.
+    // one is asked to stop; it ends with what its work did.
     virtual void stop() {}
+    // The program ends: a task asked to stop whose work has not ended ends
+    // now, stopped.
+    virtual void endStopped() {}
     // The session runs without its user interface.
     virtual bool runsUnattended() const { return false; }
     // The session asks the program to quit once its last task has finished.

@@ -18,6 +18,9 @@ const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // [0] written by the handler, [1] read by the GUI thread; open for the
 // process's life.
 int gSockets[2] = {-1, -1};
+bool gHandlersInstalled = false;
+// Indexed by signal number: the handler could not be put in place.
+bool gHandlerFailed[NSIG] = {};
 
 extern "C" void onQuitSignal(int signal)
 {
@@ -43,23 +46,36 @@ bool openSockets()
 }
 } // namespace
 
-VQuitSignals::VQuitSignals(QObject* parent) : QObject(parent)
+bool VQuitSignals::installHandlers()
 {
-    if (!openSockets()) {
-        QLOG_ERROR() << "VQuitSignals: no socket pair for the signals:" << std::strerror(errno)
-                     << "- a signal ends the program without its ending.";
-        return;
-    }
-    mNotifier = new QSocketNotifier(gSockets[1], QSocketNotifier::Read, this);
-    connect(mNotifier, &QSocketNotifier::activated, this, &VQuitSignals::readSignals);
+    if (gHandlersInstalled)
+        return true;
+    if (!openSockets())
+        return false;
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    for (int signal : kSignals)
+        gHandlerFailed[signal] = ::sigaction(signal, &action, nullptr) != 0;
+    gHandlersInstalled = true;
+    return true;
+}
+
+VQuitSignals::VQuitSignals(QObject* parent) : QObject(parent)
+{
+    if (!installHandlers()) {
+        QLOG_ERROR() << "VQuitSignals: no socket pair for the signals:" << std::strerror(errno)
+                     << "- a signal ends the program without its ending.";
+        return;
+    }
     for (int signal : kSignals) {
-        if (::sigaction(signal, &action, nullptr) != 0)
+        if (gHandlerFailed[signal])
             QLOG_ERROR() << "VQuitSignals: the handler of" << signalName(signal) << "could not be installed.";
     }
+    // A signal that came before (during the start) is read at once.
+    mNotifier = new QSocketNotifier(gSockets[1], QSocketNotifier::Read, this);
+    connect(mNotifier, &QSocketNotifier::activated, this, &VQuitSignals::readSignals);
 }
 
 VQuitSignals::~VQuitSignals() = default;

@@ -21,6 +21,14 @@ public:
     explicit VQuitSignals(QObject* parent = nullptr);
     ~VQuitSignals() override;
 
+    // Puts the handlers in place without an object: called first thing in
+    // main(), so that a signal during the start, before the object is made,
+    // waits for it in the socket pair instead of killing the process. The
+    // object made later reads it. False when the socket pair could not be
+    // made (the signals then keep their default action until the object
+    // tries again).
+    static bool installHandlers();
+
     // Whether the handlers are in place.
     bool isInstalled() const { return mNotifier != nullptr; }
     // "SIGTERM" for SIGTERM, and so on.

@@ -3,6 +3,7 @@
 //
 //   core_copy_bench SOURCE DESTINATION [CHUNK]
 #include "FileCopyWithProgress.h"
+#include <VWorkerThreads.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,7 +30,7 @@ int main(int argc, char* argv[])
     QObject::connect(&copy, &QThread::finished, &app, &QCoreApplication::quit);
     QElapsedTimer clock;
     clock.start();
-    copy.start();
+    VWorkerThreads::start(&copy);
     app.exec();
     copy.wait();
     const double seconds = clock.nsecsElapsed() / 1e9;

@@ -5,6 +5,7 @@
 //
 //   ui_import_bench LIBRARY_FOLDER SOURCE...   (a source folder gives its movie files)
 #include <ImportTask.h>
+#include <VWorkerThreads.h>
 #include <MovieInterface.h>
 #include <ObjectStoreSideCarModule.h>
 #include <VFileUtils.h>
@@ -126,7 +127,7 @@ int main(int argc, char* argv[])
 
     clock.start();
     ticker.start();
-    task.start();
+    VWorkerThreads::start(&task);
     app.exec();
     task.wait();
     const double seconds = clock.nsecsElapsed() / 1e9;

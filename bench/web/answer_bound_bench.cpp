@@ -22,6 +22,7 @@
 // connectivity check).
 
 #include <DownloadManager.h>
+#include <VWorkerThreads.h>
 #include <FakeUploadEngine.h>
 #include <HessianProxy.h>
 #include <HessianWrappers.h>
@@ -280,7 +281,7 @@ QString hessianCall(const QString& base)
     hessian::HessianProxy proxy(url.host().toStdString(), short(url.port()), url.path().toStdString() + "/v3", false);
     hessian::Wrappers::String text("bench");
     proxy.call("createNode", false, 1, &text);
-    proxy.start(QThread::InheritPriority);
+    VWorkerThreads::start(&proxy, QThread::InheritPriority);
     const bool ended = proxy.wait(kWaitMs);
     return QStringLiteral("ended %1, succeeded %2").arg(ended).arg(proxy.succeeded());
 }

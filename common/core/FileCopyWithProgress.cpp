@@ -72,7 +72,7 @@ void FileCopyWithProgress::setWriteLimitForTesting(qint64 bytes)
 
 FileCopyWithProgress::FileCopyWithProgress(const QString& source, const QString& destination, qint64 chunkSize,
                                            QObject* parent)
-    : QThread(parent), mSourcePath(source), mDestinationPath(destination), mChunkSize(qMax<qint64>(1, chunkSize))
+    : VWorkerThread(parent), mSourcePath(source), mDestinationPath(destination), mChunkSize(qMax<qint64>(1, chunkSize))
 {
 }
 
@@ -156,7 +156,8 @@ int FileCopyWithProgress::copy()
     int reportCounter = 100;
     int result = ResultNotFinished;
     while (written < total) {
-        if (mAborted.load() || VWorkerThreads::stopAsked(this)) {
+        if (mAborted.load() || VWorkerThreads::stopAsked(this)
+            || (mStopWith && mStopWith->isInterruptionRequested())) {
             result = ResultAborted;
             break;
         }

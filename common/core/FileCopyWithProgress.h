@@ -22,7 +22,7 @@
 // partial file (and an existing destination untouched). A copy into a folder
 // (publishIntoFolder) is staged there (VStagedFile) and named, whole, with
 // the first free name, never over a file that is there.
-class FileCopyWithProgress : public QThread
+class FileCopyWithProgress : public VWorkerThread
 {
     Q_OBJECT
 
@@ -67,6 +67,9 @@ public:
     // its last byte was read. A file that is gone from the path since (its
     // card pulled) was read all the same.
     void setSourceCheck(const std::function<bool()>& check);
+    // The copy also stops at its next block once thread (the one that waits
+    // for it) is asked to stop. Call before start().
+    void stopWith(const QThread* thread) { mStopWith = thread; }
     bool readWantedSource() const { return mReadWantedSource.load(); }
 
     // Test aid for machines where a small file system cannot be mounted:
@@ -103,5 +106,5 @@ private:
     qint64 mChunkSize;
     std::atomic<int> mResult{ResultNotFinished};
     std::atomic<bool> mAborted{false};
-    VWorkerThreads::Registration mRegistration{this};
+    const QThread* mStopWith = nullptr;
 };

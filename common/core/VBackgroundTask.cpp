@@ -6,11 +6,20 @@
 
 #include <QMutexLocker>
 
-VBackgroundTask::VBackgroundTask(BackgroundTaskType_t type, QObject* parent) : QThread(parent), mType(type)
+VBackgroundTask::VBackgroundTask(BackgroundTaskType_t type, QObject* parent) : VWorkerThread(parent), mType(type)
 {
+    // A stop asked while the task sleeps ends the sleep at once.
+    setStopWake([this]() {
+        QMutexLocker lock(&mSleepMutex);
+        mStatusChanged.wakeAll();
+    });
 }
 
-VBackgroundTask::~VBackgroundTask() = default;
+VBackgroundTask::~VBackgroundTask()
+{
+    // The wake touches the members that go first.
+    endRegistration();
+}
 
 void VBackgroundTask::storeActiveStatus(int status)
 {

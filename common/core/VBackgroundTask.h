@@ -21,7 +21,7 @@ enum BackgroundTaskType_t
 // a change one step late. A task whose thread is asked to stop
 // (VWorkerThreads: the end of the program) counts as canceled, and a sleep
 // of sleepIfNeeded() ends at once.
-class VBackgroundTask : public QThread
+class VBackgroundTask : public VWorkerThread
 {
     Q_OBJECT
 
@@ -101,8 +101,4 @@ private:
 
     QMutex mSleepMutex;
     QWaitCondition mStatusChanged;
-    VWorkerThreads::Registration mRegistration{this, [this]() {
-                                                   QMutexLocker lock(&mSleepMutex);
-                                                   mStatusChanged.wakeAll();
-                                               }};
 };

@@ -3,6 +3,7 @@
 #include "VAppSettings.h"
 #include "VModalResponder.h"
 #include "VStringUtils.h"
+#include "VWorkerThreads.h"
 
 #include <QsLog.h>
 
@@ -318,8 +319,19 @@ bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath)
         QLOG_ERROR() << "VFileUtils::copyFile(): cannot write" << targetPath << target.errorString();
         return false;
     }
+    // Asked before each block and before the copy is named: a copy stopped
+    // writes nothing more, and leaves the target as it was.
+    const auto stopped = [&]() {
+        if (!VWorkerThreads::workerStopAsked())
+            return false;
+        QLOG_INFO() << "VFileUtils::copyFile(): the copy of" << sourcePath << "was stopped.";
+        target.cancelWriting();
+        return true;
+    };
     QByteArray block;
     for (;;) {
+        if (stopped())
+            return false;
         block = source.read(kCopyBlockSize);
         if (block.isEmpty())
             break;
@@ -334,6 +346,8 @@ bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath)
         target.cancelWriting();
         return false;
     }
+    if (stopped())
+        return false;
     if (!commitSaveFile(target)) {
         QLOG_ERROR() << "VFileUtils::copyFile(): cannot replace" << targetPath << target.errorString();
         return false;

@@ -83,6 +83,10 @@ public:
     // otherwise hold every writer of that file for half a minute. Returns
     // true when a file was removed.
     static bool removeAbandonedLockFile(const QString& lockFilePath);
+    // Copies the file whole or not at all: the copy is written beside the
+    // target and named only when complete. On a worker thread it stops at
+    // its next block once the thread is asked to stop or the program ends
+    // (VWorkerThreads), the target as it was.
     static bool copyFile(const QString& sourcePath, const QString& targetPath);
     // Symbolic links are never followed out of the source tree: linked folders
     // are not entered and linked files are copied only when they point inside it.

@@ -1,9 +1,9 @@
 #include "VWorkerThreads.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
-#include <QThread>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -17,7 +17,10 @@ const int kWaitSliceMs = 20;
 
 struct Worker
 {
-    QThread* thread;
+    VWorkerThread* thread;
+    // Taken when the thread starts, whole: the object may be on its way
+    // out when the name is asked for.
+    QString name;
     std::function<void()> wake;
 };
 
@@ -43,31 +46,87 @@ void askToStop(const Worker& worker)
     if (worker.wake)
         worker.wake();
 }
+
+// A worker that runs one function.
+class FunctionThread : public VWorkerThread
+{
+public:
+    FunctionThread(std::function<void()> body, QObject* parent) : VWorkerThread(parent), mBody(std::move(body)) {}
+
+protected:
+    void run() override { mBody(); }
+
+private:
+    std::function<void()> mBody;
+};
 } // namespace
 
-VWorkerThreads::Registration::Registration(QThread* thread, std::function<void()> wake) : mThread(thread)
+VWorkerThread::VWorkerThread(QObject* parent) : QThread(parent) {}
+
+VWorkerThread::~VWorkerThread()
 {
-    Registry& r = registry();
-    QMutexLocker locker(&r.lock);
-    r.workers.push_back(Worker{thread, std::move(wake)});
-    // A thread ends its run on its own thread: whoever waits for the
-    // workers looks again.
-    QObject::connect(
-        thread, &QThread::finished, thread,
-        []() {
-            Registry& r = registry();
-            QMutexLocker locker(&r.lock);
-            r.changed.wakeAll();
-        },
-        Qt::DirectConnection);
+    endRegistration();
 }
 
-VWorkerThreads::Registration::~Registration()
+void VWorkerThread::setStopWake(std::function<void()> wake)
+{
+    mStopWake = std::move(wake);
+}
+
+void VWorkerThread::endRegistration()
+{
+    VWorkerThreads::unregister(this);
+}
+
+void VWorkerThreads::start(VWorkerThread* thread, QThread::Priority priority)
+{
+    if (!thread)
+        return;
+    {
+        Registry& r = registry();
+        QMutexLocker locker(&r.lock);
+        if (!thread->mRegistered) {
+            thread->mRegistered = true;
+            // The class tells a worker; a function run on its own thread
+            // goes by the name given to it.
+            QString name = QString::fromLatin1(thread->metaObject()->className());
+            if (name == QLatin1String("VWorkerThread") && !thread->objectName().isEmpty())
+                name = thread->objectName();
+            r.workers.push_back(Worker{thread, name, thread->mStopWake});
+            // A thread ends its run on its own thread: whoever waits for
+            // the workers looks again.
+            QObject::connect(
+                thread, &QThread::finished, thread,
+                []() {
+                    Registry& r = registry();
+                    QMutexLocker locker(&r.lock);
+                    r.changed.wakeAll();
+                },
+                Qt::DirectConnection);
+        }
+    }
+    // Registered before it runs: a stop asked from now on reaches it, and
+    // one asked before is seen through stopRequested().
+    thread->QThread::start(priority);
+}
+
+VWorkerThread* VWorkerThreads::run(const QString& name, std::function<void()> body, QObject* parent)
+{
+    auto* thread = new FunctionThread(std::move(body), parent);
+    thread->setObjectName(name);
+    start(thread);
+    return thread;
+}
+
+void VWorkerThreads::unregister(VWorkerThread* thread)
 {
     Registry& r = registry();
     QMutexLocker locker(&r.lock);
+    if (!thread->mRegistered)
+        return;
+    thread->mRegistered = false;
     for (auto it = r.workers.begin(); it != r.workers.end(); ++it) {
-        if (it->thread == mThread) {
+        if (it->thread == thread) {
             r.workers.erase(it);
             break;
         }
@@ -99,6 +158,15 @@ bool VWorkerThreads::stopAsked()
     return stopAsked(QThread::currentThread());
 }
 
+bool VWorkerThreads::workerStopAsked()
+{
+    const QThread* self = QThread::currentThread();
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && self == application->thread())
+        return false;
+    return stopAsked(self);
+}
+
 bool VWorkerThreads::waitForAll(QDeadlineTimer deadline)
 {
     Registry& r = registry();
@@ -128,7 +196,7 @@ QStringList VWorkerThreads::running()
     QStringList names;
     for (const Worker& worker : r.workers) {
         if (worker.thread->isRunning())
-            names << QString::fromLatin1(worker.thread->metaObject()->className());
+            names << worker.name;
     }
     return names;
 }

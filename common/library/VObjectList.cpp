@@ -677,7 +677,7 @@ bool VObjectList::loadMetadata(const QList<VObject*>& list)
     if (taskRegistrar())
         taskRegistrar()(task);
     connect(task, &QThread::finished, this, &VObjectList::onLoadAssetsTaskFinished);
-    task->start(QThread::InheritPriority);
+    VWorkerThreads::start(task, QThread::InheritPriority);
     return true;
 }
 

@@ -484,7 +484,7 @@ bool Camera::copyFileToCameraRoot(const QString& sourcePath, const QString& file
         ended = true;
         wait.wake();
     });
-    copier->start(QThread::NormalPriority);
+    VWorkerThreads::start(copier, QThread::NormalPriority);
     wait.until([&ended]() { return ended; });
 
     int result = FileCopyWithProgress::ResultAborted;

@@ -2,7 +2,7 @@
 
 #include <VSystemInfo.h>
 
-CreateSysInfoThread::CreateSysInfoThread(const QString& path, QObject* parent) : QThread(parent), mPath(path) {}
+CreateSysInfoThread::CreateSysInfoThread(const QString& path, QObject* parent) : VWorkerThread(parent), mPath(path) {}
 
 void CreateSysInfoThread::run()
 {

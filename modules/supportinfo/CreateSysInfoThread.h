@@ -7,7 +7,7 @@
 
 // Writes the system report to its path off the GUI thread. The GUI thread
 // reads the result once the thread has finished.
-class CreateSysInfoThread : public QThread
+class CreateSysInfoThread : public VWorkerThread
 {
     Q_OBJECT
 
@@ -22,5 +22,4 @@ protected:
 private:
     QString mPath;
     bool mResult = false;
-    VWorkerThreads::Registration mRegistration{this};
 };

@@ -154,7 +154,7 @@ bool SupportInfoDlg::createSystemInfoFile(bool quiet)
     // thread has ended or the user cancels.
     CreateSysInfoThread thread(path);
     const QMetaObject::Connection ends = connect(&thread, &QThread::finished, waiter, &VBusyWait::finish);
-    thread.start(QThread::InheritPriority);
+    VWorkerThreads::start(&thread, QThread::InheritPriority);
     VBusyWait::Outcome_t outcome = VBusyWait::Finished;
     while (!thread.isFinished()) {
         outcome = waiter->exec(kThreadPollMs);

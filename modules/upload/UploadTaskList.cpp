@@ -192,7 +192,7 @@ void UploadTaskList::runNextPendingTask(bool checkRunning)
         task->resume(true);
         break;
     case VBackgroundTask::ProgressNotStarted:
-        task->start(QThread::InheritPriority);
+        VWorkerThreads::start(task, QThread::InheritPriority);
         break;
     default:
         return;

@@ -4,6 +4,7 @@
 #include <Startup.h>
 #include <VApplicationWindow.h>
 #include <VModalResponder.h>
+#include <VQuitSignals.h>
 
 #include <QAction>
 #include <QFileInfo>
@@ -29,7 +30,8 @@
 // to a path the user quits so once that file exists, and with
 // MW_USER_QUIT_WHEN_IMPORTING=1 once the window imports. A message box whose
 // text holds MW_SHOWN_BOX_TEXT is shown and waits as for a user, who never
-// clicks it.
+// clicks it. MW_WORKER_WAIT_MS, when set, is the end's bound for the worker
+// threads.
 
 namespace
 {
@@ -133,6 +135,8 @@ int answer(const VModalResponder::Request& request)
 
 int main(int argc, char* argv[])
 {
+    // As the program's own main() does.
+    VQuitSignals::installHandlers();
     app = nullptr;
     travlenApp = nullptr;
     mirrowscapeApp = nullptr;
@@ -149,6 +153,8 @@ int main(int argc, char* argv[])
     });
     auto* application = new AnsweringApplication(argc, argv, Startup::organisationName(), Startup::applicationName(),
                                                  Startup::applicationVersion());
+    if (qEnvironmentVariableIsSet("MW_WORKER_WAIT_MS"))
+        ProgramEnding::setWorkerWaitForTesting(qEnvironmentVariableIntValue("MW_WORKER_WAIT_MS"));
     if (UserQuit::isArmed())
         application->installEventFilter(new UserQuit(application));
     return ProgramEnding::finish(application, Startup::run(application));

@@ -6,6 +6,7 @@
 #include <ProgramEnding.h>
 #include <Startup.h>
 #include <VModalResponder.h>
+#include <VQuitSignals.h>
 
 #include <QAction>
 #include <QMessageBox>
@@ -99,6 +100,8 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // As the program's own main() does.
+    VQuitSignals::installHandlers();
     app = nullptr;
     travlenApp = nullptr;
     mirrowscapeApp = nullptr;

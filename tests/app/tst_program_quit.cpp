@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -286,7 +287,7 @@ private slots:
     // The user quits while the session's import runs, and nobody closes the
     // box that tells to wait for it: the box closes once the import is
     // complete, and the quit goes on. The session starts no task after the
-    // quit; the import itself is whole.
+    // quit; the import itself is whole, and its task tells it succeeded.
     void quitWaitingForAnImportGoesOnWhenItEnds()
     {
         ProgramAccount account;
@@ -313,7 +314,11 @@ private slots:
         QVERIFY(QFileInfo(library + QStringLiteral("/large.mov")).size() == QFileInfo(mFixtures.filePath(
                                                                                  QStringLiteral("large.mov")))
                                                                                  .size());
-        // The session's import task was stopped by the quit.
+        // The import was complete before the program ended: the session's
+        // task says so; the task after it did not run, which fails the run.
+        QVERIFY2(output.contains("\"import: SUCCEEDED\""), running.tail().constData());
+        QVERIFY(!output.contains("import: stopped FAILED"));
+        QVERIFY(output.contains("1 did not run (\"mark\")"));
         QVERIFY2(running.exitCode() == 1, running.tail().constData());
         QVERIFY(output.contains("The program ends with exit code 1"));
     }
@@ -370,6 +375,130 @@ private slots:
             QVERIFY2(next.output.contains("Opening library location \"" + named.toUtf8() + "\""),
                      next.output.right(4000).constData());
             QVERIFY(!next.output.contains(library.toUtf8()));
+        }
+    }
+
+    // The user closes the window, chooses File > Quit, or the program gets
+    // SIGTERM while the session copies a large file (2 GB, sparse: read
+    // whole all the same) or a file whose read hangs (a named pipe nobody
+    // writes, as a card or a share that stopped answering): the copy stops
+    // at its next block, or is left to the end's bound; the program ends by
+    // itself with 1 (its session did not run through), the copy says it was
+    // stopped, no later task runs, nothing is written where the copy was to
+    // go, and a next start opens.
+    void quitDuringASessionCopy_data()
+    {
+        QTest::addColumn<QByteArray>("road");
+        QTest::addColumn<bool>("hangs");
+        for (const char* road : {"window closed", "File > Quit", "SIGTERM"}) {
+            QTest::newRow(QByteArray(road).append(", a large file").constData()) << QByteArray(road) << false;
+            QTest::newRow(QByteArray(road).append(", a read that hangs").constData()) << QByteArray(road) << true;
+        }
+    }
+
+    void quitDuringASessionCopy()
+    {
+        QFETCH(QByteArray, road);
+        QFETCH(bool, hangs);
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QString library;
+            QVERIFY(prepare(account, &library));
+            const QString source = account.path(hangs ? QStringLiteral("pipe") : QStringLiteral("large.mov"));
+            if (hangs) {
+                QVERIFY(::mkfifo(QFile::encodeName(source).constData(), 0600) == 0);
+            } else {
+                QFile file(source);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QVERIFY(file.write("movie") == 5);
+                QVERIFY(file.resize(2048ll * 1024 * 1024));
+            }
+            const QString out = account.path(QStringLiteral("out"));
+            QVERIFY(QDir().mkpath(out));
+            const QString marker = account.path(QStringLiteral("ran"));
+            const QString quitNow = account.path(QStringLiteral("quit-now"));
+            const QString file = session(
+                account, "quitAppAfterFinished=\"true\" showGui=\"1\"",
+                "<task type=\"FileCopy\" caption=\"copy\"><parameters><src>" + source.toUtf8() + "</src><dest>"
+                    + out.toUtf8()
+                    + "/copy.mov</dest></parameters></task>"
+                      "<task type=\"ShellCommand\" caption=\"mark\"><parameters><executable>touch</executable>"
+                      "<param>"
+                    + marker.toUtf8() + "</param></parameters></task>");
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("MW_USER_QUIT_ON_FILE"), quitNow);
+            env.insert(QStringLiteral("MW_USER_QUIT_BY_MENU"), road == "File > Quit" ? QStringLiteral("1")
+                                                                                    : QStringLiteral("0"));
+            // The end's bound, short for the test.
+            env.insert(QStringLiteral("MW_WORKER_WAIT_MS"), QStringLiteral("3000"));
+            RunningProgram running(program("MW_ANSWERING_PROGRAM"), account, {QStringLiteral("-autosession"), file},
+                                   env);
+            QVERIFY2(running.waitForOutput("Starting auto session \"copy\""), running.tail().constData());
+            if (road == "SIGTERM")
+                QVERIFY(::kill(pid_t(running.pid()), SIGTERM) == 0);
+            else
+                QVERIFY(writeText(quitNow, "now"));
+            QVERIFY2(running.waitForNormalEnd(60000), running.tail().constData());
+            const QByteArray output = running.output();
+            QVERIFY2(running.exitCode() == 1, running.tail().constData());
+            QVERIFY2(output.contains("\"copy: stopped FAILED\""), running.tail().constData());
+            QVERIFY(!output.contains("\"copy: SUCCEEDED\""));
+            QVERIFY(!output.contains("Starting auto session \"mark\""));
+            QVERIFY(output.contains("The program ends with exit code 1"));
+            QVERIFY(!QFileInfo::exists(marker));
+            // Only a read that hangs keeps a worker to the bound.
+            QCOMPARE(output.contains("ProgramEnding: a worker thread did not end: FileCopy"), hangs);
+            QVERIFY2(!output.contains("did not end") || hangs, running.tail().constData());
+            QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+
+            const ProgramRun next = ProgramRun::run(program(), account, {QStringLiteral("-autosession"),
+                                                                         account.quittingSession()},
+                                                    QProcessEnvironment(), 60000);
+            QVERIFY2(next.finished && next.exitCode == 0, next.output.right(4000).constData());
+            QVERIFY(!next.output.contains("Another instance of Mirrowscape is running"));
+            QVERIFY(next.output.contains("Opening library location"));
+            QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        }
+    }
+
+    // A signal to end in the first half second of a start, before and while
+    // the application object is made: the start ends as the ending does,
+    // with its line and 0, never by the signal. The signal comes that long
+    // after the program was started, whatever it does then: `timeout`
+    // sends it, and passes on how the program ended.
+    void signalDuringTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("seconds");
+        for (const char* seconds : {"0.05", "0.1", "0.2", "0.3", "0.5"})
+            QTest::newRow(QByteArray("SIGTERM after ").append(seconds).constData()) << QByteArray("TERM")
+                                                                                     << QByteArray(seconds);
+        QTest::newRow("SIGHUP after 0.1") << QByteArray("HUP") << QByteArray("0.1");
+        QTest::newRow("SIGINT after 0.2") << QByteArray("INT") << QByteArray("0.2");
+    }
+
+    void signalDuringTheStart()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, seconds);
+        const QString timeout = QStandardPaths::findExecutable(QStringLiteral("timeout"));
+        QVERIFY(!timeout.isEmpty());
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QString library;
+            QVERIFY(prepare(account, &library));
+            QProcess process;
+            process.setProcessEnvironment(account.environment());
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(timeout, {QStringLiteral("--preserve-status"), QStringLiteral("-s"), QString::fromLatin1(name),
+                                    QString::fromLatin1(seconds), program()});
+            QVERIFY(process.waitForFinished(60000));
+            const QByteArray output = process.readAll();
+            // Ended by the signal, the program would give 128 and its number.
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                     (QByteArray::number(process.exitCode()) + '\n' + output.right(4000)).constData());
+            QVERIFY2(output.contains("The program received SIG" + name), output.right(4000).constData());
+            QVERIFY2(output.contains("The program ends with exit code 0"), output.right(4000).constData());
         }
     }
 

@@ -12,6 +12,12 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <VWorkerThreads.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace SessionTest;
 
 namespace
@@ -314,6 +320,137 @@ private slots:
         QVERIFY(capture.lines.contains(QStringLiteral("WARN \"shell:\" \"shell: FAILED\"")));
         QCOMPARE(capture.lines.filter(QStringLiteral("the session was stopped while the program")).size(), 1);
         QVERIFY(capture.lines.filter(QStringLiteral("Starting auto session \"mark\"")).isEmpty());
+    }
+
+    // The program quits while the session's copy runs: the copy stops at
+    // its next block and the task tells what was done. A copy that was
+    // whole when the stop reached it succeeds, its target written; one the
+    // stop cut says so and leaves the target as it was, with no partial
+    // file beside it. A large copy is cut.
+    void stopDuringACopyTellsWhatWasDone_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("mustBeCut");
+        QTest::newRow("one block") << qint64(64 * 1024) << false;
+        QTest::newRow("a few blocks") << qint64(6 * 1024 * 1024 + 17) << false;
+        QTest::newRow("many blocks") << qint64(768) * 1024 * 1024 << true;
+    }
+
+    void stopDuringACopyTellsWhatWasDone()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, mustBeCut);
+        const QString source = data("in/movie.mov");
+        const QString target = data("out/copy.mov");
+        const QString marker = data("marker");
+        QVERIFY(QDir().mkpath(data("in")));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(64 * 1024, 'm')) == 64 * 1024);
+        // The rest sparse: read as zeros, it costs no disk.
+        QVERIFY(file.resize(size));
+        file.close();
+        QVERIFY(writeText(target, "the old target"));
+
+        QTemporaryDir dir;
+        AutoSessionModule module(nullptr, nullptr);
+        const QString path = writeFile(
+            dir, QStringLiteral("session.xml"),
+            sessionXml(mData->path(),
+                       "<task type=\"FileCopy\" caption=\"copy\"><parameters><src>" + xml(source) + "</src><dest>"
+                           + xml(target)
+                           + "</dest></parameters></task>"
+                             "<task type=\"ShellCommand\" caption=\"mark\"><parameters><executable>touch"
+                             "</executable><param>"
+                           + xml(marker) + "</param></parameters></task>"));
+        std::unique_ptr<AutoSession> loaded(module.autoSessionFromFile(path, nullptr));
+        auto* session = qobject_cast<GenericAutoSession*>(loaded.get());
+        QVERIFY(session);
+        // The stop comes once the copy task runs, in the first turn of the
+        // events it lets run.
+        bool stoppedWhileRunning = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            AutoSessionTask* task = session->currentTask();
+            if (!task || !task->isRunning())
+                return;
+            poll.stop();
+            stoppedWhileRunning = task->caption() == QLatin1String("copy");
+            session->stop();
+        });
+        poll.start(0);
+        LogCapture capture;
+        QVERIFY(session->start());
+        QVERIFY(stoppedWhileRunning);
+        QVERIFY(session->isStopped());
+        QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(capture.lines.filter(QStringLiteral("Starting auto session \"mark\"")).isEmpty());
+
+        const bool succeeded = capture.lines.contains(QStringLiteral("TRACE \"copy:\" \"copy: SUCCEEDED\""));
+        const bool stopped = capture.lines.contains(QStringLiteral("WARN \"copy:\" \"copy: stopped FAILED\""));
+        QVERIFY2(succeeded != stopped, qPrintable(capture.lines.filter(QStringLiteral("copy")).join('\n')));
+        if (mustBeCut)
+            QVERIFY(stopped);
+        if (succeeded) {
+            QCOMPARE(QFileInfo(target).size(), size);
+            QCOMPARE(fileBytes(target).left(64 * 1024), QByteArray(64 * 1024, 'm'));
+            QCOMPARE(session->failedTaskCount(), 1);
+        } else {
+            QCOMPARE(fileBytes(target), QByteArray("the old target"));
+            QCOMPARE(session->failedTaskCount(), 2);
+        }
+        QCOMPARE(QDir(data("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copy.mov")});
+    }
+
+    // The program quits while the copy's read hangs (a card or a share that
+    // stopped answering; a named pipe nobody writes here): the task does not
+    // wait for it; it ends stopped at once, and once the read returns, the
+    // copy writes nothing.
+    void stopWhileTheReadHangsWritesNothingAfter()
+    {
+        const QString source = data("in/pipe");
+        const QString target = data("out/copy.mov");
+        QVERIFY(QDir().mkpath(data("in")));
+        QVERIFY(::mkfifo(QFile::encodeName(source).constData(), 0600) == 0);
+        QVERIFY(writeText(target, "the old target"));
+        QTemporaryDir dir;
+        AutoSessionModule module(nullptr, nullptr);
+        const QString path = writeFile(
+            dir, QStringLiteral("session.xml"),
+            sessionXml(mData->path(),
+                       "<task type=\"FileCopy\" caption=\"copy\"><parameters><src>" + xml(source) + "</src><dest>"
+                           + xml(target) + "</dest></parameters></task>"));
+        std::unique_ptr<AutoSession> loaded(module.autoSessionFromFile(path, nullptr));
+        auto* session = qobject_cast<GenericAutoSession*>(loaded.get());
+        QVERIFY(session);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            AutoSessionTask* task = session->currentTask();
+            if (!task || !task->isRunning() || VWorkerThreads::running().isEmpty())
+                return;
+            poll.stop();
+            session->stop();
+        });
+        poll.start(0);
+        LogCapture capture;
+        QVERIFY(session->start());
+        QVERIFY(session->isStopped());
+        QVERIFY(capture.lines.contains(QStringLiteral("WARN \"copy:\" \"copy: stopped FAILED\"")));
+        QCOMPARE(capture.lines.filter(QStringLiteral("does not stop; it is left to end on its own")).size(), 1);
+        // Still waiting for the pipe: the thread is registered with the end.
+        QCOMPARE(VWorkerThreads::running(), QStringList{QStringLiteral("FileCopy")});
+
+        // The read returns: a writer comes with bytes, and goes.
+        {
+            const int fd = ::open(QFile::encodeName(source).constData(), O_WRONLY);
+            QVERIFY(fd >= 0);
+            QVERIFY(::write(fd, "late bytes", 10) == 10);
+            ::close(fd);
+        }
+        QVERIFY(VWorkerThreads::waitForAll(QDeadlineTimer(30000)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(fileBytes(target), QByteArray("the old target"));
+        QCOMPARE(QDir(data("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copy.mov")});
     }
 
     // A relative program is looked for below the data folder first, then on

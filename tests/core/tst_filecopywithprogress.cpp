@@ -1,4 +1,5 @@
 #include "FileCopyWithProgress.h"
+#include <VWorkerThreads.h>
 #include "MwTestSupport.h"
 
 #include <QDir>
@@ -119,7 +120,7 @@ private slots:
         connect(&copy, &FileCopyWithProgress::bytesWritten, this,
                 [&seen](qint64 bytes, qint64 total) { seen.append({bytes, total}); }, Qt::DirectConnection);
         QCOMPARE(copy.result(), 0);
-        copy.start();
+        VWorkerThreads::start(&copy);
         QVERIFY(copy.wait(20000));
         QCOMPARE(copy.result(), 1);
         QCOMPARE(seen, reports);
@@ -141,7 +142,7 @@ private slots:
         const QString destination = mDir.filePath(QStringLiteral("copy.bin"));
         FileCopyWithProgress copy(source.fileName(), destination, 1024);
         QSignalSpy reports(&copy, &FileCopyWithProgress::bytesWritten);
-        copy.start();
+        VWorkerThreads::start(&copy);
         QVERIFY(copy.wait(10000));
         QCOMPARE(copy.result(), 1);
         QCOMPARE(reports.count(), expectedReports(bytes.size(), 1024).size());
@@ -157,7 +158,7 @@ private slots:
         old.write(QByteArray(10000, 'o'));
         old.close();
         FileCopyWithProgress copy(source, destination, 1024);
-        copy.start();
+        VWorkerThreads::start(&copy);
         QVERIFY(copy.wait(30000));
         QCOMPARE(copy.result(), 1);
         QVERIFY(contents(destination) == contents(source));
@@ -183,7 +184,7 @@ private slots:
         FileCopyWithProgress copy(source, destination, 1024);
         QSignalSpy reports(&copy, &FileCopyWithProgress::bytesWritten);
         copy.abort();
-        copy.start();
+        VWorkerThreads::start(&copy);
         QVERIFY(copy.wait(30000));
         QCOMPARE(copy.result(), 6);
         QCOMPARE(reports.count(), 0);
@@ -205,7 +206,7 @@ private slots:
             if (++reports == 1)
                 copy.abort();
         }, Qt::DirectConnection);
-        copy.start();
+        VWorkerThreads::start(&copy);
         QVERIFY(copy.wait(10000));
         QCOMPARE(copy.result(), 6);
         QVERIFY(reports >= 1);
@@ -260,7 +261,7 @@ private slots:
                 QFile::remove(source);
             }
         });
-        copy.start();
+        VWorkerThreads::start(&copy);
         QVERIFY(copy.wait(30000));
         QCOMPARE(copy.result(), 1);
         QVERIFY(contents(destination) == bytes);
@@ -285,7 +286,7 @@ private slots:
         const QString destination = mDir.filePath(destinationName);
         FileCopyWithProgress copy(mDir.filePath(sourceName), destination, 1024);
         QSignalSpy reports(&copy, &FileCopyWithProgress::bytesWritten);
-        copy.start();
+        VWorkerThreads::start(&copy);
         QVERIFY(copy.wait(30000));
         QCOMPARE(copy.result(), result);
         QCOMPARE(reports.count(), 0);

@@ -1,4 +1,5 @@
 #include "MwTestServer.h"
+#include <VWorkerThreads.h>
 #include "MwTestSupport.h"
 #include "VAppSettings.h"
 #include "VBackgroundTask.h"
@@ -148,7 +149,7 @@ private slots:
         QFETCH(int, active);
         ProbeTask task;
         task.setActiveStatus(active);
-        task.start();
+        VWorkerThreads::start(&task);
         QVERIFY(task.wait(30000));
         QVERIFY(task.sleptMs.load() < 500);
     }
@@ -170,7 +171,7 @@ private slots:
         QFETCH(int, released);
         ProbeTask task;
         task.setActiveStatus(waiting);
-        task.start();
+        VWorkerThreads::start(&task);
         QVERIFY(!task.wait(300)); // still sleeping
         task.setActiveStatus(released);
         QVERIFY(task.wait(30000));
@@ -192,7 +193,7 @@ private slots:
         ProbeTask task;
         task.setProgressStatus(3);
         task.setActiveStatus(first);
-        task.start();
+        VWorkerThreads::start(&task);
         QVERIFY(!task.wait(300));
         task.setActiveStatus(0);
         QVERIFY(!task.wait(300)); // waiting for its turn: still asleep
@@ -215,7 +216,7 @@ private slots:
         task.setProgressStatus(3);
         task.setActiveStatus(3);
         QSignalSpy progress(&task, &VBackgroundTask::progressStatusChanged);
-        task.start();
+        VWorkerThreads::start(&task);
 
         QVERIFY(server.waitForRequests(2, 8000)); // it keeps asking
         QVERIFY(!task.isFinished());
@@ -242,7 +243,7 @@ private slots:
         task.url = server.url("/ping");
         task.setProgressStatus(1);
         task.setActiveStatus(3);
-        task.start();
+        VWorkerThreads::start(&task);
         QVERIFY(task.wait(30000));
         QCOMPARE(task.activeStatus(), 6);
     }

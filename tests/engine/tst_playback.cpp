@@ -11,6 +11,7 @@
 #include <MwTestSupport.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -57,6 +58,12 @@ bool levelNear(int level, int expected)
 }
 
 // Grey level of the upper half of what the host shows (the red channel).
+// The threads of this process.
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
 int hostLevel(QWidget* host)
 {
     const QImage picture = host->grab().toImage();
@@ -87,6 +94,8 @@ private slots:
     void closeWhilePlayingBringsNothingLater();
     void hostDestroyedWhileOpen();
     void openWithViewFromAnotherThread();
+    // Last: once the engine's playback has ended, nothing plays any more.
+    void endOfPlaybackEndsEveryPlayersThreads();
 
 private:
     QString fixture(const QString& name) const { return mDir.filePath(name); }
@@ -595,6 +604,35 @@ void TestPlayback::openWithViewFromAnotherThread()
     QCOMPARE(mEngine.QTP_SetMediaTime(movie, 4.0f), 1);
     QTRY_VERIFY_WITH_TIMEOUT(levelNear(hostLevel(mHost.get()), 32), 10000);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+void TestPlayback::endOfPlaybackEndsEveryPlayersThreads()
+{
+    // Two players at work, one with sound: each has its reader, decoders
+    // and presenter, the one with sound also its sound output's thread.
+    const int before = threadCount();
+    const int32_t withSound = openInHost("beeps.mp4", mHost.get(), false);
+    const int32_t withoutSound = openInHost("seconds.mp4", mHost.get(), false);
+    QCOMPARE(mEngine.QTP_PlayMovie(withSound), 1);
+    QCOMPARE(mEngine.QTP_PlayMovie(withoutSound), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(mEvents.list.contains("time 1"), 10000);
+    QVERIFY2(threadCount() >= before + 6, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(threadCount())));
+
+    // The end of the program ends them all within its bound, the players
+    // still open.
+    QCOMPARE(mEngine.QTP_EndPlayback(10000), 1);
+    QVERIFY2(threadCount() <= before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(threadCount())));
+    // Nothing plays again, nor does a movie opened now.
+    mEngine.QTP_PlayMovie(withSound);
+    const int32_t late = openInHost("seconds.mp4", mHost.get(), false);
+    mEngine.QTP_PlayMovie(late);
+    QCoreApplication::processEvents();
+    QVERIFY2(threadCount() <= before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(threadCount())));
+    // The players close as usual.
+    QCOMPARE(mEngine.QTP_CloseMovie(withSound), 1);
+    QCOMPARE(mEngine.QTP_CloseMovie(withoutSound), 1);
+    QCOMPARE(mEngine.QTP_CloseMovie(late), 1);
+    mOpened.clear();
 }
 
 QTEST_MAIN(TestPlayback)

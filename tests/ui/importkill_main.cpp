@@ -8,6 +8,7 @@
 // file system without unnamed files.
 
 #include <FileCopyWithProgress.h>
+#include <VWorkerThreads.h>
 #include <ImportTask.h>
 #include <ObjectStoreSideCarModule.h>
 #include <VModuleManager.h>
@@ -34,7 +35,7 @@ QStringList importToEnd(ObjectStoreSideCarModule* store, const QStringList& path
     QObject::connect(&task, &ImportTask::importCompleted, &loop,
                      [&uids](QStringList movieUids) { uids = movieUids; });
     QObject::connect(&task, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    task.start();
+    VWorkerThreads::start(&task);
     loop.exec();
     task.wait();
     return uids;

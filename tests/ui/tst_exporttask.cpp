@@ -1,4 +1,5 @@
 #include <ExportTask.h>
+#include <VWorkerThreads.h>
 #include <FileCopyWithProgress.h>
 #include <MediaFixtures.h>
 #include <MediaModule.h>
@@ -148,7 +149,7 @@ class TestExportTask : public QObject
         if (values)
             connect(&task, &ExportTask::updateImportProgress, &context,
                     [&task, values] { values->append(task.progressValue()); });
-        task.start();
+        VWorkerThreads::start(&task);
         if (!completed.wait(60000) || completed.count() != 1)
             return false;
         // The last run returns right after its end signal.
@@ -677,7 +678,7 @@ private slots:
         task.startWithMovies({movie("source.mp4", 1.0f, 3.0f), movie("whole.mov")});
         QSignalSpy completed(&task, &ExportTask::exportCompleted);
         QSignalSpy shared(&task, &ExportTask::exportShareCompleted);
-        task.start();
+        VWorkerThreads::start(&task);
         // The clip is done while its run is held: the next run must wait for it.
         QTRY_COMPARE_WITH_TIMEOUT(shared.count(), 1, 30000);
         QVERIFY(task.isRunning());

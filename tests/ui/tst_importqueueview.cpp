@@ -1,4 +1,5 @@
 #include <ImportTaskModel.h>
+#include <VWorkerThreads.h>
 #include <ImportTaskView.h>
 #include <ImportTaskViewDelegate.h>
 #include <MwTestSupport.h>
@@ -121,7 +122,7 @@ class TestImportQueueView : public QObject
 
     static bool finish(GateTask* task)
     {
-        task->start();
+        VWorkerThreads::start(task);
         return QTest::qWaitFor([task] { return task->ended.load(); }, 10000);
     }
 

@@ -1,4 +1,5 @@
 #include <FileCopyWithProgress.h>
+#include <VWorkerThreads.h>
 #include <ImportTask.h>
 #include <MediaFixtures.h>
 #include <MoviesViewDelegate.h>
@@ -149,7 +150,7 @@ class TestImportTask : public QObject
     // Runs the task to its end; false when it did not end in time.
     static bool runToEnd(ImportTask& task, QSignalSpy& completed)
     {
-        task.start();
+        VWorkerThreads::start(&task);
         return (completed.count() > 0 || completed.wait(60000)) && task.wait(60000);
     }
 

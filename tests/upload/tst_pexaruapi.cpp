@@ -1,4 +1,5 @@
 #include "FakeUploadEngine.h"
+#include <VWorkerThreads.h>
 #include "HessianTestUtils.h"
 
 #include <HessianExceptions.h>
@@ -109,7 +110,7 @@ void TestPexaruApi::proxyCarriesOneCallAtATime()
     Map::Entries entries{{"k", new Long(2)}};
     Map map(entries);
     QVERIFY(!proxy.call("echo", false, 3, &text, &number, &map));
-    proxy.start(QThread::InheritPriority);
+    VWorkerThreads::start(&proxy, QThread::InheritPriority);
     QVERIFY(proxy.wait(20000));
     // The fake engine answers an unknown method with a fault.
     QVERIFY(proxy.succeeded());
@@ -128,7 +129,7 @@ void TestPexaruApi::proxyCarriesOneCallAtATime()
     log.clear();
     mEngine->enqueue(FakeUploadEngine::status(500));
     QVERIFY(!proxy.call("echo", true, 1, &text));
-    proxy.start(QThread::InheritPriority);
+    VWorkerThreads::start(&proxy, QThread::InheritPriority);
     QVERIFY(proxy.wait(20000));
     QVERIFY(!proxy.succeeded());
     QVERIFY(!proxy.getReplyData(&size));

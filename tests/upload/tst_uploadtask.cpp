@@ -3,6 +3,7 @@
 // the Facebook wall post.
 
 #include "MwTestSupport.h"
+#include <VWorkerThreads.h>
 #include <MwForwardingProxy.h>
 #include <MwRefusingProxy.h>
 #include "UploadTaskFixture.h"
@@ -316,7 +317,7 @@ private slots:
         UploadTask* task = TaskFixture::task(list, *movie);
         const int uploadsBefore = f.site.uploadRequests().size();
         task->pause();
-        task->start();
+        VWorkerThreads::start(task);
         QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressWorking));
         QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
         QCOMPARE(f.site.uploadRequests().size(), uploadsBefore);
@@ -652,7 +653,7 @@ private slots:
         UploadTask* task = TaskFixture::task(list, *movie, DirectSharingService::kTravlenUploadService);
         // Canceled after its start was decided, before its thread ran.
         task->abort();
-        task->start();
+        VWorkerThreads::start(task);
         QVERIFY(task->wait(20000));
         QCOMPARE(task->progressStatus(), 4);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);

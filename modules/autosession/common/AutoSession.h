@@ -45,9 +45,11 @@ public:
     // A task of the session did not do its work (it failed, did not load,
     // or could not run): the program then ends with a failure code.
     virtual bool hasFailed() const { return false; }
-    // The program quits: no further task starts, and the running one ends
-    // as stopped.
+    // The program quits: no further task starts, and the running one is
+    // asked to stop; it ends with what its work did.
     virtual void stop() {}
+    // The program ends: a running task asked to stop ends now, stopped.
+    virtual void endStopped() {}
     // What became of the tasks of the run: which failed, which did not run
     // or did not load; empty when every task that ran succeeded.
     virtual QString outcome() const { return QString(); }

@@ -73,6 +73,11 @@ void AutoSessionRunner::stop()
     mSession->stop();
 }
 
+void AutoSessionRunner::endStopped()
+{
+    mSession->endStopped();
+}
+
 bool AutoSessionRunner::runsUnattended() const
 {
     return !mSession->showGui();

@@ -27,6 +27,7 @@ public:
     void finishCurrentTask() override;
     bool hasFailed() const override;
     void stop() override;
+    void endStopped() override;
     bool runsUnattended() const override;
     bool quitsWhenFinished() const override;
     bool hasStartedTask() const override;

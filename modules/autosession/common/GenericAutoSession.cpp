@@ -230,10 +230,16 @@ void GenericAutoSession::stop()
     QLOG_WARN() << qPrintable(QStringLiteral("GenericAutoSession: the program quits while the task \"%1\" runs: the "
                                              "task is stopped, and no task after it starts.")
                                   .arg(task->caption()));
-    task->setSubTaskOk(false, QStringLiteral("stopped"));
-    // Ends the task now; what its own work still does once the wait it is
-    // in has returned finds it finished.
-    task->finish();
+    // Its work stops where it can; the task then tells what was done. A
+    // task whose work was complete by now succeeds.
+    task->askToStop();
+}
+
+void GenericAutoSession::endStopped()
+{
+    AutoSessionTask* task = mCurrentTask;
+    if (mQuitStopped && task && task->isRunning())
+        task->endStopped();
 }
 
 void GenericAutoSession::startNextTask()

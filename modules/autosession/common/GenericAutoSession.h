@@ -50,6 +50,7 @@ public:
     bool hasFailed() const override { return mFailedTasks > 0; }
     int failedTaskCount() const { return mFailedTasks; }
     void stop() override;
+    void endStopped() override;
     bool isStopped() const { return mQuitStopped; }
     QString outcome() const override;
     bool hasStartedTask() const override { return mStartedTasks > 0; }

@@ -73,6 +73,7 @@ bool AutoSessionTask::start()
     }
     mRunning = true;
     mFinished = false;
+    mStopAsked = false;
     QLOG_INFO() << qPrintable(QStringLiteral("Starting auto session \"%1\"").arg(caption()));
     QLOG_TRACE() << qPrintable(VApplication::autoSessionTestLine(mType, caption(), QString()));
     // Without the user interface no box of the task's work waits for a
@@ -103,10 +104,26 @@ void AutoSessionTask::finish()
 
 bool AutoSessionTask::finishWith(bool done)
 {
-    if (!done)
-        setSubTaskOk(false, QString());
+    if (!done && !mFinished)
+        setSubTaskOk(false, mStopAsked ? QStringLiteral("stopped") : QString());
     finish();
     return done;
+}
+
+void AutoSessionTask::askToStop()
+{
+    if (mStopAsked || mFinished || !mRunning)
+        return;
+    mStopAsked = true;
+    emit stopAsked();
+}
+
+void AutoSessionTask::endStopped()
+{
+    if (!mRunning || mFinished)
+        return;
+    mStopAsked = true;
+    finishWith(false);
 }
 
 bool AutoSessionTask::showGui() const

@@ -46,8 +46,15 @@ public:
     // The finish line, not running any more, then finished(); once per
     // start, later calls do nothing.
     void finish();
-    // Finishes the task, FAILED unless it did its work; returns done.
+    // Finishes the task, FAILED unless it did its work; returns done. A task
+    // asked to stop that did not do its work says it was stopped.
     bool finishWith(bool done);
+    // The program quits while the task runs: its work stops where it can,
+    // and the task finishes with what was done (SUCCEEDED when the work was
+    // complete). Emits stopAsked() the first time.
+    void askToStop();
+    // A task asked to stop whose work has not ended yet ends now, stopped.
+    void endStopped();
 
     QString type() const { return mType; }
     bool isEmpty() const { return mType.isEmpty(); }
@@ -57,6 +64,8 @@ public:
     // runs, the task was ended from outside (the session was stopped), and
     // its work stops.
     bool isFinished() const { return mFinished; }
+    // The task was asked to stop, or has finished: its work goes no further.
+    bool isStopAsked() const { return mStopAsked || mFinished; }
     bool askToRun() const { return mAskToRun; }
     QString logLevel() const { return mLogLevel; }
     // The session and the task both allow a user interface.
@@ -90,6 +99,7 @@ public:
 
 signals:
     void finished();
+    void stopAsked();
 
 protected:
     // The library's movie whose file name (or full path) is name; null when
@@ -115,6 +125,7 @@ private:
     bool mAskToRun = false;
     bool mRunning = false;
     bool mFinished = false;
+    bool mStopAsked = false;
     bool mShowGui = true;
     QString mLogLevel;
     bool mTaskResult = true;

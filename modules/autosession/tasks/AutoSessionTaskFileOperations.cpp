@@ -4,34 +4,59 @@
 #include <VApplication.h>
 #include <VFileUtils.h>
 #include <VObjectStoreModule.h>
+#include <VWorkerThreads.h>
 
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace
 {
-// Copies on a thread of its own while the program's events run, so that a
-// quit asked meanwhile is heard: the session is stopped and starts no
-// further task. The copy itself is not cut; it ends (whole, or with the
-// target as it was) before the task does.
-bool copyWhileEventsRun(const QString& source, const QString& target)
+// How long a stopped copy may take to reach its next block.
+const unsigned long kCopyStopWaitMs = 1000;
+} // namespace
+
+AutoSessionTaskFileOperations::CopyEnd AutoSessionTaskFileOperations::copyWhileEventsRun(const QString& source,
+                                                                                          const QString& target)
 {
-    bool copied = false;
-    std::unique_ptr<QThread> thread(QThread::create([&] { copied = VFileUtils::copyFile(source, target); }));
+    // What the copy thread uses is its own: the task may have to leave it
+    // behind.
+    auto copied = std::make_shared<std::atomic_bool>(false);
+    VWorkerThread* thread = VWorkerThreads::run(
+        QStringLiteral("FileCopy"), [source, target, copied]() { copied->store(VFileUtils::copyFile(source, target)); });
     QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    // Once the program has been told to quit, a local loop returns at once:
-    // the copy is then waited for without one.
-    while (!thread->isFinished() && loop.exec() != -1) {
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    connect(this, &AutoSessionTask::stopAsked, &loop, &QEventLoop::quit);
+    // Once the program has been told to quit, a local loop returns at once.
+    bool quitting = false;
+    while (!thread->isFinished() && !isStopAsked() && !quitting)
+        quitting = loop.exec() == -1;
+    if (!thread->isFinished()) {
+        thread->requestInterruption();
+        if (!thread->wait(kCopyStopWaitMs)) {
+            // A read that does not return (a card or a share that stopped
+            // answering): the copy thread is left to the program's end,
+            // which waits for it within its bound; it names nothing once
+            // it returns.
+            QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskFileOperations: the copy of \"%1\" does not "
+                                                      "stop; it is left to end on its own.")
+                                           .arg(source));
+            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            if (thread->isFinished())
+                delete thread;
+            return CopyEnd::Stopped;
+        }
     }
     thread->wait();
-    return copied;
+    delete thread;
+    // A copy that was whole before the stop reached it is done.
+    if (copied->load())
+        return CopyEnd::Copied;
+    return isStopAsked() || quitting ? CopyEnd::Stopped : CopyEnd::Failed;
 }
-} // namespace
 
 bool AutoSessionTaskFileOperations::exec()
 {
@@ -65,9 +90,24 @@ bool AutoSessionTaskFileOperations::exec()
                                                           "movie library; it is not written over.")
                                                .arg(target));
                 ok = false;
-            } else if (!makeFolderFor(target) || !copyWhileEventsRun(source, target)) {
+            } else if (!makeFolderFor(target)) {
                 QLOG_ERROR() << "AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.";
                 ok = false;
+            } else {
+                switch (copyWhileEventsRun(source, target)) {
+                case CopyEnd::Copied:
+                    break;
+                case CopyEnd::Stopped:
+                    QLOG_WARN() << qPrintable(QStringLiteral("AutoSessionTaskFileOperations: the copy to \"%1\" was "
+                                                             "stopped; the target is as it was.")
+                                                  .arg(target));
+                    ok = false;
+                    break;
+                case CopyEnd::Failed:
+                    QLOG_ERROR() << "AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.";
+                    ok = false;
+                    break;
+                }
             }
         }
     }

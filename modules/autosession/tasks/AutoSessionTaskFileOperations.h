@@ -16,4 +16,16 @@ public:
     using AutoSessionTask::AutoSessionTask;
 
     bool exec() override;
+
+private:
+    enum class CopyEnd
+    {
+        Copied,
+        Failed,
+        Stopped
+    };
+    // Copies on a worker thread of its own while the program's events run,
+    // so that a quit asked meanwhile is heard: the copy stops at its next
+    // block, the target as it was.
+    CopyEnd copyWhileEventsRun(const QString& source, const QString& target);
 };

@@ -215,8 +215,8 @@ bool AutoSessionTaskGpsOperations::exportGpsTrack()
     for (const QFileInfo& file : movies) {
         // Stopped while an earlier movie's pictures were drawn (they let
         // the program's events run): no further movie is written.
-        if (isFinished())
-            return false;
+        if (isStopAsked())
+            return finishWith(false);
         const QString path = VFileUtils::writtenFilePath(file.filePath());
         {
             std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));

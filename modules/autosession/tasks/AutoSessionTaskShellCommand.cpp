@@ -76,6 +76,7 @@ AutoSessionTaskShellCommand::WaitEnd AutoSessionTaskShellCommand::waitForEnd(QPr
     QEventLoop loop;
     connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
     connect(this, &AutoSessionTask::finished, &loop, &QEventLoop::quit);
+    connect(this, &AutoSessionTask::stopAsked, &loop, &QEventLoop::quit);
     QTimer bound;
     bound.setSingleShot(true);
     // Not a moment before the time-out.
@@ -86,7 +87,7 @@ AutoSessionTaskShellCommand::WaitEnd AutoSessionTaskShellCommand::waitForEnd(QPr
     for (;;) {
         if (process.state() == QProcess::NotRunning)
             return WaitEnd::Ended;
-        if (isFinished())
+        if (isStopAsked())
             return WaitEnd::Stopped;
         if (timeoutMs >= 0 && !bound.isActive())
             return WaitEnd::TimedOut;

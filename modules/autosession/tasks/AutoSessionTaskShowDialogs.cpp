@@ -54,8 +54,8 @@ bool AutoSessionTaskShowDialogs::exec()
     for (const AutoSessionTaskParameter& parameter : names) {
         // Stopped while a dialog was open (the program quits): no further
         // dialog is shown.
-        if (isFinished())
-            return false;
+        if (isStopAsked())
+            return finishWith(false);
         if (!showDialog(parameter.value()))
             shown = false;
     }

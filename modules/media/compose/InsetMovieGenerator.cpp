@@ -9,6 +9,7 @@
 #include <VAppSettings.h>
 #include <VMovie.h>
 #include <VStringUtils.h>
+#include <VWorkerThreads.h>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -248,19 +249,19 @@ void InsetMovieGenerator::generateInsetGraphics()
     // among threads, each with a renderer of its own, while this thread lets
     // the program's events run.
     const int workers = qMin(qBound(1, QThread::idealThreadCount(), 8), indexes.size());
-    std::vector<std::future<bool>> jobs;
+    std::vector<VWorkerThreads::Job<bool>> jobs;
     for (int w = 0; w < workers; ++w) {
         QVector<int> share;
         for (int k = w; k < indexes.size(); k += workers)
             share.append(indexes.at(k));
-        jobs.push_back(std::async(std::launch::async, [=] {
+        jobs.push_back(VWorkerThreads::async<bool>(QStringLiteral("inset pictures"), [=] {
             return mGpsTrack.saveInsetPictures(mMapImageFolder, share, metric, scale, speed, elevation, distance,
                                                withInset, kPictureFormat);
         }));
     }
     bool drawn = !jobs.empty();
     for (auto& job : jobs) {
-        while (job.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        while (!job.waitFor(20))
             QCoreApplication::processEvents();
         drawn = job.get() && drawn;
     }

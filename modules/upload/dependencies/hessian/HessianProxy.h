@@ -19,7 +19,7 @@ namespace hessian
 // time-out and then fetches the parsed reply (getReplyData()) on its own
 // thread. After a time-out the caller ends the exchange with
 // abortAndWait() before the next call or before destroying the proxy.
-class HessianProxy : public QThread
+class HessianProxy : public VWorkerThread
 {
     Q_OBJECT
 
@@ -83,6 +83,5 @@ private:
     std::atomic<bool> mAbort{false};
     // The bound of the answer's body and of the values made from it.
     qint64 mMaxAnswerBytes = 0;
-    VWorkerThreads::Registration mRegistration{this};
 };
 } // namespace hessian

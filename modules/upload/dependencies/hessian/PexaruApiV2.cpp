@@ -70,7 +70,7 @@ Map* PexaruApiV2::perform(const char* method, Checks checks, const std::vector<c
     if (mAborted)
         return nullptr;
     mProxy.call(method, true, arguments);
-    mProxy.start(QThread::InheritPriority);
+    VWorkerThreads::start(&mProxy, QThread::InheritPriority);
     // Waited for in short steps, so that an abort from another thread ends
     // the wait early.
     QElapsedTimer waited;
