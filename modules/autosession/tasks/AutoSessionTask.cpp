@@ -115,6 +115,12 @@ void AutoSessionTask::askToStop()
     if (mStopAsked || mFinished || !mRunning)
         return;
     mStopAsked = true;
+    if (!finishesItsStop()) {
+        // What its work still does once the wait it is in has returned finds
+        // it finished.
+        finishWith(false);
+        return;
+    }
     emit stopAsked();
 }
 

@@ -49,9 +49,10 @@ public:
     // Finishes the task, FAILED unless it did its work; returns done. A task
     // asked to stop that did not do its work says it was stopped.
     bool finishWith(bool done);
-    // The program quits while the task runs: its work stops where it can,
-    // and the task finishes with what was done (SUCCEEDED when the work was
-    // complete). Emits stopAsked() the first time.
+    // The program quits while the task runs. A task whose work tells its own
+    // end (finishesItsStop()) is asked to stop: its work stops where it can,
+    // and it finishes with what was done (SUCCEEDED when the work was
+    // complete); stopAsked() is emitted. Any other task ends now, stopped.
     void askToStop();
     // A task asked to stop whose work has not ended yet ends now, stopped.
     void endStopped();
@@ -102,6 +103,11 @@ signals:
     void stopAsked();
 
 protected:
+    // Whether the work running now ends by itself once asked to stop and
+    // then finishes the task with what it did; false: a stop ends the task
+    // at once.
+    virtual bool finishesItsStop() const { return false; }
+
     // The library's movie whose file name (or full path) is name; null when
     // the library has none.
     static VObject* libraryMovie(const QString& name);

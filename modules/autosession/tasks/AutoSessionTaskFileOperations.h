@@ -17,6 +17,10 @@ public:
 
     bool exec() override;
 
+protected:
+    // The copy stops at its next block, or was whole.
+    bool finishesItsStop() const override { return true; }
+
 private:
     enum class CopyEnd
     {

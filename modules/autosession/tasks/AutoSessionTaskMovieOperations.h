@@ -25,6 +25,11 @@ public:
 
     bool exec() override;
 
+protected:
+    // An import in flight tells its own end: complete before the program
+    // ends, the task succeeds.
+    bool finishesItsStop() const override { return mImport != nullptr; }
+
 private:
     // Queues the import; finishes the task at once only when nothing was
     // queued, else when the queued import ends.
