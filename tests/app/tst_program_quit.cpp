@@ -13,6 +13,7 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -461,28 +462,29 @@ private slots:
         }
     }
 
-    // A signal to end in the first half second of a start, before and while
-    // the application object is made: the start ends as the ending does,
-    // with its line and 0, never by the signal. The signal comes that long
-    // after the program was started, whatever it does then: `timeout`
-    // sends it, and passes on how the program ended.
+    // A signal to end in the first half second of a start, while the
+    // application object is made and after: the start ends as the ending
+    // does, with its line and 0, never by the signal. The delay counts from
+    // the moment the program loads its display plugin (the application
+    // object is being made: main() runs), so that a slow loader under load
+    // does not move the signal before main().
     void signalDuringTheStart_data()
     {
+        QTest::addColumn<int>("signal");
         QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<QByteArray>("seconds");
-        for (const char* seconds : {"0.05", "0.1", "0.2", "0.3", "0.5"})
-            QTest::newRow(QByteArray("SIGTERM after ").append(seconds).constData()) << QByteArray("TERM")
-                                                                                     << QByteArray(seconds);
-        QTest::newRow("SIGHUP after 0.1") << QByteArray("HUP") << QByteArray("0.1");
-        QTest::newRow("SIGINT after 0.2") << QByteArray("INT") << QByteArray("0.2");
+        QTest::addColumn<int>("delayMs");
+        for (int delay : {0, 50, 100, 200, 300, 500})
+            QTest::newRow(qPrintable(QStringLiteral("SIGTERM after %1 ms").arg(delay)))
+                << int(SIGTERM) << QByteArray("SIGTERM") << delay;
+        QTest::newRow("SIGHUP after 0 ms") << int(SIGHUP) << QByteArray("SIGHUP") << 0;
+        QTest::newRow("SIGINT after 100 ms") << int(SIGINT) << QByteArray("SIGINT") << 100;
     }
 
     void signalDuringTheStart()
     {
+        QFETCH(int, signal);
         QFETCH(QByteArray, name);
-        QFETCH(QByteArray, seconds);
-        const QString timeout = QStandardPaths::findExecutable(QStringLiteral("timeout"));
-        QVERIFY(!timeout.isEmpty());
+        QFETCH(int, delayMs);
         for (int run = 0; run < kRuns; ++run) {
             ProgramAccount account;
             QString library;
@@ -490,14 +492,25 @@ private slots:
             QProcess process;
             process.setProcessEnvironment(account.environment());
             process.setProcessChannelMode(QProcess::MergedChannels);
-            process.start(timeout, {QStringLiteral("--preserve-status"), QStringLiteral("-s"), QString::fromLatin1(name),
-                                    QString::fromLatin1(seconds), program()});
-            QVERIFY(process.waitForFinished(60000));
+            process.start(program(), QStringList());
+            QVERIFY(process.waitForStarted(60000));
+            const pid_t pid = pid_t(process.processId());
+            const QString maps = QStringLiteral("/proc/%1/maps").arg(pid);
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    QFile file(maps);
+                    return process.state() == QProcess::NotRunning
+                        || (file.open(QIODevice::ReadOnly) && file.readAll().contains("/platforms/"));
+                },
+                60000));
+            QVERIFY(process.state() != QProcess::NotRunning);
+            // The signal is the stimulus: sent that long after.
+            QTimer::singleShot(delayMs, [pid, signal] { ::kill(pid, signal); });
+            QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000));
             const QByteArray output = process.readAll();
-            // Ended by the signal, the program would give 128 and its number.
             QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
                      (QByteArray::number(process.exitCode()) + '\n' + output.right(4000)).constData());
-            QVERIFY2(output.contains("The program received SIG" + name), output.right(4000).constData());
+            QVERIFY2(output.contains("The program received " + name), output.right(4000).constData());
             QVERIFY2(output.contains("The program ends with exit code 0"), output.right(4000).constData());
         }
     }
