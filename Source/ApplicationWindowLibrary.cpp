@@ -44,8 +44,6 @@
 
 #include <algorithm>
 
-#include <memory>
-
 namespace
 {
 QString displayName()
@@ -477,34 +475,14 @@ bool ApplicationWindow::relistChangedCamera(const QString& path)
         return false;
     QLOG_INFO() << "ApplicationWindow: a movie on the camera at" << path << "changed since it was listed;"
                 << "listing the card again.";
-    // The scan that made the list ends before the view lets its movies go.
-    QPointer<DevicesTask> stillRunning;
+    // The scans that made the list stop; a movie one of them may still be
+    // picturing stays with it until its thread has ended, whatever the view
+    // does with its list meanwhile.
     for (DevicesTask* scan : findChildren<DevicesTask*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (scan->devicePath() == path) {
             scan->setParent(nullptr);
             scan->stopAndDeleteLater();
-            if (scan->isRunning())
-                stillRunning = scan;
         }
-    }
-    if (stillRunning) {
-        // Still making a picture of one of the listed movies: the list is
-        // made again, by one scan, once it has let go of them.
-        auto relisted = std::make_shared<bool>(false);
-        const auto relist = [this, path, relisted]() {
-            if (*relisted || (app && app->endRequested()))
-                return;
-            *relisted = true;
-            if (myMainStackedWidget && myMainStackedWidget->deviceMoviesChanged(path)) {
-                myMainStackedWidget->startDeviceListing(path);
-                startCameraScan(path);
-            }
-        };
-        connect(stillRunning.data(), &QThread::finished, this, relist, Qt::QueuedConnection);
-        // Ended before the connection was made.
-        if (stillRunning && stillRunning->isFinished())
-            relist();
-        return true;
     }
     myMainStackedWidget->startDeviceListing(path);
     startCameraScan(path);

@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QPointer>
 #include <QString>
+#include <QThread>
 
 class QFileInfo;
 
@@ -73,6 +75,12 @@ public:
     DeviceMovieFile scannedFile() const { return mScannedFile; }
     void setScannedFile(const DeviceMovieFile& file) { mScannedFile = file; }
 
+    // The camera scan that found the movie, while that scan object lives:
+    // its thread may read the movie and make its picture until it has ended.
+    // Null for a movie made otherwise.
+    QThread* scan() const { return mScan.data(); }
+    void setScan(QThread* scan) { mScan = scan; }
+
     // The data folder of a movie on a card: "Mirrowscape-Data" in the folder
     // that holds the movie.
     static QString dataFolderFor(const QString& moviePath);
@@ -93,6 +101,7 @@ public:
 
 private:
     DeviceMovieFile mScannedFile;
+    QPointer<QThread> mScan;
 };
 
 Q_DECLARE_METATYPE(DeviceMovie*)

@@ -1,10 +1,19 @@
 #include "DevicesModel.h"
 
 #include "DeviceMovie.h"
+#include "DevicesTask.h"
 
 DevicesModel::DevicesModel(QObject* parent)
     : QAbstractListModel(parent)
 {
+}
+
+DevicesModel::~DevicesModel()
+{
+    // Listed or taken out of the list, every movie still held goes the way
+    // a cleared one goes.
+    for (DeviceMovie* movie : findChildren<DeviceMovie*>(QString(), Qt::FindDirectChildrenOnly))
+        DevicesTask::releaseMovie(movie);
 }
 
 void DevicesModel::appendDeviceMovies(DeviceMovie* movie)
@@ -46,10 +55,9 @@ void DevicesModel::clearDeviceMovies()
     mMovies.clear();
     mReady.clear();
     emit layoutChanged();
-    // A dialog or scan may still hold one for a moment.
     for (DeviceMovie* movie : movies) {
         if (movie && movie->parent() == this)
-            movie->deleteLater();
+            DevicesTask::releaseMovie(movie);
     }
 }
 

@@ -9,7 +9,9 @@
 
 // The movies of one camera card, one row per movie in the order the scan
 // reported them. Owns the movies appended to it (they become its children);
-// removing or clearing only takes them out of the list.
+// removing only takes them out of the list. Clearing the list, or the end
+// of the model, lets the movies go: a scan that still runs keeps the ones it
+// found until its thread has ended (DevicesTask::releaseMovie).
 class DevicesModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -20,13 +22,14 @@ public:
     static constexpr int ThumbnailReadyRole = Qt::UserRole + 1;
 
     explicit DevicesModel(QObject* parent = nullptr);
+    ~DevicesModel() override;
 
     void appendDeviceMovies(DeviceMovie* movie);
     // The movie's thumbnail is ready.
     void updateDeviceMovies(DeviceMovie* movie);
     // For each path the first movie with exactly that path leaves the list.
     void removeDeviceMovies(const QStringList& paths);
-    // Takes every movie out of the list and frees it.
+    // Takes every movie out of the list and lets it go.
     void clearDeviceMovies();
     int deviceMoviesCount() const { return mMovies.size(); }
     // Whether a listed movie's file has changed on the card since the scan

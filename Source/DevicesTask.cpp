@@ -71,8 +71,24 @@ void DevicesTask::stopAndDeleteLater()
     // Connected first: a thread that ends between the look and the
     // connection is deleted all the same (a second deleteLater is harmless).
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::UniqueConnection);
-    if (stop() || isFinished() || !isRunning())
+    if (stop(0) || isFinished() || !isRunning())
         deleteLater();
+}
+
+void DevicesTask::releaseMovie(DeviceMovie* movie)
+{
+    if (!movie)
+        return;
+    // The thread may be making the movie's picture right now: the movie
+    // stays until it has ended, as a child of the task that is deleted
+    // only then.
+    auto* scan = qobject_cast<DevicesTask*>(movie->scan());
+    if (scan && scan->isRunning()) {
+        movie->setParent(scan);
+        return;
+    }
+    // A dialog may still hold it for a moment.
+    movie->deleteLater();
 }
 
 void DevicesTask::freeMoviesNotTakenOver()
@@ -190,6 +206,9 @@ void DevicesTask::deliver(Report_t report, DeviceMovie* movie)
         return;
     switch (report) {
     case Found:
+        // Whoever takes the movie over hands it back to this scan when it
+        // lets go of it while the scan runs.
+        movie->setScan(this);
         emit movieOnCameraFound(movie, mDevicePath);
         break;
     case ThumbnailReady:

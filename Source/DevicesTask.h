@@ -24,8 +24,10 @@
 // each thumbnail, a picture made from a movie while the stop was asked is
 // not written to the card, and a stopped scan reports nothing more, also not
 // reports it had already queued. Movies no receiver took over
-// (gave a parent) are freed with the task. The destructor stops the scan
-// and waits for its thread.
+// (gave a parent) are freed with the task, and so are the movies a receiver
+// lets go of while the scan still runs (releaseMovie()): a movie lives as
+// long as the thread that may read or picture it. The destructor stops the
+// scan and waits for its thread.
 class DevicesTask : public VWorkerThread
 {
     Q_OBJECT
@@ -42,10 +44,15 @@ public:
     // true when the thread has ended. Reports not delivered yet are dropped.
     bool stop(int timeoutMs = 1000);
     bool isStopRequested() const { return mStopRequested.load(); }
-    // Stops the scan and deletes the task once its thread has ended: at
-    // once when it ends within the stop's wait, else when it finishes
-    // (a task is never destroyed while its thread runs).
+    // Asks the scan to stop and deletes the task once its thread has ended,
+    // without waiting for it (a task is never destroyed while its thread
+    // runs); the movies handed back to it go with it.
     void stopAndDeleteLater();
+
+    // Frees a movie that its list lets go of: when the scan that found it
+    // still runs, the movie is handed back to that scan and freed with it
+    // once its thread has ended; otherwise it is deleted later.
+    static void releaseMovie(DeviceMovie* movie);
 
     // Test aid: called on the scan thread before a picture is made from a
     // movie, with the movie's path (an empty function removes it); it stands

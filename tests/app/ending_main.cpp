@@ -1,22 +1,32 @@
 #include "CardPictures.h"
 
+#include <CameraList.h>
+#include <DeviceMovieListView.h>
+#include <DeviceMovieView.h>
+#include <DevicesModel.h>
 #include <DevicesTask.h>
+#include <FakeMassStorageWatcher.h>
 #include <LeftMenuWidget.h>
+#include <MainStackedWidget.h>
 #include <MirrowscapeApplication.h>
 #include <ProgramEnding.h>
 #include <Startup.h>
 #include <VModalResponder.h>
 #include <VQuitSignals.h>
+#include <VWorkerThreads.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidgetItem>
 #include <QWidget>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 
 // The program with a user who opens a camera and quits while its movies are
@@ -24,7 +34,8 @@
 // selects the first camera under DEVICES as soon as it is listed there and
 // quits (by closing the window, or by File > Quit with MW_USER_QUIT_BY_MENU=1)
 // when the scan begins to make its MW_QUIT_AT_PICTURE-th picture from a movie.
-// Each picture made from a movie takes MW_PICTURE_MS milliseconds more; with
+// Each picture made from a movie takes MW_PICTURE_MS milliseconds more (with
+// MW_SLOW_PICTURES, only that many of the first pictures); with
 // MW_PICTURE_HANGS=1 the scan never comes back from its first one, as a read
 // of a card that hangs in the kernel. MW_WORKER_WAIT_MS, when set, is the
 // end's bound for the worker threads. What the user does is written to
@@ -32,6 +43,22 @@
 // "Pictures on the card at the quit: <n>". A box the program shows is
 // answered with OK, any other dialog cancelled, each written to standard
 // error first as "Modal box answered: <class> | <title> | <text>".
+//
+// With MW_CAMERA_STEPS the user does more with the camera instead: the steps
+// (separated by commas) one after the other, each written as "Step done:
+// <step>" once done; after the last, once no scan of a card runs any more,
+// what the window shows, "The camera's view lists <n> movies." (or "No
+// camera's view.") and "Camera rows: <n>", and then the user closes the
+// window. The steps:
+//   select     clicks the camera's row under DEVICES once it is there; a
+//              click on the row clicked last lists a changed card again
+//   picture=N  waits until the N-th picture from a movie has begun
+//   listed     waits until the camera's view lists every movie of its card
+//   grow       the first movie of the card grows, as one a camera records
+//   unplug     the card's volume goes away (its files stay readable for a
+//              while, as a card's do); waits until the camera's row is gone
+//   plug       the volume comes back; waits until the camera's row is there
+//   pause=MS   the user does nothing for MS milliseconds
 
 namespace
 {
@@ -53,12 +80,17 @@ public:
     {
         if (event->type() == QEvent::Show && watched == mainWidget && !mWindow) {
             mWindow = mainWidget;
+            mSteps = qEnvironmentVariable("MW_CAMERA_STEPS").split(QLatin1Char(','), Qt::SkipEmptyParts);
             auto* poll = new QTimer(this);
-            connect(poll, &QTimer::timeout, this, [this, poll]() {
-                if (selectCamera())
-                    poll->stop();
-            });
-            poll->start(50);
+            if (mSteps.isEmpty()) {
+                connect(poll, &QTimer::timeout, this, [this, poll]() {
+                    if (selectCamera())
+                        poll->stop();
+                });
+            } else {
+                connect(poll, &QTimer::timeout, this, [this, poll]() { takeSteps(poll); });
+            }
+            poll->start(mSteps.isEmpty() ? 50 : 20);
         }
         return false;
     }
@@ -78,23 +110,127 @@ public:
     }
 
 private:
+    LeftMenuWidget* menu() const { return mWindow ? mWindow->findChild<LeftMenuWidget*>() : nullptr; }
+
+    QTreeWidgetItem* cameraRow() const
+    {
+        LeftMenuWidget* list = menu();
+        if (!list || !list->devicesItem() || list->devicesItem()->childCount() == 0)
+            return nullptr;
+        return list->devicesItem()->child(0);
+    }
+
     bool selectCamera()
     {
-        auto* menu = mWindow ? mWindow->findChild<LeftMenuWidget*>() : nullptr;
-        if (!menu || !menu->devicesItem() || menu->devicesItem()->childCount() == 0)
+        QTreeWidgetItem* camera = cameraRow();
+        if (!camera)
             return false;
-        QTreeWidgetItem* camera = menu->devicesItem()->child(0);
         mCamera = camera->statusTip(0);
         say(QStringLiteral("The listing starts."));
         // As a click on the row does.
-        menu->QTreeWidget::setCurrentItem(camera);
-        emit menu->itemClicked(camera, 0);
+        menu()->QTreeWidget::setCurrentItem(camera);
+        emit menu()->itemClicked(camera, 0);
         return true;
+    }
+
+    // The movies the camera's view lists; -1 without a view.
+    int listedMovies() const
+    {
+        auto* stack = mWindow ? mWindow->findChild<MainStackedWidget*>() : nullptr;
+        auto* view = stack ? qobject_cast<DeviceMovieView*>(stack->view(MainViewDevices, mCamera, false)) : nullptr;
+        auto* model = view ? qobject_cast<DevicesModel*>(view->grid()->model()) : nullptr;
+        return model ? model->deviceMoviesCount() : -1;
+    }
+
+    void rescanVolumes()
+    {
+        if (auto* fake = qobject_cast<FakeMassStorageWatcher*>(CameraList::getCameraList()->watcher()))
+            fake->rescan();
+    }
+
+    // Carries the step out, or the part of it that can be done now; true
+    // once it is done.
+    bool step(const QString& name, int value)
+    {
+        const bool first = !mStepBegun;
+        mStepBegun = true;
+        if (name == QLatin1String("select"))
+            return selectCamera();
+        if (name == QLatin1String("picture"))
+            return sPicturesBegun >= value;
+        if (name == QLatin1String("listed"))
+            return !mCamera.isEmpty() && listedMovies() == moviesBelow(mCamera).size();
+        if (name == QLatin1String("grow")) {
+            const QStringList movies = moviesBelow(mCamera);
+            if (movies.isEmpty() || !growInPlace(movies.first()))
+                say(QStringLiteral("The movie could not grow."));
+            return true;
+        }
+        if (name == QLatin1String("unplug")) {
+            if (first) {
+                QFile volume(mCamera + QStringLiteral("/volume.ini"));
+                if (volume.open(QIODevice::ReadOnly))
+                    mVolumeFile = volume.readAll();
+                volume.close();
+                if (mVolumeFile.isEmpty() || !volume.remove())
+                    say(QStringLiteral("The card could not be unplugged."));
+                rescanVolumes();
+            }
+            return !cameraRow();
+        }
+        if (name == QLatin1String("plug")) {
+            if (first) {
+                QFile volume(mCamera + QStringLiteral("/volume.ini"));
+                if (!volume.open(QIODevice::WriteOnly) || volume.write(mVolumeFile) != mVolumeFile.size())
+                    say(QStringLiteral("The card could not be plugged in."));
+                volume.close();
+                rescanVolumes();
+            }
+            return cameraRow() != nullptr;
+        }
+        if (name == QLatin1String("pause")) {
+            if (first)
+                mPause.start();
+            return mPause.hasExpired(value);
+        }
+        say(QStringLiteral("Unknown step: %1").arg(name));
+        return true;
+    }
+
+    void takeSteps(QTimer* poll)
+    {
+        // A step may run an event loop (a box the program shows).
+        if (mBusy || mQuit)
+            return;
+        mBusy = true;
+        while (mNext < mSteps.size()) {
+            const QStringList parts = mSteps.at(mNext).split(QLatin1Char('='));
+            if (!step(parts.first().trimmed(), parts.value(1).toInt()))
+                break;
+            say(QStringLiteral("Step done: %1").arg(mSteps.at(mNext)));
+            ++mNext;
+            mStepBegun = false;
+        }
+        mBusy = false;
+        if (mNext < mSteps.size() || VWorkerThreads::running().contains(QStringLiteral("DevicesTask")))
+            return;
+        poll->stop();
+        const int listed = listedMovies();
+        say(listed < 0 ? QStringLiteral("No camera's view.")
+                       : QStringLiteral("The camera's view lists %1 movies.").arg(listed));
+        say(QStringLiteral("Camera rows: %1").arg(menu() ? menu()->devicesItem()->childCount() : -1));
+        quit();
     }
 
     QPointer<QWidget> mWindow;
     QString mCamera;
     bool mQuit = false;
+    QStringList mSteps;
+    int mNext = 0;
+    bool mStepBegun = false;
+    bool mBusy = false;
+    QByteArray mVolumeFile;
+    QElapsedTimer mPause;
 };
 } // namespace
 
@@ -119,6 +255,8 @@ int main(int argc, char* argv[])
 
     const int quitAt = qEnvironmentVariableIntValue("MW_QUIT_AT_PICTURE");
     const int pictureMs = qEnvironmentVariableIntValue("MW_PICTURE_MS");
+    const int slowPictures =
+        qEnvironmentVariableIsSet("MW_SLOW_PICTURES") ? qEnvironmentVariableIntValue("MW_SLOW_PICTURES") : INT_MAX;
     const bool hangs = qEnvironmentVariableIntValue("MW_PICTURE_HANGS") == 1;
     DevicesTask::setPictureMakingHookForTesting([=](const QString&) {
         const int begun = ++sPicturesBegun;
@@ -129,7 +267,7 @@ int main(int argc, char* argv[])
             static QSemaphore never;
             never.acquire();
         }
-        if (pictureMs > 0)
+        if (pictureMs > 0 && begun <= slowPictures)
             QThread::msleep(static_cast<unsigned long>(pictureMs));
     });
     return ProgramEnding::finish(application, Startup::run(application));

@@ -6,6 +6,7 @@
 
 #include "AppTestMain.h"
 #include "CardFixtures.h"
+#include "CardPictures.h"
 
 #include <ApplicationWindow.h>
 #include <ExportTask.h>
@@ -74,15 +75,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// 64 KiB more of a movie, written at its end in place: a free box.
-bool growInPlace(const QString& path)
-{
-    QFile file(path);
-    QByteArray box(65536, '\0');
-    box.replace(0, 8, QByteArray::fromHex("00010000") + "free");
-    return file.open(QIODevice::Append) && file.write(box) == box.size();
 }
 
 // Clicks the source-list row as a user would.

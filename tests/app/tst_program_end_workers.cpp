@@ -5,6 +5,10 @@
 // never comes back ends the process at the end's bound with its code, the
 // settings written; and a start of the program during such an end is not
 // handed over to the instance that is ending: it opens once that is over.
+// And while a scan makes a picture, the camera's view goes (the camera
+// unplugged, put back) or its card is listed again, over and over: the
+// program goes on, the window shows the card's movies, and the quit ends
+// with 0.
 
 #include "CardPictures.h"
 #include "ProgramRun.h"
@@ -24,6 +28,11 @@ const int kCardMovies = 40;
 const char kPictureMs[] = "500";
 // Runs of each road: a fault seen in one run of three fails the test.
 const int kRuns = 3;
+// A card whose view is removed or listed anew while a picture is made: a
+// picture that is slow takes longer than a second, which the view's removal
+// once waited for the scan.
+const int kListedMovies = 4;
+const char kSlowPictureMs[] = "2500";
 
 QByteArray tail(const ProgramRun& run)
 {
@@ -67,7 +76,8 @@ class TestProgramEndWorkers : public QObject
     // An account with an empty library, logging every line, and a camera on
     // a fake volume whose card holds the movies; the volumes' root goes into
     // env.
-    bool prepare(const ProgramAccount& account, QProcessEnvironment* env, QString* card) const
+    bool prepare(const ProgramAccount& account, QProcessEnvironment* env, QString* card,
+                 int cardMovies = kCardMovies) const
     {
         const QString library = account.path(QStringLiteral("library"));
         const QString volumes = account.path(QStringLiteral("volumes"));
@@ -83,7 +93,7 @@ class TestProgramEndWorkers : public QObject
             || !settings.open(QIODevice::WriteOnly)
             || settings.write("FW version:1900 V3.00\r\nCAMERA NAME:Alpha\r\nCUID:1111\r\n") <= 0)
             return false;
-        for (int i = 0; i < kCardMovies; ++i) {
+        for (int i = 0; i < cardMovies; ++i) {
             if (!QFile::copy(mMovie, movies + QStringLiteral("/MOV%1.MOV").arg(i, 4, 10, QLatin1Char('0'))))
                 return false;
         }
@@ -140,6 +150,69 @@ private slots:
                                                          .arg(atQuit)
                                                          .arg(atEnd)));
             QVERIFY(atEnd < kCardMovies);
+        }
+    }
+
+    // The camera's view goes, or its card is listed again, while the scan
+    // that fills it makes a picture of one of its movies (a picture takes
+    // seconds here): the steps of the user (see ending_main.cpp), then the
+    // window once no scan runs any more.
+    void cameraGoesOrIsListedAgainWhilePictured_data()
+    {
+        QTest::addColumn<QString>("steps");
+        // How many of the first pictures take seconds; the later ones are
+        // made at once.
+        QTest::addColumn<int>("slowPictures");
+        // The movies the camera's view lists at the end; -1: no view.
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("cameraRows");
+        const QString relistTwice = QStringLiteral("select,picture=1,grow,select,listed,grow,select,listed");
+        QTest::newRow("unplugged during the first picture")
+            << QStringLiteral("select,picture=1,unplug") << 1 << -1 << 0;
+        QTest::newRow("unplugged in the middle of the list")
+            << QStringLiteral("select,picture=2,unplug") << 2 << -1 << 0;
+        QTest::newRow("unplugged right after the selection") << QStringLiteral("select,unplug") << 1 << -1 << 0;
+        QTest::newRow("unplugged, put back 0.5 s later and selected again")
+            << QStringLiteral("select,picture=1,unplug,pause=500,plug,select,listed") << 1 << kListedMovies << 1;
+        QTest::newRow("listed again twice") << relistTwice << 1 << kListedMovies << 1;
+        QTest::newRow("listed again three times")
+            << relistTwice + QStringLiteral(",grow,select,listed") << 1 << kListedMovies << 1;
+        QTest::newRow("listed again, then unplugged")
+            << QStringLiteral("select,picture=1,grow,select,listed,unplug") << 1 << -1 << 0;
+    }
+
+    void cameraGoesOrIsListedAgainWhilePictured()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, slowPictures);
+        QFETCH(int, listed);
+        QFETCH(int, cameraRows);
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QProcessEnvironment env;
+            QString card;
+            QVERIFY(prepare(account, &env, &card, kListedMovies));
+            env.insert(QStringLiteral("MW_CAMERA_STEPS"), steps);
+            env.insert(QStringLiteral("MW_PICTURE_MS"), QString::fromLatin1(kSlowPictureMs));
+            env.insert(QStringLiteral("MW_SLOW_PICTURES"), QString::number(slowPictures));
+
+            const ProgramRun result = ProgramRun::run(program(), account, QStringList(), env, 90000);
+            const ShownOnFailure shown{result.output};
+            QVERIFY2(result.finished, tail(result).constData());
+            QVERIFY2(result.exitCode == 0, tail(result).constData());
+            for (const QString& step : steps.split(QLatin1Char(',')))
+                QVERIFY(result.output.contains("Step done: " + step.toUtf8()));
+            QVERIFY2(!result.output.contains("could not"), tail(result).constData());
+            QVERIFY2(result.output.contains(listed < 0
+                                                ? QByteArray("No camera's view.")
+                                                : QStringLiteral("The camera's view lists %1 movies.")
+                                                      .arg(listed)
+                                                      .toUtf8()),
+                     tail(result).constData());
+            QVERIFY(result.output.contains(QStringLiteral("Camera rows: %1").arg(cameraRows).toUtf8()));
+            QVERIFY(result.output.contains("The user quits."));
+            QVERIFY(result.output.contains("The program ends with exit code 0"));
+            QVERIFY(!result.output.contains("did not end"));
         }
     }
 

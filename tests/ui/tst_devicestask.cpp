@@ -1,6 +1,7 @@
 #include "CardFixtures.h"
 
 #include <DeviceMovie.h>
+#include <DevicesModel.h>
 #include <DevicesTask.h>
 #include <MediaFixtures.h>
 #include <MwTestSupport.h>
@@ -11,10 +12,12 @@
 #include <QFile>
 #include <QImage>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace
@@ -316,6 +319,69 @@ private slots:
         for (const QPointer<DeviceMovie>& movie : newView.movies)
             QVERIFY(movie);
         delete first.data();
+    }
+
+    // The list lets go of its movies (the card listed again, the view
+    // removed) while the scan is making a picture of one: the movie lives
+    // until the scan's thread has ended, and goes with the scan.
+    void movieLetGoWhilePicturedLivesUntilTheScanEnded_data()
+    {
+        QTest::addColumn<bool>("modelGoes");
+        QTest::newRow("list cleared") << false;
+        QTest::newRow("list destroyed") << true;
+    }
+
+    void movieLetGoWhilePicturedLivesUntilTheScanEnded()
+    {
+        QFETCH(bool, modelGoes);
+        const QString card = path(modelGoes ? QStringLiteral("held-destroyed") : QStringLiteral("held-cleared"));
+        QVERIFY(QDir().mkpath(card + "/DCIM/100MEDIA"));
+        QVERIFY(QFile::copy(mTinyMovie, card + "/DCIM/100MEDIA/A.MOV"));
+
+        // The picture is held until the test lets it go on.
+        auto picturing = std::make_shared<std::atomic_bool>(false);
+        auto goOn = std::make_shared<QSemaphore>();
+        DevicesTask::setPictureMakingHookForTesting([picturing, goOn](const QString&) {
+            *picturing = true;
+            goOn->tryAcquire(1, 60000);
+        });
+        auto* model = new DevicesModel;
+        QPointer<DevicesTask> task = new DevicesTask;
+        // Also when the test fails: the scan ends before the hook goes.
+        struct Unhook
+        {
+            std::shared_ptr<QSemaphore> goOn;
+            QPointer<DevicesTask>& task;
+            ~Unhook()
+            {
+                goOn->release();
+                if (task)
+                    task->wait(60000);
+                DevicesTask::setPictureMakingHookForTesting(nullptr);
+            }
+        } unhook{goOn, task};
+
+        connect(task.data(), &DevicesTask::movieOnCameraFound, model, &DevicesModel::appendDeviceMovies);
+        task->startWithDevicePath(card);
+        QTRY_VERIFY_WITH_TIMEOUT(*picturing && model->deviceMoviesCount() == 1, 30000);
+        QPointer<DeviceMovie> movie = qvariant_cast<DeviceMovie*>(model->index(0).data(Qt::DisplayRole));
+        QVERIFY(movie);
+
+        if (modelGoes)
+            delete model;
+        else
+            model->clearDeviceMovies();
+        task->stopAndDeleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(task);
+        QVERIFY(movie);
+        QVERIFY(task->isRunning());
+
+        goOn->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!task, 30000);
+        QVERIFY(!movie);
+        if (!modelGoes)
+            delete model;
     }
 };
 
