@@ -1230,13 +1230,13 @@ private slots:
             QStringLiteral("There are currently movies in the upload list.  Are you sure you want to quit?");
         QTest::newRow("through the user's proxy, sent whole")
             << true << true
-            << QStringLiteral("There are currently movies in the upload list.  The whole movie \"sent-whole\" has "
-                              "been sent to the site through your proxy server, and the site may publish it even "
-                              "if you quit now.  Are you sure you want to quit?");
+            << QStringLiteral("There are currently movies in the upload list.  The whole movie \"Ride sent-whole.mp4\" "
+                              "has been sent to the site through your proxy server, and the site may publish it "
+                              "even if you quit now.  Are you sure you want to quit?");
         QTest::newRow("without a proxy, taken whole by the site")
             << false << true
             << QStringLiteral("There are currently movies in the upload list.  The site has received the whole "
-                              "movie \"sent-whole\" and may publish it even if you quit now.  Are you sure you "
+                              "movie \"Ride sent-whole.mp4\" and may publish it even if you quit now.  Are you sure you "
                               "want to quit?");
         QTest::newRow("without a proxy, a part sent") << false << false << plain;
     }
