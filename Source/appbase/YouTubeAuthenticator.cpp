@@ -95,11 +95,13 @@ void YouTubeAuthenticator::replyError(QNetworkReply::NetworkError code)
         mHeldError = code;
         return;
     }
-    if (mService->reportNetworkError(code) && reply) {
-        // Its end still reaches authFinished(), which ends the sign-in.
-        reply->close();
-        reply->deleteLater();
-    }
+    // Reported at once; the network layer ends the reply after this signal
+    // (the time-out's abort at the latest), and its end reaches
+    // authFinished(), which ends the sign-in. Nothing here closes or aborts
+    // it: inside this signal, or after it while its end is on its way, the
+    // network layer would report a second error on the same reply, and a
+    // closed reply's request would run on in the network thread.
+    mService->reportNetworkError(code);
 }
 
 void YouTubeAuthenticator::authFinished()
@@ -116,7 +118,7 @@ void YouTubeAuthenticator::authFinished()
     mHttpStatus = statusRead && reply->error() != QNetworkReply::OperationCanceledError ? status : 0;
     disconnect(reply, nullptr, this, nullptr);
     disconnect(reply, nullptr, mService, nullptr);
-    reply->close();
+    // Deleted once its signal has returned.
     reply->deleteLater();
     const QNetworkReply::NetworkError held = mHeldError;
     mHeldError = QNetworkReply::NoError;

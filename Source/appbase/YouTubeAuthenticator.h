@@ -15,8 +15,9 @@ class YouTubeService;
 // its end like any other: the network layer's message for the status goes
 // out first, then the "Error" line of the body and authOver(), one after
 // the other once the answer is in. A failure without an answer (no
-// connection, a certificate refused, the time-out's abort) is reported at
-// once and its reply closed.
+// connection, a certificate refused, the proxy's refused tunnel, the
+// time-out's abort) is reported at once; the reply's end follows. No reply
+// is closed, aborted or deleted inside one of its own signals.
 class YouTubeAuthenticator : public QObject
 {
     Q_OBJECT

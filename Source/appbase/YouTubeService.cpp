@@ -285,20 +285,11 @@ bool YouTubeService::isNoAnswerMessage(const QString& message)
     return kNoAnswer.contains(message);
 }
 
-bool YouTubeService::reportNetworkError(QNetworkReply::NetworkError code)
+void YouTubeService::reportNetworkError(QNetworkReply::NetworkError code)
 {
     const QString message = networkErrorMessage(code);
     QLOG_WARN() << "[NETWORK ERROR]: " << static_cast<int>(code) << ": " << message;
     emit error(message);
-    switch (code) {
-    case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::ContentOperationNotPermittedError:
-    case QNetworkReply::ContentNotFoundError:
-        return false; // the reply ends by itself
-    default:
-        return true;
-    }
 }
 
 void YouTubeService::authError(QString text)

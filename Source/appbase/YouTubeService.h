@@ -71,9 +71,8 @@ private:
     friend class YouTubeAuthenticator;
     friend class YouTubeUploader;
 
-    // Logs the failure and emits error(); true when the reply should be
-    // closed at once.
-    bool reportNetworkError(QNetworkReply::NetworkError code);
+    // Logs the failure and emits error().
+    void reportNetworkError(QNetworkReply::NetworkError code);
     // Called by the authenticator when a sign-in starts and when it ends.
     void setSignIn(bool signedIn, const QString& token);
     // Called by an uploader on its thread when its upload has ended.

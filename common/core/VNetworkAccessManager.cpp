@@ -5,6 +5,7 @@
 #include <QsLog.h>
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -33,6 +34,15 @@ bool isProxyRefusal(QNetworkReply* reply)
 {
     return reply->error() == QNetworkReply::ProxyAuthenticationRequiredError
            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 407;
+}
+
+// A reply whose caller ended it (abort(), close()) before the network did:
+// its request may still run on the manager's network thread until that
+// thread hears of the end, and that thread may meanwhile wait for the
+// reply's own thread to answer it (the proxy's credentials, a certificate).
+bool endedByCaller(const QNetworkReply* reply)
+{
+    return reply->error() == QNetworkReply::OperationCanceledError;
 }
 
 // Requests that go over the connections a manager keeps: those that
@@ -107,6 +117,11 @@ void VNetworkAccessManager::followProxyChange()
     mRefusalPending = false;
     pruneUnderWay();
     const QList<QPointer<QNetworkReply>> underWay = mUnderWay;
+    // What the network thread reported or asked for these requests is
+    // heard first: an end already on its way is not met by an abort of
+    // this side (the network layer would report a second error), and no
+    // question of that thread waits for this one while it is stopped.
+    deliverPosted(underWay);
     // Forgotten first: a request that a caller makes anew while the ones
     // under way end goes over a new connection, through the new proxy.
     clearAccessCache();
@@ -119,6 +134,14 @@ void VNetworkAccessManager::followProxyChange()
                     << "under way ends.";
         reply->setProperty(kEndedByProxyChangeProperty, true);
         reply->abort();
+    }
+}
+
+void VNetworkAccessManager::deliverPosted(const QList<QPointer<QNetworkReply>>& replies)
+{
+    for (const QPointer<QNetworkReply>& reply : replies) {
+        if (reply)
+            QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
     }
 }
 
@@ -135,18 +158,28 @@ void VNetworkAccessManager::forgetRefusalIfIdle()
 
 void VNetworkAccessManager::pruneUnderWay()
 {
+    // A request counts until the network ended it, or, when its caller
+    // ended it first, until its reply is gone: forgetting the connections
+    // stops the network thread and waits for it, which must never happen
+    // while that thread may still carry the request, or wait for this
+    // thread to answer it.
     mUnderWay.erase(std::remove_if(mUnderWay.begin(), mUnderWay.end(),
-                                   [](const QPointer<QNetworkReply>& reply) { return !reply || reply->isFinished(); }),
+                                   [](const QPointer<QNetworkReply>& reply) {
+                                       return !reply || (reply->isFinished() && !endedByCaller(reply));
+                                   }),
                     mUnderWay.end());
 }
 
 void VNetworkAccessManager::onReplyEnded(QNetworkReply* reply)
 {
-    mUnderWay.removeAll(reply);
+    if (!endedByCaller(reply))
+        mUnderWay.removeAll(reply);
     // A proxy's refusal is not remembered past the request that met it; the
     // other requests under way keep their connections until they end.
     if (isProxyRefusal(reply))
         mRefusalPending = true;
+    // Once the signal has returned (the network layer is still busy with
+    // the reply while it reports its end).
     if (mRefusalPending)
         QMetaObject::invokeMethod(this, [this]() { forgetRefusalIfIdle(); }, Qt::QueuedConnection);
 }
@@ -165,6 +198,8 @@ int VNetworkAccessManager::abortPendingReplies()
     }
     // Outside the lock: an abort runs the reply's finished() handlers, which
     // may make or delete managers and replies.
+    // An end already on its way is heard, not met by an abort.
+    deliverPosted(pending);
     int aborted = 0;
     for (const QPointer<QNetworkReply>& reply : qAsConst(pending)) {
         if (reply && !reply->isFinished()) {
@@ -197,5 +232,11 @@ QNetworkReply* VNetworkAccessManager::createRequest(Operation op, const QNetwork
     if (!reply->isFinished() && usesKeptConnections(asked.url()))
         mUnderWay << reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { onReplyEnded(reply); });
+    // A reply its caller ended counts until it is gone: then a refusal met
+    // meanwhile may be forgotten.
+    connect(reply, &QObject::destroyed, this, [this]() {
+        if (mRefusalPending)
+            QMetaObject::invokeMethod(this, [this]() { forgetRefusalIfIdle(); }, Qt::QueuedConnection);
+    });
     return reply;
 }

@@ -28,7 +28,10 @@
 // - a request refused by the proxy (407, or over https the refused tunnel)
 //   ends alone; its manager forgets the credentials once no other request
 //   of its own is under way (until then, its next requests may be refused
-//   on the connections that met the refusal).
+//   on the connections that met the refusal). A request whose caller ended
+//   it (abort, close) counts as under way until its reply is deleted: the
+//   network thread may still carry it, or wait for the caller's thread to
+//   answer it, and forgetting stops that thread and waits for it.
 class VNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -65,11 +68,15 @@ private:
     // no request is under way.
     void forgetRefusalIfIdle();
     void onReplyEnded(QNetworkReply* reply);
+    // Delivers what the network threads posted to the replies (their ends,
+    // their questions), before this thread ends them or stops a thread.
+    static void deliverPosted(const QList<QPointer<QNetworkReply>>& replies);
     // Drops the requests that ended or are gone (a caller may delete a
     // reply, or cut it from this manager, before it ends).
     void pruneUnderWay();
 
-    // The requests sent over the network's connections that have not ended.
+    // The requests sent over the network's connections that the network has
+    // not ended (those their callers ended, until their replies are gone).
     QList<QPointer<QNetworkReply>> mUnderWay;
     // The proxy change this manager followed last.
     int mProxyGeneration = 0;

@@ -278,9 +278,10 @@ void UploadListItemWidget::updateControls()
     const bool waiting = !finished && active == VBackgroundTask::ActiveWaiting;
     const bool uploading = !finished && !paused && !stalled && !waitingForNetwork && !waiting
                            && progress == VBackgroundTask::ProgressWorking;
-    // The site has the whole movie and its answer is awaited: nothing to
-    // pause, nothing left to estimate.
-    const bool processing = uploading && task->isBodyDelivered();
+    // The whole movie has gone out (the site acknowledged it, or the user's
+    // proxy took it) and the site's answer is awaited: nothing to pause (a
+    // resume would send the movie again), nothing left to estimate.
+    const bool processing = uploading && task->isBodySent();
 
     // The time remaining is estimated for the transfer under way only; the
     // next one (after a pause, a stall or a wait) is timed afresh.
@@ -452,7 +453,7 @@ void UploadListItemWidget::onLinkActivated(const QString& url)
         task->postToWallAgain();
         updateControls();
     } else if (url == QLatin1String("pause")) {
-        // An upload whose site has the whole movie is not paused: the link
+        // An upload whose whole movie has gone out is not paused: the link
         // may still be on the screen for a moment.
         if (active == VBackgroundTask::ActivePaused || !list || !task->canPause()) {
             updateControls();

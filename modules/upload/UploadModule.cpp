@@ -410,16 +410,37 @@ int UploadModule::canShutdown()
     // starting, uploading, paused, stalled or waiting; and so does the
     // Facebook post of an upload that has ended, while it is being made.
     int open = 0;
+    // An upload whose whole movie has gone out and whose site has not
+    // answered yet: the site may publish it whatever the program does, and
+    // after a quit nothing would tell the user so.
+    const UploadTask* sent = nullptr;
     for (int i = 0; i < mTaskList->size(); ++i) {
         const UploadTask* task = mTaskList->at(i);
-        if (task->isWallPostUnderWay()
-            || (task->progressStatus() != VBackgroundTask::ProgressFinished && !task->isCanceled()
-                && task->activeStatus() != VBackgroundTask::ActiveOnHold))
+        const bool unfinished = task->progressStatus() != VBackgroundTask::ProgressFinished && !task->isCanceled()
+                                && task->activeStatus() != VBackgroundTask::ActiveOnHold;
+        if (task->isWallPostUnderWay() || unfinished)
             ++open;
+        if (unfinished && task->isBodySent() && (!sent || (task->isBodyDelivered() && !sent->isBodyDelivered())))
+            sent = task;
     }
     if (open == 0)
         return 0;
-    return VMessageBox::showYesNoMessageBox(TravlenUiStrings::string(0)) == QMessageBox::Yes ? 0 : 1;
+    return VMessageBox::showYesNoMessageBox(shutdownQuestion(sent)) == QMessageBox::Yes ? 0 : 1;
+}
+
+QString UploadModule::shutdownQuestion(const UploadTask* sent)
+{
+    if (!sent)
+        return TravlenUiStrings::string(0);
+    const QString name = (sent->title().isEmpty() ? sent->sourceFilename() : sent->title()).toHtmlEscaped();
+    if (sent->isBodyDelivered())
+        return tr("There are currently movies in the upload list.  The site has received the whole movie \"%1\" "
+                  "and may publish it even if you quit now.  Are you sure you want to quit?")
+            .arg(name);
+    return tr("There are currently movies in the upload list.  The whole movie \"%1\" has been sent to the site "
+              "through your proxy server, and the site may publish it even if you quit now.  Are you sure you "
+              "want to quit?")
+        .arg(name);
 }
 
 void UploadModule::close()

@@ -39,6 +39,10 @@ public:
 
     const char* type() const override { return kModuleType; }
     int canShutdown() override;
+    // The quit's question: the plain one, or, for an upload whose whole
+    // movie has gone out (null: none), one that says the site may publish
+    // it even if the program quits now.
+    static QString shutdownQuestion(const UploadTask* sent);
     QString styleSheet() const override;
     // Aborts every task and waits for the task threads (bounded) before the
     // queue goes with the module.

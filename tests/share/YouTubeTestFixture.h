@@ -13,6 +13,7 @@
 
 #include "FakeVideoSite.h"
 #include "MwLogCapture.h"
+#include "MwMessageRecord.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "VAppSettings.h"
@@ -25,31 +26,7 @@ const char kToken[] = "Tok-5521-yt-auth";
 const char kDeveloperKey[] = "DevKey-8842-abcdefghijklmnopqrstuvwxyz0123456789-_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijk";
 
 // Qt's messages, which the default handler writes to stderr.
-class MessageRecord
-{
-public:
-    MessageRecord() { sPrevious = qInstallMessageHandler(&MessageRecord::handle); }
-    ~MessageRecord() { qInstallMessageHandler(sPrevious); }
-    static QStringList messages()
-    {
-        QMutexLocker lock(&sMutex);
-        return sMessages;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        {
-            QMutexLocker lock(&sMutex);
-            sMessages << text;
-        }
-        if (sPrevious)
-            sPrevious(type, context, text);
-    }
-    static inline QtMessageHandler sPrevious = nullptr;
-    static inline QMutex sMutex;
-    static inline QStringList sMessages;
-};
+using MessageRecord = MwTest::MessageRecord;
 
 class Fixture
 {

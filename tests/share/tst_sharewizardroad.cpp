@@ -17,6 +17,7 @@
 #include <MapTestSupport.h>
 #include <MwDuringWait.h>
 #include <MwForwardingProxy.h>
+#include <MwMessageRecord.h>
 #include <MwRefusingProxy.h>
 #include <MwRequestedPaths.h>
 
@@ -64,6 +65,8 @@ namespace
 const char kSigningKey[] = "share-road-test-signing-key-0001";
 const char kEmail[] = "rider@example.org";
 const char kPassword[] = "pw-7";
+// The rounds of refusals by the user's proxy in one process.
+const int kRefusalRounds = 6;
 
 // The Facebook sign-in windows on screen.
 int visibleSignInWindows()
@@ -307,6 +310,88 @@ struct VideoSignInScope
     VUser* account;
     VAccountSignIn* previous = nullptr;
 };
+
+// The share's own sign-in to the video site goes through the user's proxy,
+// which refuses its sign-in (407; over https the refused tunnel has no
+// status): the box names the proxy, not the connection, and the stored
+// credentials stay.
+void shareSignInRefusedByTheProxy(const QString& scheme)
+{
+    InternetScope internet(false);
+    Road road;
+    QVERIFY(road.ok());
+    road.clientLoginUrl = scheme + QStringLiteral("://www.video-site.example/youtube/accounts/ClientLogin");
+    VMovie* movie = road.addMovie(QStringLiteral("Agnel"), 3);
+    QVERIFY(movie);
+    QVERIFY(road.start());
+    road.window->authentication.setAnswerFromStoredCredentials(false);
+    MwTest::RefusingProxy proxy;
+    QVERIFY(proxy.ok());
+    road.finishWizard = false;
+    road.shareFromFileMenu(movie);
+    QVERIFY(proxy.requestCount() > 0);
+    QCOMPARE(road.asked, QStringList{QStringLiteral("box: The proxy server refused the sign-in: check the proxy "
+                                                    "user name and password in the preferences.")});
+    QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
+    QVERIFY(road.window->queuedPaths().isEmpty());
+}
+
+// An upload waits behind a running one; meanwhile the client's sign-in
+// lapsed and the user's proxy refuses its own sign-in (407 over http, a
+// refused tunnel over https). When the running upload ends, the waiting
+// one's sign-in check meets the proxy's refusal: its row names the proxy,
+// the upload ends with its retry link, and the proxy is not asked again;
+// the account keeps its credentials.
+void queuedUploadsCheckRefusedByTheProxy(const QString& scheme)
+{
+    InternetScope internet(true);
+    Road road;
+    QVERIFY(road.ok());
+    VMovie* movie = road.addMovie(QStringLiteral("Lautaret"), 3);
+    QVERIFY(movie);
+    QVERIFY(road.start());
+    QVERIFY(road.signInYouTube());
+    UploadListWidget rows(&road.window->upload, nullptr);
+    road.shareFromFileMenu(movie);
+    QCOMPARE(road.asked, QStringList{"wizard"});
+    UploadTaskList* queue = road.window->upload.taskList();
+    QCOMPARE(queue->size(), 2);
+    UploadTask* task = queue->at(1);
+    QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+
+    // The client's sign-in lapses (an answer cut short), and the site's
+    // address is now one that only the proxy could carry.
+    auto* client = static_cast<YouTubeService*>(DirectSharingService::getYouTubeService(nullptr)->mService);
+    road.web.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
+                      MwTest::HttpRoute::closeEarly());
+    QSignalSpy over(client, &AbstractSharingService::authOver);
+    client->authenticate();
+    QVERIFY(over.wait(20000));
+    QVERIFY(!client->isAuthenticated());
+    road.site.setClientLoginByAccount();
+    VAppSettings::applicationSettings()->setValue(
+        QStringLiteral("YouTubeClientLoginUrl"),
+        scheme + QStringLiteral("://www.video-site.example/youtube/accounts/ClientLogin"));
+    road.window->authentication.setAnswerFromStoredCredentials(false);
+    road.window->upload.setNetworkRecheckInterval(100);
+    MwTest::RefusingProxy proxy;
+    QVERIFY(proxy.ok());
+
+    road.window->heldUpload->finish(UploadTask::UploadResultSuccess);
+    QTRY_COMPARE_WITH_TIMEOUT(int(task->progressStatus()), int(VBackgroundTask::ProgressFinished), 20000);
+    QVERIFY(proxy.requestCount() > 0);
+    QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+    QCOMPARE(task->failureCause(), UploadTask::FailureProxyRefused);
+    UploadListItemWidget* row = Road::rowOf(rows, task);
+    QVERIFY(row);
+    QTRY_VERIFY(row->findChild<QLabel*>(QStringLiteral("mStatusLabel"))->text().contains(
+        SignInVerdict::proxyRefusedText()));
+    QVERIFY(row->findChild<QLabel*>(QStringLiteral("mShowOnlineLabel"))->text().contains(
+        QStringLiteral("href=\"retry\"")));
+    QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
+    QCOMPARE(road.site.uploadRequests().size(), 0);
+}
+
 } // namespace
 
 class TestShareWizardRoad : public QObject
@@ -441,23 +526,7 @@ private slots:
     void shareSignInThroughARefusingProxyNamesTheProxy()
     {
         QFETCH(QString, scheme);
-        InternetScope internet(false);
-        Road road;
-        QVERIFY(road.ok());
-        road.clientLoginUrl = scheme + QStringLiteral("://www.video-site.example/youtube/accounts/ClientLogin");
-        VMovie* movie = road.addMovie(QStringLiteral("Agnel"), 3);
-        QVERIFY(movie);
-        QVERIFY(road.start());
-        road.window->authentication.setAnswerFromStoredCredentials(false);
-        MwTest::RefusingProxy proxy;
-        QVERIFY(proxy.ok());
-        road.finishWizard = false;
-        road.shareFromFileMenu(movie);
-        QVERIFY(proxy.requestCount() > 0);
-        QCOMPARE(road.asked, QStringList{QStringLiteral("box: The proxy server refused the sign-in: check the proxy "
-                                                        "user name and password in the preferences.")});
-        QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
-        QVERIFY(road.window->queuedPaths().isEmpty());
+        shareSignInRefusedByTheProxy(scheme);
     }
 
     // The video site's https sign-in meets a certificate nobody vouches
@@ -631,52 +700,37 @@ private slots:
     void aQueuedUploadsSignInRefusedByTheProxyNamesTheProxy()
     {
         QFETCH(QString, scheme);
-        InternetScope internet(true);
-        Road road;
-        QVERIFY(road.ok());
-        VMovie* movie = road.addMovie(QStringLiteral("Lautaret"), 3);
-        QVERIFY(movie);
-        QVERIFY(road.start());
-        QVERIFY(road.signInYouTube());
-        UploadListWidget rows(&road.window->upload, nullptr);
-        road.shareFromFileMenu(movie);
-        QCOMPARE(road.asked, QStringList{"wizard"});
-        UploadTaskList* queue = road.window->upload.taskList();
-        QCOMPARE(queue->size(), 2);
-        UploadTask* task = queue->at(1);
-        QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveWaiting));
+        queuedUploadsCheckRefusedByTheProxy(scheme);
+    }
 
-        // The client's sign-in lapses (an answer cut short), and the site's
-        // address is now one that only the proxy could carry.
-        auto* client = static_cast<YouTubeService*>(DirectSharingService::getYouTubeService(nullptr)->mService);
-        road.web.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kClientLoginPath),
-                          MwTest::HttpRoute::closeEarly());
-        QSignalSpy over(client, &AbstractSharingService::authOver);
-        client->authenticate();
-        QVERIFY(over.wait(20000));
-        QVERIFY(!client->isAuthenticated());
-        road.site.setClientLoginByAccount();
-        VAppSettings::applicationSettings()->setValue(
-            QStringLiteral("YouTubeClientLoginUrl"),
-            scheme + QStringLiteral("://www.video-site.example/youtube/accounts/ClientLogin"));
-        road.window->authentication.setAnswerFromStoredCredentials(false);
-        road.window->upload.setNetworkRecheckInterval(100);
-        MwTest::RefusingProxy proxy;
-        QVERIFY(proxy.ok());
-
-        road.window->heldUpload->finish(UploadTask::UploadResultSuccess);
-        QTRY_COMPARE_WITH_TIMEOUT(int(task->progressStatus()), int(VBackgroundTask::ProgressFinished), 20000);
-        QVERIFY(proxy.requestCount() > 0);
-        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
-        QCOMPARE(task->failureCause(), UploadTask::FailureProxyRefused);
-        UploadListItemWidget* row = Road::rowOf(rows, task);
-        QVERIFY(row);
-        QTRY_VERIFY(row->findChild<QLabel*>(QStringLiteral("mStatusLabel"))->text().contains(
-            SignInVerdict::proxyRefusedText()));
-        QVERIFY(row->findChild<QLabel*>(QStringLiteral("mShowOnlineLabel"))->text().contains(
-            QStringLiteral("href=\"retry\"")));
-        QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
-        QCOMPARE(road.site.uploadRequests().size(), 0);
+    // Round after round in one process, the share's sign-in and then a
+    // queued upload's sign-in check meet the user's proxy refusing them
+    // (the network layer asking the program for the proxy's credentials
+    // each time): each is told as the proxy's refusal, no reply reports its
+    // end twice ("must only be called once"), and the process goes on.
+    void aProxyRefusingRoundAfterRoundIsToldEachTime_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("http") << "http";
+        QTest::newRow("https") << "https";
+    }
+    void aProxyRefusingRoundAfterRoundIsToldEachTime()
+    {
+        QFETCH(QString, scheme);
+        MwTest::MessageRecord messages;
+        const QString twice = QStringLiteral("this method must only be called once");
+        const int before = MwTest::MessageRecord::count(twice);
+        for (int round = 1; round <= kRefusalRounds; ++round) {
+            shareSignInRefusedByTheProxy(scheme);
+            if (QTest::currentTestFailed())
+                return qWarning("The share's sign-in failed in round %d.", round);
+            queuedUploadsCheckRefusedByTheProxy(scheme);
+            if (QTest::currentTestFailed())
+                return qWarning("The queued upload's check failed in round %d.", round);
+            QVERIFY2(MwTest::MessageRecord::count(twice) == before,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(
+                         MwTest::MessageRecord::messages().filter(twice).join(QLatin1Char('\n')))));
+        }
     }
 
     // An upload waits behind a running one; meanwhile the video site's

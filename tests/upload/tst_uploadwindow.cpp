@@ -1213,6 +1213,103 @@ private slots:
         QVERIFY(proxy.clientBytes() > size);
     }
 
+    // Once the whole movie has gone out and the site has not answered, the
+    // row says that the site processes it and offers no Pause (a click on
+    // one left on the screen stops nothing), and File > Quit's question
+    // says that the site may publish the movie even if the program quits
+    // now: through the user's proxy (Basic; only the proxy is known to
+    // have taken the movie) as without one (the site took it). While a
+    // part of the movie is still to go, the row offers Pause and the
+    // question is the plain one.
+    void aMovieSentWholeIsToldInTheRowAndTheQuit_data()
+    {
+        QTest::addColumn<bool>("throughProxy");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QString>("question");
+        const QString plain =
+            QStringLiteral("There are currently movies in the upload list.  Are you sure you want to quit?");
+        QTest::newRow("through the user's proxy, sent whole")
+            << true << true
+            << QStringLiteral("There are currently movies in the upload list.  The whole movie \"Ride sent-whole.mp4\" "
+                              "has been sent to the site through your proxy server, and the site may publish it "
+                              "even if you quit now.  Are you sure you want to quit?");
+        QTest::newRow("without a proxy, taken whole by the site")
+            << false << true
+            << QStringLiteral("There are currently movies in the upload list.  The site has received the whole "
+                              "movie \"Ride sent-whole.mp4\" and may publish it even if you quit now.  Are you sure you "
+                              "want to quit?");
+        QTest::newRow("without a proxy, a part sent") << false << false << plain;
+    }
+
+    void aMovieSentWholeIsToldInTheRowAndTheQuit()
+    {
+        QFETCH(bool, throughProxy);
+        QFETCH(bool, whole);
+        QFETCH(QString, question);
+        ModuleScope scope(mModule);
+        std::unique_ptr<NamedUploadHost> named;
+        std::unique_ptr<MwTest::ForwardingProxy> proxy;
+        std::unique_ptr<TlsUploads> tls;
+        std::unique_ptr<HeldUploadAnswer> answer;
+        const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        const QString path = QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath);
+        if (throughProxy) {
+            // The site, by a name only the proxy takes to loopback, takes the
+            // whole movie and says nothing.
+            named.reset(new NamedUploadHost(f, "video-site.example"));
+            QVERIFY(named->ok);
+            proxy.reset(new MwTest::ForwardingProxy);
+            proxy->requireCredentials("ann", "pw-proxy-4");
+            QVERIFY(proxy->listen());
+            QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                             proxy->port(), QStringLiteral("ann"),
+                                                             QStringLiteral("pw-proxy-4")));
+            f.server.setRoute("POST", path, MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::silent()));
+        } else if (whole) {
+            // The site, over TLS, has the whole movie and holds its answer.
+            tls.reset(new TlsUploads(f));
+            QVERIFY(tls->ok);
+            answer.reset(new HeldUploadAnswer(f.tlsServer));
+        } else {
+            // The site takes a part of the movie, then reads no more.
+            f.server.setRoute("POST", path, MwTest::HttpRoute::stopReadingAfterBytes(1024 * 1024, false));
+        }
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        UploadTask* task = queue(QStringLiteral("sent-whole.mp4"), whole ? 4 * 1024 * 1024 : 16 * 1024 * 1024);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        QVERIFY(row);
+        if (whole) {
+            QTRY_VERIFY_WITH_TIMEOUT(task->isBodySent(), 20000);
+            QCOMPARE(task->isBodyDelivered(), !throughProxy);
+            QTRY_COMPARE_WITH_TIMEOUT(text(row, "mStatusLabel"), QStringLiteral("Processing..."), 10000);
+            QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
+            QCOMPARE(text(row, "mTimeRemainingLabel"), QStringLiteral("<hidden>"));
+            QVERIFY(!bar(row)->isVisible());
+            // A Pause link still on the screen stops nothing.
+            emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+            QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveRunning));
+            QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("Processing..."));
+            QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(bar(row)->isVisible() && bar(row)->value() > 0, 20000);
+            QVERIFY(!task->isBodySent());
+            QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"pause\"")));
+            QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("<hidden>"));
+        }
+        QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
+
+        scope.asked.clear();
+        scope.answer = QMessageBox::No;
+        QCOMPARE(mModule->canShutdown(), 1);
+        QCOMPARE(scope.asked, QStringList{question});
+        if (proxy) {
+            QCOMPARE(proxy->refusals(), 0);
+            QVERIFY(proxy->carried() >= 1);
+        }
+    }
+
     void aFileBeyondTheIntRangeShowsProgress()
     {
         ModuleScope scope(mModule);
