@@ -40,36 +40,49 @@ function(mw_add_qtest name)
     LABELS ${T_LABEL}
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;MW_SOURCE_DIR=${CMAKE_SOURCE_DIR};MW_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
-  if(MW_SANITIZE)
-    cmake_language(DEFER GET_CALL_IDS _deferred)
-    if(NOT "mw_sanitize_folder_tests" IN_LIST _deferred)
-      cmake_language(DEFER ID mw_sanitize_folder_tests CALL mw_sanitize_folder_tests)
-    endif()
+  cmake_language(DEFER GET_CALL_IDS _deferred)
+  if(NOT "mw_finish_folder_tests" IN_LIST _deferred)
+    cmake_language(DEFER ID mw_finish_folder_tests CALL mw_finish_folder_tests)
   endif()
 endfunction()
 
-# Under MW_SANITIZE every test of a folder that adds a QtTest program gets,
-# at the end of that folder, the sanitizer options and a time limit
-# MW_SANITIZE_TIMEOUT_FACTOR times as long (ctest's own default for a test
-# without one). A report aborts the process that makes it, and is written to
-# a file in MW_SANITIZE_REPORT_DIR, whichever process (a test, a program it
-# starts) made it; scripts/sanitize-tests.sh lists those files.
+# At the end of a folder that adds a QtTest program, every test of the folder
+# (those added with add_test too) gets:
+# - under MW_SANITIZE, the sanitizer options and a time limit
+#   MW_SANITIZE_TIMEOUT_FACTOR times as long (ctest's own default for a test
+#   without one). A report aborts the process that makes it, and is written
+#   to a file in MW_SANITIZE_REPORT_DIR, whichever process (a test, a program
+#   it starts) made it; scripts/sanitize-tests.sh lists those files.
+# - a bound for QtTest's function watchdog (QTEST_FUNCTION_TIMEOUT) taken
+#   from the test's own limit. The watchdog keeps the deadline of an earlier
+#   test function, or data row, whenever its thread misses the short moment
+#   between two of them, as it mostly does: it bounds the time since some
+#   earlier function began, and with its default of 5 minutes it ends a
+#   program that runs longer in whatever function runs then. With 95 % of
+#   the test's limit it never ends a program that CTest lets run, and a hung
+#   one still prints its stack before CTest ends it.
 set(MW_SANITIZE_REPORT_DIR ${CMAKE_BINARY_DIR}/sanitizer-reports)
 set(MW_SANITIZE_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=${MW_SANITIZE_REPORT_DIR}/report"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=${MW_SANITIZE_REPORT_DIR}/report"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan-qt.supp:print_suppressions=0")
-function(mw_sanitize_folder_tests)
-  file(MAKE_DIRECTORY ${MW_SANITIZE_REPORT_DIR})
+function(mw_finish_folder_tests)
+  if(MW_SANITIZE)
+    file(MAKE_DIRECTORY ${MW_SANITIZE_REPORT_DIR})
+  endif()
   get_property(_tests DIRECTORY PROPERTY TESTS)
   foreach(_test IN LISTS _tests)
     get_test_property(${_test} TIMEOUT _timeout)
     if(NOT _timeout)
       set(_timeout 1500)
     endif()
-    math(EXPR _timeout "${_timeout} * ${MW_SANITIZE_TIMEOUT_FACTOR}")
-    set_tests_properties(${_test} PROPERTIES TIMEOUT ${_timeout})
-    set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT ${MW_SANITIZE_ENV})
+    if(MW_SANITIZE)
+      math(EXPR _timeout "${_timeout} * ${MW_SANITIZE_TIMEOUT_FACTOR}")
+      set_tests_properties(${_test} PROPERTIES TIMEOUT ${_timeout})
+      set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT ${MW_SANITIZE_ENV})
+    endif()
+    math(EXPR _watchdog_ms "${_timeout} * 950")
+    set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${_watchdog_ms}")
   endforeach()
 endfunction()
 

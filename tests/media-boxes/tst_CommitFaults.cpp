@@ -42,7 +42,11 @@ private:
         if (!e.open(done) || !CommitScenarios::stage(e, scenario))
             return ref;
         QStringList* steps = &ref.steps;
-        e.setWriterFactory([steps] { return std::make_unique<FaultyBoxWriter>(0, FaultyBoxWriter::None, steps); });
+        e.setWriterFactory([steps] {
+            auto w = std::make_unique<FaultyBoxWriter>(0, FaultyBoxWriter::None, steps);
+            w->syncToDisk = false; // the file is only read back on this computer, through its cache
+            return w;
+        });
         if (e.commit())
             ref.newPrint = MovieFixtures::fingerprint(done);
         return ref;
@@ -105,7 +109,11 @@ private slots:
             MovieEditor e;
             QVERIFY(e.open(path));
             QVERIFY(CommitScenarios::stage(e, scenario));
-            e.setWriterFactory([step, mode] { return std::make_unique<FaultyBoxWriter>(step, mode, nullptr); });
+            e.setWriterFactory([step, mode] {
+                auto w = std::make_unique<FaultyBoxWriter>(step, mode, nullptr);
+                w->syncToDisk = false; // a lost write is made by the writer, not by the disk
+                return w;
+            });
             const bool committed = e.commit();
             bool isNew = false;
             checkOldOrNew(path, ref, where, &isNew);

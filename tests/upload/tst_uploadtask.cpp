@@ -416,15 +416,24 @@ private slots:
     // The site, over TLS, took the whole movie and gave no answer: it may
     // publish the movie all the same, and the cause says so; a site that
     // stopped reading before the end is a plain connection failure.
+    // The bound is 1 s. A movie the site has whole ends as delivered
+    // without an answer; the movie of these rows is small enough for the
+    // site's system to take it whole at once, so the bound counts the
+    // site's silence after it, not how fast a busy site reads. A site that
+    // stops reading has only a part of a movie larger than what its system
+    // takes ahead of it: the bound ends a transfer that stalls.
     void noAnswerAfterTheWholeMovie_data()
     {
         QTest::addColumn<MwTest::HttpRoute>("answer");
         QTest::addColumn<bool>("https");
+        QTest::addColumn<int>("size");
         QTest::addColumn<int>("cause");
+        const int taken = 16 * 1024;
+        const int large = 4 * 1024 * 1024;
         const MwTest::HttpRoute stopped = MwTest::HttpRoute::stopReadingAfterBytes(64 * 1024);
-        QTest::newRow("closed without an answer") << MwTest::HttpRoute::closeEarly(0) << true
+        QTest::newRow("closed without an answer") << MwTest::HttpRoute::closeEarly(0) << true << taken
                                                   << int(UploadTask::FailureDeliveredNoAnswer);
-        QTest::newRow("silent past the inactivity bound") << MwTest::HttpRoute::silent() << true
+        QTest::newRow("silent past the inactivity bound") << MwTest::HttpRoute::silent() << true << taken
                                                           << int(UploadTask::FailureDeliveredNoAnswer);
         // Interim answers without end, or an answer that trickles in, do not
         // keep the upload waiting past the bound: it ends as a site that
@@ -432,25 +441,29 @@ private slots:
         MwTest::HttpRoute interim;
         interim.status = 100;
         QTest::newRow("100 Continue every 100 ms, without end")
-            << MwTest::HttpRoute::trickled(interim, 1000, 100, true) << true << int(UploadTask::FailureDeliveredNoAnswer);
+            << MwTest::HttpRoute::trickled(interim, 1000, 100, true) << true << taken
+            << int(UploadTask::FailureDeliveredNoAnswer);
         MwTest::HttpRoute padded = MwTest::HttpRoute::text(201, "<entry/>");
         padded.headers.append({"X-Pad", QByteArray(20000, 'p')});
-        QTest::newRow("head trickled") << MwTest::HttpRoute::trickled(padded, 10, 100) << true
+        QTest::newRow("head trickled") << MwTest::HttpRoute::trickled(padded, 10, 100) << true << taken
                                        << int(UploadTask::FailureDeliveredNoAnswer);
-        QTest::newRow("stopped reading before the end, http") << stopped << false << int(UploadTask::FailureTimeout);
-        QTest::newRow("stopped reading before the end, https") << stopped << true << int(UploadTask::FailureTimeout);
+        QTest::newRow("stopped reading before the end, http")
+            << stopped << false << large << int(UploadTask::FailureTimeout);
+        QTest::newRow("stopped reading before the end, https")
+            << stopped << true << large << int(UploadTask::FailureTimeout);
     }
 
     void noAnswerAfterTheWholeMovie()
     {
         QFETCH(MwTest::HttpRoute, answer);
         QFETCH(bool, https);
+        QFETCH(int, size);
         TlsUploads tls(f, https);
         QVERIFY(tls.ok);
         QVERIFY(f.useSettings("YouTubeUploadInactivityTimeout=1\n"));
         MwTest::TestServer& server = https ? f.tlsServer : f.server;
         server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath), answer);
-        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("unanswered.mp4"), 4 * 1024 * 1024);
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("unanswered-%1.mp4").arg(size), size);
         UploadTaskList list{UploadConfig()};
         UploadTask* task = runToEnd(list, *movie);
         QVERIFY(f.useSettings());

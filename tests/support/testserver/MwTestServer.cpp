@@ -1,5 +1,6 @@
 #include "MwTestServer.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -685,6 +686,8 @@ private slots:
 
 private:
     static const int kStopReadingBufferBytes = 64 * 1024;
+    static const int kSlowReadingBufferBytes = 16 * 1024;
+    static const int kSlowReadingCatchUpMs = 200;
 
     // What is known of the request on one connection.
     struct Connection
@@ -755,19 +758,46 @@ private:
         if (route.bodyMode == HttpRoute::BodyMode::StopReading || route.bodyMode == HttpRoute::BodyMode::Slow) {
             // What this side takes ahead of the reading stays small: the
             // sender stalls close to the byte count, or follows the slow
-            // reading, whatever the system would otherwise buffer.
-            socket->setReadBufferSize(kStopReadingBufferBytes);
-            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kStopReadingBufferBytes);
+            // reading, whatever the system would otherwise buffer. A slow
+            // reader keeps less still: what the client sees acknowledged
+            // is read soon after, so the answer follows the last
+            // acknowledgement closely.
+            const int bufferBytes = route.bodyMode == HttpRoute::BodyMode::Slow ? kSlowReadingBufferBytes
+                                                                                : kStopReadingBufferBytes;
+            socket->setReadBufferSize(bufferBytes);
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bufferBytes);
         }
         if (route.bodyMode == HttpRoute::BodyMode::Slow) {
+            // The pace is kept by the clock, not by the count of steps: a
+            // step that comes late (a busy machine) reads what the steps it
+            // missed would have read, up to kSlowReadingCatchUpMs of them,
+            // so the site reads at its pace however busy the machine is.
+            struct Pace
+            {
+                QElapsedTimer clock;
+                qint64 lastNs = 0;
+                qint64 spareNs = 0; // of a step not yet whole
+                qint64 owed = 0;    // bytes the steps so far allow, not yet read
+            };
+            const qint64 stepNs = 2 * 1000 * 1000;
+            auto pace = std::make_shared<Pace>();
+            pace->clock.start();
             auto* step = new QTimer(socket);
-            connect(step, &QTimer::timeout, this, [this, socket, step]() {
+            connect(step, &QTimer::timeout, this, [this, socket, step, pace, stepNs]() {
                 auto it = mConnections.find(socket);
                 if (it == mConnections.end() || !it.value().streaming) {
                     step->stop();
                     return;
                 }
-                const QByteArray bytes = socket->read(it.value().route.slowReadBytes);
+                const qint64 bytesPerStep = it.value().route.slowReadBytes;
+                const qint64 now = pace->clock.nsecsElapsed();
+                pace->spareNs += qMin<qint64>(now - pace->lastNs, kSlowReadingCatchUpMs * qint64(1000 * 1000));
+                pace->lastNs = now;
+                pace->owed = qMin(pace->owed + pace->spareNs / stepNs * bytesPerStep,
+                                  bytesPerStep * (kSlowReadingCatchUpMs * qint64(1000 * 1000) / stepNs));
+                pace->spareNs %= stepNs;
+                const QByteArray bytes = socket->read(pace->owed);
+                pace->owed -= bytes.size();
                 if (!bytes.isEmpty())
                     takeBody(socket, it.value(), bytes);
             });

@@ -69,8 +69,10 @@ struct HttpRoute
     // (the client's sending stalls; the server's own buffers for the
     // connection are kept small), records the request with those bytes and
     // answers only once TestServer::resumeReading() lets it read on.
-    // Slow: read and dropped like Discard, at most slowReadBytes every 2 ms
-    // with small buffers on this side, then answered.
+    // Slow: read and dropped like Discard, slowReadBytes for every 2 ms
+    // (kept by the clock: a step that comes late on a busy machine reads
+    // for the steps it missed) with small buffers on this side, then
+    // answered.
     enum class BodyMode { Buffer, Discard, StopReading, Slow };
     BodyMode bodyMode = BodyMode::Buffer;
     qint64 stopReadingAfter = 0;
