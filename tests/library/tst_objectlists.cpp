@@ -542,11 +542,14 @@ private slots:
         QDirIterator it(mRoot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (QFileInfo(path).fileName().startsWith(QLatin1String("a")))
+            // The movie's own names ("a.mov", "a.xmp", "a-gps-track-report.html"),
+            // not an event's uid that happens to begin with an "a".
+            const QString name = QFileInfo(path).fileName();
+            if (name.startsWith(QLatin1String("a.")) || name.startsWith(QLatin1String("a-")))
                 left << path;
         }
         if (how.isEmpty()) {
-            QCOMPARE(left, QStringList());
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
             return;
         }
         // The report that cannot go keeps the movie, whole, in the trash.
