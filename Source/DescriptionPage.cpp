@@ -244,7 +244,9 @@ bool DescriptionPage::commitChanges()
         mMovie->setFacebookDescription(facebook ? mUi->mShareToFacebookTextEdit->toPlainText() : QString());
     }
 
-    if (!mMovie->save()) {
+    // The share fields live in the side-car XML (the pictures were written
+    // above).
+    if (!mMovie->saveXmp()) {
         QLOG_WARN() << "DescriptionPage: saving the share fields of" << mMovie->path() << "failed.";
         VMessageBox::changesNotSaved(QList<const VObject*>{mMovie});
     }

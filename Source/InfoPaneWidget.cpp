@@ -81,7 +81,8 @@ void InfoPaneWidget::commitEdits(Telling tell)
 
 void InfoPaneWidget::saveMovie(VMovie* movie, const MovieTexts& stored, bool changed, Telling tell)
 {
-    if (movie->save())
+    // The texts live in the side-car XML alone.
+    if (movie->saveXmp())
         return;
     QLOG_WARN() << "InfoPaneWidget: saving" << movie->path() << "failed";
     if (!changed)
@@ -111,7 +112,7 @@ void InfoPaneWidget::commitLine(QLineEdit* edit, QString (VMovie::*value)() cons
     const QPointer<VObject> object = mObject;
     auto* movie = qobject_cast<VMovie*>(object.data());
     if (!movie) {
-        if (object && !object->save())
+        if (object && !object->saveXmp())
             QLOG_WARN() << "InfoPaneWidget: saving" << object->path() << "failed";
         return;
     }

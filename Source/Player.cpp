@@ -562,7 +562,8 @@ void Player::handleCurrentClipPointsChanged()
         mOpenMovie->setStartTimeOffset(float(start / 1000));
         mOpenMovie->setStopTimeOffset(float(end / 1000));
     }
-    if (!mOpenMovie->save()) {
+    // The clip lives in the side-car XML alone.
+    if (!mOpenMovie->saveXmp()) {
         // The movie keeps the clip that stays after a restart.
         QLOG_WARN() << "Player: the clip of" << mOpenMovie->path() << "could not be saved";
         mOpenMovie->setStartTimeOffset(storedStart);

@@ -331,7 +331,8 @@ void PlayerView::renameMovie(const QString& name)
     if (name == old)
         return;
     mMovie->setName(name);
-    if (mMovie->save())
+    // The name lives in the side-car XML alone.
+    if (mMovie->saveXmp())
         return;
     // The library could not keep the new name: the title shows the name
     // that stays, and the user is told.

@@ -369,8 +369,9 @@ void VObjectListModel::flagObjects(const QList<QModelIndex>& indexes, bool flag)
         VObject* object = objectAt(index.row());
         if (object && object->flagged() != flag) {
             object->setFlagged(flag, true);
-            // A flag that could not be written is not shown as set.
-            if (!object->save()) {
+            // A flag that could not be written is not shown as set. The
+            // flag lives in the side-car XML alone.
+            if (!object->saveXmp()) {
                 object->setFlagged(!flag, true);
                 notSaved << object;
             }

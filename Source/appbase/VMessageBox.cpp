@@ -155,13 +155,24 @@ void VMessageBox::warning(const QString& text)
     VModalResponder::exec(box);
 }
 
-void VMessageBox::changesNotSaved(const QStringList& titles)
+void VMessageBox::changesNotSaved(const QStringList& titles, const QStringList& keptBy)
 {
     if (titles.isEmpty())
         return;
     const QString what = titles.size() == 1 ? tr("The changes to \"%1\" could not be saved.").arg(titles.first())
                                             : tr("The changes to %1 movies could not be saved.").arg(titles.size());
-    warning(what + QLatin1Char(' ') + tr("Please check that the library folder can be written to."));
+    // What kept the changes: the files named, else the library folder.
+    QStringList parts{what};
+    bool folder = keptBy.size() < titles.size();
+    for (const QString& why : keptBy) {
+        if (why.isEmpty())
+            folder = true;
+        else if (!parts.contains(why))
+            parts << why;
+    }
+    if (folder)
+        parts << tr("Please check that the library folder can be written to.");
+    warning(parts.join(QLatin1Char(' ')));
 }
 
 namespace
@@ -187,7 +198,19 @@ QStringList objectTitles(const QList<const VObject*>& objects)
 
 void VMessageBox::changesNotSaved(const QList<const VObject*>& objects)
 {
-    changesNotSaved(objectTitles(objects));
+    // An object whose latest change a file of its own kept names that file
+    // (its latest error says which and why).
+    QStringList keptBy;
+    for (const VObject* object : objects) {
+        if (object)
+            keptBy << fileThatKeptChange(object);
+    }
+    changesNotSaved(objectTitles(objects), keptBy);
+}
+
+QString VMessageBox::fileThatKeptChange(const VObject* object)
+{
+    return object && !object->fileThatKeptChange().isEmpty() ? object->latestError() : QString();
 }
 
 void VMessageBox::moviesNotDeleted(const QList<const VObject*>& objects)

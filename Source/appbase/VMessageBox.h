@@ -48,10 +48,16 @@ public:
     // Qt's standard warning box with an OK button.
     static void warning(const QString& text);
     // One warning for the library objects (named by their titles) whose
-    // changes could not be written: the library folder cannot be written.
-    static void changesNotSaved(const QStringList& titles);
-    // The same, named by the objects' names (their file names when unnamed).
+    // changes could not be written, with what kept them: the sentences of
+    // keptBy that name a file, and the library folder for the others (an
+    // empty sentence, or none given).
+    static void changesNotSaved(const QStringList& titles, const QStringList& keptBy = QStringList());
+    // The same, named by the objects' names (their file names when unnamed),
+    // each with the file that kept its latest change.
     static void changesNotSaved(const QList<const VObject*>& objects);
+    // The sentence naming the file that kept the object's latest change,
+    // empty when no file of its own did.
+    static QString fileThatKeptChange(const VObject* object);
     // One warning naming the movies in the trash whose files could not be
     // deleted (or not be reached): they stay in the trash.
     static void moviesNotDeleted(const QList<const VObject*>& objects);

@@ -653,12 +653,40 @@ void VFileUtils::setUnwritableDirectoriesForTesting(const QStringList& paths)
         gUnwritableDirectoriesForTesting << cleanPath(path);
 }
 
+namespace
+{
+// Whether the folder carries an inode attribute that keeps its names: an
+// immutable folder takes no new file, an append-only one lets no name go
+// (a file replaced by a rename over it, a temporary file removed). A save
+// there, or the probe below, would leave a file behind that nobody can
+// remove.
+bool folderKeepsItsNames(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct statx found{};
+    if (::statx(AT_FDCWD, native.constData(), 0, STATX_TYPE, &found) == 0
+        && (found.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)))
+        return found.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND);
+    // A file system that does not report them through statx.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int attributes = 0;
+    const bool kept =
+        ::ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0 && (attributes & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+    ::close(fd);
+    return kept;
+}
+} // namespace
+
 bool VFileUtils::isDirectoryWritable(const QString& path)
 {
     if (!gUnwritableDirectoriesForTesting.isEmpty() && gUnwritableDirectoriesForTesting.contains(cleanPath(path)))
         return false;
     const QFileInfo info(path);
     if (!info.isDir() || !info.isWritable())
+        return false;
+    if (folderKeepsItsNames(path))
         return false;
     // A uniquely named probe never meets, truncates or deletes a user's file.
     QTemporaryFile probe(QDir(path).filePath(QStringLiteral(".mirrowscape-probe-XXXXXX")));

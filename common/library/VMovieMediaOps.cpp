@@ -173,10 +173,15 @@ bool VMovie::loadEmbeddedGpsTrack()
     VGpsTrack* track = gpsTrack(true);
     if (!track)
         return false;
+    // A load reads and writes nothing: what it learns (whether the movie
+    // has a track, the position from it) is kept by the next save, a change
+    // that judges its files first.
+    bool opened = false;
     bool contained = false;
     {
         QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
         if (media && media->open(path(), false)) {
+            opened = true;
             if (media->containsTextTrack(TextTrackTypeNmea)) {
                 contained = true;
                 if (!media->loadGpsTrack(track)) {
@@ -193,21 +198,19 @@ bool VMovie::loadEmbeddedGpsTrack()
         }
     }
 
-    VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true);
     if (!contained) {
-        mHaveGpsTrack = BoolFalse;
-        if (xmp)
-            xmp->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr);
+        // A movie file that this user cannot open may well hold a track:
+        // only a file that opens and holds none is one without.
+        const bool unreadable = !opened && QFileInfo::exists(path()) && !QFile(path()).open(QIODevice::ReadOnly);
+        if (!unreadable)
+            mHaveGpsTrack = BoolFalse;
         return false;
     }
     track->setValidDataCounts();
-    if (track->validDataCount(ValidField) > 0) {
+    if (track->validDataCount(ValidField) > 0)
         mHaveGpsTrack = BoolTrue;
-        if (xmp)
-            xmp->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr);
-    }
     if (!VGeoUtils::isValidPosition(mLatitude, mLongitude))
-        setGeoLocation(false, true);
+        setGeoLocation(false, false);
     track->calculateStats(true);
     return track->count() > 0;
 }
@@ -279,7 +282,9 @@ bool VMovie::saveEmbeddedGpsTrack()
     }
     QLOG_ERROR() << "VMovie::saveMetadata(): the library could not keep the GPS track of" << path()
                  << "; the movie keeps the track it had.";
-    setLatestError(tr("The library folder could not be written."));
+    // The side-car that was not written is named when the save knows it.
+    if (fileThatKeptChange().isEmpty())
+        setLatestError(tr("The library folder could not be written."));
     bool putBack = false;
     if (!inFile.isEmpty()) {
         QuickTime::MovieInterface movie;
@@ -332,9 +337,17 @@ bool VMovie::deleteGpsTrack(bool* changed)
         setLatestError(tr("The movie file could not be read."));
         return false;
     }
-    const auto* item = metadata(kMetadataType_Gps);
+    VObjectMetadata* item = metadata(kMetadataType_Gps);
     const QString sideCar = item ? item->path(kMetadataPathType_Resource) : QString();
     const bool sideCarThere = !sideCar.isEmpty() && (QFileInfo::exists(sideCar) || QFileInfo(sideCar).isSymLink());
+    // The files the track side-car wrote beside it (its report) go with it.
+    QStringList besides;
+    if (item) {
+        for (const QString& file : item->filesBesideResource()) {
+            if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
+                besides << file;
+        }
+    }
     // Every file the change writes or deletes is judged first, each as the
     // user meets it (the file itself, not only its folder): the movie file
     // (only when it holds a track), the side-cars that the save writes and
@@ -349,6 +362,8 @@ bool VMovie::deleteGpsTrack(bool* changed)
     }
     if (sideCarThere)
         changes << FileChange{sideCar, VFileUtils::FileDeleted};
+    for (const QString& file : qAsConst(besides))
+        changes << FileChange{file, VFileUtils::FileDeleted};
     if (inMovieFile)
         changes << FileChange{path(), VFileUtils::FileWrittenInPlace};
     if (!canChangeFiles(changes)) {
@@ -361,6 +376,16 @@ bool VMovie::deleteGpsTrack(bool* changed)
         }
         QLOG_ERROR() << "VMovie::deleteGpsTrack(): the GPS track of" << path() << "was not deleted:" << latestError();
         return false;
+    }
+    // The steps go in the order in which a later one that fails can be
+    // undone: the movie file (its own track kept aside to be written back),
+    // then the side-car XML (replaced whole or not at all), and only then
+    // the track side-car, which the side-car XML no longer names.
+    VGpsTrack inFile;
+    if (inMovieFile) {
+        QuickTime::MovieInterface movie;
+        movie.setPath(path());
+        movie.fillGpsTrack(&inFile, true);
     }
     bool removed = !inMovieFile && readable;
     if (inMovieFile) {
@@ -390,8 +415,6 @@ bool VMovie::deleteGpsTrack(bool* changed)
         setLatestError(tr("The movie file could not be written."));
         return false;
     }
-    if (changed)
-        *changed = true;
 
     // A position taken from the track goes with it.
     bool positionFromTrack = false;
@@ -401,24 +424,60 @@ bool VMovie::deleteGpsTrack(bool* changed)
         positionFromTrack =
             fix.valid(GeoPosition) && fix.latitude() == mLatitude && fix.longitude() == mLongitude;
     }
-    removeMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, false);
+    const BoolIfSet_t hadGpsTrack = mHaveGpsTrack;
+    const double latitude = mLatitude;
+    const double longitude = mLongitude;
+    // The track's item is kept aside until the side-car XML no longer names
+    // it.
+    std::unique_ptr<VObjectMetadata> keptItem(item);
+    const int itemIndex = item ? takeMetadata(item) : -1;
     mHaveGpsTrack = BoolFalse;
     if (positionFromTrack) {
         setLatitude(kUnsetCoordinate);
         setLongitude(kUnsetCoordinate);
     }
-    // The side-car XML first: it no longer names the track side-car, which
-    // a restart then leaves alone should it stay.
+    if (!metadataDir().isEmpty() && !save()) {
+        // The library did not keep the change: the movie file gets its own
+        // track back, and the movie its item, flag and position, so that the
+        // movie file, its side-cars and the view agree that it has a track.
+        const QString why = latestError();
+        QLOG_ERROR() << "VMovie::deleteGpsTrack(): the side-car of" << path() << "could not be written:" << why;
+        putMetadataBack(keptItem.release(), itemIndex);
+        mHaveGpsTrack = hadGpsTrack;
+        setLatitude(latitude);
+        setLongitude(longitude);
+        bool putBack = true;
+        if (inMovieFile && removed) {
+            QuickTime::MovieInterface movie;
+            movie.setPath(path());
+            putBack = !inFile.isEmpty() && movie.saveGpsTrack(&inFile, nullptr);
+        }
+        fireUpdateSignal(kObjectListUpdate_MetadataLoaded);
+        if (putBack) {
+            setLatestError(why);
+            QLOG_INFO() << QStringLiteral("The GPS track of movie \"%1\" was kept: the library could not record its "
+                                          "deletion.")
+                               .arg(path())
+                               .toUtf8()
+                               .constData();
+            return false;
+        }
+        QLOG_ERROR() << "VMovie::deleteGpsTrack(): the movie's own GPS track could not be written back into" << path();
+        setLatestError(tr("The GPS track was deleted from the movie file, but the library still holds it. %1").arg(why));
+        if (changed)
+            *changed = true;
+        return false;
+    }
+    if (changed)
+        *changed = true;
     // A movie file that cannot be read is reported: its track may be in it.
     bool result = readable;
-    if (!metadataDir().isEmpty() && !save()) {
-        QLOG_ERROR() << "VMovie::deleteGpsTrack(): the side-car of" << path() << "could not be written.";
-        setLatestError(tr("The library folder could not be written."));
-        result = false;
-    }
-    if (!sideCar.isEmpty() && !QFile::remove(sideCar) && QFileInfo::exists(sideCar)) {
-        QLOG_ERROR() << "VMovie::deleteGpsTrack(): the GPS side-car" << sideCar << "could not be deleted.";
-        result = false;
+    for (const QString& file : QStringList{sideCar} + besides) {
+        if (!file.isEmpty() && !QFile::remove(file) && (QFileInfo::exists(file) || QFileInfo(file).isSymLink())) {
+            QLOG_ERROR() << "VMovie::deleteGpsTrack(): the GPS side-car" << file << "could not be deleted.";
+            setLatestError(tr("The file \"%1\" cannot be deleted.").arg(QDir::toNativeSeparators(file)));
+            result = false;
+        }
     }
     if (result) {
         QLOG_INFO() << QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path()).toUtf8().constData();

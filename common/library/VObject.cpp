@@ -270,11 +270,14 @@ bool VObject::filesReachable() const
 
 bool VObject::canChangeFiles(const QList<FileChange>& changes)
 {
+    mFileThatKeptChange.clear();
     for (const FileChange& planned : changes) {
         const VFileUtils::FileRefusal_t why = VFileUtils::fileChangeRefusal(planned.path, planned.change);
         if (why == VFileUtils::FileChangeAllowed)
             continue;
         const QString shown = QDir::toNativeSeparators(planned.path);
+        if (why != VFileUtils::FileFolderNotWritable)
+            mFileThatKeptChange = planned.path;
         if (why == VFileUtils::FileFolderNotWritable)
             mLatestError = tr("The library folder could not be written.");
         else if (planned.path == path() && planned.change == VFileUtils::FileWrittenInPlace)
@@ -323,6 +326,15 @@ bool VObject::save()
     return result;
 }
 
+bool VObject::saveXmp()
+{
+    if (mFileSize <= 0 && !path().isEmpty())
+        fileSize(false);
+    const bool result = saveMetadata(kMetadataType_Xmp, kMetadataLocation_SideCar, QString());
+    fireUpdateSignal(kObjectListUpdate_Saved);
+    return result;
+}
+
 bool VObject::markDeleted(bool deleteFiles, bool announce)
 {
     const QDateTime kept = timeStamp(kTimestampField_Deleted);
@@ -340,8 +352,9 @@ bool VObject::markDeleted(bool deleteFiles, bool announce)
 bool VObject::unDelete(bool announce)
 {
     setTimeStamp(QDateTime(), kTimestampField_Deleted);
-    // A restore the library could not keep is not reported as done.
-    const bool saved = save();
+    // A restore the library could not keep is not reported as done. The
+    // trash mark lives in the side-car XML: only that file is written.
+    const bool saved = saveXmp();
     if (announce)
         fireUpdateSignal(kObjectListUpdate_Undeleted);
     return saved;
@@ -415,7 +428,7 @@ bool VObject::renameFile(const QString& newName)
         return false;
     }
     mFileName = newName;
-    return save();
+    return saveXmp();
 }
 
 QStringList VObject::resourcePaths() const
@@ -451,6 +464,15 @@ QStringList VObject::filesToDelete() const
             continue;
         }
         files << file;
+    }
+    // Files an item wrote beside its own (a track's report) go with it.
+    for (const VObjectMetadata* item : mMetadata) {
+        for (const QString& file : item->filesBesideResource()) {
+            const QFileInfo beside(file);
+            if (!files.contains(file) && (beside.exists() || beside.isSymLink())
+                && VLibraryFileUtils::isInsideFolder(file, mMetadataDir))
+                files << file;
+        }
     }
     // The side-car XML, which keeps the object in the trash, goes last of
     // them, and the object's own file after all: what stops part way leaves
@@ -659,6 +681,21 @@ bool VObject::removeMetadata(MetadataType_t type, MetadataLocation_t location, b
     return false;
 }
 
+int VObject::takeMetadata(VObjectMetadata* item)
+{
+    const int index = mMetadata.indexOf(item);
+    if (index >= 0)
+        mMetadata.removeAt(index);
+    return index;
+}
+
+void VObject::putMetadataBack(VObjectMetadata* item, int index)
+{
+    if (!item || mMetadata.contains(item))
+        return;
+    mMetadata.insert(qBound(0, index, mMetadata.size()), item);
+}
+
 QString VObject::metadataPath(MetadataType_t type, const QString& dir)
 {
     if (const VObjectMetadata* item = metadata(type))
@@ -759,6 +796,7 @@ bool VObject::saveMetadata(MetadataType_t type, MetadataLocation_t location, con
     const QString folder = dirPath == mMetadataDir ? QString() : dirPath;
     // Every file the save writes is judged first: one that cannot be
     // written (or its folder) keeps the save from beginning.
+    mFileThatKeptChange.clear();
     if (location == kMetadataLocation_SideCar) {
         QList<FileChange> writes;
         for (const QString& file : filesWrittenBySideCarSave(type, dirPath))
@@ -780,17 +818,23 @@ bool VObject::saveMetadata(MetadataType_t type, MetadataLocation_t location, con
             continue;
         if (location == kMetadataLocation_SideCar)
             keepSideCar(kept, item->buildPath(kMetadataPathType_Resource, folder, true));
-        if (item->save(location, kMetadataPathType_Resource, folder, nullptr))
+        if (item->save(location, kMetadataPathType_Resource, folder, nullptr)) {
             anySaved = true;
-        else
+        } else {
+            if (result)
+                noteFileNotWritten(item->path(kMetadataPathType_Resource));
             result = false;
+        }
     }
     if ((type == kMetadataType_Xmp || type == kMetadataType_NotSet) && !metadata(kMetadataType_Xmp)) {
         if (VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true)) {
             if (location == kMetadataLocation_SideCar)
                 keepSideCar(kept, xmp->buildPath(kMetadataPathType_Resource, folder, true));
-            if (!xmp->save(location, kMetadataPathType_Resource, folder, nullptr))
+            if (!xmp->save(location, kMetadataPathType_Resource, folder, nullptr)) {
+                if (result)
+                    noteFileNotWritten(xmp->path(kMetadataPathType_Resource));
                 result = false;
+            }
         }
     }
     if (!result) {
@@ -800,6 +844,16 @@ bool VObject::saveMetadata(MetadataType_t type, MetadataLocation_t location, con
     if (anySaved)
         fireUpdateSignal(kObjectListUpdate_MetadataSaved);
     return result;
+}
+
+void VObject::noteFileNotWritten(const QString& file)
+{
+    if (file.isEmpty()) {
+        mLatestError = tr("The library folder could not be written.");
+        return;
+    }
+    mFileThatKeptChange = file;
+    mLatestError = tr("The file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(file));
 }
 
 int VObject::instantiateMetadata(bool full)

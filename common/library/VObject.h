@@ -105,6 +105,14 @@ public:
     // can be changed so; otherwise false, and the latest error tells which
     // file cannot.
     bool canChangeFiles(const QList<FileChange>& changes);
+    // The file that kept the latest change (refused by canChangeFiles, or
+    // not written by a save), when a file of its own did: empty when its
+    // folder did, or when the change was made.
+    QString fileThatKeptChange() const { return mFileThatKeptChange; }
+    // Saves the side-car XML only, for changes that live in it alone (the
+    // trash mark, the flag, the file name): the other side-cars are neither
+    // written nor judged. Announces kind 5 as save() does.
+    bool saveXmp();
     // The files a save of the side-cars (saveMetadata of that type into the
     // side-car location, in dirPath) writes: those whose content is in
     // memory.
@@ -137,6 +145,11 @@ public:
     bool haveMetadata(MetadataType_t type) const;
     void addMetadata(VObjectMetadata* item, bool replace);
     bool removeMetadata(MetadataType_t type, MetadataLocation_t location, bool deleteFiles);
+    // Takes the item out of the list without destroying it (the caller owns
+    // it then) and answers where it stood, -1 when it was not there;
+    // putMetadataBack puts it there again, for a change that is undone.
+    int takeMetadata(VObjectMetadata* item);
+    void putMetadataBack(VObjectMetadata* item, int index);
     QString metadataPath(MetadataType_t type, const QString& dir);
     bool haveValidMetadataFile(MetadataType_t type, const QString& dir);
 
@@ -171,6 +184,8 @@ private slots:
 
 protected:
     void setLatestError(const QString& error) { mLatestError = error; }
+    // A save of that file failed after the check: the latest error names it.
+    void noteFileNotWritten(const QString& file);
     // Copies the fields (not the metadata items) of another object.
     void copyFields(const VObject& other);
     void appendClonesOf(const VObject& other);
@@ -189,6 +204,7 @@ private:
     QList<VObjectMetadata*> mMetadata;
     QString mMetadataDir;
     QString mLatestError;
+    QString mFileThatKeptChange;
 
     // Cache of metadataNamePart(), valid for the folder and file name it was
     // computed for.

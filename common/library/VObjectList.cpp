@@ -361,8 +361,10 @@ bool VObjectList::markObjectDeleted(VObject* object, bool removeForGood, bool an
     // An object whose files could not all be deleted stays as it was.
     if (!object->markDeleted(removeForGood, announce))
         return false;
+    // The trash mark lives in the side-car XML: that file alone is written
+    // (and judged); the other side-cars stay as they are.
     if (!removeForGood)
-        return object->save();
+        return object->saveXmp();
     takeOut(object);
     mMissingFileUids.remove(object->uid());
     if (announce)
@@ -450,8 +452,9 @@ QStringList VObjectList::clearFlagged(QList<const VObject*>* notSaved)
     QStringList uids;
     for (VObject* object : flagged) {
         object->setFlagged(false, false);
-        // A flag whose clearing could not be written stays set.
-        if (!object->save()) {
+        // A flag whose clearing could not be written stays set. The flag
+        // lives in the side-car XML alone.
+        if (!object->saveXmp()) {
             object->setFlagged(true, false);
             if (notSaved)
                 notSaved->append(object);

@@ -341,6 +341,11 @@ QString VObjectMetadata::buildPath(MetadataPathType_t pathType, const QString& d
     return mResourcePath;
 }
 
+QStringList VObjectMetadata::filesBesideResource() const
+{
+    return QStringList();
+}
+
 QString VObjectMetadata::fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath)
 {
     return buildPath(pathType, dirPath, false);

@@ -65,6 +65,9 @@ public:
     // The file that save(side-car, pathType, dirPath) writes, or an empty
     // text when it writes none (nothing of it in memory). Makes no folder.
     virtual QString fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath);
+    // Files of its own that the item writes beside its resource file (none
+    // here); they go when the resource file goes.
+    virtual QStringList filesBesideResource() const;
     virtual MetadataPathType_t defaultPathType() const;
     virtual bool resourceIsEmbeddedInSideCarFile() const = 0;
 

@@ -135,13 +135,23 @@ bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pa
     }
     const bool result = mTrack->save(file, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false,
                                      true, true, true, true, QStringLiteral("png"));
-    if (QsLogging::Logger::instance().loggingLevel() == QsLogging::TraceLevel) {
-        const QFileInfo info(file);
-        const QString report = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
-                               + QStringLiteral("-gps-track-report.html");
-        mTrack->saveDebugReport(report, object() ? object()->fileName() : QString());
-    }
+    if (QsLogging::Logger::instance().loggingLevel() == QsLogging::TraceLevel)
+        mTrack->saveDebugReport(reportPathFor(file), object() ? object()->fileName() : QString());
     return result;
+}
+
+QString VObjectMetadataGps::reportPathFor(const QString& trackFile)
+{
+    if (trackFile.isEmpty())
+        return QString();
+    const QFileInfo info(trackFile);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-gps-track-report.html");
+}
+
+QStringList VObjectMetadataGps::filesBesideResource() const
+{
+    const QString report = reportPathFor(path(kMetadataPathType_Resource));
+    return report.isEmpty() ? QStringList() : QStringList{report};
 }
 
 QString VObjectMetadataGps::fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath)

@@ -138,7 +138,7 @@ bool VObjectStore::deleteObject(VObject* object, bool deleteFiles)
         return false;
     // The trash state is only kept when it is written down; an object whose
     // files were deleted has nothing left to write to.
-    return deleteFiles || object->save();
+    return deleteFiles || object->saveXmp();
 }
 
 bool VObjectStore::unDeleteObject(VObject* object)

@@ -232,7 +232,9 @@ void InformationDialog::closeEvent(QCloseEvent* event)
 
 bool InformationDialog::saveObject(VObject* object, const QString& title, const std::function<void()>& undo)
 {
-    if (object->save())
+    // The edits live in the side-car XML (a chosen picture was written by
+    // its own setter): that file alone is written.
+    if (object->saveXmp())
         return true;
     QLOG_ERROR() << QStringLiteral("InformationDialog: the changes to \"%1\" could not be written to %2.")
                         .arg(title, object->path());
@@ -240,6 +242,6 @@ bool InformationDialog::saveObject(VObject* object, const QString& title, const 
     VObjectList* list = stores ? stores->objectList(object->type()) : nullptr;
     if (undo && list && list->objectByUid(object->uid()) == object)
         undo();
-    VMessageBox::changesNotSaved({title});
+    VMessageBox::changesNotSaved({title}, {VMessageBox::fileThatKeptChange(object)});
     return false;
 }

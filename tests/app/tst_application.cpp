@@ -843,11 +843,18 @@ private slots:
         window->handleObjects(trashed, HandleObjectTrash, nullptr, QString());
         VObjectMetadataXmp::setFailWritesForTesting(false);
         VModalResponder::clearResponder();
+        // The side-car XML that could not be written is named, each time.
+        QStringList notWritten;
+        for (VObject* movie : objects) {
+            notWritten << QStringLiteral("The file \"%1\" cannot be written.")
+                              .arg(movie->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource));
+        }
         QCOMPARE(afterClear, QStringList({QStringLiteral("Do you want to clear all flagged movies?"),
-                                          QStringLiteral("The changes to 2 movies could not be saved. Please check "
-                                                         "that the library folder can be written to.")}));
-        QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().contains(QStringLiteral("could not be saved")), qPrintable(told.first()));
+                                          QStringLiteral("The changes to 2 movies could not be saved. ")
+                                              + notWritten.join(QLatin1Char(' '))}));
+        QCOMPARE(told, QStringList{QStringLiteral("The changes to \"%1\" could not be saved. ")
+                                           .arg(qobject_cast<VMovie*>(objects.first())->name())
+                                       + notWritten.first()});
         for (VObject* movie : objects) {
             QVERIFY(movie->flagged());
             QVERIFY(!movie->isDeleted());

@@ -27,6 +27,7 @@
 #include <VMovie.h>
 #include <VMovieList.h>
 #include <VObjectListModel.h>
+#include <VObjectMetadataXmp.h>
 #include <VObjectStoreModule.h>
 
 #include <QAction>
@@ -44,11 +45,12 @@ namespace
 {
 const QDateTime kFixStart(QDate(2026, 3, 4), QTime(10, 30), Qt::UTC);
 
-// Every file below a folder, by its path relative to it, with its bytes.
+// Every file below a folder (hidden ones too: a temporary file or a probe
+// left behind shows), by its path relative to it, with its bytes.
 QMap<QString, QByteArray> filesBelow(const QString& folder)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         files.insert(QDir(folder).relativeFilePath(path), MediaFixtures::fileBytes(path));
@@ -331,11 +333,11 @@ private slots:
             run(command, {phone, ride});
         }
 
-        // The phone's movie has no track side-car to write; the event is
-        // none of the movies' side-cars.
+        // Each command writes one side-car XML of each movie (the flag and
+        // the trash mark live there) or the event's: track side-cars that
+        // cannot be written keep none of them.
         const bool phoneKept = library != QLatin1String("cannot be written");
-        const bool rideKept = library == QLatin1String("writable")
-                              || (tracksUnwritable && command == QLatin1String("new event"));
+        const bool rideKept = phoneKept;
         const QString phoneAfter = phoneKept ? changedState(command, QStringLiteral("phone")) : phoneBefore;
         const QString rideAfter = rideKept ? changedState(command, QStringLiteral("ride")) : rideBefore;
         // Told once for the command, naming what was not kept.
@@ -660,10 +662,25 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("ordinaryUser");
-        QTest::newRow("side-car XML mode 444, ordinary user") << "Mirrowscape-Data/XMP/ride.xmp" << "mode 444" << true;
-        QTest::newRow("side-car XML mounted read-only") << "Mirrowscape-Data/XMP/ride.xmp" << "mounted" << false;
-        QTest::newRow("track side-car immutable") << "Mirrowscape-Data/GPS/ride.nmea" << "immutable" << false;
-        QTest::newRow("all writable, ordinary user") << QString() << QString() << true;
+        // What kept the track (%1 the file), empty where it was deleted.
+        QTest::addColumn<QString>("keptBy");
+        const QString written = QStringLiteral("The file \"%1\" cannot be written.");
+        const QString folder = QStringLiteral("The library folder could not be written.");
+        QTest::newRow("side-car XML mode 444, ordinary user")
+            << "Mirrowscape-Data/XMP/ride.xmp" << "mode 444" << true << written;
+        QTest::newRow("side-car XML mounted read-only") << "Mirrowscape-Data/XMP/ride.xmp" << "mounted" << false << written;
+        QTest::newRow("track side-car immutable") << "Mirrowscape-Data/GPS/ride.nmea" << "immutable" << false
+                                                  << QStringLiteral("The file \"%1\" cannot be deleted.");
+        QTest::newRow("movie file root's mode 600, ordinary user")
+            << "ride.mov" << "unreadable" << true << QStringLiteral("The movie file could not be read.");
+        QTest::newRow("movie file mode 444, ordinary user")
+            << "ride.mov" << "mode 444" << true << QStringLiteral("The movie file could not be written.");
+        QTest::newRow("track folder mode 555, ordinary user") << "Mirrowscape-Data/GPS" << "mode 555" << true << folder;
+        QTest::newRow("side-car XML folder append-only") << "Mirrowscape-Data/XMP" << "append-only" << false << folder;
+        // The check passes; the write of the side-car XML then fails.
+        QTest::newRow("side-car XML write fails after the check")
+            << "Mirrowscape-Data/XMP/ride.xmp" << "failing write" << false << written;
+        QTest::newRow("all writable, ordinary user") << QString() << QString() << true << QString();
     }
 
     void deleteGpsTrackNamesTheFileThatKeepsIt()
@@ -671,6 +688,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, how);
         QFETCH(bool, ordinaryUser);
+        QFETCH(QString, keptBy);
         if (!MwTest::canActAsOrdinaryUser())
             QSKIP("the test does not run as root: it can neither act as another user nor mount");
         QTemporaryDir folder;
@@ -686,19 +704,22 @@ private slots:
         VMovie* ride = movieNamed(QStringLiteral("ride"));
         QVERIFY(ride && ride->haveValidGeoLocation());
         const QString movieFile = ride->path();
-        const QMap<QString, QByteArray> files = filesBelow(folder.path());
+        QMap<QString, QByteArray> files = filesBelow(folder.path());
         QVERIFY(files.contains(QStringLiteral("Mirrowscape-Data/GPS/ride.nmea")));
         const bool deleted = file.isEmpty();
-        if (!deleted)
-            QVERIFY(files.contains(file));
         const QString target = folder.filePath(file);
+        if (!deleted)
+            QVERIFY(QFileInfo::exists(target));
+        const bool failingWrite = how == QLatin1String("failing write");
 
         MwTest::OrdinaryUsersFolder users(folder.path());
         QVERIFY(users.isReady());
         {
-            MwTest::MeetingUnchangeableFile meeting(target, how, ordinaryUser);
+            MwTest::MeetingUnchangeableFile meeting(target, failingWrite ? QString() : how, ordinaryUser);
             if (!meeting.notHere().isEmpty())
                 QSKIP(qPrintable(meeting.notHere()));
+            VObjectMetadataXmp::setFailWritesForTesting(failingWrite);
+            auto writesBack = qScopeGuard([] { VObjectMetadataXmp::setFailWritesForTesting(false); });
             MovieView* view = openView(MainViewMovies);
             QVERIFY(view && select(view, {ride}));
             mTold.clear();
@@ -706,16 +727,22 @@ private slots:
         }
         const QString outcome =
             deleted ? QStringLiteral("The GPS track was deleted successfully.")
-                    : QStringLiteral("The GPS track was not deleted: The file \"%1\" cannot be %2. The movie keeps its "
-                                     "track.")
-                          .arg(target, how == QLatin1String("immutable") ? QStringLiteral("deleted")
-                                                                         : QStringLiteral("written"));
+                    : QStringLiteral("The GPS track was not deleted: %1 The movie keeps its track.")
+                          .arg(keptBy.contains(QLatin1String("%1")) ? keptBy.arg(target) : keptBy);
         QCOMPARE(mTold, (QStringList{QStringLiteral("Are you sure you want to delete the GPS track of this movie? "
                                                     "This action cannot be undone."),
                                      outcome}));
         QCOMPARE(MediaFixtures::textTrackCount(movieFile), deleted ? 0 : 1);
-        if (!deleted)
+        if (failingWrite) {
+            // The movie file got its own track back: written again, the
+            // side-cars not.
+            files.remove(QStringLiteral("ride.mov"));
+            QMap<QString, QByteArray> now = filesBelow(folder.path());
+            now.remove(QStringLiteral("ride.mov"));
+            QCOMPARE(now, files);
+        } else if (!deleted) {
             QCOMPARE(filesBelow(folder.path()), files);
+        }
         QCOMPARE(ride->haveValidGeoLocation(), !deleted);
 
         mTold.clear();
@@ -726,6 +753,85 @@ private slots:
         QCOMPARE(ride->haveGpsTrack(), deleted ? BoolFalse : BoolTrue);
         QCOMPARE(ride->haveValidGeoLocation(), !deleted);
         QCOMPARE(ride->gpsTrack() ? ride->gpsTrack()->count() : 0, deleted ? 0 : 5);
+        if (!deleted) {
+            VGpsTrack inFile;
+            QuickTime::MovieInterface movie;
+            movie.setPath(movieFile);
+            movie.fillGpsTrack(&inFile, true);
+            QCOMPARE(inFile.count(), 5);
+        }
+    }
+
+    // Move to Trash writes the side-car XML alone (it holds the trash
+    // mark): a track side-car or picture of the movie that cannot be
+    // changed does not keep it from the Trash, and stays as it was. Where
+    // the side-car XML cannot be written, the movie stays in Movies and the
+    // box names that file. A restart agrees.
+    void trashJudgesTheFileItWrites_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ordinaryUser");
+        QTest::addColumn<bool>("trashed");
+        QTest::newRow("track side-car mode 444, ordinary user") << "gps" << "mode 444" << true << true;
+        QTest::newRow("track side-car immutable") << "gps" << "immutable" << false << true;
+        QTest::newRow("picture immutable") << "picture" << "immutable" << false << true;
+        QTest::newRow("side-car XML mode 444, ordinary user") << "xmp" << "mode 444" << true << false;
+        QTest::newRow("side-car XML immutable") << "xmp" << "immutable" << false << false;
+    }
+
+    void trashJudgesTheFileItWrites()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, how);
+        QFETCH(bool, ordinaryUser);
+        QFETCH(bool, trashed);
+        if (!MwTest::canActAsOrdinaryUser())
+            QSKIP("the test does not run as root: it can neither act as another user nor set attributes");
+        QTemporaryDir folder;
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), folder.path());
+        mTold.clear();
+        QVERIFY(travlenApp->openLibraryAtStartup());
+        auto closeLibrary = qScopeGuard([this, &folder] {
+            mWindow->openMainView(MainViewMovies, nullptr, nullptr);
+            app->closeObjectStore(folder.path());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        QVERIFY(importFixtures(folder.path()));
+        VMovie* ride = movieNamed(QStringLiteral("ride"));
+        QVERIFY(ride && ride->gpsTrack() && !ride->gpsTrack()->isEmpty());
+        QVERIFY(ride->metadata(kMetadataType_MovieFrame));
+        const QMap<QString, QString> targets{
+            {"xmp", ride->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)},
+            {"gps", ride->metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource)},
+            {"picture", ride->metadata(kMetadataType_MovieFrame)->path(kMetadataPathType_Resource)}};
+        const QString target = targets.value(file);
+        QVERIFY2(QFileInfo::exists(target), qPrintable(target));
+        const QByteArray kept = MediaFixtures::fileBytes(target);
+
+        MwTest::OrdinaryUsersFolder users(folder.path());
+        QVERIFY(users.isReady());
+        {
+            MwTest::MeetingUnchangeableFile meeting(target, how, ordinaryUser);
+            if (!meeting.notHere().isEmpty())
+                QSKIP(qPrintable(meeting.notHere()));
+            mTold.clear();
+            run(QStringLiteral("trash"), {ride});
+        }
+        QCOMPARE(mTold, trashed ? QStringList()
+                                : QStringList{QStringLiteral("The changes to \"ride\" could not be saved. The file "
+                                                             "\"%1\" cannot be written.")
+                                                  .arg(target)});
+        QCOMPARE(ride->isDeleted(), trashed);
+        QCOMPARE(MediaFixtures::fileBytes(target), kept);
+
+        mTold.clear();
+        QVERIFY(restart(folder.path()));
+        QCOMPARE(mTold, QStringList());
+        ride = movieNamed(QStringLiteral("ride"));
+        QVERIFY(ride);
+        QCOMPARE(ride->isDeleted(), trashed);
+        QCOMPARE(ride->gpsTrack() ? ride->gpsTrack()->count() : 0, 5);
     }
 
     // Delete GPS Track tells what happened, and the movie file, its

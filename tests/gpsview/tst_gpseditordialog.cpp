@@ -1729,7 +1729,10 @@ private slots:
         VMovie reread;
         QVERIFY(reread.load(movie->path()));
         reread.instantiateMetadata(true);
-        QCOMPARE(reread.haveGpsTrack(), BoolTrue);
+        // A refused save wrote nothing, and the editor's read of the movie
+        // file's track neither: the side-car XML says what it said before
+        // (nothing yet about a track), never that there is none.
+        QCOMPARE(reread.haveGpsTrack(), saved ? BoolTrue : BoolUnset);
         // The track side-car when there is one, else the movie file's.
         reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
         if (!reread.gpsTrack() || reread.gpsTrack()->isEmpty())

@@ -23,6 +23,7 @@
 #include "VObjectMetadataCameraMovieFrame.h"
 #include "VObjectMetadataGps.h"
 #include "VObjectMetadataMovieFrame.h"
+#include "VObjectMetadataXmp.h"
 
 using namespace LibraryTest;
 
@@ -258,7 +259,9 @@ private slots:
         QVERIFY(!movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
         QVERIFY(log.contains(QStringLiteral("VMovie::loadMetadata(): Movie does not seem to contain a GPS track.")));
         QCOMPARE(movie.haveGpsTrack(), BoolFalse);
-        QVERIFY(QFileInfo::exists(sideCar));
+        // The read writes nothing; the next save keeps what it found.
+        QVERIFY(!QFileInfo::exists(sideCar));
+        QVERIFY(movie.save());
         QVERIFY(readFile(sideCar).contains("false"));
     }
 
@@ -327,12 +330,17 @@ private slots:
         QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
         const QString sideCar = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
         QVERIFY(QFileInfo::exists(sideCar));
+        // The track's report, written beside it at the trace level, goes
+        // with the track.
+        const QString report = VObjectMetadataGps::reportPathFor(sideCar);
+        QVERIFY(writeFile(report, "<html/>"));
 
         LogCapture log;
         QVERIFY(movie.deleteGpsTrack());
         QVERIFY(log.contains(QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path)));
         QCOMPARE(MediaFixtures::textTrackCount(path), 0);
         QVERIFY(!QFileInfo::exists(sideCar));
+        QVERIFY(!QFileInfo::exists(report));
         QVERIFY(!movie.metadata(kMetadataType_Gps));
         QCOMPARE(movie.haveGpsTrack(), BoolFalse);
         // The movie still plays: its frames are there.
@@ -388,7 +396,8 @@ private slots:
         VMovie movie;
         QVERIFY(movie.load(path));
         QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
-        QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        // The read writes nothing: a save keeps what it found.
+        QVERIFY(movie.save());
         QVERIFY(qAbs(movie.latitude() - 46.5) < 1e-6);
         const QByteArray movieBytes = readFile(path);
         const QMap<QString, QByteArray> sideCars = filesBelow(movie.metadataDir());
@@ -439,7 +448,8 @@ private slots:
         VMovie movie;
         QVERIFY(movie.load(path));
         QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
-        QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        // The read writes nothing: a save keeps what it found.
+        QVERIFY(movie.save());
         const QMap<QString, QByteArray> files = filesBelow(folder);
         const QString away = folder + QStringLiteral(".away");
         QVERIFY(QDir().rename(folder, away));
@@ -475,7 +485,8 @@ private slots:
         VMovie movie;
         QVERIFY(movie.load(path));
         QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
-        QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        // The read writes nothing: a save keeps what it found.
+        QVERIFY(movie.save());
         const QByteArray movieBytes = readFile(path);
         const QMap<QString, QByteArray> sideCars = filesBelow(movie.metadataDir());
         QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
@@ -539,8 +550,9 @@ private slots:
         VMovie movie;
         QVERIFY(movie.load(path));
         movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
-        if (hasTrack)
-            QVERIFY(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        // The read writes nothing: a save keeps what it found (a movie
+        // without a track gets no track side-car).
+        QVERIFY(hasTrack ? movie.save() : movie.saveXmp());
         const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
         const QString gps = hasTrack ? movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource) : QString();
         const QMap<QString, QString> files{{"xmp", xmp}, {"gps", gps}, {"movie", path}};
@@ -593,6 +605,197 @@ private slots:
             QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
             QVERIFY(reread.gpsTrack() && reread.gpsTrack()->count() == 10);
         }
+    }
+
+    // Every file below a folder, hidden ones too, by its path, with its
+    // bytes: a temporary file or a probe left behind shows as a new name.
+    static QMap<QString, QByteArray> allFilesBelow(const QString& folder)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(path, readFile(path));
+        }
+        return files;
+    }
+
+    // A movie with its track in its file and in its side-cars, as the
+    // library holds it after a start: read from its side-car XML, its track
+    // from its track side-car.
+    bool libraryMovie(const QString& path, VMovie& movie)
+    {
+        {
+            VMovie first;
+            if (!first.load(path) || !first.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString())
+                || !first.save())
+                return false;
+        }
+        return movie.load(path) && movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString())
+               && movie.gpsTrack() && movie.gpsTrack()->count() == 10;
+    }
+
+    // Delete GPS Track as the window runs it: the track is read from the
+    // movie file first, then the change is made. Where the change is
+    // refused, the read wrote nothing either: every file of the movie stays
+    // byte for byte (no file is added), the movie keeps its track, and so
+    // does a reload.
+    void refusedDeleteGpsTrackChangesNoFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ordinaryUser");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("movie file root's mode 600, ordinary user")
+            << "movie" << "unreadable" << true << "The movie file could not be read.";
+        QTest::newRow("movie file mode 444, ordinary user")
+            << "movie" << "mode 444" << true << "The movie file could not be written.";
+        QTest::newRow("track folder mode 555, ordinary user")
+            << "track folder" << "mode 555" << true << "The library folder could not be written.";
+        QTest::newRow("side-car XML folder append-only")
+            << "side-car XML folder" << "append-only" << false << "The library folder could not be written.";
+        QTest::newRow("track folder append-only")
+            << "track folder" << "append-only" << false << "The library folder could not be written.";
+    }
+
+    void refusedDeleteGpsTrackChangesNoFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, how);
+        QFETCH(bool, ordinaryUser);
+        QFETCH(QString, told);
+        if (!MwTest::canActAsOrdinaryUser())
+            QSKIP("the test does not run as root: it can neither act as another user nor set attributes");
+        const QString path = copyOf("gps.mp4", QStringLiteral("Refused.mp4"));
+        const QString folder = QFileInfo(path).absolutePath();
+        VMovie movie;
+        QVERIFY(libraryMovie(path, movie));
+        const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        const QMap<QString, QString> targets{{"movie", path},
+                                             {"track folder", QFileInfo(gps).absolutePath()},
+                                             {"side-car XML folder", QFileInfo(xmp).absolutePath()}};
+        const QMap<QString, QByteArray> files = allFilesBelow(folder);
+        QVERIFY(files.contains(xmp) && files.contains(gps));
+
+        MwTest::OrdinaryUsersFolder users(folder);
+        QVERIFY(users.isReady());
+        bool result = true;
+        bool changed = true;
+        {
+            MwTest::MeetingUnchangeableFile meeting(targets.value(file), how, ordinaryUser);
+            if (!meeting.notHere().isEmpty())
+                QSKIP(qPrintable(meeting.notHere()));
+            movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+            result = movie.deleteGpsTrack(&changed);
+        }
+        QVERIFY(!result);
+        QVERIFY(!changed);
+        QCOMPARE(movie.latestError(), told);
+        QCOMPARE(allFilesBelow(folder), files);
+        QCOMPARE(movie.haveGpsTrack(), BoolTrue);
+        QVERIFY(movie.gpsTrack() && movie.gpsTrack()->count() == 10);
+
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        reread.instantiateMetadata(true);
+        QCOMPARE(reread.haveGpsTrack(), BoolTrue);
+        QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(reread.gpsTrack() && reread.gpsTrack()->count() == 10);
+        QCOMPARE(MediaFixtures::textTrackCount(path), 1);
+    }
+
+    // A read of the track from the movie file writes nothing, whatever it
+    // finds: a movie file that cannot be opened is not taken for one
+    // without a track.
+    void readingTheTrackWritesNothing_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("haveTrack");
+        QTest::newRow("a track") << "gps.mp4" << QString() << true << int(BoolTrue);
+        QTest::newRow("no track") << "steps.mp4" << QString() << false << int(BoolFalse);
+        QTest::newRow("a track, movie file root's mode 600, ordinary user")
+            << "gps.mp4" << "unreadable" << false << int(BoolTrue);
+    }
+
+    void readingTheTrackWritesNothing()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, how);
+        QFETCH(bool, loaded);
+        QFETCH(int, haveTrack);
+        if (!how.isEmpty() && !MwTest::canActAsOrdinaryUser())
+            QSKIP("the test does not run as root: it cannot act as another user");
+        const QString path = copyOf(fixture, QStringLiteral("Read.mp4"));
+        const QString folder = QFileInfo(path).absolutePath();
+        {
+            VMovie first;
+            QVERIFY(first.load(path));
+            first.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+            QVERIFY(first.save());
+        }
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        const QMap<QString, QByteArray> files = allFilesBelow(folder);
+        MwTest::OrdinaryUsersFolder users(folder);
+        QVERIFY(users.isReady());
+        {
+            MwTest::MeetingUnchangeableFile meeting(path, how, !how.isEmpty());
+            if (!meeting.notHere().isEmpty())
+                QSKIP(qPrintable(meeting.notHere()));
+            QCOMPARE(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()), loaded);
+        }
+        QCOMPARE(int(movie.haveGpsTrack()), haveTrack);
+        QCOMPARE(allFilesBelow(folder), files);
+    }
+
+    // Delete GPS Track whose side-car XML cannot be written after the check
+    // passed (the write fails): the movie file gets its own track back, the
+    // side-car XML and the track side-car stay as they were (no temporary
+    // file left), the movie keeps its track, position and item, and says
+    // which file kept it; a reload agrees.
+    void deleteGpsTrackWhoseSideCarSaveFailsKeepsTheTrack()
+    {
+        const QString path = copyOf("gps.mp4", QStringLiteral("Failing.mp4"));
+        VMovie movie;
+        QVERIFY(libraryMovie(path, movie));
+        const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        const QMap<QString, QByteArray> sideCars = allFilesBelow(movie.metadataDir());
+        const double latitude = movie.latitude();
+        QVERIFY(VGeoUtils::isValidPosition(latitude, movie.longitude()));
+
+        bool changed = true;
+        bool result = true;
+        {
+            VObjectMetadataXmp::setFailWritesForTesting(true);
+            auto back = qScopeGuard([] { VObjectMetadataXmp::setFailWritesForTesting(false); });
+            result = movie.deleteGpsTrack(&changed);
+        }
+        QVERIFY(!result);
+        QVERIFY(!changed);
+        QCOMPARE(movie.latestError(), QStringLiteral("The file \"%1\" cannot be written.").arg(xmp));
+        QCOMPARE(movie.fileThatKeptChange(), xmp);
+        QCOMPARE(allFilesBelow(movie.metadataDir()), sideCars);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"Failing.mp4"});
+        QCOMPARE(MediaFixtures::textTrackCount(path), 1);
+        QCOMPARE(movie.haveGpsTrack(), BoolTrue);
+        QVERIFY(movie.metadata(kMetadataType_Gps) && movie.gpsTrack()->count() == 10);
+        QCOMPARE(movie.latitude(), latitude);
+
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QCOMPARE(reread.gpsTrack()->count(), 10);
+        VMovie restarted;
+        QVERIFY(restarted.load(path));
+        restarted.instantiateMetadata(true);
+        QCOMPARE(restarted.haveGpsTrack(), BoolTrue);
+        QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QCOMPARE(restarted.gpsTrack()->count(), 10);
+        QVERIFY(VGeoUtils::isValidPosition(restarted.latitude(), restarted.longitude()));
     }
 
     void exportGps()

@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QDir>
+#include <QDirIterator>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "LibraryTestUtils.h"
@@ -14,7 +16,11 @@
 #include "VModuleManager.h"
 #include "VMovie.h"
 #include "VMovieList.h"
+#include "VGpsTrack.h"
 #include "VObjectMetadata.h"
+#include "VObjectMetadataGps.h"
+#include "VObjectMetadataMovieFrame.h"
+#include "VObjectMetadataXmp.h"
 #include "VStagedFile.h"
 
 #include <memory>
@@ -380,6 +386,176 @@ private slots:
         QCOMPARE(movies()->removeDeletedObjects(), 1);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QVERIFY2(!QFileInfo::exists(it.key()), qPrintable(it.key()));
+    }
+
+    // Moving to the trash, restoring and clearing a flag write the side-car
+    // XML alone (the trash mark and the flag live there): a track side-car
+    // or a picture that cannot be changed does not keep them, and stays as
+    // it was, byte for byte. A side-car XML that cannot be written keeps
+    // them, and the movie names it. A reload finds what the list said.
+    void changesOfTheSideCarXmlJudgeOnlyIt_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ordinaryUser");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("trash, track side-car mode 444, ordinary user") << "trash" << "gps" << "mode 444" << true << true;
+        QTest::newRow("trash, track side-car immutable") << "trash" << "gps" << "immutable" << false << true;
+        QTest::newRow("trash, picture immutable") << "trash" << "picture" << "immutable" << false << true;
+        QTest::newRow("trash, picture mounted read-only") << "trash" << "picture" << "mounted" << false << true;
+        QTest::newRow("restore, picture mode 444, ordinary user")
+            << "restore" << "picture" << "mode 444" << true << true;
+        QTest::newRow("restore, track side-car immutable") << "restore" << "gps" << "immutable" << false << true;
+        QTest::newRow("clear flag, track side-car immutable") << "unflag" << "gps" << "immutable" << false << true;
+        QTest::newRow("trash, side-car XML mode 444, ordinary user") << "trash" << "xmp" << "mode 444" << true << false;
+        QTest::newRow("restore, side-car XML immutable") << "restore" << "xmp" << "immutable" << false << false;
+    }
+
+    void changesOfTheSideCarXmlJudgeOnlyIt()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(QString, how);
+        QFETCH(bool, ordinaryUser);
+        QFETCH(bool, done);
+        if (!MwTest::canActAsOrdinaryUser())
+            QSKIP("the test does not run as root: it can neither act as another user nor mount");
+        writeFile(this->file("a.mov"), "a");
+        writeFile(this->file("b.mov"), "b");
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        VMovie* a = movie("a.mov");
+        // Its track and picture in memory, as the loader leaves them.
+        auto* gps = qobject_cast<VObjectMetadataGps*>(VObjectMetadata::instantiate(kMetadataType_Gps, a, true, a));
+        a->addMetadata(gps, false);
+        auto* track = new VGpsTrack;
+        for (int i = 0; i < 3; ++i) {
+            VGpsData fix;
+            fix.setDateTime(QDateTime(QDate(2026, 3, 4), QTime(10, 30, i), Qt::UTC));
+            fix.setLatitude(46.5 + i * 0.0001);
+            fix.setLongitude(7.3);
+            track->append(fix);
+        }
+        gps->setTrack(track);
+        auto* frame = qobject_cast<VObjectMetadataMovieFrame*>(
+            VObjectMetadata::instantiate(kMetadataType_MovieFrame, a, true, a));
+        a->addMetadata(frame, false);
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        frame->setImage(picture);
+        if (command == QLatin1String("restore"))
+            a->markDeleted(false, false);
+        if (command == QLatin1String("unflag"))
+            a->setFlagged(true, false);
+        QVERIFY(a->save());
+        const QMap<QString, QString> files{{"xmp", a->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)},
+                                           {"gps", gps->path(kMetadataPathType_Resource)},
+                                           {"picture", frame->path(kMetadataPathType_Resource)}};
+        for (const QString& path : files)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        const QString target = files.value(file);
+        const QByteArray kept = readFile(target);
+
+        MwTest::OrdinaryUsersFolder users(mRoot);
+        QVERIFY(users.isReady());
+        bool result = false;
+        {
+            MwTest::MeetingUnchangeableFile meeting(target, how, ordinaryUser);
+            if (!meeting.notHere().isEmpty())
+                QSKIP(qPrintable(meeting.notHere()));
+            if (command == QLatin1String("trash")) {
+                result = movies()->markObjectDeleted(a, false, true);
+            } else if (command == QLatin1String("restore")) {
+                result = movies()->unDelete(a, true);
+            } else {
+                QList<const VObject*> notSaved;
+                movies()->clearFlagged(&notSaved);
+                result = notSaved.isEmpty();
+            }
+        }
+        QCOMPARE(result, done);
+        if (file != QLatin1String("xmp")) {
+            QCOMPARE(readFile(target), kept);
+        } else if (!done) {
+            QCOMPARE(readFile(target), kept);
+            QCOMPARE(a->fileThatKeptChange(), target);
+            QCOMPARE(a->latestError(), QStringLiteral("The file \"%1\" cannot be written.").arg(target));
+        }
+        movies()->clear();
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        a = movie("a.mov");
+        if (command == QLatin1String("trash"))
+            QCOMPARE(a->isDeleted(), done);
+        else if (command == QLatin1String("restore"))
+            QCOMPARE(a->isDeleted(), !done);
+        else
+            QCOMPARE(a->flagged(), !done);
+    }
+
+    // A deleted movie (the trash emptied) or a deleted track leaves no file
+    // of its own behind: the track's report beside its track side-car goes
+    // too, and is judged with the others.
+    void deletionLeavesNoFileOfTheMovie_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("all can go") << QString();
+        QTest::newRow("report immutable") << "immutable";
+    }
+
+    void deletionLeavesNoFileOfTheMovie()
+    {
+        QFETCH(QString, how);
+        writeFile(file("a.mov"), "a");
+        writeFile(file("b.mov"), "b");
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        VMovie* a = movie("a.mov");
+        auto* gps = qobject_cast<VObjectMetadataGps*>(VObjectMetadata::instantiate(kMetadataType_Gps, a, true, a));
+        a->addMetadata(gps, false);
+        QVERIFY(writeFile(gps->path(kMetadataPathType_Resource), "track"));
+        const QString report = VObjectMetadataGps::reportPathFor(gps->path(kMetadataPathType_Resource));
+        QVERIFY(report.endsWith(QStringLiteral("/GPS/a-gps-track-report.html")));
+        QVERIFY(writeFile(report, "<html/>"));
+        QVERIFY(movies()->markObjectDeleted(a, false, true));
+        QVERIFY(a->save());
+        const QMap<QString, QByteArray> before = [&] {
+            QMap<QString, QByteArray> files;
+            QDirIterator it(mRoot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                files.insert(path, readFile(path));
+            }
+            return files;
+        }();
+        QVERIFY(before.contains(report));
+        {
+            std::unique_ptr<MwTest::FileAttribute> immutable;
+            if (!how.isEmpty()) {
+                if (!MwTest::canActAsOrdinaryUser())
+                    QSKIP("the test does not run as root: it cannot set attributes");
+                immutable.reset(new MwTest::FileAttribute(report, FS_IMMUTABLE_FL));
+                if (!immutable->isReady())
+                    QSKIP("the system here does not allow an immutable file");
+            }
+            QCOMPARE(movies()->removeDeletedObjects(), how.isEmpty() ? 1 : 0);
+        }
+        QStringList left;
+        QDirIterator it(mRoot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            // The movie's own names ("a.mov", "a.xmp", "a-gps-track-report.html"),
+            // not an event's uid that happens to begin with an "a".
+            const QString name = QFileInfo(path).fileName();
+            if (name.startsWith(QLatin1String("a.")) || name.startsWith(QLatin1String("a-")))
+                left << path;
+        }
+        if (how.isEmpty()) {
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+            return;
+        }
+        // The report that cannot go keeps the movie, whole, in the trash.
+        QCOMPARE(a->latestError(), QStringLiteral("The file \"%1\" cannot be deleted.").arg(report));
+        for (auto it2 = before.cbegin(); it2 != before.cend(); ++it2)
+            QCOMPARE(readFile(it2.key()), it2.value());
     }
 
     // A movie is found by any path the system resolves to its file: through

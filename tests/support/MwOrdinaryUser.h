@@ -203,7 +203,11 @@ private:
 //                by everybody with the sticky bit (an ordinary user cannot
 //                delete or replace it; root can);
 //   "unreadable" it belongs to root with mode 600 (an ordinary user can
-//                neither read nor write it; root can).
+//                neither read nor write it; root can);
+//   "mode 555"   a folder read-only by its modes (an ordinary user can
+//                neither add nor remove a name in it; root can);
+//   "append-only" the append-only attribute (a folder: names are added,
+//                none removed or replaced, by root neither).
 // Everything comes back afterwards. Not ready where the system here does
 // not allow the way.
 class UnchangeableFile
@@ -220,6 +224,11 @@ public:
         mGroup = info.st_gid;
         if (how == QLatin1String("mode 444")) {
             mReady = ::chmod(native.constData(), 0444) == 0;
+        } else if (how == QLatin1String("mode 555")) {
+            mReady = ::chmod(native.constData(), 0555) == 0;
+        } else if (how == QLatin1String("append-only")) {
+            mAttribute.reset(new FileAttribute(path, FS_APPEND_FL));
+            mReady = mAttribute->isReady();
         } else if (how == QLatin1String("immutable")) {
             mAttribute.reset(new FileAttribute(path, FS_IMMUTABLE_FL));
             mReady = mAttribute->isReady();
@@ -245,7 +254,7 @@ public:
         mAttribute.reset();
         mMount.reset();
         const QByteArray native = QFile::encodeName(mPath);
-        if (mHow == QLatin1String("mode 444")) {
+        if (mHow == QLatin1String("mode 444") || mHow == QLatin1String("mode 555")) {
             ::chmod(native.constData(), mMode);
         } else if (mHow == QLatin1String("unreadable")) {
             ::chown(native.constData(), mOwner, mGroup);

@@ -219,8 +219,8 @@ bool AutoSessionTaskMovieOperations::deleteMovie()
     const QDateTime kept = movie->timeStamp(kTimestampField_Deleted);
     movie->markDeleted(false, true);
     // The trash is kept in the movie's side-car: one the library cannot
-    // write is taken back and fails the task.
-    if (movie->save())
+    // write is taken back and fails the task. That file alone is written.
+    if (movie->saveXmp())
         return true;
     keepTrashState(movie, kept);
     return false;
