@@ -181,7 +181,7 @@ private slots:
         view.setRunningTask(view.takeFirstTask(view.runningTask()));
         GateTask* running = tasks.at(2);
         QCOMPARE(view.runningTask(), running);
-        running->start();
+        VWorkerThreads::start(running);
 
         QVERIFY(view.cleanUpButton->isEnabled());
         view.cleanUpButton->click();
