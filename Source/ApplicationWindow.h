@@ -10,6 +10,8 @@
 
 #include <VLibraryTypes.h>
 
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,7 @@ class QFrame;
 class QMenu;
 class QMessageBox;
 class QSplitter;
+class QThread;
 class QTreeWidgetItem;
 class UploadDialog;
 
@@ -234,8 +237,12 @@ private:
     // Scans the card of the camera at path into its view.
     void startCameraScan(const QString& path);
     // Lists the camera's card anew when its view shows a movie whose file
-    // changed since the scan (grown, rewritten); true when it does.
+    // changed since the scan (grown, rewritten); true when it does. While a
+    // scan of the card that was stopped still runs, the card is listed again
+    // once, by one new scan, when the last such scan has ended.
     bool relistChangedCamera(const QString& path);
+    // The listing waiting for the stopped scans of the camera at path.
+    void relistWhenScansEnded(const QString& path);
     // Asks whether Facebook is signed in, unless a check is under way.
     void startFacebookCheck();
 
@@ -289,6 +296,14 @@ private:
     bool mAuthenticating = false;
     QString mBaseWindowTitle;
     QString mCurrentCameraPath;
+    // Per camera path, a listing of the card that waits for the stopped
+    // scans to end, and the view it is for.
+    struct PendingRelist
+    {
+        QPointer<QObject> view;
+        QList<QPointer<QThread>> scans;
+    };
+    QHash<QString, PendingRelist> mPendingRelists;
     QPointer<VUser> mUser;
     QPointer<UploadModule> mUploadModule;
     // The Facebook check under way, and the count of sign-outs that makes an

@@ -473,20 +473,55 @@ bool ApplicationWindow::relistChangedCamera(const QString& path)
 {
     if (!myMainStackedWidget || path.isEmpty() || !myMainStackedWidget->deviceMoviesChanged(path))
         return false;
+    if (mPendingRelists.contains(path)) {
+        QLOG_INFO() << "ApplicationWindow: the card of the camera at" << path
+                    << "is listed again once its stopped scan has ended.";
+        return true;
+    }
     QLOG_INFO() << "ApplicationWindow: a movie on the camera at" << path << "changed since it was listed;"
                 << "listing the card again.";
     // The scans that made the list stop; a movie one of them may still be
     // picturing stays with it until its thread has ended, whatever the view
     // does with its list meanwhile.
+    PendingRelist pending;
+    pending.view = myMainStackedWidget->view(MainViewDevices, path, false);
     for (DevicesTask* scan : findChildren<DevicesTask*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (scan->devicePath() == path) {
-            scan->setParent(nullptr);
-            scan->stopAndDeleteLater();
-        }
+        if (scan->devicePath() != path)
+            continue;
+        scan->setParent(nullptr);
+        // Connected before the look: an end in between is heard all the same.
+        connect(
+            scan, &QThread::finished, this, [this, path]() { relistWhenScansEnded(path); }, Qt::QueuedConnection);
+        scan->stopAndDeleteLater();
+        pending.scans.append(scan);
     }
+    // One still making a picture: the card is listed by one new scan once it
+    // has ended, however often it is asked meanwhile, so that the pictures
+    // of slow movies are not made by many scans at once.
+    mPendingRelists.insert(path, pending);
+    relistWhenScansEnded(path);
+    return true;
+}
+
+void ApplicationWindow::relistWhenScansEnded(const QString& path)
+{
+    auto pending = mPendingRelists.find(path);
+    if (pending == mPendingRelists.end())
+        return;
+    for (const QPointer<QThread>& scan : qAsConst(pending->scans)) {
+        if (scan && scan->isRunning())
+            return;
+    }
+    const QPointer<QObject> view = pending->view;
+    mPendingRelists.erase(pending);
+    // Not for a view that went (or came anew) meanwhile, nor after the end
+    // was asked, nor for a card that no longer differs from its list.
+    if ((app && app->endRequested()) || !myMainStackedWidget || !view
+        || view != myMainStackedWidget->view(MainViewDevices, path, false)
+        || !myMainStackedWidget->deviceMoviesChanged(path))
+        return;
     myMainStackedWidget->startDeviceListing(path);
     startCameraScan(path);
-    return true;
 }
 
 void ApplicationWindow::onLeftMenuSelectionChanged(QTreeWidgetItem* inSelectedItem)

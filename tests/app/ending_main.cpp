@@ -46,10 +46,12 @@
 //
 // With MW_CAMERA_STEPS the user does more with the camera instead: the steps
 // (separated by commas) one after the other, each written as "Step done:
-// <step>" once done; after the last, once no scan of a card runs any more,
+// <step>" once done; after the last, once no scan of a card runs any more
+// and the camera's view no longer lists a file the card has changed since,
 // what the window shows, "The camera's view lists <n> movies." (or "No
-// camera's view.") and "Camera rows: <n>", and then the user closes the
-// window. The steps:
+// camera's view."), "Rows of a movie listed before: <n>" and "Camera rows:
+// <n>", then "Most pictures made at once: <n>" (by all scans together), and
+// then the user closes the window. The steps:
 //   select     clicks the camera's row under DEVICES once it is there; a
 //              click on the row clicked last lists a changed card again
 //   picture=N  waits until the N-th picture from a movie has begun
@@ -63,6 +65,9 @@
 namespace
 {
 std::atomic_int sPicturesBegun{0};
+// The pictures being made right now, and the most made at once.
+std::atomic_int sPicturesUnderWay{0};
+std::atomic_int sMostPicturesAtOnce{0};
 
 void say(const QString& line)
 {
@@ -133,13 +138,30 @@ private:
         return true;
     }
 
-    // The movies the camera's view lists; -1 without a view.
-    int listedMovies() const
+    DevicesModel* listModel() const
     {
         auto* stack = mWindow ? mWindow->findChild<MainStackedWidget*>() : nullptr;
         auto* view = stack ? qobject_cast<DeviceMovieView*>(stack->view(MainViewDevices, mCamera, false)) : nullptr;
-        auto* model = view ? qobject_cast<DevicesModel*>(view->grid()->model()) : nullptr;
+        return view ? qobject_cast<DevicesModel*>(view->grid()->model()) : nullptr;
+    }
+
+    // The movies the camera's view lists; -1 without a view.
+    int listedMovies() const
+    {
+        DevicesModel* model = listModel();
         return model ? model->deviceMoviesCount() : -1;
+    }
+
+    // The rows of the camera's view that list a movie another row lists.
+    int listedTwice() const
+    {
+        DevicesModel* model = listModel();
+        if (!model)
+            return 0;
+        QStringList paths = model->selectedUriList({}, true);
+        const int rows = paths.size();
+        paths.removeDuplicates();
+        return rows - paths.size();
     }
 
     void rescanVolumes()
@@ -214,11 +236,16 @@ private:
         mBusy = false;
         if (mNext < mSteps.size() || VWorkerThreads::running().contains(QStringLiteral("DevicesTask")))
             return;
+        // A listing of a changed card may wait for a scan that just ended.
+        if (DevicesModel* model = listModel(); model && model->hasFilesChangedOnCard())
+            return;
         poll->stop();
         const int listed = listedMovies();
         say(listed < 0 ? QStringLiteral("No camera's view.")
                        : QStringLiteral("The camera's view lists %1 movies.").arg(listed));
+        say(QStringLiteral("Rows of a movie listed before: %1").arg(listedTwice()));
         say(QStringLiteral("Camera rows: %1").arg(menu() ? menu()->devicesItem()->childCount() : -1));
+        say(QStringLiteral("Most pictures made at once: %1").arg(sMostPicturesAtOnce.load()));
         quit();
     }
 
@@ -267,8 +294,13 @@ int main(int argc, char* argv[])
             static QSemaphore never;
             never.acquire();
         }
+        const int underWay = ++sPicturesUnderWay;
+        int most = sMostPicturesAtOnce.load();
+        while (underWay > most && !sMostPicturesAtOnce.compare_exchange_weak(most, underWay)) {
+        }
         if (pictureMs > 0 && begun <= slowPictures)
             QThread::msleep(static_cast<unsigned long>(pictureMs));
+        --sPicturesUnderWay;
     });
     return ProgramEnding::finish(application, Startup::run(application));
 }

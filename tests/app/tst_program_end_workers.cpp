@@ -166,19 +166,27 @@ private slots:
         // The movies the camera's view lists at the end; -1: no view.
         QTest::addColumn<int>("listed");
         QTest::addColumn<int>("cameraRows");
+        // The most pictures all scans make at once: a card listed again
+        // however often is pictured by one scan at a time, each picture of
+        // a large movie holding the decoder's memory.
+        QTest::addColumn<int>("atOnce");
         const QString relistTwice = QStringLiteral("select,picture=1,grow,select,listed,grow,select,listed");
         QTest::newRow("unplugged during the first picture")
-            << QStringLiteral("select,picture=1,unplug") << 1 << -1 << 0;
+            << QStringLiteral("select,picture=1,unplug") << 1 << -1 << 0 << 1;
         QTest::newRow("unplugged in the middle of the list")
-            << QStringLiteral("select,picture=2,unplug") << 2 << -1 << 0;
-        QTest::newRow("unplugged right after the selection") << QStringLiteral("select,unplug") << 1 << -1 << 0;
+            << QStringLiteral("select,picture=2,unplug") << 2 << -1 << 0 << 1;
+        QTest::newRow("unplugged right after the selection") << QStringLiteral("select,unplug") << 1 << -1 << 0 << 1;
+        // The old view's scan may still picture while the new one does.
         QTest::newRow("unplugged, put back 0.5 s later and selected again")
-            << QStringLiteral("select,picture=1,unplug,pause=500,plug,select,listed") << 1 << kListedMovies << 1;
-        QTest::newRow("listed again twice") << relistTwice << 1 << kListedMovies << 1;
+            << QStringLiteral("select,picture=1,unplug,pause=500,plug,select,listed") << 1 << kListedMovies << 1 << 2;
+        QTest::newRow("listed again twice") << relistTwice << 1 << kListedMovies << 1 << 1;
         QTest::newRow("listed again three times")
-            << relistTwice + QStringLiteral(",grow,select,listed") << 1 << kListedMovies << 1;
+            << relistTwice + QStringLiteral(",grow,select,listed") << 1 << kListedMovies << 1 << 1;
+        QTest::newRow("listed again three times quickly, every picture slow")
+            << QStringLiteral("select,picture=1,grow,select,grow,select,grow,select") << 3 << kListedMovies << 1
+            << 1;
         QTest::newRow("listed again, then unplugged")
-            << QStringLiteral("select,picture=1,grow,select,listed,unplug") << 1 << -1 << 0;
+            << QStringLiteral("select,picture=1,grow,select,listed,unplug") << 1 << -1 << 0 << 1;
     }
 
     void cameraGoesOrIsListedAgainWhilePictured()
@@ -187,6 +195,7 @@ private slots:
         QFETCH(int, slowPictures);
         QFETCH(int, listed);
         QFETCH(int, cameraRows);
+        QFETCH(int, atOnce);
         for (int run = 0; run < kRuns; ++run) {
             ProgramAccount account;
             QProcessEnvironment env;
@@ -210,6 +219,14 @@ private slots:
                                                       .toUtf8()),
                      tail(result).constData());
             QVERIFY(result.output.contains(QStringLiteral("Camera rows: %1").arg(cameraRows).toUtf8()));
+            QVERIFY(result.output.contains("Rows of a movie listed before: 0"));
+            const QByteArray mostLine("Most pictures made at once: ");
+            const int mostAt = result.output.indexOf(mostLine);
+            QVERIFY2(mostAt >= 0, tail(result).constData());
+            bool number = false;
+            const int most =
+                result.output.mid(mostAt + mostLine.size()).split('\n').first().trimmed().toInt(&number);
+            QVERIFY2(number && most <= atOnce, tail(result).constData());
             QVERIFY(result.output.contains("The user quits."));
             QVERIFY(result.output.contains("The program ends with exit code 0"));
             QVERIFY(!result.output.contains("did not end"));
