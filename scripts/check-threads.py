@@ -14,8 +14,6 @@ import os
 import re
 import sys
 
-root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-
 areas = [
     (["common", "Source", "modules", "Dependencies"], {"common/core/VWorkerThreads.h", "common/core/VWorkerThreads.cpp"},
      "VWorkerThreads"),
@@ -25,8 +23,12 @@ areas = [
 starts = [
     (re.compile(r"\bQThread\s*::\s*create\b"), "QThread::create"),
     (re.compile(r"\bQThread\s*::\s*start\b"), "QThread::start called by name"),
-    (re.compile(r"\bstd\s*::\s*j?thread\s*[({]"), "a std::thread"),
-    (re.compile(r"\bstd\s*::\s*j?thread\s+\w+\s*[({]"), "a std::thread"),
+    # Any use of the type: a thread may be made without its constructor
+    # written (emplace_back, make_unique<std::thread>); only its id type and
+    # the count of cores are not threads, nor are an empty one declared (it
+    # takes a thread made elsewhere) or a pointer to one.
+    (re.compile(r"\bstd\s*::\s*j?thread\b(?!\s*::\s*(?:id|hardware_concurrency)\b)(?!\s*\*)(?!\s+\w+\s*;)"),
+     "a std::thread"),
     (re.compile(r"\bstd\s*::\s*async\b"), "std::async"),
     (re.compile(r"\bQtConcurrent\b"), "QtConcurrent"),
     (re.compile(r"\bpthread_create\b"), "pthread_create"),
@@ -34,18 +36,91 @@ starts = [
     (re.compile(r"(?<![\w:*&<])QThread\s+\w+\s*[;({]"), "a QThread on the stack or as a member"),
     (re.compile(r"\bQThreadPool\b(?!\s*::\s*globalInstance\s*\(\s*\)\s*->\s*waitForDone)"), "the thread pool"),
     (re.compile(r"\b(class|struct)\s+\w+[^;{]*:\s*[^;{]*\bQThread\b\s*(,|\{|$)", re.M), "a class derived from QThread"),
+    # start() called by its name through the meta-object system.
+    (re.compile(r"\binvokeMethod\s*\([^;]*?\"start\""), "start called through invokeMethod"),
+    (re.compile(r"\bSLOT\s*\(\s*start\s*\(\s*\)\s*\)"), "start called as a slot by name"),
 ]
 
-comment_re = re.compile(r"//[^\n]*|/\*.*?\*/|^\s*#\s*include[^\n]*", re.S | re.M)
-string_re = re.compile(r'"(?:\\.|[^"\\\n])*"')
+# Strings, character literals and comments in one pass, so that a string
+# holding "/*" or a comment holding a quote hides nothing.
+token_re = re.compile(r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|//[^\n]*|/\*.*?\*/', re.S)
+include_re = re.compile(r"^\s*#\s*include[^\n]*", re.M)
 
 
 def code_of(text):
-    # Comments and string texts say nothing about what the code starts; the
-    # lines are kept so that breaches name their line.
-    text = comment_re.sub(lambda m: "\n" * m.group(0).count("\n"), text)
-    return string_re.sub('""', text)
+    # Comments and string texts say nothing about what the code starts
+    # (but the name "start" handed to invokeMethod); the lines are kept so
+    # that breaches name their line.
+    def blank(m):
+        token = m.group(0)
+        if token.startswith("/"):
+            return "\n" * token.count("\n")
+        if token == '"start"':
+            return token
+        return '""' if token.startswith('"') else "''"
 
+    return include_re.sub("", token_re.sub(blank, text))
+
+
+def breaches_in(code):
+    """(line, what) of each thread start in the code."""
+    found = []
+    for pattern, what in starts:
+        for match in pattern.finditer(code):
+            found.append((code.count("\n", 0, match.start()) + 1, what))
+    return found
+
+
+# Snippets the check must flag (True) or must let pass (False).
+self_test_cases = [
+    ("std::thread t([] {});", True),
+    ("std::vector<std::thread> pool; pool.emplace_back([] {});", True),
+    ("auto t = std::make_unique<std::thread>(work);", True),
+    ("auto t = std::make_shared<std::jthread>(work);", True),
+    ('const char* accept = "*/*"; std::thread t(work);', True),
+    ('const char* accept = "*/*";\nQThread::create(work);', True),
+    ("char c = '\"'; std::thread t(work); char d = '\"';", True),
+    ('QMetaObject::invokeMethod(thread, "start");', True),
+    ('QMetaObject::invokeMethod(thread, "start", Qt::QueuedConnection);', True),
+    ("connect(this, SIGNAL(go()), thread, SLOT(start()));", True),
+    ("QThread::create(work)->start();", True),
+    ("auto* t = new QThread;", True),
+    ("class Worker : public QThread {", True),
+    ("QtConcurrent::run(work);", True),
+    ("std::thread t{work};", True),
+    ("auto* t = new std::thread(work);", True),
+    ("std::thread mReader;", False),
+    ("for (std::thread* thread : {&mReader}) thread->join();", False),
+    ("std::thread::id owner = std::this_thread::get_id();", False),
+    ("const unsigned cores = std::thread::hardware_concurrency();", False),
+    ("std::this_thread::yield();", False),
+    ("// std::thread t(work);", False),
+    ("/* QThread::create(work); */", False),
+    ('const char* text = "std::thread t(work);";', False),
+    ('const char* accept = "*/*"; int x = 1; // std::thread', False),
+    ('QMetaObject::invokeMethod(widget, "restart");', False),
+    ('QMetaObject::invokeMethod(timer, "stop");', False),
+    ("connect(button, SIGNAL(clicked()), timer, SLOT(stop()));", False),
+    ("#include <thread>", False),
+    ("QThread* thread = QThread::currentThread();", False),
+]
+
+
+def self_test():
+    failures = 0
+    for snippet, flagged in self_test_cases:
+        found = breaches_in(code_of(snippet))
+        if bool(found) != flagged:
+            failures += 1
+            print(f"self-test: {'missed' if flagged else 'wrongly flagged'}: {snippet!r} {found}")
+    print(f"self-test: {len(self_test_cases) - failures} of {len(self_test_cases)} cases as expected")
+    return failures == 0
+
+
+if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
+    sys.exit(0 if self_test() else 1)
+
+root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
 
 breaches = []
 for folders, allowed, place in areas:
@@ -60,10 +135,8 @@ for folders, allowed, place in areas:
                     continue
                 with open(path, encoding="utf-8", errors="replace") as f:
                     code = code_of(f.read())
-                for pattern, what in starts:
-                    for match in pattern.finditer(code):
-                        line = code.count("\n", 0, match.start()) + 1
-                        breaches.append(f"{rel}:{line}: {what} started outside {place}")
+                for line, what in breaches_in(code):
+                    breaches.append(f"{rel}:{line}: {what} started outside {place}")
 
 for b in breaches:
     print(b)

@@ -316,10 +316,19 @@ bool AudioOutput::start(int sampleRate, int channels)
     return true;
 }
 
-void AudioOutput::stop()
+void AudioOutput::stop(int timeoutMs)
 {
     if (!mThread)
         return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    // What is left of the caller's bound, at most the usual wait.
+    const auto waitMs = [&]() {
+        if (timeoutMs < 0)
+            return kDeviceWaitMs;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        return int(std::max<int64_t>(0, std::min<int64_t>(kDeviceWaitMs, left)));
+    };
     Pump* pump = mPump;
     // Closed on the sink's thread, waited for within a bound: a device layer
     // that hangs keeps the thread, not the caller.
@@ -330,7 +339,7 @@ void AudioOutput::stop()
         delete pump;
         closed->set_value();
     }, Qt::QueuedConnection);
-    const bool deviceClosed = done.wait_for(std::chrono::milliseconds(kDeviceWaitMs)) == std::future_status::ready;
+    const bool deviceClosed = done.wait_for(std::chrono::milliseconds(waitMs())) == std::future_status::ready;
     if (!deviceClosed) {
         std::lock_guard<std::mutex> owner(mPumpLink->lock);
         mPumpLink->owner = nullptr;
@@ -338,7 +347,7 @@ void AudioOutput::stop()
     mPumpLink.reset();
     mPump = nullptr;
     mThread->quit();
-    if (deviceClosed && mThread->wait(kDeviceWaitMs)) {
+    if (deviceClosed && mThread->wait(unsigned(waitMs()))) {
         delete mThread;
     } else {
         // Still at work on the device: the thread goes when it ends (a

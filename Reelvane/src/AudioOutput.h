@@ -56,7 +56,10 @@ public:
     // Starts the sink for interleaved 16-bit samples; false when no sink
     // could be made.
     bool start(int sampleRate, int channels);
-    void stop();
+    // Closes the sink, waiting at most timeoutMs in all for the device and
+    // the sink's thread (-1: the usual bound for each); a sink that does not
+    // end in time is left to end on its own.
+    void stop(int timeoutMs = -1);
     // Starts again with another sink; what was queued is dropped.
     void setSink(SoundSink sink);
     bool isNullSink() const { return mNullSink.load(); }

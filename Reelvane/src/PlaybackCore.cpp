@@ -163,7 +163,7 @@ bool PlaybackCore::endAll(int timeoutMs)
     // Their threads have ended: each closes without waiting, its sound
     // output within what is left of the bound.
     for (PlaybackCore* core : c.all)
-        core->close();
+        core->close(left());
     return waitForThreads(left());
 }
 
@@ -252,11 +252,11 @@ bool PlaybackCore::open(const std::string& path)
     return true;
 }
 
-void PlaybackCore::close()
+void PlaybackCore::close(int timeoutMs)
 {
     stopThreads();
     if (mAudio) {
-        mAudio->stop();
+        mAudio->stop(timeoutMs);
         mAudio.reset();
     }
     avcodec_free_context(&mVideoDecoder);

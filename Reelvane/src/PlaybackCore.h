@@ -73,7 +73,9 @@ public:
     PlaybackCore& operator=(const PlaybackCore&) = delete;
 
     bool open(const std::string& path);
-    void close();
+    // Ends the threads and frees the movie; the sound output is waited for
+    // at most timeoutMs (-1: its usual bound).
+    void close(int timeoutMs = -1);
     // The end of the engine: every core's threads are asked to end at once
     // and waited for, then every core is closed (its sound output too), all
     // within timeoutMs; no core opens a movie any more. True when no thread

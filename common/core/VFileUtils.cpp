@@ -302,7 +302,27 @@ bool VFileUtils::makeExistingFilePrivate(const QString& path)
     return true;
 }
 
-bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath)
+namespace
+{
+std::function<void(VFileUtils::CopyStep)>& copyStepHook()
+{
+    static std::function<void(VFileUtils::CopyStep)> hook;
+    return hook;
+}
+
+void copyStepReached(VFileUtils::CopyStep step)
+{
+    if (copyStepHook())
+        copyStepHook()(step);
+}
+} // namespace
+
+void VFileUtils::setCopyStepHookForTesting(std::function<void(CopyStep)> hook)
+{
+    copyStepHook() = std::move(hook);
+}
+
+bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath, std::atomic_bool* committing)
 {
     QFile source(sourcePath);
     if (!source.exists())
@@ -346,13 +366,26 @@ bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath)
         target.cancelWriting();
         return false;
     }
+    // The bytes go to the disk before the last question, which may take
+    // long on slow media: past it, only the copy's name is left to write.
+    if (!target.flush() || ::fdatasync(target.handle()) != 0) {
+        QLOG_ERROR() << "VFileUtils::copyFile(): write failed" << targetPath << target.errorString()
+                     << std::strerror(errno);
+        target.cancelWriting();
+        return false;
+    }
+    copyStepReached(CopyStep::Synced);
     if (stopped())
         return false;
+    if (committing)
+        committing->store(true);
+    copyStepReached(CopyStep::Committing);
     if (!commitSaveFile(target)) {
         QLOG_ERROR() << "VFileUtils::copyFile(): cannot replace" << targetPath << target.errorString();
         return false;
     }
     QFile::setPermissions(targetPath, source.permissions());
+    copyStepReached(CopyStep::Committed);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class QFile;
@@ -86,8 +87,20 @@ public:
     // Copies the file whole or not at all: the copy is written beside the
     // target and named only when complete. On a worker thread it stops at
     // its next block once the thread is asked to stop or the program ends
-    // (VWorkerThreads), the target as it was.
-    static bool copyFile(const QString& sourcePath, const QString& targetPath);
+    // (VWorkerThreads), the target as it was. The copy's bytes are on the
+    // disk before it asks a last time; once it has not been stopped then, it
+    // sets *committing (when given) and only names the copy.
+    static bool copyFile(const QString& sourcePath, const QString& targetPath,
+                         std::atomic_bool* committing = nullptr);
+    // Test aid: called by copyFile on its thread at each of its last steps
+    // (none: nothing is called).
+    enum class CopyStep
+    {
+        Synced,     // the bytes on the disk, before the last stop check
+        Committing, // past the last stop check, before the copy is named
+        Committed,  // the copy named
+    };
+    static void setCopyStepHookForTesting(std::function<void(CopyStep)> hook);
     // Symbolic links are never followed out of the source tree: linked folders
     // are not entered and linked files are copied only when they point inside it.
     static int copyDir(const QString& sourceDir, const QString& targetDir, const QStringList& patterns,

@@ -8,10 +8,12 @@
 #include <VApplication.h>
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
+#include <VFileUtils.h>
 #include <VWorkerThreads.h>
 
 #include <fcntl.h>
@@ -58,6 +60,25 @@ qint64 peakResidentBytes()
     }
     return -1;
 }
+// The log lines, as LogCapture keeps them; a line holding one of the
+// texts releases the semaphore.
+class LogGate : public LogCapture
+{
+public:
+    LogGate(QStringList texts, QSemaphore& gate) : mTexts(std::move(texts)), mGate(gate) {}
+    void write(const QString& message) override
+    {
+        LogCapture::write(message);
+        for (const QString& text : qAsConst(mTexts)) {
+            if (message.contains(text))
+                mGate.release();
+        }
+    }
+
+private:
+    const QStringList mTexts;
+    QSemaphore& mGate;
+};
 } // namespace
 
 class TestFileTasks : public QObject
@@ -399,6 +420,79 @@ private slots:
             QCOMPARE(fileBytes(target), QByteArray("the old target"));
             QCOMPARE(session->failedTaskCount(), 2);
         }
+        QCOMPARE(QDir(data("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copy.mov")});
+    }
+
+    // The stop comes while the copy is at one of its last steps, the copy
+    // held there until the task has waited for it and said what it does:
+    // before the last stop check the copy is cut; past it the task waits for
+    // the copy and tells it done. The verdict matches the target, which does
+    // not change after it.
+    void stopAtTheCopysLastStepsTellsWhatWasDone_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("mustBeCopied");
+        QTest::newRow("before the last check") << int(VFileUtils::CopyStep::Synced) << false;
+        QTest::newRow("between the last check and the naming") << int(VFileUtils::CopyStep::Committing) << true;
+        QTest::newRow("after the naming") << int(VFileUtils::CopyStep::Committed) << true;
+    }
+
+    void stopAtTheCopysLastStepsTellsWhatWasDone()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, mustBeCopied);
+        const QString source = data("in/movie.mov");
+        const QString target = data("out/copy.mov");
+        QVERIFY(QDir().mkpath(data("in")));
+        QVERIFY(writeText(source, "the new bytes"));
+        QVERIFY(writeText(target, "the old target"));
+
+        QSemaphore reached;
+        QSemaphore go;
+        VFileUtils::setCopyStepHookForTesting([&](VFileUtils::CopyStep at) {
+            if (int(at) != step)
+                return;
+            reached.release();
+            go.tryAcquire(1, 60000);
+        });
+        struct HookScope
+        {
+            ~HookScope() { VFileUtils::setCopyStepHookForTesting(nullptr); }
+        } hookScope;
+
+        QTemporaryDir dir;
+        AutoSessionModule module(nullptr, nullptr);
+        const QString path = writeFile(dir, QStringLiteral("session.xml"),
+                                       sessionXml(mData->path(), "<task type=\"FileCopy\" caption=\"copy\"><parameters><src>"
+                                                                     + xml(source) + "</src><dest>" + xml(target)
+                                                                     + "</dest></parameters></task>"));
+        std::unique_ptr<AutoSession> loaded(module.autoSessionFromFile(path, nullptr));
+        auto* session = qobject_cast<GenericAutoSession*>(loaded.get());
+        QVERIFY(session);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!reached.tryAcquire())
+                return;
+            poll.stop();
+            session->stop();
+        });
+        poll.start(0);
+        // The copy goes on once the task has said what it does with it.
+        LogGate capture({QStringLiteral("is being put in place; waiting for it"),
+                         QStringLiteral("does not stop; it is left to end on its own")},
+                        go);
+        QVERIFY(session->start());
+        QVERIFY(session->isStopped());
+        const bool succeeded = capture.lines.contains(QStringLiteral("TRACE \"copy:\" \"copy: SUCCEEDED\""));
+        const bool stopped = capture.lines.contains(QStringLiteral("WARN \"copy:\" \"copy: stopped FAILED\""));
+        QVERIFY2(succeeded != stopped, qPrintable(capture.lines.filter(QStringLiteral("copy")).join('\n')));
+        QCOMPARE(succeeded, mustBeCopied);
+        const QByteArray verdictBytes = succeeded ? QByteArray("the new bytes") : QByteArray("the old target");
+        QCOMPARE(fileBytes(target), verdictBytes);
+        // Whatever the copy thread still does, the target stays as told.
+        QVERIFY(VWorkerThreads::waitForAll(QDeadlineTimer(30000)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(fileBytes(target), verdictBytes);
         QCOMPARE(QDir(data("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copy.mov")});
     }
 

@@ -17,6 +17,9 @@ namespace
 {
 // How long a stopped copy may take to reach its next block.
 const unsigned long kCopyStopWaitMs = 1000;
+// How long a copy past its last stop check may take to name its target (as
+// long as the program's end waits for its workers).
+const unsigned long kCopyCommitWaitMs = 15000;
 } // namespace
 
 AutoSessionTaskFileOperations::CopyEnd AutoSessionTaskFileOperations::copyWhileEventsRun(const QString& source,
@@ -25,8 +28,10 @@ AutoSessionTaskFileOperations::CopyEnd AutoSessionTaskFileOperations::copyWhileE
     // What the copy thread uses is its own: the task may have to leave it
     // behind.
     auto copied = std::make_shared<std::atomic_bool>(false);
-    VWorkerThread* thread = VWorkerThreads::run(
-        QStringLiteral("FileCopy"), [source, target, copied]() { copied->store(VFileUtils::copyFile(source, target)); });
+    auto committing = std::make_shared<std::atomic_bool>(false);
+    VWorkerThread* thread = VWorkerThreads::run(QStringLiteral("FileCopy"), [source, target, copied, committing]() {
+        copied->store(VFileUtils::copyFile(source, target, committing.get()));
+    });
     QEventLoop loop;
     connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     connect(this, &AutoSessionTask::stopAsked, &loop, &QEventLoop::quit);
@@ -36,7 +41,16 @@ AutoSessionTaskFileOperations::CopyEnd AutoSessionTaskFileOperations::copyWhileE
         quitting = loop.exec() == -1;
     if (!thread->isFinished()) {
         thread->requestInterruption();
-        if (!thread->wait(kCopyStopWaitMs)) {
+        bool ended = thread->wait(kCopyStopWaitMs);
+        if (!ended && committing->load()) {
+            // Past its last stop check the copy only names its target: what
+            // it returns is what was done.
+            QLOG_INFO() << qPrintable(QStringLiteral("AutoSessionTaskFileOperations: the copy of \"%1\" is being "
+                                                     "put in place; waiting for it.")
+                                          .arg(source));
+            ended = thread->wait(kCopyCommitWaitMs);
+        }
+        if (!ended) {
             // A read that does not return (a card or a share that stopped
             // answering): the copy thread is left to the program's end,
             // which waits for it within its bound; it names nothing once
