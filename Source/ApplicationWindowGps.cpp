@@ -131,7 +131,9 @@ void ApplicationWindow::onDeleteGPS()
                                         .arg(movie->latestError()),
                                     VMessageBox::StopIcon, false, true);
     else
-        VMessageBox::showMessageBox(tr("The GPS track was deleted, but an error was reported. Please check the movie."),
+        VMessageBox::showMessageBox(tr("The GPS track was deleted, but an error was reported: %1 Please check the "
+                                       "movie.")
+                                        .arg(movie->latestError()),
                                     VMessageBox::StopIcon, false, true);
 }
 

@@ -165,6 +165,9 @@ public:
     // anything was changed: nothing is when the side-cars cannot be written
     // or the movie file keeps its track.
     bool deleteGpsTrack(bool* changed = nullptr);
+    // While set, Delete GPS Track cannot write the movie file's own track
+    // back (as on a full disk): the seam of the tests of that path.
+    static void setTrackWriteBackFailsForTesting(bool fail);
     bool exportGps(const QString& path, const QString& format, bool f1, bool f2, bool f3, bool f4, bool f5,
                    bool f6, bool f7, const QString& text) const;
 
@@ -231,6 +234,7 @@ private:
     // Whether the movie file holds a GPS text track; readable tells whether
     // it could be read.
     bool movieFileHoldsGpsTrack(bool* readable) const;
+    static QStringList removeTrackFiles(const QStringList& files);
 
     // What a new track replaced, until the movie file and the side-cars keep
     // the new one.

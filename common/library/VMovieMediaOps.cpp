@@ -29,6 +29,8 @@ namespace
 // A GPS track written into a movie may differ this much in length from the
 // movie before it is reported.
 const qint64 kLengthMismatchMs = 2001;
+// Set by the tests: the write-back of the movie file's own track fails.
+bool gTrackWriteBackFailsForTesting = false;
 
 bool engineBound()
 {
@@ -313,6 +315,24 @@ bool VMovie::movieFileHoldsGpsTrack(bool* readable) const
     return holds;
 }
 
+void VMovie::setTrackWriteBackFailsForTesting(bool fail)
+{
+    gTrackWriteBackFailsForTesting = fail;
+}
+
+// Deletes the files of a deleted track; returns those that stay.
+QStringList VMovie::removeTrackFiles(const QStringList& files)
+{
+    QStringList kept;
+    for (const QString& file : files) {
+        if (!file.isEmpty() && !QFile::remove(file) && (QFileInfo::exists(file) || QFileInfo(file).isSymLink())) {
+            QLOG_ERROR() << "VMovie::deleteGpsTrack(): the GPS side-car" << file << "could not be deleted.";
+            kept << file;
+        }
+    }
+    return kept;
+}
+
 bool VMovie::deleteGpsTrack(bool* changed)
 {
     if (changed)
@@ -442,18 +462,18 @@ bool VMovie::deleteGpsTrack(bool* changed)
         // movie file, its side-cars and the view agree that it has a track.
         const QString why = latestError();
         QLOG_ERROR() << "VMovie::deleteGpsTrack(): the side-car of" << path() << "could not be written:" << why;
-        putMetadataBack(keptItem.release(), itemIndex);
-        mHaveGpsTrack = hadGpsTrack;
-        setLatitude(latitude);
-        setLongitude(longitude);
         bool putBack = true;
         if (inMovieFile && removed) {
             QuickTime::MovieInterface movie;
             movie.setPath(path());
-            putBack = !inFile.isEmpty() && movie.saveGpsTrack(&inFile, nullptr);
+            putBack = !gTrackWriteBackFailsForTesting && !inFile.isEmpty() && movie.saveGpsTrack(&inFile, nullptr);
         }
-        fireUpdateSignal(kObjectListUpdate_MetadataLoaded);
         if (putBack) {
+            putMetadataBack(keptItem.release(), itemIndex);
+            mHaveGpsTrack = hadGpsTrack;
+            setLatitude(latitude);
+            setLongitude(longitude);
+            fireUpdateSignal(kObjectListUpdate_MetadataLoaded);
             setLatestError(why);
             QLOG_INFO() << QStringLiteral("The GPS track of movie \"%1\" was kept: the library could not record its "
                                           "deletion.")
@@ -462,22 +482,42 @@ bool VMovie::deleteGpsTrack(bool* changed)
                                .constData();
             return false;
         }
+        // The movie file's track is gone for good (a full disk takes the
+        // write-back too): the deletion is finished everywhere instead. The
+        // track side-car and its report go first, which frees their space
+        // for the side-car XML.
         QLOG_ERROR() << "VMovie::deleteGpsTrack(): the movie's own GPS track could not be written back into" << path();
-        setLatestError(tr("The GPS track was deleted from the movie file, but the library still holds it. %1").arg(why));
         if (changed)
             *changed = true;
-        return false;
+        const QStringList kept = removeTrackFiles(QStringList{sideCar} + besides);
+        fireUpdateSignal(kObjectListUpdate_MetadataLoaded);
+        if (!saveXmp()) {
+            QLOG_ERROR() << "VMovie::deleteGpsTrack(): the side-car XML of" << path()
+                         << "still records the deleted GPS track:" << latestError();
+            setLatestError(
+                tr("The GPS track was deleted from the movie file, but the library still holds it. %1").arg(latestError()));
+            return false;
+        }
+        if (!kept.isEmpty()) {
+            setLatestError(tr("The file \"%1\" cannot be deleted.").arg(QDir::toNativeSeparators(kept.first())));
+            return false;
+        }
+        setLatestError(QString());
+        QLOG_INFO() << QStringLiteral("Deleted the GPS track from movie \"%1\" everywhere: its own track could not be "
+                                      "written back.")
+                           .arg(path())
+                           .toUtf8()
+                           .constData();
+        return true;
     }
     if (changed)
         *changed = true;
     // A movie file that cannot be read is reported: its track may be in it.
     bool result = readable;
-    for (const QString& file : QStringList{sideCar} + besides) {
-        if (!file.isEmpty() && !QFile::remove(file) && (QFileInfo::exists(file) || QFileInfo(file).isSymLink())) {
-            QLOG_ERROR() << "VMovie::deleteGpsTrack(): the GPS side-car" << file << "could not be deleted.";
-            setLatestError(tr("The file \"%1\" cannot be deleted.").arg(QDir::toNativeSeparators(file)));
-            result = false;
-        }
+    const QStringList kept = removeTrackFiles(QStringList{sideCar} + besides);
+    if (!kept.isEmpty()) {
+        setLatestError(tr("The file \"%1\" cannot be deleted.").arg(QDir::toNativeSeparators(kept.first())));
+        result = false;
     }
     if (result) {
         QLOG_INFO() << QStringLiteral("Successfully deleted the GPS track from movie \"%1\"").arg(path()).toUtf8().constData();

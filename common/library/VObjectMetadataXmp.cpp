@@ -32,6 +32,16 @@ const char* const kTimeStampNames[] = {"created", "imported", "deleted", "loaded
 const qint64 kMaxSideCarBytes = 2 * 1024 * 1024;
 // Side-cars are written on worker threads too.
 std::atomic<bool> gFailWritesForTesting{false};
+std::atomic<int> gFailNextWritesForTesting{0};
+
+// Whether this write is one a test asked to fail.
+static bool writeFailsForTesting()
+{
+    int left = gFailNextWritesForTesting.load();
+    while (left > 0 && !gFailNextWritesForTesting.compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0 || gFailWritesForTesting;
+}
 
 VObjectMetadataXmp::MovieLookup& movieLookup()
 {
@@ -202,6 +212,11 @@ void VObjectMetadataXmp::setFailWritesForTesting(bool fail)
     gFailWritesForTesting = fail;
 }
 
+void VObjectMetadataXmp::setFailNextWritesForTesting(int count)
+{
+    gFailNextWritesForTesting = count;
+}
+
 bool VObjectMetadataXmp::save(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
                               const Args*)
 {
@@ -294,7 +309,7 @@ bool VObjectMetadataXmp::save(MetadataLocation_t location, MetadataPathType_t pa
         return false;
     }
     const QByteArray text = document.toString(1).toUtf8();
-    if (gFailWritesForTesting)
+    if (writeFailsForTesting())
         file.cancelWriting();
     if (file.write(text) != text.size() || !VFileUtils::commitSaveFile(file)) {
         QLOG_ERROR() << QStringLiteral("Error writing to %1.").arg(target);

@@ -67,6 +67,8 @@ public:
     // file and reported as failed: the seam of the tests of callers' error
     // paths (the tests run as root, so a read-only folder does not do).
     static void setFailWritesForTesting(bool fail);
+    // The next count side-car writes fail as above; the later ones do not.
+    static void setFailNextWritesForTesting(int count);
 
     // Whether the file is a side-car this reader accepts (within the size
     // bound, without entity declarations, well-formed, root "cxmp", version

@@ -798,6 +798,94 @@ private slots:
         QVERIFY(VGeoUtils::isValidPosition(restarted.latitude(), restarted.longitude()));
     }
 
+    // Delete GPS Track whose side-car XML save fails after the movie file
+    // lost its track: the movie file gets its track back; when that cannot
+    // be written either (a full disk), the deletion is finished everywhere
+    // (track side-car deleted, side-car XML written again), and only when the
+    // side-car XML still cannot be written is the library said to hold the
+    // track. The files agree with what the movie says, and no temporary file
+    // is left.
+    void deleteGpsTrackWhoseSaveFailsEndsAgreeing_data()
+    {
+        QTest::addColumn<int>("failedWrites"); // -1: every write
+        QTest::addColumn<bool>("writeBackFails");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("told"); // %1: the side-car XML
+        QTest::addColumn<int>("tracksInMovieFile");
+        QTest::addColumn<bool>("trackSideCarKept");
+        QTest::addColumn<int>("recordedTrack");
+        QTest::newRow("side-car XML fails, write-back done")
+            << -1 << false << false << false << "The file \"%1\" cannot be written." << 1 << true << int(BoolTrue);
+        QTest::newRow("side-car XML fails once, write-back fails")
+            << 1 << true << true << true << QString() << 0 << false << int(BoolFalse);
+        QTest::newRow("side-car XML fails, write-back fails")
+            << -1 << true << false << true
+            << "The GPS track was deleted from the movie file, but the library still holds it. The file \"%1\" "
+               "cannot be written."
+            << 0 << false << int(BoolTrue);
+    }
+
+    void deleteGpsTrackWhoseSaveFailsEndsAgreeing()
+    {
+        QFETCH(int, failedWrites);
+        QFETCH(bool, writeBackFails);
+        QFETCH(bool, result);
+        QFETCH(bool, changed);
+        QFETCH(QString, told);
+        QFETCH(int, tracksInMovieFile);
+        QFETCH(bool, trackSideCarKept);
+        QFETCH(int, recordedTrack);
+        const QString path = copyOf("gps.mp4", QStringLiteral("FullDisk.mp4"));
+        VMovie movie;
+        QVERIFY(libraryMovie(path, movie));
+        const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        const QMap<QString, QByteArray> sideCars = allFilesBelow(movie.metadataDir());
+
+        bool movieChanged = !changed;
+        bool deleted = !result;
+        {
+            if (failedWrites < 0)
+                VObjectMetadataXmp::setFailWritesForTesting(true);
+            else
+                VObjectMetadataXmp::setFailNextWritesForTesting(failedWrites);
+            VMovie::setTrackWriteBackFailsForTesting(writeBackFails);
+            auto back = qScopeGuard([] {
+                VObjectMetadataXmp::setFailWritesForTesting(false);
+                VObjectMetadataXmp::setFailNextWritesForTesting(0);
+                VMovie::setTrackWriteBackFailsForTesting(false);
+            });
+            deleted = movie.deleteGpsTrack(&movieChanged);
+        }
+        QCOMPARE(deleted, result);
+        QCOMPARE(movieChanged, changed);
+        QCOMPARE(movie.latestError(), told.isEmpty() ? told : told.arg(xmp));
+        QCOMPARE(MediaFixtures::textTrackCount(path), tracksInMovieFile);
+        QCOMPARE(QFileInfo::exists(gps), trackSideCarKept);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"FullDisk.mp4"});
+        // Only the side-cars the movie had are there (no temporary file),
+        // less the deleted track side-car and its report.
+        QStringList expected = sideCars.keys();
+        if (!trackSideCarKept) {
+            const QString trackFolder = QFileInfo(gps).absolutePath() + QLatin1Char('/');
+            expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                          [&](const QString& file) { return file.startsWith(trackFolder); }),
+                           expected.end());
+        }
+        QCOMPARE(allFilesBelow(movie.metadataDir()).keys(), expected);
+        if (recordedTrack == BoolTrue)
+            QCOMPARE(allFilesBelow(movie.metadataDir()).value(xmp), sideCars.value(xmp));
+        // The movie says what its files say.
+        QCOMPARE(movie.haveGpsTrack(), tracksInMovieFile > 0 ? BoolTrue : BoolFalse);
+
+        VMovie restarted;
+        QVERIFY(restarted.load(path));
+        restarted.instantiateMetadata(true);
+        QCOMPARE(int(restarted.haveGpsTrack()), recordedTrack);
+    }
+
     void exportGps()
     {
         VMovie movie;
