@@ -1,7 +1,5 @@
 #include "ReplyTimeout.h"
 
-#include <VNetworkAccessManager.h>
-
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -18,9 +16,6 @@ ReplyTimeout::ReplyTimeout(QNetworkReply* reply, int intervalMs) : QObject(reply
 void ReplyTimeout::timeout()
 {
     auto* reply = qobject_cast<QNetworkReply*>(parent());
-    // Reports an aborted operation, then finishes, unless the network's own
-    // end was already on its way. Last: the reply's handlers may delete it,
-    // and this with it.
     if (reply && reply->isRunning())
-        VNetworkAccessManager::abortReply(reply);
+        reply->abort(); // reports an aborted operation, then finishes
 }

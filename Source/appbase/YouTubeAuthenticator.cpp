@@ -81,8 +81,8 @@ void YouTubeAuthenticator::dropPendingReplies()
     for (QNetworkReply* old : mNetwork->findChildren<QNetworkReply*>()) {
         disconnect(old, nullptr, this, nullptr);
         disconnect(old, nullptr, mService, nullptr);
+        old->abort();
         old->deleteLater();
-        VNetworkAccessManager::abortReply(old);
     }
 }
 

@@ -36,6 +36,15 @@ bool isProxyRefusal(QNetworkReply* reply)
            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 407;
 }
 
+// A reply whose caller ended it (abort(), close()) before the network did:
+// its request may still run on the manager's network thread until that
+// thread hears of the end, and that thread may meanwhile wait for the
+// reply's own thread to answer it (the proxy's credentials, a certificate).
+bool endedByCaller(const QNetworkReply* reply)
+{
+    return reply->error() == QNetworkReply::OperationCanceledError;
+}
+
 // Requests that go over the connections a manager keeps: those that
 // forgetting them would leave without an end.
 bool usesKeptConnections(const QUrl& url)
@@ -136,20 +145,6 @@ void VNetworkAccessManager::deliverPosted(const QList<QPointer<QNetworkReply>>& 
     }
 }
 
-bool VNetworkAccessManager::abortReply(QNetworkReply* reply)
-{
-    if (!reply)
-        return false;
-    // An end the network thread already posted is heard first: an abort
-    // after it makes the network layer report a second error.
-    const QPointer<QNetworkReply> held(reply);
-    deliverPosted({held});
-    if (!held || held->isFinished())
-        return false;
-    held->abort();
-    return true;
-}
-
 void VNetworkAccessManager::forgetRefusalIfIdle()
 {
     if (!mRefusalPending)
@@ -163,18 +158,22 @@ void VNetworkAccessManager::forgetRefusalIfIdle()
 
 void VNetworkAccessManager::pruneUnderWay()
 {
-    // A request counts until its reply is gone, whoever ended it: the
-    // network thread may still carry a reply that ended on this side (the
-    // proxy's credentials sent again on a new connection, the reply's
-    // request being torn down), or wait for this thread to answer it; and
-    // forgetting stops that thread and waits for it.
+    // A request counts until the network ended it, or, when its caller
+    // ended it first, until its reply is gone: forgetting the connections
+    // stops the network thread and waits for it, which must never happen
+    // while that thread may still carry the request, or wait for this
+    // thread to answer it.
     mUnderWay.erase(std::remove_if(mUnderWay.begin(), mUnderWay.end(),
-                                   [](const QPointer<QNetworkReply>& reply) { return !reply; }),
+                                   [](const QPointer<QNetworkReply>& reply) {
+                                       return !reply || (reply->isFinished() && !endedByCaller(reply));
+                                   }),
                     mUnderWay.end());
 }
 
 void VNetworkAccessManager::onReplyEnded(QNetworkReply* reply)
 {
+    if (!endedByCaller(reply))
+        mUnderWay.removeAll(reply);
     // A proxy's refusal is not remembered past the request that met it; the
     // other requests under way keep their connections until they end.
     if (isProxyRefusal(reply))
@@ -200,10 +199,13 @@ int VNetworkAccessManager::abortPendingReplies()
     // Outside the lock: an abort runs the reply's finished() handlers, which
     // may make or delete managers and replies.
     // An end already on its way is heard, not met by an abort.
+    deliverPosted(pending);
     int aborted = 0;
     for (const QPointer<QNetworkReply>& reply : qAsConst(pending)) {
-        if (abortReply(reply))
+        if (reply && !reply->isFinished()) {
+            reply->abort();
             ++aborted;
+        }
     }
     return aborted;
 }
@@ -230,8 +232,8 @@ QNetworkReply* VNetworkAccessManager::createRequest(Operation op, const QNetwork
     if (!reply->isFinished() && usesKeptConnections(asked.url()))
         mUnderWay << reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { onReplyEnded(reply); });
-    // A reply counts until it is gone: then a refusal met meanwhile may be
-    // forgotten.
+    // A reply its caller ended counts until it is gone: then a refusal met
+    // meanwhile may be forgotten.
     connect(reply, &QObject::destroyed, this, [this]() {
         if (mRefusalPending)
             QMetaObject::invokeMethod(this, [this]() { forgetRefusalIfIdle(); }, Qt::QueuedConnection);

@@ -28,13 +28,10 @@
 // - a request refused by the proxy (407, or over https the refused tunnel)
 //   ends alone; its manager forgets the credentials once no other request
 //   of its own is under way (until then, its next requests may be refused
-//   on the connections that met the refusal). A request counts as under
-//   way until its reply is deleted, even once it ended: the network thread
-//   may still carry it (the proxy's credentials sent again over a new
-//   connection), or wait for the reply's thread to answer it, while
-//   forgetting stops that thread and waits for it (a thread that waits for
-//   the waiting one would stop both, and the network thread then runs on
-//   over connections already torn down).
+//   on the connections that met the refusal). A request whose caller ended
+//   it (abort, close) counts as under way until its reply is deleted: the
+//   network thread may still carry it, or wait for the caller's thread to
+//   answer it, and forgetting stops that thread and waits for it.
 class VNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -61,13 +58,6 @@ public:
     // Returns how many were.
     static int abortPendingReplies();
 
-    // Aborts a reply of any manager that has not ended, once what the
-    // network thread already posted to it is delivered (its end may be on
-    // its way: an abort then makes the network layer report a second
-    // error). Returns whether it aborted it. The reply's handlers run
-    // inside, and may delete it.
-    static bool abortReply(QNetworkReply* reply);
-
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
 
@@ -85,8 +75,8 @@ private:
     // reply, or cut it from this manager, before it ends).
     void pruneUnderWay();
 
-    // The requests sent over the network's connections, until their replies
-    // are gone.
+    // The requests sent over the network's connections that the network has
+    // not ended (those their callers ended, until their replies are gone).
     QList<QPointer<QNetworkReply>> mUnderWay;
     // The proxy change this manager followed last.
     int mProxyGeneration = 0;
