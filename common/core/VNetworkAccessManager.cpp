@@ -153,13 +153,13 @@ void VNetworkAccessManager::forgetRefusalIfIdle()
     if (!mUnderWay.isEmpty())
         return;
     mRefusalPending = false;
-    // Known hazard, not yet mended: this runs while the manager still holds
-    // replies that ended but are not deleted (their callers delete them
-    // later), whose requests the network thread still holds, and
-    // clearAccessCache() stops that thread and waits up to 5 s for it. Under
-    // load a network thread then crashed in one of its posted events while
-    // this thread waited here (a repeated proxy refusal, the sign-in checks).
-    // Waiting for every reply to be gone first did not prevent it.
+    // Known fault, not yet mended: under load a network thread crashes in
+    // one of its posted events (a queued call inside the network library) when a
+    // proxy refuses round after round (the sign-in checks). It is not this
+    // call: the crash came as often, or more, when no refusal was forgotten
+    // and when forgetting waited for every reply to be gone. What remains
+    // true: this runs while ended replies are not yet deleted, and
+    // clearAccessCache() stops the network thread and waits up to 5 s.
     clearAccessCache();
 }
 
