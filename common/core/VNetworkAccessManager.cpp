@@ -153,6 +153,13 @@ void VNetworkAccessManager::forgetRefusalIfIdle()
     if (!mUnderWay.isEmpty())
         return;
     mRefusalPending = false;
+    // Known fault, not yet mended: under load a network thread crashes in
+    // one of its posted events (a queued call inside the network library) when a
+    // proxy refuses round after round (the sign-in checks). It is not this
+    // call: the crash came as often, or more, when no refusal was forgotten
+    // and when forgetting waited for every reply to be gone. What remains
+    // true: this runs while ended replies are not yet deleted, and
+    // clearAccessCache() stops the network thread and waits up to 5 s.
     clearAccessCache();
 }
 

@@ -9,8 +9,7 @@
 // with "--narrowest" as well, the window is made as narrow as it goes. With
 // "--delete-box" as well, the picture is the question that Delete asks on
 // the processing row; with "--delete-box-proxy", on the row whose whole
-// movie was sent through the user's proxy; with "--quit-box", File >
-// Quit's question.
+// movie was sent through the user's proxy.
 
 #include "DirectSharingService.h"
 #include "UploadDialog.h"
@@ -176,16 +175,12 @@ int main(int argc, char* argv[])
     dialog.show();
 
     const bool proxyBox = QCoreApplication::arguments().contains(QStringLiteral("--delete-box-proxy"));
-    const bool quitBox = QCoreApplication::arguments().contains(QStringLiteral("--quit-box"));
     UploadTask* asked = proxyBox ? sentThroughProxy : processing;
-    if ((proxyBox || quitBox || QCoreApplication::arguments().contains(QStringLiteral("--delete-box"))) && asked) {
-        // Delete on the row (or File > Quit's question); the question is
-        // pictured, then answered No.
+    if ((proxyBox || QCoreApplication::arguments().contains(QStringLiteral("--delete-box"))) && asked) {
+        // Delete on the row; the question is pictured, then answered No.
         const QStringList args = QCoreApplication::arguments();
-        QTimer::singleShot(300, &dialog, [asked, quitBox, module]() {
-            if (quitBox)
-                QMetaObject::invokeMethod(module, [module]() { module->canShutdown(); }, Qt::QueuedConnection);
-            else if (UploadListItemWidget* row = asked->listItemWidget())
+        QTimer::singleShot(300, &dialog, [asked]() {
+            if (UploadListItemWidget* row = asked->listItemWidget())
                 QMetaObject::invokeMethod(row, "onDeletePushButtonClicked", Qt::QueuedConnection);
         });
         QTimer::singleShot(1600, &dialog, [args]() {
