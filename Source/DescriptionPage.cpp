@@ -152,7 +152,8 @@ void DescriptionPage::loadGpsTrack()
     if (fromSideCar && !hasNoPoints(mMovie->gpsTrack()))
         return;
     if (mMovie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString())) {
-        if (!mMovie->saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()))
+        // The side-car XML names the track's side-car: both are written.
+        if (!mMovie->saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()) || !mMovie->saveXmp())
             QLOG_WARN() << "DescriptionPage: the GPS track of" << mMovie->path() << "could not be kept in its side-car.";
     }
 }

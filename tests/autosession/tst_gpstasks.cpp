@@ -898,6 +898,9 @@ private slots:
         QVERIFY(listed);
         QVERIFY(listed->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
         QVERIFY(listed->saveMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        // Reading the track writes nothing: the side-car XML that names the
+        // track's side-car is saved here.
+        QVERIFY(listed->saveXmp());
         QVERIFY(listed->haveValidGeoLocation());
         const QString sideCar = listed->metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
         QVERIFY(QFileInfo::exists(sideCar));
