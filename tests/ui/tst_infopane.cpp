@@ -41,6 +41,15 @@ public:
         fireUpdateSignal(kObjectListUpdate_Saved);
         return true;
     }
+    // The pane's edits write the side-car XML alone.
+    bool saveMetadata(MetadataType_t type, MetadataLocation_t location, const QString& dirPath) override
+    {
+        if (type != kMetadataType_Xmp || location != kMetadataLocation_SideCar)
+            return VMovie::saveMetadata(type, location, dirPath);
+        ++saves;
+        savedDescriptions << description();
+        return true;
+    }
     int saves = 0;
     QStringList savedDescriptions;
 };
