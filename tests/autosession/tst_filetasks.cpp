@@ -16,6 +16,9 @@
 #include <VFileUtils.h>
 #include <VWorkerThreads.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -534,12 +537,18 @@ private slots:
         // Still waiting for the pipe: the thread is registered with the end.
         QCOMPARE(VWorkerThreads::running(), QStringList{QStringLiteral("FileCopy")});
 
-        // The read returns: a writer comes with bytes, and goes.
+        // The read returns: a writer comes with bytes, and goes. The copy,
+        // stopped, may close the pipe before the bytes come: the write then
+        // meets no reader, which is as sound as a reader that drops them.
         {
             const int fd = ::open(QFile::encodeName(source).constData(), O_WRONLY);
             QVERIFY(fd >= 0);
-            QVERIFY(::write(fd, "late bytes", 10) == 10);
+            const auto oldPipeHandler = ::signal(SIGPIPE, SIG_IGN);
+            const ssize_t written = ::write(fd, "late bytes", 10);
+            const int writeError = errno;
+            ::signal(SIGPIPE, oldPipeHandler);
             ::close(fd);
+            QVERIFY2(written == 10 || (written < 0 && writeError == EPIPE), std::strerror(writeError));
         }
         QVERIFY(VWorkerThreads::waitForAll(QDeadlineTimer(30000)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
