@@ -22,6 +22,14 @@ VNetworkUtils::VNetworkUtils(QObject* parent) : QObject(parent)
 
 VNetworkUtils::~VNetworkUtils() = default;
 
+bool VNetworkUtils::abortReply(QNetworkReply* reply)
+{
+    if (!reply || reply->isFinished() || reply->error() != QNetworkReply::NoError)
+        return false;
+    reply->abort();
+    return true;
+}
+
 QString VNetworkUtils::networkErrorString(QNetworkReply::NetworkError error)
 {
     switch (static_cast<int>(error)) {

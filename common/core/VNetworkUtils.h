@@ -44,6 +44,12 @@ public:
 
     static QString networkErrorString(QNetworkReply::NetworkError error);
 
+    // Ends a reply of this thread under way (abort: it reports "operation
+    // canceled" and finishes) unless its end is on its way already: a reply
+    // that reported an error finishes next on its own, and an abort then
+    // would report a second error on it. Returns whether it aborted.
+    static bool abortReply(QNetworkReply* reply);
+
     // GETs the URL and waits up to "ServerResponseTimeout" seconds; on
     // success replaces data with the body. The data is left alone on failure.
     bool downloadFile(const QString& url, QByteArray& data);

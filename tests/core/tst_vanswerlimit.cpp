@@ -1,9 +1,13 @@
+#include "MwRefusingProxy.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "VAnswerLimit.h"
+#include "VNetworkAccessManager.h"
 
+#include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 
 using MwTest::HttpRoute;
 
@@ -57,6 +61,51 @@ private slots:
         QVERIFY(VAnswerLimit::read(reply, body));
         QVERIFY(body.isEmpty());
         delete reply;
+    }
+
+    // A sign-in posted through the user's proxy, which asks for its
+    // credentials (an https tunnel is then not set up yet): its caller ends
+    // it while the proxy's question is out. The end reports the end of the
+    // upload too, and the watch must not hand the read buffer's bound to a
+    // request that the network thread still holds on a connection not
+    // ready for it (that crashed the network thread). The reply ends as
+    // canceled, and the manager's next request, after all the network
+    // thread had to do for the first, ends as the proxy's refusal.
+    void aRequestEndedWhileTheProxyAsksEndsAlone_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("http") << "http";
+        QTest::newRow("https") << "https";
+    }
+
+    void aRequestEndedWhileTheProxyAsksEndsAlone()
+    {
+        QFETCH(QString, scheme);
+        MwTest::RefusingProxy proxy;
+        QVERIFY(proxy.ok());
+        // A name, not a loopback address: the network layer sends that one
+        // past the proxy.
+        QNetworkRequest request(QUrl(scheme + QStringLiteral("://www.video-site.example/sign-in")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        VNetworkAccessManager manager;
+        QPointer<QNetworkReply> first;
+        int asked = 0;
+        connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+                [&](const QNetworkProxy&, QAuthenticator*) {
+                    ++asked;
+                    if (first && !first->isFinished())
+                        first->abort();
+                });
+        first = manager.post(request, QByteArrayLiteral("Email=a%40b.example&Passwd=pw"));
+        VAnswerLimit::watch(first);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), 20000);
+        QVERIFY(asked > 0);
+        QCOMPARE(first->error(), QNetworkReply::OperationCanceledError);
+
+        QNetworkReply* next = manager.post(request, QByteArrayLiteral("Email=a%40b.example&Passwd=pw"));
+        VAnswerLimit::watch(next);
+        QTRY_VERIFY_WITH_TIMEOUT(next->isFinished(), 20000);
+        QCOMPARE(next->error(), QNetworkReply::ProxyAuthenticationRequiredError);
     }
 };
 
