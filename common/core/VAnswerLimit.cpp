@@ -53,7 +53,10 @@ void refuse(QNetworkReply* reply, qint64 bytes, qint64 maxBytes)
     reply->setProperty(kTooLargeProperty, true);
     QLOG_WARN() << "VAnswerLimit: the answer of" << reply->url().host() << "is larger than" << maxBytes
                 << "bytes (" << bytes << "); the request is ended.";
-    VNetworkUtils::abortReply(reply);
+    // Inside the reply's own signals: an error it reported already ends it
+    // on its own.
+    if (reply->error() == QNetworkReply::NoError)
+        reply->abort();
 }
 
 // Reads what arrived in pieces and drops it.
@@ -178,7 +181,8 @@ void VAnswerLimit::refuseEncoded(QNetworkReply* reply)
         guarded->setProperty(kTooLargeProperty, true);
         QLOG_WARN() << "VAnswerLimit: the answer of" << guarded->url().host() << "is encoded ("
                     << coding.left(40).constData() << "), its size unknown; the request is ended.";
-        VNetworkUtils::abortReply(guarded);
+        if (guarded->error() == QNetworkReply::NoError)
+            guarded->abort();
     });
 }
 

@@ -24,9 +24,13 @@ VNetworkUtils::~VNetworkUtils() = default;
 
 bool VNetworkUtils::abortReply(QNetworkReply* reply)
 {
-    if (!reply || reply->isFinished() || reply->error() != QNetworkReply::NoError)
+    if (!reply || reply->isFinished())
         return false;
-    reply->abort();
+    const QPointer<QNetworkReply> guarded(reply);
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    if (!guarded || guarded->isFinished() || guarded->error() != QNetworkReply::NoError)
+        return false;
+    guarded->abort();
     return true;
 }
 

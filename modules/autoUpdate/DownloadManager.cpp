@@ -214,7 +214,7 @@ void DownloadManager::downloadReadyRead()
         // A full disk, for instance: what was written is not the file.
         QLOG_ERROR() << "Writing the download failed:" << mOutput.fileName() << mOutput.errorString();
         mWriteFailed = true;
-        VNetworkUtils::abortReply(mCurrentDownload);
+        abortInsideSignal();
     }
 }
 
@@ -225,7 +225,15 @@ void DownloadManager::refuseTooLarge(qint64 bytes)
     QLOG_WARN() << "The download is larger than" << mMaxBytes << "bytes (" << bytes << "), refused:"
                 << mCurrentDownload->url().toEncoded().constData();
     mTooLarge = true;
-    VNetworkUtils::abortReply(mCurrentDownload);
+    abortInsideSignal();
+}
+
+void DownloadManager::abortInsideSignal()
+{
+    // Called from the reply's own signals, where what the network thread
+    // posted is not heard yet: an error it reported already ends it.
+    if (mCurrentDownload && mCurrentDownload->error() == QNetworkReply::NoError)
+        mCurrentDownload->abort();
 }
 
 void DownloadManager::downloadStalled()

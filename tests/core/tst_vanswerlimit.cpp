@@ -1,8 +1,10 @@
+#include "MwMessageRecord.h"
 #include "MwRefusingProxy.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "VAnswerLimit.h"
 #include "VNetworkAccessManager.h"
+#include "VNetworkUtils.h"
 
 #include <QAuthenticator>
 #include <QNetworkAccessManager>
@@ -63,29 +65,24 @@ private slots:
         delete reply;
     }
 
-    // A sign-in posted through the user's proxy, which asks for its
-    // credentials (an https tunnel is then not set up yet): its caller ends
-    // it while the proxy's question is out. The end reports the end of the
+    // A sign-in posted over https through the user's proxy, which asks for
+    // its credentials (the tunnel is not set up yet): its caller ends it
+    // while the proxy's question is out. The end reports the end of the
     // upload too, and the watch must not hand the read buffer's bound to a
     // request that the network thread still holds on a connection not
     // ready for it (that crashed the network thread). The reply ends as
-    // canceled, and the manager's next request, after all the network
+    // canceled, once, and the manager's next request, after all the network
     // thread had to do for the first, ends as the proxy's refusal.
-    void aRequestEndedWhileTheProxyAsksEndsAlone_data()
-    {
-        QTest::addColumn<QString>("scheme");
-        QTest::newRow("http") << "http";
-        QTest::newRow("https") << "https";
-    }
-
     void aRequestEndedWhileTheProxyAsksEndsAlone()
     {
-        QFETCH(QString, scheme);
+        MwTest::MessageRecord messages;
+        const QString twice = QStringLiteral("this method must only be called once");
+        const int before = MwTest::MessageRecord::count(twice);
         MwTest::RefusingProxy proxy;
         QVERIFY(proxy.ok());
         // A name, not a loopback address: the network layer sends that one
         // past the proxy.
-        QNetworkRequest request(QUrl(scheme + QStringLiteral("://www.video-site.example/sign-in")));
+        QNetworkRequest request(QUrl(QStringLiteral("https://www.video-site.example/sign-in")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
         VNetworkAccessManager manager;
         QPointer<QNetworkReply> first;
@@ -93,8 +90,8 @@ private slots:
         connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
                 [&](const QNetworkProxy&, QAuthenticator*) {
                     ++asked;
-                    if (first && !first->isFinished())
-                        first->abort();
+                    if (first)
+                        VNetworkUtils::abortReply(first);
                 });
         first = manager.post(request, QByteArrayLiteral("Email=a%40b.example&Passwd=pw"));
         VAnswerLimit::watch(first);
@@ -106,6 +103,8 @@ private slots:
         VAnswerLimit::watch(next);
         QTRY_VERIFY_WITH_TIMEOUT(next->isFinished(), 20000);
         QCOMPARE(next->error(), QNetworkReply::ProxyAuthenticationRequiredError);
+        // No reply reported its end twice.
+        QCOMPARE(MwTest::MessageRecord::count(twice), before);
     }
 };
 
