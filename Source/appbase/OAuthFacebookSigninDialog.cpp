@@ -4,6 +4,7 @@
 
 #include <QsLog.h>
 #include <VHttp.h>
+#include <VNetworkUtils.h>
 #include <VUser.h>
 
 #include <QEventLoop>
@@ -25,7 +26,7 @@ void OAuthFacebookSigninDialog::done(int result)
     // The user's close ends a fetch under way: its late answer is dropped.
     if (result != QDialog::Accepted && mReply) {
         mReply->disconnect(this);
-        mReply->abort();
+        VNetworkUtils::abortReply(mReply);
     }
     OAuthWebDialog::done(result);
 }

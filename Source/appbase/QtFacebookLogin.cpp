@@ -11,6 +11,7 @@
 #include <VAppSettings.h>
 #include <VFileUtils.h>
 #include <VHttp.h>
+#include <VNetworkUtils.h>
 #include <VStringUtils.h>
 
 #include <QCoreApplication>
@@ -573,7 +574,7 @@ void QtFacebookLogin::abort()
         mRequest->disconnect(this);
         for (QNetworkReply* reply : mRequest->findChildren<QNetworkReply*>()) {
             reply->disconnect(this);
-            reply->abort();
+            VNetworkUtils::abortReply(reply);
         }
         mRequest->deleteLater();
         mRequest = nullptr;

@@ -1,5 +1,7 @@
 #include "ReplyTimeout.h"
 
+#include <VNetworkUtils.h>
+
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -15,7 +17,7 @@ ReplyTimeout::ReplyTimeout(QNetworkReply* reply, int intervalMs) : QObject(reply
 
 void ReplyTimeout::timeout()
 {
-    auto* reply = qobject_cast<QNetworkReply*>(parent());
-    if (reply && reply->isRunning())
-        reply->abort(); // reports an aborted operation, then finishes
+    // Reports an aborted operation, then finishes; a reply whose error came
+    // already finishes on its own.
+    VNetworkUtils::abortReply(qobject_cast<QNetworkReply*>(parent()));
 }

@@ -7,6 +7,7 @@
 #include <VAnswerLimit.h>
 #include <VAppSettings.h>
 #include <VNetworkAccessManager.h>
+#include <VNetworkUtils.h>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -81,7 +82,7 @@ void YouTubeAuthenticator::dropPendingReplies()
     for (QNetworkReply* old : mNetwork->findChildren<QNetworkReply*>()) {
         disconnect(old, nullptr, this, nullptr);
         disconnect(old, nullptr, mService, nullptr);
-        old->abort();
+        VNetworkUtils::abortReply(old);
         old->deleteLater();
     }
 }

@@ -1,6 +1,7 @@
 #include "VAnswerLimit.h"
 
 #include "VAppSettings.h"
+#include "VNetworkUtils.h"
 
 #include <QsLog.h>
 
@@ -52,7 +53,10 @@ void refuse(QNetworkReply* reply, qint64 bytes, qint64 maxBytes)
     reply->setProperty(kTooLargeProperty, true);
     QLOG_WARN() << "VAnswerLimit: the answer of" << reply->url().host() << "is larger than" << maxBytes
                 << "bytes (" << bytes << "); the request is ended.";
-    reply->abort();
+    // Inside the reply's own signals: an error it reported already ends it
+    // on its own.
+    if (reply->error() == QNetworkReply::NoError)
+        reply->abort();
 }
 
 // Reads what arrived in pieces and drops it.
@@ -95,21 +99,34 @@ void VAnswerLimit::boundReadBuffer(QNetworkReply* reply)
 {
     if (!reply)
         return;
+    // Set before the transfer starts: the network thread does not hear of
+    // it (its side of the request does not exist yet), so this bounds only
+    // this side's buffer.
     reply->setReadBufferSize(kReadBufferBytes);
-    // A request with a body starts its transfer only after the body was
-    // taken in, and the bound set before that start is lost on the way to
-    // the network thread: the body of the answer would be read ahead without
-    // limit. Set again once the transfer runs (the first upload progress)
-    // and at the latest when the head of the answer arrives.
+    // The network thread takes the bound from the running request and at
+    // once asks the request's connection for more of the body. Over a
+    // connection that is not ready to carry it (an https tunnel still being
+    // set up through a proxy, or refused by it) that call crashes the
+    // network thread. So the bound is handed over only once the request's
+    // own bytes went over its connection (the first bytes of its body went
+    // out, or the head of the answer came), and never from a reply that
+    // has ended: an abort reports the end of the upload too, while the
+    // network thread may still hold the request on a connection not set up.
     QPointer<QNetworkReply> guarded(reply);
     auto pending = std::make_shared<QMetaObject::Connection>();
-    *pending = QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [guarded, pending]() {
-        QObject::disconnect(*pending);
-        if (guarded)
-            guarded->setReadBufferSize(kReadBufferBytes);
-    });
+    *pending = QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                                [guarded, pending](qint64 bytesSent, qint64) {
+                                    if (!guarded || guarded->isFinished()) {
+                                        QObject::disconnect(*pending);
+                                        return;
+                                    }
+                                    if (bytesSent <= 0)
+                                        return;
+                                    QObject::disconnect(*pending);
+                                    guarded->setReadBufferSize(kReadBufferBytes);
+                                });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guarded]() {
-        if (guarded)
+        if (guarded && !guarded->isFinished())
             guarded->setReadBufferSize(kReadBufferBytes);
     });
 }
@@ -164,7 +181,8 @@ void VAnswerLimit::refuseEncoded(QNetworkReply* reply)
         guarded->setProperty(kTooLargeProperty, true);
         QLOG_WARN() << "VAnswerLimit: the answer of" << guarded->url().host() << "is encoded ("
                     << coding.left(40).constData() << "), its size unknown; the request is ended.";
-        guarded->abort();
+        if (guarded->error() == QNetworkReply::NoError)
+            guarded->abort();
     });
 }
 
@@ -184,10 +202,11 @@ void VAnswerLimit::endAtStatus(QNetworkReply* reply)
         // Once the signal has returned: the network layer is still busy
         // with this reply while it reports the head.
         QTimer::singleShot(0, guarded, [guarded]() {
-            if (!guarded || guarded->isFinished())
+            // An error that came meanwhile ends the reply on its own.
+            if (!guarded || guarded->isFinished() || guarded->error() != QNetworkReply::NoError)
                 return;
             guarded->setProperty(kEndedAtStatusProperty, true);
-            guarded->abort();
+            VNetworkUtils::abortReply(guarded);
         });
     });
 }

@@ -313,6 +313,5 @@ void VHttp::onTimedOut()
     mStatus = StatusTimedOut;
     mNetworkError = QNetworkReply::TimeoutError;
     mTimedOut = true;
-    if (mReply && !mReply->isFinished())
-        mReply->abort();
+    VNetworkUtils::abortReply(mReply);
 }

@@ -1,6 +1,7 @@
 #include "VNetworkAccessManager.h"
 
 #include "VAnswerLimit.h"
+#include "VNetworkUtils.h"
 
 #include <QsLog.h>
 
@@ -121,19 +122,25 @@ void VNetworkAccessManager::followProxyChange()
     // heard first: an end already on its way is not met by an abort of
     // this side (the network layer would report a second error), and no
     // question of that thread waits for this one while it is stopped.
+    // Their handlers may delete this manager.
+    const QPointer<VNetworkAccessManager> self(this);
     deliverPosted(underWay);
+    if (!self)
+        return;
     // Forgotten first: a request that a caller makes anew while the ones
     // under way end goes over a new connection, through the new proxy.
     clearAccessCache();
     // The forgotten connections carried these requests, which would wait
     // for ever: they end now (each handler may end or delete others).
     for (const QPointer<QNetworkReply>& reply : qAsConst(underWay)) {
-        if (!reply || reply->isFinished())
+        // One whose error came already ends on its own, as the network
+        // told it.
+        if (!reply || reply->isFinished() || reply->error() != QNetworkReply::NoError)
             continue;
         QLOG_INFO() << "VNetworkAccessManager: the network proxy changed; a request to" << reply->url().host()
                     << "under way ends.";
         reply->setProperty(kEndedByProxyChangeProperty, true);
-        reply->abort();
+        VNetworkUtils::abortReply(reply);
     }
 }
 
@@ -153,13 +160,9 @@ void VNetworkAccessManager::forgetRefusalIfIdle()
     if (!mUnderWay.isEmpty())
         return;
     mRefusalPending = false;
-    // Known fault, not yet mended: under load a network thread crashes in
-    // one of its posted events (a queued call inside the network library) when a
-    // proxy refuses round after round (the sign-in checks). It is not this
-    // call: the crash came as often, or more, when no refusal was forgotten
-    // and when forgetting waited for every reply to be gone. What remains
-    // true: this runs while ended replies are not yet deleted, and
-    // clearAccessCache() stops the network thread and waits up to 5 s.
+    // No request of this manager is under way, nor one its caller ended
+    // whose reply is still there: the network thread carries nothing and
+    // waits for nothing of this thread, so stopping it ends at once.
     clearAccessCache();
 }
 
@@ -209,10 +212,8 @@ int VNetworkAccessManager::abortPendingReplies()
     deliverPosted(pending);
     int aborted = 0;
     for (const QPointer<QNetworkReply>& reply : qAsConst(pending)) {
-        if (reply && !reply->isFinished()) {
-            reply->abort();
+        if (reply && VNetworkUtils::abortReply(reply))
             ++aborted;
-        }
     }
     return aborted;
 }

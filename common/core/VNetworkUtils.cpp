@@ -22,6 +22,18 @@ VNetworkUtils::VNetworkUtils(QObject* parent) : QObject(parent)
 
 VNetworkUtils::~VNetworkUtils() = default;
 
+bool VNetworkUtils::abortReply(QNetworkReply* reply)
+{
+    if (!reply || reply->isFinished())
+        return false;
+    const QPointer<QNetworkReply> guarded(reply);
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    if (!guarded || guarded->isFinished() || guarded->error() != QNetworkReply::NoError)
+        return false;
+    guarded->abort();
+    return true;
+}
+
 QString VNetworkUtils::networkErrorString(QNetworkReply::NetworkError error)
 {
     switch (static_cast<int>(error)) {

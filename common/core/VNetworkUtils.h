@@ -44,6 +44,15 @@ public:
 
     static QString networkErrorString(QNetworkReply::NetworkError error);
 
+    // Ends a reply of this thread under way (abort: it reports "operation
+    // canceled" and finishes) unless its end is on its way already: what
+    // the network thread posted to the reply is heard first, and a reply
+    // that then reported an error finishes on its own (an abort would
+    // report a second error on it). Hearing them runs the reply's handlers,
+    // which may delete it: call it outside the reply's own signals. Returns
+    // whether it aborted.
+    static bool abortReply(QNetworkReply* reply);
+
     // GETs the URL and waits up to "ServerResponseTimeout" seconds; on
     // success replaces data with the body. The data is left alone on failure.
     bool downloadFile(const QString& url, QByteArray& data);

@@ -42,7 +42,7 @@ DownloadManager::~DownloadManager()
 {
     if (mCurrentDownload) {
         mCurrentDownload->disconnect(this);
-        mCurrentDownload->abort();
+        VNetworkUtils::abortReply(mCurrentDownload);
         delete mCurrentDownload.data();
     }
 }
@@ -76,7 +76,7 @@ QString DownloadManager::appendIfNotEmpty(const QUrl& url, qint64 maxBytes)
 void DownloadManager::cancelCurrentDownload()
 {
     if (mCurrentDownload)
-        mCurrentDownload->abort();
+        VNetworkUtils::abortReply(mCurrentDownload);
 }
 
 bool DownloadManager::isWebUrl(const QUrl& url)
@@ -214,7 +214,7 @@ void DownloadManager::downloadReadyRead()
         // A full disk, for instance: what was written is not the file.
         QLOG_ERROR() << "Writing the download failed:" << mOutput.fileName() << mOutput.errorString();
         mWriteFailed = true;
-        mCurrentDownload->abort();
+        abortInsideSignal();
     }
 }
 
@@ -225,7 +225,15 @@ void DownloadManager::refuseTooLarge(qint64 bytes)
     QLOG_WARN() << "The download is larger than" << mMaxBytes << "bytes (" << bytes << "), refused:"
                 << mCurrentDownload->url().toEncoded().constData();
     mTooLarge = true;
-    mCurrentDownload->abort();
+    abortInsideSignal();
+}
+
+void DownloadManager::abortInsideSignal()
+{
+    // Called from the reply's own signals, where what the network thread
+    // posted is not heard yet: an error it reported already ends it.
+    if (mCurrentDownload && mCurrentDownload->error() == QNetworkReply::NoError)
+        mCurrentDownload->abort();
 }
 
 void DownloadManager::downloadStalled()
@@ -235,7 +243,7 @@ void DownloadManager::downloadStalled()
     QLOG_WARN() << "No data for" << mStallTimeoutMs << "ms, download aborted:"
                 << mCurrentDownload->url().toEncoded().constData();
     mStalled = true;
-    mCurrentDownload->abort();
+    VNetworkUtils::abortReply(mCurrentDownload);
 }
 
 void DownloadManager::checkRate()
@@ -253,7 +261,7 @@ void DownloadManager::checkRate()
                 << "expected), download aborted:" << mCurrentDownload->url().toEncoded().constData();
     mRateTimer.stop();
     mTooSlow = true;
-    mCurrentDownload->abort();
+    VNetworkUtils::abortReply(mCurrentDownload);
 }
 
 void DownloadManager::downloadFinished()

@@ -103,6 +103,8 @@ private:
         QUrl url;
         qint64 maxBytes;
     };
+    // Ends the download from inside its reply's signals.
+    void abortInsideSignal();
     // Ends the running download as refused for its size.
     void refuseTooLarge(qint64 bytes);
 

@@ -183,7 +183,7 @@ JsonConnectResult_t JsonCall::call()
     mEventLoop = nullptr;
     if (mTimedOut) {
         mResult = kJsonConnectResult_TimedOut;
-        reply->abort();
+        VNetworkUtils::abortReply(reply);
     } else if (VAnswerLimit::isTooLarge(reply)) {
         QLOG_ERROR() << "JsonCall::processServerResponse(): the answer is larger than" << VAnswerLimit::maxAnswerBytes()
                      << "bytes; it is not read.";

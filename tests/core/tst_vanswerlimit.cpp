@@ -1,9 +1,15 @@
+#include "MwMessageRecord.h"
+#include "MwRefusingProxy.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "VAnswerLimit.h"
+#include "VNetworkAccessManager.h"
+#include "VNetworkUtils.h"
 
+#include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 
 using MwTest::HttpRoute;
 
@@ -57,6 +63,48 @@ private slots:
         QVERIFY(VAnswerLimit::read(reply, body));
         QVERIFY(body.isEmpty());
         delete reply;
+    }
+
+    // A sign-in posted over https through the user's proxy, which asks for
+    // its credentials (the tunnel is not set up yet): its caller ends it
+    // while the proxy's question is out. The end reports the end of the
+    // upload too, and the watch must not hand the read buffer's bound to a
+    // request that the network thread still holds on a connection not
+    // ready for it (that crashed the network thread). The reply ends as
+    // canceled, once, and the manager's next request, after all the network
+    // thread had to do for the first, ends as the proxy's refusal.
+    void aRequestEndedWhileTheProxyAsksEndsAlone()
+    {
+        MwTest::MessageRecord messages;
+        const QString twice = QStringLiteral("this method must only be called once");
+        const int before = MwTest::MessageRecord::count(twice);
+        MwTest::RefusingProxy proxy;
+        QVERIFY(proxy.ok());
+        // A name, not a loopback address: the network layer sends that one
+        // past the proxy.
+        QNetworkRequest request(QUrl(QStringLiteral("https://www.video-site.example/sign-in")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        VNetworkAccessManager manager;
+        QPointer<QNetworkReply> first;
+        int asked = 0;
+        connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+                [&](const QNetworkProxy&, QAuthenticator*) {
+                    ++asked;
+                    if (first)
+                        VNetworkUtils::abortReply(first);
+                });
+        first = manager.post(request, QByteArrayLiteral("Email=a%40b.example&Passwd=pw"));
+        VAnswerLimit::watch(first);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), 20000);
+        QVERIFY(asked > 0);
+        QCOMPARE(first->error(), QNetworkReply::OperationCanceledError);
+
+        QNetworkReply* next = manager.post(request, QByteArrayLiteral("Email=a%40b.example&Passwd=pw"));
+        VAnswerLimit::watch(next);
+        QTRY_VERIFY_WITH_TIMEOUT(next->isFinished(), 20000);
+        QCOMPARE(next->error(), QNetworkReply::ProxyAuthenticationRequiredError);
+        // No reply reported its end twice.
+        QCOMPARE(MwTest::MessageRecord::count(twice), before);
     }
 };
 

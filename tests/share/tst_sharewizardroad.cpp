@@ -717,12 +717,6 @@ private slots:
     void aProxyRefusingRoundAfterRoundIsToldEachTime()
     {
         QFETCH(QString, scheme);
-        // Open fault: through a proxy that refuses round after round, a
-        // network thread still crashes or a reply still reports its end
-        // twice in about one process of three. The rounds run on demand
-        // until that is mended.
-        if (qEnvironmentVariableIsEmpty("MW_RUN_REFUSAL_ROUNDS"))
-            QSKIP("the refusal rounds run with MW_RUN_REFUSAL_ROUNDS set (an open network-thread fault)");
         MwTest::MessageRecord messages;
         const QString twice = QStringLiteral("this method must only be called once");
         const int before = MwTest::MessageRecord::count(twice);

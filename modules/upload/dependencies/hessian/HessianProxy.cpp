@@ -8,6 +8,7 @@
 #include <QsLog.h>
 #include <VAnswerLimit.h>
 #include <VNetworkAccessManager.h>
+#include <VNetworkUtils.h>
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -97,7 +98,7 @@ void HessianProxy::run()
         exec();
     if (!reply->isFinished()) {
         QObject::disconnect(reply.get(), nullptr, &manager, nullptr);
-        reply->abort();
+        VNetworkUtils::abortReply(reply.get());
         mSucceeded = false;
         mHttpStatus = 0;
         mReplyBuffer.clear();
