@@ -169,7 +169,7 @@ bool VObjectMetadataGps::load(MetadataLocation_t location, MetadataPathType_t pa
     track(true);
     if (location != kMetadataLocation_SideCar)
         return false;
-    const QString file = buildPath(pathType, dirPath, true);
+    const QString file = buildPath(pathType, dirPath, false);
     bool result = false;
     if (!file.isEmpty() && QFileInfo::exists(file)) {
         result = mTrack->load(file, QStringLiteral("nmea-raw"));

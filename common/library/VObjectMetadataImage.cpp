@@ -28,7 +28,9 @@ bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t 
 {
     if (location != kMetadataLocation_SideCar)
         return false;
-    const QString file = buildPath(pathType, dirPath, true);
+    // The folder is made by the write below: a picture that is not in
+    // memory makes nothing.
+    const QString file = buildPath(pathType, dirPath, false);
     if (file.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadataImage::save(): unable to determine resource path.";
         return false;
@@ -95,7 +97,7 @@ bool VObjectMetadataImage::load(MetadataLocation_t location, MetadataPathType_t 
 {
     if (location != kMetadataLocation_SideCar)
         return false;
-    const QString file = buildPath(pathType, dirPath, true);
+    const QString file = buildPath(pathType, dirPath, false);
     if (file.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadataImage::load(): Error determining the resource path.";
     }
