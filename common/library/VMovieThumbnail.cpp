@@ -229,13 +229,13 @@ bool VMovie::setCustomThumbnail(const QString& imagePath)
     auto* item = qobject_cast<VObjectMetadataImage*>(metadata(kMetadataType_MovieFrame, true, true));
     if (!item)
         return false;
-    if (item->path(kMetadataPathType_Resource).isEmpty())
+    const QString target = item->path(kMetadataPathType_Resource);
+    if (target.isEmpty())
         return false;
     // A picture file that cannot be replaced keeps the thumbnail the movie
     // has, and says which file kept it.
-    if (!canChangeFiles({{item->path(kMetadataPathType_Resource), VFileUtils::FileReplaced}}))
+    if (!canChangeFiles({{target, VFileUtils::FileReplaced}}))
         return false;
-    const QString target = item->buildPath(kMetadataPathType_Resource, QString(), true);
 
     // The new picture replaces the old file in one step; the old one stays
     // when writing fails.

@@ -850,7 +850,7 @@ bool VObject::saveMetadataOf(const QList<MetadataType_t>& types, MetadataLocatio
         if (!saved(item->type()))
             continue;
         if (location == kMetadataLocation_SideCar)
-            keepSideCar(kept, item->buildPath(kMetadataPathType_Resource, folder, false));
+            keepSideCar(kept, item->buildPath(kMetadataPathType_Resource, folder, true));
         if (item->save(location, kMetadataPathType_Resource, folder, nullptr)) {
             anySaved = true;
         } else {
@@ -862,7 +862,7 @@ bool VObject::saveMetadataOf(const QList<MetadataType_t>& types, MetadataLocatio
     if (saved(kMetadataType_Xmp) && !metadata(kMetadataType_Xmp)) {
         if (VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true)) {
             if (location == kMetadataLocation_SideCar)
-                keepSideCar(kept, xmp->buildPath(kMetadataPathType_Resource, folder, false));
+                keepSideCar(kept, xmp->buildPath(kMetadataPathType_Resource, folder, true));
             if (!xmp->save(location, kMetadataPathType_Resource, folder, nullptr)) {
                 if (result)
                     noteFileNotWritten(xmp->path(kMetadataPathType_Resource));
@@ -930,7 +930,7 @@ int VObject::instantiateMetadata(bool full)
         if (!item)
             continue;
         const MetadataPathType_t kind = item->defaultPathType();
-        item->buildPath(kind, QString(), false);
+        item->buildPath(kind, QString(), true);
         if (item->exists(kMetadataLocation_SideCar, kind)
             && !metadataByPath(item->path(kMetadataPathType_Resource))) {
             addMetadata(item, false);

@@ -152,10 +152,8 @@ VObjectMetadata* VObjectMetadata::instantiate(MetadataType_t type, VObject* obje
     }
     if (!item)
         return nullptr;
-    // The path only: its folder is made by the first save (a load makes
-    // nothing).
     if (object)
-        item->buildPath(kMetadataPathType_Resource, QString(), false);
+        item->buildPath(kMetadataPathType_Resource, QString(), true);
     if (object && connectLoaded)
         connect(item,
                 qOverload<const VObject*, MetadataLocation_t, MetadataPathType_t>(&VObjectMetadata::loaded),
@@ -224,7 +222,7 @@ bool VObjectMetadata::validateSource(MetadataLocation_t location, MetadataPathTy
 {
     if (location != kMetadataLocation_SideCar && location != kMetadataLocation_Any)
         return false;
-    const QString file = buildPath(pathType, QString(), false);
+    const QString file = buildPath(pathType, QString(), true);
     if (file.isEmpty() || !QFileInfo::exists(file))
         return false;
     if (invalidIfOlderThenObject() && isOlderThanObject(objectPath(pathType), file)) {
@@ -305,13 +303,8 @@ QString VObjectMetadata::buildPath(MetadataPathType_t pathType, const QString& d
         QLOG_ERROR() << "VObjectMetadata::buildPath(): kMetadataPathType_Resource != type";
         return QString();
     }
-    if (!mResourcePath.isEmpty()) {
-        // A path built before (a load makes no folder) gets its folder when
-        // a save asks for it.
-        if (createDir)
-            makeFolderOf(mResourcePath);
+    if (!mResourcePath.isEmpty())
         return mResourcePath;
-    }
     if (!mObject) {
         QLOG_ERROR() << "VObjectMetadata::buildPath(): mObject is null.";
         return QString();
@@ -337,22 +330,15 @@ QString VObjectMetadata::buildPath(MetadataPathType_t pathType, const QString& d
     if (folder.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadata::buildPath(): dirPath(type) returned an empty string.";
     } else {
+        if (createDir && !QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
+            QLOG_ERROR() << QStringLiteral("VObjectMetadata::buildPath(): error creating directory \"%1\"").arg(folder);
+        }
         mResourcePath = QFileInfo(folder + QLatin1Char('/') + name).absoluteFilePath();
-        if (createDir)
-            makeFolderOf(mResourcePath);
     }
     if (mResourcePath.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadata::buildPath(): Error: returning empty path.";
     }
     return mResourcePath;
-}
-
-void VObjectMetadata::makeFolderOf(const QString& file)
-{
-    const QString folder = QFileInfo(file).absolutePath();
-    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
-        QLOG_ERROR() << QStringLiteral("VObjectMetadata::buildPath(): error creating directory \"%1\"").arg(folder);
-    }
 }
 
 QStringList VObjectMetadata::filesBesideResource() const
@@ -382,8 +368,7 @@ QString VObjectMetadata::objectUid() const
 
 void VObjectMetadata::setDirPath(const QString& dirPath)
 {
-    // Where the file would lie: nothing is made there.
-    mResourcePath = buildPath(kMetadataPathType_Resource, dirPath, false);
+    mResourcePath = buildPath(kMetadataPathType_Resource, dirPath, true);
 }
 
 bool VObjectMetadata::fileInUse(const QString& path, MetadataPathType_t pathType) const

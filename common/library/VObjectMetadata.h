@@ -34,8 +34,7 @@ public:
     static MetadataType_t parseType(const QString& name);
     static MetadataType_t typeFromFileExtension(const QString& suffix);
     // Makes the item class of a type (null for StoryInfo and NotSet). With an
-    // object the resource path is built at once; its folder is made by the
-    // first save.
+    // object the resource path is built at once, which creates its folder.
     static VObjectMetadata* instantiate(MetadataType_t type, VObject* object, bool connectLoaded,
                                         QObject* parent);
     // Distinct non-empty sub-folder names of the object's metadata types.
@@ -106,8 +105,6 @@ signals:
     void loaded(const VObject* object, MetadataLocation_t location, MetadataPathType_t pathType);
 
 protected:
-    // Makes the folder that is to hold the file when it is not there.
-    static void makeFolderOf(const QString& file);
     // Copies type, paths, digest and loaded map (not the object or parent).
     void copyBaseFields(const VObjectMetadata& other);
     // The stored paths, for subclasses that answer path() differently.

@@ -28,9 +28,7 @@ bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t 
 {
     if (location != kMetadataLocation_SideCar)
         return false;
-    // The folder is made by the write below: a picture that is not in
-    // memory makes nothing.
-    const QString file = buildPath(pathType, dirPath, false);
+    const QString file = buildPath(pathType, dirPath, true);
     if (file.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadataImage::save(): unable to determine resource path.";
         return false;
@@ -97,7 +95,7 @@ bool VObjectMetadataImage::load(MetadataLocation_t location, MetadataPathType_t 
 {
     if (location != kMetadataLocation_SideCar)
         return false;
-    const QString file = buildPath(pathType, dirPath, false);
+    const QString file = buildPath(pathType, dirPath, true);
     if (file.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadataImage::load(): Error determining the resource path.";
     }

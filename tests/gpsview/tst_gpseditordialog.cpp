@@ -1640,9 +1640,11 @@ private slots:
         mAsked.clear();
         dialog->form().saveButton->click();
 
+        // The file where the folder belongs is named as the folder.
         QCOMPARE(boxTexts(), (QStringList{mOverwriteQuestion,
-                                          QStringLiteral("The GPS track was not saved: The library folder could not "
-                                                         "be written. The movie keeps the track it had.")}));
+                                          QStringLiteral("The GPS track was not saved: The folder \"%1\" cannot be "
+                                                         "written. The movie keeps the track it had.")
+                                              .arg(tracks)}));
         QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
         const std::unique_ptr<VGpsTrack> inFile = fileTrack(movie->path());
         QVERIFY(inFile);

@@ -978,11 +978,11 @@ private slots:
         QCOMPARE(allFilesBelow(QFileInfo(path).absolutePath()).keys(), QStringList());
     }
 
-    // A load writes nothing, not even a folder: reading a movie of the
-    // library (its side-car XML, the items it names and those at their
-    // places, its track from the movie file, its picture) leaves its data
-    // folder as it was. The first save makes the folders it writes in.
-    void loadingMakesNoFolder()
+    // A load writes nothing, nor does it make the track folder: reading a
+    // movie of the library (its side-car XML, the items it names and those
+    // at their places, its track from the movie file, its picture) leaves
+    // its files as they were. The first save of a track makes the folder.
+    void loadingMakesNoTrackFolder()
     {
         const QString path = copyOf("gps.mp4", QStringLiteral("Loaded.mp4"));
         {
@@ -991,16 +991,7 @@ private slots:
             QVERIFY(first.load(path));
         }
         const QString data = QFileInfo(path).absolutePath() + QStringLiteral("/Mirrowscape-Data");
-        const auto entries = [&data] {
-            QStringList found;
-            QDirIterator it(data, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext())
-                found << it.next();
-            found.sort();
-            return found;
-        };
-        const QStringList before = entries();
+        const QMap<QString, QByteArray> before = allFilesBelow(data);
         VMovie movie;
         QVERIFY(movie.load(path));
         movie.instantiateMetadata(true);
@@ -1008,7 +999,8 @@ private slots:
         QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
         movie.frame(false);
         QVERIFY(!movie.metadataPath(kMetadataType_Gps, QString()).isEmpty());
-        QCOMPARE(entries(), before);
+        QCOMPARE(allFilesBelow(data), before);
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/GPS")));
 
         QVERIFY(movie.save());
         QVERIFY(QFileInfo::exists(movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource)));
