@@ -532,9 +532,11 @@ private slots:
             auto* button = view->findChild<QPushButton*>(QStringLiteral("myEmptyTrashButton"));
             QVERIFY(button && button->isEnabled());
             button->click();
+            // The folder that keeps the side-car XML is named.
             const QString hint = library == QLatin1String("away")
                                      ? QStringLiteral("Please check that the library folder is available.")
-                                     : QStringLiteral("Please check that the library folder can be written to.");
+                                     : QStringLiteral("The folder \"%1\" cannot be written.")
+                                           .arg(folder.filePath(QStringLiteral("Mirrowscape-Data/XMP")));
             QCOMPARE(mTold, (QStringList{QStringLiteral("<b>Are you sure you want to delete the 2 movies permanently? "
                                                         "This will also delete the movie files.</b><br><br>You "
                                                         "cannot undo this action."),

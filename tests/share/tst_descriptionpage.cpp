@@ -18,6 +18,7 @@
 #include <MwPeakGrowth.h>
 #include <ThumbnailPickerModule.h>
 #include <VAppSettings.h>
+#include <VObjectMetadata.h>
 #include <VStringUtils.h>
 #include <WizardDialogModule.h>
 #include <MirrowscapeApplication.h>
