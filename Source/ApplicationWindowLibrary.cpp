@@ -255,8 +255,10 @@ bool ApplicationWindow::handleNewEvent(const QList<VObject*>& objects)
                         "selected movie(s) are already in another Event and will be moved to the new Event. Do "
                         "you want to continue?")))
         return false;
-    if (!events->createEventFromMovies(objects, kEventOrigin_User))
-        VMessageBox::changesNotSaved(QList<const VObject*>(objects.begin(), objects.end()));
+    // The event's own side-car kept it, not the movies' latest changes.
+    QString keptBy;
+    if (!events->createEventFromMovies(objects, kEventOrigin_User, &keptBy))
+        VMessageBox::changesNotSaved(QList<const VObject*>(objects.begin(), objects.end()), QStringList{keptBy});
     return true;
 }
 
@@ -346,8 +348,9 @@ void ApplicationWindow::onEventFromFlaggedTriggered()
     if (!askYesNo(tr("<b>Create New Event?</b><br><br>A movie can only appear in one Event at a time. The new "
                      "Event will<br>move the flagged movies from existing Events.")))
         return;
-    if (!events->createEventFromMovies(flagged, kEventOrigin_User))
-        VMessageBox::changesNotSaved(QList<const VObject*>(flagged.begin(), flagged.end()));
+    QString keptBy;
+    if (!events->createEventFromMovies(flagged, kEventOrigin_User, &keptBy))
+        VMessageBox::changesNotSaved(QList<const VObject*>(flagged.begin(), flagged.end()), QStringList{keptBy});
 }
 
 void ApplicationWindow::onEmptyTrashTriggered()

@@ -204,16 +204,26 @@ bool DescriptionPage::commitChanges()
     mMovie->setName(mUi->mTitleEdit->text());
     mMovie->setGpsTrackIsShared(!mUi->mLocationPicker->locationIncluded());
 
+    // A chosen picture that cannot be written leaves the movie the
+    // thumbnail it has; the box names the file that kept it.
+    QStringList keptBy;
     InsetLocationPreviewWidget* picker = mUi->mInsetPositionPreviewFrame;
     if (picker->mThumbnailChanged) {
         if (!picker->mCustomThumbnailFile.isEmpty()) {
-            mMovie->setCustomThumbnail(picker->mCustomThumbnailFile);
+            if (!mMovie->setCustomThumbnail(picker->mCustomThumbnailFile))
+                keptBy << VMessageBox::fileThatKeptChange(mMovie);
             VEventTracker::instance()->incrementCounter(QStringLiteral("SharingMovieWithThumbFile"), 1);
         } else if (picker->mThumbnailFrameTime != -1) {
-            mMovie->setFrameMediaTime(picker->mThumbnailFrameTime, true);
-            mMovie->loadMetadata(kMetadataType_MovieFrame, kMetadataLocation_Any, QString());
-            mMovie->setHaveCustomThumbnail(false);
+            if (mMovie->setFrameMediaTime(picker->mThumbnailFrameTime, true)) {
+                mMovie->loadMetadata(kMetadataType_MovieFrame, kMetadataLocation_Any, QString());
+                mMovie->setHaveCustomThumbnail(false);
+            } else {
+                keptBy << VMessageBox::fileThatKeptChange(mMovie);
+            }
             VEventTracker::instance()->incrementCounter(QStringLiteral("SharingMovieWithThumbFrame"), 1);
+        }
+        if (!keptBy.isEmpty()) {
+            QLOG_WARN() << "DescriptionPage: the thumbnail chosen for" << mMovie->path() << "could not be written.";
         }
     }
 
@@ -246,11 +256,13 @@ bool DescriptionPage::commitChanges()
     }
 
     // The share fields live in the side-car XML (the pictures were written
-    // above).
+    // above). One box tells what could not be kept.
     if (!mMovie->saveXmp()) {
         QLOG_WARN() << "DescriptionPage: saving the share fields of" << mMovie->path() << "failed.";
-        VMessageBox::changesNotSaved(QList<const VObject*>{mMovie});
+        keptBy << VMessageBox::fileThatKeptChange(mMovie);
     }
+    if (!keptBy.isEmpty())
+        VMessageBox::changesNotSaved(QList<const VObject*>{mMovie}, keptBy);
     return true;
 }
 

@@ -208,6 +208,15 @@ void VMessageBox::changesNotSaved(const QList<const VObject*>& objects)
     changesNotSaved(objectTitles(objects), keptBy);
 }
 
+void VMessageBox::changesNotSaved(const QList<const VObject*>& objects, const QStringList& keptBy)
+{
+    const QStringList titles = objectTitles(objects);
+    QStringList reasons = keptBy.isEmpty() ? QStringList{QString()} : keptBy;
+    while (reasons.size() < titles.size())
+        reasons << reasons.last();
+    changesNotSaved(titles, reasons);
+}
+
 QString VMessageBox::fileThatKeptChange(const VObject* object)
 {
     return object && !object->fileThatKeptChange().isEmpty() ? object->latestError() : QString();
@@ -235,6 +244,7 @@ void VMessageBox::moviesNotDeleted(const QList<const VObject*>& objects)
     bool away = false;
     bool folderHeld = false;
     QStringList heldFiles;
+    QStringList heldFolders;
     for (const VObject* object : objects) {
         if (!object)
             continue;
@@ -243,17 +253,28 @@ void VMessageBox::moviesNotDeleted(const QList<const VObject*>& objects)
             continue;
         }
         VFileUtils::FileRefusal_t why = VFileUtils::FileChangeAllowed;
-        const QString held = object->undeletableFile(&why);
-        if (!held.isEmpty() && why != VFileUtils::FileFolderNotWritable)
+        QString folder;
+        const QString held = object->undeletableFile(&why, &folder);
+        if (!held.isEmpty() && why != VFileUtils::FileFolderNotWritable) {
             heldFiles << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(held));
-        else
+        } else if (folder.isEmpty()) {
             folderHeld = true;
+        } else {
+            const QString quoted = QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(folder));
+            if (!heldFolders.contains(quoted))
+                heldFolders << quoted;
+        }
     }
     QStringList parts{what};
     if (heldFiles.size() == 1)
         parts << tr("The file %1 cannot be deleted.").arg(heldFiles.first());
     else if (heldFiles.size() > 1)
         parts << tr("The files %1 cannot be deleted.").arg(heldFiles.join(QStringLiteral(", ")));
+    // A folder that keeps a file is named as the file would be.
+    if (!away && heldFolders.size() == 1)
+        parts << tr("The folder %1 cannot be written.").arg(heldFolders.first());
+    else if (!away && heldFolders.size() > 1)
+        parts << tr("The folders %1 cannot be written.").arg(heldFolders.join(QStringLiteral(", ")));
     if (away)
         parts << tr("Please check that the library folder is available.");
     else if (folderHeld)

@@ -55,6 +55,11 @@ public:
     // The same, named by the objects' names (their file names when unnamed),
     // each with the file that kept its latest change.
     static void changesNotSaved(const QList<const VObject*>& objects);
+    // The same, where what kept the changes is not the objects' own latest
+    // change (an event made of them, a picture written before): the
+    // sentences of keptBy tell it for all of them, an empty one (or none)
+    // the library folder.
+    static void changesNotSaved(const QList<const VObject*>& objects, const QStringList& keptBy);
     // The sentence naming the file that kept the object's latest change,
     // empty when no file of its own did.
     static QString fileThatKeptChange(const VObject* object);

@@ -872,11 +872,18 @@ QString nearestExistingFolder(const QString& path)
 }
 } // namespace
 
-VFileUtils::FileRefusal_t VFileUtils::fileChangeRefusal(const QString& path, FileChange_t change)
+VFileUtils::FileRefusal_t VFileUtils::fileChangeRefusal(const QString& path, FileChange_t change,
+                                                        QString* refusingFolder)
 {
     if (path.isEmpty())
         return FileNotWritable;
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    // The folder that refuses the change, when one does.
+    const auto folderRefuses = [refusingFolder](const QString& folder) {
+        if (refusingFolder)
+            *refusingFolder = folder;
+        return FileFolderNotWritable;
+    };
     MetFile met;
     int error = 0;
     switch (change) {
@@ -893,12 +900,15 @@ VFileUtils::FileRefusal_t VFileUtils::fileChangeRefusal(const QString& path, Fil
         const QStringList places = writtenFilePaths(absolute);
         const QString target = places.isEmpty() ? absolute : places.last();
         if (!meetFile(target, true, &met, &error)) {
+            // A folder on the way that cannot be passed, or a file where a
+            // folder belongs, is the nearest one there.
+            const QString folder = nearestExistingFolder(target);
             if (error != ENOENT)
-                return FileFolderNotWritable;
-            return isDirectoryWritable(nearestExistingFolder(target)) ? FileChangeAllowed : FileFolderNotWritable;
+                return folderRefuses(folder);
+            return isDirectoryWritable(folder) ? FileChangeAllowed : folderRefuses(folder);
         }
         if (!isDirectoryWritable(QFileInfo(target).absolutePath()))
-            return FileFolderNotWritable;
+            return folderRefuses(QFileInfo(target).absolutePath());
         // QSaveFile refuses an existing file that cannot be written.
         if (!met.regular || ::access(QFile::encodeName(target).constData(), W_OK) != 0)
             return FileNotWritable;
@@ -907,9 +917,9 @@ VFileUtils::FileRefusal_t VFileUtils::fileChangeRefusal(const QString& path, Fil
     case FileDeleted: {
         // The name itself goes (a link, not what it leads to).
         if (!meetFile(absolute, false, &met, &error))
-            return error == ENOENT ? FileChangeAllowed : FileFolderNotWritable;
+            return error == ENOENT ? FileChangeAllowed : folderRefuses(nearestExistingFolder(absolute));
         if (!isDirectoryWritable(QFileInfo(absolute).absolutePath()))
-            return FileFolderNotWritable;
+            return folderRefuses(QFileInfo(absolute).absolutePath());
         return nameRemovable(absolute, met) ? FileChangeAllowed : FileNotDeletable;
     }
     }

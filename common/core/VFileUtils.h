@@ -194,8 +194,10 @@ public:
     // that change to the file at path, as the system will meet it: the file
     // itself (its modes for this user, its attributes, whether it is a
     // mount point), not only its folder. A folder is tried by writing a
-    // probe into it.
-    static FileRefusal_t fileChangeRefusal(const QString& path, FileChange_t change);
+    // probe into it. When its folder refuses, refusingFolder (when given)
+    // gets that folder: the nearest one there for a file still to be made.
+    static FileRefusal_t fileChangeRefusal(const QString& path, FileChange_t change,
+                                           QString* refusingFolder = nullptr);
     // Tests: folders that isDirectoryWritable refuses as if they were on a
     // read-only volume (an empty list clears it). Tests run as root, where
     // file modes refuse nothing.

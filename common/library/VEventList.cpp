@@ -84,8 +84,10 @@ QString VEventList::nextAvailableName(const QString& name) const
     return QString();
 }
 
-VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOriginType_t origin)
+VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOriginType_t origin, QString* keptBy)
 {
+    if (keptBy)
+        keptBy->clear();
     if (movies.isEmpty() || !movies.first())
         return nullptr;
     auto* event = new VEvent(this);
@@ -101,6 +103,13 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
     // An event the library cannot keep is not made, and the movies stay in
     // the events they are kept in.
     if (!event->save()) {
+        if (keptBy && !event->fileThatKeptChange().isEmpty())
+            *keptBy = event->latestError();
+        // Nor is anything of it left: the picture taken from a movie goes.
+        if (!event->deleteAllObjectFiles()) {
+            QLOG_WARN() << "VEventList::createEventFromMovies(): the files of an event not kept stay:"
+                        << event->filesToDelete();
+        }
         delete event;
         return nullptr;
     }

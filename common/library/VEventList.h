@@ -25,7 +25,11 @@ public:
     QString nextAvailableName(const QString& name) const;
     // Null for an empty list of movies.
     // Null when the library cannot keep the new event: nothing changes then.
-    VEvent* createEventFromMovies(const QList<VObject*>& movies, EventOriginType_t origin);
+    // keptBy (when given) gets, for an event the library could not keep,
+    // the sentence naming the file or folder that kept it (empty when none
+    // of its own did).
+    VEvent* createEventFromMovies(const QList<VObject*>& movies, EventOriginType_t origin,
+                                  QString* keptBy = nullptr);
     // False when the library cannot keep the merge: the merge stops there, and
     // the target and the events not yet merged stay as they are kept.
     bool mergeEvents(const QString& targetUid, const QStringList& uids);

@@ -202,8 +202,9 @@ void VMovie::setLength(qint64 ms, bool save)
     if (ms == mLengthInMilliSeconds)
         return;
     mLengthInMilliSeconds = ms;
+    // The length lives in the side-car XML alone.
     if (save)
-        this->save();
+        saveXmp();
 }
 
 QList<MetadataType_t> VMovie::metadataTypes(bool withXmp) const

@@ -168,6 +168,8 @@ public:
     // While set, Delete GPS Track cannot write the movie file's own track
     // back (as on a full disk): the seam of the tests of that path.
     static void setTrackWriteBackFailsForTesting(bool fail);
+    // Tests: the files of a deleted track cannot be deleted after the check.
+    static void setTrackFilesStayForTesting(bool stay);
     bool exportGps(const QString& path, const QString& format, bool f1, bool f2, bool f3, bool f4, bool f5,
                    bool f6, bool f7, const QString& text) const;
 

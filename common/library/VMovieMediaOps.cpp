@@ -31,6 +31,11 @@ namespace
 const qint64 kLengthMismatchMs = 2001;
 // Set by the tests: the write-back of the movie file's own track fails.
 bool gTrackWriteBackFailsForTesting = false;
+// Set by the tests: the files of a deleted track stay.
+bool gTrackFilesStayForTesting = false;
+// The side-cars that hold a track: the track side-car, and the side-car XML
+// that names it and keeps the position taken from it.
+const QList<MetadataType_t> kTrackSideCarTypes{kMetadataType_Gps, kMetadataType_Xmp};
 
 bool engineBound()
 {
@@ -166,8 +171,9 @@ void VMovie::setGeoLocation(bool force, bool save)
         setLongitude(fix.longitude());
         changed = true;
     }
+    // The position lives in the side-car XML alone.
     if (save && changed)
-        this->save();
+        saveXmp();
 }
 
 bool VMovie::loadEmbeddedGpsTrack()
@@ -226,11 +232,15 @@ bool VMovie::saveEmbeddedGpsTrack()
     }
     // The movie file is not touched for a track that the side-cars cannot
     // keep: every file the change writes is judged first, each as the user
-    // meets it, so the movie file stays as it was, byte for byte.
+    // meets it, so the movie file stays as it was, byte for byte. The change
+    // writes the track side-car and the side-car XML (the position taken
+    // from the track), nothing else: the other side-cars are not judged.
     QList<FileChange> writes;
     if (!metadataDir().isEmpty()) {
-        for (const QString& file : filesWrittenBySideCarSave(kMetadataType_NotSet, QString()))
-            writes << FileChange{file, VFileUtils::FileReplaced};
+        for (MetadataType_t type : kTrackSideCarTypes) {
+            for (const QString& file : filesWrittenBySideCarSave(type, QString()))
+                writes << FileChange{file, VFileUtils::FileReplaced};
+        }
     }
     writes << FileChange{path(), VFileUtils::FileWrittenInPlace};
     if (!canChangeFiles(writes)) {
@@ -278,7 +288,7 @@ bool VMovie::saveEmbeddedGpsTrack()
     // The side-cars keep the track and the position taken from it; when they
     // cannot, the movie file gets its own track back, so that the movie, its
     // side-cars and the view agree on the track the movie had.
-    if (VObject::saveMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString())) {
+    if (saveMetadataOf(kTrackSideCarTypes, kMetadataLocation_SideCar, QString())) {
         mTrackBeforeChange = TrackBeforeChange();
         return true;
     }
@@ -320,11 +330,20 @@ void VMovie::setTrackWriteBackFailsForTesting(bool fail)
     gTrackWriteBackFailsForTesting = fail;
 }
 
+void VMovie::setTrackFilesStayForTesting(bool stay)
+{
+    gTrackFilesStayForTesting = stay;
+}
+
 // Deletes the files of a deleted track; returns those that stay.
 QStringList VMovie::removeTrackFiles(const QStringList& files)
 {
     QStringList kept;
     for (const QString& file : files) {
+        if (gTrackFilesStayForTesting && QFileInfo::exists(file)) {
+            kept << file;
+            continue;
+        }
         if (!file.isEmpty() && !QFile::remove(file) && (QFileInfo::exists(file) || QFileInfo(file).isSymLink())) {
             QLOG_ERROR() << "VMovie::deleteGpsTrack(): the GPS side-car" << file << "could not be deleted.";
             kept << file;
@@ -373,12 +392,13 @@ bool VMovie::deleteGpsTrack(bool* changed)
     // (only when it holds a track), the side-cars that the save writes and
     // the track side-car. The movie, its side-cars and the view then agree:
     // the track is gone from all, or from none.
+    // Of the side-cars only the side-car XML is written (it no longer names
+    // the track, nor keeps a position taken from it): the other side-cars
+    // are neither written nor judged.
     QList<FileChange> changes;
     if (!metadataDir().isEmpty()) {
-        for (const QString& file : filesWrittenBySideCarSave(kMetadataType_NotSet, QString())) {
-            if (file != sideCar)
-                changes << FileChange{file, VFileUtils::FileReplaced};
-        }
+        for (const QString& file : filesWrittenBySideCarSave(kMetadataType_Xmp, QString()))
+            changes << FileChange{file, VFileUtils::FileReplaced};
     }
     if (sideCarThere)
         changes << FileChange{sideCar, VFileUtils::FileDeleted};
@@ -456,7 +476,7 @@ bool VMovie::deleteGpsTrack(bool* changed)
         setLatitude(kUnsetCoordinate);
         setLongitude(kUnsetCoordinate);
     }
-    if (!metadataDir().isEmpty() && !save()) {
+    if (!metadataDir().isEmpty() && !saveXmp()) {
         // The library did not keep the change: the movie file gets its own
         // track back, and the movie its item, flag and position, so that the
         // movie file, its side-cars and the view agree that it has a track.

@@ -182,10 +182,17 @@ bool VMovie::setFrameMediaTime(qint64 mediaTime, bool extract)
         VObjectMetadata::Args args = jpegArgs();
         args.insert(QStringLiteral("MediaTime"), mediaTime);
         VObjectMetadata* item = metadata(kMetadataType_MovieFrame, true, true);
-        if (item && item->load(kMetadataLocation_Embedded, kMetadataPathType_Resource, QString(), &args, nullptr, true))
+        // A picture file that cannot be replaced keeps the thumbnail the
+        // movie has, and says which file kept it.
+        if (item && !canChangeFiles({{item->path(kMetadataPathType_Resource), VFileUtils::FileReplaced}}))
+            return false;
+        if (item && item->load(kMetadataLocation_Embedded, kMetadataPathType_Resource, QString(), &args, nullptr, true)) {
             result = item->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), &args);
-        else
+            if (!result)
+                noteFileNotWritten(item->path(kMetadataPathType_Resource));
+        } else {
             result = false;
+        }
     }
     mFrameMediaTime = mediaTime;
     mHaveCustomThumbnail = false;
@@ -225,6 +232,10 @@ bool VMovie::setCustomThumbnail(const QString& imagePath)
     const QString target = item->path(kMetadataPathType_Resource);
     if (target.isEmpty())
         return false;
+    // A picture file that cannot be replaced keeps the thumbnail the movie
+    // has, and says which file kept it.
+    if (!canChangeFiles({{target, VFileUtils::FileReplaced}}))
+        return false;
 
     // The new picture replaces the old file in one step; the old one stays
     // when writing fails.
@@ -233,11 +244,13 @@ bool VMovie::setCustomThumbnail(const QString& imagePath)
     if (sourceSuffix.compare(targetSuffix, Qt::CaseInsensitive) != 0) {
         if (!VImageFileWriter::writeImage(picture, target, QStringLiteral("JPG"))) {
             QLOG_ERROR() << "VMovie::setCustomThumbnail(): could not save the thumbnail to:" << target;
+            noteFileNotWritten(target);
             return false;
         }
     } else {
         if (!VImageFileWriter::copyFile(imagePath, target)) {
             QLOG_ERROR() << "VMovie::setCustomThumbnail(): could not copy the thumbnail from:" << imagePath;
+            noteFileNotWritten(target);
             return false;
         }
         mFrameMediaTime = -1;

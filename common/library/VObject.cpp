@@ -1,5 +1,7 @@
 #include "VObject.h"
 
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -272,14 +274,15 @@ bool VObject::canChangeFiles(const QList<FileChange>& changes)
 {
     mFileThatKeptChange.clear();
     for (const FileChange& planned : changes) {
-        const VFileUtils::FileRefusal_t why = VFileUtils::fileChangeRefusal(planned.path, planned.change);
+        QString folder;
+        const VFileUtils::FileRefusal_t why = VFileUtils::fileChangeRefusal(planned.path, planned.change, &folder);
         if (why == VFileUtils::FileChangeAllowed)
             continue;
         const QString shown = QDir::toNativeSeparators(planned.path);
-        if (why != VFileUtils::FileFolderNotWritable)
-            mFileThatKeptChange = planned.path;
+        // A folder that refuses the change is named as a file is.
+        mFileThatKeptChange = why == VFileUtils::FileFolderNotWritable ? folder : planned.path;
         if (why == VFileUtils::FileFolderNotWritable)
-            mLatestError = tr("The library folder could not be written.");
+            mLatestError = tr("The folder \"%1\" cannot be written.").arg(QDir::toNativeSeparators(folder));
         else if (planned.path == path() && planned.change == VFileUtils::FileWrittenInPlace)
             mLatestError = tr("The movie file could not be written.");
         else if (why == VFileUtils::FileNotDeletable)
@@ -319,18 +322,19 @@ QStringList VObject::filesWrittenBySideCarSave(MetadataType_t type, const QStrin
 
 bool VObject::save()
 {
-    if (mFileSize <= 0 && !path().isEmpty())
-        fileSize(false);
-    const bool result = saveMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString());
-    fireUpdateSignal(kObjectListUpdate_Saved);
-    return result;
+    return saveAndAnnounce(kMetadataType_NotSet);
 }
 
 bool VObject::saveXmp()
 {
+    return saveAndAnnounce(kMetadataType_Xmp);
+}
+
+bool VObject::saveAndAnnounce(MetadataType_t type)
+{
     if (mFileSize <= 0 && !path().isEmpty())
         fileSize(false);
-    const bool result = saveMetadata(kMetadataType_Xmp, kMetadataLocation_SideCar, QString());
+    const bool result = saveMetadata(type, kMetadataLocation_SideCar, QString());
     fireUpdateSignal(kObjectListUpdate_Saved);
     return result;
 }
@@ -465,13 +469,32 @@ QStringList VObject::filesToDelete() const
         }
         files << file;
     }
+    const auto addOwnFile = [this, &files](const QString& file) {
+        const QFileInfo info(file);
+        if (!file.isEmpty() && !files.contains(file) && (info.exists() || info.isSymLink())
+            && VLibraryFileUtils::isInsideFolder(file, mMetadataDir))
+            files << file;
+    };
     // Files an item wrote beside its own (a track's report) go with it.
     for (const VObjectMetadata* item : mMetadata) {
-        for (const QString& file : item->filesBesideResource()) {
-            const QFileInfo beside(file);
-            if (!files.contains(file) && (beside.exists() || beside.isSymLink())
-                && VLibraryFileUtils::isInsideFolder(file, mMetadataDir))
-                files << file;
+        for (const QString& file : item->filesBesideResource())
+            addOwnFile(file);
+    }
+    // So do the files at the places of a type that has no item (not loaded,
+    // or not named by the side-car XML of an older library): a track
+    // side-car and its report, a picture. The names there are this object's
+    // own (another movie's side-cars get other names).
+    if (!mMetadataDir.isEmpty()) {
+        for (MetadataType_t type : metadataTypes(false)) {
+            if (metadata(type))
+                continue;
+            const std::unique_ptr<VObjectMetadata> probe(
+                VObjectMetadata::instantiate(type, const_cast<VObject*>(this), false, nullptr));
+            if (!probe)
+                continue;
+            addOwnFile(probe->path(kMetadataPathType_Resource));
+            for (const QString& file : probe->filesBesideResource())
+                addOwnFile(file);
         }
     }
     // The side-car XML, which keeps the object in the trash, goes last of
@@ -485,7 +508,7 @@ QStringList VObject::filesToDelete() const
     return files;
 }
 
-QString VObject::undeletableFile(VFileUtils::FileRefusal_t* why) const
+QString VObject::undeletableFile(VFileUtils::FileRefusal_t* why, QString* refusingFolder) const
 {
     const QString ownFile = path();
     for (const QString& file : filesToDelete()) {
@@ -493,7 +516,8 @@ QString VObject::undeletableFile(VFileUtils::FileRefusal_t* why) const
         // is not a movie file to delete.
         VFileUtils::FileRefusal_t refusal = file == ownFile && QFileInfo::exists(file) && !QFileInfo(file).isFile()
                                                 ? VFileUtils::FileNotDeletable
-                                                : VFileUtils::fileChangeRefusal(file, VFileUtils::FileDeleted);
+                                                : VFileUtils::fileChangeRefusal(file, VFileUtils::FileDeleted,
+                                                                                refusingFolder);
         if (refusal == VFileUtils::FileChangeAllowed)
             continue;
         if (why)
@@ -793,14 +817,23 @@ void VObject::applyAssetFrame(const VFrameAssets&) {}
 
 bool VObject::saveMetadata(MetadataType_t type, MetadataLocation_t location, const QString& dirPath)
 {
+    return saveMetadataOf(type == kMetadataType_NotSet ? QList<MetadataType_t>() : QList<MetadataType_t>{type},
+                          location, dirPath);
+}
+
+bool VObject::saveMetadataOf(const QList<MetadataType_t>& types, MetadataLocation_t location, const QString& dirPath)
+{
     const QString folder = dirPath == mMetadataDir ? QString() : dirPath;
+    const auto saved = [&types](MetadataType_t type) { return types.isEmpty() || types.contains(type); };
     // Every file the save writes is judged first: one that cannot be
     // written (or its folder) keeps the save from beginning.
     mFileThatKeptChange.clear();
     if (location == kMetadataLocation_SideCar) {
         QList<FileChange> writes;
-        for (const QString& file : filesWrittenBySideCarSave(type, dirPath))
-            writes << FileChange{file, VFileUtils::FileReplaced};
+        for (MetadataType_t type : types.isEmpty() ? QList<MetadataType_t>{kMetadataType_NotSet} : types) {
+            for (const QString& file : filesWrittenBySideCarSave(type, dirPath))
+                writes << FileChange{file, VFileUtils::FileReplaced};
+        }
         if (!canChangeFiles(writes)) {
             QLOG_ERROR() << "VObject::saveMetadata(): the side-cars of" << path() << "cannot be written:"
                          << mLatestError;
@@ -814,7 +847,7 @@ bool VObject::saveMetadata(MetadataType_t type, MetadataLocation_t location, con
     QList<KeptSideCar> kept;
     const QList<VObjectMetadata*> items = mMetadata;
     for (VObjectMetadata* item : items) {
-        if (type != kMetadataType_NotSet && item->type() != type)
+        if (!saved(item->type()))
             continue;
         if (location == kMetadataLocation_SideCar)
             keepSideCar(kept, item->buildPath(kMetadataPathType_Resource, folder, true));
@@ -826,7 +859,7 @@ bool VObject::saveMetadata(MetadataType_t type, MetadataLocation_t location, con
             result = false;
         }
     }
-    if ((type == kMetadataType_Xmp || type == kMetadataType_NotSet) && !metadata(kMetadataType_Xmp)) {
+    if (saved(kMetadataType_Xmp) && !metadata(kMetadataType_Xmp)) {
         if (VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true)) {
             if (location == kMetadataLocation_SideCar)
                 keepSideCar(kept, xmp->buildPath(kMetadataPathType_Resource, folder, true));

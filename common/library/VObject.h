@@ -106,8 +106,8 @@ public:
     // file cannot.
     bool canChangeFiles(const QList<FileChange>& changes);
     // The file that kept the latest change (refused by canChangeFiles, or
-    // not written by a save), when a file of its own did: empty when its
-    // folder did, or when the change was made.
+    // not written by a save), or the folder that refused it: empty when the
+    // change was made, or when nothing of the object's own kept it.
     QString fileThatKeptChange() const { return mFileThatKeptChange; }
     // Saves the side-car XML only, for changes that live in it alone (the
     // trash mark, the flag, the file name): the other side-cars are neither
@@ -122,8 +122,9 @@ public:
     // own file.
     QStringList filesToDelete() const;
     // The first of those files that the running user cannot delete (with
-    // why), or an empty text when all can go.
-    QString undeletableFile(VFileUtils::FileRefusal_t* why = nullptr) const;
+    // why, and the folder that refuses it when one does), or an empty text
+    // when all can go.
+    QString undeletableFile(VFileUtils::FileRefusal_t* why = nullptr, QString* refusingFolder = nullptr) const;
 
     qint64 fileSize() const { return mFileSize; }
     qint64 fileSize(bool refresh);
@@ -184,6 +185,9 @@ private slots:
 
 protected:
     void setLatestError(const QString& error) { mLatestError = error; }
+    // saveMetadata for the items of several types at once (all of them for
+    // an empty list): judged together, and kept whole or not at all.
+    bool saveMetadataOf(const QList<MetadataType_t>& types, MetadataLocation_t location, const QString& dirPath);
     // A save of that file failed after the check: the latest error names it.
     void noteFileNotWritten(const QString& file);
     // Copies the fields (not the metadata items) of another object.
@@ -192,6 +196,10 @@ protected:
 
 private:
     friend class VObjectMetadata;
+
+    // save() and saveXmp(): the side-cars of that type (all for NotSet),
+    // announced as saved whatever the result.
+    bool saveAndAnnounce(MetadataType_t type);
 
     QString mUid;
     QDateTime mTimeStamps[5];

@@ -1,5 +1,6 @@
 #include "VObjectMetadataGps.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <QsLog.h>
@@ -121,6 +122,11 @@ bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pa
     const QString file = path(pathType);
     if (file.isEmpty())
         return false;
+    // The track folder is made here, by a save that writes into it.
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
+        QLOG_ERROR() << QStringLiteral("VObjectMetadataGps::save(): error creating directory \"%1\"").arg(folder);
+    }
     // Nor has an empty track (a movie whose own file holds none): a file
     // that holds a track not read (or not yet) is not replaced by nothing,
     // and an empty file is only made where there is none and it can be. A
@@ -138,6 +144,13 @@ bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pa
     if (QsLogging::Logger::instance().loggingLevel() == QsLogging::TraceLevel)
         mTrack->saveDebugReport(reportPathFor(file), object() ? object()->fileName() : QString());
     return result;
+}
+
+QString VObjectMetadataGps::buildPath(MetadataPathType_t pathType, const QString& dirPath, bool)
+{
+    // The path only: a load, or the making of the item, never makes the
+    // track folder (a movie without a track gets none); the save does.
+    return VObjectMetadata::buildPath(pathType, dirPath, false);
 }
 
 QString VObjectMetadataGps::reportPathFor(const QString& trackFile)

@@ -34,6 +34,9 @@ public:
     bool resourceIsEmbeddedInSideCarFile() const override;
     bool takeLoaded(const VAssetFile& file) override;
     QString fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath) override;
+    // Builds the path as the base does, but makes no folder: the track
+    // folder is made by save() alone.
+    QString buildPath(MetadataPathType_t pathType, const QString& dirPath, bool createDir) override;
     // The track report written beside the track file at the trace level.
     QStringList filesBesideResource() const override;
     static QString reportPathFor(const QString& trackFile);

@@ -13,6 +13,7 @@
 #include <VGeoUtils.h>
 #include <VGpsTrack.h>
 #include <VMapPages.h>
+#include <VMessageBox.h>
 #include <VMovie.h>
 #include <VObjectStoreModule.h>
 #include <VUiUtils.h>
@@ -255,25 +256,38 @@ void MovieInformationDialog::saveMovieInfo()
         movie->setLongitude(kNoCoordinate);
     }
 
-    saveThumbnail(movie);
+    // A chosen picture that cannot be written keeps the movie as the library
+    // holds it: none of the edits is saved, and the box names the file that
+    // kept them.
+    if (!saveThumbnail(movie)) {
+        const QString title = movie->name();
+        const QString keptBy = VMessageBox::fileThatKeptChange(movie);
+        QLOG_ERROR() << QStringLiteral("MovieInformationDialog: the thumbnail of \"%1\" could not be written.")
+                            .arg(movie->path());
+        undo();
+        VMessageBox::changesNotSaved({title}, {keptBy});
+        return;
+    }
 
     VObjectStoreModule* stores = app ? app->objectStoreModule() : nullptr;
     if (stores && stores->objectStore(movie->storagePath()))
         saveObject(movie, movie->name(), undo);
 }
 
-void MovieInformationDialog::saveThumbnail(VMovie* movie)
+bool MovieInformationDialog::saveThumbnail(VMovie* movie)
 {
     const ThumbnailPickerWidget* picker = form.mThumbnailPicker;
     if (!picker->mThumbnailChanged)
-        return;
-    if (!picker->mCustomThumbnailFile.isEmpty()) {
-        movie->setCustomThumbnail(picker->mCustomThumbnailFile);
-    } else if (picker->mThumbnailFrameTime != -1) {
-        movie->setFrameMediaTime(picker->mThumbnailFrameTime, true);
+        return true;
+    if (!picker->mCustomThumbnailFile.isEmpty())
+        return movie->setCustomThumbnail(picker->mCustomThumbnailFile);
+    if (picker->mThumbnailFrameTime != -1) {
+        if (!movie->setFrameMediaTime(picker->mThumbnailFrameTime, true))
+            return false;
         movie->loadMetadata(kMetadataType_MovieFrame, kMetadataLocation_Any, QString());
         movie->setHaveCustomThumbnail(false);
     }
+    return true;
 }
 
 bool MovieInformationDialog::leaveShownMovie()

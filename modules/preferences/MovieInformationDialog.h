@@ -69,7 +69,9 @@ private:
     // Waits for the map's answer to the look-up of the location being saved,
     // at most the application's bound.
     void waitForMap();
-    void saveThumbnail(VMovie* movie);
+    // Writes the picture chosen for the movie, if any; false when it could
+    // not be written (the movie's latest error says why).
+    bool saveThumbnail(VMovie* movie);
     // Saves the shown movie before OK, Previous or Next; false when they must
     // stop (a save is still waiting, the user cancelled it, or the editor
     // went away meanwhile).

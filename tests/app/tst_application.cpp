@@ -777,11 +777,13 @@ private slots:
         {
             BoxRecorder boxes;
             flag->click();
-            // One box for the command, not one a movie.
+            // One box for the command, not one a movie, naming the data
+            // folder (a file where it belongs).
             QCOMPARE(boxes.texts(),
                      writable ? QStringList()
-                              : QStringList{QStringLiteral("The changes to 2 movies could not be saved. Please check "
-                                                           "that the library folder can be written to.")});
+                              : QStringList{QStringLiteral("The changes to 2 movies could not be saved. The folder "
+                                                           "\"%1\" cannot be written.")
+                                                .arg(library.filePath(QStringLiteral("Mirrowscape-Data")))});
         }
         for (VObject* movie : LibraryLists::movies()->objects())
             QCOMPARE(movie->flagged(), writable);
@@ -972,8 +974,9 @@ private slots:
         if (newEvent && !told.isEmpty())
             told.removeFirst();
         QCOMPARE(told, writable ? QStringList()
-                                : QStringList{QStringLiteral("The changes to 2 movies could not be saved. Please "
-                                                             "check that the library folder can be written to.")});
+                                : QStringList{QStringLiteral("The changes to 2 movies could not be saved. The folder "
+                                                             "\"%1\" cannot be written.")
+                                                  .arg(library.filePath(QStringLiteral("Mirrowscape-Data")))});
         // Where a restart finds the movies: in the trash after a kept cut or
         // a restore that could not be kept; in the import event unless the
         // trash or a kept new event took them out.

@@ -342,7 +342,9 @@ private slots:
         const QString rideAfter = rideKept ? changedState(command, QStringLiteral("ride")) : rideBefore;
         // Told once for the command, naming what was not kept.
         QStringList told;
-        const QString check = QStringLiteral(" Please check that the library folder can be written to.");
+        // The data folder, a file where it belongs, is named.
+        const QString check = QStringLiteral(" The folder \"%1\" cannot be written.")
+                                  .arg(folder.filePath(QStringLiteral("Mirrowscape-Data")));
         if (!phoneKept && !rideKept)
             told << QStringLiteral("The changes to 2 movies could not be saved.") + check;
         if (!rideKept && phoneKept)
@@ -443,8 +445,9 @@ private slots:
             MwTest::UnwritableLibrary unwritable(folder.path());
             QVERIFY(unwritable.isReady());
             action("action_Move_To_Trash")->trigger();
-            QCOMPARE(mTold, QStringList{QStringLiteral("The changes to 2 movies could not be saved. Please check "
-                                                       "that the library folder can be written to.")});
+            QCOMPARE(mTold, QStringList{QStringLiteral("The changes to 2 movies could not be saved. The folder \"%1\" "
+                                                       "cannot be written.")
+                                            .arg(folder.filePath(QStringLiteral("Mirrowscape-Data")))});
             QCOMPARE(view->grid()->objectModel()->rowCount(), 2);
             QCOMPARE(openView(MainViewMovies)->grid()->objectModel()->rowCount(), 1);
             for (int i = 0; i < 2; ++i) {
@@ -529,9 +532,11 @@ private slots:
             auto* button = view->findChild<QPushButton*>(QStringLiteral("myEmptyTrashButton"));
             QVERIFY(button && button->isEnabled());
             button->click();
+            // The folder that keeps the side-car XML is named.
             const QString hint = library == QLatin1String("away")
                                      ? QStringLiteral("Please check that the library folder is available.")
-                                     : QStringLiteral("Please check that the library folder can be written to.");
+                                     : QStringLiteral("The folder \"%1\" cannot be written.")
+                                           .arg(folder.filePath(QStringLiteral("Mirrowscape-Data/XMP")));
             QCOMPARE(mTold, (QStringList{QStringLiteral("<b>Are you sure you want to delete the 2 movies permanently? "
                                                         "This will also delete the movie files.</b><br><br>You "
                                                         "cannot undo this action."),
@@ -665,7 +670,7 @@ private slots:
         // What kept the track (%1 the file), empty where it was deleted.
         QTest::addColumn<QString>("keptBy");
         const QString written = QStringLiteral("The file \"%1\" cannot be written.");
-        const QString folder = QStringLiteral("The library folder could not be written.");
+        const QString folder = QStringLiteral("The folder \"%1\" cannot be written.");
         QTest::newRow("side-car XML mode 444, ordinary user")
             << "Mirrowscape-Data/XMP/ride.xmp" << "mode 444" << true << written;
         QTest::newRow("side-car XML mounted read-only") << "Mirrowscape-Data/XMP/ride.xmp" << "mounted" << false << written;
@@ -767,6 +772,69 @@ private slots:
     // changed does not keep it from the Trash, and stays as it was. Where
     // the side-car XML cannot be written, the movie stays in Movies and the
     // box names that file. A restart agrees.
+    // New Event and New Event from Flagged Movies whose event the library
+    // cannot keep (the events' folder keeps its names) say which folder kept
+    // it, not a file that an earlier change of a movie named; no file is
+    // left of the event, and the movies stay in the event they were in.
+    void newEventNamesWhatKeptIt_data()
+    {
+        QTest::addColumn<bool>("fromFlagged");
+        QTest::newRow("new event from the selection") << false;
+        QTest::newRow("new event from the flagged movies") << true;
+    }
+
+    void newEventNamesWhatKeptIt()
+    {
+        QFETCH(bool, fromFlagged);
+        if (!MwTest::canActAsOrdinaryUser())
+            QSKIP("the test does not run as root: it cannot set attributes");
+        QTemporaryDir folder;
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), folder.path());
+        mTold.clear();
+        QVERIFY(travlenApp->openLibraryAtStartup());
+        auto closeLibrary = qScopeGuard([this, &folder] {
+            mWindow->openMainView(MainViewMovies, nullptr, nullptr);
+            app->closeObjectStore(folder.path());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        QVERIFY(importFixtures(folder.path()));
+        VMovie* phone = movieNamed(QStringLiteral("phone"));
+        VMovie* ride = movieNamed(QStringLiteral("ride"));
+        QVERIFY(phone && ride);
+        run(QStringLiteral("flag"), {phone, ride});
+        QCOMPARE(mTold, QStringList());
+        // An earlier change of the ride's that its own side-car XML kept.
+        const QString rideSideCar = folder.filePath(QStringLiteral("Mirrowscape-Data/XMP/ride.xmp"));
+        {
+            MwTest::UnchangeableFile locked(rideSideCar, QStringLiteral("immutable"));
+            if (!locked.isReady())
+                QSKIP("the system here does not allow an immutable file");
+            QVERIFY(!ride->saveXmp());
+        }
+        QCOMPARE(ride->fileThatKeptChange(), rideSideCar);
+        const QString events = folder.filePath(QStringLiteral("Mirrowscape-Data/XMP/Events"));
+        QVERIFY(QFileInfo(events).isDir());
+        const QString before = state(QStringLiteral("new event"), ride);
+        const QMap<QString, QByteArray> files = filesBelow(folder.path());
+        {
+            MwTest::UnchangeableFile locked(events, QStringLiteral("append-only"));
+            if (!locked.isReady())
+                QSKIP("the system here does not allow an append-only folder");
+            mTold.clear();
+            if (fromFlagged)
+                mWindow->onEventFromFlaggedTriggered();
+            else
+                run(QStringLiteral("new event"), {phone, ride});
+        }
+        QCOMPARE(mTold.size(), 2); // the question whether to move the movies, then the box
+        QCOMPARE(mTold.last(),
+                 QStringLiteral("The changes to 2 movies could not be saved. The folder \"%1\" cannot be written.")
+                     .arg(events));
+        QCOMPARE(filesBelow(folder.path()), files);
+        QCOMPARE(state(QStringLiteral("new event"), phone), before);
+        QCOMPARE(state(QStringLiteral("new event"), ride), before);
+    }
+
     void trashJudgesTheFileItWrites_data()
     {
         QTest::addColumn<QString>("file");
@@ -881,9 +949,11 @@ private slots:
             // application value "ShowDeleteGps").
             mWindow->onDeleteGPS();
         }
+        // The side-car XML's folder is the first that keeps the track.
         const QString outcome = deleted ? QStringLiteral("The GPS track was deleted successfully.")
-                                        : QStringLiteral("The GPS track was not deleted: The library folder could "
-                                                         "not be written. The movie keeps its track.");
+                                        : QStringLiteral("The GPS track was not deleted: The folder \"%1\" cannot be "
+                                                         "written. The movie keeps its track.")
+                                              .arg(folder.filePath(QStringLiteral("Mirrowscape-Data/XMP")));
         QCOMPARE(mTold, (QStringList{QStringLiteral("Are you sure you want to delete the GPS track of this movie? "
                                                     "This action cannot be undone."),
                                      outcome}));

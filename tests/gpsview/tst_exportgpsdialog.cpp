@@ -15,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -231,6 +233,9 @@ private slots:
         QVERIFY(gps);
         const QString trackFile = gps->path(kMetadataPathType_Resource);
         QCOMPARE(trackFile, library.filePath("Mirrowscape-Data/GPS/FILE0001.nmea"));
+        // The item makes no folder before a save: the track side-car's is
+        // made here.
+        QVERIFY(QDir().mkpath(QFileInfo(trackFile).absolutePath()));
         QVERIFY(VStringUtils::writeStringToFile(trackFile, "track bytes"));
 
         QTemporaryDir out;

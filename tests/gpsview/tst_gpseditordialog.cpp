@@ -1640,9 +1640,11 @@ private slots:
         mAsked.clear();
         dialog->form().saveButton->click();
 
+        // The file where the folder belongs is named as the folder.
         QCOMPARE(boxTexts(), (QStringList{mOverwriteQuestion,
-                                          QStringLiteral("The GPS track was not saved: The library folder could not "
-                                                         "be written. The movie keeps the track it had.")}));
+                                          QStringLiteral("The GPS track was not saved: The folder \"%1\" cannot be "
+                                                         "written. The movie keeps the track it had.")
+                                              .arg(tracks)}));
         QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
         const std::unique_ptr<VGpsTrack> inFile = fileTrack(movie->path());
         QVERIFY(inFile);
@@ -1658,18 +1660,23 @@ private slots:
     // read-only): the box says the track was not saved and which file kept
     // it, the movie file stays as it was, byte for byte, and its side-cars
     // too, and the movie read again has the track it had. Where all can be
-    // written, an ordinary user saves it.
+    // written, an ordinary user saves it. A thumbnail that cannot be written
+    // does not keep it: the save writes no picture.
     void saveWithASideCarThatCannotBeWrittenChangesNothing_data()
     {
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("ordinaryUser");
-        QTest::newRow("side-car XML mode 444, ordinary user") << "mode 444" << true;
-        QTest::newRow("side-car XML mounted read-only") << "mounted" << false;
-        QTest::newRow("all writable, ordinary user") << QString() << true;
+        QTest::newRow("side-car XML mode 444, ordinary user") << "xmp" << "mode 444" << true;
+        QTest::newRow("side-car XML mounted read-only") << "xmp" << "mounted" << false;
+        QTest::newRow("all writable, ordinary user") << "xmp" << QString() << true;
+        QTest::newRow("thumbnail mode 444, ordinary user") << "thumbnail" << "mode 444" << true;
+        QTest::newRow("thumbnail immutable") << "thumbnail" << "immutable" << false;
     }
 
     void saveWithASideCarThatCannotBeWrittenChangesNothing()
     {
+        QFETCH(QString, file);
         QFETCH(QString, how);
         QFETCH(bool, ordinaryUser);
         if (!MwTest::canActAsOrdinaryUser())
@@ -1683,6 +1690,12 @@ private slots:
         QVERIFY(dialog);
         const QString xmp = movie->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
         QVERIFY(QFileInfo::exists(xmp));
+        const bool thumbnailCase = file == QLatin1String("thumbnail");
+        // The thumbnail the library shows, in memory as well as in its file.
+        QVERIFY(!movie->frame(true).isNull());
+        const QString thumbnail = movie->metadata(kMetadataType_MovieFrame)->path(kMetadataPathType_Resource);
+        const QByteArray thumbnailBytes = MediaFixtures::fileBytes(thumbnail);
+        QVERIFY(!thumbnailBytes.isEmpty());
         const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
         QMap<QString, QByteArray> sideCars;
         QDirIterator it(movie->metadataDir(), QDir::Files, QDirIterator::Subdirectories);
@@ -1691,12 +1704,12 @@ private slots:
             if (file.contains(QFileInfo(name).completeBaseName()))
                 sideCars.insert(file, MediaFixtures::fileBytes(file));
         }
-        const bool saved = how.isEmpty();
+        const bool saved = how.isEmpty() || thumbnailCase;
 
         MwTest::OrdinaryUsersFolder users(mDir.path());
         QVERIFY(users.isReady());
         {
-            MwTest::MeetingUnchangeableFile meeting(xmp, how, ordinaryUser);
+            MwTest::MeetingUnchangeableFile meeting(thumbnailCase ? thumbnail : xmp, how, ordinaryUser);
             if (!meeting.notHere().isEmpty())
                 QSKIP(qPrintable(meeting.notHere()));
             mOverwriteAnswer = QMessageBox::Yes;
@@ -1713,6 +1726,7 @@ private slots:
                         .arg(xmp);
         QCOMPARE(boxTexts(), (QStringList{mOverwriteQuestion, told}));
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+        QCOMPARE(MediaFixtures::fileBytes(thumbnail), thumbnailBytes);
         const double latitude = saved ? 47.0 : 48.1;
         if (!saved) {
             QCOMPARE(count, 3);

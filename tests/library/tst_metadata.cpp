@@ -114,8 +114,10 @@ private slots:
         VObjectMetadata* item = VObjectMetadata::instantiate(static_cast<MetadataType_t>(type), object, false, object);
         QVERIFY(item);
         QCOMPARE(item->path(kMetadataPathType_Resource), mData + QLatin1Char('/') + expected);
-        // The factory creates the item's folder.
-        QVERIFY(QFileInfo(QFileInfo(item->path(kMetadataPathType_Resource)).absolutePath()).isDir());
+        // The factory creates the item's folder; the track folder is made by
+        // the first save of a track alone.
+        QCOMPARE(QFileInfo(QFileInfo(item->path(kMetadataPathType_Resource)).absolutePath()).isDir(),
+                 type != int(kMetadataType_Gps));
         QCOMPARE(object->metadataPath(static_cast<MetadataType_t>(type), QString()), mData + QLatin1Char('/') + expected);
     }
 

@@ -497,7 +497,10 @@ private slots:
             QVERIFY(movie.setGpsTrack(*track, false));
             QVERIFY(!movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
         }
-        QCOMPARE(movie.latestError(), QStringLiteral("The library folder could not be written."));
+        // The folder of the track side-car is the first that kept it.
+        const QString tracks = QFileInfo(movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource)).absolutePath();
+        QCOMPARE(movie.latestError(), QStringLiteral("The folder \"%1\" cannot be written.").arg(tracks));
+        QCOMPARE(movie.fileThatKeptChange(), tracks);
         QCOMPARE(readFile(path), movieBytes);
         QCOMPARE(filesBelow(movie.metadataDir()), sideCars);
         QVERIFY(movie.gpsTrack() && movie.gpsTrack()->count() == 10);
@@ -532,6 +535,10 @@ private slots:
         QTest::newRow("movie file root's mode 600, ordinary user")
             << "gps.mp4" << "movie" << "unreadable" << true << false;
         QTest::newRow("everything writable, ordinary user") << "gps.mp4" << QString() << QString() << true << true;
+        // The change writes no picture: a thumbnail that cannot be written
+        // does not keep it, and stays as it was.
+        QTest::newRow("thumbnail immutable") << "gps.mp4" << "thumbnail" << "immutable" << false << true;
+        QTest::newRow("thumbnail mode 444, ordinary user") << "gps.mp4" << "thumbnail" << "mode 444" << true << true;
         QTest::newRow("no track, side-car XML mode 444, ordinary user")
             << "steps.mp4" << "xmp" << "mode 444" << true << true;
     }
@@ -550,13 +557,18 @@ private slots:
         VMovie movie;
         QVERIFY(movie.load(path));
         movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+        // The thumbnail the library shows, in memory as well as in its file.
+        QVERIFY(!movie.frame(true).isNull());
         // The read writes nothing: a save keeps what it found (a movie
         // without a track gets no track side-car).
         QVERIFY(hasTrack ? movie.save() : movie.saveXmp());
         const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
         const QString gps = hasTrack ? movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource) : QString();
-        const QMap<QString, QString> files{{"xmp", xmp}, {"gps", gps}, {"movie", path}};
+        const QString thumbnail = framePath(&movie);
+        const QMap<QString, QString> files{{"xmp", xmp}, {"gps", gps}, {"movie", path}, {"thumbnail", thumbnail}};
         const QString target = files.value(file);
+        const QByteArray thumbnailBytes = readFile(thumbnail);
+        QVERIFY(!thumbnailBytes.isEmpty());
         const QByteArray movieBytes = readFile(path);
         const QMap<QString, QByteArray> sideCars = filesBelow(movie.metadataDir());
 
@@ -571,6 +583,7 @@ private slots:
             result = movie.deleteGpsTrack(&changed);
         }
         QCOMPARE(result, deleted);
+        QCOMPARE(readFile(thumbnail), thumbnailBytes);
         if (!deleted || !hasTrack) {
             QCOMPARE(changed, false);
             QCOMPARE(readFile(path), movieBytes);
@@ -645,17 +658,17 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("ordinaryUser");
-        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("told"); // %1: the folder that kept the track
         QTest::newRow("movie file root's mode 600, ordinary user")
             << "movie" << "unreadable" << true << "The movie file could not be read.";
         QTest::newRow("movie file mode 444, ordinary user")
             << "movie" << "mode 444" << true << "The movie file could not be written.";
         QTest::newRow("track folder mode 555, ordinary user")
-            << "track folder" << "mode 555" << true << "The library folder could not be written.";
+            << "track folder" << "mode 555" << true << "The folder \"%1\" cannot be written.";
         QTest::newRow("side-car XML folder append-only")
-            << "side-car XML folder" << "append-only" << false << "The library folder could not be written.";
+            << "side-car XML folder" << "append-only" << false << "The folder \"%1\" cannot be written.";
         QTest::newRow("track folder append-only")
-            << "track folder" << "append-only" << false << "The library folder could not be written.";
+            << "track folder" << "append-only" << false << "The folder \"%1\" cannot be written.";
     }
 
     void refusedDeleteGpsTrackChangesNoFile()
@@ -691,7 +704,11 @@ private slots:
         }
         QVERIFY(!result);
         QVERIFY(!changed);
-        QCOMPARE(movie.latestError(), told);
+        const bool folderKept = told.contains(QLatin1String("%1"));
+        QCOMPARE(movie.latestError(), folderKept ? told.arg(targets.value(file)) : told);
+        // The folder that kept it is named as a file is.
+        if (folderKept)
+            QCOMPARE(movie.fileThatKeptChange(), targets.value(file));
         QCOMPARE(allFilesBelow(folder), files);
         QCOMPARE(movie.haveGpsTrack(), BoolTrue);
         QVERIFY(movie.gpsTrack() && movie.gpsTrack()->count() == 10);
@@ -884,6 +901,141 @@ private slots:
         QVERIFY(restarted.load(path));
         restarted.instantiateMetadata(true);
         QCOMPARE(int(restarted.haveGpsTrack()), recordedTrack);
+    }
+
+    // Delete GPS Track whose track side-car cannot be deleted after the
+    // side-car XML was written (the check passed): the movie file and the
+    // side-car XML no longer hold the track, and the movie says so and names
+    // the file that stayed; a restart agrees (nothing names the file left),
+    // and the movie deleted for good afterwards takes that file along.
+    void deleteGpsTrackWhoseTrackSideCarStays()
+    {
+        const QString path = copyOf("gps.mp4", QStringLiteral("Stays.mp4"));
+        VMovie movie;
+        QVERIFY(libraryMovie(path, movie));
+        const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        bool changed = false;
+        bool result = true;
+        {
+            VMovie::setTrackFilesStayForTesting(true);
+            auto back = qScopeGuard([] { VMovie::setTrackFilesStayForTesting(false); });
+            result = movie.deleteGpsTrack(&changed);
+        }
+        QVERIFY(!result);
+        QVERIFY(changed);
+        QCOMPARE(movie.latestError(), QStringLiteral("The file \"%1\" cannot be deleted.").arg(gps));
+        QVERIFY(QFileInfo::exists(gps));
+        QCOMPARE(MediaFixtures::textTrackCount(path), 0);
+        QCOMPARE(movie.haveGpsTrack(), BoolFalse);
+        QVERIFY(!movie.metadata(kMetadataType_Gps));
+        QVERIFY(!VGeoUtils::isValidPosition(movie.latitude(), movie.longitude()));
+
+        VMovie restarted;
+        QVERIFY(restarted.load(path));
+        QCOMPARE(restarted.haveGpsTrack(), BoolFalse);
+        QVERIFY(!restarted.metadata(kMetadataType_Gps));
+        QVERIFY(!VGeoUtils::isValidPosition(restarted.latitude(), restarted.longitude()));
+        QVERIFY(restarted.deleteAllObjectFiles());
+        QCOMPARE(allFilesBelow(QFileInfo(path).absolutePath()).keys(), QStringList());
+    }
+
+    // A movie deleted for good leaves no file behind: also the files its
+    // side-car XML does not name, at the places of its items (a track
+    // side-car and its report that an older library wrote, a thumbnail),
+    // whether or not those items were loaded.
+    void deletedMovieLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("itemsLoaded");
+        QTest::newRow("items not loaded") << false;
+        QTest::newRow("items loaded") << true;
+    }
+
+    void deletedMovieLeavesNoFile()
+    {
+        QFETCH(bool, itemsLoaded);
+        const QString path = copyOf("gps.mp4", QStringLiteral("Older.mp4"));
+        QString track;
+        {
+            // The side-car XML of the library names no other file.
+            VMovie first;
+            QVERIFY(first.load(path));
+            track = first.metadataPath(kMetadataType_Gps, QString());
+        }
+        QVERIFY(!track.isEmpty());
+        const QString report = VObjectMetadataGps::reportPathFor(track);
+        QVERIFY(writeFile(track, "$GPRMC,120000.00,A,4630.000,N,00724.000,E,0.0,0.0,170524,,,A*00\r\n"));
+        QVERIFY(writeFile(report, "<html></html>"));
+        const QString thumbnail = QFileInfo(path).absolutePath() + QStringLiteral("/Mirrowscape-Data/Thumbnails/Older_mp4.jpg");
+        QVERIFY(writePicture(thumbnail, 64, 48, Qt::gray, "JPG"));
+
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        if (itemsLoaded)
+            movie.instantiateMetadata(true);
+        QCOMPARE(movie.metadata(kMetadataType_Gps) != nullptr, itemsLoaded);
+        QVERIFY(movie.undeletableFile().isEmpty());
+        QVERIFY(movie.deleteAllObjectFiles());
+        QCOMPARE(allFilesBelow(QFileInfo(path).absolutePath()).keys(), QStringList());
+    }
+
+    // A load writes nothing, nor does it make the track folder: reading a
+    // movie of the library (its side-car XML, the items it names and those
+    // at their places, its track from the movie file, its picture) leaves
+    // its files as they were. The first save of a track makes the folder.
+    void loadingMakesNoTrackFolder()
+    {
+        const QString path = copyOf("gps.mp4", QStringLiteral("Loaded.mp4"));
+        {
+            // A new movie: its side-car XML is written.
+            VMovie first;
+            QVERIFY(first.load(path));
+        }
+        const QString data = QFileInfo(path).absolutePath() + QStringLiteral("/Mirrowscape-Data");
+        const QMap<QString, QByteArray> before = allFilesBelow(data);
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        movie.instantiateMetadata(true);
+        movie.loadMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString());
+        QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        movie.frame(false);
+        QVERIFY(!movie.metadataPath(kMetadataType_Gps, QString()).isEmpty());
+        QCOMPARE(allFilesBelow(data), before);
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/GPS")));
+
+        QVERIFY(movie.save());
+        QVERIFY(QFileInfo::exists(movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource)));
+    }
+
+    // A new track is written into the movie file, the track side-car and
+    // the side-car XML, nothing else: a thumbnail that cannot be written
+    // does not keep it, and stays as it was.
+    void trackSaveLeavesTheThumbnail()
+    {
+        const QString path = copyOf("steps.mp4", QStringLiteral("Pictured.mp4"));
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        movie.setLength(10000, false);
+        QVERIFY(!movie.frame(true).isNull());
+        QVERIFY(movie.save());
+        const QString thumbnail = framePath(&movie);
+        const QByteArray bytes = readFile(thumbnail);
+        QVERIFY(!bytes.isEmpty());
+        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
+        {
+            MwTest::UnchangeableFile locked(thumbnail, QStringLiteral("immutable"));
+            if (!locked.isReady())
+                QSKIP("the system here does not allow an immutable file");
+            QVERIFY(movie.setGpsTrack(*track, false));
+            QVERIFY2(movie.saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()),
+                     qPrintable(movie.latestError()));
+        }
+        QCOMPARE(readFile(thumbnail), bytes);
+        QCOMPARE(MediaFixtures::textTrackCount(path), 1);
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        QCOMPARE(reread.haveGpsTrack(), BoolTrue);
+        QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QCOMPARE(reread.gpsTrack()->count(), 10);
     }
 
     void exportGps()

@@ -20,6 +20,7 @@
 
 #include <MwDuringWait.h>
 #include <MwLogCapture.h>
+#include <MwOrdinaryUser.h>
 #include <MwPeakGrowth.h>
 #include <VBusyWait.h>
 
@@ -500,6 +501,58 @@ private slots:
         editor = openEditor({shown});
         QVERIFY(clickOk(editor));
         QVERIFY(shown->haveCustomThumbnail());
+    }
+
+    // A chosen frame or picture whose thumbnail file cannot be written is
+    // told, naming that file: the movie keeps the thumbnail and the edits
+    // the library holds, and its files stay as they were.
+    void refusedThumbnailIsTold_data()
+    {
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("chosen frame") << false;
+        QTest::newRow("chosen picture") << true;
+    }
+
+    void refusedThumbnailIsTold()
+    {
+        QFETCH(bool, picture);
+        VMovie* shown = movie(false);
+        QVERIFY(shown);
+        shown->setDescription(QStringLiteral("Kept"));
+        QVERIFY(!shown->frame(true).isNull());
+        QVERIFY(shown->save());
+        const qint64 frameTime = shown->frameMediaTime();
+        const QString thumbnail = shown->metadata(kMetadataType_MovieFrame)->path(kMetadataPathType_Resource);
+        const QString xmp = shown->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QByteArray thumbnailBytes = MediaFixtures::fileBytes(thumbnail);
+        const QByteArray xmpBytes = MediaFixtures::fileBytes(xmp);
+        QVERIFY(!thumbnailBytes.isEmpty() && !xmpBytes.isEmpty());
+        const QString chosen = mLibrary.fixtures.filePath(QStringLiteral("refused.png"));
+        QImage image(320, 180, QImage::Format_RGB32);
+        image.fill(Qt::darkRed);
+        QVERIFY(image.save(chosen));
+        EditorTest::BoxRecorder boxes;
+        {
+            MwTest::UnchangeableFile locked(thumbnail, QStringLiteral("immutable"));
+            if (!locked.isReady())
+                QSKIP("the system here does not allow an immutable file");
+            QPointer<MovieInformationDialog> editor = openEditor({shown});
+            editor->form.mDescriptionEdit->setText(QStringLiteral("Lost #edit"));
+            editor->form.mThumbnailPicker->mThumbnailChanged = true;
+            if (picture)
+                editor->form.mThumbnailPicker->mCustomThumbnailFile = chosen;
+            else
+                editor->form.mThumbnailPicker->mThumbnailFrameTime = 500;
+            QVERIFY(clickOk(editor));
+        }
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("The changes to \"%1\" could not be saved. The file \"%2\" "
+                                                         "cannot be written.")
+                                              .arg(shown->name(), thumbnail)});
+        QCOMPARE(MediaFixtures::fileBytes(thumbnail), thumbnailBytes);
+        QCOMPARE(MediaFixtures::fileBytes(xmp), xmpBytes);
+        QCOMPARE(shown->description(), QStringLiteral("Kept"));
+        QCOMPARE(shown->frameMediaTime(), frameTime);
+        QVERIFY(!shown->haveCustomThumbnail());
     }
 
     void positionRoundTrips()

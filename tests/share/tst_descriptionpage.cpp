@@ -12,10 +12,13 @@
 
 #include <ExportSvg.h>
 #include <HashHighlighterEx.h>
+#include <InsetLocationPreviewWidget.h>
+#include <MwOrdinaryUser.h>
 #include <MwDescriptionLook.h>
 #include <MwPeakGrowth.h>
 #include <ThumbnailPickerModule.h>
 #include <VAppSettings.h>
+#include <VObjectMetadata.h>
 #include <VStringUtils.h>
 #include <WizardDialogModule.h>
 #include <MirrowscapeApplication.h>
@@ -479,6 +482,46 @@ private slots:
         QVERIFY(shared.movie->facebookDescription() == QStringLiteral("Top of the #col  #alps <3"));
         QVERIFY(!reopened->shareToFacebook());
         QCOMPARE(reopened->facebookDescription(), QString());
+    }
+
+    // A chosen frame whose thumbnail file cannot be written is told once,
+    // naming that file: the movie keeps the thumbnail it has (its file as it
+    // was), and the share fields are kept.
+    void refusedThumbnailIsTold()
+    {
+        QString thumbnail;
+        Shared shared([&thumbnail](VMovie* movie) {
+            if (movie->frame(true).isNull() || !movie->save())
+                return;
+            thumbnail = movie->metadata(kMetadataType_MovieFrame)->path(kMetadataPathType_Resource);
+        });
+        QVERIFY(shared.ok());
+        QVERIFY(QFileInfo::exists(thumbnail));
+        const QByteArray bytes = MediaFixtures::fileBytes(thumbnail);
+        const qint64 frameTime = shared.movie->frameMediaTime();
+        Wizard ui = shared.ui();
+        ui.typeTitle(QStringLiteral("Col du Galibier"));
+        auto* picker = child<InsetLocationPreviewWidget>(shared.wizard.get(), "mInsetPositionPreviewFrame");
+        QVERIFY(picker);
+        picker->mThumbnailChanged = true;
+        picker->mCustomThumbnailFile.clear();
+        picker->mThumbnailFrameTime = 500;
+        Boxes boxes;
+        {
+            MwTest::UnchangeableFile locked(thumbnail, QStringLiteral("immutable"));
+            if (!locked.isReady())
+                QSKIP("the system here does not allow an immutable file");
+            QVERIFY(shared.finish());
+        }
+        QCOMPARE(boxes.asked, QStringList{QStringLiteral("Travlen Mirrowscape: The changes to \"Col du Galibier\" could "
+                                                         "not be saved. The file \"%1\" cannot be written.")
+                                              .arg(thumbnail)});
+        QCOMPARE(MediaFixtures::fileBytes(thumbnail), bytes);
+        QCOMPARE(shared.movie->frameMediaTime(), frameTime);
+        std::unique_ptr<VMovie> reopened = openMovie(shared.path);
+        QVERIFY(reopened);
+        QCOMPARE(reopened->name(), QStringLiteral("Col du Galibier"));
+        QCOMPARE(reopened->frameMediaTime(), frameTime);
     }
 
     void cancelChangesNothing()

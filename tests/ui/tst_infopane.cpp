@@ -327,8 +327,10 @@ private slots:
         }
         VModalResponder::clearResponder();
         QCOMPARE(told, writable ? QStringList()
-                                : QStringList{QStringLiteral("The changes to \"Stored\" could not be saved. Please "
-                                                             "check that the library folder can be written to.")});
+                                : QStringList{QStringLiteral("The changes to \"Stored\" could not be saved. The "
+                                                             "folder \"%1\" cannot be written.")
+                                                  .arg(QDir(library.path()).absoluteFilePath(
+                                                      QStringLiteral("Mirrowscape-Data")))});
         QCOMPARE(valueOf(movie), writable ? QStringLiteral("Edited") : stored);
         delete pane;
         unwritable.reset();
