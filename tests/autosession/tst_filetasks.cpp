@@ -17,6 +17,8 @@
 #include <VFileUtils.h>
 #include <VWorkerThreads.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -592,12 +594,16 @@ private slots:
         // Still waiting for the pipe: the thread is registered with the end.
         QCOMPARE(VWorkerThreads::running(), QStringList{QStringLiteral("FileCopy")});
 
-        // The read returns: a writer comes with bytes, and goes.
+        // The read returns: a writer comes with bytes, and goes. The copy,
+        // its open returned, may see its stop and close the pipe before the
+        // bytes come: then they find no reader.
         {
             const int fd = ::open(QFile::encodeName(source).constData(), O_WRONLY);
             QVERIFY(fd >= 0);
-            QVERIFY(::write(fd, "late bytes", 10) == 10);
+            const ssize_t written = ::write(fd, "late bytes", 10);
+            const int error = errno;
             ::close(fd);
+            QVERIFY2(written == 10 || (written < 0 && error == EPIPE), std::strerror(error));
         }
         QVERIFY(VWorkerThreads::waitForAll(QDeadlineTimer(30000)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
