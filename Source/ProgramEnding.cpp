@@ -10,6 +10,7 @@
 #include <VUpdaterList.h>
 
 #include <MovieInterface.h>
+#include <VTemporaryFiles.h>
 #include <VWorkerThreads.h>
 
 #include <QDeadlineTimer>
@@ -60,6 +61,9 @@ bool stopWorkerThreads()
 // not wait for the instance's lock.
 [[noreturn]] void endProcessNow(MirrowscapeApplication* application, int code)
 {
+    // A worker still writing leaves no temporary of its write beside the
+    // file it was to replace.
+    VTemporaryFiles::removeAllNow();
     application->releaseInstanceLock();
     std::fflush(nullptr);
     std::_Exit(code);

@@ -15,8 +15,9 @@ namespace ProgramEnding
 // Ends the run of application (deleted here) and returns code, the exit
 // code the run means. Every worker thread of the process is asked to stop
 // and waited for within one bound; when one still runs at the bound, the
-// process ends here with code, once the log and the settings are written,
-// without returning.
+// process ends here with code, once the log and the settings are written
+// and the named temporaries of the writes still at work removed
+// (VTemporaryFiles), without returning.
 int finish(MirrowscapeApplication* application, int code);
 // Asks every worker thread of the process to stop (the end asks it again):
 // called as soon as the run is over, so that no worker goes on writing

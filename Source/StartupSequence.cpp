@@ -153,8 +153,17 @@ int run(MirrowscapeApplication* application)
         // its workers) takes no hand-over, and may not answer at all while
         // its end waits: this start waits for its answer or its end, as long
         // as its end may take, and then runs itself.
+        // A log-out, a shutdown or a Ctrl+C ends the wait at once: the signal
+        // is read below, and the start ends as the ending does.
+        application->setWaitInterruption(&VQuitSignals::pending);
         application->sendMessage(QString::fromLatin1(kSingleInstanceMessage), kSingleInstanceTimeoutMs,
                                  VNetworkUtils::statisticsResponseTimeoutMs() + kQuittingInstanceMarginMs);
+        application->setWaitInterruption(nullptr);
+        if (application->waitInterrupted()) {
+            quitSignals->readNow();
+            if (application->endRequested())
+                return endWithoutSession(sessionPath, "the program was asked to end during its start.");
+        }
         if (application->isRunning()) {
             QLOG_INFO() << "Another instance of Mirrowscape is running.  Switching to it.";
             // The running program does not run this start's session.

@@ -5,7 +5,10 @@
   registers each with the end of the program: no QThread::create,
   std::thread, std::async, QtConcurrent, pthread_create or thread pool start,
   no QThread made with new or on the stack, and no class derived from QThread
-  other than VWorkerThread (whose start() only VWorkerThreads calls);
+  other than VWorkerThread (whose start() only VWorkerThreads calls), and
+  no start() called on a plain QThread (a pointer, reference or guard to
+  one, a cast to one, QObject::thread()), which would start a worker past
+  its registration or start again a thread started elsewhere;
 - the movie engine (Reelvane/), which links no code of the program, starts
   its threads only through its own EngineThreads (Reelvane/src/
   EngineThreads.*), which counts them for the end of the engine.
@@ -62,12 +65,48 @@ def code_of(text):
     return include_re.sub("", token_re.sub(blank, text))
 
 
-def breaches_in(code):
-    """(line, what) of each thread start in the code."""
+# start() called on a plain QThread, not by its name: through a pointer, a
+# reference or a guard to one (a thread started elsewhere, or a worker seen
+# as a QThread), through a cast to one, or through QObject::thread().
+thread_handle_re = re.compile(
+    r"(?:\bQThread\s*(?:\*\s*(?:const\s*)?|&\s*)"
+    r"|\b(?:QPointer|QScopedPointer|QSharedPointer|std\s*::\s*(?:unique_ptr|shared_ptr))\s*<\s*QThread\s*>\s*)"
+    r"(\w+)\s*[;=,(){\[]")
+thread_call_starts = [
+    (re.compile(r"\b(?:static_cast|dynamic_cast|reinterpret_cast|qobject_cast)\s*<\s*QThread\s*[*&]\s*>\s*\("
+                r"[^;]*?\)\s*(?:->|\.)\s*start\s*\("), "start called through a QThread cast"),
+    (re.compile(r"\(\s*QThread\s*\*\s*\)\s*\w+\s*\)\s*->\s*start\s*\("), "start called through a QThread cast"),
+    (re.compile(r"\bthread\s*\(\s*\)\s*->\s*start\s*\("), "start called through QObject::thread()"),
+    (re.compile(r"\bQThread\s*::\s*currentThread\s*\(\s*\)\s*->\s*start\s*\("),
+     "start called through QThread::currentThread()"),
+]
+
+
+def thread_handles(code):
+    """The names the code declares as a pointer, reference or guard to a
+    QThread, and the functions that return one."""
+    return set(thread_handle_re.findall(code))
+
+
+def thread_function_names(code):
+    """The functions the code declares as returning a pointer to a QThread."""
+    return set(re.findall(r"\bQThread\s*\*\s*(\w+)\s*\(", code))
+
+
+def breaches_in(code, handles=()):
+    """(line, what) of each thread start in the code; handles are names
+    declared elsewhere (the class's header) as pointers to a QThread."""
     found = []
-    for pattern, what in starts:
+    line_of = lambda at: code.count("\n", 0, at) + 1
+    for pattern, what in starts + thread_call_starts:
         for match in pattern.finditer(code):
-            found.append((code.count("\n", 0, match.start()) + 1, what))
+            found.append((line_of(match.start()), what))
+    names = thread_handles(code) | set(handles)
+    if names:
+        call = re.compile(r"(?<![\w:])(" + "|".join(sorted(map(re.escape, names)))
+                          + r")\s*(?:\([^;()]*\)\s*)?(?:->|\.)\s*start\s*\(")
+        for match in call.finditer(code):
+            found.append((line_of(match.start()), "start called through a QThread pointer"))
     return found
 
 
@@ -103,6 +142,27 @@ self_test_cases = [
     ("connect(button, SIGNAL(clicked()), timer, SLOT(stop()));", False),
     ("#include <thread>", False),
     ("QThread* thread = QThread::currentThread();", False),
+    # start() through a plain QThread, however the pointer was come by.
+    ("QThread* scan = device->scan();\nscan->start();", True),
+    ("QThread* scan = worker;\nscan->start(QThread::LowPriority);", True),
+    ("void go(QThread& thread) { thread.start(); }", True),
+    ("QPointer<QThread> mScan;\nvoid f() { if (mScan) mScan->start(); }", True),
+    ("std::unique_ptr<QThread> t(make());\nt->start();", True),
+    ("static_cast<QThread*>(worker)->start();", True),
+    ("qobject_cast<QThread*>(sender())->start();", True),
+    ("((QThread*)worker)->start();", True),
+    ("object->thread()->start();", True),
+    ("QThread* scan() const { return mScan.data(); }\nvoid f() { device->scan()->start(); }", True),
+    ("void f() { this->mScan->start(); }\nQThread* mScan;", True),
+    ("struct Pending { QThread* scan; };\nvoid f(Pending p) { p.scan->start(); }", True),
+    ("QThread::currentThread()->start();", True),
+    # The registered start and other objects' start() are not threads.
+    ("VWorkerThreads::start(thread, QThread::LowPriority);", False),
+    ("QThread* owner = thread();\nmTimer->start(10);", False),
+    ("QThread* scan = device->scan();\nscan->wait(100);\nscan->requestInterruption();", False),
+    ("QThread* thread = QThread::currentThread();\nQElapsedTimer timer; timer.start();", False),
+    ("QThread* thread = t;\nprocess->start(program, {});", False),
+    ("QThread* mThread;\nmThread->isRunning();", False),
 ]
 
 
@@ -122,6 +182,17 @@ if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
 
 root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
 
+# Functions that hand out a QThread (a scan's thread of a device movie) are
+# called from any source: their names count everywhere.
+thread_functions = set()
+for folders, _, _ in areas:
+    for folder in folders:
+        for dirpath, _, files in os.walk(os.path.join(root, folder)):
+            for name in files:
+                if name.endswith((".h", ".hpp")):
+                    with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
+                        thread_functions |= thread_function_names(code_of(f.read()))
+
 breaches = []
 for folders, allowed, place in areas:
     for folder in folders:
@@ -135,7 +206,14 @@ for folders, allowed, place in areas:
                     continue
                 with open(path, encoding="utf-8", errors="replace") as f:
                     code = code_of(f.read())
-                for line, what in breaches_in(code):
+                # Members declared in the class's header are used in its source.
+                handles = set(thread_functions)
+                stem = os.path.splitext(path)[0]
+                for ext in (".h", ".hpp"):
+                    if stem + ext != path and os.path.exists(stem + ext):
+                        with open(stem + ext, encoding="utf-8", errors="replace") as f:
+                            handles |= thread_handles(code_of(f.read()))
+                for line, what in breaches_in(code, handles):
                     breaches.append(f"{rel}:{line}: {what} started outside {place}")
 
 for b in breaches:

@@ -85,7 +85,30 @@ private:
     QIODevice* mIo;
     int mFrameBytes;
 };
+AudioOutput::DeviceOpener& systemDeviceOpener()
+{
+    static AudioOutput::DeviceOpener opener;
+    return opener;
+}
+
+std::mutex& systemDeviceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+AudioOutput::DeviceOpener systemDeviceForTesting()
+{
+    std::lock_guard<std::mutex> lock(systemDeviceLock());
+    return systemDeviceOpener();
+}
 } // namespace
+
+void AudioOutput::setSystemDeviceForTesting(DeviceOpener open)
+{
+    std::lock_guard<std::mutex> lock(systemDeviceLock());
+    systemDeviceOpener() = std::move(open);
+}
 
 // A device simulated on the time source, for tests: at the start of each
 // period (20 to 70 ms, drawn anew each time) it takes a period of frames
@@ -220,7 +243,10 @@ public:
     {
         switch (mSink) {
         case SoundSink::System:
-            mDevice = QtSoundDevice::open(sampleRate, channels, this);
+            if (const AudioOutput::DeviceOpener open = systemDeviceForTesting())
+                mDevice = open(sampleRate, channels);
+            else
+                mDevice = QtSoundDevice::open(sampleRate, channels, this);
             break;
         case SoundSink::CoarseTest:
             mDevice = std::make_unique<CoarseDevice>(mTime, sampleRate);
@@ -301,7 +327,17 @@ bool AudioOutput::start(int sampleRate, int channels)
     mPumpLink = std::make_shared<PumpLink>();
     mPumpLink->owner = this;
     mPump = new Pump(this, mPumpLink);
-    mThread = startEventThread("reelvane audio");
+    // The pump and its device go with the sink's thread, as its last act,
+    // whenever its event loop ends: also when the close gave up waiting for
+    // it (a device call that hung) and the thread ends later on its own.
+    auto pumpEnded = std::make_shared<std::promise<void>>();
+    mPumpEnded = pumpEnded->get_future();
+    Pump* ending = mPump;
+    mThread = startEventThread("reelvane audio", [ending, pumpEnded] {
+        ending->closeDevice();
+        delete ending;
+        pumpEnded->set_value();
+    });
     mPump->moveToThread(mThread);
     // The promise is shared with the sink's thread: a device that answers
     // after the wait below gave up still writes into a live one.
@@ -329,24 +365,18 @@ void AudioOutput::stop(int timeoutMs)
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         return int(std::max<int64_t>(0, std::min<int64_t>(kDeviceWaitMs, left)));
     };
-    Pump* pump = mPump;
-    // Closed on the sink's thread, waited for within a bound: a device layer
-    // that hangs keeps the thread, not the caller.
-    auto closed = std::make_shared<std::promise<void>>();
-    std::future<void> done = closed->get_future();
-    QMetaObject::invokeMethod(pump, [pump, closed] {
-        pump->closeDevice();
-        delete pump;
-        closed->set_value();
-    }, Qt::QueuedConnection);
-    const bool deviceClosed = done.wait_for(std::chrono::milliseconds(waitMs())) == std::future_status::ready;
+    // The device is closed on the sink's thread as it ends, waited for
+    // within a bound: a device layer that hangs keeps the thread, not the
+    // caller, and the thread still closes the device once the call returns.
+    mThread->quit();
+    const bool deviceClosed = mPumpEnded.wait_for(std::chrono::milliseconds(waitMs())) == std::future_status::ready;
     if (!deviceClosed) {
         std::lock_guard<std::mutex> owner(mPumpLink->lock);
         mPumpLink->owner = nullptr;
     }
     mPumpLink.reset();
     mPump = nullptr;
-    mThread->quit();
+    mPumpEnded = std::future<void>();
     if (deviceClosed && mThread->wait(unsigned(waitMs()))) {
         delete mThread;
     } else {

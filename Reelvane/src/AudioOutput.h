@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -102,6 +104,11 @@ public:
     // pump could tell from the sound the device still held).
     double starvedSeconds(double until) const;
 
+    // Tests: the system's sound device is opened through open (on the
+    // sink's thread) instead; none: the system's own.
+    using DeviceOpener = std::function<std::unique_ptr<SoundDevice>(int sampleRate, int channels)>;
+    static void setSystemDeviceForTesting(DeviceOpener open);
+
 private:
     struct Chunk
     {
@@ -150,6 +157,8 @@ private:
     int mChannels = 0;
     QThread* mThread = nullptr;
     Pump* mPump = nullptr;
+    // Ready once the sink's thread has closed the device and deleted the pump.
+    std::future<void> mPumpEnded;
     // What the sink's thread may still reach of this object.
     struct PumpLink;
     std::shared_ptr<PumpLink> mPumpLink;

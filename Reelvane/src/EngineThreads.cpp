@@ -59,13 +59,20 @@ std::thread startThread(std::function<void()> body)
     }
 }
 
-QThread* startEventThread(const char* name)
+QThread* startEventThread(const char* name, std::function<void()> atEnd)
 {
     auto* thread = new QThread();
     thread->setObjectName(QString::fromLatin1(name));
     begun();
     // Emitted on the thread itself as its last act.
-    QObject::connect(thread, &QThread::finished, thread, []() { ended(); }, Qt::DirectConnection);
+    QObject::connect(
+        thread, &QThread::finished, thread,
+        [atEnd = std::move(atEnd)]() {
+            if (atEnd)
+                atEnd();
+            ended();
+        },
+        Qt::DirectConnection);
     thread->start();
     return thread;
 }

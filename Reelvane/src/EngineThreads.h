@@ -17,7 +17,9 @@ namespace reelvane
 std::thread startThread(std::function<void()> body);
 // A new thread with an event loop of its own, started and counted until it
 // finishes; the caller owns it and must not destroy it while it runs.
-QThread* startEventThread(const char* name);
+// atEnd, when given, is the thread's last act once its event loop has
+// ended, before it stops being counted: what lives on the thread goes there.
+QThread* startEventThread(const char* name, std::function<void()> atEnd = {});
 // Waits until no engine thread runs, at most timeoutMs; true when none runs.
 bool waitForThreads(int timeoutMs);
 // How many engine threads run now.

@@ -62,6 +62,14 @@ bool VQuitSignals::installHandlers()
     return true;
 }
 
+bool VQuitSignals::pending()
+{
+    if (gSockets[1] < 0)
+        return false;
+    unsigned char number = 0;
+    return ::recv(gSockets[1], &number, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+}
+
 VQuitSignals::VQuitSignals(QObject* parent) : QObject(parent)
 {
     if (!installHandlers()) {

@@ -29,10 +29,19 @@ public:
     // tries again).
     static bool installHandlers();
 
+    // Whether a signal waits to be read (by the object, when its event loop
+    // runs next); it stays waiting. For a start that waits outside any event
+    // loop, so that it leaves its wait at once.
+    static bool pending();
+
     // Whether the handlers are in place.
     bool isInstalled() const { return mNotifier != nullptr; }
     // "SIGTERM" for SIGTERM, and so on.
     static QString signalName(int signal);
+
+    // Reads the signals waiting now and tells each (received()), without
+    // waiting for the event loop.
+    void readNow() { readSignals(); }
 
 signals:
     void received(int signal);

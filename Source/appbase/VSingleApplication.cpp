@@ -24,7 +24,8 @@ namespace
 const QByteArray kAck("ACK\n");
 const QByteArray kQuitting("BYE\n");
 const int kAnswerBytes = 4;
-// How often a start that waits for a quitting instance looks at the lock.
+// How often a start that waits for a quitting instance looks at the lock
+// (and at its wait's interruption).
 const int kQuitPollMs = 100;
 const quint32 kMaxMessageBytes = 64 * 1024;
 
@@ -184,10 +185,11 @@ bool VSingleApplication::sendMessage(const QString& message, int timeoutMs, int 
     const int boundMs = qMax(timeoutMs, quitWaitMs);
     QElapsedTimer timer;
     timer.start();
+    mWaitInterrupted = false;
     for (;;) {
         QLocalSocket socket;
         const Delivery sent = send(socket, message, timeoutMs);
-        if (sent == Delivery::TookOver)
+        if (sent == Delivery::TookOver || sent == Delivery::Interrupted)
             return false;
         if (sent == Delivery::NotAnswered) {
             // It may have ended while it did not listen.
@@ -198,12 +200,15 @@ bool VSingleApplication::sendMessage(const QString& message, int timeoutMs, int 
         case Delivery::Acknowledged:
             return true;
         case Delivery::TookOver:
+        case Delivery::Interrupted:
             return false;
         case Delivery::Closed:
             // Its connection closed while the lock is still taken: ask again
             // (it may still be ending, or another start runs now).
             if (remainingMs(timer, boundMs) > 0) {
                 QThread::msleep(qMin(kQuitPollMs, remainingMs(timer, boundMs)));
+                if (interrupted())
+                    return false;
                 continue;
             }
             Q_FALLTHROUGH();
@@ -223,8 +228,10 @@ VSingleApplication::Delivery VSingleApplication::send(QLocalSocket& socket, cons
     // connection, pausing between attempts, until the time is up or the
     // instance has ended.
     for (;;) {
+        if (interrupted())
+            return Delivery::Interrupted;
         socket.connectToServer(serverName());
-        if (socket.waitForConnected(qMin(remainingMs(timer, timeoutMs), 500)))
+        if (socket.waitForConnected(qMin(remainingMs(timer, timeoutMs), kQuitPollMs)))
             break;
         socket.abort();
         if (takeOverEndedInstance())
@@ -253,6 +260,8 @@ VSingleApplication::Delivery VSingleApplication::awaitAnswer(QLocalSocket& socke
     for (;;) {
         if (takeOverEndedInstance())
             return Delivery::TookOver;
+        if (interrupted())
+            return Delivery::Interrupted;
         if (!toldQuitting) {
             answer.append(socket.readAll());
             if (answer.startsWith(kAck)) {
@@ -280,6 +289,20 @@ VSingleApplication::Delivery VSingleApplication::awaitAnswer(QLocalSocket& socke
             return Delivery::Closed;
         socket.waitForReadyRead(qMin(left, kQuitPollMs));
     }
+}
+
+void VSingleApplication::setWaitInterruption(std::function<bool()> interrupted)
+{
+    mWaitInterruption = std::move(interrupted);
+}
+
+bool VSingleApplication::interrupted()
+{
+    if (!mWaitInterrupted && mWaitInterruption && mWaitInterruption()) {
+        mWaitInterrupted = true;
+        QLOG_INFO() << "The wait for the running instance of Mirrowscape was interrupted.";
+    }
+    return mWaitInterrupted;
 }
 
 bool VSingleApplication::takeOverEndedInstance()

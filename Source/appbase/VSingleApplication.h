@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QElapsedTimer;
@@ -50,6 +51,12 @@ public:
     // in time. timeoutMs bounds the connection to an instance that does not
     // listen.
     bool sendMessage(const QString& message, int timeoutMs = 5000, int quitWaitMs = 0);
+    // What the waits of sendMessage() look at between their steps: once it
+    // is true, the wait ends at once (false, the instance still counted as
+    // running) and waitInterrupted() tells it. Called on the thread that
+    // sends.
+    void setWaitInterruption(std::function<bool()> interrupted);
+    bool waitInterrupted() const { return mWaitInterrupted; }
     // Gives up the lock of the instance that runs, for an end of the process
     // that does not return from main().
     void releaseInstanceLock();
@@ -85,7 +92,7 @@ private slots:
 
 private:
     // What became of a message sent to the instance that holds the lock.
-    enum class Delivery { Sent, Acknowledged, NotAnswered, Closed, TookOver };
+    enum class Delivery { Sent, Acknowledged, NotAnswered, Closed, TookOver, Interrupted };
 
     bool startServer();
     static QString runtimeFolder();
@@ -99,6 +106,8 @@ private:
     Delivery awaitAnswer(QLocalSocket& socket, const QElapsedTimer& timer, int timeoutMs, int boundMs);
     // Takes the lock when its holder has ended; this instance then runs.
     bool takeOverEndedInstance();
+    // The wait interruption holds (and is remembered).
+    bool interrupted();
     static void releaseAtExit();
 
     enum class Role { Undecided, Primary, Secondary };
@@ -113,6 +122,8 @@ private:
     QPointer<QWidget> mActivationWindow;
     bool mActivateOnMessage = false;
     bool mQuitting = false;
+    std::function<bool()> mWaitInterruption;
+    bool mWaitInterrupted = false;
 
     static VSingleApplication* sInstance;
 };

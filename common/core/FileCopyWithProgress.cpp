@@ -1,6 +1,7 @@
 #include "FileCopyWithProgress.h"
 #include "VFileUtils.h"
 #include "VStagedFile.h"
+#include "VTemporaryFiles.h"
 
 #include <QsLog.h>
 
@@ -130,6 +131,11 @@ int FileCopyWithProgress::copy()
         return ResultDestinationNotWritable;
     }
     QFileDevice& destination = intoFolder ? static_cast<QFileDevice&>(staged.file()) : saveFile;
+    // A copy written under a name of its own is removed by an end of the
+    // process that does not return here (a staged file registers itself).
+    VTemporaryFiles::Held temporary;
+    if (!intoFolder)
+        temporary.holdWrittenName(saveFile, mDestinationPath);
 
     // The file opened, as it is now: the check asked of the path holds for
     // it only when the path names it after the check too.
@@ -219,6 +225,7 @@ int FileCopyWithProgress::copy()
         return ResultCopied;
     }
     if (result == ResultNotFinished) {
+        temporary.naming();
         if (!VFileUtils::commitSaveFile(saveFile)) {
             QLOG_WARN() << "FileCopyWithProgress: cannot complete" << mDestinationPath << ":"
                         << saveFile.errorString();

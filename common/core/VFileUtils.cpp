@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include "VTemporaryFiles.h"
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -339,6 +340,10 @@ bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath, 
         QLOG_ERROR() << "VFileUtils::copyFile(): cannot write" << targetPath << target.errorString();
         return false;
     }
+    // Where the copy has a name of its own until it is whole, the end of the
+    // process removes it should it end without returning here.
+    VTemporaryFiles::Held temporary;
+    temporary.holdWrittenName(target, targetPath);
     // Asked before each block and before the copy is named: a copy stopped
     // writes nothing more, and leaves the target as it was.
     const auto stopped = [&]() {
@@ -380,6 +385,7 @@ bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath, 
     if (committing)
         committing->store(true);
     copyStepReached(CopyStep::Committing);
+    temporary.naming();
     if (!commitSaveFile(target)) {
         QLOG_ERROR() << "VFileUtils::copyFile(): cannot replace" << targetPath << target.errorString();
         return false;

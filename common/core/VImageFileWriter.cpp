@@ -55,11 +55,14 @@ bool VImageFileWriter::writeEncoded(const QByteArray& data, const QString& targe
         QLOG_ERROR() << "VImageFileWriter::writeEncoded(): cannot write" << targetPath << file.errorString();
         return false;
     }
+    VTemporaryFiles::Held temporary;
+    temporary.holdWrittenName(file, targetPath);
     if (file.write(data) != data.size()) {
         QLOG_ERROR() << "VImageFileWriter::writeEncoded(): writing" << targetPath << "failed:" << file.errorString();
         file.cancelWriting();
         return false;
     }
+    temporary.naming();
     if (!VFileUtils::commitSaveFile(file)) {
         QLOG_ERROR() << "VImageFileWriter::writeEncoded(): cannot replace" << targetPath << file.errorString();
         return false;
@@ -100,6 +103,7 @@ std::unique_ptr<VStagedImageFile> VStagedImageFile::stage(const QByteArray& data
     if (fd < 0)
         return nullptr;
     std::unique_ptr<VStagedImageFile> file(new VStagedImageFile(QFile::decodeName(staged), targetPath));
+    file->mTemporary.hold(file->mStagedPath);
     // A replaced picture keeps its permissions, as with QSaveFile.
     struct stat old;
     bool ok = ::stat(target.constData(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
@@ -123,6 +127,7 @@ bool VStagedImageFile::commit()
 {
     if (mStagedPath.isEmpty())
         return false;
+    mTemporary.naming();
     const bool renamed = ::rename(QFile::encodeName(mStagedPath).constData(),
                                   QFile::encodeName(mTargetPath).constData()) == 0;
     if (!renamed) {
@@ -130,5 +135,6 @@ bool VStagedImageFile::commit()
         ::unlink(QFile::encodeName(mStagedPath).constData());
     }
     mStagedPath.clear();
+    mTemporary.release();
     return renamed;
 }

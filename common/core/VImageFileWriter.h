@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include "VTemporaryFiles.h"
+
 #include <memory>
 
 // Writes pictures and copies picture files so that the target is replaced in
@@ -51,4 +53,6 @@ private:
 
     QString mStagedPath;
     QString mTargetPath;
+    // Removed by an end of the process that does not wait for its writer.
+    VTemporaryFiles::Held mTemporary;
 };

@@ -118,6 +118,7 @@ bool VStagedFile::open(const QString& folder, const QString& nameHint)
                     continue;
                 }
                 mStagedPath = path;
+                mTemporary.hold(path);
             } else if (errno != EEXIST) {
                 mError = errnoText(errno);
                 QLOG_WARN() << "VStagedFile: cannot create" << path << ":" << mError;
@@ -135,6 +136,7 @@ bool VStagedFile::open(const QString& folder, const QString& nameHint)
         if (!mStagedPath.isEmpty())
             ::unlink(QFile::encodeName(mStagedPath).constData());
         mStagedPath.clear();
+        mTemporary.release();
         return false;
     }
     return true;
@@ -174,6 +176,7 @@ QString VStagedFile::publish(const QString& baseName, const QString& extension,
         if (error == 0) {
             mPublished = true;
             mStagedPath.clear();
+            mTemporary.release();
             mFile.close();
             return target;
         }
@@ -196,6 +199,7 @@ void VStagedFile::discard()
     if (!mPublished && !mStagedPath.isEmpty())
         ::unlink(QFile::encodeName(mStagedPath).constData());
     mStagedPath.clear();
+    mTemporary.release();
 }
 
 int VStagedFile::removeLeftovers(const QString& folder)

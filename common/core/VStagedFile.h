@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include "VTemporaryFiles.h"
+
 #include <functional>
 
 // A new file of a folder, written where no reader of the folder takes it
@@ -68,4 +70,7 @@ private:
     QString mError;
     bool mPublished = false;
     bool mNoFreeName = false;
+    // The hidden name, removed by an end of the process that does not wait
+    // for the writer.
+    VTemporaryFiles::Held mTemporary;
 };

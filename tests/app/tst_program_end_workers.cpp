@@ -18,6 +18,7 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 
 namespace
@@ -99,6 +100,18 @@ class TestProgramEndWorkers : public QObject
         }
         env->insert(QStringLiteral("MIRROWSCAPE_FAKE_VOLUMES"), volumes);
         return true;
+    }
+
+    // Starts the program in the account and reads its output into said
+    // until it holds text.
+    void startUntil(QProcess& process, const ProgramAccount& account, const QStringList& args,
+                    const QProcessEnvironment& env, const QByteArray& text, QByteArray* said) const
+    {
+        ProgramRun::start(process, program(), account, args, env);
+        QVERIFY(process.waitForStarted(10000));
+        while (!said->contains(text) && process.state() != QProcess::NotRunning && process.waitForReadyRead(60000))
+            *said += process.readAll();
+        QVERIFY2(said->contains(text), said->right(4000).constData());
     }
 
 private slots:
@@ -279,13 +292,10 @@ private slots:
         env.insert(QStringLiteral("MW_QUIT_AT_PICTURE"), QStringLiteral("1"));
         env.insert(QStringLiteral("MW_WORKER_WAIT_MS"), QStringLiteral("12000"));
         QProcess first;
-        ProgramRun::start(first, program(), account, QStringList(), env);
-        QVERIFY(first.waitForStarted(10000));
         QByteArray firstSaid;
-        while (!firstSaid.contains("The user quits.") && first.state() != QProcess::NotRunning
-               && first.waitForReadyRead(60000))
-            firstSaid += first.readAll();
-        QVERIFY2(firstSaid.contains("The user quits."), firstSaid.right(4000).constData());
+        startUntil(first, account, QStringList(), env, "The user quits.", &firstSaid);
+        if (QTest::currentTestFailed())
+            return;
 
         // The next start: no camera, a session that quits as soon as the
         // program has opened.
@@ -307,6 +317,64 @@ private slots:
         QVERIFY2(next.output.contains("this start runs in its place"), tail(next).constData());
         QVERIFY(!next.output.contains("Switching to it"));
         QVERIFY(next.output.contains("The program ends with exit code 0"));
+    }
+
+    // A start that waits for the running instance (here one whose end waits
+    // for a worker, and does not answer meanwhile) gets SIGTERM or SIGHUP: it
+    // ends at once as the ending does, with its lines and 0, never by the
+    // signal, while the instance it waited for is still ending; it does not
+    // run in that instance's place.
+    void signalToAStartThatWaitsEndsIt_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << QByteArray("SIGTERM");
+        QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray("SIGHUP");
+    }
+
+    void signalToAStartThatWaitsEndsIt()
+    {
+        QFETCH(int, signal);
+        QFETCH(QByteArray, name);
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QProcessEnvironment env;
+            QString card;
+            QVERIFY(prepare(account, &env, &card, kListedMovies));
+            env.insert(QStringLiteral("MW_PICTURE_HANGS"), QStringLiteral("1"));
+            env.insert(QStringLiteral("MW_QUIT_AT_PICTURE"), QStringLiteral("1"));
+            // Far longer than the test waits for the start to end.
+            env.insert(QStringLiteral("MW_WORKER_WAIT_MS"), QStringLiteral("120000"));
+            QProcess first;
+            QByteArray firstSaid;
+            const ShownOnFailure shownFirst{firstSaid};
+            startUntil(first, account, QStringList(), env, "The user quits.", &firstSaid);
+            QProcess next;
+            QByteArray nextSaid;
+            const ShownOnFailure shownNext{nextSaid};
+            // It waits for the running instance's answer or its end.
+            if (!QTest::currentTestFailed())
+                startUntil(next, account, QStringList(), QProcessEnvironment(), "waiting for", &nextSaid);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(::kill(pid_t(next.processId()), signal) == 0);
+            // Ends well before the instance it waited for.
+            QVERIFY2(next.waitForFinished(30000), nextSaid.right(4000).constData());
+            nextSaid += next.readAll();
+            QVERIFY2(first.state() != QProcess::NotRunning, firstSaid.right(4000).constData());
+            QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(next.exitCode() == 0, nextSaid.right(4000).constData());
+            QVERIFY2(nextSaid.contains("The program received " + name + " - it ends as on a quit."),
+                     nextSaid.right(4000).constData());
+            QVERIFY(nextSaid.contains("The program ends with exit code 0"));
+            QVERIFY(!nextSaid.contains("this start runs in its place"));
+            QVERIFY(!nextSaid.contains("Switching to it"));
+            QVERIFY(!nextSaid.contains("Opening library location"));
+
+            // The instance that was ending is not waited for here.
+            first.kill();
+            QVERIFY(first.waitForFinished(10000));
+        }
     }
 };
 

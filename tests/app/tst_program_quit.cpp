@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -386,28 +387,53 @@ private slots:
     // at its next block, or is left to the end's bound; the program ends by
     // itself with 1 (its session did not run through), the copy says it was
     // stopped, no later task runs, nothing is written where the copy was to
-    // go, and a next start opens.
+    // go, and a next start opens. Also where the copy is written under a
+    // name of its own until it is whole (a file system without unnamed
+    // files): the end at the bound leaves no such name behind.
     void quitDuringASessionCopy_data()
     {
         QTest::addColumn<QByteArray>("road");
         QTest::addColumn<bool>("hangs");
+        QTest::addColumn<bool>("namedTemporary");
         for (const char* road : {"window closed", "File > Quit", "SIGTERM"}) {
-            QTest::newRow(QByteArray(road).append(", a large file").constData()) << QByteArray(road) << false;
-            QTest::newRow(QByteArray(road).append(", a read that hangs").constData()) << QByteArray(road) << true;
+            QTest::newRow(QByteArray(road).append(", a large file").constData()) << QByteArray(road) << false
+                                                                                  << false;
+            QTest::newRow(QByteArray(road).append(", a read that hangs").constData()) << QByteArray(road) << true
+                                                                                       << false;
+            QTest::newRow(QByteArray(road).append(", a read that hangs, no unnamed files").constData())
+                << QByteArray(road) << true << true;
         }
+        QTest::newRow("SIGTERM, a large file, no unnamed files") << QByteArray("SIGTERM") << false << true;
     }
 
     void quitDuringASessionCopy()
     {
         QFETCH(QByteArray, road);
         QFETCH(bool, hangs);
+        QFETCH(bool, namedTemporary);
+        QVERIFY(!namedTemporary || QFileInfo::exists(qEnvironmentVariable("MW_NO_UNNAMED_FILES")));
         for (int run = 0; run < kRuns; ++run) {
             ProgramAccount account;
             QString library;
             QVERIFY(prepare(account, &library));
             const QString source = account.path(hangs ? QStringLiteral("pipe") : QStringLiteral("large.mov"));
+            // Held open for writing by the test, nothing written: the copy
+            // opens its source and its target, and its first read hangs.
+            struct Holder
+            {
+                int fd = -1;
+                ~Holder()
+                {
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+            } writer;
             if (hangs) {
                 QVERIFY(::mkfifo(QFile::encodeName(source).constData(), 0600) == 0);
+                if (namedTemporary) {
+                    writer.fd = ::open(QFile::encodeName(source).constData(), O_RDWR | O_CLOEXEC);
+                    QVERIFY(writer.fd >= 0);
+                }
             } else {
                 QFile file(source);
                 QVERIFY(file.open(QIODevice::WriteOnly));
@@ -432,9 +458,19 @@ private slots:
                                                                                     : QStringLiteral("0"));
             // The end's bound, short for the test.
             env.insert(QStringLiteral("MW_WORKER_WAIT_MS"), QStringLiteral("3000"));
+            if (namedTemporary)
+                env.insert(QStringLiteral("LD_PRELOAD"), qEnvironmentVariable("MW_NO_UNNAMED_FILES"));
             RunningProgram running(program("MW_ANSWERING_PROGRAM"), account, {QStringLiteral("-autosession"), file},
                                    env);
             QVERIFY2(running.waitForOutput("Starting auto session \"copy\""), running.tail().constData());
+            if (namedTemporary) {
+                // The copy is being written under its own name beside the target.
+                QVERIFY2(running.waitUntil([&] {
+                    const QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+                    return names.size() == 1 && names.first().startsWith(QLatin1String("copy.mov."));
+                }),
+                         running.tail().constData());
+            }
             if (road == "SIGTERM")
                 QVERIFY(::kill(pid_t(running.pid()), SIGTERM) == 0);
             else

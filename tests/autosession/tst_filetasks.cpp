@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <AutoSessionTaskFileOperations.h>
 #include <VFileUtils.h>
 #include <VWorkerThreads.h>
 
@@ -98,6 +99,53 @@ class TestFileTasks : public QObject
     {
         return "<task type=\"FileCopy\"><parameters><src>" + xml(src) + "</src><dest>" + xml(dest)
             + "</dest></parameters></task>";
+    }
+
+    // Runs a session of one copy from source to target, stopped once the
+    // copy has reached step, where it is held until a log line holds one of
+    // goOn: the lines of the log and the session's failed tasks.
+    void runCopyStoppedAt(VFileUtils::CopyStep step, const QString& source, const QString& target,
+                          const QStringList& goOn, QStringList* lines, int* failedTasks)
+    {
+        QSemaphore reached;
+        QSemaphore go;
+        VFileUtils::setCopyStepHookForTesting([&](VFileUtils::CopyStep at) {
+            if (at != step)
+                return;
+            reached.release();
+            go.tryAcquire(1, 60000);
+        });
+        struct HookScope
+        {
+            ~HookScope() { VFileUtils::setCopyStepHookForTesting(nullptr); }
+        } hookScope;
+
+        QTemporaryDir dir;
+        AutoSessionModule module(nullptr, nullptr);
+        const QString path = writeFile(dir, QStringLiteral("session.xml"),
+                                       sessionXml(mData->path(), "<task type=\"FileCopy\" caption=\"copy\"><parameters><src>"
+                                                                     + xml(source) + "</src><dest>" + xml(target)
+                                                                     + "</dest></parameters></task>"));
+        std::unique_ptr<AutoSession> loaded(module.autoSessionFromFile(path, nullptr));
+        auto* session = qobject_cast<GenericAutoSession*>(loaded.get());
+        QVERIFY(session);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!reached.tryAcquire())
+                return;
+            poll.stop();
+            session->stop();
+        });
+        poll.start(0);
+        LogGate capture(goOn, go);
+        const bool started = session->start();
+        *lines = capture.lines;
+        *failedTasks = session->failedTaskCount();
+        // The copy thread may still be at the step, past the task's wait:
+        // it ends before the hook and what it waits on go.
+        QVERIFY(VWorkerThreads::waitForAll(QDeadlineTimer(30000)));
+        QVERIFY(started);
+        QVERIFY(session->isStopped());
     }
 
 private slots:
@@ -450,52 +498,62 @@ private slots:
         QVERIFY(writeText(source, "the new bytes"));
         QVERIFY(writeText(target, "the old target"));
 
-        QSemaphore reached;
-        QSemaphore go;
-        VFileUtils::setCopyStepHookForTesting([&](VFileUtils::CopyStep at) {
-            if (int(at) != step)
-                return;
-            reached.release();
-            go.tryAcquire(1, 60000);
-        });
-        struct HookScope
-        {
-            ~HookScope() { VFileUtils::setCopyStepHookForTesting(nullptr); }
-        } hookScope;
-
-        QTemporaryDir dir;
-        AutoSessionModule module(nullptr, nullptr);
-        const QString path = writeFile(dir, QStringLiteral("session.xml"),
-                                       sessionXml(mData->path(), "<task type=\"FileCopy\" caption=\"copy\"><parameters><src>"
-                                                                     + xml(source) + "</src><dest>" + xml(target)
-                                                                     + "</dest></parameters></task>"));
-        std::unique_ptr<AutoSession> loaded(module.autoSessionFromFile(path, nullptr));
-        auto* session = qobject_cast<GenericAutoSession*>(loaded.get());
-        QVERIFY(session);
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (!reached.tryAcquire())
-                return;
-            poll.stop();
-            session->stop();
-        });
-        poll.start(0);
-        // The copy goes on once the task has said what it does with it.
-        LogGate capture({QStringLiteral("is being put in place; waiting for it"),
-                         QStringLiteral("does not stop; it is left to end on its own")},
-                        go);
-        QVERIFY(session->start());
-        QVERIFY(session->isStopped());
-        const bool succeeded = capture.lines.contains(QStringLiteral("TRACE \"copy:\" \"copy: SUCCEEDED\""));
-        const bool stopped = capture.lines.contains(QStringLiteral("WARN \"copy:\" \"copy: stopped FAILED\""));
-        QVERIFY2(succeeded != stopped, qPrintable(capture.lines.filter(QStringLiteral("copy")).join('\n')));
+        QStringList lines;
+        int failedTasks = 0;
+        runCopyStoppedAt(VFileUtils::CopyStep(step), source, target,
+                         {QStringLiteral("is being put in place; waiting for it"),
+                          QStringLiteral("does not stop; it is left to end on its own")},
+                         &lines, &failedTasks);
+        if (QTest::currentTestFailed())
+            return;
+        const bool succeeded = lines.contains(QStringLiteral("TRACE \"copy:\" \"copy: SUCCEEDED\""));
+        const bool stopped = lines.contains(QStringLiteral("WARN \"copy:\" \"copy: stopped FAILED\""));
+        QVERIFY2(succeeded != stopped, qPrintable(lines.filter(QStringLiteral("copy")).join('\n')));
         QCOMPARE(succeeded, mustBeCopied);
+        QCOMPARE(failedTasks, succeeded ? 0 : 1);
         const QByteArray verdictBytes = succeeded ? QByteArray("the new bytes") : QByteArray("the old target");
         QCOMPARE(fileBytes(target), verdictBytes);
         // Whatever the copy thread still does, the target stays as told.
         QVERIFY(VWorkerThreads::waitForAll(QDeadlineTimer(30000)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(fileBytes(target), verdictBytes);
+        QCOMPARE(QDir(data("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copy.mov")});
+    }
+
+    // The stop comes while the copy is being named, and the naming takes
+    // longer than the task waits for it (a share or a card that answers
+    // slowly): the task does not say the copy was stopped, nor that the
+    // target is as it was; it tells that the copy is whole and still being
+    // named, and fails. Once the naming ends, the target is the copy.
+    void namingPastTheWaitIsToldAsSuch()
+    {
+        const QString source = data("in/movie.mov");
+        const QString target = data("out/copy.mov");
+        QVERIFY(QDir().mkpath(data("in")));
+        QVERIFY(writeText(source, "the new bytes"));
+        QVERIFY(writeText(target, "the old target"));
+        AutoSessionTaskFileOperations::setNamingWaitForTesting(300);
+        struct WaitScope
+        {
+            ~WaitScope() { AutoSessionTaskFileOperations::setNamingWaitForTesting(0); }
+        } waitScope;
+        QStringList lines;
+        int failedTasks = 0;
+        // The naming goes on once the task has told what became of it.
+        runCopyStoppedAt(VFileUtils::CopyStep::Committing, source, target,
+                         {QStringLiteral("giving it the target's name did not end")}, &lines, &failedTasks);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.filter(QStringLiteral("is being put in place; waiting for it")).size(), 1);
+        QVERIFY2(lines.contains(QStringLiteral("WARN \"copy:\" \"copy: still being named FAILED\"")),
+                 qPrintable(lines.filter(QStringLiteral("copy")).join('\n')));
+        for (const QString& wrong : {QStringLiteral("stopped FAILED"), QStringLiteral("copy: SUCCEEDED"),
+                                     QStringLiteral("the target is as it was"), QStringLiteral("does not stop")})
+            QVERIFY2(lines.filter(wrong).isEmpty(), qPrintable(wrong));
+        QCOMPARE(failedTasks, 1);
+        QVERIFY(VWorkerThreads::waitForAll(QDeadlineTimer(30000)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(fileBytes(target), QByteArray("the new bytes"));
         QCOMPARE(QDir(data("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copy.mov")});
     }
 

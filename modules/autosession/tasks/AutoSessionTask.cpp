@@ -104,8 +104,13 @@ void AutoSessionTask::finish()
 
 bool AutoSessionTask::finishWith(bool done)
 {
+    return finishWith(done, mStopAsked ? QStringLiteral("stopped") : QString());
+}
+
+bool AutoSessionTask::finishWith(bool done, const QString& whatHappened)
+{
     if (!done && !mFinished)
-        setSubTaskOk(false, mStopAsked ? QStringLiteral("stopped") : QString());
+        setSubTaskOk(false, whatHappened);
     finish();
     return done;
 }

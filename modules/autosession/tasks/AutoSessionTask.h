@@ -49,6 +49,9 @@ public:
     // Finishes the task, FAILED unless it did its work; returns done. A task
     // asked to stop that did not do its work says it was stopped.
     bool finishWith(bool done);
+    // The same, telling what became of work that was not done (in place of
+    // the stop) when it did not end as asked.
+    bool finishWith(bool done, const QString& whatHappened);
     // The program quits while the task runs. A task whose work tells its own
     // end (finishesItsStop()) is asked to stop: its work stops where it can,
     // and it finishes with what was done (SUCCEEDED when the work was

@@ -20,7 +20,13 @@ const unsigned long kCopyStopWaitMs = 1000;
 // How long a copy past its last stop check may take to name its target (as
 // long as the program's end waits for its workers).
 const unsigned long kCopyCommitWaitMs = 15000;
+unsigned long sCopyCommitWaitMs = kCopyCommitWaitMs;
 } // namespace
+
+void AutoSessionTaskFileOperations::setNamingWaitForTesting(int ms)
+{
+    sCopyCommitWaitMs = ms > 0 ? (unsigned long)ms : kCopyCommitWaitMs;
+}
 
 AutoSessionTaskFileOperations::CopyEnd AutoSessionTaskFileOperations::copyWhileEventsRun(const QString& source,
                                                                                           const QString& target)
@@ -42,25 +48,30 @@ AutoSessionTaskFileOperations::CopyEnd AutoSessionTaskFileOperations::copyWhileE
     if (!thread->isFinished()) {
         thread->requestInterruption();
         bool ended = thread->wait(kCopyStopWaitMs);
-        if (!ended && committing->load()) {
+        const bool naming = !ended && committing->load();
+        if (naming) {
             // Past its last stop check the copy only names its target: what
             // it returns is what was done.
             QLOG_INFO() << qPrintable(QStringLiteral("AutoSessionTaskFileOperations: the copy of \"%1\" is being "
                                                      "put in place; waiting for it.")
                                           .arg(source));
-            ended = thread->wait(kCopyCommitWaitMs);
+            ended = thread->wait(sCopyCommitWaitMs);
         }
         if (!ended) {
-            // A read that does not return (a card or a share that stopped
-            // answering): the copy thread is left to the program's end,
-            // which waits for it within its bound; it names nothing once
-            // it returns.
-            QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskFileOperations: the copy of \"%1\" does not "
-                                                      "stop; it is left to end on its own.")
-                                           .arg(source));
+            // The copy thread is left to the program's end, which waits for
+            // it within its bound.
             connect(thread, &QThread::finished, thread, &QObject::deleteLater);
             if (thread->isFinished())
                 delete thread;
+            // Not stopped: the copy is whole and its naming goes on (a
+            // share or a card that answers slowly).
+            if (naming)
+                return CopyEnd::StillNaming;
+            // A read that does not return (a card or a share that stopped
+            // answering): it names nothing once it returns.
+            QLOG_ERROR() << qPrintable(QStringLiteral("AutoSessionTaskFileOperations: the copy of \"%1\" does not "
+                                                      "stop; it is left to end on its own.")
+                                           .arg(source));
             return CopyEnd::Stopped;
         }
     }
@@ -121,6 +132,14 @@ bool AutoSessionTaskFileOperations::exec()
                     QLOG_ERROR() << "AutoSessionTaskFileOperations: VFileUtils::copyFile() returned an error.";
                     ok = false;
                     break;
+                case CopyEnd::StillNaming:
+                    QLOG_ERROR() << qPrintable(
+                        QStringLiteral("AutoSessionTaskFileOperations: the copy to \"%1\" is whole, but giving it the "
+                                       "target's name did not end in %2 s; the target is the earlier file until that "
+                                       "ends, and the copy after.")
+                            .arg(target)
+                            .arg(sCopyCommitWaitMs / 1000.0));
+                    return finishWith(false, QStringLiteral("still being named"));
                 }
             }
         }

@@ -17,6 +17,10 @@ public:
 
     bool exec() override;
 
+    // Test aid: how long a stopped copy that is past its last stop check may
+    // take to name its target (0 or less: the built-in wait).
+    static void setNamingWaitForTesting(int ms);
+
 protected:
     // The copy stops at its next block, or was whole.
     bool finishesItsStop() const override { return true; }
@@ -26,7 +30,10 @@ private:
     {
         Copied,
         Failed,
-        Stopped
+        Stopped,
+        // Whole, but still being named past the wait: the target is the
+        // earlier file until the naming ends, the copy after.
+        StillNaming
     };
     // Copies on a worker thread of its own while the program's events run,
     // so that a quit asked meanwhile is heard: the copy stops at its next
