@@ -1034,6 +1034,39 @@ private slots:
         QVERIFY(QFileInfo::exists(movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource)));
     }
 
+    // A movie file changed in place is recorded in the side-car XML alone (a
+    // new picture is made by its own path): a track side-car that cannot be
+    // written does not keep the new size, and stays as it was.
+    void changedMovieFileIsRecordedDespiteTheTrackSideCar()
+    {
+        const QString path = copyOf("gps.mp4", QStringLiteral("Grown.mp4"));
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(movie.save());
+        const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        const QByteArray gpsBytes = readFile(gps);
+        QVERIFY(!gpsBytes.isEmpty());
+        {
+            QFile grown(path);
+            QVERIFY(grown.open(QIODevice::Append));
+            QVERIFY(grown.write(QByteArray(64, '\0')) == 64);
+        }
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY(movie.hasAssetChanged(false));
+        {
+            MwTest::UnchangeableFile locked(gps, QStringLiteral("immutable"));
+            if (!locked.isReady())
+                QSKIP("the system here does not allow an immutable file");
+            QVERIFY(movie.onAssetChanged());
+        }
+        QCOMPARE(readFile(gps), gpsBytes);
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        QCOMPARE(reread.fileSize(), size);
+        QVERIFY(!reread.hasAssetChanged(false));
+    }
+
     // A new track is written into the movie file, the track side-car and
     // the side-car XML, nothing else: a thumbnail that cannot be written
     // does not keep it, and stays as it was.
