@@ -7,6 +7,7 @@
 
 #include <VAppLocalizer.h>
 
+#include "VFileUtils.h"
 #include "VMovie.h"
 #include "VMovieList.h"
 #include "VObjectMetadata.h"
@@ -90,6 +91,27 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
         keptBy->clear();
     if (movies.isEmpty() || !movies.first())
         return nullptr;
+    // The events the movies leave are written too: one that cannot be keeps
+    // the new event from being made (else a movie would stay in it on disk,
+    // and be in two events after a restart).
+    for (VObject* object : snapshot()) {
+        auto* holder = static_cast<VEvent*>(object);
+        bool holds = false;
+        for (const VObject* movie : movies)
+            holds = holds || (qobject_cast<const VMovie*>(movie) && holder->containsMovie(movie->uid()));
+        if (!holds)
+            continue;
+        QList<VObject::FileChange> writes;
+        for (const QString& file : holder->filesWrittenBySideCarSave(kMetadataType_NotSet, QString()))
+            writes << VObject::FileChange{file, VFileUtils::FileReplaced};
+        if (!holder->canChangeFiles(writes)) {
+            QLOG_ERROR() << "VEventList::createEventFromMovies(): the event" << holder->name()
+                         << "that holds the movies cannot be written:" << holder->latestError();
+            if (keptBy && !holder->fileThatKeptChange().isEmpty())
+                *keptBy = holder->latestError();
+            return nullptr;
+        }
+    }
     auto* event = new VEvent(this);
     event->setStoragePath(movies.first()->storagePath());
     event->setMetadataDir(movies.first()->metadataDir());

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "LibraryTestUtils.h"
+#include "MwOrdinaryUser.h"
 #include "MwTestSupport.h"
 #include "ObjectStoreSideCarModule.h"
 #include "VAppLocalizer.h"
@@ -129,6 +130,35 @@ private slots:
         QVERIFY(!other->isDeleted());
         QCOMPARE(events()->eventListToMovie(mMovies.at(0)->uid()), QList<VEvent*>() << fresh);
         QCOMPARE(events()->count(), 3);
+    }
+
+    // A new event whose movies an event the library cannot write holds is
+    // not made: the movie stays in one event, on disk as in the list.
+    void createKeptByAnOldEventsSideCar()
+    {
+        makeMovies(2);
+        VEvent* old = makeEvent({0, 1});
+        QVERIFY(old);
+        const QString xmp = old->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QByteArray bytes = readFile(xmp);
+        QVERIFY(!bytes.isEmpty());
+        VEvent* fresh = nullptr;
+        {
+            MwTest::UnchangeableFile locked(xmp, QStringLiteral("immutable"));
+            if (!locked.isReady())
+                QSKIP("the system here does not allow an immutable file");
+            fresh = makeEvent({0});
+        }
+        QCOMPARE(readFile(xmp), bytes);
+        VEventList reread;
+        reread.setMovieList(movies());
+        reread.load(mRoot, false);
+        int holding = 0;
+        for (VObject* object : reread.objects())
+            holding += static_cast<VEvent*>(object)->containsMovie(mMovies.at(0)->uid()) ? 1 : 0;
+        QCOMPARE(holding, 1);
+        QVERIFY(!fresh);
+        QVERIFY(old->containsMovie(mMovies.at(0)->uid()));
     }
 
     void secondImportOfTheDayReusesTheEvent()
