@@ -141,8 +141,10 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
     return event;
 }
 
-bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids)
+bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids, QString* keptBy)
 {
+    if (keptBy)
+        keptBy->clear();
     auto* target = qobject_cast<VEvent*>(objectByUid(targetUid));
     if (!target)
         return true;
@@ -154,6 +156,19 @@ bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids)
         auto* merged = qobject_cast<VEvent*>(objectByUid(uid));
         if (!merged)
             break;
+        // The merged event goes for good: one whose files cannot all be
+        // deleted would keep its movies beside the target's.
+        QList<VObject::FileChange> deletions;
+        for (const QString& file : merged->filesToDelete())
+            deletions << VObject::FileChange{file, VFileUtils::FileDeleted};
+        if (!merged->canChangeFiles(deletions)) {
+            QLOG_ERROR() << "VEventList::mergeEvents(): the event" << merged->name() << "cannot be deleted:"
+                         << merged->latestError();
+            if (keptBy && !merged->fileThatKeptChange().isEmpty())
+                *keptBy = merged->latestError();
+            kept = false;
+            break;
+        }
         const QList<VObject*> members = target->movies();
         const QString frameMovieUid = target->frameMovieUid();
         for (VObject* member : merged->movies()) {
@@ -161,13 +176,20 @@ bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids)
                 target->addMovie(movie, false);
         }
         if (!target->save()) {
+            if (keptBy && !target->fileThatKeptChange().isEmpty())
+                *keptBy = target->latestError();
             // The library cannot keep the merge: both events stay as kept.
             target->movies() = members;
             target->setFrameMovieUid(frameMovieUid);
             kept = false;
             break;
         }
-        markObjectDeleted(merged, true, false);
+        if (!markObjectDeleted(merged, true, false)) {
+            QLOG_ERROR() << "VEventList::mergeEvents(): the merged event" << merged->name() << "stays:"
+                         << merged->filesToDelete();
+            kept = false;
+            break;
+        }
     }
     fireUpdatedSignal(kObjectListUpdate_Contents);
     return kept;

@@ -213,6 +213,32 @@ private slots:
         QCOMPARE(movies()->count(), 5);
     }
 
+    // A merged event whose files cannot be deleted keeps the merge from
+    // it: its movies stay in it alone, on disk as in the list.
+    void mergeKeptByAnUndeletableEvent()
+    {
+        makeMovies(2);
+        VEvent* target = makeEvent({0});
+        VEvent* merged = makeEvent({1});
+        const QString targetXmp = target->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QString mergedXmp = merged->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QByteArray targetBytes = readFile(targetXmp);
+        bool kept = true;
+        QString keptBy;
+        {
+            MwTest::UnchangeableFile locked(mergedXmp, QStringLiteral("immutable"));
+            if (!locked.isReady())
+                QSKIP("the system here does not allow an immutable file");
+            kept = events()->mergeEvents(target->uid(), {merged->uid()}, &keptBy);
+        }
+        QVERIFY(!kept);
+        QCOMPARE(keptBy, QStringLiteral("The file \"%1\" cannot be deleted.").arg(mergedXmp));
+        QCOMPARE(readFile(targetXmp), targetBytes);
+        QCOMPARE(target->moviesCount(true), 1);
+        QVERIFY(merged->containsMovie(mMovies.at(1)->uid()));
+        QCOMPARE(events()->count(), 2);
+    }
+
     void removeFromAllEventsAndTrash()
     {
         makeMovies(3);
