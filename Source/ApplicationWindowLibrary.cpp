@@ -281,8 +281,10 @@ bool ApplicationWindow::handleMergeEvents(const QList<VObject*>& objects)
     QStringList uids;
     for (int i = 1; i < objects.size(); ++i)
         uids.append(objects.at(i)->uid());
-    if (!events->mergeEvents(objects.first()->uid(), uids))
-        VMessageBox::changesNotSaved(QList<const VObject*>{objects.first()});
+    // What kept the merge may be an event merged into the target.
+    QString keptBy;
+    if (!events->mergeEvents(objects.first()->uid(), uids, &keptBy))
+        VMessageBox::changesNotSaved(QList<const VObject*>{objects.first()}, QStringList{keptBy});
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <VAppLocalizer.h>
 
+#include "VFileUtils.h"
 #include "VMovie.h"
 #include "VMovieList.h"
 #include "VObjectMetadata.h"
@@ -90,6 +91,27 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
         keptBy->clear();
     if (movies.isEmpty() || !movies.first())
         return nullptr;
+    // The events the movies leave are written too: one that cannot be keeps
+    // the new event from being made (else a movie would stay in it on disk,
+    // and be in two events after a restart).
+    for (VObject* object : snapshot()) {
+        auto* holder = static_cast<VEvent*>(object);
+        bool holds = false;
+        for (const VObject* movie : movies)
+            holds = holds || (qobject_cast<const VMovie*>(movie) && holder->containsMovie(movie->uid()));
+        if (!holds)
+            continue;
+        QList<VObject::FileChange> writes;
+        for (const QString& file : holder->filesWrittenBySideCarSave(kMetadataType_NotSet, QString()))
+            writes << VObject::FileChange{file, VFileUtils::FileReplaced};
+        if (!holder->canChangeFiles(writes)) {
+            QLOG_ERROR() << "VEventList::createEventFromMovies(): the event" << holder->name()
+                         << "that holds the movies cannot be written:" << holder->latestError();
+            if (keptBy && !holder->fileThatKeptChange().isEmpty())
+                *keptBy = holder->latestError();
+            return nullptr;
+        }
+    }
     auto* event = new VEvent(this);
     event->setStoragePath(movies.first()->storagePath());
     event->setMetadataDir(movies.first()->metadataDir());
@@ -119,8 +141,10 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
     return event;
 }
 
-bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids)
+bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids, QString* keptBy)
 {
+    if (keptBy)
+        keptBy->clear();
     auto* target = qobject_cast<VEvent*>(objectByUid(targetUid));
     if (!target)
         return true;
@@ -132,6 +156,19 @@ bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids)
         auto* merged = qobject_cast<VEvent*>(objectByUid(uid));
         if (!merged)
             break;
+        // The merged event goes for good: one whose files cannot all be
+        // deleted would keep its movies beside the target's.
+        QList<VObject::FileChange> deletions;
+        for (const QString& file : merged->filesToDelete())
+            deletions << VObject::FileChange{file, VFileUtils::FileDeleted};
+        if (!merged->canChangeFiles(deletions)) {
+            QLOG_ERROR() << "VEventList::mergeEvents(): the event" << merged->name() << "cannot be deleted:"
+                         << merged->latestError();
+            if (keptBy && !merged->fileThatKeptChange().isEmpty())
+                *keptBy = merged->latestError();
+            kept = false;
+            break;
+        }
         const QList<VObject*> members = target->movies();
         const QString frameMovieUid = target->frameMovieUid();
         for (VObject* member : merged->movies()) {
@@ -139,13 +176,20 @@ bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids)
                 target->addMovie(movie, false);
         }
         if (!target->save()) {
+            if (keptBy && !target->fileThatKeptChange().isEmpty())
+                *keptBy = target->latestError();
             // The library cannot keep the merge: both events stay as kept.
             target->movies() = members;
             target->setFrameMovieUid(frameMovieUid);
             kept = false;
             break;
         }
-        markObjectDeleted(merged, true, false);
+        if (!markObjectDeleted(merged, true, false)) {
+            QLOG_ERROR() << "VEventList::mergeEvents(): the merged event" << merged->name() << "stays:"
+                         << merged->filesToDelete();
+            kept = false;
+            break;
+        }
     }
     fireUpdatedSignal(kObjectListUpdate_Contents);
     return kept;

@@ -32,7 +32,9 @@ public:
                                   QString* keptBy = nullptr);
     // False when the library cannot keep the merge: the merge stops there, and
     // the target and the events not yet merged stay as they are kept.
-    bool mergeEvents(const QString& targetUid, const QStringList& uids);
+    // keptBy (when given) gets the sentence naming the file or folder that
+    // kept it (empty when none of the events' own did).
+    bool mergeEvents(const QString& targetUid, const QStringList& uids, QString* keptBy = nullptr);
     void removeMovieFromAllEvents(const QString& uid);
     QList<VEvent*> eventListToMovie(const QString& uid) const;
     void physicallyRemoveDeletedEvents();

@@ -316,7 +316,9 @@ bool VMovie::onAssetChanged()
         }
         frame(true);
     }
-    save();
+    // The size and signature live in the side-car XML alone (the picture
+    // was made by its own path): the other side-cars are not written.
+    saveXmp();
     return true;
 }
 

@@ -237,6 +237,9 @@ private:
     // it could be read.
     bool movieFileHoldsGpsTrack(bool* readable) const;
     static QStringList removeTrackFiles(const QStringList& files);
+    // The files a new thumbnail writes: the picture at that path and the
+    // side-car XML that names it.
+    QList<FileChange> thumbnailWrites(const QString& picture);
 
     // What a new track replaced, until the movie file and the side-cars keep
     // the new one.

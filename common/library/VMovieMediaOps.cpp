@@ -20,6 +20,7 @@
 #include "VGeoUtils.h"
 #include "VGpsTrack.h"
 #include "VideoPlayer.h"
+#include "VLibraryFileUtils.h"
 #include "VObjectMetadataGps.h"
 #include "VObjectMetadataXmp.h"
 #include "VObjectStore.h"
@@ -377,12 +378,22 @@ bool VMovie::deleteGpsTrack(bool* changed)
         return false;
     }
     VObjectMetadata* item = metadata(kMetadataType_Gps);
-    const QString sideCar = item ? item->path(kMetadataPathType_Resource) : QString();
+    // Without an item, a track side-car at the track's place in the data
+    // folder (one that the side-car XML of an older library does not name)
+    // is the movie's own all the same: it goes with the track.
+    std::unique_ptr<VObjectMetadata> placed;
+    if (!item && !isOnCamera() && !metadataDir().isEmpty()) {
+        placed.reset(VObjectMetadata::instantiate(kMetadataType_Gps, this, false, nullptr));
+        if (placed && !VLibraryFileUtils::isInsideFolder(placed->path(kMetadataPathType_Resource), metadataDir()))
+            placed.reset();
+    }
+    const VObjectMetadata* trackFiles = item ? item : placed.get();
+    const QString sideCar = trackFiles ? trackFiles->path(kMetadataPathType_Resource) : QString();
     const bool sideCarThere = !sideCar.isEmpty() && (QFileInfo::exists(sideCar) || QFileInfo(sideCar).isSymLink());
     // The files the track side-car wrote beside it (its report) go with it.
     QStringList besides;
-    if (item) {
-        for (const QString& file : item->filesBesideResource()) {
+    if (trackFiles) {
+        for (const QString& file : trackFiles->filesBesideResource()) {
             if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
                 besides << file;
         }

@@ -173,6 +173,19 @@ void VMovie::applyAssetFrame(const VFrameAssets& frame)
     }
 }
 
+QList<VObject::FileChange> VMovie::thumbnailWrites(const QString& picture)
+{
+    // The picture, and the side-car XML that tells which thumbnail the movie
+    // has (saved by the caller once the picture is written): a side-car XML
+    // that cannot be written would leave a picture it does not name.
+    QList<FileChange> writes{{picture, VFileUtils::FileReplaced}};
+    if (!metadataDir().isEmpty()) {
+        for (const QString& file : filesWrittenBySideCarSave(kMetadataType_Xmp, QString()))
+            writes << FileChange{file, VFileUtils::FileReplaced};
+    }
+    return writes;
+}
+
 bool VMovie::setFrameMediaTime(qint64 mediaTime, bool extract)
 {
     bool result = true;
@@ -182,9 +195,9 @@ bool VMovie::setFrameMediaTime(qint64 mediaTime, bool extract)
         VObjectMetadata::Args args = jpegArgs();
         args.insert(QStringLiteral("MediaTime"), mediaTime);
         VObjectMetadata* item = metadata(kMetadataType_MovieFrame, true, true);
-        // A picture file that cannot be replaced keeps the thumbnail the
-        // movie has, and says which file kept it.
-        if (item && !canChangeFiles({{item->path(kMetadataPathType_Resource), VFileUtils::FileReplaced}}))
+        // A picture file (or side-car XML) that cannot be replaced keeps the
+        // thumbnail the movie has, and says which file kept it.
+        if (item && !canChangeFiles(thumbnailWrites(item->path(kMetadataPathType_Resource))))
             return false;
         if (item && item->load(kMetadataLocation_Embedded, kMetadataPathType_Resource, QString(), &args, nullptr, true)) {
             result = item->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), &args);
@@ -232,9 +245,9 @@ bool VMovie::setCustomThumbnail(const QString& imagePath)
     const QString target = item->path(kMetadataPathType_Resource);
     if (target.isEmpty())
         return false;
-    // A picture file that cannot be replaced keeps the thumbnail the movie
-    // has, and says which file kept it.
-    if (!canChangeFiles({{target, VFileUtils::FileReplaced}}))
+    // A picture file (or side-car XML) that cannot be replaced keeps the
+    // thumbnail the movie has, and says which file kept it.
+    if (!canChangeFiles(thumbnailWrites(target)))
         return false;
 
     // The new picture replaces the old file in one step; the old one stays

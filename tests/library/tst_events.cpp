@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "LibraryTestUtils.h"
+#include "MwOrdinaryUser.h"
 #include "MwTestSupport.h"
 #include "ObjectStoreSideCarModule.h"
 #include "VAppLocalizer.h"
@@ -131,6 +132,35 @@ private slots:
         QCOMPARE(events()->count(), 3);
     }
 
+    // A new event whose movies an event the library cannot write holds is
+    // not made: the movie stays in one event, on disk as in the list.
+    void createKeptByAnOldEventsSideCar()
+    {
+        makeMovies(2);
+        VEvent* old = makeEvent({0, 1});
+        QVERIFY(old);
+        const QString xmp = old->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QByteArray bytes = readFile(xmp);
+        QVERIFY(!bytes.isEmpty());
+        VEvent* fresh = nullptr;
+        {
+            MwTest::UnchangeableFile locked(xmp, QStringLiteral("immutable"));
+            if (!locked.isReady())
+                QSKIP("the system here does not allow an immutable file");
+            fresh = makeEvent({0});
+        }
+        QCOMPARE(readFile(xmp), bytes);
+        VEventList reread;
+        reread.setMovieList(movies());
+        reread.load(mRoot, false);
+        int holding = 0;
+        for (VObject* object : reread.objects())
+            holding += static_cast<VEvent*>(object)->containsMovie(mMovies.at(0)->uid()) ? 1 : 0;
+        QCOMPARE(holding, 1);
+        QVERIFY(!fresh);
+        QVERIFY(old->containsMovie(mMovies.at(0)->uid()));
+    }
+
     void secondImportOfTheDayReusesTheEvent()
     {
         makeMovies(3);
@@ -181,6 +211,32 @@ private slots:
         QCOMPARE(target->moviesCount(true), 5);
         QVERIFY(!target->isDeleted());
         QCOMPARE(movies()->count(), 5);
+    }
+
+    // A merged event whose files cannot be deleted keeps the merge from
+    // it: its movies stay in it alone, on disk as in the list.
+    void mergeKeptByAnUndeletableEvent()
+    {
+        makeMovies(2);
+        VEvent* target = makeEvent({0});
+        VEvent* merged = makeEvent({1});
+        const QString targetXmp = target->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QString mergedXmp = merged->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QByteArray targetBytes = readFile(targetXmp);
+        bool kept = true;
+        QString keptBy;
+        {
+            MwTest::UnchangeableFile locked(mergedXmp, QStringLiteral("immutable"));
+            if (!locked.isReady())
+                QSKIP("the system here does not allow an immutable file");
+            kept = events()->mergeEvents(target->uid(), {merged->uid()}, &keptBy);
+        }
+        QVERIFY(!kept);
+        QCOMPARE(keptBy, QStringLiteral("The file \"%1\" cannot be deleted.").arg(mergedXmp));
+        QCOMPARE(readFile(targetXmp), targetBytes);
+        QCOMPARE(target->moviesCount(true), 1);
+        QVERIFY(merged->containsMovie(mMovies.at(1)->uid()));
+        QCOMPARE(events()->count(), 2);
     }
 
     void removeFromAllEventsAndTrash()

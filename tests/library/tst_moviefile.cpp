@@ -978,6 +978,34 @@ private slots:
         QCOMPARE(allFilesBelow(QFileInfo(path).absolutePath()).keys(), QStringList());
     }
 
+    // Delete GPS Track leaves no file of the track behind: also a track
+    // side-car and its report at the track's place that the side-car XML of
+    // an older library does not name (no track item loaded).
+    void deleteGpsTrackLeavesNoTrackFile()
+    {
+        const QString path = copyOf("gps.mp4", QStringLiteral("OlderTrack.mp4"));
+        QString track;
+        {
+            VMovie first;
+            QVERIFY(first.load(path));
+            track = first.metadataPath(kMetadataType_Gps, QString());
+        }
+        QVERIFY(!track.isEmpty());
+        const QString report = VObjectMetadataGps::reportPathFor(track);
+        QVERIFY(writeFile(track, "$GPRMC,120000.00,A,4630.000,N,00724.000,E,0.0,0.0,170524,,,A*00\r\n"));
+        QVERIFY(writeFile(report, "<html></html>"));
+
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QVERIFY(!movie.metadata(kMetadataType_Gps));
+        bool changed = false;
+        QVERIFY2(movie.deleteGpsTrack(&changed), qPrintable(movie.latestError()));
+        QVERIFY(changed);
+        QCOMPARE(MediaFixtures::textTrackCount(path), 0);
+        QVERIFY(!QFileInfo::exists(track));
+        QVERIFY(!QFileInfo::exists(report));
+    }
+
     // A load writes nothing, nor does it make the track folder: reading a
     // movie of the library (its side-car XML, the items it names and those
     // at their places, its track from the movie file, its picture) leaves
@@ -1004,6 +1032,39 @@ private slots:
 
         QVERIFY(movie.save());
         QVERIFY(QFileInfo::exists(movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource)));
+    }
+
+    // A movie file changed in place is recorded in the side-car XML alone (a
+    // new picture is made by its own path): a track side-car that cannot be
+    // written does not keep the new size, and stays as it was.
+    void changedMovieFileIsRecordedDespiteTheTrackSideCar()
+    {
+        const QString path = copyOf("gps.mp4", QStringLiteral("Grown.mp4"));
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(movie.save());
+        const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        const QByteArray gpsBytes = readFile(gps);
+        QVERIFY(!gpsBytes.isEmpty());
+        {
+            QFile grown(path);
+            QVERIFY(grown.open(QIODevice::Append));
+            QVERIFY(grown.write(QByteArray(64, '\0')) == 64);
+        }
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY(movie.hasAssetChanged(false));
+        {
+            MwTest::UnchangeableFile locked(gps, QStringLiteral("immutable"));
+            if (!locked.isReady())
+                QSKIP("the system here does not allow an immutable file");
+            QVERIFY(movie.onAssetChanged());
+        }
+        QCOMPARE(readFile(gps), gpsBytes);
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        QCOMPARE(reread.fileSize(), size);
+        QVERIFY(!reread.hasAssetChanged(false));
     }
 
     // A new track is written into the movie file, the track side-car and

@@ -509,13 +509,19 @@ private slots:
     void refusedThumbnailIsTold_data()
     {
         QTest::addColumn<bool>("picture");
-        QTest::newRow("chosen frame") << false;
-        QTest::newRow("chosen picture") << true;
+        QTest::addColumn<bool>("xmpLocked"); // else the thumbnail file is
+        QTest::newRow("chosen frame") << false << false;
+        QTest::newRow("chosen picture") << true << false;
+        // The side-car XML that would name the new thumbnail keeps it: the
+        // picture is not written either.
+        QTest::newRow("chosen frame, side-car XML immutable") << false << true;
+        QTest::newRow("chosen picture, side-car XML immutable") << true << true;
     }
 
     void refusedThumbnailIsTold()
     {
         QFETCH(bool, picture);
+        QFETCH(bool, xmpLocked);
         VMovie* shown = movie(false);
         QVERIFY(shown);
         shown->setDescription(QStringLiteral("Kept"));
@@ -533,7 +539,7 @@ private slots:
         QVERIFY(image.save(chosen));
         EditorTest::BoxRecorder boxes;
         {
-            MwTest::UnchangeableFile locked(thumbnail, QStringLiteral("immutable"));
+            MwTest::UnchangeableFile locked(xmpLocked ? xmp : thumbnail, QStringLiteral("immutable"));
             if (!locked.isReady())
                 QSKIP("the system here does not allow an immutable file");
             QPointer<MovieInformationDialog> editor = openEditor({shown});
@@ -547,7 +553,7 @@ private slots:
         }
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("The changes to \"%1\" could not be saved. The file \"%2\" "
                                                          "cannot be written.")
-                                              .arg(shown->name(), thumbnail)});
+                                              .arg(shown->name(), xmpLocked ? xmp : thumbnail)});
         QCOMPARE(MediaFixtures::fileBytes(thumbnail), thumbnailBytes);
         QCOMPARE(MediaFixtures::fileBytes(xmp), xmpBytes);
         QCOMPARE(shown->description(), QStringLiteral("Kept"));
