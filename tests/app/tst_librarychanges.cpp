@@ -767,11 +767,6 @@ private slots:
         }
     }
 
-    // Move to Trash writes the side-car XML alone (it holds the trash
-    // mark): a track side-car or picture of the movie that cannot be
-    // changed does not keep it from the Trash, and stays as it was. Where
-    // the side-car XML cannot be written, the movie stays in Movies and the
-    // box names that file. A restart agrees.
     // New Event and New Event from Flagged Movies whose event the library
     // cannot keep (the events' folder keeps its names) say which folder kept
     // it, not a file that an earlier change of a movie named; no file is
@@ -835,6 +830,11 @@ private slots:
         QCOMPARE(state(QStringLiteral("new event"), ride), before);
     }
 
+    // Move to Trash writes the side-car XML alone (it holds the trash
+    // mark): a track side-car or picture of the movie that cannot be
+    // changed does not keep it from the Trash, and stays as it was. Where
+    // the side-car XML cannot be written, the movie stays in Movies and the
+    // box names that file. A restart agrees.
     void trashJudgesTheFileItWrites_data()
     {
         QTest::addColumn<QString>("file");
