@@ -229,6 +229,18 @@ struct AudioOutput::PumpLink
     AudioOutput* owner = nullptr;
 };
 
+// Who deletes the sink's thread object: the close, when the thread has
+// ended by then; else the thread itself as its last act, once the close has
+// given it up. Decided under one lock, so the end and the close never both
+// miss it.
+struct AudioOutput::ThreadEnd
+{
+    std::mutex lock;
+    QThread* thread = nullptr;
+    bool ended = false;
+    bool givenUp = false;
+};
+
 // Lives on the sink's thread: owns the device and the pump timer.
 class AudioOutput::Pump : public QObject
 {
@@ -333,11 +345,21 @@ bool AudioOutput::start(int sampleRate, int channels)
     auto pumpEnded = std::make_shared<std::promise<void>>();
     mPumpEnded = pumpEnded->get_future();
     Pump* ending = mPump;
-    mThread = startEventThread("reelvane audio", [ending, pumpEnded] {
+    auto threadEnd = std::make_shared<ThreadEnd>();
+    mThreadEnd = threadEnd;
+    mThread = startEventThread("reelvane audio", [ending, pumpEnded, threadEnd] {
         ending->closeDevice();
         delete ending;
         pumpEnded->set_value();
+        std::lock_guard<std::mutex> lock(threadEnd->lock);
+        threadEnd->ended = true;
+        if (threadEnd->givenUp)
+            threadEnd->thread->deleteLater();
     });
+    {
+        std::lock_guard<std::mutex> lock(threadEnd->lock);
+        threadEnd->thread = mThread;
+    }
     mPump->moveToThread(mThread);
     // The promise is shared with the sink's thread: a device that answers
     // after the wait below gave up still writes into a live one.
@@ -380,12 +402,21 @@ void AudioOutput::stop(int timeoutMs)
     if (deviceClosed && mThread->wait(unsigned(waitMs()))) {
         delete mThread;
     } else {
-        // Still at work on the device: the thread goes when it ends (a
-        // running thread must not be destroyed), and what it uses of this
-        // object is no longer touched once the pump is gone.
-        QObject::connect(mThread, &QThread::finished, mThread, &QObject::deleteLater);
+        // Still at work on the device: the thread deletes its object as it
+        // ends (a running thread must not be destroyed), and what it uses of
+        // this object is no longer touched once the pump is gone. A thread
+        // that ended meanwhile is only leaving its end: its object goes now.
+        bool ended = false;
+        {
+            std::lock_guard<std::mutex> lock(mThreadEnd->lock);
+            ended = mThreadEnd->ended;
+            mThreadEnd->givenUp = !ended;
+        }
+        if (ended)
+            delete mThread;
     }
     mThread = nullptr;
+    mThreadEnd.reset();
     std::lock_guard<std::mutex> lock(mLock);
     mChunks.clear();
     mQueuedValues = 0;

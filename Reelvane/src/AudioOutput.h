@@ -162,6 +162,8 @@ private:
     // What the sink's thread may still reach of this object.
     struct PumpLink;
     std::shared_ptr<PumpLink> mPumpLink;
+    struct ThreadEnd;
+    std::shared_ptr<ThreadEnd> mThreadEnd;
 
     mutable std::mutex mLock;
     std::condition_variable mRoom;
