@@ -27,6 +27,9 @@ namespace
 // thread pool's work.
 const int kThreadsWaitMs = 15000;
 int sThreadsWaitMs = kThreadsWaitMs;
+// How long the end at the bound waits for the removal of the temporaries
+// of the writes still at work.
+const int kTemporaryFilesWaitMs = 2000;
 
 // Asks every worker thread of the process to stop and waits for them,
 // within one bound for all. False when one still runs at the bound.
@@ -62,8 +65,9 @@ bool stopWorkerThreads()
 [[noreturn]] void endProcessNow(MirrowscapeApplication* application, int code)
 {
     // A worker still writing leaves no temporary of its write beside the
-    // file it was to replace.
-    VTemporaryFiles::removeAllNow();
+    // file it was to replace; a removal that hangs with the worker's file
+    // system does not keep the end.
+    VTemporaryFiles::removeAllWithin(kTemporaryFilesWaitMs);
     application->releaseInstanceLock();
     std::fflush(nullptr);
     std::_Exit(code);

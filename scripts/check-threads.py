@@ -71,7 +71,16 @@ def code_of(text):
 thread_handle_re = re.compile(
     r"(?:\bQThread\s*(?:\*\s*(?:const\s*)?|&\s*)"
     r"|\b(?:QPointer|QScopedPointer|QSharedPointer|std\s*::\s*(?:unique_ptr|shared_ptr))\s*<\s*QThread\s*>\s*)"
-    r"(\w+)\s*[;=,(){\[]")
+    r"(\w+)\s*(?:[;=,(){\[]|:(?!:))")
+# More names of one declaration: QThread *a, *b;
+thread_list_re = re.compile(r"\bQThread\s*\*[^;(){}]*?,[^;(){}]*;")
+# A name whose type is left to the compiler, given a QThread.
+thread_auto_re = re.compile(
+    r"\bauto\s*[*&]?\s*(?:const\s*)?(\w+)\s*=\s*(?:"
+    r"(?:static_cast|dynamic_cast|reinterpret_cast|qobject_cast)\s*<\s*QThread\s*[*&]\s*>"
+    r"|\(\s*QThread\s*\*\s*\)"
+    r"|QThread\s*::\s*currentThread\s*\("
+    r"|(?:[\w.>-]*(?:->|\.))?thread\s*\(\s*\))")
 thread_call_starts = [
     (re.compile(r"\b(?:static_cast|dynamic_cast|reinterpret_cast|qobject_cast)\s*<\s*QThread\s*[*&]\s*>\s*\("
                 r"[^;]*?\)\s*(?:->|\.)\s*start\s*\("), "start called through a QThread cast"),
@@ -85,7 +94,28 @@ thread_call_starts = [
 def thread_handles(code):
     """The names the code declares as a pointer, reference or guard to a
     QThread, and the functions that return one."""
-    return set(thread_handle_re.findall(code))
+    names = set(thread_handle_re.findall(code)) | set(thread_auto_re.findall(code))
+    for declaration in thread_list_re.finditer(code):
+        names |= set(re.findall(r"(?:^|,)\s*[*&]?\s*(\w+)", declaration.group(0)[len("QThread"):].lstrip(" *")))
+    return names
+
+
+def declared_otherwise(code, name, at):
+    """Whether the last declaration of name before at gives it another type
+    than a QThread (a name used for a thread in one function and for a timer
+    in another)."""
+    declaration = re.compile(
+        r"(?:\b(\w+)\s*(?:<[^;<>]*>\s*)?[*&]+\s*(?:const\s*)?|\b([A-Z]\w*|auto)\s+)" + re.escape(name)
+        + r"\s*(?:[;=,)\[{(]|:(?!:))")
+    last = None
+    for match in declaration.finditer(code, 0, at):
+        last = match
+    if last is None:
+        return False
+    type_name = last.group(1) or last.group(2)
+    if type_name == "auto":
+        return thread_auto_re.match(code, last.start()) is None
+    return type_name != "QThread"
 
 
 def thread_function_names(code):
@@ -106,7 +136,8 @@ def breaches_in(code, handles=()):
         call = re.compile(r"(?<![\w:])(" + "|".join(sorted(map(re.escape, names)))
                           + r")\s*(?:\([^;()]*\)\s*)?(?:->|\.)\s*start\s*\(")
         for match in call.finditer(code):
-            found.append((line_of(match.start()), "start called through a QThread pointer"))
+            if not declared_otherwise(code, match.group(1), match.start()):
+                found.append((line_of(match.start()), "start called through a QThread pointer"))
     return found
 
 
@@ -156,6 +187,10 @@ self_test_cases = [
     ("void f() { this->mScan->start(); }\nQThread* mScan;", True),
     ("struct Pending { QThread* scan; };\nvoid f(Pending p) { p.scan->start(); }", True),
     ("QThread::currentThread()->start();", True),
+    ("for (QThread* scan : scans)\n    scan->start();", True),
+    ("QThread *first, *second;\nsecond->start();", True),
+    ("auto scan = qobject_cast<QThread*>(sender());\nscan->start();", True),
+    ("auto* owner = object->thread();\nowner->start();", True),
     # The registered start and other objects' start() are not threads.
     ("VWorkerThreads::start(thread, QThread::LowPriority);", False),
     ("QThread* owner = thread();\nmTimer->start(10);", False),
@@ -163,6 +198,10 @@ self_test_cases = [
     ("QThread* thread = QThread::currentThread();\nQElapsedTimer timer; timer.start();", False),
     ("QThread* thread = t;\nprocess->start(program, {});", False),
     ("QThread* mThread;\nmThread->isRunning();", False),
+    ("void f(QThread* t);\nvoid g(QTimer* t) { t->start(10); }", False),
+    ("QThread* owner = thread();\nauto owner = new QTimer(this);\nowner->start(10);", False),
+    ("bool Scan::run(QThread* worker) { return worker->wait(10); }\nvoid Scan::go() { QProcess worker;\n"
+     "worker.start(program); }", False),
 ]
 
 

@@ -1,5 +1,7 @@
 #include "VTemporaryFiles.h"
 
+#include "VWorkerThreads.h"
+
 #include <QsLog.h>
 
 #include <QFile>
@@ -33,6 +35,9 @@ struct Slot
 };
 
 Slot gSlots[kSlots];
+
+// How a registered temporary is removed (tests: one that hangs).
+std::atomic<int (*)(const char*)> gRemoveFile{&::unlink};
 
 static_assert(std::atomic<int>::is_always_lock_free, "the registry is used from a signal handler");
 } // namespace
@@ -71,8 +76,30 @@ void VTemporaryFiles::removeAllNow()
     for (Slot& slot : gSlots) {
         int expected = kHeld;
         if (slot.state.compare_exchange_strong(expected, kRemoving))
-            ::unlink(slot.path);
+            gRemoveFile.load()(slot.path);
     }
+}
+
+bool VTemporaryFiles::removeAllWithin(int timeoutMs)
+{
+    if (count() == 0)
+        return true;
+    // The write that outlived the end may hang on its file system (a share
+    // or a card that stopped answering), and a removal there hangs as well:
+    // the removals run on a thread of their own, waited for within the bound.
+    VWorkerThread* removal = VWorkerThreads::run(QStringLiteral("TemporaryFiles"), &VTemporaryFiles::removeAllNow);
+    if (removal->wait(unsigned(qMax(0, timeoutMs)))) {
+        delete removal;
+        return true;
+    }
+    QLOG_ERROR() << "VTemporaryFiles: the temporary files of the writes still at work were not all removed in"
+                 << timeoutMs << "ms.";
+    return false;
+}
+
+void VTemporaryFiles::setRemovalForTesting(int (*remove)(const char* path))
+{
+    gRemoveFile.store(remove ? remove : &::unlink);
 }
 
 int VTemporaryFiles::count()

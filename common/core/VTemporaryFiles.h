@@ -48,6 +48,12 @@ public:
 
     // Removes every registered temporary now. Async-signal-safe.
     static void removeAllNow();
+    // The same, on a thread of its own, waited for at most timeoutMs: a
+    // removal on a file system that stopped answering does not keep the
+    // caller. True when every removal ended in time.
+    static bool removeAllWithin(int timeoutMs);
+    // Tests: how a temporary is removed (none: unlink()).
+    static void setRemovalForTesting(int (*remove)(const char* path));
     // How many are registered (tests).
     static int count();
     // The path a file device writes to, as the system names its handle; empty

@@ -6,14 +6,28 @@
 
 #include <VStagedFile.h>
 #include <VTemporaryFiles.h>
+#include <VWorkerThreads.h>
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QSaveFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+namespace
+{
+// A removal on a file system that stopped answering: it returns once let go.
+QSemaphore gRemovalLetGo;
+int hangingRemoval(const char*)
+{
+    gRemovalLetGo.acquire();
+    return 0;
+}
+} // namespace
 
 class TestTemporaryFiles : public QObject
 {
@@ -91,6 +105,31 @@ private slots:
         QVERIFY(QFileInfo::exists(path("target.mov")));
         QCOMPARE(VTemporaryFiles::count(), 0);
         save.cancelWriting();
+    }
+
+    // The end at its bound waits for the removals within a bound of its own:
+    // one that hangs with its file system is left to itself, and the end
+    // goes on; one that does not hang is done before it returns.
+    void removalWithinItsBound()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString hanging = dir.filePath(QStringLiteral("hanging.tmp"));
+        QVERIFY(touch(hanging));
+        VTemporaryFiles::Held hangingHeld(hanging);
+        VTemporaryFiles::setRemovalForTesting(&hangingRemoval);
+        QVERIFY(!VTemporaryFiles::removeAllWithin(50));
+        gRemovalLetGo.release();
+        QVERIFY(VWorkerThreads::waitForAll(QDeadlineTimer(30000)));
+        VTemporaryFiles::setRemovalForTesting(nullptr);
+
+        const QString plain = dir.filePath(QStringLiteral("plain.tmp"));
+        QVERIFY(touch(plain));
+        VTemporaryFiles::Held plainHeld(plain);
+        QVERIFY(VTemporaryFiles::removeAllWithin(30000));
+        QVERIFY(!QFileInfo::exists(plain));
+        // Nothing held: nothing to wait for.
+        QVERIFY(VTemporaryFiles::removeAllWithin(0));
     }
 };
 
