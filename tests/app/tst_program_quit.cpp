@@ -411,7 +411,13 @@ private slots:
         QFETCH(QByteArray, road);
         QFETCH(bool, hangs);
         QFETCH(bool, namedTemporary);
-        QVERIFY(!namedTemporary || QFileInfo::exists(qEnvironmentVariable("MW_NO_UNNAMED_FILES")));
+        // What the program preloads: the shim, after the sanitizer's runtime
+        // in a sanitized build.
+        if (namedTemporary) {
+            const QStringList preloads = qEnvironmentVariable("MW_NO_UNNAMED_FILES").split(QLatin1Char(':'));
+            for (const QString& preload : preloads)
+                QVERIFY2(QFileInfo::exists(preload), qPrintable(preload));
+        }
         for (int run = 0; run < kRuns; ++run) {
             ProgramAccount account;
             QString library;
