@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <limits>
-#include <memory>
 
 const char* const VAnswerLimit::kMaxAnswerBytesKey = "MaxAnswerBytes";
 const qint64 VAnswerLimit::kDefaultMaxAnswerBytes = 4 * 1024 * 1024;
@@ -99,32 +98,18 @@ void VAnswerLimit::boundReadBuffer(QNetworkReply* reply)
 {
     if (!reply)
         return;
-    // Set before the transfer starts: the network thread does not hear of
-    // it (its side of the request does not exist yet), so this bounds only
-    // this side's buffer.
-    reply->setReadBufferSize(kReadBufferBytes);
     // The network thread takes the bound from the running request and at
-    // once asks the request's connection for more of the body. Over a
-    // connection that is not ready to carry it (an https tunnel still being
-    // set up through a proxy, or refused by it) that call crashes the
-    // network thread. So the bound is handed over only once the request's
-    // own bytes went over its connection (the first bytes of its body went
-    // out, or the head of the answer came), and never from a reply that
-    // has ended: an abort reports the end of the upload too, while the
-    // network thread may still hold the request on a connection not set up.
+    // once asks the request's connection for more of the body. Until the
+    // answer's head came, that connection may be one not set up to carry it
+    // (an https tunnel that the user's proxy is still asked about, or has
+    // refused), and the call crashes the network thread; a request sent
+    // without a body reaches the network thread at once, so even a bound set
+    // right after sending it can come too early. The head's arrival proves
+    // the connection carries the answer: the bound is handed over then (and
+    // again after each head, as a redirect runs on a request of its own),
+    // never from a reply that has ended. The body comes after its head, so
+    // the bound holds for all of it.
     QPointer<QNetworkReply> guarded(reply);
-    auto pending = std::make_shared<QMetaObject::Connection>();
-    *pending = QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                                [guarded, pending](qint64 bytesSent, qint64) {
-                                    if (!guarded || guarded->isFinished()) {
-                                        QObject::disconnect(*pending);
-                                        return;
-                                    }
-                                    if (bytesSent <= 0)
-                                        return;
-                                    QObject::disconnect(*pending);
-                                    guarded->setReadBufferSize(kReadBufferBytes);
-                                });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guarded]() {
         if (guarded && !guarded->isFinished())
             guarded->setReadBufferSize(kReadBufferBytes);

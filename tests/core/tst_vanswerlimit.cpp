@@ -106,6 +106,47 @@ private slots:
         // No reply reported its end twice.
         QCOMPARE(MwTest::MessageRecord::count(twice), before);
     }
+    // A request is watched a moment after it was sent: this thread was held
+    // up in between (a busy machine), and the network thread meanwhile sent
+    // it to the user's proxy, which asks for its credentials before it sets
+    // up the https tunnel. The watch, from inside that question, must not
+    // hand the read buffer's bound to the network thread: that asks the
+    // request's connection, never set up, for more of the body, which
+    // crashed the network thread once the proxy's refusal came. Each
+    // request ends as the proxy's refusal, also one made after.
+    void aRequestWatchedWhileTheProxyAsksEndsAsItsRefusal_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::newRow("GET") << QByteArray("GET");
+        QTest::newRow("POST") << QByteArray("POST");
+    }
+    void aRequestWatchedWhileTheProxyAsksEndsAsItsRefusal()
+    {
+        QFETCH(QByteArray, verb);
+        MwTest::RefusingProxy proxy;
+        QVERIFY(proxy.ok());
+        QNetworkRequest request(QUrl(QStringLiteral("https://www.video-site.example/check")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        VNetworkAccessManager manager;
+        const auto send = [&]() {
+            return verb == "GET" ? manager.get(request) : manager.post(request, QByteArrayLiteral("Email=a%40b.example"));
+        };
+        QPointer<QNetworkReply> reply = send();
+        int asked = 0;
+        connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+                [&](const QNetworkProxy&, QAuthenticator*) {
+                    if (++asked == 1 && reply)
+                        VAnswerLimit::watch(reply);
+                });
+        QTRY_VERIFY_WITH_TIMEOUT(reply && reply->isFinished(), 20000);
+        QCOMPARE(asked, 1);
+        QCOMPARE(reply->error(), QNetworkReply::ProxyAuthenticationRequiredError);
+
+        QPointer<QNetworkReply> next = send();
+        VAnswerLimit::watch(next);
+        QTRY_VERIFY_WITH_TIMEOUT(next && next->isFinished(), 20000);
+        QCOMPARE(next->error(), QNetworkReply::ProxyAuthenticationRequiredError);
+    }
 };
 
 MW_TEST_MAIN(tst_VAnswerLimit)

@@ -717,14 +717,6 @@ private slots:
     void aProxyRefusingRoundAfterRoundIsToldEachTime()
     {
         QFETCH(QString, scheme);
-        // Open fault: through a proxy that refuses round after round, a
-        // network thread still crashes in about one process of twenty-five
-        // beside a CPU load (a posted call to a connection while another
-        // network thread waits for the proxy question's answer), and an end
-        // asked while that question waits can still be reported twice. The
-        // rounds run on demand until that is mended.
-        if (qEnvironmentVariableIsEmpty("MW_RUN_REFUSAL_ROUNDS"))
-            QSKIP("the refusal rounds run with MW_RUN_REFUSAL_ROUNDS set (an open network-thread fault)");
         MwTest::MessageRecord messages;
         const QString twice = QStringLiteral("this method must only be called once");
         const int before = MwTest::MessageRecord::count(twice);
