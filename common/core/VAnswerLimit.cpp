@@ -99,21 +99,31 @@ void VAnswerLimit::boundReadBuffer(QNetworkReply* reply)
     if (!reply)
         return;
     // The network thread takes the bound from the running request and at
-    // once asks the request's connection for more of the body. Until the
-    // answer's head came, that connection may be one not set up to carry it
-    // (an https tunnel that the user's proxy is still asked about, or has
-    // refused), and the call crashes the network thread; a request sent
-    // without a body reaches the network thread at once, so even a bound set
-    // right after sending it can come too early. The head's arrival proves
-    // the connection carries the answer: the bound is handed over then (and
-    // again after each head, as a redirect runs on a request of its own),
-    // never from a reply that has ended. The body comes after its head, so
-    // the bound holds for all of it.
+    // once asks the request's connection for more of the body. A plain
+    // connection can always take that call, so the bound goes at once: the
+    // network thread reads no more than the bound ahead of this thread, also
+    // while this thread is busy. An https connection cannot before its
+    // encryption is set up: the network thread hands the request to it
+    // before it asks this thread about the proxy's credentials or the
+    // server's certificate, and the call then crashes the network thread
+    // (a request sent without a body reaches the network thread at once, so
+    // even a bound set right after sending it can come that late). Over
+    // https the bound goes once the connection is encrypted (the request
+    // goes out only then, so the answer follows it), or, over a connection
+    // encrypted before, once the answer's head came; never from a reply
+    // that has ended.
+    const QString scheme = reply->url().scheme().toLower();
+    if (scheme != QLatin1String("https")) {
+        reply->setReadBufferSize(kReadBufferBytes);
+        return;
+    }
     QPointer<QNetworkReply> guarded(reply);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guarded]() {
+    const auto handOver = [guarded]() {
         if (guarded && !guarded->isFinished())
             guarded->setReadBufferSize(kReadBufferBytes);
-    });
+    };
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, handOver);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, handOver);
 }
 
 void VAnswerLimit::watch(QNetworkReply* reply, qint64 maxBytes)

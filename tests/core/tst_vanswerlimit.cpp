@@ -7,11 +7,120 @@
 #include "VNetworkUtils.h"
 
 #include <QAuthenticator>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using MwTest::HttpRoute;
+
+namespace
+{
+// A server of one answer whose body it writes as fast as its reader takes
+// it, on a thread of its own: how much it wrote tells how much the reader
+// took in, whatever the reader's own thread does meanwhile.
+class StreamingServer
+{
+public:
+    explicit StreamingServer(qint64 bodyBytes) : mBodyBytes(bodyBytes)
+    {
+        mListener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (mListener < 0 || ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0
+            || ::listen(mListener, 1) != 0)
+            return;
+        mPort = ntohs(address.sin_port);
+        mThread = std::thread([this]() { serve(); });
+    }
+    ~StreamingServer()
+    {
+        mStop = true;
+        // Wakes a write or an accept that waits.
+        ::shutdown(mListener, SHUT_RDWR);
+        const int connection = mConnection.load();
+        if (connection >= 0)
+            ::shutdown(connection, SHUT_RDWR);
+        if (mThread.joinable())
+            mThread.join();
+        if (connection >= 0)
+            ::close(connection);
+        if (mListener >= 0)
+            ::close(mListener);
+    }
+
+    bool ok() const { return mPort != 0; }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/large").arg(mPort)); }
+
+    // What was written once the writes stopped (the reader took no more for
+    // the given time), or once the whole body was.
+    qint64 writtenOnceStopped(int stillMs) const
+    {
+        QElapsedTimer still;
+        still.start();
+        qint64 seen = -1;
+        while (mWritten.load() < mBodyBytes && still.elapsed() < stillMs) {
+            if (mWritten.load() != seen) {
+                seen = mWritten.load();
+                still.restart();
+            }
+            QThread::msleep(5);
+        }
+        return mWritten.load();
+    }
+
+private:
+    void serve()
+    {
+        const int connection = ::accept(mListener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        mConnection = connection;
+        const int sendBuffer = 64 * 1024;
+        ::setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+        QByteArray head;
+        char piece[4096];
+        while (!mStop && !head.contains("\r\n\r\n")) {
+            const ssize_t got = ::recv(connection, piece, sizeof piece, 0);
+            if (got <= 0)
+                return;
+            head.append(piece, int(got));
+        }
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                                  + QByteArray::number(mBodyBytes) + "\r\n\r\n";
+        if (::send(connection, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL) != answer.size())
+            return;
+        const QByteArray body(64 * 1024, 'b');
+        while (!mStop && mWritten.load() < mBodyBytes) {
+            const ssize_t sent = ::send(connection, body.constData(),
+                                        size_t(qMin<qint64>(body.size(), mBodyBytes - mWritten.load())), MSG_NOSIGNAL);
+            if (sent <= 0)
+                return;
+            mWritten += sent;
+        }
+    }
+
+    const qint64 mBodyBytes;
+    int mListener = -1;
+    int mPort = 0;
+    std::atomic<int> mConnection{-1};
+    std::atomic<bool> mStop{false};
+    std::atomic<qint64> mWritten{0};
+    std::thread mThread;
+};
+} // namespace
 
 // The body of a watched reply is drained as it arrives and read through the
 // answer limit: what a reader sees matches what the reply itself would give.
@@ -146,6 +255,36 @@ private slots:
         VAnswerLimit::watch(next);
         QTRY_VERIFY_WITH_TIMEOUT(next && next->isFinished(), 20000);
         QCOMPARE(next->error(), QNetworkReply::ProxyAuthenticationRequiredError);
+    }
+    // The reader's thread is busy while a large answer comes over a plain
+    // connection (it takes no events from the moment the request is sent):
+    // the network thread takes in no more than the read buffer's bound ahead
+    // of it, and the rest waits at the server, for every kind of reader.
+    void aBusyReaderHoldsNoMoreThanTheBound_data()
+    {
+        QTest::addColumn<bool>("watched");
+        QTest::newRow("watched") << true;
+        QTest::newRow("read as it comes") << false;
+    }
+    void aBusyReaderHoldsNoMoreThanTheBound()
+    {
+        QFETCH(bool, watched);
+        const qint64 bodyBytes = 64LL * 1024 * 1024;
+        // The kernel's buffers of the connection hold a few MB at most.
+        const qint64 heldAtMost = 16LL * 1024 * 1024;
+        StreamingServer server(bodyBytes);
+        QVERIFY(server.ok());
+        VNetworkAccessManager manager;
+        QNetworkReply* reply = manager.get(QNetworkRequest(server.url()));
+        if (watched)
+            VAnswerLimit::watch(reply, bodyBytes);
+        else
+            VAnswerLimit::boundReadBuffer(reply);
+        const qint64 written = server.writtenOnceStopped(500);
+        QVERIFY2(written < heldAtMost,
+                 qPrintable(QStringLiteral("%1 bytes of the body were taken in ahead of a busy reader").arg(written)));
+        reply->abort();
+        delete reply;
     }
 };
 
