@@ -232,6 +232,14 @@ private:
             say(QStringLiteral("Step done: %1").arg(mSteps.at(mNext)));
             ++mNext;
             mStepBegun = false;
+            // The next step comes as a user's next action does: after what
+            // the program queued meanwhile (a scan's movies found are listed
+            // before a click that follows the first picture's start).
+            if (mNext < mSteps.size()) {
+                QMetaObject::invokeMethod(
+                    this, [this, poll]() { takeSteps(poll); }, Qt::QueuedConnection);
+                break;
+            }
         }
         mBusy = false;
         if (mNext < mSteps.size() || VWorkerThreads::running().contains(QStringLiteral("DevicesTask")))
