@@ -99,31 +99,30 @@ void VAnswerLimit::boundReadBuffer(QNetworkReply* reply)
     if (!reply)
         return;
     // The network thread takes the bound from the running request and at
-    // once asks the request's connection for more of the body. A plain
-    // connection can always take that call, so the bound goes at once: the
-    // network thread reads no more than the bound ahead of this thread, also
-    // while this thread is busy. An https connection cannot before its
-    // encryption is set up: the network thread hands the request to it
-    // before it asks this thread about the proxy's credentials or the
-    // server's certificate, and the call then crashes the network thread
-    // (a request sent without a body reaches the network thread at once, so
-    // even a bound set right after sending it can come that late). Over
-    // https the bound goes once the connection is encrypted (the request
-    // goes out only then, so the answer follows it), or, over a connection
-    // encrypted before, once the answer's head came; never from a reply
-    // that has ended.
-    const QString scheme = reply->url().scheme().toLower();
-    if (scheme != QLatin1String("https")) {
-        reply->setReadBufferSize(kReadBufferBytes);
-        return;
-    }
+    // once asks the request's connection for more of the body. Over https
+    // the connection may not be able to take that call until the answer's
+    // head came: the network thread hands the request to a connection
+    // before its encryption is set up (and before it asks this thread about
+    // the proxy's credentials or the server's certificate), where the call
+    // crashes the network thread, and while the request's body is written
+    // the call stops the request. So over https the bound goes at the
+    // answer's head; the body comes after it.
     QPointer<QNetworkReply> guarded(reply);
     const auto handOver = [guarded]() {
         if (guarded && !guarded->isFinished())
             guarded->setReadBufferSize(kReadBufferBytes);
     };
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, handOver);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, handOver);
+    if (reply->url().scheme().toLower() == QLatin1String("https"))
+        return;
+    // A plain connection takes the call at any time, so the network thread
+    // reads no more than the bound ahead of a reader whose thread is busy
+    // from the start: a request without a body runs on the network thread
+    // already, and one with a body starts at this thread's next turn (a
+    // bound set before that start reaches nobody), before the queued call
+    // below.
+    reply->setReadBufferSize(kReadBufferBytes);
+    QMetaObject::invokeMethod(reply, handOver, Qt::QueuedConnection);
 }
 
 void VAnswerLimit::watch(QNetworkReply* reply, qint64 maxBytes)

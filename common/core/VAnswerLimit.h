@@ -61,10 +61,9 @@ public:
 
     // Bounds what the network layer holds of the reply's body ahead of a
     // reader that takes it on every readyRead. Call it right after the
-    // request is sent: the network thread takes the bound at once over a
-    // plain connection; over https once the connection is encrypted (or the
-    // answer's head came over one encrypted before), never before, and never
-    // from a reply that has ended.
+    // request is sent: the network thread takes the bound as soon as the
+    // request runs over a plain connection; over https once the answer's
+    // head came, never before; never from a reply that has ended.
     static void boundReadBuffer(QNetworkReply* reply);
 
     // The body: of a watched reply, what the watch drained (and hands over

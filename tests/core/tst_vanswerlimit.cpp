@@ -1,3 +1,4 @@
+#include "MwForwardingProxy.h"
 #include "MwMessageRecord.h"
 #include "MwRefusingProxy.h"
 #include "MwTestServer.h"
@@ -9,8 +10,10 @@
 #include <QAuthenticator>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSslError>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using MwTest::HttpRoute;
@@ -48,9 +52,10 @@ public:
     ~StreamingServer()
     {
         mStop = true;
-        // Wakes a write or an accept that waits.
+        // Wakes an accept or a write that waits; a connection accepted from
+        // now on is closed at once by the server's thread.
         ::shutdown(mListener, SHUT_RDWR);
-        const int connection = mConnection.load();
+        const int connection = mConnection.exchange(kClosed);
         if (connection >= 0)
             ::shutdown(connection, SHUT_RDWR);
         if (mThread.joinable())
@@ -63,6 +68,9 @@ public:
 
     bool ok() const { return mPort != 0; }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/large").arg(mPort)); }
+    // The request's head came (a request with a body goes out at its
+    // sender's next turn).
+    bool headRead() const { return mHeadRead.load(); }
 
     // What was written once the writes stopped (the reader took no more for
     // the given time), or once the whole body was.
@@ -87,7 +95,11 @@ private:
         const int connection = ::accept(mListener, nullptr, nullptr);
         if (connection < 0)
             return;
-        mConnection = connection;
+        int none = -1;
+        if (!mConnection.compare_exchange_strong(none, connection)) {
+            ::close(connection);
+            return;
+        }
         const int sendBuffer = 64 * 1024;
         ::setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         QByteArray head;
@@ -98,6 +110,7 @@ private:
                 return;
             head.append(piece, int(got));
         }
+        mHeadRead = true;
         const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
                                   + QByteArray::number(mBodyBytes) + "\r\n\r\n";
         if (::send(connection, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL) != answer.size())
@@ -115,7 +128,9 @@ private:
     const qint64 mBodyBytes;
     int mListener = -1;
     int mPort = 0;
+    static constexpr int kClosed = -2;
     std::atomic<int> mConnection{-1};
+    std::atomic<bool> mHeadRead{false};
     std::atomic<bool> mStop{false};
     std::atomic<qint64> mWritten{0};
     std::thread mThread;
@@ -256,6 +271,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(next && next->isFinished(), 20000);
         QCOMPARE(next->error(), QNetworkReply::ProxyAuthenticationRequiredError);
     }
+    // Over plain http the user's proxy refuses the request itself (407):
+    // the bound reaches the network thread at once, or from inside the
+    // proxy's question; each request ends as the proxy's refusal.
+    void aPlainRequestThroughARefusingProxyEndsAsItsRefusal_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<bool>("insideTheQuestion");
+        for (const QByteArray& verb : {QByteArray("GET"), QByteArray("POST")}) {
+            QTest::addRow("%s, watched at once", verb.constData()) << verb << false;
+            QTest::addRow("%s, watched inside the question", verb.constData()) << verb << true;
+        }
+    }
+    void aPlainRequestThroughARefusingProxyEndsAsItsRefusal()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(bool, insideTheQuestion);
+        MwTest::RefusingProxy proxy;
+        QVERIFY(proxy.ok());
+        QNetworkRequest request(QUrl(QStringLiteral("http://www.video-site.example/check")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        VNetworkAccessManager manager;
+        for (int round = 1; round <= 5; ++round) {
+            QPointer<QNetworkReply> reply =
+                verb == "GET" ? manager.get(request) : manager.post(request, QByteArrayLiteral("Email=a%40b.example"));
+            if (!insideTheQuestion)
+                VAnswerLimit::watch(reply);
+            int asked = 0;
+            const QMetaObject::Connection question =
+                connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+                        [&](const QNetworkProxy&, QAuthenticator*) {
+                            if (++asked == 1 && reply && insideTheQuestion)
+                                VAnswerLimit::watch(reply);
+                        });
+            QTRY_VERIFY_WITH_TIMEOUT(reply && reply->isFinished(), 20000);
+            disconnect(question);
+            QCOMPARE(reply->error(), QNetworkReply::ProxyAuthenticationRequiredError);
+            delete reply;
+        }
+    }
+
     // The reader's thread is busy while a large answer comes over a plain
     // connection (it takes no events from the moment the request is sent):
     // the network thread takes in no more than the read buffer's bound ahead
@@ -263,28 +318,114 @@ private slots:
     void aBusyReaderHoldsNoMoreThanTheBound_data()
     {
         QTest::addColumn<bool>("watched");
-        QTest::newRow("watched") << true;
-        QTest::newRow("read as it comes") << false;
+        QTest::addColumn<QByteArray>("verb");
+        for (const QByteArray& verb : {QByteArray("GET"), QByteArray("POST")}) {
+            QTest::addRow("watched, %s", verb.constData()) << true << verb;
+            QTest::addRow("read as it comes, %s", verb.constData()) << false << verb;
+        }
     }
     void aBusyReaderHoldsNoMoreThanTheBound()
     {
         QFETCH(bool, watched);
+        QFETCH(QByteArray, verb);
         const qint64 bodyBytes = 64LL * 1024 * 1024;
         // The kernel's buffers of the connection hold a few MB at most.
         const qint64 heldAtMost = 16LL * 1024 * 1024;
         StreamingServer server(bodyBytes);
         QVERIFY(server.ok());
         VNetworkAccessManager manager;
-        QNetworkReply* reply = manager.get(QNetworkRequest(server.url()));
+        QNetworkRequest request(server.url());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        QNetworkReply* reply =
+            verb == "GET" ? manager.get(request) : manager.post(request, QByteArrayLiteral("Email=a%40b.example"));
         if (watched)
             VAnswerLimit::watch(reply, bodyBytes);
         else
             VAnswerLimit::boundReadBuffer(reply);
+        // Sent; from then on this thread takes no events.
+        QTRY_VERIFY_WITH_TIMEOUT(server.headRead(), 20000);
         const qint64 written = server.writtenOnceStopped(500);
-        QVERIFY2(written < heldAtMost,
-                 qPrintable(QStringLiteral("%1 bytes of the body were taken in ahead of a busy reader").arg(written)));
         reply->abort();
         delete reply;
+        QVERIFY2(written < heldAtMost,
+                 qPrintable(QStringLiteral("%1 bytes of the body were taken in ahead of a busy reader").arg(written)));
+    }
+
+    // An answer over https through the user's proxy's tunnel (open, or
+    // asking for credentials the program gives; the server's certificate
+    // trusted, or its errors ignored as the program may be told to) comes
+    // whole to a watched reply, request after request over the manager's
+    // connections, and the reply's read buffer is bounded. A bound handed to
+    // the network thread while a request's body was written stopped the
+    // request for good.
+    void anHttpsAnswerThroughATunnelComesWhole_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<bool>("credentials");
+        QTest::addColumn<QByteArray>("verb");
+        for (const bool trusted : {true, false}) {
+            for (const bool credentials : {false, true}) {
+                for (const QByteArray& verb : {QByteArray("GET"), QByteArray("POST")})
+                    QTest::addRow("%s, %s, %s", trusted ? "trusted" : "certificate errors ignored",
+                                  credentials ? "the proxy asks first" : "open proxy", verb.constData())
+                        << trusted << credentials << verb;
+            }
+        }
+    }
+    void anHttpsAnswerThroughATunnelComesWhole()
+    {
+        QFETCH(bool, trusted);
+        QFETCH(bool, credentials);
+        QFETCH(QByteArray, verb);
+        const int kBodyBytes = 300 * 1000;
+        MwTest::TestServer site;
+        if (trusted) {
+            QVERIFY(site.startTrustedTls());
+        } else {
+            QByteArray certificate;
+            QByteArray key;
+            if (!MwTest::makeSelfSignedCertificate(&certificate, &key))
+                QSKIP("the openssl program is not available");
+            QVERIFY(site.startTls(certificate, key));
+        }
+        site.setRoute("/large", HttpRoute::chunked(200, QByteArray(kBodyBytes, 'l')));
+        MwTest::ForwardingProxy proxy;
+        QVERIFY(proxy.listen());
+        proxy.setTunnelTarget(site.port());
+        if (credentials)
+            proxy.requireCredentials("ann", "pw");
+        struct ApplicationProxy
+        {
+            explicit ApplicationProxy(quint16 port)
+            {
+                QNetworkProxy::setApplicationProxy(
+                    QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+            }
+            ~ApplicationProxy() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+        } applicationProxy(proxy.port());
+        VNetworkAccessManager manager;
+        connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+                [](const QNetworkProxy&, QAuthenticator* authenticator) {
+                    authenticator->setUser(QStringLiteral("ann"));
+                    authenticator->setPassword(QStringLiteral("pw"));
+                });
+        connect(&manager, &QNetworkAccessManager::sslErrors, this,
+                [](QNetworkReply* reply, const QList<QSslError>&) { reply->ignoreSslErrors(); });
+        // A name, not a loopback address: the network layer sends that one
+        // past the proxy.
+        QNetworkRequest request(QUrl(QStringLiteral("https://www.video-site.example/large")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        for (int round = 1; round <= 3; ++round) {
+            std::unique_ptr<QNetworkReply> reply(verb == "GET" ? manager.get(request)
+                                                               : manager.post(request, QByteArrayLiteral("a=b")));
+            VAnswerLimit::watch(reply.get(), 1000 * 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+            QVERIFY2(reply->error() == QNetworkReply::NoError, qPrintable(reply->errorString()));
+            QByteArray body;
+            QVERIFY(VAnswerLimit::read(reply.get(), body));
+            QCOMPARE(body.size(), kBodyBytes);
+            QCOMPARE(reply->readBufferSize(), VAnswerLimit::kReadBufferBytes);
+        }
     }
 };
 
