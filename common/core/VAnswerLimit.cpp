@@ -6,6 +6,7 @@
 #include <QsLog.h>
 
 #include <QIODevice>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -99,28 +100,35 @@ void VAnswerLimit::boundReadBuffer(QNetworkReply* reply)
     if (!reply)
         return;
     // The network thread takes the bound from the running request and at
-    // once asks the request's connection for more of the body. Over https
-    // the connection may not be able to take that call until the answer's
-    // head came: the network thread hands the request to a connection
-    // before its encryption is set up (and before it asks this thread about
-    // the proxy's credentials or the server's certificate), where the call
-    // crashes the network thread, and while the request's body is written
-    // the call stops the request. So over https the bound goes at the
-    // answer's head; the body comes after it.
+    // once asks the request's connection for more of the body.
     QPointer<QNetworkReply> guarded(reply);
     const auto handOver = [guarded]() {
         if (guarded && !guarded->isFinished())
             guarded->setReadBufferSize(kReadBufferBytes);
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, handOver);
-    if (reply->url().scheme().toLower() == QLatin1String("https"))
+    if (reply->url().scheme().toLower() == QLatin1String("https")) {
+        // Over https the connection cannot take that call before the
+        // answer's head came: the network thread hands it the request before
+        // its encryption is set up (and before it asks this thread about the
+        // proxy's credentials or the server's certificate), where the call
+        // crashes the network thread. The head proves the connection carries
+        // the answer, and the body comes after it. Through a proxy's tunnel
+        // even the call at the head can leave the request waiting for good
+        // (the tunnel holds read data the connection is no longer told of):
+        // there the network layer gets no bound, and the reader counts the
+        // body as it comes (watch() ends an answer past its bound).
+        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(reply->url()));
+        const bool tunnelled = !proxies.isEmpty() && proxies.first().type() != QNetworkProxy::NoProxy
+                               && proxies.first().type() != QNetworkProxy::DefaultProxy;
+        if (!tunnelled)
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, handOver);
         return;
+    }
     // A plain connection takes the call at any time, so the network thread
-    // reads no more than the bound ahead of a reader whose thread is busy
-    // from the start: a request without a body runs on the network thread
-    // already, and one with a body starts at this thread's next turn (a
-    // bound set before that start reaches nobody), before the queued call
-    // below.
+    // reads no more than the bound ahead of a reader whose thread is busy:
+    // a request without a body runs on the network thread already, and one
+    // with a body starts at this thread's next turn (a bound set before that
+    // start reaches nobody), before the queued call below.
     reply->setReadBufferSize(kReadBufferBytes);
     QMetaObject::invokeMethod(reply, handOver, Qt::QueuedConnection);
 }

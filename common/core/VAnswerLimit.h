@@ -62,8 +62,9 @@ public:
     // Bounds what the network layer holds of the reply's body ahead of a
     // reader that takes it on every readyRead. Call it right after the
     // request is sent: the network thread takes the bound as soon as the
-    // request runs over a plain connection; over https once the answer's
-    // head came, never before; never from a reply that has ended.
+    // request runs over a plain connection; over https once the answer's head
+    // came, and not at all through a proxy's tunnel (the network layer cannot
+    // take it safely there), where the reader counts the body as it comes.
     static void boundReadBuffer(QNetworkReply* reply);
 
     // The body: of a watched reply, what the watch drained (and hands over

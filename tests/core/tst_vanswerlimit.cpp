@@ -355,9 +355,10 @@ private slots:
     // asking for credentials the program gives; the server's certificate
     // trusted, or its errors ignored as the program may be told to) comes
     // whole to a watched reply, request after request over the manager's
-    // connections, and the reply's read buffer is bounded. A bound handed to
-    // the network thread while a request's body was written stopped the
-    // request for good.
+    // connections. A read buffer bound handed to the network thread there
+    // left a request with a body waiting for good (once the answer's head
+    // came, in about a third of the processes beside a CPU load; always when
+    // handed over while the body was written).
     void anHttpsAnswerThroughATunnelComesWhole_data()
     {
         QTest::addColumn<bool>("trusted");
@@ -424,7 +425,6 @@ private slots:
             QByteArray body;
             QVERIFY(VAnswerLimit::read(reply.get(), body));
             QCOMPARE(body.size(), kBodyBytes);
-            QCOMPARE(reply->readBufferSize(), VAnswerLimit::kReadBufferBytes);
         }
     }
 };
