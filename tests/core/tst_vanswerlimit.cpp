@@ -135,6 +135,20 @@ private:
     std::atomic<qint64> mWritten{0};
     std::thread mThread;
 };
+
+// A sign-in form's request to the URL.
+QNetworkRequest formRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return request;
+}
+
+// The request sent as the verb ("GET" or "POST") names it.
+QNetworkReply* send(QNetworkAccessManager& manager, const QNetworkRequest& request, const QByteArray& verb)
+{
+    return verb == "GET" ? manager.get(request) : manager.post(request, QByteArrayLiteral("Email=a%40b.example"));
+}
 } // namespace
 
 // The body of a watched reply is drained as it arrives and read through the
@@ -206,8 +220,7 @@ private slots:
         QVERIFY(proxy.ok());
         // A name, not a loopback address: the network layer sends that one
         // past the proxy.
-        QNetworkRequest request(QUrl(QStringLiteral("https://www.video-site.example/sign-in")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        const QNetworkRequest request = formRequest(QUrl(QStringLiteral("https://www.video-site.example/sign-in")));
         VNetworkAccessManager manager;
         QPointer<QNetworkReply> first;
         int asked = 0;
@@ -249,13 +262,9 @@ private slots:
         QFETCH(QByteArray, verb);
         MwTest::RefusingProxy proxy;
         QVERIFY(proxy.ok());
-        QNetworkRequest request(QUrl(QStringLiteral("https://www.video-site.example/check")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        const QNetworkRequest request = formRequest(QUrl(QStringLiteral("https://www.video-site.example/check")));
         VNetworkAccessManager manager;
-        const auto send = [&]() {
-            return verb == "GET" ? manager.get(request) : manager.post(request, QByteArrayLiteral("Email=a%40b.example"));
-        };
-        QPointer<QNetworkReply> reply = send();
+        QPointer<QNetworkReply> reply = send(manager, request, verb);
         int asked = 0;
         connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
                 [&](const QNetworkProxy&, QAuthenticator*) {
@@ -266,11 +275,12 @@ private slots:
         QCOMPARE(asked, 1);
         QCOMPARE(reply->error(), QNetworkReply::ProxyAuthenticationRequiredError);
 
-        QPointer<QNetworkReply> next = send();
+        QPointer<QNetworkReply> next = send(manager, request, verb);
         VAnswerLimit::watch(next);
         QTRY_VERIFY_WITH_TIMEOUT(next && next->isFinished(), 20000);
         QCOMPARE(next->error(), QNetworkReply::ProxyAuthenticationRequiredError);
     }
+
     // Over plain http the user's proxy refuses the request itself (407):
     // the bound reaches the network thread at once, or from inside the
     // proxy's question; each request ends as the proxy's refusal.
@@ -289,12 +299,10 @@ private slots:
         QFETCH(bool, insideTheQuestion);
         MwTest::RefusingProxy proxy;
         QVERIFY(proxy.ok());
-        QNetworkRequest request(QUrl(QStringLiteral("http://www.video-site.example/check")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        const QNetworkRequest request = formRequest(QUrl(QStringLiteral("http://www.video-site.example/check")));
         VNetworkAccessManager manager;
         for (int round = 1; round <= 5; ++round) {
-            QPointer<QNetworkReply> reply =
-                verb == "GET" ? manager.get(request) : manager.post(request, QByteArrayLiteral("Email=a%40b.example"));
+            QPointer<QNetworkReply> reply = send(manager, request, verb);
             if (!insideTheQuestion)
                 VAnswerLimit::watch(reply);
             int asked = 0;
@@ -334,10 +342,8 @@ private slots:
         StreamingServer server(bodyBytes);
         QVERIFY(server.ok());
         VNetworkAccessManager manager;
-        QNetworkRequest request(server.url());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        QNetworkReply* reply =
-            verb == "GET" ? manager.get(request) : manager.post(request, QByteArrayLiteral("Email=a%40b.example"));
+        const QNetworkRequest request = formRequest(server.url());
+        QNetworkReply* reply = send(manager, request, verb);
         if (watched)
             VAnswerLimit::watch(reply, bodyBytes);
         else
@@ -414,11 +420,9 @@ private slots:
                 [](QNetworkReply* reply, const QList<QSslError>&) { reply->ignoreSslErrors(); });
         // A name, not a loopback address: the network layer sends that one
         // past the proxy.
-        QNetworkRequest request(QUrl(QStringLiteral("https://www.video-site.example/large")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        const QNetworkRequest request = formRequest(QUrl(QStringLiteral("https://www.video-site.example/large")));
         for (int round = 1; round <= 3; ++round) {
-            std::unique_ptr<QNetworkReply> reply(verb == "GET" ? manager.get(request)
-                                                               : manager.post(request, QByteArrayLiteral("a=b")));
+            std::unique_ptr<QNetworkReply> reply(send(manager, request, verb));
             VAnswerLimit::watch(reply.get(), 1000 * 1000);
             QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
             QVERIFY2(reply->error() == QNetworkReply::NoError, qPrintable(reply->errorString()));

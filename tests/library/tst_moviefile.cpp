@@ -63,6 +63,23 @@ class TestMovieFile : public QObject
         return target;
     }
 
+    // A track side-car and its report written at the movie's track place,
+    // as an older library left them: the side-car XML names neither.
+    static bool writeTrackAtItsPlace(const QString& moviePath, QString* track, QString* report)
+    {
+        {
+            VMovie first;
+            if (!first.load(moviePath))
+                return false;
+            *track = first.metadataPath(kMetadataType_Gps, QString());
+        }
+        if (track->isEmpty())
+            return false;
+        *report = VObjectMetadataGps::reportPathFor(*track);
+        return writeFile(*track, "$GPRMC,120000.00,A,4630.000,N,00724.000,E,0.0,0.0,170524,,,A*00\r\n")
+               && writeFile(*report, "<html></html>");
+    }
+
     static QByteArray fix(int tenths, double latitude, double longitude)
     {
         const QDateTime start(QDate(2024, 5, 17), QTime(12, 0, 0), Qt::UTC);
@@ -955,16 +972,8 @@ private slots:
         QFETCH(bool, itemsLoaded);
         const QString path = copyOf("gps.mp4", QStringLiteral("Older.mp4"));
         QString track;
-        {
-            // The side-car XML of the library names no other file.
-            VMovie first;
-            QVERIFY(first.load(path));
-            track = first.metadataPath(kMetadataType_Gps, QString());
-        }
-        QVERIFY(!track.isEmpty());
-        const QString report = VObjectMetadataGps::reportPathFor(track);
-        QVERIFY(writeFile(track, "$GPRMC,120000.00,A,4630.000,N,00724.000,E,0.0,0.0,170524,,,A*00\r\n"));
-        QVERIFY(writeFile(report, "<html></html>"));
+        QString report;
+        QVERIFY(writeTrackAtItsPlace(path, &track, &report));
         const QString thumbnail = QFileInfo(path).absolutePath() + QStringLiteral("/Mirrowscape-Data/Thumbnails/Older_mp4.jpg");
         QVERIFY(writePicture(thumbnail, 64, 48, Qt::gray, "JPG"));
 
@@ -985,15 +994,8 @@ private slots:
     {
         const QString path = copyOf("gps.mp4", QStringLiteral("OlderTrack.mp4"));
         QString track;
-        {
-            VMovie first;
-            QVERIFY(first.load(path));
-            track = first.metadataPath(kMetadataType_Gps, QString());
-        }
-        QVERIFY(!track.isEmpty());
-        const QString report = VObjectMetadataGps::reportPathFor(track);
-        QVERIFY(writeFile(track, "$GPRMC,120000.00,A,4630.000,N,00724.000,E,0.0,0.0,170524,,,A*00\r\n"));
-        QVERIFY(writeFile(report, "<html></html>"));
+        QString report;
+        QVERIFY(writeTrackAtItsPlace(path, &track, &report));
 
         VMovie movie;
         QVERIFY(movie.load(path));
