@@ -117,9 +117,17 @@ void VAnswerLimit::boundReadBuffer(QNetworkReply* reply)
         // (the tunnel holds read data the connection is no longer told of):
         // there the network layer gets no bound, and the reader counts the
         // body as it comes (watch() ends an answer past its bound).
-        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(reply->url()));
-        const bool tunnelled = !proxies.isEmpty() && proxies.first().type() != QNetworkProxy::NoProxy
-                               && proxies.first().type() != QNetworkProxy::DefaultProxy;
+        // The network layer takes the first proxy that can carry a tunnel,
+        // or none.
+        bool tunnelled = false;
+        for (const QNetworkProxy& proxy : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(reply->url()))) {
+            if (proxy.type() == QNetworkProxy::NoProxy)
+                break;
+            if (proxy.capabilities() & QNetworkProxy::TunnelingCapability) {
+                tunnelled = true;
+                break;
+            }
+        }
         if (!tunnelled)
             QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, handOver);
         return;

@@ -199,22 +199,30 @@ void DownloadManager::downloadReadyRead()
         }
         return;
     }
-    const QByteArray data = mCurrentDownload->readAll();
-    mBytesInSpan += data.size();
-    if (!mRateTimer.isActive() && !data.isEmpty())
-        mRateTimer.start(mStallTimeoutMs);
-    if (mReceived + data.size() > mMaxBytes) {
-        refuseTooLarge(mReceived + data.size());
-        return;
-    }
-    mReceived += data.size();
-    if (mWriteFailed)
-        return;
-    if (mOutput.write(data) != data.size()) {
-        // A full disk, for instance: what was written is not the file.
-        QLOG_ERROR() << "Writing the download failed:" << mOutput.fileName() << mOutput.errorString();
-        mWriteFailed = true;
-        abortInsideSignal();
+    // In pieces: what arrived while this thread was busy is not copied
+    // whole, and an answer past its bound is refused at the piece that
+    // passes it.
+    while (mCurrentDownload && !mTooLarge) {
+        const QByteArray data = mCurrentDownload->read(kReadBufferBytes);
+        if (data.isEmpty())
+            return;
+        mBytesInSpan += data.size();
+        if (!mRateTimer.isActive())
+            mRateTimer.start(mStallTimeoutMs);
+        if (mReceived + data.size() > mMaxBytes) {
+            refuseTooLarge(mReceived + data.size());
+            return;
+        }
+        mReceived += data.size();
+        if (mWriteFailed)
+            continue;
+        if (mOutput.write(data) != data.size()) {
+            // A full disk, for instance: what was written is not the file.
+            QLOG_ERROR() << "Writing the download failed:" << mOutput.fileName() << mOutput.errorString();
+            mWriteFailed = true;
+            abortInsideSignal();
+            return;
+        }
     }
 }
 
