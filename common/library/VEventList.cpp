@@ -5,6 +5,8 @@
 
 #include <QsLog.h>
 
+#include <algorithm>
+
 #include <VAppLocalizer.h>
 
 #include "VFileUtils.h"
@@ -96,14 +98,13 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
     // and be in two events after a restart).
     for (VObject* object : snapshot()) {
         auto* holder = static_cast<VEvent*>(object);
-        bool holds = false;
-        for (const VObject* movie : movies)
-            holds = holds || (qobject_cast<const VMovie*>(movie) && holder->containsMovie(movie->uid()));
+        const bool holds = std::any_of(movies.cbegin(), movies.cend(), [holder](const VObject* movie) {
+            return qobject_cast<const VMovie*>(movie) && holder->containsMovie(movie->uid());
+        });
         if (!holds)
             continue;
-        QList<VObject::FileChange> writes;
-        for (const QString& file : holder->filesWrittenBySideCarSave(kMetadataType_NotSet, QString()))
-            writes << VObject::FileChange{file, VFileUtils::FileReplaced};
+        const auto writes = VObject::fileChanges(holder->filesWrittenBySideCarSave(kMetadataType_NotSet, QString()),
+                                                 VFileUtils::FileReplaced);
         if (!holder->canChangeFiles(writes)) {
             QLOG_ERROR() << "VEventList::createEventFromMovies(): the event" << holder->name()
                          << "that holds the movies cannot be written:" << holder->latestError();
@@ -158,10 +159,7 @@ bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids, 
             break;
         // The merged event goes for good: one whose files cannot all be
         // deleted would keep its movies beside the target's.
-        QList<VObject::FileChange> deletions;
-        for (const QString& file : merged->filesToDelete())
-            deletions << VObject::FileChange{file, VFileUtils::FileDeleted};
-        if (!merged->canChangeFiles(deletions)) {
+        if (!merged->canChangeFiles(VObject::fileChanges(merged->filesToDelete(), VFileUtils::FileDeleted))) {
             QLOG_ERROR() << "VEventList::mergeEvents(): the event" << merged->name() << "cannot be deleted:"
                          << merged->latestError();
             if (keptBy && !merged->fileThatKeptChange().isEmpty())

@@ -238,10 +238,8 @@ bool VMovie::saveEmbeddedGpsTrack()
     // from the track), nothing else: the other side-cars are not judged.
     QList<FileChange> writes;
     if (!metadataDir().isEmpty()) {
-        for (MetadataType_t type : kTrackSideCarTypes) {
-            for (const QString& file : filesWrittenBySideCarSave(type, QString()))
-                writes << FileChange{file, VFileUtils::FileReplaced};
-        }
+        for (MetadataType_t type : kTrackSideCarTypes)
+            writes << fileChanges(filesWrittenBySideCarSave(type, QString()), VFileUtils::FileReplaced);
     }
     writes << FileChange{path(), VFileUtils::FileWrittenInPlace};
     if (!canChangeFiles(writes)) {
@@ -407,14 +405,11 @@ bool VMovie::deleteGpsTrack(bool* changed)
     // the track, nor keeps a position taken from it): the other side-cars
     // are neither written nor judged.
     QList<FileChange> changes;
-    if (!metadataDir().isEmpty()) {
-        for (const QString& file : filesWrittenBySideCarSave(kMetadataType_Xmp, QString()))
-            changes << FileChange{file, VFileUtils::FileReplaced};
-    }
+    if (!metadataDir().isEmpty())
+        changes << fileChanges(filesWrittenBySideCarSave(kMetadataType_Xmp, QString()), VFileUtils::FileReplaced);
     if (sideCarThere)
         changes << FileChange{sideCar, VFileUtils::FileDeleted};
-    for (const QString& file : qAsConst(besides))
-        changes << FileChange{file, VFileUtils::FileDeleted};
+    changes << fileChanges(besides, VFileUtils::FileDeleted);
     if (inMovieFile)
         changes << FileChange{path(), VFileUtils::FileWrittenInPlace};
     if (!canChangeFiles(changes)) {

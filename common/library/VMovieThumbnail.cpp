@@ -179,10 +179,8 @@ QList<VObject::FileChange> VMovie::thumbnailWrites(const QString& picture)
     // has (saved by the caller once the picture is written): a side-car XML
     // that cannot be written would leave a picture it does not name.
     QList<FileChange> writes{{picture, VFileUtils::FileReplaced}};
-    if (!metadataDir().isEmpty()) {
-        for (const QString& file : filesWrittenBySideCarSave(kMetadataType_Xmp, QString()))
-            writes << FileChange{file, VFileUtils::FileReplaced};
-    }
+    if (!metadataDir().isEmpty())
+        writes << fileChanges(filesWrittenBySideCarSave(kMetadataType_Xmp, QString()), VFileUtils::FileReplaced);
     return writes;
 }
 

@@ -270,6 +270,15 @@ bool VObject::filesReachable() const
     return mMetadataDir.isEmpty() || QFileInfo(mMetadataDir).isDir();
 }
 
+QList<VObject::FileChange> VObject::fileChanges(const QStringList& files, VFileUtils::FileChange_t change)
+{
+    QList<FileChange> changes;
+    changes.reserve(files.size());
+    for (const QString& file : files)
+        changes << FileChange{file, change};
+    return changes;
+}
+
 bool VObject::canChangeFiles(const QList<FileChange>& changes)
 {
     mFileThatKeptChange.clear();
@@ -547,9 +556,7 @@ bool VObject::deleteAllObjectFiles()
     // All of them or none: every file is judged as the user meets it (the
     // file itself, not only its folder) before the first goes, so one that
     // cannot be deleted keeps the others.
-    QList<FileChange> deletions;
-    for (const QString& file : qAsConst(sideCars))
-        deletions << FileChange{file, VFileUtils::FileDeleted};
+    const QList<FileChange> deletions = fileChanges(sideCars, VFileUtils::FileDeleted);
     const bool ownIsFolder = !ownFile.isEmpty() && QFileInfo::exists(ownFile) && !QFileInfo(ownFile).isFile();
     if (ownIsFolder || !canChangeFiles(deletions)) {
         if (ownIsFolder)
@@ -830,10 +837,8 @@ bool VObject::saveMetadataOf(const QList<MetadataType_t>& types, MetadataLocatio
     mFileThatKeptChange.clear();
     if (location == kMetadataLocation_SideCar) {
         QList<FileChange> writes;
-        for (MetadataType_t type : types.isEmpty() ? QList<MetadataType_t>{kMetadataType_NotSet} : types) {
-            for (const QString& file : filesWrittenBySideCarSave(type, dirPath))
-                writes << FileChange{file, VFileUtils::FileReplaced};
-        }
+        for (MetadataType_t type : types.isEmpty() ? QList<MetadataType_t>{kMetadataType_NotSet} : types)
+            writes << fileChanges(filesWrittenBySideCarSave(type, dirPath), VFileUtils::FileReplaced);
         if (!canChangeFiles(writes)) {
             QLOG_ERROR() << "VObject::saveMetadata(): the side-cars of" << path() << "cannot be written:"
                          << mLatestError;

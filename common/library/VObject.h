@@ -105,6 +105,8 @@ public:
     // can be changed so; otherwise false, and the latest error tells which
     // file cannot.
     bool canChangeFiles(const QList<FileChange>& changes);
+    // The same change of each of the files.
+    static QList<FileChange> fileChanges(const QStringList& files, VFileUtils::FileChange_t change);
     // The file that kept the latest change (refused by canChangeFiles, or
     // not written by a save), or the folder that refused it: empty when the
     // change was made, or when nothing of the object's own kept it.
