@@ -81,6 +81,10 @@ thread_auto_re = re.compile(
     r"|\(\s*QThread\s*\*\s*\)"
     r"|QThread\s*::\s*currentThread\s*\("
     r"|(?:[\w.>-]*(?:->|\.))?thread\s*\(\s*\))")
+# A name of a range-for whose type is left to the compiler, over a container
+# declared to hold QThread pointers.
+thread_container_re = re.compile(r"<\s*QThread\s*\*\s*>\s*(?:const\s*)?[*&]?\s*(\w+)")
+auto_range_re = re.compile(r"\bfor\s*\(\s*(?:const\s*)?auto\s*[*&]*\s*(?:const\s*)?(\w+)\s*:\s*(\w+)\s*\)")
 thread_call_starts = [
     (re.compile(r"\b(?:static_cast|dynamic_cast|reinterpret_cast|qobject_cast)\s*<\s*QThread\s*[*&]\s*>\s*\("
                 r"[^;]*?\)\s*(?:->|\.)\s*start\s*\("), "start called through a QThread cast"),
@@ -91,13 +95,24 @@ thread_call_starts = [
 ]
 
 
+def thread_declarations(code):
+    """(name, position of the name) of each declaration in the code of a
+    pointer, reference or guard to a QThread."""
+    found = [(m.group(1), m.start(1)) for m in thread_handle_re.finditer(code)]
+    found += [(m.group(1), m.start(1)) for m in thread_auto_re.finditer(code)]
+    containers = set(thread_container_re.findall(code))
+    found += [(m.group(1), m.start(1)) for m in auto_range_re.finditer(code) if m.group(2) in containers]
+    for declaration in thread_list_re.finditer(code):
+        for m in re.finditer(r"(?:^|,)\s*[*&]?\s*(\w+)", declaration.group(0)):
+            if m.group(1) != "QThread":
+                found.append((m.group(1), declaration.start() + m.start(1)))
+    return found
+
+
 def thread_handles(code):
     """The names the code declares as a pointer, reference or guard to a
     QThread, and the functions that return one."""
-    names = set(thread_handle_re.findall(code)) | set(thread_auto_re.findall(code))
-    for declaration in thread_list_re.finditer(code):
-        names |= set(re.findall(r"(?:^|,)\s*[*&]?\s*(\w+)", declaration.group(0)[len("QThread"):].lstrip(" *")))
-    return names
+    return {name for name, _ in thread_declarations(code)}
 
 
 def declared_otherwise(code, name, at):
@@ -105,17 +120,18 @@ def declared_otherwise(code, name, at):
     than a QThread (a name used for a thread in one function and for a timer
     in another)."""
     declaration = re.compile(
-        r"(?:\b(\w+)\s*(?:<[^;<>]*>\s*)?[*&]+\s*(?:const\s*)?|\b([A-Z]\w*|auto)\s+)" + re.escape(name)
-        + r"\s*(?:[;=,)\[{(]|:(?!:))")
+        r"(?:\b(\w+)\s*(?:<[^;<>]*>\s*)?[*&]+\s*(?:const\s*)?|\b([A-Z]\w*|auto)\s+)(" + re.escape(name)
+        + r")\s*(?:[;=,)\[{(]|:(?!:))")
     last = None
     for match in declaration.finditer(code, 0, at):
         last = match
     if last is None:
         return False
-    type_name = last.group(1) or last.group(2)
-    if type_name == "auto":
-        return thread_auto_re.match(code, last.start()) is None
-    return type_name != "QThread"
+    # A declaration as a thread at the same place or later holds.
+    if any(found == name and position >= last.start(3) and position < at
+           for found, position in thread_declarations(code)):
+        return False
+    return (last.group(1) or last.group(2)) != "QThread"
 
 
 def thread_function_names(code):
@@ -202,6 +218,15 @@ self_test_cases = [
     ("QThread* owner = thread();\nauto owner = new QTimer(this);\nowner->start(10);", False),
     ("bool Scan::run(QThread* worker) { return worker->wait(10); }\nvoid Scan::go() { QProcess worker;\n"
      "worker.start(program); }", False),
+    ("void a() { QProcess worker; worker.start(program); }\n"
+     "void b() { QPointer<QThread> worker = thread(); worker->start(); }", True),
+    ("void a() { QProcess worker; worker.start(program); }\n"
+     "void b() { std::unique_ptr<QThread> worker(take()); worker->start(); }", True),
+    ("void a(QTimer* t) { t->start(5); }\nvoid b() { QPointer<QThread> t(other); t->start(); }", True),
+    ("void a() { QTimer* scan = nullptr; }\n"
+     "void b(const QList<QThread*>& scans) { for (auto* scan : scans) scan->start(); }", True),
+    ("void b(const QList<QThread*>& scans) { for (auto* scan : scans) scan->start(); }", True),
+    ("void b(const QList<QTimer*>& timers) { for (auto* timer : timers) timer->start(5); }", False),
 ]
 
 

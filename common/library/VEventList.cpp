@@ -112,6 +112,14 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
                 *keptBy = holder->latestError();
             return nullptr;
         }
+        // One kept in a library folder that is away (a drive unplugged)
+        // cannot be written either: it would still hold the movies once its
+        // folder is back.
+        if (!holder->filesReachable()) {
+            QLOG_ERROR() << "VEventList::createEventFromMovies(): the event" << holder->name()
+                         << "that holds the movies cannot be reached.";
+            return nullptr;
+        }
     }
     auto* event = new VEvent(this);
     event->setStoragePath(movies.first()->storagePath());
@@ -158,8 +166,8 @@ bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids, 
         if (!merged)
             break;
         // The merged event goes for good: one whose files cannot all be
-        // deleted would keep its movies beside the target's.
-        if (!merged->canChangeFiles(VObject::fileChanges(merged->filesToDelete(), VFileUtils::FileDeleted))) {
+        // deleted (or reached) would keep its movies beside the target's.
+        if (!merged->canDeleteAllObjectFiles()) {
             QLOG_ERROR() << "VEventList::mergeEvents(): the event" << merged->name() << "cannot be deleted:"
                          << merged->latestError();
             if (keptBy && !merged->fileThatKeptChange().isEmpty())
@@ -183,8 +191,16 @@ bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids, 
             break;
         }
         if (!markObjectDeleted(merged, true, false)) {
+            // Its files stayed after all (changed since they were judged):
+            // the target is put back, so the movies stay in one event.
             QLOG_ERROR() << "VEventList::mergeEvents(): the merged event" << merged->name() << "stays:"
-                         << merged->filesToDelete();
+                         << merged->latestError();
+            if (keptBy && !merged->fileThatKeptChange().isEmpty())
+                *keptBy = merged->latestError();
+            target->movies() = members;
+            target->setFrameMovieUid(frameMovieUid);
+            if (!target->save())
+                QLOG_ERROR() << "VEventList::mergeEvents(): the target" << target->name() << "was not put back.";
             kept = false;
             break;
         }

@@ -538,27 +538,25 @@ QString VObject::undeletableFile(VFileUtils::FileRefusal_t* why, QString* refusi
     return QString();
 }
 
-bool VObject::deleteAllObjectFiles()
+bool VObject::canDeleteAllObjectFiles()
 {
     const QString ownFile = mFileName.isEmpty() ? QString() : QDir(mStoragePath).absoluteFilePath(mFileName);
     // Files that cannot be reached are not gone: they come back with their
-    // folder.
+    // folder. (Judged first: listing the files makes the data folder's
+    // subfolders, which would stand at the empty mount point.)
     if (!filesReachable()) {
         QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): the files of \"%1\" cannot be reached; nothing "
                                       "was deleted.")
                            .arg(ownFile.isEmpty() ? mUid : ownFile);
+        mFileThatKeptChange.clear();
         mLatestError = tr("The library folder is not available.");
         return false;
     }
-    QStringList sideCars = filesToDelete();
-    const QString sideCar = metadata(kMetadataType_Xmp) ? metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)
-                                                        : QString();
     // All of them or none: every file is judged as the user meets it (the
     // file itself, not only its folder) before the first goes, so one that
     // cannot be deleted keeps the others.
-    const QList<FileChange> deletions = fileChanges(sideCars, VFileUtils::FileDeleted);
     const bool ownIsFolder = !ownFile.isEmpty() && QFileInfo::exists(ownFile) && !QFileInfo(ownFile).isFile();
-    if (ownIsFolder || !canChangeFiles(deletions)) {
+    if (ownIsFolder || !canChangeFiles(fileChanges(filesToDelete(), VFileUtils::FileDeleted))) {
         if (ownIsFolder)
             mLatestError = tr("The file \"%1\" cannot be deleted.").arg(QDir::toNativeSeparators(ownFile));
         QLOG_WARN() << QStringLiteral("VObject::deleteAllObjectFiles(): the files of \"%1\" cannot all be deleted; "
@@ -566,6 +564,17 @@ bool VObject::deleteAllObjectFiles()
                            .arg(ownFile.isEmpty() ? mUid : ownFile);
         return false;
     }
+    return true;
+}
+
+bool VObject::deleteAllObjectFiles()
+{
+    if (!canDeleteAllObjectFiles())
+        return false;
+    const QString ownFile = mFileName.isEmpty() ? QString() : QDir(mStoragePath).absoluteFilePath(mFileName);
+    QStringList sideCars = filesToDelete();
+    const QString sideCar = metadata(kMetadataType_Xmp) ? metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)
+                                                        : QString();
     sideCars.removeAll(ownFile);
     for (const QString& file : qAsConst(sideCars)) {
         if (!QFile::remove(file) && QFileInfo::exists(file)) {

@@ -127,6 +127,10 @@ public:
     // why, and the folder that refuses it when one does), or an empty text
     // when all can go.
     QString undeletableFile(VFileUtils::FileRefusal_t* why = nullptr, QString* refusingFolder = nullptr) const;
+    // Whether deleteAllObjectFiles() can delete them all, judged before the
+    // first goes: the files can be reached and each can be deleted as the
+    // running user meets it. Otherwise false, and the latest error says why.
+    bool canDeleteAllObjectFiles();
 
     qint64 fileSize() const { return mFileSize; }
     qint64 fileSize(bool refresh);

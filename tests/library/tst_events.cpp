@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,6 +52,29 @@ private:
         for (int index : members)
             chosen << mMovies.at(index);
         return events()->createEventFromMovies(chosen, origin);
+    }
+
+    // A movie file of its own library folder, loaded into the movie list.
+    VMovie* makeMovieIn(const QString& folder, const QString& name)
+    {
+        QDir().mkpath(folder);
+        writeFile(folder + QLatin1Char('/') + name, QByteArray("movie ") + name.toUtf8());
+        movies()->load(folder, false);
+        return qobject_cast<VMovie*>(movies()->objectByPath(QDir(folder).absoluteFilePath(name)));
+    }
+
+    // The library's events as read again from its folders: how many hold
+    // the movie.
+    int eventsOnDiskHolding(const QStringList& folders, const QString& movieUid)
+    {
+        VEventList reread;
+        reread.setMovieList(movies());
+        for (const QString& folder : folders)
+            reread.load(folder, false);
+        int holding = 0;
+        for (VObject* object : reread.objects())
+            holding += static_cast<VEvent*>(object)->containsMovie(movieUid) ? 1 : 0;
+        return holding;
     }
 
     // A thumbnail picture file for a movie.
@@ -237,6 +261,58 @@ private slots:
         QCOMPARE(target->moviesCount(true), 1);
         QVERIFY(merged->containsMovie(mMovies.at(1)->uid()));
         QCOMPARE(events()->count(), 2);
+    }
+
+    // A library folder away (a drive unplugged) while events of it are
+    // changed: a merge from it and a new event of a movie it holds are done
+    // whole or not at all, so once the folder is back each movie is in one
+    // event.
+    void eventOfAFolderAway_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<bool>("away");
+        for (bool merge : {true, false}) {
+            QTest::addRow("%s, folder there", merge ? "merge" : "new event") << merge << false;
+            QTest::addRow("%s, folder away", merge ? "merge" : "new event") << merge << true;
+        }
+    }
+    void eventOfAFolderAway()
+    {
+        QFETCH(bool, merge);
+        QFETCH(bool, away);
+        const QString here = mRoot + QStringLiteral("/here");
+        const QString there = mRoot + QStringLiteral("/there");
+        VMovie* kept = makeMovieIn(here, QStringLiteral("a.mov"));
+        VMovie* far = makeMovieIn(there, QStringLiteral("b.mov"));
+        QVERIFY(kept && far);
+        for (VObject* event : events()->objects())
+            events()->markObjectDeleted(event, true, false);
+        // The merge takes the far movie's event into one of this folder;
+        // the new event takes this folder's movie out of an event kept in
+        // the far folder (the folder of its first movie).
+        VEvent* target = merge ? events()->createEventFromMovies({kept}, kEventOrigin_User) : nullptr;
+        VEvent* farEvent = events()->createEventFromMovies(merge ? QList<VObject*>{far} : QList<VObject*>{far, kept},
+                                                           kEventOrigin_User);
+        QVERIFY(farEvent && (target || !merge));
+        const QString moved = merge ? far->uid() : kept->uid();
+        const QString unplugged = mRoot + QStringLiteral("/unplugged");
+        if (away)
+            QVERIFY(QDir().rename(there, unplugged));
+        QString keptBy;
+        bool done = false;
+        if (merge)
+            done = events()->mergeEvents(target->uid(), {farEvent->uid()}, &keptBy);
+        else
+            done = events()->createEventFromMovies({kept}, kEventOrigin_User, &keptBy) != nullptr;
+        if (away)
+            QVERIFY(QDir().rename(unplugged, there));
+        QCOMPARE(done, !away);
+        QVERIFY(keptBy.isEmpty());
+        QCOMPARE(eventsOnDiskHolding({here, there}, moved), 1);
+        if (merge) {
+            QCOMPARE(target->containsMovie(moved), !away);
+            QCOMPARE(events()->objectByUid(farEvent->uid()) != nullptr, away);
+        }
     }
 
     void removeFromAllEventsAndTrash()
