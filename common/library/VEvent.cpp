@@ -10,6 +10,7 @@
 #include "VEventList.h"
 #include "VFileUtils.h"
 #include "VImageFileWriter.h"
+#include "VKeptPicture.h"
 #include "VMovie.h"
 #include "VObjectAssets.h"
 #include "VMovieList.h"
@@ -268,12 +269,13 @@ QImage VEvent::frame(int width, int height, bool make)
 
 QImage VEvent::frame(const QSize&, bool make)
 {
-    QImage picture(framePath());
+    // Decoded no larger than kept: the square is small.
+    QImage picture = VKeptPicture::read(framePath(), QByteArray());
     if (picture.isNull()) {
         if (!make)
             return picture;
         copyFrameFromMovie(false);
-        picture = QImage(framePath());
+        picture = VKeptPicture::read(framePath(), QByteArray());
         if (picture.isNull()) {
             QLOG_ERROR() << "VEvent::frame(): no image found, or unable to load it.";
             return picture;

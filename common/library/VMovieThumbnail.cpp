@@ -11,6 +11,7 @@
 
 #include "MovieInterface.h"
 #include "VImageFileWriter.h"
+#include "VKeptPicture.h"
 #include "VObjectAssets.h"
 #include "VObjectMetadataCameraMovieFrame.h"
 #include "VObjectMetadataMovieFrame.h"
@@ -70,8 +71,10 @@ QImage VMovie::frame(bool generate)
         if (cameraItemIsNew)
             addMetadata(cameraItem, false);
         const QImage picture = cameraItem->image();
-        if (!isOnCamera() && VObjectAssetReader::isKeptCameraThumbnail(picture)) {
-            frameItem->setImage(picture);
+        const QString cameraFile = cameraItem->path(kMetadataPathType_OnCamera);
+        if (!isOnCamera() && VObjectAssetReader::isKeptCameraThumbnail(VKeptPicture::fileSize(cameraFile, "jpg"))) {
+            // The save writes the camera's whole picture.
+            frameItem->setImage(picture, cameraFile);
             frameItem->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr);
         }
         return picture;
@@ -267,7 +270,7 @@ bool VMovie::setCustomThumbnail(const QString& imagePath)
         mFrameMediaTime = -1;
     }
     item->unloadResources();
-    item->setImage(picture);
+    item->setImage(picture, target);
     mHaveCustomThumbnail = true;
     fireUpdateSignal(kObjectListUpdate_MetadataLoaded);
     return true;

@@ -11,6 +11,7 @@
 #include "VFileUtils.h"
 #include "VGpsTrack.h"
 #include "VImageFileWriter.h"
+#include "VKeptPicture.h"
 #include "VObjectMetadata.h"
 
 namespace
@@ -46,21 +47,23 @@ void readFile(VAssetFile& file)
         }
         return;
     }
-    file.picture = VObjectAssetReader::readPicture(file.path, QString());
+    file.picture = VObjectAssetReader::readPicture(file.path, QString(), true);
     file.read = !file.picture.isNull();
 }
 } // namespace
 
-QImage VObjectAssetReader::readPicture(const QString& path, const QString& format)
+QImage VObjectAssetReader::readPicture(const QString& path, const QString& format, bool kept)
 {
-    const QString formatName = format.isEmpty() ? VFileUtils::imageFormatFromPath(path) : format;
-    QImageReader reader(path, formatName.toLatin1());
+    const QByteArray formatName = (format.isEmpty() ? VFileUtils::imageFormatFromPath(path) : format).toLatin1();
+    if (kept)
+        return VKeptPicture::read(path, formatName);
+    QImageReader reader(path, formatName);
     return reader.read();
 }
 
-bool VObjectAssetReader::isKeptCameraThumbnail(const QImage& picture)
+bool VObjectAssetReader::isKeptCameraThumbnail(const QSize& size)
 {
-    return picture.width() >= kMinimumKeptThumbnailSide && picture.height() >= kMinimumKeptThumbnailSide;
+    return size.width() >= kMinimumKeptThumbnailSide && size.height() >= kMinimumKeptThumbnailSide;
 }
 
 VMovieFrameGrab VObjectAssetReader::grabFrame(const QString& moviePath, qint64 mediaTime)
@@ -112,12 +115,15 @@ void VObjectAssetReader::readFrame(VObjectAssets& assets)
 
     if (!frame.cameraPath.isEmpty() && QFileInfo::exists(frame.cameraPath)
         && !VObjectMetadata::isOlderThanObject(frame.cameraObjectPath, frame.cameraPath)) {
-        const QImage picture = readPicture(frame.cameraPath, QLatin1String(kThumbnailFormat));
+        // A camera picture that becomes the library's is written whole;
+        // only its kept size stays in memory.
+        const QImage picture = readPicture(frame.cameraPath, QLatin1String(kThumbnailFormat), !frame.keepCamera);
         if (!picture.isNull()) {
             frame.source = VFrameAssets::kSourceCamera;
             frame.picture = picture;
-            if (frame.keepCamera && isKeptCameraThumbnail(picture))
+            if (frame.keepCamera && isKeptCameraThumbnail(picture.size()))
                 encodeFrame(frame);
+            frame.picture = VKeptPicture::reduced(picture);
             return;
         }
     }
@@ -140,6 +146,7 @@ void VObjectAssetReader::readFrame(VObjectAssets& assets)
     frame.source = VFrameAssets::kSourceMovie;
     frame.picture = grab.picture;
     encodeFrame(frame);
+    frame.picture = VKeptPicture::reduced(grab.picture);
 }
 
 void VObjectAssetReader::encodeFrame(VFrameAssets& frame)

@@ -31,7 +31,7 @@ struct VAssetFile
     bool present = false;  // the file exists
     bool outdated = false; // older than the object's file: not read
     bool read = false;
-    QImage picture;
+    QImage picture; // at its kept size (VKeptPicture)
     std::shared_ptr<const VGpsTrack> track;
 };
 
@@ -61,7 +61,7 @@ struct VFrameAssets
     qint64 mediaTime = -1;
     // Found by the reader.
     Source source = kSourceNone;
-    QImage picture;
+    QImage picture;            // at its kept size (VKeptPicture)
     QByteArray encoded;        // the JPEG to be written to libraryPath
     // encoded, already written and flushed beside libraryPath when the
     // folder was there: taking it is a rename. Null: write encoded.
@@ -92,10 +92,14 @@ public:
     // After readFiles() of the same assets.
     static void readFrame(VObjectAssets& assets);
 
+    // A frame at the movie's own size (the stored picture's); what is kept
+    // of it in memory is VKeptPicture::reduced.
     static VMovieFrameGrab grabFrame(const QString& moviePath, qint64 mediaTime);
-    static QImage readPicture(const QString& path, const QString& format);
-    // Whether a camera thumbnail is large enough to become the library's.
-    static bool isKeptCameraThumbnail(const QImage& picture);
+    // Kept: decoded at the size held in memory (VKeptPicture); otherwise whole.
+    static QImage readPicture(const QString& path, const QString& format, bool kept);
+    // Whether a camera thumbnail of this size (its file's) is large enough to
+    // become the library's.
+    static bool isKeptCameraThumbnail(const QSize& size);
 
 private:
     VObjectAssetReader() = delete;

@@ -17,7 +17,7 @@ VObjectMetadata* VObjectMetadataCameraMovieFrame::clone(const VObject* object, Q
 {
     auto* item = new VObjectMetadataCameraMovieFrame(object, parent);
     item->copyBaseFields(*this);
-    item->mImage = mImage;
+    item->copyPictureFields(*this);
     item->mOnCameraPath = mOnCameraPath;
     return item;
 }

@@ -1,12 +1,12 @@
 #include "VObjectMetadataImage.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <QsLog.h>
 
 #include "VFileUtils.h"
 #include "VImageFileWriter.h"
+#include "VKeptPicture.h"
 #include "VObject.h"
 #include "VObjectAssets.h"
 
@@ -19,8 +19,29 @@ VObjectMetadata* VObjectMetadataImage::clone(const VObject* object, QObject* par
 {
     auto* item = new VObjectMetadataImage(type(), object, parent);
     item->copyBaseFields(*this);
-    item->mImage = mImage;
+    item->copyPictureFields(*this);
     return item;
+}
+
+void VObjectMetadataImage::copyPictureFields(const VObjectMetadataImage& other)
+{
+    mImage = other.mImage;
+    mPictureFile = other.mPictureFile;
+    mEncoded = other.mEncoded;
+    mEncodedFormat = other.mEncodedFormat;
+}
+
+void VObjectMetadataImage::setImage(const QImage& image)
+{
+    setImage(image, QString());
+}
+
+void VObjectMetadataImage::setImage(const QImage& image, const QString& file)
+{
+    mImage = VKeptPicture::reduced(image);
+    mPictureFile = file;
+    mEncoded.clear();
+    mEncodedFormat.clear();
 }
 
 bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
@@ -40,15 +61,36 @@ bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t 
     QString format = argsValue(args, QStringLiteral("format")).toString();
     if (format.isEmpty())
         format = VFileUtils::imageFormatFromPath(file);
-    return writeEncoded(VImageFileWriter::encodeImage(mImage, format), pathType, dirPath);
+    // The whole picture is written: the one held encoded, else the one in
+    // its file, read at this moment; only a picture that lies nowhere else
+    // is written as it is held.
+    QByteArray encoded;
+    if (!mEncoded.isEmpty()) {
+        encoded = mEncodedFormat.compare(format, Qt::CaseInsensitive) == 0
+                      ? mEncoded
+                      : VImageFileWriter::encodeImage(QImage::fromData(mEncoded), format);
+    } else if (!mPictureFile.isEmpty() && QFileInfo::exists(mPictureFile)) {
+        if (QFileInfo(mPictureFile) == QFileInfo(file))
+            return true;
+        const QImage whole = VObjectAssetReader::readPicture(mPictureFile, QString(), false);
+        encoded = VImageFileWriter::encodeImage(whole.isNull() ? mImage : whole, format);
+    } else {
+        encoded = VImageFileWriter::encodeImage(mImage, format);
+    }
+    return writeEncoded(encoded, pathType, dirPath);
 }
 
 QString VObjectMetadataImage::fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath)
 {
-    // As save(): a picture not in memory writes nothing.
+    // As save(): a picture not in memory, or one read from the file the
+    // save would write, writes nothing.
     if (mImage.isNull())
         return QString();
-    return VObjectMetadata::fileWrittenBySave(pathType, dirPath);
+    const QString file = VObjectMetadata::fileWrittenBySave(pathType, dirPath);
+    if (mEncoded.isEmpty() && !mPictureFile.isEmpty() && !file.isEmpty() && QFileInfo::exists(mPictureFile)
+        && QFileInfo(mPictureFile) == QFileInfo(file))
+        return QString();
+    return file;
 }
 
 bool VObjectMetadataImage::writeEncoded(const QByteArray& encoded, MetadataPathType_t pathType,
@@ -61,6 +103,13 @@ bool VObjectMetadataImage::writeEncoded(const QByteArray& encoded, MetadataPathT
     }
     const bool written = (staged && staged->targetPath() == file && staged->commit())
                          || VImageFileWriter::writeEncoded(encoded, file);
+    if (written) {
+        // The file holds the whole picture from now on.
+        if (dirPath.isEmpty() || mPictureFile.isEmpty() || !mEncoded.isEmpty())
+            mPictureFile = file;
+        mEncoded.clear();
+        mEncodedFormat.clear();
+    }
     if (written && object()) {
         // A movie file newer than its picture would make the picture look
         // outdated at the next load.
@@ -85,7 +134,7 @@ bool VObjectMetadataImage::takeLoaded(const VAssetFile& file)
 void VObjectMetadataImage::takePicture(const QImage& picture, MetadataLocation_t location,
                                        MetadataPathType_t pathType)
 {
-    mImage = picture;
+    setImage(picture, location == kMetadataLocation_SideCar ? path(pathType) : QString());
     emit loaded(object(), location, pathType);
     setLoaded(location, kMetadataLoadedStatus_Loaded);
 }
@@ -106,9 +155,9 @@ bool VObjectMetadataImage::load(MetadataLocation_t location, MetadataPathType_t 
     QString format = argsValue(args, QStringLiteral("format")).toString();
     if (format.isEmpty() && !file.isEmpty())
         format = VFileUtils::imageFormatFromPath(file);
-    QImageReader reader(file, format.toLatin1());
-    mImage = reader.read();
+    setImage(VKeptPicture::read(file, format.toLatin1()), file);
     if (mImage.isNull()) {
+        mPictureFile.clear();
         setLoaded(kMetadataLocation_SideCar, kMetadataLoadedStatus_Failed);
         return false;
     }
@@ -119,12 +168,12 @@ bool VObjectMetadataImage::load(MetadataLocation_t location, MetadataPathType_t 
 
 void VObjectMetadataImage::unloadResources()
 {
-    mImage = QImage();
+    setImage(QImage());
 }
 
 void VObjectMetadataImage::clear()
 {
-    mImage = QImage();
+    setImage(QImage());
 }
 
 QString VObjectMetadataImage::fileExtension(MetadataPathType_t) const

@@ -4,6 +4,8 @@
 
 #include <QsLog.h>
 
+#include "VFileUtils.h"
+#include "VImageFileWriter.h"
 #include "VObject.h"
 #include "VObjectAssets.h"
 
@@ -16,7 +18,7 @@ VObjectMetadata* VObjectMetadataMovieFrame::clone(const VObject* object, QObject
 {
     auto* item = new VObjectMetadataMovieFrame(object, parent);
     item->copyBaseFields(*this);
-    item->mImage = mImage;
+    item->copyPictureFields(*this);
     return item;
 }
 
@@ -69,6 +71,14 @@ bool VObjectMetadataMovieFrame::load(MetadataLocation_t location, MetadataPathTy
         setLoaded(kMetadataLocation_Embedded, kMetadataLoadedStatus_Failed);
         return false;
     }
+    // The whole frame waits encoded for the save that writes it; only its
+    // kept size is held as the picture.
+    QString format = argsValue(args, QStringLiteral("format")).toString();
+    if (format.isEmpty())
+        format = VFileUtils::imageFormatFromPath(fileExtension(pathType));
+    const QByteArray encoded = VImageFileWriter::encodeImage(grab.picture, format);
     takePicture(grab.picture, kMetadataLocation_Embedded, pathType);
+    mEncoded = encoded;
+    mEncodedFormat = format;
     return true;
 }

@@ -13,8 +13,8 @@ public:
 
     VObjectMetadata* clone(const VObject* object, QObject* parent) const override;
     // Embedded: takes the frame at the "MediaTime" argument (default -1: half
-    // the length) from the movie file and holds it; saving the item writes
-    // it. Side-car: reads the picture file.
+    // the length) from the movie file and holds it (whole only encoded,
+    // until saving the item writes it). Side-car: reads the picture file.
     bool load(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
               const Args* args, VObject* object, bool sideCarIsCurrent) override;
     int dirPathLocation() const override;

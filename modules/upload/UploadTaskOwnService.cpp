@@ -13,6 +13,8 @@
 #include <VApplication.h>
 #include <VEventTracker.h>
 #include <VFileUtils.h>
+#include <VKeptPicture.h>
+#include <VObjectMetadata.h>
 
 #include <QsLog.h>
 
@@ -521,8 +523,12 @@ void UploadTask::offerThumbnail()
         return;
     const bool checkSize = mMovieFields.haveCustomThumbnail;
     onObjectThread([this, checkSize]() {
-        const QImage picture = mMovie.frame(true);
-        if (checkSize && (picture.width() < kThumbnailMinWidth || picture.height() < kThumbnailMinHeight))
+        mMovie.frame(true);
+        // The service takes the picture file, whole: its size is the file's,
+        // not the one the movie holds.
+        const VObjectMetadata* item = mMovie.metadata(kMetadataType_MovieFrame);
+        const QSize size = item ? VKeptPicture::fileSize(item->path(kMetadataPathType_Resource), QByteArray()) : QSize();
+        if (checkSize && (size.width() < kThumbnailMinWidth || size.height() < kThumbnailMinHeight))
             return;
         mMovie.execWebConnectTask(kWebConnectOperation_SetAssetThumbnail);
     });

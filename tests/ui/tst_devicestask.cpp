@@ -5,12 +5,14 @@
 #include <DevicesTask.h>
 #include <MediaFixtures.h>
 #include <MwTestSupport.h>
+#include <VKeptPicture.h>
 #include <VObjectMetadata.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -177,6 +179,32 @@ private slots:
         // The picture made from the movie was stored beside it on the card.
         QDirIterator stored(path("card/DCIM/101MEDIA/Mirrowscape-Data"), QDir::Files, QDirIterator::Subdirectories);
         QVERIFY(stored.hasNext());
+    }
+
+    // A card of 4K movies: each listed movie keeps its picture bounded,
+    // made from the movie or read from the card's stored picture at the
+    // next listing; the stored picture is the whole frame.
+    void fourKMoviesKeepBoundedPictures()
+    {
+        const QString card = path(QStringLiteral("uhdcard"));
+        QVERIFY(QDir().mkpath(card + QStringLiteral("/DCIM/100MEDIA")));
+        QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=3840x2160:rate=10", "-frames:v", "2",
+                                       "-pix_fmt", "yuv420p", card + QStringLiteral("/DCIM/100MEDIA/UHD0001.MOV")}));
+        for (int listing = 0; listing < 2; ++listing) {
+            Router router;
+            router.root = card;
+            Router::View view;
+            QVERIFY(scan(card, &view, &router));
+            QCOMPARE(view.ready, QStringList{"DCIM/100MEDIA/UHD0001.MOV"});
+            QVERIFY(view.movies.value(0));
+            const QImage picture = view.movies.value(0)->frame();
+            QCOMPARE(picture.size(), VKeptPicture::keptSize(QSize(3840, 2160)));
+            QVERIFY(picture.width() <= VKeptPicture::bound().width());
+            const QString stored = view.movies.value(0)
+                                       ->metadata(kMetadataType_MovieFrame)
+                                       ->path(kMetadataPathType_Resource);
+            QCOMPARE(QImageReader(stored).size(), QSize(3840, 2160));
+        }
     }
 
     void emptyCardOrPathGivesOnlyTheEnd_data()

@@ -6,6 +6,7 @@
 #include <VEvent.h>
 #include <VMovie.h>
 #include <VObjectAssets.h>
+#include <VKeptPicture.h>
 #include <VObjectCellCache.h>
 #include <VObjectMetadataImage.h>
 
@@ -168,6 +169,45 @@ private slots:
             QVERIFY(!caption.isEmpty());
             QVERIFY(caption.left() >= drawn.left() && caption.right() <= drawn.right());
         }
+    }
+
+    // A movie whose stored picture is a whole 4K frame: the grid draws that
+    // picture (not the placeholder) where and as large as it always did,
+    // from the bounded picture the movie keeps.
+    void largeStoredPictureIsDrawn()
+    {
+        QTemporaryDir dir;
+        const QString moviePath = dir.filePath(QStringLiteral("uhd.mp4"));
+        {
+            QFile file(moviePath);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(1000, 'm')) == 1000);
+        }
+        VMovie movie;
+        QVERIFY(movie.load(moviePath));
+        movie.setOriginalPath(QString());
+        movie.setName(QStringLiteral("Ride"));
+        const QString stored =
+            movie.metadata(kMetadataType_MovieFrame, true, true)->path(kMetadataPathType_Resource);
+        QVERIFY(QDir().mkpath(QFileInfo(stored).absolutePath()));
+        QImage whole(3840, 2160, QImage::Format_RGB32);
+        whole.fill(kThumbnail);
+        QVERIFY(whole.save(stored, "JPG"));
+
+        const QImage kept = movie.frame(false);
+        QCOMPARE(kept.size(), VKeptPicture::keptSize(whole.size()));
+        QVERIFY(kept.width() <= VKeptPicture::bound().width() && kept.height() <= VKeptPicture::bound().height());
+        MoviesViewDelegate delegate;
+        const QImage image = paintCell(&delegate, &movie, false);
+        // A 16:9 picture fills the 207 x 117 box's width, 116 pixels high.
+        QRect blue;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() > 200 && c.red() < 40 && c.green() < 40)
+                    blue |= QRect(x, y, 1, 1);
+            }
+        }
+        QCOMPARE(blue, QRect(L + 10, T + 10, 207, 116));
     }
 
     void movieWithoutThumbnailShowsOnlyThePlaceholder()

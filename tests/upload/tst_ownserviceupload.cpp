@@ -1164,6 +1164,8 @@ private slots:
         QTest::newRow("chosen frame") << false << true << qint64(1000) << false << 320 << false << true;
         QTest::newRow("custom thumbnail") << false << true << qint64(-1) << true << 640 << false << true;
         QTest::newRow("small custom thumbnail") << false << true << qint64(-1) << true << 639 << false << false;
+        // Far larger than the movie keeps in memory: the file is what counts.
+        QTest::newRow("large custom thumbnail") << false << true << qint64(-1) << true << 3840 << false << true;
     }
 
     void webStoryAndThumbnail()
@@ -1240,6 +1242,16 @@ private slots:
         }
         QCOMPARE(storyPut, story);
         QTEST(assetPut, "thumbnail");
+        // The picture goes up whole, as its file holds it.
+        if (assetPut) {
+            const QByteArray stored = fileBytes(frameItem->path(kMetadataPathType_Resource));
+            QVERIFY(!stored.isEmpty());
+            bool sentWhole = false;
+            for (const MwTest::RecordedRequest& request : mServer.requests())
+                sentWhole = sentWhole || (request.path == "/assets/" + assetId.toLatin1() + ".json"
+                                          && request.raw.contains(stored));
+            QVERIFY(sentWhole);
+        }
     }
 
     // --- test hooks ---

@@ -1,0 +1,163 @@
+// The program as main() starts it, with a probe that waits until the library
+// grid (or a camera's list) shows the pictures of all its movies, then
+// prints the time to that moment and the process's resident memory, and
+// again a few seconds later; then the program quits as from its menu.
+//
+//   ui_pictures_bench library N     the grid of the Movies view lists N movies
+//                                   and each has its picture
+//   ui_pictures_bench camera N      the first camera under DEVICES is opened
+//                                   as a user does; its list shows N movies
+//                                   and each has its picture
+// Prints one line, "ready_ms=... rss_kb=... hwm_kb=... settled_rss_kb=...
+// settled_hwm_kb=... listed=...". Environment, settings and library are the
+// caller's (run-pictures-bench.sh makes a private account).
+#include "../support/ProcessStatus.h"
+
+#include <DeviceMovie.h>
+#include <DeviceMovieListView.h>
+#include <DevicesModel.h>
+#include <LeftMenuWidget.h>
+#include <MirrowscapeApplication.h>
+#include <MovieListView.h>
+#include <ProgramEnding.h>
+#include <Startup.h>
+#include <TravlenApplication.h>
+#include <VApplication.h>
+#include <VMovie.h>
+#include <VQuitSignals.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+const int kProbeMs = 50;
+const int kSettleMs = 3000;
+const int kGiveUpMs = 10 * 60 * 1000;
+
+template <typename View>
+View* visibleView()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* view = qobject_cast<View*>(widget); view && view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
+// The number of the grid's movies that have their picture; -1 while the
+// grid does not list them all.
+int libraryShown(int count)
+{
+    auto* grid = visibleView<MovieListView>();
+    if (!grid || !grid->model() || grid->model()->rowCount() != count)
+        return -1;
+    int shown = 0;
+    for (int row = 0; row < count; ++row) {
+        auto* movie = qobject_cast<VMovie*>(grid->model()->index(row, 0).data().value<VObject*>());
+        if (movie && !movie->frame().isNull())
+            ++shown;
+    }
+    return shown;
+}
+
+int cameraShown(int count)
+{
+    // The camera is opened as a click on its row under DEVICES does.
+    auto* grid = visibleView<DeviceMovieListView>();
+    if (!grid) {
+        if (auto* menu = visibleView<LeftMenuWidget>()) {
+            QTreeWidgetItem* devices = menu->devicesItem();
+            if (devices && devices->childCount() > 0)
+                menu->onItemClicked(devices->child(0), 0);
+        }
+        return -1;
+    }
+    if (!grid->model() || grid->model()->rowCount() != count)
+        return -1;
+    int shown = 0;
+    for (int row = 0; row < count; ++row) {
+        const QModelIndex index = grid->model()->index(row, 0);
+        auto* movie = index.data(Qt::DisplayRole).value<DeviceMovie*>();
+        if (movie && index.data(DevicesModel::ThumbnailReadyRole).toBool() && !movie->frame().isNull())
+            ++shown;
+    }
+    return shown;
+}
+
+class Probe : public QObject
+{
+public:
+    Probe(bool camera, int count, QObject* parent) : QObject(parent), mCamera(camera), mCount(count)
+    {
+        mClock.start();
+        mTimer.setInterval(kProbeMs);
+        connect(&mTimer, &QTimer::timeout, this, &Probe::check);
+        mTimer.start();
+    }
+
+private:
+    void check()
+    {
+        if (mClock.elapsed() > kGiveUpMs) {
+            std::printf("ready_ms=-1 listed=%d\n", mListed);
+            std::fflush(stdout);
+            QCoreApplication::exit(3);
+            return;
+        }
+        if (mReadyMs >= 0)
+            return;
+        mListed = mCamera ? cameraShown(mCount) : libraryShown(mCount);
+        if (mListed != mCount)
+            return;
+        mReadyMs = mClock.elapsed();
+        mRss = BenchSupport::statusKb("VmRSS:");
+        mHwm = BenchSupport::statusKb("VmHWM:");
+        QTimer::singleShot(kSettleMs, this, [this]() {
+            std::printf("ready_ms=%lld rss_kb=%lld hwm_kb=%lld settled_rss_kb=%lld settled_hwm_kb=%lld listed=%d\n",
+                        mReadyMs, mRss, mHwm, BenchSupport::statusKb("VmRSS:"), BenchSupport::statusKb("VmHWM:"),
+                        mListed);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
+
+    bool mCamera;
+    int mCount;
+    QElapsedTimer mClock;
+    QTimer mTimer;
+    qint64 mReadyMs = -1;
+    qint64 mRss = -1;
+    qint64 mHwm = -1;
+    int mListed = -1;
+};
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 3 || (std::strcmp(argv[1], "library") != 0 && std::strcmp(argv[1], "camera") != 0)) {
+        std::fprintf(stderr, "usage: ui_pictures_bench library|camera N\n");
+        return 2;
+    }
+    const bool camera = std::strcmp(argv[1], "camera") == 0;
+    const int count = std::atoi(argv[2]);
+    // The program sees no arguments of the probe.
+    int programArgc = 1;
+
+    VQuitSignals::installHandlers();
+    app = nullptr;
+    travlenApp = nullptr;
+    mirrowscapeApp = nullptr;
+    mainWidget = nullptr;
+    auto* application = new MirrowscapeApplication(programArgc, argv, Startup::organisationName(),
+                                                   Startup::applicationName(), Startup::applicationVersion());
+    new Probe(camera, count, application);
+    const int code = Startup::run(application);
+    return ProgramEnding::finish(application, code);
+}

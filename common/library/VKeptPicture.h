@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// The size at which a picture of a library object is held in memory: no
+// larger than the program draws it. The largest views are the thumbnail
+// picker (228 x 127), the movie grids and the camera's list (207 x 117) and
+// an event's square (126 x 126, cut from the middle of the picture); a
+// picture that fits a square of 228 pixels serves them all, whatever its
+// shape. The picture files stay as they were made: a view that needs more
+// (an upload's thumbnail, an exported frame) reads the file or the movie.
+class VKeptPicture
+{
+public:
+    // The box a kept picture fits in.
+    static QSize bound();
+    // A picture of the given size once kept: scaled down to fit the bound,
+    // keeping its shape; a picture that fits keeps its size.
+    static QSize keptSize(const QSize& size);
+    static QImage reduced(const QImage& picture);
+    // Decodes a picture file at its kept size (a JPEG decodes at a fraction
+    // of its size for little cost); format empty: by the file's contents.
+    static QImage read(const QString& path, const QByteArray& format);
+    // The size of the picture in a file, without decoding it; invalid when
+    // the file is no picture.
+    static QSize fileSize(const QString& path, const QByteArray& format);
+
+private:
+    VKeptPicture() = delete;
+};
