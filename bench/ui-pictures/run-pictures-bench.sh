@@ -18,7 +18,7 @@ read -r -a cardSizes <<< "${MW_BENCH_CARD_SIZES:-${sizes[*]}}"
 bench="$(cd "$build" && pwd)/bench/ui_pictures_bench"
 work="$(mktemp -d "${TMPDIR:-/tmp}/picturesbench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-ffmpeg -v error -y -f lavfi -i testsrc2=size=3840x2160:rate=30 -t 2 -c:v libx264 -preset ultrafast \
+ffmpeg -v error -y -f lavfi -i testsrc2=size=3840x2160:rate=30 -t 2 -c:v libx264 -preset ultrafast -g 15 \
   -pix_fmt yuv420p "$work/4k.MOV"
 ffmpeg -v error -y -f lavfi -i testsrc2=size=320x180:rate=30 -t 2 -c:v libx264 -pix_fmt yuv420p "$work/small.MOV"
 
