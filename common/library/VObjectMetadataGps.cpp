@@ -55,14 +55,20 @@ void VObjectMetadataGps::setTrack(VGpsTrack* track)
         return;
     delete mTrack;
     mTrack = track;
-    if (mTrack)
+    if (mTrack) {
         mTrack->setParent(this);
+        mTrack->setLetGoWhenIdle(true);
+    }
 }
 
 VGpsTrack* VObjectMetadataGps::track(bool create)
 {
-    if (!mTrack && create)
+    if (!mTrack && create) {
         mTrack = new VGpsTrack(this);
+        // A listed movie's track read from its file holds its fixes only
+        // while they are looked at.
+        mTrack->setLetGoWhenIdle(true);
+    }
     return mTrack;
 }
 
@@ -185,7 +191,7 @@ bool VObjectMetadataGps::load(MetadataLocation_t location, MetadataPathType_t pa
     const QString file = buildPath(pathType, dirPath, true);
     bool result = false;
     if (!file.isEmpty() && QFileInfo::exists(file)) {
-        result = mTrack->load(file, QStringLiteral("nmea-raw"));
+        result = mTrack->loadCompact(file);
         if (result)
             mTrack->calculateStats(false);
     }
