@@ -46,7 +46,8 @@ PY
 ffmpeg -nostdin -v error -y -t 2 -f lavfi -i testsrc=size=160x90:rate=10 -c:v libx264 -preset ultrafast -bf 0 \
     -pix_fmt yuv420p -f mov "$work/plain.mov"
 ffmpeg -nostdin -v error -y -t 2 -f lavfi -i testsrc=size=160x90:rate=10 -i "$work/track.srt" -map 0:v -map 1:s \
-    -c:v libx264 -preset ultrafast -bf 0 -pix_fmt yuv420p -c:s mov_text -tag:s text -f mov "$work/track.mov"
+    -c:v libx264 -preset ultrafast -bf 0 -pix_fmt yuv420p -c:s mov_text -tag:s text -time_base:s 1:1000 \
+    -f mov "$work/track.mov"
 rm -f "$work/drive.gpx" "$work/drive.nmea" "$work/track.srt"
 
 # Makes account folder $1 with $2 movies to import; $3 = 1: with tracks.
@@ -65,8 +66,9 @@ make_account() {
     {
         echo "<autosession version=\"1.0\" quitAppAfterFinished=\"false\" data-dir=\"$account/incoming\">"
         for ((i = 0; i < n; i++)); do
-            # Each a file of its own (the import passes over a copy it holds).
-            ffmpeg -nostdin -v error -y -i "$seed" -map 0 -c copy -metadata title="clip $i" -f mov \
+            # Each a file of its own from its first bytes on (the import passes over
+            # a movie it holds already).
+            ffmpeg -nostdin -v error -y -i "$seed" -map 0 -c copy -metadata title="clip $i" -movflags +faststart -f mov \
                 "$(printf '%s/incoming/clip%05d.mov' "$account" "$i")"
             printf '<task type="ImportMovie" caption="import %d"><parameters><movie-path>clip%05d.mov</movie-path></parameters></task>\n' "$i" "$i"
         done
@@ -131,7 +133,9 @@ for n in "${counts[@]}"; do
         if [ "$tracks" = 1 ]; then
             kept=$(find "$account/library" -name '*.nmea' -size +1k | wc -l)
             listed=$(find "$account/library" -maxdepth 1 -name '*.mov' | wc -l)
-            echo "        ($listed movies imported, $kept track side-cars written)"
+            first=$(find "$account/library" -name '*.nmea' -size +1k | head -1)
+            fixes=$([ -n "$first" ] && grep -c 'RMC' "$first" || echo 0)
+            echo "        ($listed movies imported, $kept track side-cars written, $fixes fixes in one)"
         fi
         rm -rf "$account"
     done

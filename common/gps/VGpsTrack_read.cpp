@@ -586,6 +586,8 @@ bool VGpsTrack::loadFile(const QString& path, const QString& format, bool keepCo
     QLOG_INFO() << QStringLiteral("VGpsTrack::load() appended %1 track points.").arg(count());
     if (outcome && !kept.isEmpty()) {
         mCompact = qCompress(kept);
+        // The compressed text's room was counted for the whole text.
+        mCompact.squeeze();
         mCompactCount = count();
     }
     return outcome;
