@@ -48,6 +48,11 @@ public:
     // Reads an NMEA track file as load(path, "nmea-raw") does and keeps its
     // text compressed, so that the fixes can be let go and read again.
     bool loadCompact(const QString& path);
+    // After this track was written to an NMEA track file ("nmea-raw"): when
+    // the file reads back as exactly these fixes, its text is kept as by
+    // loadCompact() and the fixes can be let go. False, nothing changed, for
+    // a file that reads otherwise.
+    bool keepCompactAsWritten(const QString& path);
     // Whether the fixes can be let go (the track is as read by loadCompact()).
     bool isCompact() const { return !mCompact.isEmpty(); }
     // Whether the fixes are in memory now.

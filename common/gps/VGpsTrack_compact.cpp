@@ -8,6 +8,8 @@
 
 #include <QsLog.h>
 
+#include <cmath>
+
 namespace
 {
 // Tracks let go when idle that hold fixes read again, the latest first. Past
@@ -66,6 +68,57 @@ void remember(VGpsTrack* track)
 bool VGpsTrack::loadCompact(const QString& path)
 {
     return loadFile(path, QStringLiteral("nmea-raw"), true);
+}
+
+namespace
+{
+bool sameNumber(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Every field a fix shows or writes.
+bool sameFix(const VGpsData& a, const VGpsData& b)
+{
+    return a.mediaTime() == b.mediaTime() && a.dateTime() == b.dateTime()
+        && a.dateTime().timeSpec() == b.dateTime().timeSpec() && sameNumber(a.latitude(), b.latitude())
+        && sameNumber(a.longitude(), b.longitude()) && sameNumber(a.speed(), b.speed())
+        && a.speedIsEstimate() == b.speedIsEstimate() && sameNumber(a.course(), b.course())
+        && sameNumber(a.variation(), b.variation()) && sameNumber(a.altitude(), b.altitude())
+        && sameNumber(a.heightOfGeoid(), b.heightOfGeoid()) && sameNumber(a.positionDilution(), b.positionDilution())
+        && sameNumber(a.horizontalDilution(), b.horizontalDilution())
+        && sameNumber(a.verticalDilution(), b.verticalDilution()) && a.fixType() == b.fixType()
+        && a.fixQuality() == b.fixQuality() && a.fixMode() == b.fixMode() && a.statusValid() == b.statusValid()
+        && a.isFiller() == b.isFiller() && a.satellites().size() == b.satellites().size()
+        && a.satellitesInViewCount() == b.satellitesInViewCount()
+        && a.satellitesTrackedCount() == b.satellitesTrackedCount() && a.rawDataBytes() == b.rawDataBytes()
+        && a.latestError() == b.latestError() && sameNumber(a.distanceTravelled(), b.distanceTravelled());
+}
+} // namespace
+
+bool VGpsTrack::keepCompactAsWritten(const QString& path)
+{
+    if (isCompact())
+        return true;
+    if (isEmpty())
+        return false;
+    VGpsTrack written;
+    if (!written.loadCompact(path) || !written.isCompact() || written.count() != count())
+        return false;
+    const VGpsDataList& held = fixes();
+    const VGpsDataList& read = written.fixes();
+    for (int i = 0; i < held.size(); ++i) {
+        if (!sameFix(held.at(i), read.at(i)))
+            return false;
+    }
+    mCompact = written.mCompact;
+    mCompactCount = written.mCompactCount;
+    // Held until looked at no more, as after a look.
+    if (mLetGoWhenIdle) {
+        QMutexLocker lock(&idleMutex());
+        remember(this);
+    }
+    return true;
 }
 
 void VGpsTrack::dropCompact()

@@ -147,6 +147,10 @@ bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pa
     }
     const bool result = mTrack->save(file, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false,
                                      true, true, true, true, QStringLiteral("png"));
+    // A track that the file gives back as it is (a track read from a movie,
+    // an import's) is held from now on as a track read from the file.
+    if (result)
+        mTrack->keepCompactAsWritten(file);
     if (QsLogging::Logger::instance().loggingLevel() == QsLogging::TraceLevel)
         mTrack->saveDebugReport(reportPathFor(file), object() ? object()->fileName() : QString());
     return result;
