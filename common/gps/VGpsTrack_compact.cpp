@@ -77,6 +77,20 @@ bool sameNumber(double a, double b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+// The raw text read back from a track file: the text held, and the
+// media-time sentence that the writer puts after it where the text has none.
+bool sameRaw(const QByteArray& held, const QByteArray& read)
+{
+    if (held == read)
+        return true;
+    const int lineEnd = held.endsWith('\n') ? held.size() : held.size() + 1;
+    if (read.size() <= lineEnd || !read.startsWith(held) || (lineEnd > held.size() && read.at(held.size()) != '\n'))
+        return false;
+    const QByteArray added = read.mid(lineEnd);
+    const int newline = added.indexOf('\n');
+    return added.startsWith("$GPEMT,") && (newline < 0 || newline == added.size() - 1);
+}
+
 // Every field a fix shows or writes.
 bool sameFix(const VGpsData& a, const VGpsData& b)
 {
@@ -91,7 +105,7 @@ bool sameFix(const VGpsData& a, const VGpsData& b)
         && a.fixQuality() == b.fixQuality() && a.fixMode() == b.fixMode() && a.statusValid() == b.statusValid()
         && a.isFiller() == b.isFiller() && a.satellites().size() == b.satellites().size()
         && a.satellitesInViewCount() == b.satellitesInViewCount()
-        && a.satellitesTrackedCount() == b.satellitesTrackedCount() && a.rawDataBytes() == b.rawDataBytes()
+        && a.satellitesTrackedCount() == b.satellitesTrackedCount() && sameRaw(a.rawDataBytes(), b.rawDataBytes())
         && a.latestError() == b.latestError() && sameNumber(a.distanceTravelled(), b.distanceTravelled());
 }
 } // namespace

@@ -40,6 +40,22 @@ bool write(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// What a fix shows.
+QString shown(const VGpsData& fix)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+        .arg(fix.mediaTime().timeValue())
+        .arg(fix.mediaTime().duration())
+        .arg(fix.dateTime().toMSecsSinceEpoch())
+        .arg(fix.latitude(), 0, 'f', 9)
+        .arg(fix.longitude(), 0, 'f', 9)
+        .arg(fix.speed())
+        .arg(fix.speedIsEstimate())
+        .arg(fix.distanceTravelled(), 0, 'f', 6)
+        .arg(fix.altitude())
+        .arg(fix.course());
+}
+
 // What a fix shows and what is written of it.
 QString describe(const VGpsData& fix)
 {
@@ -173,6 +189,39 @@ private slots:
         copy = track;
         QVERIFY(!copy.isCompact());
         QCOMPARE(describe(copy.at(10)) + QString::number(copy.count()), changed);
+    }
+
+    // A track read from elsewhere (a movie's own track, as an import reads
+    // it) becomes compact once written to a file that reads back as the
+    // same fixes, their texts then with the media time the file gave them;
+    // one the file gives otherwise stays as it is, held.
+    void compactAsWritten_data()
+    {
+        QTest::addColumn<bool>("changedAfterReading");
+        QTest::newRow("as read") << false;
+        QTest::newRow("changed after reading") << true;
+    }
+
+    void compactAsWritten()
+    {
+        QFETCH(bool, changedAfterReading);
+        VGpsTrack track;
+        QVERIFY(track.parseNmea(cameraLog(900)));
+        if (changedAfterReading)
+            track.dataList()[5].setLatitude(12.5); // the raw text, which is written, says otherwise
+        QVERIFY(!track.isCompact());
+        const QString path = mDir.filePath(QStringLiteral("written.nmea"));
+        QVERIFY(track.save(path, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false, true, true,
+                           true, true, QStringLiteral("png")));
+        const QString fifth = shown(track.at(5));
+        const QByteArray fifthText = track.at(5).rawDataBytes();
+        QCOMPARE(track.keepCompactAsWritten(path), !changedAfterReading);
+        QCOMPARE(track.isCompact(), !changedAfterReading);
+        track.letFixesGo();
+        QCOMPARE(track.holdsFixes(), changedAfterReading);
+        QCOMPARE(track.count(), 900);
+        QCOMPARE(shown(track.at(5)), fifth);
+        QVERIFY(track.at(5).rawDataBytes().startsWith(fifthText));
     }
 
     // A copy of a compact track is compact, independent of its source.
