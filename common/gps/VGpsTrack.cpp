@@ -537,6 +537,9 @@ int VGpsTrack::validDataCount(GpsValidType_t type) const
 
 int VGpsTrack::calculateValidDataCount(GpsValidType_t type) const
 {
+    // A track's fixes let go are those its counts were taken from.
+    if (!holdsFixes())
+        return mValidDataCounts[type];
     int count = 0;
     for (const VGpsData& fix : fixes()) {
         if (fix.valid(type))

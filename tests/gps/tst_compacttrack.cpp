@@ -115,6 +115,7 @@ private slots:
         QCOMPARE(track.count(), 36000);
         QVERIFY(!track.isEmpty());
         QCOMPARE(track.validDataCount(ForMap), forMap);
+        QCOMPARE(track.calculateValidDataCount(ForMap), forMap);
         QCOMPARE(track.gpsStats().maxSpeed(), maxSpeed);
         QVERIFY(!track.holdsFixes());
 
