@@ -10,6 +10,7 @@
 #include <VMovie.h>
 #include <VMovieList.h>
 #include <VObjectStore.h>
+#include <VObjectMetadataGps.h>
 #include <VObjectStoreModule.h>
 #include <VStagedFile.h>
 #include <VStringUtils.h>
@@ -481,6 +482,10 @@ void ImportTask::run()
         mCreatedMovies.append(movie);
 
         const bool saved = !VWorkerThreads::stopAsked(this) && emit addObject(movie, true);
+        // The library's copy holds the track now: this one lets it go
+        // rather than keep every imported movie's track until the end.
+        if (auto* item = qobject_cast<VObjectMetadataGps*>(movie->metadata(kMetadataType_Gps)))
+            item->clear();
         if (saved) {
             uids << movie->uid();
             importedPaths << original;

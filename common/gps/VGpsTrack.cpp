@@ -37,17 +37,41 @@ VGpsTrack::VGpsTrack(QObject* parent)
         count = 0;
 }
 
+VGpsTrack::~VGpsTrack()
+{
+    setLetGoWhenIdle(false);
+}
+
 VGpsTrack& VGpsTrack::operator=(const VGpsTrack& other)
 {
     if (this == &other)
         return *this;
-    mData = other.mData;
-    invalidateLookup();
-    setValidDataCounts();
+    mCompact = other.mCompact;
+    mCompactCount = other.mCompactCount;
+    if (other.holdsFixes()) {
+        mData = other.mData;
+        mHeld.storeRelease(1);
+        invalidateLookup();
+        setValidDataCounts();
+    } else {
+        // A compact track is copied compact: its counts were taken from the
+        // fixes its text gives.
+        mData = VGpsDataList();
+        mPlaced = QVector<int>();
+        mHeld.storeRelease(0);
+        invalidateLookup();
+        for (int i = 0; i < kGpsValidTypeCount; ++i)
+            mValidDataCounts[i] = other.mValidDataCounts[i];
+    }
     mGpsStats = other.mGpsStats;
     mSynchronized = other.mSynchronized;
     mMediaTimeOffset = other.mMediaTimeOffset;
     mLatestError = other.mLatestError;
+    if (mLetGoWhenIdle) {
+        // Known again to the idle letting go as what it now holds.
+        setLetGoWhenIdle(false);
+        setLetGoWhenIdle(true);
+    }
     return *this;
 }
 
@@ -61,6 +85,8 @@ VGpsTrack* VGpsTrack::clone(QObject* parent) const
 void VGpsTrack::clear()
 {
     mData.clear();
+    mHeld.storeRelease(1);
+    dropCompact();
     invalidateLookup();
     for (int& count : mValidDataCounts)
         count = 0;
@@ -73,16 +99,16 @@ void VGpsTrack::clear()
 VGpsDataList& VGpsTrack::dataList()
 {
     invalidateLookup();
-    return mData;
+    return changedFixes();
 }
 
 VGpsDataList VGpsTrack::dataList(qint64 startMs, qint64 durationMs) const
 {
     if (startMs == -1 && durationMs == -1)
-        return mData;
+        return fixes();
     VGpsDataList result;
-    const QDateTime reference = mData.isEmpty() ? QDateTime() : mData.first().dateTime();
-    for (const VGpsData& fix : mData) {
+    const QDateTime reference = fixes().isEmpty() ? QDateTime() : fixes().first().dateTime();
+    for (const VGpsData& fix : fixes()) {
         const qint64 d = reference.msecsTo(fix.dateTime());
         if (d > startMs + durationMs)
             break;
@@ -94,22 +120,22 @@ VGpsDataList VGpsTrack::dataList(qint64 startMs, qint64 durationMs) const
 
 double VGpsTrack::maxMediaTime() const
 {
-    return mData.isEmpty() ? -1.0 : mData.last().mediaTime().timeInSeconds();
+    return fixes().isEmpty() ? -1.0 : fixes().last().mediaTime().timeInSeconds();
 }
 
 double VGpsTrack::mediaTimeByPosition(int index) const
 {
-    if (index < 0 || index >= mData.size())
+    if (index < 0 || index >= fixes().size())
         return -1.0;
-    return mData.at(index).mediaTime().timeInSeconds();
+    return fixes().at(index).mediaTime().timeInSeconds();
 }
 
 qint64 VGpsTrack::durationInMilliSeconds() const
 {
-    if (mData.isEmpty())
+    if (fixes().isEmpty())
         return 0;
-    const VGpsData& last = mData.last();
-    qint64 ms = mData.first().dateTime().msecsTo(last.dateTime());
+    const VGpsData& last = fixes().last();
+    qint64 ms = fixes().first().dateTime().msecsTo(last.dateTime());
     if (last.mediaTime().timeScale() > 0 && last.mediaTime().duration() > 0)
         ms += last.mediaTime().durationInMilliSeconds();
     return ms;
@@ -120,12 +146,12 @@ void VGpsTrack::append(VGpsData fix)
     invalidateLookup();
     if (fix.mediaTime().timeScale() <= 0)
         fix.mediaTime().setTimeScale(9000);
-    if (mData.isEmpty()) {
+    if (fixes().isEmpty()) {
         fix.setDistanceTravelled(0);
-        mData.append(fix);
+        changedFixes().append(fix);
         return;
     }
-    VGpsData& previous = mData.last();
+    VGpsData& previous = changedFixes().last();
     if (fix.mediaTime().timeValue() <= 0) {
         // Counted from the last fix placed in time: a fix without a date-time
         // between the two (a receiver's cold start or lost fix) shifts
@@ -133,13 +159,13 @@ void VGpsTrack::append(VGpsData fix)
         // before it, not at the track's start.
         int reference = -1;
         if (fix.dateTime().isValid()) {
-            for (int i = mData.size() - 1; i >= 0 && reference < 0; --i) {
-                if (mData.at(i).dateTime().isValid())
+            for (int i = fixes().size() - 1; i >= 0 && reference < 0; --i) {
+                if (fixes().at(i).dateTime().isValid())
                     reference = i;
             }
         }
-        const qint64 ms = reference >= 0 ? mData.at(reference).dateTime().msecsTo(fix.dateTime()) : 0;
-        VMediaTime mediaTime = reference >= 0 ? mData.at(reference).mediaTime() : previous.mediaTime();
+        const qint64 ms = reference >= 0 ? fixes().at(reference).dateTime().msecsTo(fix.dateTime()) : 0;
+        VMediaTime mediaTime = reference >= 0 ? fixes().at(reference).mediaTime() : previous.mediaTime();
         if (ms > 0) {
             mediaTime.addMilliSeconds(ms);
         } else {
@@ -163,14 +189,14 @@ void VGpsTrack::append(VGpsData fix)
     } else {
         fix.setDistanceTravelled(previous.distanceTravelled());
     }
-    mData.append(fix);
+    changedFixes().append(fix);
 }
 
 void VGpsTrack::append(const VGpsTrack& other)
 {
-    const VGpsDataList fixes = other.mData; // other may be this track
-    mData.reserve(mData.size() + fixes.size());
-    for (const VGpsData& fix : fixes)
+    const VGpsDataList added = other.fixes(); // other may be this track
+    changedFixes().reserve(fixes().size() + added.size());
+    for (const VGpsData& fix : added)
         append(fix);
     setValidDataCounts();
 }
@@ -178,18 +204,18 @@ void VGpsTrack::append(const VGpsTrack& other)
 bool VGpsTrack::isPlaced(int index) const
 {
     findPlaced();
-    return mPlacedState == 0 || mData.at(index).dateTime().isValid();
+    return mPlacedState == 0 || fixes().at(index).dateTime().isValid();
 }
 
 VGpsDataList VGpsTrack::placedDataList() const
 {
     findPlaced();
     if (mPlacedState == 0)
-        return mData;
+        return fixes();
     VGpsDataList placed;
     placed.reserve(mPlaced.size());
     for (int index : qAsConst(mPlaced))
-        placed.append(mData.at(index));
+        placed.append(fixes().at(index));
     return placed;
 }
 
@@ -199,15 +225,15 @@ void VGpsTrack::findPlaced() const
         return;
     mPlaced.clear();
     int dated = 0;
-    for (const VGpsData& fix : mData)
+    for (const VGpsData& fix : fixes())
         dated += fix.dateTime().isValid() ? 1 : 0;
-    if (dated == 0 || dated == mData.size()) {
+    if (dated == 0 || dated == fixes().size()) {
         mPlacedState = 0;
         return;
     }
     mPlaced.reserve(dated);
-    for (int i = 0; i < mData.size(); ++i) {
-        if (mData.at(i).dateTime().isValid())
+    for (int i = 0; i < fixes().size(); ++i) {
+        if (fixes().at(i).dateTime().isValid())
             mPlaced.append(i);
     }
     mPlacedState = 1;
@@ -216,7 +242,7 @@ void VGpsTrack::findPlaced() const
 int VGpsTrack::placedCount() const
 {
     findPlaced();
-    return mPlacedState == 1 ? mPlaced.size() : mData.size();
+    return mPlacedState == 1 ? mPlaced.size() : fixes().size();
 }
 
 // The walk by media time goes over the placed fixes from the first, keeps the
@@ -229,7 +255,7 @@ int VGpsTrack::placedCount() const
 // by bisection after a jump. Past that run the walk goes on fix by fix.
 int VGpsTrack::increasingPrefixEnd() const
 {
-    if (mIncreasingEnd < 0 && !mData.isEmpty()) {
+    if (mIncreasingEnd < 0 && !fixes().isEmpty()) {
         const int n = placedCount();
         int end = 0;
         qint64 previousMs = placedMs(0);
@@ -328,7 +354,7 @@ int VGpsTrack::nearestIndexByMediaTime(qint64 target) const
 VGpsData VGpsTrack::dataPointByMediaTime(double seconds, qint64* maxDeltaMs) const
 {
     const int index = indexByMediaTime(seconds, maxDeltaMs);
-    return index < 0 ? VGpsData() : mData.at(index);
+    return index < 0 ? VGpsData() : fixes().at(index);
 }
 
 int VGpsTrack::indexByMediaTime(double seconds, qint64* maxDeltaMs) const
@@ -341,7 +367,7 @@ int VGpsTrack::indexByMediaTime(double seconds, qint64* maxDeltaMs) const
 VGpsData VGpsTrack::dataPointByMovieTime(double seconds, qint64 movieLengthMs) const
 {
     const int index = indexByMovieTime(seconds, movieLengthMs);
-    return index < 0 ? VGpsData() : mData.at(index);
+    return index < 0 ? VGpsData() : fixes().at(index);
 }
 
 int VGpsTrack::indexByMovieTime(double seconds, qint64 movieLengthMs) const
@@ -365,7 +391,7 @@ int VGpsTrack::indexByMovieTime(double seconds, qint64 movieLengthMs) const
 // than maxDeltaMs from the target.
 int VGpsTrack::shownIndex(int position, qint64 targetMs, qint64* maxDeltaMs) const
 {
-    const VGpsData& nearest = mData.at(placedIndex(position));
+    const VGpsData& nearest = fixes().at(placedIndex(position));
     if (!nearest.valid(ForMap))
         return validIndexAround(position);
     if (maxDeltaMs && absDiff(nearest.mediaTime().timeInMilliSeconds(), targetMs) > *maxDeltaMs)
@@ -377,7 +403,7 @@ VGpsData VGpsTrack::firstValidDataPointByMediaTime(double seconds, qint64* maxDe
 {
     Q_UNUSED(maxDeltaMs);
     const int index = firstValidIndexByMediaTime(seconds);
-    return index < 0 ? VGpsData() : mData.at(index);
+    return index < 0 ? VGpsData() : fixes().at(index);
 }
 
 int VGpsTrack::firstValidIndexByMediaTime(double seconds) const
@@ -391,12 +417,12 @@ int VGpsTrack::firstValidIndexByMediaTime(double seconds) const
 int VGpsTrack::validIndexAround(int position) const
 {
     for (int p = position; p >= 0; --p) {
-        if (mData.at(placedIndex(p)).valid(ForMap))
+        if (fixes().at(placedIndex(p)).valid(ForMap))
             return placedIndex(p);
     }
     const int n = placedCount();
     for (int p = position + 1; p < n; ++p) {
-        if (mData.at(placedIndex(p)).valid(ForMap))
+        if (fixes().at(placedIndex(p)).valid(ForMap))
             return placedIndex(p);
     }
     return -1;
@@ -406,8 +432,8 @@ VGpsData VGpsTrack::nearestPoint(double latitude, double longitude, int* index) 
 {
     double best = std::numeric_limits<double>::max();
     int found = -1;
-    for (int i = 0; i < mData.size(); ++i) {
-        const VGpsData& fix = mData.at(i);
+    for (int i = 0; i < fixes().size(); ++i) {
+        const VGpsData& fix = fixes().at(i);
         const double d =
             VGeoUtils::trigonometricGeoDistance(latitude, longitude, fix.latitude(), fix.longitude(), UnitMeters);
         if (d < best) {
@@ -419,20 +445,20 @@ VGpsData VGpsTrack::nearestPoint(double latitude, double longitude, int* index) 
         return VGpsData();
     if (index)
         *index = found;
-    return mData.at(found);
+    return fixes().at(found);
 }
 
 double VGpsTrack::valueRange(GpsField_t field, double* minimum, double* maximum) const
 {
-    if (mData.isEmpty())
+    if (fixes().isEmpty())
         return 0;
     if (field == GpsFieldDateTime)
-        return double(mData.first().dateTime().msecsTo(mData.last().dateTime()) / 1000);
+        return double(fixes().first().dateTime().msecsTo(fixes().last().dateTime()) / 1000);
     if (field == GpsFieldMediaTime)
-        return mData.last().mediaTime().timeInSeconds() - mData.first().mediaTime().timeInSeconds();
+        return fixes().last().mediaTime().timeInSeconds() - fixes().first().mediaTime().timeInSeconds();
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
-    for (const VGpsData& fix : mData) {
+    for (const VGpsData& fix : fixes()) {
         double v = 0;
         switch (field) {
         case GpsFieldLatitude: v = fix.latitude(); break;
@@ -464,12 +490,12 @@ VGpsData VGpsTrack::nextValidDataPoint(int* index, GpsValidType_t type) const
 {
     const int start = (index && *index >= 0) ? *index : -1;
     int i = start + 1;
-    const int n = mData.size();
+    const int n = fixes().size();
     while (i < n) {
-        const VGpsData& fix = mData.at(i);
+        const VGpsData& fix = fixes().at(i);
         bool accepted = fix.valid(type);
         if (accepted && type == ForMap && i >= 1) {
-            const VGpsData& previous = mData.at(i - 1);
+            const VGpsData& previous = fixes().at(i - 1);
             if (previous.valid(ForMap) && previous.speed() > 0) {
                 const double seconds =
                     std::fabs(fix.mediaTime().timeInSeconds() - previous.mediaTime().timeInSeconds());
@@ -511,8 +537,11 @@ int VGpsTrack::validDataCount(GpsValidType_t type) const
 
 int VGpsTrack::calculateValidDataCount(GpsValidType_t type) const
 {
+    // A track's fixes let go are those its counts were taken from.
+    if (!holdsFixes())
+        return mValidDataCounts[type];
     int count = 0;
-    for (const VGpsData& fix : mData) {
+    for (const VGpsData& fix : fixes()) {
         if (fix.valid(type))
             ++count;
     }
@@ -567,9 +596,9 @@ void VGpsTrack::calculateStats(bool force)
 
     auto validPosition = [](const VGpsData& fix) { return VGeoUtils::isValidPosition(fix.latitude(), fix.longitude()); };
 
-    for (int i = 0; i < mData.size(); ++i) {
-        const VGpsData& c = mData.at(i);
-        const VGpsData* p = i > 0 ? &mData.at(i - 1) : nullptr;
+    for (int i = 0; i < fixes().size(); ++i) {
+        const VGpsData& c = fixes().at(i);
+        const VGpsData* p = i > 0 ? &fixes().at(i - 1) : nullptr;
         const qint64 dt = p ? p->dateTime().msecsTo(c.dateTime()) : 0;
 
         if (VGeoUtils::validateGpsValue(GpsFieldSpeed, c.speed(), false)) {

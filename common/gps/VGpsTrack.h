@@ -3,6 +3,8 @@
 #include "VGpsData.h"
 #include "VGpsStats.h"
 
+#include <QAtomicInt>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -16,24 +18,56 @@ typedef QVector<VGpsData> VGpsDataList;
 // media-time offset that shifts it against the movie, the counts of fixes
 // usable for each purpose, the track statistics and the dilution thresholds.
 // Copied by assignment or clone(); copies are independent. Used by one thread
-// at a time.
+// at a time (several threads may read one track that none changes).
+//
+// A track read from a track file with loadCompact() keeps the file's text,
+// compressed, beside its fixes: a few tens of bytes a fix against some
+// hundreds for the fixes themselves. letFixesGo() then drops the fixes, and
+// the first look at them reads them again from that text, exactly as they
+// were read from the file. Any change to the fixes drops the text. Counts,
+// statistics and the offset stay in memory all the time.
 class VGpsTrack : public QObject
 {
     Q_OBJECT
 
 public:
     explicit VGpsTrack(QObject* parent = nullptr);
+    ~VGpsTrack() override;
     VGpsTrack& operator=(const VGpsTrack& other);
     VGpsTrack* clone(QObject* parent = nullptr) const;
     void clear();
 
-    int count() const { return mData.size(); }
-    bool isEmpty() const { return mData.isEmpty(); }
-    const VGpsData& at(int index) const { return mData.at(index); }
+    int count() const { return mHeld.loadAcquire() ? mData.size() : mCompactCount; }
+    bool isEmpty() const { return count() == 0; }
+    const VGpsData& at(int index) const { return fixes().at(index); }
     // The list itself. Changes through it must be done before the next
     // look-up by media time is asked for (this call resets the look-up state).
     VGpsDataList& dataList();
-    const VGpsDataList& dataList() const { return mData; }
+    const VGpsDataList& dataList() const { return fixes(); }
+
+    // Reads an NMEA track file as load(path, "nmea-raw") does and keeps its
+    // text compressed, so that the fixes can be let go and read again.
+    bool loadCompact(const QString& path);
+    // After this track was written to an NMEA track file ("nmea-raw"): when
+    // the file reads back as exactly these fixes, its text is kept as by
+    // loadCompact() and the fixes can be let go. False, nothing changed, for
+    // a file that reads otherwise.
+    bool keepCompactAsWritten(const QString& path);
+    // Whether the fixes can be let go (the track is as read by loadCompact()).
+    bool isCompact() const { return !mCompact.isEmpty(); }
+    // Whether the fixes are in memory now.
+    bool holdsFixes() const { return mHeld.loadAcquire() != 0; }
+    // Drops the fixes of a compact track (no-op for any other); the next
+    // look at them reads them again. No reference to a fix may outlive this.
+    void letFixesGo();
+    // A track whose owner lets it rest: once read again, its fixes are let go
+    // by its own thread's event loop after a few other such tracks were read
+    // again, so that what is held stays bounded however many tracks are
+    // looked at.
+    void setLetGoWhenIdle(bool letGo);
+    // The bytes this track keeps for its fixes (the list, their heap parts
+    // and the compressed text), as counted from the sizes of its containers.
+    qint64 heldBytes() const;
     // The fixes dated from startMs to startMs + durationMs after the first
     // fix, both ends included; (-1, -1) gives the whole list.
     VGpsDataList dataList(qint64 startMs, qint64 durationMs) const;
@@ -154,6 +188,25 @@ public:
     static int maxGpsPointsInTrack();
 
 private:
+    // The fixes for reading: read again from the kept text when let go.
+    const VGpsDataList& fixes() const
+    {
+        if (Q_UNLIKELY(!mHeld.loadAcquire()))
+            readFixesAgain();
+        return mData;
+    }
+    // The fixes for a change: the kept text no longer matches them.
+    VGpsDataList& changedFixes()
+    {
+        if (Q_UNLIKELY(!mHeld.loadAcquire()))
+            readFixesAgain();
+        if (Q_UNLIKELY(!mCompact.isEmpty()))
+            dropCompact();
+        return mData;
+    }
+    void readFixesAgain() const;
+    void dropCompact();
+    bool loadFile(const QString& path, const QString& format, bool keepCompact);
     void invalidateLookup()
     {
         mIncreasingEnd = -1;
@@ -178,7 +231,15 @@ private:
     void parseNmeaFile(QIODevice& file);
     void reserveForText(qint64 bytes);
 
+    // Never touched directly but through fixes() or changedFixes().
     VGpsDataList mData;
+    // The text the fixes were read from, compressed (empty: none kept), the
+    // number of fixes it gives, and whether mData holds them (1) or they
+    // were let go (0).
+    QByteArray mCompact;
+    int mCompactCount = 0;
+    mutable QAtomicInt mHeld{1};
+    bool mLetGoWhenIdle = false;
     double mHorizontalDopRanges[3];
     double mVerticalDopRanges[3];
     int mValidDataCounts[kGpsValidTypeCount];

@@ -162,7 +162,7 @@ bool VGpsTrack::load(const VGpsTrackImportConfig& config)
         // continuing from the fix before it, also across segments: the
         // piece's own media times count from its own first fix.
         const VGpsDataList window = piece.dataList(segment.mediaTimeStart(), segment.mediaTimeDuration());
-        mData.reserve(mData.size() + window.size());
+        changedFixes().reserve(fixes().size() + window.size());
         for (VGpsData fix : window) {
             fix.mediaTime().setTimeValue(0);
             fix.mediaTime().setDuration(0);

@@ -90,7 +90,7 @@ bool VGpsTrack::fitToClip(qint64 clipLengthMs, qint64 offsetMs)
 
 bool VGpsTrack::fit(qint64 movieLengthMs, qint64 offsetMs, bool keepSingleFix)
 {
-    if (mData.isEmpty()) {
+    if (fixes().isEmpty()) {
         QLOG_ERROR() << "VGpsTrack::fitToMovie(): this is an empty track!";
         return false;
     }
@@ -115,8 +115,8 @@ bool VGpsTrack::fit(qint64 movieLengthMs, qint64 offsetMs, bool keepSingleFix)
     // by media time see: a fix without a date-time (a receiver's cold start
     // or lost fix) is left out.
     const VGpsDataList data = placedDataList();
-    if (data.size() != mData.size()) {
-        QLOG_INFO() << "VGpsTrack::fitToMovie():" << mData.size() - data.size()
+    if (data.size() != fixes().size()) {
+        QLOG_INFO() << "VGpsTrack::fitToMovie():" << fixes().size() - data.size()
                     << "fixes without a date-time are left out.";
     }
     const qint64 firstMs = data.first().mediaTime().timeInMilliSeconds();
@@ -255,8 +255,8 @@ bool VGpsTrack::fit(qint64 movieLengthMs, qint64 offsetMs, bool keepSingleFix)
     const int lastKept = cut >= 0 ? cut : work.size() - 1;
     VGpsData& lastFix = work[lastKept];
     lastFix.mediaTime().setDurationInMilliSeconds(movieLengthMs - start.msecsTo(lastFix.dateTime()));
-    mData.clear();
-    mData.reserve(lastKept + 1);
+    changedFixes().clear();
+    changedFixes().reserve(lastKept + 1);
     for (int i = 0; i <= lastKept; ++i)
         append(work.at(i));
     setValidDataCounts();
@@ -269,21 +269,21 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
 {
     int firstIndex = -1;
     nextValidDataPoint(&firstIndex, ForMap);
-    if (firstIndex >= mData.size()) {
+    if (firstIndex >= fixes().size()) {
         QLOG_ERROR() << "VGpsTrack::cleanGPSData(): track must have at least 2 valid consecutive datapoints!";
         return false;
     }
     // The track's own length, in media time and in date-time, before any
     // fix is removed; in fixes at its rate once the rate is known.
     qint64 ownMs = 0;
-    for (const VGpsData& fix : qAsConst(mData))
+    for (const VGpsData& fix : qAsConst(fixes()))
         ownMs = qMax(ownMs, fix.mediaTime().timeInMilliSeconds());
-    ownMs = qMax(ownMs, mData.first().dateTime().msecsTo(mData.last().dateTime()));
-    const qint64 ownCount = mData.size();
+    ownMs = qMax(ownMs, fixes().first().dateTime().msecsTo(fixes().last().dateTime()));
+    const qint64 ownCount = fixes().size();
     invalidateLookup();
-    mData.remove(0, firstIndex);
+    changedFixes().remove(0, firstIndex);
 
-    const VGpsData first = mData.first();
+    const VGpsData first = fixes().first();
     const QDateTime start = first.dateTime();
     const VMediaTime m = first.mediaTime();
     const qint64 delta = milliTimeStampDelta();
@@ -303,7 +303,7 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
         if (n >= 5)
             filler.setIsFiller();
         VGpsDataList fillers;
-        fillers.reserve(int(qMax<qint64>(n, 0)) + mData.size());
+        fillers.reserve(int(qMax<qint64>(n, 0)) + fixes().size());
         for (qint64 k = 0; k < n; ++k) {
             filler.setDateTime(t);
             filler.setMediaTime(e);
@@ -313,13 +313,13 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
             t = t.addMSecs(delta);
             e.setTimeInMilliSeconds(e.timeInMilliSeconds() + delta);
         }
-        fillers += mData;
-        mData = fillers;
+        fillers += fixes();
+        changedFixes() = fillers;
     }
 
     cleanInvalidData(ForMap);
 
-    const VGpsData last = mData.last();
+    const VGpsData last = fixes().last();
     qint64 span = start.msecsTo(last.dateTime());
     if (span < durationMs && delta > 0) {
         VGpsData filler = last;
@@ -332,14 +332,14 @@ bool VGpsTrack::cleanGPSData(qint64 durationMs)
         const qint64 rest = durationMs > span ? durationMs - span : 0;
         const qint64 wanted = rest / delta + (rest % delta != 0 ? 1 : 0);
         const qint64 allowed = boundFillers(wanted, ownFixes, "after the track");
-        mData.reserve(mData.size() + int(allowed));
+        changedFixes().reserve(fixes().size() + int(allowed));
         int fillCount = 0;
         while (span < durationMs && fillCount < allowed) {
             filler.setDateTime(t);
             filler.setMediaTime(e);
             QLOG_TRACE() << QStringLiteral("VGpsTrack::cleanGPSData(): Adding fill gps point #%1").arg(fillCount)
                          << e.timeInSeconds() << "to the end of the track.";
-            mData.append(filler);
+            changedFixes().append(filler);
             ++fillCount;
             t = t.addMSecs(delta);
             e.addMilliSeconds(delta);
@@ -359,7 +359,7 @@ void VGpsTrack::cleanInvalidData(GpsValidType_t type)
     int a = -1;
     nextValidDataPoint(&a, type);
     // A run before the first valid fix has nothing to copy from and stays.
-    const int n = mData.size();
+    const int n = fixes().size();
     if (a >= n)
         return;
     invalidateLookup();
@@ -368,14 +368,14 @@ void VGpsTrack::cleanInvalidData(GpsValidType_t type)
         nextValidDataPoint(&b, type);
         const int run = b - a - 1;
         if (run > 0) {
-            const VGpsData source = mData.at(a);
+            const VGpsData source = fixes().at(a);
             for (int r = a + 1; r < b; ++r) {
                 VGpsData replaced = source;
-                replaced.setDateTime(mData.at(r).dateTime());
-                replaced.setMediaTime(mData.at(r).mediaTime());
+                replaced.setDateTime(fixes().at(r).dateTime());
+                replaced.setMediaTime(fixes().at(r).mediaTime());
                 if (run >= 5)
                     replaced.setIsFiller();
-                mData[r] = replaced;
+                changedFixes()[r] = replaced;
             }
         }
         a = b;
@@ -387,10 +387,10 @@ qint64 VGpsTrack::milliTimeStampDelta() const
     const char* const noPair = "VGpsTrack::fillInGPSHoles(): track must have at least 2 valid consecutive datapoints!";
     int i = -1;
     VGpsData a = nextValidDataPoint(&i, ForMap);
-    while (i < mData.size()) {
+    while (i < fixes().size()) {
         int j = i;
         const VGpsData b = nextValidDataPoint(&j, ForMap);
-        if (j >= mData.size())
+        if (j >= fixes().size())
             break;
         if (j == i + 1 && a.dateTime().msecsTo(b.dateTime()) != 0) {
             QLOG_INFO() << "VGpsTrack::milliTimeStampDelta() pt 1 time." << a.dateTime().toMSecsSinceEpoch();
@@ -409,13 +409,13 @@ int VGpsTrack::ownPositionCount(const VGpsTrack& source) const
     // The fixes of the source are known by their date-times: the copies that
     // fitting adds carry other ones.
     QSet<qint64> sourceTimes;
-    for (const VGpsData& fix : source.mData) {
+    for (const VGpsData& fix : source.fixes()) {
         if (fix.valid(GeoPosition) && fix.dateTime().isValid())
             sourceTimes.insert(fix.dateTime().toMSecsSinceEpoch());
     }
     int undated = 0;
     QSet<qint64> counted;
-    for (const VGpsData& fix : mData) {
+    for (const VGpsData& fix : fixes()) {
         if (!fix.valid(GeoPosition))
             continue;
         if (!fix.dateTime().isValid()) {

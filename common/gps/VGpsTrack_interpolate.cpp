@@ -7,26 +7,26 @@
 int VGpsTrack::frequencyInHertz() const
 {
     const qint64 ms = durationInMilliSeconds();
-    if (mData.size() < 2 || ms <= 0)
+    if (fixes().size() < 2 || ms <= 0)
         return 0;
-    return static_cast<int>(std::ceil((mData.size() - 1) / (ms / 1000.0) - 1e-9));
+    return static_cast<int>(std::ceil((fixes().size() - 1) / (ms / 1000.0) - 1e-9));
 }
 
 void VGpsTrack::addInterpolatePoints(int n)
 {
-    if (n < 1 || mData.size() < 2)
+    if (n < 1 || fixes().size() < 2)
         return;
     invalidateLookup();
     VGpsDataList result;
-    result.reserve(mData.size() + (mData.size() - 1) * n);
+    result.reserve(fixes().size() + (fixes().size() - 1) * n);
     auto mix = [](double a, double b, double f) { return a + (b - a) * f; };
-    for (int i = 0; i < mData.size(); ++i) {
-        const VGpsData& left = mData.at(i);
-        if (i + 1 == mData.size()) {
+    for (int i = 0; i < fixes().size(); ++i) {
+        const VGpsData& left = fixes().at(i);
+        if (i + 1 == fixes().size()) {
             result.append(left);
             break;
         }
-        const VGpsData& right = mData.at(i + 1);
+        const VGpsData& right = fixes().at(i + 1);
         const qint64 span = right.mediaTime().timeValue() - left.mediaTime().timeValue();
         const qint64 ms = left.dateTime().isValid() && right.dateTime().isValid()
                               ? left.dateTime().msecsTo(right.dateTime())
@@ -57,16 +57,16 @@ void VGpsTrack::addInterpolatePoints(int n)
             result.append(fix);
         }
     }
-    mData = result;
+    changedFixes() = result;
     setValidDataCounts();
 }
 
 void VGpsTrack::interpolateShiftPoints()
 {
-    if (mData.size() < 3)
+    if (fixes().size() < 3)
         return;
     invalidateLookup();
-    const VGpsDataList original = mData;
+    const VGpsDataList original = fixes();
     for (int i = 1; i + 1 < original.size(); ++i) {
         const VGpsData& a = original.at(i - 1);
         const VGpsData& b = original.at(i);
@@ -75,7 +75,7 @@ void VGpsTrack::interpolateShiftPoints()
             || !VGeoUtils::isValidPosition(b.latitude(), b.longitude())
             || !VGeoUtils::isValidPosition(c.latitude(), c.longitude()))
             continue;
-        mData[i].setLatitude((a.latitude() + b.latitude() + c.latitude()) / 3.0);
-        mData[i].setLongitude((a.longitude() + b.longitude() + c.longitude()) / 3.0);
+        changedFixes()[i].setLatitude((a.latitude() + b.latitude() + c.latitude()) / 3.0);
+        changedFixes()[i].setLongitude((a.longitude() + b.longitude() + c.longitude()) / 3.0);
     }
 }

@@ -313,10 +313,10 @@ void VGpsTrack::reserveForText(qint64 bytes)
 {
     constexpr qint64 kSmallestPoint = 64; // bytes of the shortest usable GPX point or NMEA set
     constexpr qint64 kMostReserved = 4000000;
-    mData.reserve(int(qBound<qint64>(0, bytes / kSmallestPoint, kMostReserved)));
+    changedFixes().reserve(int(qBound<qint64>(0, bytes / kSmallestPoint, kMostReserved)));
     // Large pages for a large list: far fewer page faults while it fills.
-    const quintptr begin = reinterpret_cast<quintptr>(mData.data());
-    const quintptr end = begin + quintptr(mData.capacity()) * sizeof(VGpsData);
+    const quintptr begin = reinterpret_cast<quintptr>(fixes().data());
+    const quintptr end = begin + quintptr(fixes().capacity()) * sizeof(VGpsData);
     constexpr quintptr kLargePage = 2 << 20;
     const quintptr first = (begin + kLargePage - 1) & ~(kLargePage - 1);
     const quintptr last = end & ~(kLargePage - 1);
@@ -357,8 +357,8 @@ void VGpsTrack::appendNmeaSet(NmeaSet& set)
     VGpsData fix;
     if (fix.parseNmea(set.text)) {
         append(fix);
-        const int last = mData.size() - 1;
-        mData[last].emulateMissingData(this, last);
+        const int last = fixes().size() - 1;
+        changedFixes()[last].emulateMissingData(this, last);
     } else {
         QLOG_WARN() << "VGpsTrack::parseNmea(): failed to parse sentence set.";
     }
@@ -421,11 +421,11 @@ void VGpsTrack::addNmeaLine(NmeaSet& set, const char* lineBegin, const char* lin
 void VGpsTrack::finishNmea(NmeaSet& set)
 {
     appendNmeaSet(set);
-    for (const VGpsData& fix : qAsConst(mData)) {
+    for (const VGpsData& fix : qAsConst(fixes())) {
         if (fix.dateTime().isValid())
             return;
     }
-    if (mData.isEmpty())
+    if (fixes().isEmpty())
         return;
     mLatestError = set.rmcLines == 0
         ? QStringLiteral("The NMEA data holds no fix with a date: it has no RMC sentence, the only one that carries "
@@ -517,6 +517,11 @@ bool VGpsTrack::parseGpx(const QByteArray& utf8)
 
 bool VGpsTrack::load(const QString& path, const QString& format)
 {
+    return loadFile(path, format, false);
+}
+
+bool VGpsTrack::loadFile(const QString& path, const QString& format, bool keepCompact)
+{
     QLOG_TRACE() << QStringLiteral("VGpsTrack::load(%1) called.").arg(path);
     QFile file(path);
     const QString name = QFileInfo(path).fileName();
@@ -530,8 +535,17 @@ bool VGpsTrack::load(const QString& path, const QString& format)
     }
     const QString chosen = format.isEmpty() ? VGeoUtils::gpsFormatFromPath(path) : format;
     bool outcome = false;
+    // The text kept compressed beside the fixes, for a file of a size that
+    // may sit in memory once whole.
+    constexpr qint64 kMostKeptText = 256 << 20;
+    QByteArray kept;
     if (chosen == QLatin1String("nmea") || chosen == QLatin1String("nmea-raw")) {
-        parseNmeaFile(file);
+        if (keepCompact && file.size() <= kMostKeptText) {
+            kept = file.readAll();
+            parseNmea(kept);
+        } else {
+            parseNmeaFile(file);
+        }
         outcome = true;
         if (!isEmpty() && !mLatestError.isEmpty())
             outcome = false; // no fix with a date: the reason is in the latest error
@@ -570,5 +584,11 @@ bool VGpsTrack::load(const QString& path, const QString& format)
     }
     setValidDataCounts();
     QLOG_INFO() << QStringLiteral("VGpsTrack::load() appended %1 track points.").arg(count());
+    if (outcome && !kept.isEmpty()) {
+        mCompact = qCompress(kept);
+        // The compressed text's room was counted for the whole text.
+        mCompact.squeeze();
+        mCompactCount = count();
+    }
     return outcome;
 }

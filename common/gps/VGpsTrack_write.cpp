@@ -96,7 +96,7 @@ bool VGpsTrack::save(const QString& path, const QString& movieName, const QStrin
     } else if (format == QLatin1String("gpx")) {
         writer.write(gpxHeader(movieName));
     }
-    for (const VGpsData& fix : mData) {
+    for (const VGpsData& fix : fixes()) {
         if (onlyValid && !fix.valid(ForExport))
             continue;
         writer.write(fix.toString(format, metricUnits, includeMediaTime, reserved));
@@ -112,7 +112,7 @@ bool VGpsTrack::save(const QString& path, const QString& movieName, const QStrin
 
 bool VGpsTrack::hasRecordsFor(const QString& format, bool onlyValid) const
 {
-    for (const VGpsData& fix : mData) {
+    for (const VGpsData& fix : fixes()) {
         if (onlyValid && !fix.valid(ForExport))
             continue;
         if (!fix.toString(format, true, true, false).isEmpty())
@@ -132,7 +132,7 @@ bool VGpsTrack::saveInsetPictures(const QString& folder, const QVector<int>& ind
     const QString written = renderer.renderTrackAsImages(directory, speed, elevation, distance, path, scale,
                                                          imageFormat, QStringLiteral("insetImage"), indexes);
     // Nothing drawn (no folder, a failed picture, no fix) is a failure.
-    return !written.isEmpty() && !mData.isEmpty();
+    return !written.isEmpty() && !fixes().isEmpty();
 }
 
 bool VGpsTrack::saveDebugReport(const QString& path, const QString& title) const
@@ -149,7 +149,7 @@ bool VGpsTrack::saveDebugReport(const QString& path, const QString& title) const
                      "1px dotted;  color: darkblue;  background-color: white;  vertical-align: top;}</style></head>"
                      "<body><h1>GPS Track Debug Report For %1</h1>")
                      .arg(title.toHtmlEscaped()));
-    if (mData.isEmpty()) {
+    if (fixes().isEmpty()) {
         writer.write(QStringLiteral("<p>No GPS track found.</p>"));
     } else {
         QString head = QStringLiteral("<table><tr><th>#</th><th>Media Time</th><th>GPS Date</th><th>GPS "
@@ -158,9 +158,9 @@ bool VGpsTrack::saveDebugReport(const QString& path, const QString& title) const
             head += QCoreApplication::translate("VGpsTrack", "<th>Valid (%1)</th>")
                         .arg(VGpsData::validTypeToString(GpsValidType_t(type)));
         writer.write(head + QStringLiteral("</tr>"));
-        for (int i = 0; i < mData.size(); ++i) {
+        for (int i = 0; i < fixes().size(); ++i) {
             writer.write(QStringLiteral("<tr><td>%1</td>").arg(i)
-                         + mData.at(i).toString(QStringLiteral("debug-report"), true, false, false)
+                         + fixes().at(i).toString(QStringLiteral("debug-report"), true, false, false)
                          + QStringLiteral("</tr>\n"));
         }
         writer.write(QStringLiteral("</table>\n"));

@@ -91,14 +91,9 @@ bool VMovieList::matches(const VObject* object, const QString& key, const QStrin
     if (key == QLatin1String("gps"))
         return movie->gpsTrack() != nullptr;
     if (key == QLatin1String("valid_gps")) {
+        // Counted without reading again the fixes of a track let go.
         const VGpsTrack* track = movie->gpsTrack();
-        if (!track)
-            return false;
-        for (int i = 0; i < track->count(); ++i) {
-            if (track->at(i).valid(ForExport))
-                return true;
-        }
-        return false;
+        return track && track->calculateValidDataCount(ForExport) > 0;
     }
     if (key == QLatin1String("geolocation"))
         return movie->haveValidGeoLocation();

@@ -40,9 +40,11 @@ void readFile(VAssetFile& file)
     }
     if (file.type == kMetadataType_Gps) {
         auto track = std::make_shared<VGpsTrack>();
-        file.read = track->load(file.path, QStringLiteral("nmea-raw"));
+        file.read = track->loadCompact(file.path);
         if (file.read) {
             track->calculateStats(false);
+            // Handed over compact: the fixes are read again when looked at.
+            track->letFixesGo();
             file.track = track;
         }
         return;

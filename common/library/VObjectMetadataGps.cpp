@@ -55,14 +55,20 @@ void VObjectMetadataGps::setTrack(VGpsTrack* track)
         return;
     delete mTrack;
     mTrack = track;
-    if (mTrack)
+    if (mTrack) {
         mTrack->setParent(this);
+        mTrack->setLetGoWhenIdle(true);
+    }
 }
 
 VGpsTrack* VObjectMetadataGps::track(bool create)
 {
-    if (!mTrack && create)
+    if (!mTrack && create) {
         mTrack = new VGpsTrack(this);
+        // A listed movie's track read from its file holds its fixes only
+        // while they are looked at.
+        mTrack->setLetGoWhenIdle(true);
+    }
     return mTrack;
 }
 
@@ -141,6 +147,10 @@ bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pa
     }
     const bool result = mTrack->save(file, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false,
                                      true, true, true, true, QStringLiteral("png"));
+    // A track that the file gives back as it is (a track read from a movie,
+    // an import's) is held from now on as a track read from the file.
+    if (result)
+        mTrack->keepCompactAsWritten(file);
     if (QsLogging::Logger::instance().loggingLevel() == QsLogging::TraceLevel)
         mTrack->saveDebugReport(reportPathFor(file), object() ? object()->fileName() : QString());
     return result;
@@ -185,7 +195,7 @@ bool VObjectMetadataGps::load(MetadataLocation_t location, MetadataPathType_t pa
     const QString file = buildPath(pathType, dirPath, true);
     bool result = false;
     if (!file.isEmpty() && QFileInfo::exists(file)) {
-        result = mTrack->load(file, QStringLiteral("nmea-raw"));
+        result = mTrack->loadCompact(file);
         if (result)
             mTrack->calculateStats(false);
     }

@@ -245,6 +245,61 @@ private slots:
             QVERIFY(allOnThisThread(each));
         }
     }
+
+    // A listed movie's hour-long 10 Hz track is held compact once the library
+    // is open (start and restart alike): what the grid, the places and the
+    // information ask first (whether there is a track, its position, its
+    // number of fixes and counts) needs no fix, and the fixes come back as
+    // they were when a view reads them.
+    void listedHourTrackHeldCompact()
+    {
+        constexpr int kFixes = 36000;
+        QVERIFY(QFile::copy(fixture("tiny.mp4"), file("hour.mp4")));
+        QVERIFY(mModule->openObjectStore(mRoot, false, false));
+        const QDateTime start(QDate(2026, 3, 4), QTime(10, 30, 0), Qt::UTC);
+        const auto latitude = [](int i) { return 46.5 + i * 0.00001; };
+        {
+            VGpsTrack track;
+            for (int i = 0; i < kFixes; ++i) {
+                VGpsData fix;
+                const QDateTime at = start.addMSecs(i * 100LL);
+                fix.setDateTime(at);
+                fix.setLatitude(latitude(i));
+                fix.setLongitude(7.3333);
+                fix.setStatusValid(true);
+                fix.setRawData(MediaFixtures::rmc(at, latitude(i), 7.3333) + '\n');
+                track.append(fix);
+            }
+            QVERIFY(movie("hour.mp4")->setGpsTrack(track, false));
+            QVERIFY(movie("hour.mp4")->save());
+        }
+        QVERIFY(mModule->closeObjectStore(mRoot));
+
+        for (int run = 0; run < 2; ++run) {
+            newModule();
+            QSignalSpy finished(movies(), &VObjectList::metadataLoadingFinished);
+            QVERIFY(mModule->openObjectStore(mRoot, false, true));
+            QVERIFY(finished.wait(60000));
+            VMovie* hour = movie("hour.mp4");
+            QVERIFY(hour);
+            const VGpsTrack* track = hour->gpsTrack();
+            QVERIFY(track);
+            QVERIFY(!track->holdsFixes());
+            QVERIFY2(track->heldBytes() < kFixes * 55LL,
+                     qPrintable(QStringLiteral("%1 bytes a fix").arg(track->heldBytes() / double(kFixes))));
+            QCOMPARE(hour->haveGpsTrack(), BoolTrue);
+            QVERIFY(hour->haveValidGpsData(ForMap));
+            QCOMPARE(track->count(), kFixes);
+            QCOMPARE(track->validDataCount(GeoPosition), kFixes);
+            QVERIFY(qAbs(hour->latitude() - latitude(0)) < 1e-6);
+            QVERIFY(!track->holdsFixes());
+
+            QVERIFY(qAbs(track->at(kFixes - 1).latitude() - latitude(kFixes - 1)) < 1e-6);
+            QCOMPARE(track->at(kFixes - 1).dateTime(), start.addMSecs((kFixes - 1) * 100LL));
+            QVERIFY(track->holdsFixes());
+            QVERIFY(mModule->closeObjectStore(mRoot));
+        }
+    }
 };
 
 MW_TEST_MAIN(TestAssetLoader)
