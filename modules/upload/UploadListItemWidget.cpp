@@ -1,5 +1,6 @@
 #include "UploadListItemWidget.h"
 
+#include "SingleClickFilter.h"
 #include "UploadTask.h"
 #include "UploadTaskList.h"
 #include "ui_UploadListItemWidget.h"
@@ -76,9 +77,15 @@ UploadListItemWidget::UploadListItemWidget(UploadTask* task, QWidget* parent)
         setTask(task);
 
     connect(mUi->mDeletePushButton, &QPushButton::released, this, &UploadListItemWidget::onDeletePushButtonClicked);
+    // A retry or a delete takes its row away and the next row moves up in
+    // its place: the second click of a double-click must not act on that
+    // row. Its links and its button take single clicks only.
+    auto* clicks = new SingleClickFilter(this);
+    clicks->watch(mUi->mDeletePushButton);
     for (QLabel* label : {mUi->mStatusLabel, mUi->mPauseLabel, mUi->mShowOnlineLabel}) {
         connect(label, &QLabel::linkActivated, this, &UploadListItemWidget::onLinkActivated);
         label->setContextMenuPolicy(Qt::NoContextMenu);
+        clicks->watch(label);
     }
     updateControls();
 }

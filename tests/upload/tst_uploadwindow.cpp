@@ -15,6 +15,7 @@
 #include <VEventTracker.h>
 #include <VStringUtils.h>
 
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
@@ -68,6 +69,27 @@ QLabel* label(QWidget* row, const char* name)
 QProgressBar* bar(QWidget* row)
 {
     return row->findChild<QProgressBar*>(QStringLiteral("mProgressBar"));
+}
+
+// A double-click of the left button at one point of the window, as the
+// window system reports it: two clicks 150 ms apart by its clock, with the
+// event loop running between them as it does between a user's clicks
+// (until between() holds). QTest keeps its own clicks apart in time, so
+// that two of them never make a double-click.
+void doubleClickAt(QWindow* window, const QPoint& point, const std::function<bool()>& between)
+{
+    static int clock = 1 << 24;
+    clock += 10000;
+    const QPointF global = window->mapToGlobal(point);
+    const auto click = [&](int at) {
+        qt_handleMouseEvent(window, point, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                            Qt::NoModifier, at);
+        qt_handleMouseEvent(window, point, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            Qt::NoModifier, at + 60);
+    };
+    click(clock);
+    QTRY_VERIFY(between());
+    click(clock + 150);
 }
 } // namespace
 
@@ -513,6 +535,96 @@ private slots:
         QCOMPARE(f.site.uploadRequests().size(), uploadsBefore + 1);
         QCOMPARE(list()->size(), 1);
         f.site.setClientLoginByAccount();
+    }
+
+    // Three failed uploads; the user double-clicks "Try uploading again" of
+    // the middle row, at one point of the screen. The retry takes that row
+    // away and the rows below move up, so the second click lands on the
+    // next row's link: it does nothing. Only the movie clicked goes again;
+    // the others stay failed.
+    void aDoubleClickOnRetrySendsOneMovie()
+    {
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        f.site.setUploadReply(500, "<errors/>");
+        QList<UploadTask*> failed;
+        for (const QString& name : {QStringLiteral("first.mp4"), QStringLiteral("middle.mp4"),
+                                    QStringLiteral("last.mp4")}) {
+            UploadTask* task = queue(name);
+            QVERIFY(task);
+            QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+            failed << task;
+        }
+        f.site.setUploadAnswerByDefault();
+        const int uploadsBefore = f.site.uploadRequests().size();
+        UploadListItemWidget* middle = rowOf(dialog, failed.at(1));
+        QLabel* link = label(middle, "mShowOnlineLabel");
+        QTRY_VERIFY(link->isVisible() && link->text().contains(QStringLiteral("href=\"retry\"")));
+        const QPoint point = link->mapTo(&dialog, QPoint(link->fontMetrics().horizontalAdvance(QStringLiteral("Tr")),
+                                                          link->height() / 2));
+        const auto rowAt = [&]() {
+            QWidget* under = dialog.childAt(point);
+            while (under && !qobject_cast<UploadListItemWidget*>(under))
+                under = under->parentWidget();
+            return qobject_cast<UploadListItemWidget*>(under);
+        };
+        QCOMPARE(rowAt(), middle);
+
+        // Between the clicks the last row moves up under the pointer.
+        UploadListItemWidget* last = rowOf(dialog, failed.at(2));
+        doubleClickAt(dialog.windowHandle(), point,
+                      [&] { return list()->indexOf(failed.at(1)) < 0 && rowAt() == last; });
+        QVERIFY(!QTest::currentTestFailed());
+
+        UploadTask* fresh = list()->taskOfUpload(failed.at(1)->uploadId());
+        QVERIFY(fresh);
+        QVERIFY(TaskFixture::waitForProgress(fresh, VBackgroundTask::ProgressFinished));
+        QCOMPARE(fresh->uploadResult(), UploadTask::UploadResultSuccess);
+        // Whatever else the second click started would have run by now.
+        QTRY_VERIFY(!list()->hasRunningTask(true));
+        QCOMPARE(list()->size(), 3);
+        for (UploadTask* other : {failed.at(0), failed.at(2)}) {
+            QVERIFY(list()->indexOf(other) >= 0);
+            QCOMPARE(other->uploadResult(), UploadTask::UploadResultFailed);
+            QCOMPARE(other->progressStatus(), int(VBackgroundTask::ProgressFinished));
+        }
+        const QList<MwTest::RecordedRequest> uploads = f.site.uploadRequests();
+        QCOMPARE(uploads.size(), uploadsBefore + 1);
+        QCOMPARE(uploads.last().header("Slug"), QByteArray("middle.mp4"));
+        QVERIFY(!label(last, "mShowOnlineLabel")->isHidden());
+    }
+
+    // Three finished uploads; a double-click on the middle row's delete
+    // button deletes that row only, although the next row moves up under
+    // the pointer before the second click.
+    void aDoubleClickOnDeleteTakesOneRow()
+    {
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QList<UploadTask*> done;
+        for (const QString& name : {QStringLiteral("one.mp4"), QStringLiteral("two.mp4"),
+                                    QStringLiteral("three.mp4")}) {
+            UploadTask* task = queue(name);
+            QVERIFY(task);
+            QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+            QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+            done << task;
+        }
+        QPushButton* button = rowOf(dialog, done.at(1))->findChild<QPushButton*>(QStringLiteral("mDeletePushButton"));
+        QTRY_VERIFY(button->isVisible());
+        const QPoint point = button->mapTo(&dialog, button->rect().center());
+        QPushButton* next = rowOf(dialog, done.at(2))->findChild<QPushButton*>(QStringLiteral("mDeletePushButton"));
+        doubleClickAt(dialog.windowHandle(), point,
+                      [&] { return list()->size() == 2 && dialog.childAt(point) == next; });
+        QVERIFY(!QTest::currentTestFailed());
+        QCoreApplication::processEvents();
+        QCOMPARE(list()->size(), 2);
+        QCOMPARE(list()->indexOf(done.at(1)), -1);
+        QVERIFY(scope.asked.isEmpty());
     }
 
     // An upload that ended while paused counts its failure once, also when
