@@ -1422,6 +1422,92 @@ private slots:
         }
     }
 
+    // Runs the event loop until the site has had the whole body for ms
+    // milliseconds (the user's answer comes from the event loop too).
+    static bool runUntilRecordedFor(const HeldUploadAnswer& answer, int ms)
+    {
+        const QDeadlineTimer bound(20000);
+        while (answer.recordedAtNs() == 0 && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (answer.recordedAtNs() == 0)
+            return false;
+        const qint64 at = answer.recordedAtNs() + qint64(ms) * 1000 * 1000;
+        while (QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() < at)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return true;
+    }
+
+    // The site (no proxy between) has just recorded the whole movie and
+    // holds its answer; the user acts 0 to 20 ms later, before this side's
+    // progress has told of the site's last acknowledgement. A Yes to Delete
+    // (asked while the movie still went out) is told that the site may
+    // publish the movie; File > Quit's question says so; a Pause stops
+    // nothing and the site publishes one video.
+    void theLastBytesOfAMovieAreToldAtOnce_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("afterMs");
+        for (const char* action : {"delete", "quit", "pause"}) {
+            for (int ms : {0, 5, 10, 20})
+                QTest::addRow("%s %d ms after", action, ms) << QString::fromLatin1(action) << ms;
+        }
+    }
+
+    void theLastBytesOfAMovieAreToldAtOnce()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, afterMs);
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        // The site reads the movie for a while, then holds its answer.
+        HeldUploadAnswer answer(f.server, 8 * 1024);
+        UploadTask* task = queue(QStringLiteral("last-bytes.mp4"), 1024 * 1024);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        QVERIFY(row);
+        QTRY_VERIFY_WITH_TIMEOUT(bar(row)->isVisible() && bar(row)->value() > 0, 20000);
+        QVERIFY(answer.recordedAtNs() == 0);
+
+        const QRegularExpression mayPublish(QStringLiteral("may (still )?publish it"));
+        if (action == QLatin1String("delete")) {
+            bool recorded = false;
+            scope.respond = [&](const VModalResponder::Request& request) {
+                if (!request.text.contains(QStringLiteral("Are you sure you want to delete it?")))
+                    return int(QMessageBox::Ok);
+                recorded = runUntilRecordedFor(answer, afterMs);
+                return int(QMessageBox::Yes);
+            };
+            QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
+            QVERIFY(recorded);
+            QCOMPARE(list()->indexOf(task), -1);
+            // Asked while the movie was still going out; told after the Yes.
+            QCOMPARE(scope.asked.size(), 2);
+            QCOMPARE(scope.asked.first(),
+                     QStringLiteral("The upload has not completed.  Are you sure you want to delete it?"));
+            QVERIFY2(scope.asked.last().contains(mayPublish), qPrintable(scope.asked.last()));
+            return;
+        }
+        QVERIFY(runUntilRecordedFor(answer, afterMs));
+        if (action == QLatin1String("quit")) {
+            scope.asked.clear();
+            scope.answer = QMessageBox::No;
+            QCOMPARE(mModule->canShutdown(), 1);
+            QCOMPARE(scope.asked.size(), 1);
+            QVERIFY2(scope.asked.first().contains(mayPublish), qPrintable(scope.asked.first()));
+            answer.release();
+        } else {
+            emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+            QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveRunning));
+            answer.release();
+            QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+            QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+            QCOMPARE(answer.published(), 1);
+        }
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+    }
+
     void aFileBeyondTheIntRangeShowsProgress()
     {
         ModuleScope scope(mModule);
