@@ -6,6 +6,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class TransferGauge;
+
 // A client that signs in to a video site and uploads one movie at a time.
 //
 // Sign-in: authenticate(), then authOver() once the answer was handled,
@@ -76,6 +80,11 @@ public:
     // the site has it; one acknowledged by the proxy, that the whole body
     // was sent to the site.
     virtual UploadAcknowledgement_t uploadAcknowledgement() const { return AcknowledgedByNone; }
+    // The gauge of the transfer the last upload() started (null for a
+    // client that keeps none): how much of the movie has left the program,
+    // now, or when the transfer was dropped by cancelUpload(). Taken by the
+    // caller right after upload() returned true.
+    virtual std::shared_ptr<TransferGauge> uploadGauge() const { return nullptr; }
     virtual void setCredentials(const QString& user, const QString& password) = 0;
     virtual void setDeveloperKey(const QString& key) = 0;
     virtual void setVideoParameters(const QString& videoFilePath, const AbstractVideoData& data) = 0;

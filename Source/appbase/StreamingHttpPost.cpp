@@ -1,5 +1,7 @@
 #include "StreamingHttpPost.h"
 
+#include "TransferGauge.h"
+
 #include <VAnswerLimit.h>
 #include <VNetworkUtils.h>
 
@@ -44,6 +46,14 @@ StreamingHttpPost::StreamingHttpPost(QObject* parent) : QObject(parent) {}
 
 StreamingHttpPost::~StreamingHttpPost()
 {
+    // Dropped while it runs (its caller ended the upload): what had left
+    // the program by now, and what the far end had acknowledged, is the
+    // last word on it, read before the reset loses it.
+    if (mGauge && mState == State::Running) {
+        mGauge->setLeft(bodyBytesLeft());
+        mGauge->setAcknowledged(mOwnDescriptor >= 0 ? bodyBytesDelivered() : -1);
+        mGauge->end(TransferGauge::Dropped);
+    }
     resetConnection();
 }
 
@@ -124,6 +134,8 @@ void StreamingHttpPost::start(const QUrl& url, const HeaderList& headers, QIODev
     mHeaders = headers;
     mBody = body;
     mBodySize = body ? body->size() : 0;
+    if (mGauge)
+        mGauge->begin(mBodySize);
     mMaxAnswerBytes = VAnswerLimit::maxAnswerBytes();
     mProgressPoll = new QTimer(this);
     mProgressPoll->setInterval(kProgressIntervalMs);
@@ -204,6 +216,8 @@ bool StreamingHttpPost::connectSocket()
         }
         mSocket->setProxy(proxy);
         mDirect = proxy.type() == QNetworkProxy::NoProxy;
+        if (mGauge)
+            mGauge->setDirect(mDirect);
         if (tls) {
             mTlsSocket->connectToHostEncrypted(mUrl.host(), port);
         } else {
@@ -338,7 +352,22 @@ void StreamingHttpPost::onBytesWritten()
     if (mState != State::Running || mHeadBytes == 0)
         return;
     sendBody();
+    if (mGauge && mState == State::Running)
+        mGauge->setLeft(bodyBytesLeft());
     reportProgress(true);
+}
+
+qint64 StreamingHttpPost::bodyBytesLeft() const
+{
+    if (mState != State::Running || !mSocket)
+        return 0;
+    // What waits in the process has not left it: over TLS the plain bytes
+    // not yet encrypted and the encrypted ones not yet handed over (an
+    // encrypted byte counts as one body byte, so the count is never ahead).
+    qint64 pending = mSocket->bytesToWrite();
+    if (mTlsSocket)
+        pending += mTlsSocket->encryptedBytesToWrite();
+    return qBound<qint64>(0, mBodyQueued - pending, mBodySize);
 }
 
 qint64 StreamingHttpPost::unacknowledgedBytes() const
@@ -389,6 +418,8 @@ void StreamingHttpPost::reportProgress(bool written)
     if (written && mReportedSent > 0 && delivered != mBodySize)
         return;
     mReportedSent = delivered;
+    if (mGauge && mOwnDescriptor >= 0)
+        mGauge->setAcknowledged(delivered);
     emit uploadProgress(delivered, mBodySize);
 }
 
@@ -639,6 +670,8 @@ void StreamingHttpPost::fail(QNetworkReply::NetworkError code)
         return;
     mError = code;
     mAnswerBody.clear();
+    if (mGauge)
+        mGauge->end(TransferGauge::Ended);
     mState = State::Finished;
     mProgressPoll->stop();
     resetConnection();
@@ -653,6 +686,8 @@ void StreamingHttpPost::finish()
     reportProgress(false);
     if (mState != State::Running)
         return;
+    if (mGauge)
+        mGauge->end(TransferGauge::Ended);
     mState = State::Finished;
     mProgressPoll->stop();
     resetConnection();

@@ -8,7 +8,10 @@
 #include <QSslError>
 #include <QUrl>
 
+#include <memory>
+
 class QIODevice;
+class TransferGauge;
 class QSslSocket;
 class QTcpSocket;
 class QTimer;
@@ -65,6 +68,11 @@ class QTimer;
 // not the site's; through a SOCKS proxy it counts what left the program
 // (acknowledgedBySite(), acknowledgedByPeer()).
 //
+// setGauge() gives it a TransferGauge, kept current as the body leaves the
+// program and readable on other threads: once the request is deleted while
+// it runs, the gauge holds what had left the program and what the far end
+// had acknowledged at that moment.
+//
 // The request touches no descriptor but its own: it takes a duplicate of the
 // connection's descriptor as soon as the connection is made, and every
 // socket option it sets, the reset at its end included, goes to that
@@ -79,6 +87,8 @@ public:
     explicit StreamingHttpPost(QObject* parent = nullptr);
     ~StreamingHttpPost() override;
 
+    // The gauge the request keeps (see above); set before start().
+    void setGauge(std::shared_ptr<TransferGauge> gauge) { mGauge = std::move(gauge); }
     // The request's method; "POST" unless set before start().
     void setMethod(const QByteArray& method) { mMethod = method; }
     // Starts the request: the method, the URL's path and query, "Host" (from
@@ -147,6 +157,8 @@ private:
     void onBytesWritten();
     // Body bytes the server has acknowledged (see above), read now.
     qint64 bodyBytesDelivered() const;
+    // Body bytes handed to the system (acknowledged or not), read now.
+    qint64 bodyBytesLeft() const;
     // Reports the delivered body bytes when they changed: from the poll
     // every 50 ms, and from a write (written) only the first bytes taken and
     // the last.
@@ -212,4 +224,5 @@ private:
     bool mAnswerTooLarge = false;
     bool mBodyUnreadable = false;
     QNetworkReply::NetworkError mError = QNetworkReply::NoError;
+    std::shared_ptr<TransferGauge> mGauge;
 };

@@ -1,6 +1,7 @@
 #include "YouTubeService.h"
 
 #include "DirectSharingService.h"
+#include "TransferGauge.h"
 #include "VSecretMask.h"
 #include "YouTubeAuthenticator.h"
 #include "YouTubeUploader.h"
@@ -145,6 +146,7 @@ bool YouTubeService::upload()
     AbstractVideoData data;
     quint64 serial = 0;
     YouTubeUploader* previous = nullptr;
+    std::shared_ptr<TransferGauge> gauge;
     {
         QMutexLocker lock(&mMutex);
         if (!mSignedIn)
@@ -158,6 +160,8 @@ bool YouTubeService::upload()
         mUploadErrorCode = QNetworkReply::NoError;
         mUploadFailure = UploadFailureNone;
         mUploadAcknowledgement = AcknowledgedByNone;
+        mUploadGauge = std::make_shared<TransferGauge>();
+        gauge = mUploadGauge;
         mUploadedVideoData = data;
         // The uploader left from an earlier upload is released by its own
         // thread; none of its signals passes any more.
@@ -169,6 +173,7 @@ bool YouTubeService::upload()
     auto* uploader = new YouTubeUploader(this, path);
     uploader->setVideoData(data);
     uploader->setInactivityTimeout(YouTubeSharingService::uploadInactivityTimeoutMs());
+    uploader->setGauge(gauge);
 
     // Queued to this object's thread; a cancelled or replaced upload's
     // signals are dropped there.
@@ -223,6 +228,12 @@ bool YouTubeService::upload()
     else
         uploader->deleteLater(); // cancelled meanwhile
     return true;
+}
+
+std::shared_ptr<TransferGauge> YouTubeService::uploadGauge() const
+{
+    QMutexLocker lock(&mMutex);
+    return mUploadGauge;
 }
 
 void YouTubeService::cancelUpload()

@@ -38,6 +38,7 @@ public:
     QNetworkReply::NetworkError uploadErrorCode() const override;
     UploadFailure_t uploadFailure() const override;
     UploadAcknowledgement_t uploadAcknowledgement() const override;
+    std::shared_ptr<TransferGauge> uploadGauge() const override;
     void setCredentials(const QString& user, const QString& password) override;
     void setDeveloperKey(const QString& key) override;
     void setVideoParameters(const QString& videoFilePath, const AbstractVideoData& data) override;
@@ -90,6 +91,7 @@ private:
     QNetworkReply::NetworkError mUploadErrorCode = QNetworkReply::NoError;
     UploadFailure_t mUploadFailure = UploadFailureNone;
     UploadAcknowledgement_t mUploadAcknowledgement = AcknowledgedByNone;
+    std::shared_ptr<TransferGauge> mUploadGauge;
     bool mSignedIn = false;
     QString mToken;
 

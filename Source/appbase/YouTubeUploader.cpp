@@ -2,6 +2,7 @@
 
 #include "DirectSharingService.h"
 #include "StreamingHttpPost.h"
+#include "TransferGauge.h"
 #include "UploaderIODevice.h"
 #include "YouTubeFeedParser.h"
 #include "YouTubeService.h"
@@ -165,6 +166,7 @@ bool YouTubeUploader::upload()
     for (const QByteArray& name : request.rawHeaderList())
         headers.append(qMakePair(name, request.rawHeader(name)));
     mPost = new StreamingHttpPost(this);
+    mPost->setGauge(mGauge);
     connect(mPost, &StreamingHttpPost::finished, this, &YouTubeUploader::uploadFinished);
     // Only the body's progress is activity: an answer that comes in interim
     // pieces or a trickle never keeps the upload waiting past the bound.

@@ -8,8 +8,11 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QTimer;
 class StreamingHttpPost;
+class TransferGauge;
 class UploaderIODevice;
 class YouTubeService;
 
@@ -41,6 +44,9 @@ public:
     QString boundary() const { return mBoundary; }
     QString entry() const { return mEntry; }
 
+    // The gauge of the request's body (StreamingHttpPost::setGauge()); set
+    // before upload().
+    void setGauge(std::shared_ptr<TransferGauge> gauge) { mGauge = std::move(gauge); }
     // The inactivity bound in milliseconds (0: none); see above.
     void setInactivityTimeout(int ms) { mInactivityTimeoutMs = ms; }
 
@@ -87,4 +93,5 @@ private:
     QTimer* mInactivity;
     int mInactivityTimeoutMs = 0;
     bool mAcceptedReported = false;
+    std::shared_ptr<TransferGauge> mGauge;
 };

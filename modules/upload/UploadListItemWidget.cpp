@@ -1,5 +1,6 @@
 #include "UploadListItemWidget.h"
 
+#include "SingleClickFilter.h"
 #include "UploadTask.h"
 #include "UploadTaskList.h"
 #include "ui_UploadListItemWidget.h"
@@ -76,9 +77,15 @@ UploadListItemWidget::UploadListItemWidget(UploadTask* task, QWidget* parent)
         setTask(task);
 
     connect(mUi->mDeletePushButton, &QPushButton::released, this, &UploadListItemWidget::onDeletePushButtonClicked);
+    // A retry or a delete takes its row away and the next row moves up in
+    // its place: the second click of a double-click must not act on that
+    // row. Its links and its button take single clicks only.
+    auto* clicks = new SingleClickFilter(this);
+    clicks->watch(mUi->mDeletePushButton);
     for (QLabel* label : {mUi->mStatusLabel, mUi->mPauseLabel, mUi->mShowOnlineLabel}) {
         connect(label, &QLabel::linkActivated, this, &UploadListItemWidget::onLinkActivated);
         label->setContextMenuPolicy(Qt::NoContextMenu);
+        clicks->watch(label);
     }
     updateControls();
 }
@@ -114,6 +121,9 @@ QString UploadListItemWidget::failureText(int cause)
                   "site before you upload it again.");
     case UploadTask::FailureSentNoAnswer:
         return tr("The whole movie was sent to the site through your proxy server, but the site did not answer. "
+                  "It may still publish it: look on the site before you upload it again.");
+    case UploadTask::FailureLeftNoAnswer:
+        return tr("The whole movie had been sent to the site when the upload stopped, and the site did not answer. "
                   "It may still publish it: look on the site before you upload it again.");
     default:
         return QString();
@@ -485,22 +495,33 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     QPointer<QWidget> rows(parentWidget());
     const int result = task->uploadResult();
     const bool finished = task->progressStatus() == VBackgroundTask::ProgressFinished;
-    // Whether the user was asked, and heard that the whole movie went out.
+    // Whether the user was asked, and what the question told of the movie.
     const bool asked =
         !finished || (result != UploadTask::UploadResultSuccess && result != UploadTask::UploadResultCanceled);
-    bool toldSent = false;
+    UploadTask::MovieOut_t told = UploadTask::MovieNotOut;
     if (asked) {
-        // Once the whole movie has gone out to the site, the site may
-        // publish it whatever happens here; through a proxy only the proxy
-        // is known to have taken it.
-        toldSent = task->isBodySent();
-        const QString question =
-            task->isBodyDelivered()
-                ? tr("The site has received the whole movie and may publish it even if you delete this upload.  "
-                     "Are you sure you want to delete it?")
-            : toldSent ? tr("The whole movie has been sent to the site through your proxy server, and the site may "
-                            "publish it even if you delete this upload.  Are you sure you want to delete it?")
-                       : tr("The upload has not completed.  Are you sure you want to delete it?");
+        // Once the whole movie has left for the site, the site may publish
+        // it whatever happens here; through a proxy only the proxy is known
+        // to have taken it.
+        told = task->movieOut();
+        QString question;
+        switch (told) {
+        case UploadTask::MovieDelivered:
+            question = tr("The site has received the whole movie and may publish it even if you delete this "
+                          "upload.  Are you sure you want to delete it?");
+            break;
+        case UploadTask::MovieSentThroughProxy:
+            question = tr("The whole movie has been sent to the site through your proxy server, and the site may "
+                          "publish it even if you delete this upload.  Are you sure you want to delete it?");
+            break;
+        case UploadTask::MovieLeftForSite:
+            question = tr("The whole movie has been sent to the site, and the site may publish it even if you "
+                          "delete this upload.  Are you sure you want to delete it?");
+            break;
+        default:
+            question = tr("The upload has not completed.  Are you sure you want to delete it?");
+            break;
+        }
         // The question runs a nested event loop: meanwhile the upload may
         // end, and a retry may replace its task (and this row) by a new
         // one. The answer is about the upload, whichever task carries it.
@@ -524,10 +545,9 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     }
     // The task the Yes deletes (a retry that replaced the one asked about,
     // or the same one, later) may have sent the site the whole movie
-    // meanwhile, up to the moment its thread ends: the site may publish it,
-    // and the user hears so once the deletion is done.
-    bool sent = task->isBodySent();
-    bool delivered = task->isBodyDelivered();
+    // meanwhile, up to the moment its transfer is dropped: the site may
+    // publish it, and the user hears so once the deletion is done.
+    UploadTask::MovieOut_t out = task->movieOut();
     if (task->progressStatus() == VBackgroundTask::ProgressWorking)
         countUsage("NumOfCancelledUploads");
     // The abort that follows rebuilds no row of the upload.
@@ -540,16 +560,26 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     }
     if (list)
         list->deleteTask(task, true);
-    if (task) {
-        sent = sent || task->isBodySent();
-        delivered = delivered || task->isBodyDelivered();
+    // The task's thread has ended: its transfer, dropped, left its last
+    // reading.
+    if (task)
+        out = qMax(out, task->movieOut());
+    if (!asked || told != UploadTask::MovieNotOut || out == UploadTask::MovieNotOut)
+        return;
+    QString text;
+    switch (out) {
+    case UploadTask::MovieDelivered:
+        text = tr("The upload is deleted, but the site had already received the whole movie: it may still publish "
+                  "it. Look on the site before you upload it again.");
+        break;
+    case UploadTask::MovieSentThroughProxy:
+        text = tr("The upload is deleted, but the whole movie had already been sent to the site through your proxy "
+                  "server: it may still publish it. Look on the site before you upload it again.");
+        break;
+    default:
+        text = tr("The upload is deleted, but the whole movie had already been sent to the site: it may still "
+                  "publish it. Look on the site before you upload it again.");
+        break;
     }
-    if (asked && !toldSent && sent)
-        VMessageBox::showMessageBox(
-            delivered ? tr("The upload is deleted, but the site had already received the whole movie: it may still "
-                           "publish it. Look on the site before you upload it again.")
-                      : tr("The upload is deleted, but the whole movie had already been sent to the site through "
-                           "your proxy server: it may still publish it. Look on the site before you upload it "
-                           "again."),
-            VMessageBox::InformationIcon, false, false);
+    VMessageBox::showMessageBox(text, VMessageBox::InformationIcon, false, false);
 }

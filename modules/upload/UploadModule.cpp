@@ -420,7 +420,9 @@ int UploadModule::canShutdown()
                                 && task->activeStatus() != VBackgroundTask::ActiveOnHold;
         if (task->isWallPostUnderWay() || unfinished)
             ++open;
-        if (unfinished && task->isBodySent() && (!sent || (task->isBodyDelivered() && !sent->isBodyDelivered())))
+        // The one the site is surest to have is named.
+        if (unfinished && task->movieOut() != UploadTask::MovieNotOut
+            && (!sent || task->movieOut() > sent->movieOut()))
             sent = task;
     }
     if (open == 0)
@@ -433,9 +435,14 @@ QString UploadModule::shutdownQuestion(const UploadTask* sent)
     if (!sent)
         return TravlenUiStrings::string(0);
     const QString name = (sent->title().isEmpty() ? sent->sourceFilename() : sent->title()).toHtmlEscaped();
-    if (sent->isBodyDelivered())
+    const UploadTask::MovieOut_t out = sent->movieOut();
+    if (out == UploadTask::MovieDelivered)
         return tr("There are currently movies in the upload list.  The site has received the whole movie \"%1\" "
                   "and may publish it even if you quit now.  Are you sure you want to quit?")
+            .arg(name);
+    if (out == UploadTask::MovieLeftForSite)
+        return tr("There are currently movies in the upload list.  The whole movie \"%1\" has been sent to the "
+                  "site, and the site may publish it even if you quit now.  Are you sure you want to quit?")
             .arg(name);
     return tr("There are currently movies in the upload list.  The whole movie \"%1\" has been sent to the site "
               "through your proxy server, and the site may publish it even if you quit now.  Are you sure you "

@@ -7,6 +7,7 @@
 #include <FbUserInfo.h>
 #include <PutObject.h>
 #include <SignInVerdict.h>
+#include <TransferGauge.h>
 #include <TravlenApplication.h>
 #include <VApplication.h>
 #include <VAppSettings.h>
@@ -199,7 +200,34 @@ void UploadTask::setBodySent(bool sent, bool delivered)
 
 bool UploadTask::canPause() const
 {
-    return progressStatus() != ProgressFinished && !isBodySent();
+    return progressStatus() != ProgressFinished && movieOut() == MovieNotOut;
+}
+
+UploadTask::MovieOut_t UploadTask::movieOut() const
+{
+    if (isBodyDelivered())
+        return MovieDelivered;
+    // The transfer's own reading may be ahead of its last progress, which
+    // comes at its next look at the connection, on another thread.
+    const std::shared_ptr<TransferGauge> transfer = gauge();
+    if (transfer && transfer->hasWholeBodyLeft()) {
+        if (!transfer->isDirect())
+            return MovieSentThroughProxy;
+        return transfer->acknowledged() >= transfer->total() ? MovieDelivered : MovieLeftForSite;
+    }
+    return isBodySent() ? MovieSentThroughProxy : MovieNotOut;
+}
+
+std::shared_ptr<TransferGauge> UploadTask::gauge() const
+{
+    QMutexLocker lock(&mTextMutex);
+    return mGauge;
+}
+
+void UploadTask::setGauge(std::shared_ptr<TransferGauge> gauge)
+{
+    QMutexLocker lock(&mTextMutex);
+    mGauge = std::move(gauge);
 }
 
 UploadTask::FailureCause_t UploadTask::failureCause() const
@@ -489,7 +517,11 @@ UploadTask::ClientTransfer UploadTask::runClientTransfer(AbstractSharingService*
     // it, right before its transfer.
     client->setVideoParameters(uploadFilePath(), data);
     setBodyDelivered(false);
+    setGauge(nullptr);
     const bool started = client->upload();
+    // This task holds the client: the gauge is that of its own transfer.
+    if (started)
+        setGauge(client->uploadGauge());
 
     ClientTransfer outcome = ClientTransfer::Ended;
     bool runLoop = false;
@@ -509,15 +541,18 @@ UploadTask::ClientTransfer UploadTask::runClientTransfer(AbstractSharingService*
             runLoop = true;
         }
     }
-    if (outcome == ClientTransfer::Stopped)
+    if (outcome == ClientTransfer::Stopped) {
         dropStoppedTransfer();
+        if (endIfDroppedWhole())
+            return ClientTransfer::Ended;
+    }
     if (!runLoop)
         return outcome;
     if (!mLoopEndRequested && !isCanceled())
         exec();
     if (mTransferStopped.exchange(false)) {
         dropStoppedTransfer();
-        return ClientTransfer::Stopped;
+        return endIfDroppedWhole() ? ClientTransfer::Ended : ClientTransfer::Stopped;
     }
     return ClientTransfer::Ended;
 }
@@ -538,11 +573,32 @@ void UploadTask::dropStoppedTransfer()
                 << mMovieFields.path;
 }
 
+bool UploadTask::endIfDroppedWhole()
+{
+    const std::shared_ptr<TransferGauge> transfer = gauge();
+    if (!transfer || transfer->state() != TransferGauge::Dropped || !transfer->hasWholeBodyLeft())
+        return false;
+    // The pause came as the last of the movie left: the site may have all
+    // of it and publish it, and a new transfer would publish it twice.
+    const MovieOut_t out = movieOut();
+    QLOG_WARN() << "UploadTask: the whole movie had left for the site when the pause stopped its transfer; the"
+                << "upload ends, and the site may publish the movie:" << mMovieFields.path;
+    setBodySent(true, out == MovieDelivered);
+    setFailureCause(out == MovieDelivered         ? FailureDeliveredNoAnswer
+                    : out == MovieSentThroughProxy ? FailureSentNoAnswer
+                                                   : FailureLeftNoAnswer);
+    if (AbstractSharingService* client = youTubeClient())
+        disconnect(client, nullptr, this, nullptr);
+    setUploadResultIfNone(UploadResultFailed);
+    setProgressStatus(ProgressFinished);
+    return true;
+}
+
 void UploadTask::onActiveStatusChanged()
 {
     if (!isYouTube() || !mustWait())
         return;
-    if (isBodySent()) {
+    if (movieOut() != MovieNotOut) {
         // The site has the whole movie (or the user's proxy took all of it
         // for the site) and may publish it whatever this side does: the
         // transfer waits for its answer rather than send the movie again.

@@ -14,11 +14,13 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 class AbstractSharingService;
 struct AbstractVideoData;
 class PutObject;
+class TransferGauge;
 class UploadListItemWidget;
 class UploadTaskList;
 
@@ -115,7 +117,26 @@ public:
         FailureCertificateRefused = 11,
         // The whole movie went out through the user's proxy and no answer
         // of the site came: the site may have it all, and publish it.
-        FailureSentNoAnswer = 12
+        FailureSentNoAnswer = 12,
+        // The whole movie had left this computer for the site (no proxy
+        // between) when its transfer was stopped, the site's acknowledgement
+        // of it not yet seen: the site may have it all, and publish it.
+        FailureLeftNoAnswer = 13
+    };
+
+    // How much of the movie the site may have, as far as this side knows.
+    enum MovieOut_t
+    {
+        MovieNotOut = 0,
+        // The whole movie has left this computer for the site, with no
+        // proxy between; the site's acknowledgement of all of it has not
+        // been seen (yet).
+        MovieLeftForSite = 1,
+        // The whole movie went to the user's proxy, which passes it on: how
+        // much of it reached the site is not known.
+        MovieSentThroughProxy = 2,
+        // The site acknowledged the whole movie.
+        MovieDelivered = 3
     };
 
     // The wall post's bound beyond the Facebook response time-out.
@@ -188,8 +209,16 @@ public:
     // Delivered implies sent.
     void setBodyDelivered(bool delivered) { setBodySent(delivered, delivered); }
     void setBodySent(bool sent, bool delivered);
+    // Whether the site may have the whole movie and publish it, whatever
+    // this side does: what the last progress told (isBodyDelivered(),
+    // isBodySent()), or, read now from the transfer that carries the movie,
+    // that the whole movie has left the program (handed to the system, it
+    // may be at the site before this side hears of it). Once that transfer
+    // was dropped by this side (a delete, a pause), what had left by the
+    // moment it was dropped. Any thread.
+    MovieOut_t movieOut() const;
     // Whether a pause may stop the upload now: not once it has ended, and
-    // not once its whole movie was delivered.
+    // not once its whole movie has left for the site (movieOut()).
     bool canPause() const;
 
     // The configuration given last; an upload under way keeps the one it
@@ -393,6 +422,12 @@ private:
     // Reacts to a pause: a running transfer of this task stops.
     void onActiveStatusChanged();
     void dropStoppedTransfer();
+    std::shared_ptr<TransferGauge> gauge() const;
+    void setGauge(std::shared_ptr<TransferGauge> gauge);
+    // After a pause dropped the transfer: true when the whole movie had
+    // left for the site by then, and the task has ended saying so (a new
+    // transfer would send it twice).
+    bool endIfDroppedWhole();
     // With the client's hand-off lock held.
     void releaseClientLocked();
     // Whether the client's signals are about this task's transfer.
@@ -439,6 +474,9 @@ private:
     std::atomic<int> mFailureCause{FailureUnknown};
     bool mRetryUnderWay = false;
     QPointer<PutObject> mWallPost;
+    // The gauge of the transfer that carries the movie now, or of the last
+    // one (null before the first); behind mTextMutex.
+    std::shared_ptr<TransferGauge> mGauge;
 
     // This task's transfer on the shared client, guarded by the client's
     // hand-off lock (UploadTask.cpp).

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -220,6 +221,8 @@ public:
     {
         const std::shared_ptr<State> state = mState;
         MwTest::HttpRoute route = MwTest::HttpRoute::handledBy([state](const MwTest::RecordedRequest&) {
+            // The site has the whole body now.
+            state->recordedAtNs.storeRelease(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs());
             const int published = state->published.fetchAndAddOrdered(1) + 1;
             // Bounded: a test that fails never holds the server for long.
             if (state->gate.tryAcquire(1, 60000))
@@ -242,6 +245,9 @@ public:
         mReleased = true;
     }
     int published() const { return mState->published.loadAcquire(); }
+    // When the site had the whole body of the last upload (the monotonic
+    // clock of QDeadlineTimer, in nanoseconds; 0 before any).
+    qint64 recordedAtNs() const { return mState->recordedAtNs.loadAcquire(); }
     bool waitForPublished(int count, int timeoutMs = 20000) const
     {
         return QTest::qWaitFor([&]() { return published() >= count; }, timeoutMs);
@@ -251,6 +257,7 @@ private:
     struct State
     {
         QAtomicInt published{0};
+        QAtomicInteger<qint64> recordedAtNs{0};
         QSemaphore gate;
     };
     std::shared_ptr<State> mState;

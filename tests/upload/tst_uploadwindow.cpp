@@ -15,6 +15,7 @@
 #include <VEventTracker.h>
 #include <VStringUtils.h>
 
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
@@ -68,6 +69,27 @@ QLabel* label(QWidget* row, const char* name)
 QProgressBar* bar(QWidget* row)
 {
     return row->findChild<QProgressBar*>(QStringLiteral("mProgressBar"));
+}
+
+// A double-click of the left button at one point of the window, as the
+// window system reports it: two clicks 150 ms apart by its clock, with the
+// event loop running between them as it does between a user's clicks
+// (until between() holds). QTest keeps its own clicks apart in time, so
+// that two of them never make a double-click.
+void doubleClickAt(QWindow* window, const QPoint& point, const std::function<bool()>& between)
+{
+    static int clock = 1 << 24;
+    clock += 10000;
+    const QPointF global = window->mapToGlobal(point);
+    const auto click = [&](int at) {
+        qt_handleMouseEvent(window, point, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                            Qt::NoModifier, at);
+        qt_handleMouseEvent(window, point, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            Qt::NoModifier, at + 60);
+    };
+    click(clock);
+    QTRY_VERIFY(between());
+    click(clock + 150);
 }
 } // namespace
 
@@ -513,6 +535,96 @@ private slots:
         QCOMPARE(f.site.uploadRequests().size(), uploadsBefore + 1);
         QCOMPARE(list()->size(), 1);
         f.site.setClientLoginByAccount();
+    }
+
+    // Three failed uploads; the user double-clicks "Try uploading again" of
+    // the middle row, at one point of the screen. The retry takes that row
+    // away and the rows below move up, so the second click lands on the
+    // next row's link: it does nothing. Only the movie clicked goes again;
+    // the others stay failed.
+    void aDoubleClickOnRetrySendsOneMovie()
+    {
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        f.site.setUploadReply(500, "<errors/>");
+        QList<UploadTask*> failed;
+        for (const QString& name : {QStringLiteral("first.mp4"), QStringLiteral("middle.mp4"),
+                                    QStringLiteral("last.mp4")}) {
+            UploadTask* task = queue(name);
+            QVERIFY(task);
+            QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+            failed << task;
+        }
+        f.site.setUploadAnswerByDefault();
+        const int uploadsBefore = f.site.uploadRequests().size();
+        UploadListItemWidget* middle = rowOf(dialog, failed.at(1));
+        QLabel* link = label(middle, "mShowOnlineLabel");
+        QTRY_VERIFY(link->isVisible() && link->text().contains(QStringLiteral("href=\"retry\"")));
+        const QPoint point = link->mapTo(&dialog, QPoint(link->fontMetrics().horizontalAdvance(QStringLiteral("Tr")),
+                                                          link->height() / 2));
+        const auto rowAt = [&]() {
+            QWidget* under = dialog.childAt(point);
+            while (under && !qobject_cast<UploadListItemWidget*>(under))
+                under = under->parentWidget();
+            return qobject_cast<UploadListItemWidget*>(under);
+        };
+        QCOMPARE(rowAt(), middle);
+
+        // Between the clicks the last row moves up under the pointer.
+        UploadListItemWidget* last = rowOf(dialog, failed.at(2));
+        doubleClickAt(dialog.windowHandle(), point,
+                      [&] { return list()->indexOf(failed.at(1)) < 0 && rowAt() == last; });
+        QVERIFY(!QTest::currentTestFailed());
+
+        UploadTask* fresh = list()->taskOfUpload(failed.at(1)->uploadId());
+        QVERIFY(fresh);
+        QVERIFY(TaskFixture::waitForProgress(fresh, VBackgroundTask::ProgressFinished));
+        QCOMPARE(fresh->uploadResult(), UploadTask::UploadResultSuccess);
+        // Whatever else the second click started would have run by now.
+        QTRY_VERIFY(!list()->hasRunningTask(true));
+        QCOMPARE(list()->size(), 3);
+        for (UploadTask* other : {failed.at(0), failed.at(2)}) {
+            QVERIFY(list()->indexOf(other) >= 0);
+            QCOMPARE(other->uploadResult(), UploadTask::UploadResultFailed);
+            QCOMPARE(other->progressStatus(), int(VBackgroundTask::ProgressFinished));
+        }
+        const QList<MwTest::RecordedRequest> uploads = f.site.uploadRequests();
+        QCOMPARE(uploads.size(), uploadsBefore + 1);
+        QCOMPARE(uploads.last().header("Slug"), QByteArray("middle.mp4"));
+        QVERIFY(!label(last, "mShowOnlineLabel")->isHidden());
+    }
+
+    // Three finished uploads; a double-click on the middle row's delete
+    // button deletes that row only, although the next row moves up under
+    // the pointer before the second click.
+    void aDoubleClickOnDeleteTakesOneRow()
+    {
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QList<UploadTask*> done;
+        for (const QString& name : {QStringLiteral("one.mp4"), QStringLiteral("two.mp4"),
+                                    QStringLiteral("three.mp4")}) {
+            UploadTask* task = queue(name);
+            QVERIFY(task);
+            QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+            QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+            done << task;
+        }
+        QPushButton* button = rowOf(dialog, done.at(1))->findChild<QPushButton*>(QStringLiteral("mDeletePushButton"));
+        QTRY_VERIFY(button->isVisible());
+        const QPoint point = button->mapTo(&dialog, button->rect().center());
+        QPushButton* next = rowOf(dialog, done.at(2))->findChild<QPushButton*>(QStringLiteral("mDeletePushButton"));
+        doubleClickAt(dialog.windowHandle(), point,
+                      [&] { return list()->size() == 2 && dialog.childAt(point) == next; });
+        QVERIFY(!QTest::currentTestFailed());
+        QCoreApplication::processEvents();
+        QCOMPARE(list()->size(), 2);
+        QCOMPARE(list()->indexOf(done.at(1)), -1);
+        QVERIFY(scope.asked.isEmpty());
     }
 
     // An upload that ended while paused counts its failure once, also when
@@ -1308,6 +1420,92 @@ private slots:
             QCOMPARE(proxy->refusals(), 0);
             QVERIFY(proxy->carried() >= 1);
         }
+    }
+
+    // Runs the event loop until the site has had the whole body for ms
+    // milliseconds (the user's answer comes from the event loop too).
+    static bool runUntilRecordedFor(const HeldUploadAnswer& answer, int ms)
+    {
+        const QDeadlineTimer bound(20000);
+        while (answer.recordedAtNs() == 0 && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (answer.recordedAtNs() == 0)
+            return false;
+        const qint64 at = answer.recordedAtNs() + qint64(ms) * 1000 * 1000;
+        while (QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() < at)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return true;
+    }
+
+    // The site (no proxy between) has just recorded the whole movie and
+    // holds its answer; the user acts 0 to 20 ms later, before this side's
+    // progress has told of the site's last acknowledgement. A Yes to Delete
+    // (asked while the movie still went out) is told that the site may
+    // publish the movie; File > Quit's question says so; a Pause stops
+    // nothing and the site publishes one video.
+    void theLastBytesOfAMovieAreToldAtOnce_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("afterMs");
+        for (const char* action : {"delete", "quit", "pause"}) {
+            for (int ms : {0, 5, 10, 20})
+                QTest::addRow("%s %d ms after", action, ms) << QString::fromLatin1(action) << ms;
+        }
+    }
+
+    void theLastBytesOfAMovieAreToldAtOnce()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, afterMs);
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        // The site reads the movie for a while, then holds its answer.
+        HeldUploadAnswer answer(f.server, 8 * 1024);
+        UploadTask* task = queue(QStringLiteral("last-bytes.mp4"), 1024 * 1024);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        QVERIFY(row);
+        QTRY_VERIFY_WITH_TIMEOUT(bar(row)->isVisible() && bar(row)->value() > 0, 20000);
+        QVERIFY(answer.recordedAtNs() == 0);
+
+        const QRegularExpression mayPublish(QStringLiteral("may (still )?publish it"));
+        if (action == QLatin1String("delete")) {
+            bool recorded = false;
+            scope.respond = [&](const VModalResponder::Request& request) {
+                if (!request.text.contains(QStringLiteral("Are you sure you want to delete it?")))
+                    return int(QMessageBox::Ok);
+                recorded = runUntilRecordedFor(answer, afterMs);
+                return int(QMessageBox::Yes);
+            };
+            QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
+            QVERIFY(recorded);
+            QCOMPARE(list()->indexOf(task), -1);
+            // Asked while the movie was still going out; told after the Yes.
+            QCOMPARE(scope.asked.size(), 2);
+            QCOMPARE(scope.asked.first(),
+                     QStringLiteral("The upload has not completed.  Are you sure you want to delete it?"));
+            QVERIFY2(scope.asked.last().contains(mayPublish), qPrintable(scope.asked.last()));
+            return;
+        }
+        QVERIFY(runUntilRecordedFor(answer, afterMs));
+        if (action == QLatin1String("quit")) {
+            scope.asked.clear();
+            scope.answer = QMessageBox::No;
+            QCOMPARE(mModule->canShutdown(), 1);
+            QCOMPARE(scope.asked.size(), 1);
+            QVERIFY2(scope.asked.first().contains(mayPublish), qPrintable(scope.asked.first()));
+            answer.release();
+        } else {
+            emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+            QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveRunning));
+            answer.release();
+            QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+            QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+            QCOMPARE(answer.published(), 1);
+        }
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
     }
 
     void aFileBeyondTheIntRangeShowsProgress()
