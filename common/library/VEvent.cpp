@@ -1,5 +1,7 @@
 #include "VEvent.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -145,15 +147,36 @@ bool VEvent::addMovie(VMovie* movie, bool save)
 
 bool VEvent::removeMovie(const QString& uid)
 {
-    for (int i = 0; i < mMovies.size(); ++i) {
-        if (!mMovies.at(i) || mMovies.at(i)->uid() != uid)
-            continue;
-        mMovies.removeAt(i);
-        if (uid == mFrameMovieUid)
-            copyFrameFromMovie(true);
-        return save();
+    const bool wasFrame = containsMovie(uid) && uid == mFrameMovieUid;
+    if (!removeMovies(QStringList{uid}))
+        return false;
+    if (wasFrame)
+        renewFrame();
+    return true;
+}
+
+bool VEvent::removeMovies(const QStringList& uids)
+{
+    const QList<VObject*> members = mMovies;
+    mMovies.erase(std::remove_if(mMovies.begin(), mMovies.end(),
+                                 [&uids](const VObject* member) { return member && uids.contains(member->uid()); }),
+                  mMovies.end());
+    if (mMovies.size() == members.size())
+        return true;
+    // The event holds the movies until its side-car no longer lists them:
+    // one that cannot be written keeps them, in memory as on disk.
+    if (!save()) {
+        mMovies = members;
+        return false;
     }
     return true;
+}
+
+void VEvent::renewFrame()
+{
+    // The side-car names the movie the picture is taken from.
+    if (copyFrameFromMovie(true) && !saveXmp())
+        QLOG_WARN() << "VEvent::renewFrame(): the event" << mName << "does not record its new picture's movie.";
 }
 
 int VEvent::moviesCount(bool all) const
@@ -224,7 +247,13 @@ bool VEvent::copyFrameFromMovie(bool force)
     // the picture that was there.
     if (QFileInfo::exists(target) && !force)
         return true;
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    // Nothing is made where the event's library folder was.
+    if (!filesReachable()) {
+        QLOG_WARN() << QStringLiteral("VEvent::copyFrameFromMovie(): the files of event \"%1\" cannot be reached.")
+                           .arg(mName);
+        return false;
+    }
+    item->buildPath(kMetadataPathType_Resource, QString(), true);
 
     for (VObject* member : mMovies) {
         if (!member || member->isDeleted())

@@ -72,7 +72,14 @@ public:
     // Appends a member (once); with save, the event is saved.
     bool addMovie(VMovie* movie, bool save);
     // Takes a member out and saves the event; true when there was none.
+    // An event that cannot be saved keeps it (false); its picture is taken
+    // from another member only once the event no longer lists it.
     bool removeMovie(const QString& uid);
+    // Takes the members out and saves the event once; one that cannot be
+    // saved keeps them all (false). The picture stays as it is.
+    bool removeMovies(const QStringList& uids);
+    // Takes the picture from a member anew, as after its movie left.
+    void renewFrame();
     int moviesCount(bool all) const;
     VMovie* movieByUid(const QString& uid);
     const VMovie* movieByUid(const QString& uid) const;

@@ -96,31 +96,8 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
     // The events the movies leave are written too: one that cannot be keeps
     // the new event from being made (else a movie would stay in it on disk,
     // and be in two events after a restart).
-    for (VObject* object : snapshot()) {
-        auto* holder = static_cast<VEvent*>(object);
-        const bool holds = std::any_of(movies.cbegin(), movies.cend(), [holder](const VObject* movie) {
-            return qobject_cast<const VMovie*>(movie) && holder->containsMovie(movie->uid());
-        });
-        if (!holds)
-            continue;
-        const auto writes = VObject::fileChanges(holder->filesWrittenBySideCarSave(kMetadataType_NotSet, QString()),
-                                                 VFileUtils::FileReplaced);
-        if (!holder->canChangeFiles(writes)) {
-            QLOG_ERROR() << "VEventList::createEventFromMovies(): the event" << holder->name()
-                         << "that holds the movies cannot be written:" << holder->latestError();
-            if (keptBy && !holder->fileThatKeptChange().isEmpty())
-                *keptBy = holder->latestError();
-            return nullptr;
-        }
-        // One kept in a library folder that is away (a drive unplugged)
-        // cannot be written either: it would still hold the movies once its
-        // folder is back.
-        if (!holder->filesReachable()) {
-            QLOG_ERROR() << "VEventList::createEventFromMovies(): the event" << holder->name()
-                         << "that holds the movies cannot be reached.";
-            return nullptr;
-        }
-    }
+    if (!canReleaseMovies(movies, keptBy))
+        return nullptr;
     auto* event = new VEvent(this);
     event->setStoragePath(movies.first()->storagePath());
     event->setMetadataDir(movies.first()->metadataDir());
@@ -144,9 +121,22 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
         delete event;
         return nullptr;
     }
+    // The events that held the movies let them go; one that cannot be
+    // written after all (a full disk) keeps them, and the new event goes.
+    QStringList uids;
     for (VObject* member : event->movies())
-        removeMovieFromAllEvents(member->uid());
+        uids << member->uid();
+    Release release;
+    if (!releaseMovies(uids, &release, keptBy)) {
+        if (!event->deleteAllObjectFiles()) {
+            QLOG_WARN() << "VEventList::createEventFromMovies(): the files of an event not kept stay:"
+                        << event->filesToDelete();
+        }
+        delete event;
+        return nullptr;
+    }
     append(event, true);
+    finishRelease(release);
     return event;
 }
 
@@ -157,6 +147,12 @@ bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids, 
     auto* target = qobject_cast<VEvent*>(objectByUid(targetUid));
     if (!target)
         return true;
+    // A target kept in a library folder that is away is not written: nothing
+    // is made where the folder was, and its movies stay where they are.
+    if (!target->filesReachable()) {
+        QLOG_ERROR() << "VEventList::mergeEvents(): the event" << target->name() << "cannot be reached.";
+        return false;
+    }
     bool kept = true;
     for (const QString& uid : uids) {
         // The target itself is never merged into itself (nor removed).
@@ -209,16 +205,98 @@ bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids, 
     return kept;
 }
 
-void VEventList::removeMovieFromAllEvents(const QString& uid)
+bool VEventList::removeMovieFromAllEvents(const QString& uid, QString* keptBy)
 {
-    QList<VEvent*> emptied;
+    Release release;
+    if (!releaseMovies(QStringList{uid}, &release, keptBy))
+        return false;
+    finishRelease(release);
+    return true;
+}
+
+bool VEventList::canReleaseMovies(const QList<VObject*>& movies, QString* keptBy)
+{
+    if (keptBy)
+        keptBy->clear();
+    for (VObject* object : snapshot()) {
+        auto* holder = static_cast<VEvent*>(object);
+        const bool holds = std::any_of(movies.cbegin(), movies.cend(), [holder](const VObject* movie) {
+            return qobject_cast<const VMovie*>(movie) && holder->containsMovie(movie->uid());
+        });
+        if (!holds)
+            continue;
+        const auto writes = VObject::fileChanges(holder->filesWrittenBySideCarSave(kMetadataType_NotSet, QString()),
+                                                 VFileUtils::FileReplaced);
+        if (!holder->canChangeFiles(writes)) {
+            QLOG_ERROR() << "VEventList::canReleaseMovies(): the event" << holder->name()
+                         << "that holds the movies cannot be written:" << holder->latestError();
+            if (keptBy && !holder->fileThatKeptChange().isEmpty())
+                *keptBy = holder->latestError();
+            return false;
+        }
+        // One kept in a library folder that is away (a drive unplugged)
+        // cannot be written either: it would still hold the movies once its
+        // folder is back.
+        if (!holder->filesReachable()) {
+            QLOG_ERROR() << "VEventList::canReleaseMovies(): the event" << holder->name()
+                         << "that holds the movies cannot be reached.";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VEventList::releaseMovies(const QStringList& uids, Release* release, QString* keptBy)
+{
+    if (keptBy)
+        keptBy->clear();
+    release->uids = uids;
+    release->events.clear();
     for (VObject* object : snapshot()) {
         auto* event = static_cast<VEvent*>(object);
-        if (!event->containsMovie(uid))
+        const bool holds =
+            std::any_of(uids.cbegin(), uids.cend(), [event](const QString& uid) { return event->containsMovie(uid); });
+        if (!holds)
             continue;
-        event->removeMovie(uid);
-        if (!event->isDeleted() && event->moviesCount(false) == 0)
-            emptied << event;
+        const Release::Held before{event, event->movies(), event->frameMovieUid()};
+        if (!event->removeMovies(uids)) {
+            QLOG_ERROR() << "VEventList::releaseMovies(): the event" << event->name()
+                         << "keeps its movies: it cannot be written:" << event->latestError();
+            if (keptBy && !event->fileThatKeptChange().isEmpty())
+                *keptBy = event->latestError();
+            takeBack(*release);
+            release->events.clear();
+            return false;
+        }
+        release->events << before;
+    }
+    return true;
+}
+
+void VEventList::takeBack(const Release& release)
+{
+    for (const Release::Held& held : release.events) {
+        if (!held.event)
+            continue;
+        held.event->movies() = held.members;
+        held.event->setFrameMovieUid(held.frameMovieUid);
+        if (!held.event->save()) {
+            QLOG_ERROR() << "VEventList::takeBack(): the event" << held.event->name()
+                         << "could not take its movies back:" << held.event->latestError();
+        }
+    }
+}
+
+void VEventList::finishRelease(const Release& release)
+{
+    QList<VEvent*> emptied;
+    for (const Release::Held& held : release.events) {
+        if (!held.event)
+            continue;
+        if (release.uids.contains(held.frameMovieUid))
+            held.event->renewFrame();
+        if (!held.event->isDeleted() && held.event->moviesCount(false) == 0)
+            emptied << held.event;
     }
     for (VEvent* event : emptied)
         markObjectDeleted(event, false, true);

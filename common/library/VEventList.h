@@ -3,6 +3,9 @@
 #include "VEvent.h"
 #include "VObjectList.h"
 
+#include <QPointer>
+#include <QStringList>
+
 class VMovieList;
 
 // The global list of the library's events.
@@ -35,7 +38,37 @@ public:
     // keptBy (when given) gets the sentence naming the file or folder that
     // kept it (empty when none of the events' own did).
     bool mergeEvents(const QString& targetUid, const QStringList& uids, QString* keptBy = nullptr);
-    void removeMovieFromAllEvents(const QString& uid);
+    // Takes the movie out of every event that holds it, each saved. False
+    // when one cannot be saved: every event then holds it as before, and
+    // keptBy (when given) gets the sentence naming the file that kept it.
+    bool removeMovieFromAllEvents(const QString& uid, QString* keptBy = nullptr);
+
+    // The events that let movies go, as they were, until the change that
+    // made them do so is kept (takeBack) or finished (finishRelease).
+    struct Release
+    {
+        struct Held
+        {
+            QPointer<VEvent> event;
+            QList<VObject*> members;
+            QString frameMovieUid;
+        };
+        QStringList uids;
+        QList<Held> events;
+    };
+    // Whether every event that holds one of the movies can let it go: its
+    // files can be written as the user meets them, and reached. Otherwise
+    // false; keptBy (when given) gets the sentence naming the file.
+    bool canReleaseMovies(const QList<VObject*>& movies, QString* keptBy = nullptr);
+    // Takes the movies out of the events that hold them, each event saved
+    // once. False when one cannot be saved: the events that let them go
+    // take them back (nothing is left changed), keptBy names the file.
+    bool releaseMovies(const QStringList& uids, Release* release, QString* keptBy = nullptr);
+    // The events of a release take their movies back.
+    void takeBack(const Release& release);
+    // The events of a release that showed a movie that left get a picture
+    // of another member; those left without a member go to the trash.
+    void finishRelease(const Release& release);
     QList<VEvent*> eventListToMovie(const QString& uid) const;
     void physicallyRemoveDeletedEvents();
 

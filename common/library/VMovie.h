@@ -165,9 +165,17 @@ public:
     // anything was changed: nothing is when the side-cars cannot be written
     // or the movie file keeps its track.
     bool deleteGpsTrack(bool* changed = nullptr);
+    // Writes the movie's track into the movie file and the side-cars (as
+    // saveMetadata of the embedded GPS track). changed (when given) tells
+    // whether the movie file keeps the new track though the answer is false:
+    // the latest error then says which files record it.
+    bool saveEmbeddedGpsTrack(bool* changed = nullptr);
     // While set, Delete GPS Track cannot write the movie file's own track
     // back (as on a full disk): the seam of the tests of that path.
     static void setTrackWriteBackFailsForTesting(bool fail);
+    // Tests: called once the movie file took a change of its track (a test
+    // fills the disk there).
+    static void setAfterMovieFileWriteForTesting(const std::function<void()>& hook);
     // Tests: the files of a deleted track cannot be deleted after the check.
     static void setTrackFilesStayForTesting(bool stay);
     bool exportGps(const QString& path, const QString& format, bool f1, bool f2, bool f3, bool f4, bool f5,
@@ -231,7 +239,7 @@ public slots:
 private:
     void copyMovieFields(const VMovie& other);
     bool loadEmbeddedGpsTrack();
-    bool saveEmbeddedGpsTrack();
+    bool recordTrackOfMovieFile(const QStringList& oldTrackFiles, bool trackDeleted);
     void putBackTrackBeforeChange();
     // Whether the movie file holds a GPS text track; readable tells whether
     // it could be read.

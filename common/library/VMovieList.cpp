@@ -42,15 +42,40 @@ bool VMovieList::dataCleanup(bool)
 
 bool VMovieList::markObjectDeleted(VObject* object, bool removeForGood, bool announce)
 {
-    const bool result = VObjectList::markObjectDeleted(object, removeForGood, announce);
-    // A trash the library could not keep leaves the movie in its events.
-    if (!result)
-        return false;
-    if (auto* movie = qobject_cast<VMovie*>(object)) {
-        if (VEventList* events = eventList())
+    auto* movie = qobject_cast<VMovie*>(object);
+    VEventList* events = movie ? eventList() : nullptr;
+    if (!events || removeForGood) {
+        const bool result = VObjectList::markObjectDeleted(object, removeForGood, announce);
+        // A trash the library could not keep leaves the movie in its events.
+        if (result && events)
             events->removeMovieFromAllEvents(movie->uid());
+        return result;
     }
-    return result;
+    // A movie goes to the trash only once its events let it go (else it
+    // would stay listed in one): an event that cannot be written keeps the
+    // movie where it is, and says which file kept it.
+    // The trash mark lives in the movie's side-car XML: one that cannot be
+    // written keeps the movie, and its events are not touched.
+    const auto writes = VObject::fileChanges(movie->filesWrittenBySideCarSave(kMetadataType_Xmp, QString()),
+                                             VFileUtils::FileReplaced);
+    if (!movie->canChangeFiles(writes))
+        return false;
+    VEventList::Release release;
+    if (!events->canReleaseMovies(QList<VObject*>{movie}) || !events->releaseMovies({movie->uid()}, &release)) {
+        for (VObject* holder : events->eventListToMovie(movie->uid())) {
+            if (!holder->fileThatKeptChange().isEmpty()) {
+                movie->noteChangeKeptBy(*holder);
+                break;
+            }
+        }
+        return false;
+    }
+    if (!VObjectList::markObjectDeleted(object, false, announce)) {
+        events->takeBack(release);
+        return false;
+    }
+    events->finishRelease(release);
+    return true;
 }
 
 VObject* VMovieList::instantiateObject() const

@@ -38,6 +38,45 @@ bool gTrackFilesStayForTesting = false;
 // that names it and keeps the position taken from it.
 const QList<MetadataType_t> kTrackSideCarTypes{kMetadataType_Gps, kMetadataType_Xmp};
 
+// Set by the tests: called once the movie file took a change of its track.
+std::function<void()> gAfterMovieFileWriteForTesting;
+
+// The movie file's own GPS track as it is stored (none: an empty track).
+// False when the file holds one that cannot be kept aside.
+bool readStoredTrack(const QString& path, StoredTextTrack* stored)
+{
+    QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+    if (!media || !media->open(path, false))
+        return false;
+    const bool holds = media->containsTextTrack(TextTrackTypeNmea);
+    const bool read = !holds || media->readStoredGpsTrack(stored);
+    media->close();
+    if (!read)
+        QLOG_ERROR() << "VMovie: the GPS track of" << path << "cannot be kept aside to be put back.";
+    return read;
+}
+
+// Writes the stored track back into the movie file in place of the track
+// it holds now, sample for sample; an empty one leaves it without a track.
+bool putStoredTrackBack(const QString& path, const StoredTextTrack& stored)
+{
+    if (gTrackWriteBackFailsForTesting)
+        return false;
+    QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+    if (!media || !media->open(path, true))
+        return false;
+    const bool staged = stored.isEmpty() ? media->deleteTextTrack(TextTrackTypeNmea, 100)
+                                         : media->putStoredGpsTrack(stored);
+    // Unclosed, the media object writes nothing.
+    return staged && media->close();
+}
+
+void movieFileWritten()
+{
+    if (gAfterMovieFileWriteForTesting)
+        gAfterMovieFileWriteForTesting();
+}
+
 bool engineBound()
 {
     return QuickTime::gQTPState == QuickTime::QTP_IsReady && QuickTime::QTP_GetMediaDuration;
@@ -224,8 +263,10 @@ bool VMovie::loadEmbeddedGpsTrack()
     return track->count() > 0;
 }
 
-bool VMovie::saveEmbeddedGpsTrack()
+bool VMovie::saveEmbeddedGpsTrack(bool* changed)
 {
+    if (changed)
+        *changed = false;
     const VGpsTrack* current = gpsTrack(false);
     if (!current || current->isEmpty()) {
         QLOG_WARN() << "VMovie::saveMetadata() called, but this movie does not have a track.";
@@ -249,18 +290,19 @@ bool VMovie::saveEmbeddedGpsTrack()
         return false;
     }
     VGpsTrack* track = gpsTrack(true);
+    // The movie's own track as it is stored (its samples, times and bytes),
+    // to put back should the library not keep the new one.
+    StoredTextTrack inFile;
+    const bool canPutBack = readStoredTrack(path(), &inFile);
     bool written = false;
-    VGpsTrack inFile;
     {
         QuickTime::MovieInterface movie;
         movie.setPath(path());
-        // The movie's own track, to put back should the library not keep
-        // the new one.
-        movie.fillGpsTrack(&inFile, true);
         // The movie media stage the new track at the end of the file and
         // switch to it last, so a failed write leaves the old track.
         written = movie.saveGpsTrack(track, nullptr);
         if (written) {
+            movieFileWritten();
             track->clear();
             movie.fillGpsTrack(track, true);
         }
@@ -271,6 +313,8 @@ bool VMovie::saveEmbeddedGpsTrack()
         putBackTrackBeforeChange();
         return false;
     }
+    if (changed)
+        *changed = true;
     if (track->isEmpty()) {
         QLOG_ERROR() << "VMovie::saveMetadata(): after reloading the track it has no data points.";
         setLatestError(tr("After reloading the track it has no data points."));
@@ -292,25 +336,65 @@ bool VMovie::saveEmbeddedGpsTrack()
         return true;
     }
     QLOG_ERROR() << "VMovie::saveMetadata(): the library could not keep the GPS track of" << path()
-                 << "; the movie keeps the track it had.";
+                 << "; the movie file gets the track it had back.";
     // The side-car that was not written is named when the save knows it.
     if (fileThatKeptChange().isEmpty())
         setLatestError(tr("The library folder could not be written."));
-    bool putBack = false;
-    if (!inFile.isEmpty()) {
-        QuickTime::MovieInterface movie;
-        movie.setPath(path());
-        putBack = movie.saveGpsTrack(&inFile, nullptr);
-    } else {
-        QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
-        putBack = media && media->open(path(), true) && media->deleteTextTrack(TextTrackTypeNmea, 100)
-                  && media->close();
+    if (canPutBack && putStoredTrackBack(path(), inFile)) {
+        if (changed)
+            *changed = false;
+        putBackTrackBeforeChange();
+        return false;
     }
-    if (!putBack) {
-        QLOG_ERROR() << "VMovie::saveMetadata(): the movie's own GPS track could not be put back into" << path();
+    // The movie file keeps the new track: the side-cars record it instead.
+    QLOG_ERROR() << "VMovie::saveMetadata(): the movie's own GPS track could not be put back into" << path();
+    mTrackBeforeChange = TrackBeforeChange();
+    const VObjectMetadata* item = metadata(kMetadataType_Gps);
+    QStringList trackFiles;
+    if (item)
+        trackFiles << item->path(kMetadataPathType_Resource) << item->filesBesideResource();
+    return recordTrackOfMovieFile(trackFiles, false);
+}
+
+// The movie file keeps a changed track, its own could not be written back
+// (a full disk takes the write-back too): the change is finished everywhere
+// instead, the side-cars brought to what the movie file holds. The files of
+// the track it had go first (they hold a track the movie file no longer
+// has), which frees their space for the side-cars that record the change.
+// Only a side-car XML that still cannot be written is told as the library
+// holding the track the movie had.
+bool VMovie::recordTrackOfMovieFile(const QStringList& oldTrackFiles, bool trackDeleted)
+{
+    const QStringList kept = removeTrackFiles(oldTrackFiles);
+    fireUpdateSignal(kObjectListUpdate_MetadataLoaded);
+    // The track side-car is a copy of the movie file's track: without it
+    // the track is read from the movie file.
+    const bool recorded = trackDeleted ? saveXmp()
+                                       : saveMetadataOf(kTrackSideCarTypes, kMetadataLocation_SideCar, QString())
+                                             || saveXmp();
+    if (!recorded) {
+        QLOG_ERROR() << "VMovie::recordTrackOfMovieFile(): the side-car XML of" << path()
+                     << "still records the GPS track the movie had:" << latestError();
+        setLatestError(trackDeleted ? tr("The GPS track was deleted from the movie file, but the library still holds "
+                                         "it. %1")
+                                          .arg(latestError())
+                                    : tr("The GPS track was written into the movie file, but the library still holds "
+                                         "the track the movie had. %1")
+                                          .arg(latestError()));
+        return false;
     }
-    putBackTrackBeforeChange();
-    return false;
+    if (!kept.isEmpty()) {
+        setLatestError(tr("The file \"%1\" cannot be deleted.").arg(QDir::toNativeSeparators(kept.first())));
+        return false;
+    }
+    setLatestError(QString());
+    QLOG_INFO() << QStringLiteral("%1 movie \"%2\" everywhere: its own track could not be written back.")
+                       .arg(trackDeleted ? QStringLiteral("Deleted the GPS track from")
+                                         : QStringLiteral("Saved the GPS track into"),
+                            path())
+                       .toUtf8()
+                       .constData();
+    return true;
 }
 
 bool VMovie::movieFileHoldsGpsTrack(bool* readable) const
@@ -327,6 +411,11 @@ bool VMovie::movieFileHoldsGpsTrack(bool* readable) const
 void VMovie::setTrackWriteBackFailsForTesting(bool fail)
 {
     gTrackWriteBackFailsForTesting = fail;
+}
+
+void VMovie::setAfterMovieFileWriteForTesting(const std::function<void()>& hook)
+{
+    gAfterMovieFileWriteForTesting = hook;
 }
 
 void VMovie::setTrackFilesStayForTesting(bool stay)
@@ -427,12 +516,9 @@ bool VMovie::deleteGpsTrack(bool* changed)
     // undone: the movie file (its own track kept aside to be written back),
     // then the side-car XML (replaced whole or not at all), and only then
     // the track side-car, which the side-car XML no longer names.
-    VGpsTrack inFile;
-    if (inMovieFile) {
-        QuickTime::MovieInterface movie;
-        movie.setPath(path());
-        movie.fillGpsTrack(&inFile, true);
-    }
+    // The movie's own track as it is stored (its samples, times and bytes).
+    StoredTextTrack inFile;
+    const bool canPutBack = inMovieFile && readStoredTrack(path(), &inFile) && !inFile.isEmpty();
     bool removed = !inMovieFile && readable;
     if (inMovieFile) {
         QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
@@ -445,6 +531,8 @@ bool VMovie::deleteGpsTrack(bool* changed)
             if (!media->close()) {
                 QLOG_ERROR() << "VMovie::deleteGpsTrack(): MovieMedia::close() returned false.";
                 removed = false;
+            } else if (removed) {
+                movieFileWritten();
             }
         } else {
             QLOG_ERROR() << "VMovie::deleteGpsTrack(): MovieMedia::open() returned false for" << path();
@@ -488,12 +576,7 @@ bool VMovie::deleteGpsTrack(bool* changed)
         // movie file, its side-cars and the view agree that it has a track.
         const QString why = latestError();
         QLOG_ERROR() << "VMovie::deleteGpsTrack(): the side-car of" << path() << "could not be written:" << why;
-        bool putBack = true;
-        if (inMovieFile && removed) {
-            QuickTime::MovieInterface movie;
-            movie.setPath(path());
-            putBack = !gTrackWriteBackFailsForTesting && !inFile.isEmpty() && movie.saveGpsTrack(&inFile, nullptr);
-        }
+        const bool putBack = !(inMovieFile && removed) || (canPutBack && putStoredTrackBack(path(), inFile));
         if (putBack) {
             putMetadataBack(keptItem.release(), itemIndex);
             mHaveGpsTrack = hadGpsTrack;
@@ -509,32 +592,11 @@ bool VMovie::deleteGpsTrack(bool* changed)
             return false;
         }
         // The movie file's track is gone for good (a full disk takes the
-        // write-back too): the deletion is finished everywhere instead. The
-        // track side-car and its report go first, which frees their space
-        // for the side-car XML.
+        // write-back too): the deletion is finished everywhere instead.
         QLOG_ERROR() << "VMovie::deleteGpsTrack(): the movie's own GPS track could not be written back into" << path();
         if (changed)
             *changed = true;
-        const QStringList kept = removeTrackFiles(QStringList{sideCar} + besides);
-        fireUpdateSignal(kObjectListUpdate_MetadataLoaded);
-        if (!saveXmp()) {
-            QLOG_ERROR() << "VMovie::deleteGpsTrack(): the side-car XML of" << path()
-                         << "still records the deleted GPS track:" << latestError();
-            setLatestError(
-                tr("The GPS track was deleted from the movie file, but the library still holds it. %1").arg(latestError()));
-            return false;
-        }
-        if (!kept.isEmpty()) {
-            setLatestError(tr("The file \"%1\" cannot be deleted.").arg(QDir::toNativeSeparators(kept.first())));
-            return false;
-        }
-        setLatestError(QString());
-        QLOG_INFO() << QStringLiteral("Deleted the GPS track from movie \"%1\" everywhere: its own track could not be "
-                                      "written back.")
-                           .arg(path())
-                           .toUtf8()
-                           .constData();
-        return true;
+        return recordTrackOfMovieFile(QStringList{sideCar} + besides, true);
     }
     if (changed)
         *changed = true;

@@ -252,7 +252,8 @@ bool VMovie::setCustomThumbnail(const QString& imagePath)
         return false;
 
     // The new picture replaces the old file in one step; the old one stays
-    // when writing fails.
+    // when writing fails. Its folder is made by the write.
+    item->buildPath(kMetadataPathType_Resource, QString(), true);
     const QString sourceSuffix = QFileInfo(imagePath).suffix();
     const QString targetSuffix = QFileInfo(target).suffix();
     if (sourceSuffix.compare(targetSuffix, Qt::CaseInsensitive) != 0) {

@@ -857,14 +857,19 @@ bool VObject::saveMetadataOf(const QList<MetadataType_t>& types, MetadataLocatio
     bool result = true;
     bool anySaved = false;
     // The files as they were, so that a save that cannot be kept whole puts
-    // them back: the side-cars never hold half of a change.
+    // them back: the side-cars never hold half of a change. (Their folders
+    // are made by the writes.)
     QList<KeptSideCar> kept;
     const QList<VObjectMetadata*> items = mMetadata;
     for (VObjectMetadata* item : items) {
         if (!saved(item->type()))
             continue;
-        if (location == kMetadataLocation_SideCar)
-            keepSideCar(kept, item->buildPath(kMetadataPathType_Resource, folder, true));
+        if (location == kMetadataLocation_SideCar) {
+            keepSideCar(kept, item->buildPath(kMetadataPathType_Resource, folder, false));
+            // What the item writes beside its file (a track's report) too.
+            for (const QString& beside : item->filesBesideResource())
+                keepSideCar(kept, beside);
+        }
         if (item->save(location, kMetadataPathType_Resource, folder, nullptr)) {
             anySaved = true;
         } else {
@@ -876,7 +881,7 @@ bool VObject::saveMetadataOf(const QList<MetadataType_t>& types, MetadataLocatio
     if (saved(kMetadataType_Xmp) && !metadata(kMetadataType_Xmp)) {
         if (VObjectMetadata* xmp = metadata(kMetadataType_Xmp, true, true)) {
             if (location == kMetadataLocation_SideCar)
-                keepSideCar(kept, xmp->buildPath(kMetadataPathType_Resource, folder, true));
+                keepSideCar(kept, xmp->buildPath(kMetadataPathType_Resource, folder, false));
             if (!xmp->save(location, kMetadataPathType_Resource, folder, nullptr)) {
                 if (result)
                     noteFileNotWritten(xmp->path(kMetadataPathType_Resource));
@@ -944,7 +949,7 @@ int VObject::instantiateMetadata(bool full)
         if (!item)
             continue;
         const MetadataPathType_t kind = item->defaultPathType();
-        item->buildPath(kind, QString(), true);
+        item->buildPath(kind, QString(), false);
         if (item->exists(kMetadataLocation_SideCar, kind)
             && !metadataByPath(item->path(kMetadataPathType_Resource))) {
             addMetadata(item, false);

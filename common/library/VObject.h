@@ -111,6 +111,13 @@ public:
     // not written by a save), or the folder that refused it: empty when the
     // change was made, or when nothing of the object's own kept it.
     QString fileThatKeptChange() const { return mFileThatKeptChange; }
+    // The latest change was kept by a file of another object (an event that
+    // holds this movie): its error and file become this object's.
+    void noteChangeKeptBy(const VObject& other)
+    {
+        mLatestError = other.latestError();
+        mFileThatKeptChange = other.fileThatKeptChange();
+    }
     // Saves the side-car XML only, for changes that live in it alone (the
     // trash mark, the flag, the file name): the other side-cars are neither
     // written nor judged. Announces kind 5 as save() does.

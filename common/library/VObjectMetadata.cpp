@@ -152,8 +152,9 @@ VObjectMetadata* VObjectMetadata::instantiate(MetadataType_t type, VObject* obje
     }
     if (!item)
         return nullptr;
+    // The path only: an item makes its folder when it writes.
     if (object)
-        item->buildPath(kMetadataPathType_Resource, QString(), true);
+        item->buildPath(kMetadataPathType_Resource, QString(), false);
     if (object && connectLoaded)
         connect(item,
                 qOverload<const VObject*, MetadataLocation_t, MetadataPathType_t>(&VObjectMetadata::loaded),
@@ -222,7 +223,7 @@ bool VObjectMetadata::validateSource(MetadataLocation_t location, MetadataPathTy
 {
     if (location != kMetadataLocation_SideCar && location != kMetadataLocation_Any)
         return false;
-    const QString file = buildPath(pathType, QString(), true);
+    const QString file = buildPath(pathType, QString(), false);
     if (file.isEmpty() || !QFileInfo::exists(file))
         return false;
     if (invalidIfOlderThenObject() && isOlderThanObject(objectPath(pathType), file)) {
@@ -303,8 +304,11 @@ QString VObjectMetadata::buildPath(MetadataPathType_t pathType, const QString& d
         QLOG_ERROR() << "VObjectMetadata::buildPath(): kMetadataPathType_Resource != type";
         return QString();
     }
-    if (!mResourcePath.isEmpty())
+    if (!mResourcePath.isEmpty()) {
+        if (createDir)
+            makeFolder(QFileInfo(mResourcePath).absolutePath());
         return mResourcePath;
+    }
     if (!mObject) {
         QLOG_ERROR() << "VObjectMetadata::buildPath(): mObject is null.";
         return QString();
@@ -330,15 +334,56 @@ QString VObjectMetadata::buildPath(MetadataPathType_t pathType, const QString& d
     if (folder.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadata::buildPath(): dirPath(type) returned an empty string.";
     } else {
-        if (createDir && !QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
-            QLOG_ERROR() << QStringLiteral("VObjectMetadata::buildPath(): error creating directory \"%1\"").arg(folder);
-        }
+        if (createDir)
+            makeFolder(folder);
         mResourcePath = QFileInfo(folder + QLatin1Char('/') + name).absoluteFilePath();
     }
     if (mResourcePath.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadata::buildPath(): Error: returning empty path.";
     }
     return mResourcePath;
+}
+
+bool VObjectMetadata::makeFolder(const QString& folder) const
+{
+    if (folder.isEmpty())
+        return false;
+    if (QFileInfo(folder).isDir())
+        return true;
+    // Only where the object's files can be reached (its folder and, unless
+    // its own file is there, its data folder: a library folder without it
+    // may be the empty mount point of a volume that is away), and only
+    // below its data folder or the folder of its own file, one level at a
+    // time: nothing is made where a card or a library folder was, nor
+    // anything above the folder that shows it is there.
+    if (!mObject || !mObject->filesReachable()) {
+        QLOG_WARN() << QStringLiteral("VObjectMetadata: \"%1\" is not made: the files of its object cannot be "
+                                      "reached.")
+                           .arg(folder);
+        return false;
+    }
+    const QString target = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList anchors;
+    if (!mObject->metadataDir().isEmpty() && QFileInfo(mObject->metadataDir()).isDir())
+        anchors << QDir::cleanPath(QFileInfo(mObject->metadataDir()).absoluteFilePath());
+    if (mObject->fileExists())
+        anchors << QFileInfo(mObject->path()).absolutePath();
+    for (const QString& anchor : qAsConst(anchors)) {
+        if (!target.startsWith(anchor + QLatin1Char('/')))
+            continue;
+        QString level = anchor;
+        for (const QString& part : target.mid(anchor.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            level += QLatin1Char('/') + part;
+            if (!QFileInfo(level).isDir() && !QDir().mkdir(level)) {
+                QLOG_ERROR() << QStringLiteral("VObjectMetadata: error creating directory \"%1\"").arg(level);
+                return false;
+            }
+        }
+        return true;
+    }
+    QLOG_WARN() << QStringLiteral("VObjectMetadata: \"%1\" is not made: it lies outside the folders of its object.")
+                       .arg(folder);
+    return false;
 }
 
 QStringList VObjectMetadata::filesBesideResource() const
@@ -368,7 +413,8 @@ QString VObjectMetadata::objectUid() const
 
 void VObjectMetadata::setDirPath(const QString& dirPath)
 {
-    mResourcePath = buildPath(kMetadataPathType_Resource, dirPath, true);
+    // The path only: the write makes the folder.
+    mResourcePath = buildPath(kMetadataPathType_Resource, dirPath, false);
 }
 
 bool VObjectMetadata::fileInUse(const QString& path, MetadataPathType_t pathType) const

@@ -107,6 +107,9 @@ signals:
 protected:
     // Copies type, paths, digest and loaded map (not the object or parent).
     void copyBaseFields(const VObjectMetadata& other);
+    // Makes the folder a file of the item is written into, where the
+    // object's files are (see the .cpp); false when it is not there.
+    bool makeFolder(const QString& folder) const;
     // The stored paths, for subclasses that answer path() differently.
     QString sideCarPathField() const { return mSideCarPath; }
     QString resourcePathField() const { return mResourcePath; }

@@ -130,7 +130,7 @@ bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pa
         return false;
     // The track folder is made here, by a save that writes into it.
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
+    if (!makeFolder(folder)) {
         QLOG_ERROR() << QStringLiteral("VObjectMetadataGps::save(): error creating directory \"%1\"").arg(folder);
     }
     // Nor has an empty track (a movie whose own file holds none): a file

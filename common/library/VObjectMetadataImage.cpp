@@ -49,13 +49,14 @@ bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t 
 {
     if (location != kMetadataLocation_SideCar)
         return false;
-    const QString file = buildPath(pathType, dirPath, true);
+    const QString file = buildPath(pathType, dirPath, false);
     if (file.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadataImage::save(): unable to determine resource path.";
         return false;
     }
     // A picture that is not in memory has nothing new to write: the file on
     // disk, or none when the picture was not made yet, is what is saved.
+    // The folder is made by the write.
     if (mImage.isNull())
         return true;
     QString format = argsValue(args, QStringLiteral("format")).toString();
@@ -144,7 +145,7 @@ bool VObjectMetadataImage::load(MetadataLocation_t location, MetadataPathType_t 
 {
     if (location != kMetadataLocation_SideCar)
         return false;
-    const QString file = buildPath(pathType, dirPath, true);
+    const QString file = buildPath(pathType, dirPath, false);
     if (file.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadataImage::load(): Error determining the resource path.";
     }

@@ -391,7 +391,7 @@ bool VObjectMetadataXmp::load(MetadataLocation_t location, MetadataPathType_t pa
 {
     if (location != kMetadataLocation_SideCar)
         return false;
-    const QString source = buildPath(pathType, dirPath, true);
+    const QString source = buildPath(pathType, dirPath, false);
     if (source.isEmpty()) {
         QLOG_ERROR() << "VObjectMetadataXmp::load(): Error determining the resource path.";
         return false;

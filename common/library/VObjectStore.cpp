@@ -104,8 +104,10 @@ bool VObjectStore::saveObjectMetadata(VObject* object)
         return false;
     QLOG_TRACE() << QStringLiteral("ObjectStoreSideCar::saveObjectMetadata(uid=%1)").arg(object->uid());
     const QDir folder(mPath);
+    // The data folder is made in a library folder that is there, never the
+    // library folder itself (its volume may be away).
     if (!folder.exists(dataFolderName()))
-        folder.mkpath(dataFolderName());
+        folder.mkdir(dataFolderName());
     if (object->metadataDir().isEmpty())
         object->setMetadataDir(folder.absoluteFilePath(dataFolderName()));
     return object->saveMetadata(kMetadataType_NotSet, kMetadataLocation_SideCar, QString());

@@ -676,9 +676,11 @@ void GPSEditorDialog::onSave()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool saved = movie->setGpsTrack(mGpsTrack, true);
+    // Whether the movie file keeps the new track though the save failed.
+    bool changed = false;
     if (saved) {
         mMoviePlayer->close();
-        saved = movie->saveMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+        saved = movie->saveEmbeddedGpsTrack(&changed);
     }
     mUi.mProgressBar->setValue(mUi.mProgressBar->maximum());
     QApplication::restoreOverrideCursor();
@@ -691,10 +693,16 @@ void GPSEditorDialog::onSave()
             const int count = written ? written->count() : 0;
             text = tr("The GPS track was saved successfully. It contains %1 data points.").arg(count);
             VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportSave"));
-        } else {
+        } else if (!changed) {
             // Nothing of it was kept: the movie and its side-cars hold the
             // track they had.
             text = tr("The GPS track was not saved: %1 The movie keeps the track it had.").arg(movie->latestError());
+            VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportError"));
+        } else {
+            // The movie file keeps the new track; the error says what the
+            // library records.
+            text = tr("The GPS track was saved, but an error was reported: %1 Please check the movie.")
+                       .arg(movie->latestError());
             VEventTracker::instance()->incrementCounter(QStringLiteral("GpsImportError"));
         }
         if (saved) {

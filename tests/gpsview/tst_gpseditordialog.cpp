@@ -16,6 +16,7 @@
 #include <MovieMedia.h>
 #include <MoviePlayerView.h>
 #include <MwOrdinaryUser.h>
+#include <MwSmallFileSystem.h>
 #include <MwTestSupport.h>
 #include <ScrubberSlider.h>
 #include <ScrubberWidget.h>
@@ -27,6 +28,7 @@
 #include <VObjectMetadata.h>
 #include <VScriptQueue.h>
 
+#include <QDirIterator>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -1609,6 +1611,64 @@ private slots:
         QCOMPARE(movie->gpsTrack()->count(), 3);
         QVERIFY(qAbs(movie->gpsTrack()->at(0).latitude() - 48.1) < 1e-5);
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    }
+
+    // A save on a disk that fills once the movie file took the new track:
+    // neither the side-cars nor the movie file's own track back can be
+    // written. The box says which state the files are in: the movie file
+    // holds the new track, the library still records the track the movie
+    // had (its side-car XML as it was, no track side-car of the old track),
+    // and a restart shows the movie file's track.
+    void saveOnADiskThatFillsSaysWhatIsKept()
+    {
+        const QString folder = mDir.filePath(QStringLiteral("filling"));
+        MwTest::SmallFileSystem disk(folder, 4 * 1024 * 1024);
+        if (!disk.isReady())
+            QSKIP("no file system can be mounted here");
+        QObject owner;
+        VMovie* movie = movieFile(&owner, QStringLiteral("filling/full.mp4"), 3, 48.1);
+        QVERIFY(movie);
+        const QString gpx = mDir.filePath(QStringLiteral("filling.gpx"));
+        QPointer<GPSEditorDialog> dialog = editorWithImportedTrack(movie, gpx);
+        QVERIFY(dialog);
+        const QString xmp = movie->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+
+        bool filled = false;
+        VMovie::setAfterMovieFileWriteForTesting([&] { filled = disk.fill(); });
+        auto unhook = qScopeGuard([] { VMovie::setAfterMovieFileWriteForTesting({}); });
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        QVERIFY(filled);
+        disk.free();
+
+        QCOMPARE(boxTexts(),
+                 (QStringList{mOverwriteQuestion,
+                              QStringLiteral("The GPS track was saved, but an error was reported: The GPS track was "
+                                             "written into the movie file, but the library still holds the track the "
+                                             "movie had. The file \"%1\" cannot be written. Please check the movie.")
+                                  .arg(xmp)}));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+        const std::unique_ptr<VGpsTrack> inFile = fileTrack(movie->path());
+        QVERIFY(inFile && inFile->count() >= 2);
+        QVERIFY(qAbs(inFile->at(0).latitude() - 47.0) < 1e-3);
+        QVERIFY(movie->gpsTrack() && qAbs(movie->gpsTrack()->at(0).latitude() - 47.0) < 1e-3);
+        // No track side-car (of the old track or the new), no temporary file.
+        QDirIterator left(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (left.hasNext()) {
+            const QString file = left.next();
+            QVERIFY2(!file.contains(QLatin1String("/GPS/")) && !QFileInfo(file).fileName().startsWith(QLatin1Char('.')),
+                     qPrintable(file));
+        }
+        VMovie restarted;
+        QVERIFY(restarted.load(movie->path()));
+        restarted.instantiateMetadata(true);
+        // The side-car XML records the position of the track the movie had.
+        QVERIFY(qAbs(restarted.latitude() - 48.1) < 1e-3);
+        restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
+        if (!restarted.gpsTrack() || restarted.gpsTrack()->isEmpty())
+            QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(qAbs(restarted.gpsTrack()->at(0).latitude() - 47.0) < 1e-3);
     }
 
     // A save whose track the track side-cars cannot keep (a file stands

@@ -1,10 +1,12 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "LibraryTestUtils.h"
 #include "MwOrdinaryUser.h"
+#include "MwSmallFileSystem.h"
 #include "MwTestSupport.h"
 #include "ObjectStoreSideCarModule.h"
 #include "VAppLocalizer.h"
@@ -88,7 +90,26 @@ private:
         QVERIFY(picture.save(path, "JPG"));
     }
 
+    // Every file below a folder, by its path, with its bytes.
+    static QMap<QString, QByteArray> filesBelow(const QString& folder)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(path, readFile(path));
+        }
+        return files;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        // Before any thread starts: a small file system needs a mount
+        // namespace of this process's own.
+        MwTest::privateMounts();
+    }
+
     void init()
     {
         mTemp.reset(new QTemporaryDir);
@@ -313,6 +334,150 @@ private slots:
             QCOMPARE(target->containsMovie(moved), !away);
             QCOMPARE(events()->objectByUid(farEvent->uid()) != nullptr, away);
         }
+    }
+
+    // An event whose library folder is away (its drive unplugged: the path
+    // gone, or an empty mount point left): a merge into it, or its picture
+    // asked for by its Info, makes nothing where the folder was, and the
+    // movies stay in one event each once the folder is back.
+    void nothingIsMadeWhereAnEventsFolderWas_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<bool>("mountPointLeft");
+        for (bool merge : {true, false}) {
+            const char* what = merge ? "merge into it" : "its picture";
+            QTest::addRow("%s, folder gone", what) << merge << false;
+            QTest::addRow("%s, empty mount point left", what) << merge << true;
+        }
+    }
+
+    void nothingIsMadeWhereAnEventsFolderWas()
+    {
+        QFETCH(bool, merge);
+        QFETCH(bool, mountPointLeft);
+        const QString here = mRoot + QStringLiteral("/here");
+        const QString there = mRoot + QStringLiteral("/there");
+        VMovie* kept = makeMovieIn(here, QStringLiteral("a.mov"));
+        VMovie* far = makeMovieIn(there, QStringLiteral("b.mov"));
+        QVERIFY(kept && far);
+        for (VObject* event : events()->objects())
+            events()->markObjectDeleted(event, true, false);
+        giveThumbnail(kept, QSize(64, 48), Qt::red);
+        VEvent* source = events()->createEventFromMovies({kept}, kEventOrigin_User);
+        VEvent* target = events()->createEventFromMovies({far}, kEventOrigin_User);
+        QVERIFY(source && target);
+        QVERIFY(!target->haveFrame());
+        const QString unplugged = mRoot + QStringLiteral("/unplugged");
+        QVERIFY(QDir().rename(there, unplugged));
+        if (mountPointLeft)
+            QVERIFY(QDir().mkdir(there));
+        bool done = true;
+        if (merge)
+            done = events()->mergeEvents(target->uid(), {source->uid()});
+        else
+            done = !target->frame(true).isNull();
+        QVERIFY(!done);
+        if (mountPointLeft) {
+            QCOMPARE(QDir(there).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+            QVERIFY(QDir().rmdir(there));
+        } else {
+            QVERIFY(!QFileInfo::exists(there));
+        }
+        QVERIFY(QDir().rename(unplugged, there));
+        QCOMPARE(eventsOnDiskHolding({here, there}, kept->uid()), 1);
+        QCOMPARE(eventsOnDiskHolding({here, there}, far->uid()), 1);
+    }
+
+    // New Event and Move to Trash of a movie whose event cannot be written
+    // (its disk full once the change began, or its side-car immutable for
+    // an ordinary user): the change is refused and told, naming the file
+    // that kept it, with nothing written: the event keeps the movie and its
+    // picture, byte for byte, the movie stays out of the trash, and read
+    // again the library has the movie in one event.
+    void changeKeptByTheMoviesEvent_data()
+    {
+        QTest::addColumn<bool>("newEvent");
+        QTest::addColumn<QString>("how");
+        for (bool newEvent : {true, false}) {
+            const char* command = newEvent ? "New Event" : "Move to Trash";
+            QTest::addRow("%s, full disk", command) << newEvent << QStringLiteral("full disk");
+            QTest::addRow("%s, immutable side-car", command) << newEvent << QStringLiteral("immutable");
+        }
+    }
+
+    void changeKeptByTheMoviesEvent()
+    {
+        QFETCH(bool, newEvent);
+        QFETCH(QString, how);
+        const bool fullDisk = how == QLatin1String("full disk");
+        const QString here = mRoot + QStringLiteral("/here");
+        const QString there = mRoot + QStringLiteral("/there");
+        std::unique_ptr<MwTest::SmallFileSystem> disk;
+        if (fullDisk) {
+            disk.reset(new MwTest::SmallFileSystem(there, 2 * 1024 * 1024));
+            if (!disk->isReady())
+                QSKIP("no file system can be mounted here");
+        }
+        VMovie* moved = makeMovieIn(here, QStringLiteral("a.mov"));
+        VMovie* other = makeMovieIn(there, QStringLiteral("b.mov"));
+        QVERIFY(moved && other);
+        for (VObject* event : events()->objects())
+            events()->markObjectDeleted(event, true, false);
+        // The event that holds the movie lies in the other folder, and shows
+        // the movie's picture.
+        giveThumbnail(moved, QSize(64, 48), Qt::red);
+        VEvent* holder = events()->createEventFromMovies({other, moved}, kEventOrigin_User);
+        QVERIFY(holder);
+        QCOMPARE(holder->frameMovieUid(), moved->uid());
+        const QString holderXmp = holder->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        QVERIFY(holder->haveFrame());
+        const QMap<QString, QByteArray> hereFiles = filesBelow(here);
+        const QMap<QString, QByteArray> thereFiles = filesBelow(there);
+        const int eventsBefore = events()->count();
+
+        bool done = true;
+        QString keptBy;
+        {
+            std::unique_ptr<MwTest::MeetingUnchangeableFile> meeting;
+            std::unique_ptr<MwTest::OrdinaryUsersFolder> users;
+            if (fullDisk) {
+                QVERIFY(disk->fill());
+            } else {
+                users.reset(new MwTest::OrdinaryUsersFolder(mRoot));
+                QVERIFY(users->isReady());
+                meeting.reset(new MwTest::MeetingUnchangeableFile(holderXmp, how, true));
+                if (!meeting->notHere().isEmpty())
+                    QSKIP(qPrintable(meeting->notHere()));
+            }
+            if (newEvent) {
+                done = events()->createEventFromMovies({moved}, kEventOrigin_User, &keptBy) != nullptr;
+            } else {
+                done = movies()->markObjectDeleted(moved, false, true);
+                keptBy = moved->latestError();
+                QVERIFY(!moved->fileThatKeptChange().isEmpty());
+            }
+        }
+        if (disk)
+            disk->free();
+        QVERIFY(!done);
+        QCOMPARE(keptBy, QStringLiteral("The file \"%1\" cannot be written.").arg(holderXmp));
+        QCOMPARE(filesBelow(there), thereFiles);
+        QCOMPARE(filesBelow(here), hereFiles);
+        QCOMPARE(events()->count(), eventsBefore);
+        QVERIFY(holder->containsMovie(moved->uid()));
+        QCOMPARE(holder->frameMovieUid(), moved->uid());
+        // A restart reads the same.
+        QCOMPARE(eventsOnDiskHolding({here, there}, moved->uid()), 1);
+        VMovie reread;
+        QVERIFY(reread.load(moved->path()));
+        QVERIFY(!reread.isDeleted());
+        // Where the event can be written, the same change goes through.
+        if (newEvent)
+            QVERIFY(events()->createEventFromMovies({moved}, kEventOrigin_User, &keptBy));
+        else
+            QVERIFY(movies()->markObjectDeleted(moved, false, true));
+        QVERIFY(!holder->containsMovie(moved->uid()));
+        QCOMPARE(eventsOnDiskHolding({here, there}, moved->uid()), newEvent ? 1 : 0);
     }
 
     void removeFromAllEventsAndTrash()

@@ -15,6 +15,7 @@
 #include "MovieInterface.h"
 #include "MwOrdinaryUser.h"
 #include "MwReadOnlyMount.h"
+#include "MwSmallFileSystem.h"
 #include "MwTestSupport.h"
 #include "VGeoUtils.h"
 #include "VGpsTrack.h"
@@ -38,6 +39,27 @@ public:
 private:
     bool mOnCamera;
 };
+
+namespace
+{
+// The movie file's GPS track as it is stored: its samples, their
+// durations and its time scale.
+struct StoredTrack
+{
+    QVector<QByteArray> samples;
+    QVector<quint32> durations;
+    quint32 timeScale = 0;
+    bool operator==(const StoredTrack& other) const
+    {
+        return samples == other.samples && durations == other.durations && timeScale == other.timeScale;
+    }
+};
+StoredTrack storedTrack(const QString& path)
+{
+    return StoredTrack{MediaFixtures::textTrackSamples(path, 0), MediaFixtures::textTrackDurations(path, 0),
+                       MediaFixtures::textTrackTimeScale(path, 0)};
+}
+} // namespace
 
 // The movie's media operations over ffmpeg-made movies and the engine built
 // with the program: making a movie from a file, its length, its GPS track in
@@ -134,6 +156,15 @@ private slots:
             samples.append({fix(i * 10, 46.5 + 0.0001 * i, 7.4), 1000});
         QVERIFY(MediaFixtures::addTextTrack(fixture("gps.mp4"), samples, 1000));
         QVERIFY(writeFile(fixture("broken.mp4"), "this is not a movie"));
+        // A camera's track whose first 3 s have no fix (no time, no
+        // position), in a time scale of its own.
+        QVERIFY(QFile::copy(fixture("steps.mp4"), fixture("nofix.mp4")));
+        QVector<MediaFixtures::Sample> late;
+        for (int i = 0; i < 3; ++i)
+            late.append({"$" + MediaFixtures::withChecksum("GPRMC,,V,,,,,,,,,,N") + "\r\n", 600});
+        for (int i = 3; i < 10; ++i)
+            late.append({fix(i * 10, 46.5 + 0.0001 * i, 7.4) + "\r\n", 600});
+        QVERIFY(MediaFixtures::addTextTrack(fixture("nofix.mp4"), late, 600));
     }
 
     // ---- making a movie from a file ------------------------------------
@@ -918,6 +949,157 @@ private slots:
         QVERIFY(restarted.load(path));
         restarted.instantiateMetadata(true);
         QCOMPARE(int(restarted.haveGpsTrack()), recordedTrack);
+    }
+
+    // A change of the track that the library cannot keep (the side-car XML
+    // is not written) puts the movie file's own track back as it was: its
+    // samples (also those without a fix or a time), their times and bytes,
+    // and its time scale; read again, its first fix is at 3 s.
+    void refusedTrackChangePutsTheStoredTrackBack_data()
+    {
+        QTest::addColumn<bool>("deletion");
+        QTest::newRow("Delete GPS Track") << true;
+        QTest::newRow("save of a new track") << false;
+    }
+
+    void refusedTrackChangePutsTheStoredTrackBack()
+    {
+        QFETCH(bool, deletion);
+        const QString path = copyOf("nofix.mp4", QStringLiteral("NoFix.mp4"));
+        {
+            VMovie first;
+            QVERIFY(first.load(path));
+            QVERIFY(first.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+            QVERIFY(first.save());
+        }
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        const StoredTrack before = storedTrack(path);
+        QCOMPARE(before.samples.size(), 10);
+        QCOMPARE(before.timeScale, quint32(600));
+        const QMap<QString, QByteArray> sideCars = allFilesBelow(movie.metadataDir());
+        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
+
+        bool changed = true;
+        bool result = true;
+        {
+            VObjectMetadataXmp::setFailWritesForTesting(true);
+            auto back = qScopeGuard([] { VObjectMetadataXmp::setFailWritesForTesting(false); });
+            if (deletion) {
+                result = movie.deleteGpsTrack(&changed);
+            } else {
+                QVERIFY(movie.setGpsTrack(*track, false));
+                result = movie.saveEmbeddedGpsTrack(&changed);
+            }
+        }
+        QVERIFY(!result);
+        QVERIFY(!changed);
+        QCOMPARE(MediaFixtures::textTrackCount(path), 1);
+        QVERIFY(storedTrack(path) == before);
+        QCOMPARE(allFilesBelow(movie.metadataDir()), sideCars);
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QCOMPARE(reread.gpsTrack()->count(), 7);
+        QCOMPARE(reread.gpsTrack()->at(0).mediaTime().timeInMilliSeconds(), qint64(3000));
+        QVERIFY(qAbs(movie.gpsTrack()->at(0).latitude() - 46.5003) < 1e-6);
+    }
+
+    // A new track saved on a disk that fills once the movie file took it:
+    // the side-car XML cannot be written, nor the movie file's own track
+    // back. The save is finished everywhere instead (the track side-car of
+    // the track the movie had goes, which frees its space), as Delete GPS
+    // Track does; only a side-car XML that still cannot be written is told
+    // as the library holding the track the movie had. The movie file, the
+    // side-cars, the movie and a restart agree with what is told.
+    void saveOnADiskThatFillsEndsAgreeing_data()
+    {
+        QTest::addColumn<bool>("xmpStaysUnwritable");
+        QTest::newRow("space of the old track side-car suffices") << false;
+        QTest::newRow("side-car XML stays unwritable") << true;
+    }
+
+    void saveOnADiskThatFillsEndsAgreeing()
+    {
+        QFETCH(bool, xmpStaysUnwritable);
+        const QString folder = mDir.filePath(QStringLiteral("case%1").arg(++mCase));
+        MwTest::SmallFileSystem disk(folder, 4 * 1024 * 1024);
+        if (!disk.isReady())
+            QSKIP("no file system can be mounted here");
+        const QString path = folder + QStringLiteral("/Filling.mp4");
+        QVERIFY(QFile::copy(fixture("gps.mp4"), path));
+        VMovie movie;
+        QVERIFY(libraryMovie(path, movie));
+        const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        const QByteArray xmpBefore = readFile(xmp);
+        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
+
+        bool changed = false;
+        bool result = true;
+        bool filled = false;
+        {
+            VMovie::setAfterMovieFileWriteForTesting([&] { filled = disk.fill(); });
+            if (xmpStaysUnwritable)
+                VObjectMetadataXmp::setFailWritesForTesting(true);
+            auto back = qScopeGuard([] {
+                VMovie::setAfterMovieFileWriteForTesting({});
+                VObjectMetadataXmp::setFailWritesForTesting(false);
+            });
+            QVERIFY(movie.setGpsTrack(*track, false));
+            result = movie.saveEmbeddedGpsTrack(&changed);
+        }
+        QVERIFY(filled);
+        disk.free();
+        // The movie file keeps the new track either way.
+        QVERIFY(changed);
+        QCOMPARE(result, !xmpStaysUnwritable);
+        QCOMPARE(MediaFixtures::textTrackCount(path), 1);
+        const std::unique_ptr<VGpsTrack> inFile(new VGpsTrack);
+        {
+            QuickTime::MovieInterface reader;
+            reader.setPath(path);
+            QVERIFY(reader.fillGpsTrack(inFile.get(), true));
+        }
+        QVERIFY(qAbs(inFile->at(0).latitude() - 47.0) < 1e-6);
+        // The movie shows what its file holds.
+        QVERIFY(movie.gpsTrack() && qAbs(movie.gpsTrack()->at(0).latitude() - 47.0) < 1e-6);
+        QVERIFY(qAbs(movie.latitude() - 47.0) < 1e-6);
+        // No temporary file is left, and no track side-car holds the track
+        // the movie had.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Filling.mp4"});
+        if (QFileInfo::exists(gps)) {
+            VGpsTrack sideCarTrack;
+            QVERIFY(sideCarTrack.load(gps, QStringLiteral("nmea-raw")));
+            QVERIFY(qAbs(sideCarTrack.at(0).latitude() - 47.0) < 1e-6);
+        }
+        for (const QString& file : allFilesBelow(folder).keys())
+            QVERIFY2(!QFileInfo(file).fileName().contains(QLatin1String(".tmp"))
+                         && !QFileInfo(file).fileName().startsWith(QLatin1Char('.')),
+                     qPrintable(file));
+        VMovie restarted;
+        QVERIFY(restarted.load(path));
+        restarted.instantiateMetadata(true);
+        if (xmpStaysUnwritable) {
+            QCOMPARE(movie.latestError(), QStringLiteral("The GPS track was written into the movie file, but the "
+                                                         "library still holds the track the movie had. The file "
+                                                         "\"%1\" cannot be written.")
+                                              .arg(xmp));
+            QCOMPARE(readFile(xmp), xmpBefore);
+            QVERIFY(!QFileInfo::exists(gps));
+            QVERIFY(qAbs(restarted.latitude() - 46.5) < 1e-6);
+        } else {
+            QCOMPARE(movie.latestError(), QString());
+            QVERIFY(qAbs(restarted.latitude() - 47.0) < 1e-6);
+            QCOMPARE(restarted.haveGpsTrack(), BoolTrue);
+        }
+        // The track a restart shows is the movie file's: from the track
+        // side-car when there is one, else from the movie file.
+        restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
+        if (!restarted.gpsTrack() || restarted.gpsTrack()->isEmpty())
+            QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(qAbs(restarted.gpsTrack()->at(0).latitude() - 47.0) < 1e-6);
     }
 
     // Delete GPS Track whose track side-car cannot be deleted after the

@@ -161,6 +161,15 @@ QVector<QByteArray> textTrackSamples(const QString& path, int n)
     return list;
 }
 
+quint32 textTrackTimeScale(const QString& path, int n)
+{
+    MovieBoxes::MovieReader r;
+    if (!r.open(path))
+        return 0;
+    const int t = textTrackIndex(r, n);
+    return t >= 0 ? r.track(t).timeScale : 0;
+}
+
 int textTrackCount(const QString& path)
 {
     MovieBoxes::MovieReader r;

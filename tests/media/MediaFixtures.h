@@ -51,6 +51,8 @@ QByteArray withChecksum(const QByteArray& body);
 // among text tracks), read through the box layer; -1 when absent.
 QVector<quint32> textTrackDurations(const QString& path, int n);
 QVector<QByteArray> textTrackSamples(const QString& path, int n);
+// The media time scale of the n-th text track (0: none).
+quint32 textTrackTimeScale(const QString& path, int n);
 int textTrackCount(const QString& path);
 
 QByteArray fileBytes(const QString& path);

@@ -349,6 +349,53 @@ private slots:
         delete first.data();
     }
 
+    // A card that goes away during its scan (the pictures are being made):
+    // nothing is made at its mount path afterwards, neither where the path
+    // is gone nor in an empty mount point left there, however often.
+    void cardGoneMidScanLeavesNothingAtItsPlace_data()
+    {
+        QTest::addColumn<int>("goneAtPicture");
+        QTest::addColumn<bool>("mountPointLeft");
+        for (int at : {1, 3}) {
+            QTest::addRow("gone at picture %d", at) << at << false;
+            QTest::addRow("gone at picture %d, empty mount point left", at) << at << true;
+        }
+    }
+
+    void cardGoneMidScanLeavesNothingAtItsPlace()
+    {
+        QFETCH(int, goneAtPicture);
+        QFETCH(bool, mountPointLeft);
+        for (int round = 0; round < 3; ++round) {
+            const QString card = path(QStringLiteral("going-%1-%2-%3").arg(goneAtPicture).arg(mountPointLeft).arg(round));
+            const QString aside = card + QStringLiteral(".aside");
+            QVERIFY(QDir().mkpath(card + "/DCIM/100MEDIA"));
+            for (int i = 0; i < 5; ++i)
+                QVERIFY(QFile::copy(mTinyMovie, QStringLiteral("%1/DCIM/100MEDIA/M%2.MOV").arg(card).arg(i)));
+            auto pictures = std::make_shared<std::atomic_int>(0);
+            DevicesTask::setPictureMakingHookForTesting([=](const QString&) {
+                if (++*pictures != goneAtPicture)
+                    return;
+                // The card is unplugged: its folder goes (a mount point may
+                // stay behind, empty).
+                QDir().rename(card, aside);
+                if (mountPointLeft)
+                    QDir().mkdir(card);
+            });
+            auto unhook = qScopeGuard([] { DevicesTask::setPictureMakingHookForTesting(nullptr); });
+            Router router;
+            Router::View view;
+            QVERIFY(scan(card, &view, &router));
+            QVERIFY(*pictures >= goneAtPicture);
+            QVERIFY(QFileInfo(aside).isDir());
+            if (mountPointLeft) {
+                QCOMPARE(QDir(card).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+            } else {
+                QVERIFY2(!QFileInfo::exists(card), qPrintable(card));
+            }
+        }
+    }
+
     // The list lets go of its movies (the card listed again, the view
     // removed) while the scan is making a picture of one: the movie lives
     // until the scan's thread has ended, and goes with the scan.

@@ -437,6 +437,116 @@ void BoxMovieMedia::rollBack()
     fillTracks();
 }
 
+MovieBoxes::TextTrackSpec BoxMovieMedia::gpsTrackSpec(const TrackInfo& video, quint32 timeScale) const
+{
+    TextTrackSpec spec;
+    spec.timeScale = timeScale;
+    if (mFamily == QuickTimeFamily) {
+        // Disabled and placed below the picture, as wide as the video. The
+        // track is as high as its text box: readers refuse a text track of
+        // some width and no height (ffmpeg reports an invalid picture size).
+        const int width = int(video.displayWidth > 0 ? video.displayWidth : video.width);
+        const int height = int(video.displayHeight > 0 ? video.displayHeight : video.height);
+        spec.enabled = false;
+        spec.width = width;
+        spec.height = width > 0 ? height : 0;
+        spec.offsetY = height;
+        spec.boxTop = 0;
+        spec.boxLeft = 0;
+        spec.boxBottom = qint16(height);
+        spec.boxRight = qint16(width);
+    }
+    return spec;
+}
+
+bool BoxMovieMedia::readStoredGpsTrack(StoredTextTrack* stored)
+{
+    if (!stored)
+        return false;
+    *stored = StoredTextTrack();
+    if (!mOpen) {
+        logClosed("readStoredGpsTrack");
+        return false;
+    }
+    const int index = mFallback ? -1 : trackIndexForMetaDataType(TextTrackTypeNmea);
+    if (index < 0)
+        return false;
+    const TrackInfo& info = mMovie.track(index);
+    if (info.sampleCount > quint32(kMaxStoredSamples)) {
+        QLOG_ERROR() << MM_TEXT(QStringLiteral("%1::readStoredGpsTrack(): the GPS track holds %2 samples, more than "
+                                               "are kept.")
+                                    .arg(QLatin1String(className()))
+                                    .arg(info.sampleCount));
+        return false;
+    }
+    StoredTextTrack track;
+    track.timeScale = info.timeScale;
+    track.enabled = info.enabled;
+    track.language = info.language;
+    track.samples.reserve(int(info.sampleCount));
+    track.durations.reserve(int(info.sampleCount));
+    qint64 bytes = 0;
+    for (quint32 i = 0; i < info.sampleCount; ++i) {
+        SampleInfo sample;
+        if (!mMovie.sampleInfo(index, i, &sample) || (bytes += sample.size) > kMaxStoredBytes)
+            return false;
+        const QByteArray data = mMovie.readSample(index, i);
+        if (data.size() != int(sample.size))
+            return false;
+        track.samples.append(data);
+        track.durations.append(sample.duration);
+    }
+    *stored = track;
+    return !stored->isEmpty();
+}
+
+bool BoxMovieMedia::putStoredGpsTrack(const StoredTextTrack& stored)
+{
+    const QString name = QLatin1String(className());
+    if (!mOpen) {
+        logClosed("putStoredGpsTrack");
+        return false;
+    }
+    if (!mMovie.isWritable() || mFallback || stored.isEmpty() || stored.timeScale == 0
+        || stored.durations.size() != stored.samples.size()) {
+        QLOG_ERROR() << MM_TEXT(name + "::putStoredGpsTrack(): the track cannot be written into this movie.") << mPath;
+        return false;
+    }
+    const int video = trackIndexForHandler("vide");
+    if (video < 0) {
+        QLOG_ERROR() << MM_TEXT(name + "::putStoredGpsTrack(): no video track found.");
+        return false;
+    }
+    // The GPS tracks the movie holds now go; the stored one takes their place.
+    for (int n = 0; n < 100; ++n) {
+        const int index = trackIndexForMetaDataType(TextTrackTypeNmea);
+        if (index < 0)
+            break;
+        if (!mMovie.deleteTrack(index)) {
+            QLOG_ERROR() << MM_TEXT(name + "::putStoredGpsTrack(): the GPS track could not be deleted.")
+                         << mMovie.errorString();
+            rollBack();
+            return false;
+        }
+    }
+    TextTrackSpec spec = gpsTrackSpec(mMovie.track(video), stored.timeScale);
+    spec.enabled = stored.enabled;
+    spec.language = stored.language;
+    const int textTrack = mMovie.addTextTrack(spec);
+    bool staged = textTrack >= 0;
+    for (int k = 0; staged && k < stored.samples.size(); ++k)
+        staged = appendGpsSample(textTrack, stored.samples.at(k), qMax<quint32>(1, stored.durations.at(k)));
+    if (!staged) {
+        QLOG_ERROR() << MM_TEXT(name + "::putStoredGpsTrack(): the GPS track could not be staged.")
+                     << mMovie.errorString();
+        rollBack();
+        return false;
+    }
+    mDirty = true;
+    fillTracks();
+    return true;
+}
+
 bool BoxMovieMedia::saveGpsTrack(const VGpsTrack* track)
 {
     const QString name = QLatin1String(className());
@@ -470,24 +580,7 @@ bool BoxMovieMedia::saveGpsTrack(const VGpsTrack* track)
     const qint64 lengthMs = mp4 ? unitsToMs(double(mMovie.movieDuration()), double(mMovie.movieTimeScale()))
                                 : unitsToMs(double(videoInfo.mediaDuration), double(scale));
 
-    TextTrackSpec spec;
-    spec.timeScale = quint32(scale);
-    if (!mp4) {
-        // Disabled and placed below the picture, as wide as the video. The
-        // track is as high as its text box: readers refuse a text track of
-        // some width and no height (ffmpeg reports an invalid picture size).
-        const int width = int(videoInfo.displayWidth > 0 ? videoInfo.displayWidth : videoInfo.width);
-        const int height = int(videoInfo.displayHeight > 0 ? videoInfo.displayHeight : videoInfo.height);
-        spec.enabled = false;
-        spec.width = width;
-        spec.height = width > 0 ? height : 0;
-        spec.offsetY = height;
-        spec.boxTop = 0;
-        spec.boxLeft = 0;
-        spec.boxBottom = qint16(height);
-        spec.boxRight = qint16(width);
-    }
-    const int textTrack = mMovie.addTextTrack(spec);
+    const int textTrack = mMovie.addTextTrack(gpsTrackSpec(videoInfo, quint32(scale)));
     if (textTrack < 0) {
         QLOG_ERROR() << MM_TEXT(mp4 ? name + "::saveGpsTrack() - can't add new text track."
                                     : QStringLiteral("Error: NewMovieTrack failed."));

@@ -32,6 +32,8 @@ public:
     bool containsTextTrack(TextTrackType_t type) override;
     bool deleteTextTrack(TextTrackType_t type, int maxCount) override;
     QImage frame(qint64 time, QSize size) override;
+    bool readStoredGpsTrack(StoredTextTrack* stored) override;
+    bool putStoredGpsTrack(const StoredTextTrack& stored) override;
 
     bool isWritable() const { return mMovie.isWritable(); }
     // Most samples one load reads.
@@ -74,6 +76,8 @@ protected:
     virtual bool appendGpsSample(int index, const QByteArray& data, quint32 duration);
     // The sample text of one GPS point.
     static QByteArray gpsSampleText(const VGpsData& point, bool rmcFirst);
+    // How a new GPS text track of this family is made beside the video.
+    MovieBoxes::TextTrackSpec gpsTrackSpec(const MovieBoxes::TrackInfo& video, quint32 timeScale) const;
 
     StagedMovie& stagedMovie() { return mMovie; }
     bool usesFallback() const { return mFallback; }

@@ -4,6 +4,16 @@ MovieMedia::MovieMedia(QObject* parent) : QObject(parent)
 {
 }
 
+bool MovieMedia::readStoredGpsTrack(StoredTextTrack*)
+{
+    return false;
+}
+
+bool MovieMedia::putStoredGpsTrack(const StoredTextTrack&)
+{
+    return false;
+}
+
 MovieTrack MovieMedia::track(TrackType_t type) const
 {
     for (const MovieTrack& t : mTracks)

@@ -4,13 +4,29 @@
 
 #include <VMediaTime.h>
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 class VGpsTrack;
+
+// A GPS text track as the movie file stores it: each sample's bytes and
+// duration, the track's time scale and how it is shown. What a change of
+// the track puts back when it cannot be kept: the track as it was, also
+// the samples without a fix or a time that a read of the track leaves out.
+struct StoredTextTrack
+{
+    quint32 timeScale = 0;
+    bool enabled = true;
+    quint16 language = 0;
+    QVector<QByteArray> samples;
+    QVector<quint32> durations;
+    bool isEmpty() const { return samples.isEmpty(); }
+};
 
 // Access to one movie file for what the movie engine does not offer: its
 // length and time scale, its track list, and the GPS text track inside it.
@@ -36,6 +52,15 @@ public:
     // Removes at most maxCount text tracks of the class (100 when maxCount < 1).
     virtual bool deleteTextTrack(TextTrackType_t type, int maxCount) = 0;
     virtual QImage frame(qint64 time, QSize size) = 0;
+    // The first GPS text track as it is stored; false when the movie holds
+    // none, or one beyond the bounds of a load (kMaxStoredSamples,
+    // kMaxStoredBytes).
+    virtual bool readStoredGpsTrack(StoredTextTrack* stored);
+    // Replaces the movie's GPS text tracks with the stored one, sample for
+    // sample (written by close(), as saveGpsTrack()).
+    virtual bool putStoredGpsTrack(const StoredTextTrack& stored);
+    static constexpr int kMaxStoredSamples = 100000;
+    static constexpr qint64 kMaxStoredBytes = 64 * 1024 * 1024;
 
     // Length in milliseconds of the open movie; 0 before a successful open.
     qint64 length() const { return mLength; }
