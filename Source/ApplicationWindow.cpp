@@ -224,6 +224,8 @@ void ApplicationWindow::connectActions()
     connect(mMenuWidget, &LeftMenuWidget::configureSelectedCamera, this, &ApplicationWindow::configureCamera);
 
     connect(myMainStackedWidget, &MainStackedWidget::importMovies, this, &ApplicationWindow::importMovies);
+    connect(myMainStackedWidget, &MainStackedWidget::deviceMovieViewRemoving, this,
+            &ApplicationWindow::dropPendingRelist);
     connect(myMainStackedWidget, &MainStackedWidget::clipPointsChangedSignal, this,
             &ApplicationWindow::handleClipPointsChanged);
     connect(this, &ApplicationWindow::showMovieCaptions, myMainStackedWidget, &MainStackedWidget::onShowMovieCaptions);
@@ -559,6 +561,9 @@ void ApplicationWindow::quitWithoutAsking()
     // A box or dialog open now (a quit's own wait among them) is left by
     // the quit of the event loops below.
     mQuitWhenImportsDone = false;
+    // Decided: no worker goes on while the quit closes the program.
+    if (app)
+        app->requestEnd();
     saveAppClosingUsageData();
     if (app)
         app->setQuitting(true);
@@ -570,8 +575,12 @@ bool ApplicationWindow::closeForQuit(bool quitAfterImports)
 {
     if (!askToQuit(quitAfterImports))
         return false;
-    if (app)
+    // Decided: no worker goes on (a camera's scan writing pictures to its
+    // card) while the quit closes the program.
+    if (app) {
+        app->requestEnd();
         app->setQuitting(true);
+    }
     closeAfterQuitAllowed();
     return true;
 }

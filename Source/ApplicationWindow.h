@@ -243,6 +243,9 @@ private:
     bool relistChangedCamera(const QString& path);
     // The listing waiting for the stopped scans of the camera at path.
     void relistWhenScansEnded(const QString& path);
+    // The camera's view at path goes: the listing that waited for it goes
+    // with it.
+    void dropPendingRelist(const QString& path);
     // Asks whether Facebook is signed in, unless a check is under way.
     void startFacebookCheck();
 
@@ -297,7 +300,8 @@ private:
     QString mBaseWindowTitle;
     QString mCurrentCameraPath;
     // Per camera path, a listing of the card that waits for the stopped
-    // scans to end, and the view it is for.
+    // scans of its view to end, and the view it is for (the one on screen
+    // when it was asked; it goes with that view).
     struct PendingRelist
     {
         QPointer<QObject> view;

@@ -464,21 +464,34 @@ void ApplicationWindow::startCameraScan(const QString& path)
     connect(scan, &DevicesTask::importMovieFromCameraFinished, this,
             &ApplicationWindow::onImportMovieFromCameraFinished);
     connect(scan, &DevicesTask::importFromCameraFinished, this, &ApplicationWindow::onImportFromCameraFinished);
-    // The scan stops before its camera's view goes.
+    // The scan stops before its camera's view goes, and is no longer one of
+    // the card's: a view of the card made later (the camera put back) does
+    // not wait for it, however long its picture takes.
     QPointer<DevicesTask> guarded(scan);
     connect(myMainStackedWidget, &MainStackedWidget::deviceMovieViewRemoving, scan,
             [guarded, path](const QString& viewName) {
-                if (guarded && viewName == path)
-                    guarded->stopAndDeleteLater();
+                if (!guarded || viewName != path)
+                    return;
+                guarded->setParent(nullptr);
+                guarded->stopAndDeleteLater();
             });
     scan->startWithDevicePath(path);
+}
+
+void ApplicationWindow::dropPendingRelist(const QString& path)
+{
+    // The listing waited for the view that goes; the view made next for the
+    // card is listed on its own.
+    mPendingRelists.remove(path);
 }
 
 bool ApplicationWindow::relistChangedCamera(const QString& path)
 {
     if (!myMainStackedWidget || path.isEmpty() || !myMainStackedWidget->deviceMoviesChanged(path))
         return false;
-    if (mPendingRelists.contains(path)) {
+    QObject* view = myMainStackedWidget->view(MainViewDevices, path, false);
+    const auto waiting = mPendingRelists.constFind(path);
+    if (waiting != mPendingRelists.constEnd() && waiting->view == view) {
         QLOG_INFO() << "ApplicationWindow: the card of the camera at" << path
                     << "is listed again once its stopped scan has ended.";
         return true;
@@ -488,8 +501,10 @@ bool ApplicationWindow::relistChangedCamera(const QString& path)
     // The scans that made the list stop; a movie one of them may still be
     // picturing stays with it until its thread has ended, whatever the view
     // does with its list meanwhile.
+    // Only the view on screen: a listing that waited for a view gone is not
+    // this one's.
     PendingRelist pending;
-    pending.view = myMainStackedWidget->view(MainViewDevices, path, false);
+    pending.view = view;
     for (DevicesTask* scan : findChildren<DevicesTask*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (scan->devicePath() != path)
             continue;

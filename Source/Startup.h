@@ -12,6 +12,11 @@ QString organisationName();
 QString applicationName();
 QString applicationVersion();
 
+// Puts the quit signals' handlers in place, first thing in main(): until
+// the start listens for them, a signal ends the process at once with the
+// code (and the line) an end of the start gives for this command line.
+void installQuitSignals(int argc, char* argv[]);
+
 // Everything after the creation of the application object: settings,
 // logging, single instance, language, usage statistics, engine, cameras,
 // main window and modules, updaters, library, the event loop and the

@@ -85,6 +85,8 @@ int endWithoutSession(const QString& sessionPath, const char* reason)
 {
     return endWithoutSession(sessionPath, QString::fromLatin1(reason));
 }
+
+const char kEndedDuringStart[] = "the program was asked to end during its start.";
 } // namespace
 
 namespace Startup
@@ -109,6 +111,22 @@ QString applicationName()
 QString applicationVersion()
 {
     return QString::fromLatin1(kApplicationVersion);
+}
+
+void installQuitSignals(int argc, char* argv[])
+{
+    // Read as the application object reads it, which is not made yet.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString sessionPath = VApplication::autoSessionPathFromArguments(arguments);
+    if (sessionPath.isEmpty()) {
+        VQuitSignals::installHandlers(0);
+        return;
+    }
+    VQuitSignals::installHandlers(
+        kAutoSessionFailedExitCode,
+        QStringLiteral("The auto session \"%1\" was not run: %2").arg(sessionPath, QLatin1String(kEndedDuringStart)).toUtf8());
 }
 
 int run(MirrowscapeApplication* application)
@@ -162,7 +180,7 @@ int run(MirrowscapeApplication* application)
         if (application->waitInterrupted()) {
             quitSignals->readNow();
             if (application->endRequested())
-                return endWithoutSession(sessionPath, "the program was asked to end during its start.");
+                return endWithoutSession(sessionPath, kEndedDuringStart);
         }
         if (application->isRunning()) {
             QLOG_INFO() << "Another instance of Mirrowscape is running.  Switching to it.";
@@ -238,7 +256,7 @@ int run(MirrowscapeApplication* application)
     // A signal read during the start-up so far ends it here: nothing is
     // installed, no window shows.
     if (application->endRequested())
-        return endWithoutSession(sessionPath, "the program was asked to end during its start.");
+        return endWithoutSession(sessionPath, kEndedDuringStart);
     // The installer takes over: this run ends before its session.
     if (startupCheckForUpdatesAvailable())
         return endWithoutSession(sessionPath, "a waiting update installer was started.");
@@ -247,7 +265,7 @@ int run(MirrowscapeApplication* application)
     VUsageTracking::uploadNoOptUsageTracking();
     QLOG_INFO() << "sent startup info.";
     if (application->endRequested())
-        return endWithoutSession(sessionPath, "the program was asked to end during its start.");
+        return endWithoutSession(sessionPath, kEndedDuringStart);
 
     window->init();
     window->show();

@@ -1,15 +1,16 @@
 #include "MirrowscapeApplication.h"
 #include "ProgramEnding.h"
 #include "Startup.h"
-#include "VQuitSignals.h"
 
 #include <QWidget>
 
 int main(int argc, char* argv[])
 {
     // First of all: a log-out, a shutdown or a Ctrl+C during the start ends
-    // it through the one ending, as it does later, never by the signal.
-    VQuitSignals::installHandlers();
+    // it with the code of an ended start, never by the signal: at once while
+    // the application object is made (a display that does not answer holds
+    // it), through the one ending once the start listens.
+    Startup::installQuitSignals(argc, argv);
     app = nullptr;
     travlenApp = nullptr;
     mirrowscapeApp = nullptr;

@@ -14,6 +14,7 @@
 #include <VObjectList.h>
 #include <VObjectStoreModule.h>
 #include <VStringUtils.h>
+#include <VWorkerThreads.h>
 
 #include "VAutoSessionRunner.h"
 #include "VSecretMask.h"
@@ -318,6 +319,15 @@ void VApplication::closeModules()
         return;
     mModulesClosed = true;
     mModuleManager->closeAll();
+}
+
+void VApplication::requestEnd()
+{
+    if (!mEndRequested) {
+        QLOG_INFO() << "The program ends: its worker threads are asked to stop.";
+    }
+    mEndRequested = true;
+    VWorkerThreads::requestStopAll();
 }
 
 void VApplication::quitOnSignal(int signal)

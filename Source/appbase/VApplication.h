@@ -97,11 +97,14 @@ public:
     // ended by now ends stopped.
     void endStoppedAutoSessionTask();
 
-    // The program is to end: asked by the user's quit, the session's quit or
-    // an end of the start-up. Remembered, so that a quit asked inside a
-    // nested event loop, or before the main loop runs, ends the run: the
-    // main loop is then not entered.
-    void requestEnd() { mEndRequested = true; }
+    // The program is to end: asked by the user's quit, the session's quit, a
+    // signal or an end of the start-up, once that quit is decided.
+    // Remembered, so that a quit asked inside a nested event loop, or before
+    // the main loop runs, ends the run: the main loop is then not entered.
+    // Every worker thread is asked to stop now (VWorkerThreads), and every
+    // one started later: no camera scan writes to its card, and none starts
+    // a picture, while the quit closes the program.
+    void requestEnd();
     // A signal that asks the program to end (see VQuitSignals): it ends as
     // on a quit that nobody is asked about (VApplicationWindow::
     // quitWithoutAsking), with the exit code that quit means.

@@ -229,11 +229,11 @@ bool VApplicationWindow::quitApplication()
         QLOG_INFO() << "VApplicationWindow::quitApplication(): the module manager refused to shut down.";
         return false;
     }
-    QLOG_INFO() << "Quitting";
     if (app) {
         app->requestEnd();
         app->stopAutoSession();
     }
+    QLOG_INFO() << "Quitting";
     QCoreApplication::quit();
     return true;
 }

@@ -22,9 +22,47 @@ bool gHandlersInstalled = false;
 // Indexed by signal number: the handler could not be put in place.
 bool gHandlerFailed[NSIG] = {};
 
+// Until the object listens, a signal ends the process in the handler, with
+// this code, after writing its line (made when the handlers are installed,
+// one per signal) to standard error.
+volatile sig_atomic_t gEndsAtOnce = 0;
+int gStartEndCode = 0;
+const int kLineBytes = 512;
+char gStartEndLines[3][kLineBytes] = {};
+size_t gStartEndLineSizes[3] = {};
+
+int signalIndex(int signal)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (kSignals[i] == signal)
+            return i;
+    }
+    return -1;
+}
+
+// Writes the whole line, as far as standard error takes it.
+void writeLine(const char* line, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, line, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        line += written;
+        size -= size_t(written);
+    }
+}
+
 extern "C" void onQuitSignal(int signal)
 {
     const int saved = errno;
+    if (gEndsAtOnce) {
+        const int index = signalIndex(signal);
+        if (index >= 0)
+            writeLine(gStartEndLines[index], gStartEndLineSizes[index]);
+        ::_exit(gStartEndCode);
+    }
     const unsigned char number = static_cast<unsigned char>(signal);
     // Non-blocking: a full pair (signals not read for long) drops this one;
     // the ones waiting there end the program all the same.
@@ -46,12 +84,22 @@ bool openSockets()
 }
 } // namespace
 
-bool VQuitSignals::installHandlers()
+bool VQuitSignals::installHandlers(int startEndCode, const QByteArray& startEndLine)
 {
     if (gHandlersInstalled)
         return true;
     if (!openSockets())
         return false;
+    gStartEndCode = startEndCode;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray line = "The program received " + signalName(kSignals[i]).toLatin1()
+            + " during its start - it ends at once.\n" + (startEndLine.isEmpty() ? QByteArray() : startEndLine + '\n')
+            + "The program ends with exit code " + QByteArray::number(startEndCode) + '\n';
+        const int size = qMin(line.size(), kLineBytes);
+        std::memcpy(gStartEndLines[i], line.constData(), size_t(size));
+        gStartEndLineSizes[i] = size_t(size);
+    }
+    gEndsAtOnce = 1;
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -84,6 +132,9 @@ VQuitSignals::VQuitSignals(QObject* parent) : QObject(parent)
     // A signal that came before (during the start) is read at once.
     mNotifier = new QSocketNotifier(gSockets[1], QSocketNotifier::Read, this);
     connect(mNotifier, &QSocketNotifier::activated, this, &VQuitSignals::readSignals);
+    // From now on a signal waits for the event loop, which ends the program
+    // as a quit does.
+    gEndsAtOnce = 0;
 }
 
 VQuitSignals::~VQuitSignals() = default;

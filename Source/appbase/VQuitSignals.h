@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 
 class QSocketNotifier;
@@ -12,7 +13,8 @@ class QSocketNotifier;
 // busy outside any loop, the signal waits for it there. One object per
 // process; the handlers stay installed for the process's life, so a signal
 // that comes after the object has gone (during the program's ending) is
-// dropped rather than killing the process.
+// dropped rather than killing the process. Before the object is made, a
+// signal ends the start at once (see installHandlers()).
 class VQuitSignals : public QObject
 {
     Q_OBJECT
@@ -22,12 +24,17 @@ public:
     ~VQuitSignals() override;
 
     // Puts the handlers in place without an object: called first thing in
-    // main(), so that a signal during the start, before the object is made,
-    // waits for it in the socket pair instead of killing the process. The
-    // object made later reads it. False when the socket pair could not be
-    // made (the signals then keep their default action until the object
-    // tries again).
-    static bool installHandlers();
+    // main(). Until the object is made (its event loop listens from then
+    // on), a signal ends the process at once, from the handler: nothing of
+    // the user's is open yet, and a start that waits outside any event loop
+    // (for a display that does not answer) ends all the same. The handler
+    // writes "The program received <signal> during its start - it ends at
+    // once.", startEndLine when given, and "The program ends with exit code
+    // <startEndCode>" to standard error, and ends the process with
+    // startEndCode, the code the ending of the start gives. False when the
+    // socket pair could not be made (the signals then keep their default
+    // action until the object tries again).
+    static bool installHandlers(int startEndCode = 0, const QByteArray& startEndLine = QByteArray());
 
     // Whether a signal waits to be read (by the object, when its event loop
     // runs next); it stays waiting. For a start that waits outside any event

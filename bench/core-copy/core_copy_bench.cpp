@@ -1,8 +1,11 @@
 // Copies one file with FileCopyWithProgress as the import does (1024-byte
-// chunks, progress received on the main thread) and prints the time taken.
+// chunks, progress received on the main thread), or with
+// VFileUtils::copyFile on a worker thread as a session's copy does (CHUNK
+// "copyFile"), and prints the time taken.
 //
-//   core_copy_bench SOURCE DESTINATION [CHUNK]
+//   core_copy_bench SOURCE DESTINATION [CHUNK|copyFile]
 #include "FileCopyWithProgress.h"
+#include <VFileUtils.h>
 #include <VWorkerThreads.h>
 
 #include <QCoreApplication>
@@ -18,6 +21,21 @@ int main(int argc, char* argv[])
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: core_copy_bench SOURCE DESTINATION [CHUNK]\n");
         return 2;
+    }
+    if (args.size() > 3 && args.at(3) == QLatin1String("copyFile")) {
+        bool copied = false;
+        QElapsedTimer clock;
+        clock.start();
+        VWorkerThread* thread = VWorkerThreads::run(QStringLiteral("FileCopy"), [&]() {
+            copied = VFileUtils::copyFile(args.at(1), args.at(2));
+        });
+        thread->wait();
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        delete thread;
+        const qint64 size = QFileInfo(args.at(1)).size();
+        std::printf("copyFile=%d bytes=%lld seconds=%.3f MBps=%.1f\n", int(copied), static_cast<long long>(size),
+                    seconds, size / seconds / 1e6);
+        return copied ? 0 : 1;
     }
     const qint64 chunk = args.size() > 3 ? args.at(3).toLongLong() : 1024;
     FileCopyWithProgress copy(args.at(1), args.at(2), chunk);

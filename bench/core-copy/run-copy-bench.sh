@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times FileCopyWithProgress (core_copy_bench) against cp on a 2 GB file,
-# side by side, and prints the medians and their ratio.
+# Times FileCopyWithProgress (core_copy_bench) and VFileUtils::copyFile (a
+# session's copy: core_copy_bench ... copyFile) against cp on a 2 GB file,
+# side by side, and prints the medians and their ratios.
 #
 #   bench/core-copy/run-copy-bench.sh [BUILD_DIR] [ROUNDS] [SIZE_MB]
 #
@@ -30,6 +31,7 @@ calc() { awk "BEGIN { print $1 }"; }
 ours=()
 theirs=()
 synced=()
+session=()
 for ((i = 1; i <= rounds; i++)); do
     rm -f "$work/cp.bin" "$work/ours.bin"; sync
     t0=$(now); cp "$src" "$work/cp.bin"; t1=$(now)
@@ -41,17 +43,25 @@ for ((i = 1; i <= rounds; i++)); do
     t0=$(now); "$bench" "$src" "$work/ours.bin" 1024 >&2; t1=$(now)
     ours+=("$(calc "$t1 - $t0")")
     cmp -s "$src" "$work/ours.bin" || { echo "copy differs from the source" >&2; exit 1; }
-    rm -f "$work/ours.bin"
-    echo "round $i: cp ${theirs[-1]} s, cp + sync -d ${synced[-1]} s, FileCopyWithProgress ${ours[-1]} s" >&2
+    rm -f "$work/ours.bin"; sync
+    t0=$(now); "$bench" "$src" "$work/session.bin" copyFile >&2; t1=$(now)
+    session+=("$(calc "$t1 - $t0")")
+    cmp -s "$src" "$work/session.bin" || { echo "session copy differs from the source" >&2; exit 1; }
+    rm -f "$work/session.bin"
+    echo "round $i: cp ${theirs[-1]} s, cp + sync -d ${synced[-1]} s, FileCopyWithProgress ${ours[-1]} s," \
+         "copyFile ${session[-1]} s" >&2
 done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 m_cp=$(median "${theirs[@]}")
 m_ours=$(median "${ours[@]}")
 m_synced=$(median "${synced[@]}")
+m_session=$(median "${session[@]}")
 mb=$size_mb
 printf 'median cp: %.3f s (%.0f MB/s)\n' "$m_cp" "$(calc "$mb * 1.048576 / $m_cp")"
 printf 'median cp + sync -d: %.3f s (%.0f MB/s)\n' "$m_synced" "$(calc "$mb * 1.048576 / $m_synced")"
 printf 'median FileCopyWithProgress: %.3f s (%.0f MB/s)\n' "$m_ours" "$(calc "$mb * 1.048576 / $m_ours")"
+printf 'median VFileUtils::copyFile: %.3f s (%.0f MB/s)\n' "$m_session" "$(calc "$mb * 1.048576 / $m_session")"
 printf 'throughput ratio (ours / cp): %.2f\n' "$(calc "$m_cp / $m_ours")"
+printf 'throughput ratio (copyFile / cp + sync -d): %.2f\n' "$(calc "$m_synced / $m_session")"
 printf 'throughput ratio (ours / cp + sync -d): %.2f\n' "$(calc "$m_synced / $m_ours")"

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -36,6 +38,43 @@ namespace
 {
 const qint64 kSignatureBlockSize = 8192;
 const qint64 kCopyBlockSize = 1024 * 1024;
+// A copy reads its source in pieces that take about kCopyPieceMs each at
+// the pace the source gave so far, between kCopySmallestPiece and
+// kCopyBlockSize, so that it hears a stop within about a second however
+// slow the source is.
+const qint64 kCopySmallestPiece = 8 * 1024;
+const qint64 kCopyPieceMs = 250;
+
+// The size of a copy's next read, after the pace of the ones before: from
+// the smallest piece, doubled while a read takes less than half the time a
+// piece may take, halved while one takes longer.
+class CopyPieceSize
+{
+public:
+    qint64 next() const { return mSize; }
+    void took(qint64 elapsedMs)
+    {
+        if (elapsedMs * 2 < kCopyPieceMs)
+            mSize = qMin(kCopyBlockSize, mSize * 2);
+        else if (elapsedMs > kCopyPieceMs)
+            mSize = qMax(kCopySmallestPiece, mSize / 2);
+    }
+
+private:
+    qint64 mSize = kCopySmallestPiece;
+};
+
+// One read of up to size bytes: what the source gives at once (a pipe, the
+// part it holds), without waiting to fill the piece. The bytes read, 0 at
+// the source's end, -1 on an error.
+qint64 readOnce(int fd, char* data, qint64 size)
+{
+    for (;;) {
+        const ssize_t count = ::read(fd, data, size_t(size));
+        if (count >= 0 || errno != EINTR)
+            return count;
+    }
+}
 
 // Folders that isDirectoryWritable refuses in tests (GUI thread only).
 QStringList gUnwritableDirectoriesForTesting;
@@ -353,23 +392,33 @@ bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath, 
         target.cancelWriting();
         return true;
     };
-    QByteArray block;
+    // Read straight from the descriptor: one read gives what the source has
+    // (a buffered read of a slow source would wait until its block is full).
+    const int sourceFd = source.handle();
+    std::vector<char> buffer;
+    CopyPieceSize pieces;
+    QElapsedTimer pace;
     for (;;) {
         if (stopped())
             return false;
-        block = source.read(kCopyBlockSize);
-        if (block.isEmpty())
+        const qint64 piece = pieces.next();
+        if (buffer.size() < size_t(piece))
+            buffer.resize(size_t(piece));
+        pace.start();
+        const qint64 count = readOnce(sourceFd, buffer.data(), piece);
+        if (count == 0)
             break;
-        if (target.write(block) != block.size()) {
+        if (count < 0) {
+            QLOG_ERROR() << "VFileUtils::copyFile(): read failed" << sourcePath << std::strerror(errno);
+            target.cancelWriting();
+            return false;
+        }
+        pieces.took(pace.elapsed());
+        if (target.write(buffer.data(), count) != count) {
             QLOG_ERROR() << "VFileUtils::copyFile(): write failed" << targetPath << target.errorString();
             target.cancelWriting();
             return false;
         }
-    }
-    if (source.error() != QFileDevice::NoError) {
-        QLOG_ERROR() << "VFileUtils::copyFile(): read failed" << sourcePath << source.errorString();
-        target.cancelWriting();
-        return false;
     }
     // The bytes go to the disk before the last question, which may take
     // long on slow media: past it, only the copy's name is left to write.

@@ -85,9 +85,11 @@ public:
     // true when a file was removed.
     static bool removeAbandonedLockFile(const QString& lockFilePath);
     // Copies the file whole or not at all: the copy is written beside the
-    // target and named only when complete. On a worker thread it stops at
-    // its next block once the thread is asked to stop or the program ends
-    // (VWorkerThreads), the target as it was. The copy's bytes are on the
+    // target and named only when complete. On a worker thread it stops
+    // before its next read once the thread is asked to stop or the program
+    // ends (VWorkerThreads), the target as it was: a read takes what the
+    // source gives at once (a pipe), in pieces sized to the source's pace,
+    // so a slow source is left within about a second. The copy's bytes are on the
     // disk before it asks a last time; once it has not been stopped then, it
     // sets *committing (when given) and only names the copy.
     static bool copyFile(const QString& sourcePath, const QString& targetPath,

@@ -4,7 +4,6 @@
 #include <Startup.h>
 #include <VApplicationWindow.h>
 #include <VModalResponder.h>
-#include <VQuitSignals.h>
 
 #include <QAction>
 #include <QFileInfo>
@@ -136,7 +135,7 @@ int answer(const VModalResponder::Request& request)
 int main(int argc, char* argv[])
 {
     // As the program's own main() does.
-    VQuitSignals::installHandlers();
+    Startup::installQuitSignals(argc, argv);
     app = nullptr;
     travlenApp = nullptr;
     mirrowscapeApp = nullptr;

@@ -12,7 +12,6 @@
 #include <ProgramEnding.h>
 #include <Startup.h>
 #include <VModalResponder.h>
-#include <VQuitSignals.h>
 #include <VWorkerThreads.h>
 
 #include <QAction>
@@ -27,7 +26,9 @@
 
 #include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 // The program with a user who opens a camera and quits while its movies are
 // listed, for the process tests of the end while workers run. The user
@@ -37,21 +38,31 @@
 // Each picture made from a movie takes MW_PICTURE_MS milliseconds more (with
 // MW_SLOW_PICTURES, only that many of the first pictures); with
 // MW_PICTURE_HANGS=1 the scan never comes back from its first one, as a read
-// of a card that hangs in the kernel. MW_WORKER_WAIT_MS, when set, is the
-// end's bound for the worker threads. What the user does is written to
-// standard error: "The listing starts.", "The user quits." and, at the quit,
-// "Pictures on the card at the quit: <n>". A box the program shows is
-// answered with OK, any other dialog cancelled, each written to standard
-// error first as "Modal box answered: <class> | <title> | <text>".
+// of a card that hangs in the kernel; with MW_HANGING_PICTURES=N only the
+// first N pictures never come back. MW_WORKER_WAIT_MS, when set, is the
+// end's bound for the worker threads. The user quits by closing the window,
+// by File > Quit (MW_USER_QUIT_BY_MENU=1) or by a SIGTERM to the program
+// (MW_USER_QUIT_BY_SIGNAL=1). With MW_SLOW_CLOSE=1 the window's closing at
+// the quit takes long, as a large library's does: it waits until no scan
+// of a card runs or a picture has begun since (at most 5 s). What the user
+// does is written to standard error: "The listing starts.", "The user
+// quits." and, at the quit, "Pictures on the card at the quit: <n>"; a
+// picture that begins once the window has closed for the quit, "A picture
+// began after the quit.". A box the program shows is answered with OK, any
+// other dialog cancelled, each written to standard error first as "Modal
+// box answered: <class> | <title> | <text>".
 //
 // With MW_CAMERA_STEPS the user does more with the camera instead: the steps
 // (separated by commas) one after the other, each written as "Step done:
 // <step>" once done; after the last, once no scan of a card runs any more
-// and the camera's view no longer lists a file the card has changed since,
-// what the window shows, "The camera's view lists <n> movies." (or "No
-// camera's view."), "Rows of a movie listed before: <n>" and "Camera rows:
-// <n>", then "Most pictures made at once: <n>" (by all scans together), and
-// then the user closes the window. The steps:
+// (but the ones held by a picture that never comes back) and the camera's
+// view no longer lists a file the card has changed since, or 30 s after the
+// last step at the latest, what the window shows, "The camera's view lists
+// <n> movies." (or "No camera's view."), "Files changed since the listing:
+// <n>" (the rows of the view whose file on the card is no longer the one
+// listed), "Rows of a movie listed before: <n>" and "Camera rows: <n>", then
+// "Most pictures made at once: <n>" (by all scans together), and then the
+// user closes the window. The steps:
 //   select     clicks the camera's row under DEVICES once it is there; a
 //              click on the row clicked last lists a changed card again
 //   picture=N  waits until the N-th picture from a movie has begun
@@ -65,6 +76,20 @@
 namespace
 {
 std::atomic_int sPicturesBegun{0};
+// The pictures that never come back.
+std::atomic_int sPicturesHanging{0};
+// The window has closed for the quit.
+std::atomic_bool sQuitClosed{false};
+// How long the report waits for the listings after the last step.
+const int kReportWaitMs = 30000;
+// How long a slow closing of the window waits at most.
+const int kSlowCloseMs = 5000;
+
+// The scans of a card that run now.
+int scansRunning()
+{
+    return int(VWorkerThreads::running().count(QStringLiteral("DevicesTask")));
+}
 // The pictures being made right now, and the most made at once.
 std::atomic_int sPicturesUnderWay{0};
 std::atomic_int sMostPicturesAtOnce{0};
@@ -83,6 +108,11 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Hide && mWindow && watched == mWindow && mQuit && !sQuitClosed) {
+            sQuitClosed = true;
+            if (qEnvironmentVariableIntValue("MW_SLOW_CLOSE") == 1)
+                closeSlowly();
+        }
         if (event->type() == QEvent::Show && watched == mainWidget && !mWindow) {
             mWindow = mainWidget;
             mSteps = qEnvironmentVariable("MW_CAMERA_STEPS").split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -108,13 +138,26 @@ public:
         say(QStringLiteral("The user quits."));
         say(QStringLiteral("Pictures on the card at the quit: %1").arg(picturesBelow(mCamera)));
         auto* action = mWindow->findChild<QAction*>(QStringLiteral("actionQuit"));
-        if (qEnvironmentVariableIntValue("MW_USER_QUIT_BY_MENU") == 1 && action)
+        if (qEnvironmentVariableIntValue("MW_USER_QUIT_BY_SIGNAL") == 1)
+            ::kill(::getpid(), SIGTERM);
+        else if (qEnvironmentVariableIntValue("MW_USER_QUIT_BY_MENU") == 1 && action)
             action->trigger();
         else
             mWindow->close();
     }
 
 private:
+    // The closing of the window for the quit takes long: it goes on once no
+    // scan runs any more, or a picture began meanwhile.
+    void closeSlowly()
+    {
+        const int begun = sPicturesBegun;
+        QElapsedTimer waited;
+        waited.start();
+        while (scansRunning() > sPicturesHanging && sPicturesBegun == begun && !waited.hasExpired(kSlowCloseMs))
+            QThread::msleep(10);
+    }
+
     LeftMenuWidget* menu() const { return mWindow ? mWindow->findChild<LeftMenuWidget*>() : nullptr; }
 
     QTreeWidgetItem* cameraRow() const
@@ -150,6 +193,16 @@ private:
     {
         DevicesModel* model = listModel();
         return model ? model->deviceMoviesCount() : -1;
+    }
+
+    // The rows of the camera's view whose file changed on the card since.
+    int changedSinceListed() const
+    {
+        DevicesModel* model = listModel();
+        int changed = 0;
+        for (const DeviceMovieFile& file : model ? model->selectedMovieFiles({}, true) : QList<DeviceMovieFile>())
+            changed += file.hasChangedOnSameCard() ? 1 : 0;
+        return changed;
     }
 
     // The rows of the camera's view that list a movie another row lists.
@@ -242,15 +295,20 @@ private:
             }
         }
         mBusy = false;
-        if (mNext < mSteps.size() || VWorkerThreads::running().contains(QStringLiteral("DevicesTask")))
+        if (mNext < mSteps.size())
             return;
+        if (!mAfterSteps.isValid())
+            mAfterSteps.start();
         // A listing of a changed card may wait for a scan that just ended.
-        if (DevicesModel* model = listModel(); model && model->hasFilesChangedOnCard())
+        DevicesModel* model = listModel();
+        const bool listing = scansRunning() > sPicturesHanging || (model && model->hasFilesChangedOnCard());
+        if (listing && !mAfterSteps.hasExpired(kReportWaitMs))
             return;
         poll->stop();
         const int listed = listedMovies();
         say(listed < 0 ? QStringLiteral("No camera's view.")
                        : QStringLiteral("The camera's view lists %1 movies.").arg(listed));
+        say(QStringLiteral("Files changed since the listing: %1").arg(changedSinceListed()));
         say(QStringLiteral("Rows of a movie listed before: %1").arg(listedTwice()));
         say(QStringLiteral("Camera rows: %1").arg(menu() ? menu()->devicesItem()->childCount() : -1));
         say(QStringLiteral("Most pictures made at once: %1").arg(sMostPicturesAtOnce.load()));
@@ -266,13 +324,14 @@ private:
     bool mBusy = false;
     QByteArray mVolumeFile;
     QElapsedTimer mPause;
+    QElapsedTimer mAfterSteps;
 };
 } // namespace
 
 int main(int argc, char* argv[])
 {
     // As the program's own main() does.
-    VQuitSignals::installHandlers();
+    Startup::installQuitSignals(argc, argv);
     app = nullptr;
     travlenApp = nullptr;
     mirrowscapeApp = nullptr;
@@ -293,11 +352,15 @@ int main(int argc, char* argv[])
     const int slowPictures =
         qEnvironmentVariableIsSet("MW_SLOW_PICTURES") ? qEnvironmentVariableIntValue("MW_SLOW_PICTURES") : INT_MAX;
     const bool hangs = qEnvironmentVariableIntValue("MW_PICTURE_HANGS") == 1;
+    const int hangingPictures = qEnvironmentVariableIntValue("MW_HANGING_PICTURES");
     DevicesTask::setPictureMakingHookForTesting([=](const QString&) {
+        if (sQuitClosed)
+            say(QStringLiteral("A picture began after the quit."));
         const int begun = ++sPicturesBegun;
         if (begun == quitAt)
             QMetaObject::invokeMethod(user, [user]() { user->quit(); }, Qt::QueuedConnection);
-        if (hangs) {
+        if (hangs || begun <= hangingPictures) {
+            ++sPicturesHanging;
             // Never released: the scan stays here until the process ends.
             static QSemaphore never;
             never.acquire();

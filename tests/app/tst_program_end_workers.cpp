@@ -52,6 +52,33 @@ struct ShownOnFailure
     }
 };
 
+// The time of the first log line that holds text; invalid without one.
+QDateTime lineTime(const QByteArray& output, const QByteArray& text)
+{
+    const int at = output.indexOf(text);
+    if (at < 0)
+        return QDateTime();
+    const int start = output.lastIndexOf('\n', at) + 1;
+    static const QRegularExpression stamp(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}"));
+    const QRegularExpressionMatch match = stamp.match(QString::fromUtf8(output.mid(start, at - start)));
+    return match.hasMatch() ? QDateTime::fromString(match.captured(), QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"))
+                            : QDateTime();
+}
+
+// The files below folder written after time (its line's milliseconds
+// counted whole), with their times.
+QStringList filesWrittenAfter(const QString& folder, const QDateTime& time)
+{
+    QStringList late;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        if (file.lastModified() > time.addMSecs(1))
+            late << file.filePath() + QLatin1Char(' ') + file.lastModified().toString(Qt::ISODateWithMs);
+    }
+    return late;
+}
+
 // The number at the end of the first line that holds text; -1 without one.
 int numberAfter(const QByteArray& output, const QByteArray& text)
 {
@@ -124,18 +151,22 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(mMovie, 20));
     }
 
-    // The user closes the window, or chooses File > Quit, a few seconds
-    // after the listing of the camera's movies began.
+    // The user closes the window, chooses File > Quit, or the program gets
+    // SIGTERM, a few seconds after the listing of the camera's movies
+    // began; the window's closing takes long (as a large library's does).
+    // The scan is asked to stop when the quit is decided: no picture begins
+    // after it, and no file on the card is written after the quit's line.
     void quitWhileACameraIsListed_data()
     {
-        QTest::addColumn<bool>("byMenu");
-        QTest::newRow("window closed") << false;
-        QTest::newRow("File > Quit") << true;
+        QTest::addColumn<QString>("road");
+        QTest::newRow("window closed") << QString();
+        QTest::newRow("File > Quit") << QStringLiteral("MW_USER_QUIT_BY_MENU");
+        QTest::newRow("SIGTERM") << QStringLiteral("MW_USER_QUIT_BY_SIGNAL");
     }
 
     void quitWhileACameraIsListed()
     {
-        QFETCH(bool, byMenu);
+        QFETCH(QString, road);
         for (int run = 0; run < kRuns; ++run) {
             ProgramAccount account;
             QProcessEnvironment env;
@@ -143,7 +174,9 @@ private slots:
             QVERIFY(prepare(account, &env, &card));
             env.insert(QStringLiteral("MW_PICTURE_MS"), QString::fromLatin1(kPictureMs));
             env.insert(QStringLiteral("MW_QUIT_AT_PICTURE"), QStringLiteral("5"));
-            env.insert(QStringLiteral("MW_USER_QUIT_BY_MENU"), byMenu ? QStringLiteral("1") : QStringLiteral("0"));
+            env.insert(QStringLiteral("MW_SLOW_CLOSE"), QStringLiteral("1"));
+            if (!road.isEmpty())
+                env.insert(road, QStringLiteral("1"));
 
             const ProgramRun result = ProgramRun::run(program(), account, QStringList(), env, 90000);
             const ShownOnFailure shown{result.output};
@@ -163,6 +196,12 @@ private slots:
                                                          .arg(atQuit)
                                                          .arg(atEnd)));
             QVERIFY(atEnd < kCardMovies);
+            QVERIFY2(!result.output.contains("A picture began after the quit."), tail(result).constData());
+            const QDateTime quitAt = lineTime(result.output, "Quitting: ");
+            QVERIFY2(quitAt.isValid(), tail(result).constData());
+            const QStringList late = filesWrittenAfter(card, quitAt);
+            QVERIFY2(late.isEmpty(), qPrintable(QStringLiteral("written after the quit at %1: %2")
+                                                    .arg(quitAt.toString(Qt::ISODateWithMs), late.join(", "))));
         }
     }
 
@@ -176,6 +215,9 @@ private slots:
         // How many of the first pictures take seconds; the later ones are
         // made at once.
         QTest::addColumn<int>("slowPictures");
+        // How many of the first pictures never come back (a card read that
+        // hangs): the scans they hold are left to the end's bound.
+        QTest::addColumn<int>("hanging");
         // The movies the camera's view lists at the end; -1: no view.
         QTest::addColumn<int>("listed");
         QTest::addColumn<int>("cameraRows");
@@ -185,27 +227,41 @@ private slots:
         QTest::addColumn<int>("atOnce");
         const QString relistTwice = QStringLiteral("select,picture=1,grow,select,listed,grow,select,listed");
         QTest::newRow("unplugged during the first picture")
-            << QStringLiteral("select,picture=1,unplug") << 1 << -1 << 0 << 1;
+            << QStringLiteral("select,picture=1,unplug") << 1 << 0 << -1 << 0 << 1;
         QTest::newRow("unplugged in the middle of the list")
-            << QStringLiteral("select,picture=2,unplug") << 2 << -1 << 0 << 1;
-        QTest::newRow("unplugged right after the selection") << QStringLiteral("select,unplug") << 1 << -1 << 0 << 1;
+            << QStringLiteral("select,picture=2,unplug") << 2 << 0 << -1 << 0 << 1;
+        QTest::newRow("unplugged right after the selection") << QStringLiteral("select,unplug") << 1 << 0 << -1 << 0 << 1;
         // The old view's scan may still picture while the new one does.
         QTest::newRow("unplugged, put back 0.5 s later and selected again")
-            << QStringLiteral("select,picture=1,unplug,pause=500,plug,select,listed") << 1 << kListedMovies << 1 << 2;
-        QTest::newRow("listed again twice") << relistTwice << 1 << kListedMovies << 1 << 1;
+            << QStringLiteral("select,picture=1,unplug,pause=500,plug,select,listed") << 1 << 0 << kListedMovies << 1 << 2;
+        QTest::newRow("listed again twice") << relistTwice << 1 << 0 << kListedMovies << 1 << 1;
         QTest::newRow("listed again three times")
-            << relistTwice + QStringLiteral(",grow,select,listed") << 1 << kListedMovies << 1 << 1;
+            << relistTwice + QStringLiteral(",grow,select,listed") << 1 << 0 << kListedMovies << 1 << 1;
         QTest::newRow("listed again three times quickly, every picture slow")
-            << QStringLiteral("select,picture=1,grow,select,grow,select,grow,select") << 3 << kListedMovies << 1
+            << QStringLiteral("select,picture=1,grow,select,grow,select,grow,select") << 3 << 0 << kListedMovies << 1
             << 1;
         QTest::newRow("listed again, then unplugged")
-            << QStringLiteral("select,picture=1,grow,select,listed,unplug") << 1 << -1 << 0 << 1;
+            << QStringLiteral("select,picture=1,grow,select,listed,unplug") << 1 << 0 << -1 << 0 << 1;
+        // The card changed while the first picture was made, the camera
+        // unplugged, put back, its card changed again and its row clicked:
+        // the view on screen is listed again, whether the old view's scan
+        // ends meanwhile or never comes back.
+        const QString backAndChanged =
+            QStringLiteral("select,picture=1,grow,select,unplug,plug,select,listed,grow,select");
+        QTest::newRow("changed, put back and changed during the first picture")
+            << backAndChanged << 1 << 0 << kListedMovies << 1 << 2;
+        QTest::newRow("changed, put back and changed, the first picture never comes back")
+            << backAndChanged << 0 << 1 << kListedMovies << 1 << 2;
+        QTest::newRow("put back and changed during the first picture")
+            << QStringLiteral("select,picture=1,unplug,plug,select,listed,grow,select") << 1 << 0 << kListedMovies
+            << 1 << 2;
     }
 
     void cameraGoesOrIsListedAgainWhilePictured()
     {
         QFETCH(QString, steps);
         QFETCH(int, slowPictures);
+        QFETCH(int, hanging);
         QFETCH(int, listed);
         QFETCH(int, cameraRows);
         QFETCH(int, atOnce);
@@ -217,6 +273,10 @@ private slots:
             env.insert(QStringLiteral("MW_CAMERA_STEPS"), steps);
             env.insert(QStringLiteral("MW_PICTURE_MS"), QString::fromLatin1(kSlowPictureMs));
             env.insert(QStringLiteral("MW_SLOW_PICTURES"), QString::number(slowPictures));
+            if (hanging > 0) {
+                env.insert(QStringLiteral("MW_HANGING_PICTURES"), QString::number(hanging));
+                env.insert(QStringLiteral("MW_WORKER_WAIT_MS"), QStringLiteral("2000"));
+            }
 
             const ProgramRun result = ProgramRun::run(program(), account, QStringList(), env, 90000);
             const ShownOnFailure shown{result.output};
@@ -231,6 +291,9 @@ private slots:
                                                       .arg(listed)
                                                       .toUtf8()),
                      tail(result).constData());
+            // The view lists the card as it is now.
+            if (listed >= 0)
+                QVERIFY2(result.output.contains("Files changed since the listing: 0"), tail(result).constData());
             QVERIFY(result.output.contains(QStringLiteral("Camera rows: %1").arg(cameraRows).toUtf8()));
             QVERIFY(result.output.contains("Rows of a movie listed before: 0"));
             const QByteArray mostLine("Most pictures made at once: ");
@@ -242,7 +305,8 @@ private slots:
             QVERIFY2(number && most <= atOnce, tail(result).constData());
             QVERIFY(result.output.contains("The user quits."));
             QVERIFY(result.output.contains("The program ends with exit code 0"));
-            QVERIFY(!result.output.contains("did not end"));
+            // Only a picture that never comes back keeps its scan to the end's bound.
+            QCOMPARE(result.output.contains("did not end"), hanging > 0);
         }
     }
 

@@ -13,11 +13,16 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+
 #include <csignal>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -129,16 +134,64 @@ public:
     // signal) within timeoutMs.
     bool waitForNormalEnd(int timeoutMs = 60000)
     {
-        const bool ended = mProcess.waitForFinished(timeoutMs);
+        // Seen ended already (waitUntil()), or ending within the bound.
+        const bool ended = mProcess.state() == QProcess::NotRunning || mProcess.waitForFinished(timeoutMs);
         mOutput += mProcess.readAll();
         return ended && mProcess.exitStatus() == QProcess::NormalExit;
     }
 
     int exitCode() const { return mProcess.exitCode(); }
+    bool isRunning() const { return mProcess.state() != QProcess::NotRunning; }
 
 private:
     QProcess mProcess;
     QByteArray mOutput;
+};
+// A named pipe fed at a slow pace, as a share or a card that gives few
+// bytes a second: feed() writes what is due by now since the first feed.
+class SlowSource
+{
+public:
+    SlowSource(const QString& path, qint64 bytesPerSecond) : mBytesPerSecond(bytesPerSecond)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        // Held open for reading too: the program's open of the pipe does
+        // not wait for a writer, and a write never fails for want of a reader.
+        if (::mkfifo(name.constData(), 0600) == 0)
+            mFd = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~SlowSource()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+
+    bool isOpen() const { return mFd >= 0; }
+
+    void feed()
+    {
+        if (!mPace.isValid())
+            mPace.start();
+        const QByteArray bytes(int(qMin<qint64>(mPace.elapsed() * mBytesPerSecond / 1000 - mFed, 65536)), 'm');
+        if (bytes.isEmpty())
+            return;
+        const ssize_t written = ::write(mFd, bytes.constData(), size_t(bytes.size()));
+        if (written > 0)
+            mFed += written;
+    }
+
+    // The bytes the program has read from the pipe.
+    qint64 taken() const
+    {
+        int waiting = 0;
+        return ::ioctl(mFd, FIONREAD, &waiting) == 0 ? mFed - waiting : 0;
+    }
+
+private:
+    const qint64 mBytesPerSecond;
+    int mFd = -1;
+    qint64 mFed = 0;
+    QElapsedTimer mPace;
 };
 } // namespace
 
@@ -504,6 +557,76 @@ private slots:
         }
     }
 
+    // The user closes the window, chooses File > Quit, or the program gets
+    // SIGTERM while the session copies from a source that gives 20 KB a
+    // second (a named pipe the test feeds at that pace, as a slow share
+    // does): the copy hears the stop at once, the program ends within 2 s
+    // with 1 (its session did not run through), and the copy's target is
+    // as it was, nothing else written beside it.
+    void quitDuringACopyFromASlowSource_data()
+    {
+        QTest::addColumn<QByteArray>("road");
+        for (const char* road : {"window closed", "File > Quit", "SIGTERM"})
+            QTest::newRow(road) << QByteArray(road);
+    }
+
+    void quitDuringACopyFromASlowSource()
+    {
+        QFETCH(QByteArray, road);
+        const qint64 bytesPerSecond = 20 * 1024;
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QString library;
+            QVERIFY(prepare(account, &library));
+            SlowSource source(account.path(QStringLiteral("slow")), bytesPerSecond);
+            QVERIFY(source.isOpen());
+            const QString out = account.path(QStringLiteral("out"));
+            QVERIFY(QDir().mkpath(out));
+            const QString target = out + QStringLiteral("/copy.mov");
+            const QByteArray before("the movie the copy was to replace");
+            QVERIFY(writeText(target, before));
+            const QString quitNow = account.path(QStringLiteral("quit-now"));
+            const QString file = session(account, "quitAppAfterFinished=\"true\" showGui=\"1\"",
+                                         "<task type=\"FileCopy\" caption=\"copy\"><parameters><src>"
+                                             + account.path(QStringLiteral("slow")).toUtf8() + "</src><dest>"
+                                             + target.toUtf8() + "</dest></parameters></task>");
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("MW_USER_QUIT_ON_FILE"), quitNow);
+            env.insert(QStringLiteral("MW_USER_QUIT_BY_MENU"), road == "File > Quit" ? QStringLiteral("1")
+                                                                                    : QStringLiteral("0"));
+            RunningProgram running(program("MW_ANSWERING_PROGRAM"), account, {QStringLiteral("-autosession"), file},
+                                   env);
+            // A second of the source is read before the quit.
+            QVERIFY2(running.waitUntil([&] {
+                source.feed();
+                return running.output().contains("Starting auto session \"copy\"")
+                    && source.taken() >= bytesPerSecond;
+            }),
+                     running.tail().constData());
+            if (road == "SIGTERM")
+                QVERIFY(::kill(pid_t(running.pid()), SIGTERM) == 0);
+            else
+                QVERIFY(writeText(quitNow, "now"));
+            // The source goes on at its pace while the program ends.
+            running.waitUntil(
+                [&] {
+                    source.feed();
+                    return false;
+                },
+                2000);
+            const bool endedInTime = !running.isRunning();
+            QVERIFY2(running.waitForNormalEnd(60000), running.tail().constData());
+            QVERIFY2(endedInTime, running.tail().constData());
+            const QByteArray output = running.output();
+            QVERIFY2(running.exitCode() == 1, running.tail().constData());
+            QVERIFY2(output.contains("\"copy: stopped FAILED\""), running.tail().constData());
+            QVERIFY(output.contains("VFileUtils::copyFile(): the copy of"));
+            QVERIFY(!output.contains("did not end"));
+            QCOMPARE(SessionTest::fileBytes(target), before);
+            QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"copy.mov"});
+        }
+    }
+
     // A signal to end in the first half second of a start, while the
     // application object is made and after: the start ends as the ending
     // does, with its line and 0, never by the signal. The delay counts from
@@ -554,6 +677,79 @@ private slots:
                      (QByteArray::number(process.exitCode()) + '\n' + output.right(4000)).constData());
             QVERIFY2(output.contains("The program received " + name), output.right(4000).constData());
             QVERIFY2(output.contains("The program ends with exit code 0"), output.right(4000).constData());
+        }
+    }
+
+    // A start whose display does not answer (a forwarded display gone
+    // silent: it takes the connection and never replies) gets SIGTERM,
+    // SIGINT or SIGHUP while it waits for the display: it ends at once, as
+    // an ended start does (0, or 1 when it was to run a session, which did
+    // not run), with its lines, never by the signal.
+    void signalToAStartHeldByItsDisplay_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("withSession");
+        const QList<QPair<int, QByteArray>> quitSignals{
+            {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+        for (const auto& signal : quitSignals) {
+            QTest::newRow(signal.second.constData()) << signal.first << signal.second << false;
+            QTest::newRow((signal.second + ", a session named").constData()) << signal.first << signal.second << true;
+        }
+    }
+
+    void signalToAStartHeldByItsDisplay()
+    {
+        QFETCH(int, signal);
+        QFETCH(QByteArray, name);
+        QFETCH(bool, withSession);
+        // The display: a loopback port that takes connections and never
+        // answers. Display n listens on port 6000 + n.
+        QTcpServer silentDisplay;
+        int display = -1;
+        for (int number = 150; number < 250 && display < 0; ++number) {
+            if (silentDisplay.listen(QHostAddress::LocalHost, quint16(6000 + number)))
+                display = number;
+        }
+        QVERIFY2(display >= 0, "no free loopback port for the display");
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QString library;
+            QVERIFY(prepare(account, &library));
+            QStringList args;
+            if (withSession)
+                args << QStringLiteral("-autosession") << account.quittingSession();
+            QProcessEnvironment env = account.environment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), QStringLiteral("127.0.0.1:%1").arg(display));
+            env.insert(QStringLiteral("XAUTHORITY"), account.path(QStringLiteral("no-xauthority")));
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(program(), args);
+            QVERIFY(process.waitForStarted(60000));
+            // The start has connected to the display and waits for its answer.
+            QVERIFY2(silentDisplay.waitForNewConnection(60000), process.readAll().constData());
+            std::unique_ptr<QTcpSocket> connection(silentDisplay.nextPendingConnection());
+            QVERIFY(connection);
+            QVERIFY(process.state() != QProcess::NotRunning);
+            QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
+            const bool ended = process.waitForFinished(2000);
+            const QByteArray output = process.readAll();
+            if (!ended) {
+                process.kill();
+                process.waitForFinished(10000);
+            }
+            QVERIFY2(ended, ("alive 2 s after " + name + '\n' + output.right(4000)).constData());
+            const int code = withSession ? 1 : 0;
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == code,
+                     (QByteArray::number(process.exitCode()) + '\n' + output.right(4000)).constData());
+            QVERIFY2(output.contains("The program received " + name + " during its start - it ends at once."),
+                     output.right(4000).constData());
+            QVERIFY(output.contains("The program ends with exit code " + QByteArray::number(code)));
+            QCOMPARE(output.contains("The auto session \"" + account.quittingSession().toUtf8()
+                                     + "\" was not run: the program was asked to end during its start."),
+                     withSession);
         }
     }
 
