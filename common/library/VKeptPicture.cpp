@@ -4,7 +4,7 @@
 
 namespace
 {
-const int kKeptPictureSide = 228;
+const int kKeptPictureSide = 256;
 } // namespace
 
 QSize VKeptPicture::bound()
@@ -12,11 +12,20 @@ QSize VKeptPicture::bound()
     return QSize(kKeptPictureSide, kKeptPictureSide);
 }
 
+namespace
+{
+// The size scaled down to fit the box; a size that fits stays.
+QSize fitted(const QSize& size, const QSize& box)
+{
+    if (!size.isValid() || (size.width() <= box.width() && size.height() <= box.height()))
+        return size;
+    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+} // namespace
+
 QSize VKeptPicture::keptSize(const QSize& size)
 {
-    if (!size.isValid() || (size.width() <= kKeptPictureSide && size.height() <= kKeptPictureSide))
-        return size;
-    return size.scaled(bound(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return fitted(size, bound());
 }
 
 QImage VKeptPicture::reduced(const QImage& picture)
@@ -29,14 +38,19 @@ QImage VKeptPicture::reduced(const QImage& picture)
 
 QImage VKeptPicture::read(const QString& path, const QByteArray& format)
 {
-    QImageReader reader(path, format);
-    const QSize size = reader.size();
-    const QSize kept = keptSize(size);
-    if (kept.isValid() && kept != size)
-        reader.setScaledSize(kept);
     // A reader that cannot tell the size first decodes whole; the result
     // is reduced all the same.
-    return reduced(reader.read());
+    return reduced(read(path, format, bound()));
+}
+
+QImage VKeptPicture::read(const QString& path, const QByteArray& format, const QSize& box)
+{
+    QImageReader reader(path, format);
+    const QSize size = reader.size();
+    const QSize target = fitted(size, box);
+    if (target.isValid() && target != size)
+        reader.setScaledSize(target);
+    return reader.read();
 }
 
 QSize VKeptPicture::fileSize(const QString& path, const QByteArray& format)

@@ -7,7 +7,9 @@
 #include <VFileUtils.h>
 #include <VMessageBox.h>
 #include <VModalResponder.h>
+#include <VKeptPicture.h>
 #include <VMovie.h>
+#include <VObjectMetadata.h>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -135,7 +137,12 @@ void ThumbnailPickerWidget::resetControls()
     if (mMovie->haveCustomThumbnail()) {
         // The picture stands as it is; the player stays closed until the
         // user turns to the frames.
-        mThumbnailPixmap = reduced(mMovie->frame(true), kStillSize, Qt::SmoothTransformation);
+        // Read from its file at the size shown: the movie holds it smaller.
+        const QImage held = mMovie->frame(true);
+        const VObjectMetadata* item = mMovie->metadata(kMetadataType_MovieFrame);
+        const QImage shown =
+            item ? VKeptPicture::read(item->path(kMetadataPathType_Resource), QByteArray(), kStillSize) : QImage();
+        mThumbnailPixmap = reduced(shown.isNull() ? held : shown, kStillSize, Qt::SmoothTransformation);
         showImage(mThumbnailPixmap);
         showEmbellisher(true);
         return;
