@@ -67,7 +67,13 @@ void remember(VGpsTrack* track)
 
 bool VGpsTrack::loadCompact(const QString& path)
 {
-    return loadFile(path, QStringLiteral("nmea-raw"), true);
+    const bool loaded = loadFile(path, QStringLiteral("nmea-raw"), true);
+    // Held while it is looked at, as after a look.
+    if (mLetGoWhenIdle && isCompact() && holdsFixes()) {
+        QMutexLocker lock(&idleMutex());
+        remember(this);
+    }
+    return loaded;
 }
 
 namespace

@@ -277,11 +277,26 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(tracks[0]->holdsFixes());
         QVERIFY(held() <= 4);
+        // A track its owner lets rest that is read from its file anew
+        // counts as looked at.
+        QVERIFY(tracks[3]->loadCompact(path));
+        QVERIFY(tracks[3]->holdsFixes());
+        for (int i = 4; i < 6; ++i)
+            tracks[i]->letFixesGo();
+        for (int i = 4; i < 6; ++i)
+            tracks[i]->at(0);
+        tracks[0]->letFixesGo();
+        tracks[0]->at(0);
+        tracks[1]->letFixesGo();
+        tracks[1]->at(0);
+        QTRY_VERIFY(!tracks[3]->holdsFixes());
         // Left alone by its owner, a track keeps what it holds.
         tracks[1]->at(0);
         tracks[1]->setLetGoWhenIdle(false);
-        for (int i = 2; i < 6; ++i)
+        for (int i = 2; i < 6; ++i) {
+            tracks[i]->letFixesGo();
             tracks[i]->at(0);
+        }
         QCoreApplication::processEvents();
         QVERIFY(tracks[1]->holdsFixes());
     }
