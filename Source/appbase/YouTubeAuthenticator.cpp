@@ -1,6 +1,7 @@
 #include "YouTubeAuthenticator.h"
 
 #include "DirectSharingService.h"
+#include "ProxyTunnelCheck.h"
 #include "ReplyTimeout.h"
 #include "YouTubeService.h"
 
@@ -13,6 +14,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QUrl>
 #include <QsLog.h>
 
@@ -24,9 +27,11 @@ const char kDefaultClientLoginUrl[] = "https://accounts.videosite.example/youtub
 YouTubeAuthenticator::YouTubeAuthenticator(YouTubeService* service, const QString& user, const QString& password,
                                            int timeoutMs)
     : mService(service), mUser(user), mPassword(password), mTimeoutMs(timeoutMs),
-      mNetwork(new VNetworkAccessManager(this))
+      mNetwork(new VNetworkAccessManager(this)), mProxyCheckDelay(new QTimer(this))
 {
     connect(mNetwork, &QNetworkAccessManager::sslErrors, mService, &YouTubeService::sslErrors);
+    mProxyCheckDelay->setSingleShot(true);
+    connect(mProxyCheckDelay, &QTimer::timeout, this, &YouTubeAuthenticator::startProxyCheck);
     mRequestBody = requestBody(mUser, mPassword);
 }
 
@@ -65,6 +70,49 @@ void YouTubeAuthenticator::authenticate()
     connect(reply, &QNetworkReply::errorOccurred, this, &YouTubeAuthenticator::replyError);
     if (mTimeoutMs != 0)
         new ReplyTimeout(reply, mTimeoutMs);
+    if (ProxyTunnelCheck::proxyFor(url).type() == QNetworkProxy::HttpProxy)
+        mProxyCheckDelay->start(kProxyCheckDelayMs);
+}
+
+void YouTubeAuthenticator::startProxyCheck()
+{
+    QNetworkReply* reply = nullptr;
+    for (QNetworkReply* pending : mNetwork->findChildren<QNetworkReply*>()) {
+        if (!pending->isFinished())
+            reply = pending;
+    }
+    if (!reply || mProxyCheck)
+        return;
+    auto* check = new ProxyTunnelCheck(this);
+    connect(check, &ProxyTunnelCheck::finished, this, &YouTubeAuthenticator::onProxyCheckFinished);
+    if (!check->start(reply->url(), kProxyCheckTimeoutMs)) {
+        delete check;
+        return;
+    }
+    mProxyCheck = check;
+}
+
+void YouTubeAuthenticator::onProxyCheckFinished()
+{
+    ProxyTunnelCheck* check = mProxyCheck;
+    if (!check || sender() != check)
+        return;
+    mProxyCheck = nullptr;
+    check->deleteLater();
+    if (check->result() != ProxyTunnelCheck::Refused)
+        return;
+    bool underWay = false;
+    for (QNetworkReply* pending : mNetwork->findChildren<QNetworkReply*>())
+        underWay = underWay || !pending->isFinished();
+    if (!underWay)
+        return;
+    // The network layer may never tell: the sign-in ends as refused by the
+    // proxy, as when it tells (its error comes without an HTTP status).
+    QLOG_WARN() << "YouTubeAuthenticator: the proxy refused its credentials; the sign-in ends.";
+    dropPendingReplies();
+    mService->reportNetworkError(QNetworkReply::ProxyAuthenticationRequiredError);
+    mHttpStatus = 0;
+    setAuthData(QByteArray());
 }
 
 void YouTubeAuthenticator::cancel()
@@ -79,16 +127,30 @@ void YouTubeAuthenticator::cancel()
 void YouTubeAuthenticator::dropPendingReplies()
 {
     mHeldError = QNetworkReply::NoError;
+    mProxyCheckDelay->stop();
+    if (mProxyCheck) {
+        mProxyCheck->disconnect(this);
+        mProxyCheck->deleteLater();
+        mProxyCheck = nullptr;
+    }
     for (QNetworkReply* old : mNetwork->findChildren<QNetworkReply*>()) {
         disconnect(old, nullptr, this, nullptr);
         disconnect(old, nullptr, mService, nullptr);
         VNetworkUtils::abortReply(old);
-        old->deleteLater();
+        // Gone before the next request is made: the manager then keeps
+        // nothing of it (VNetworkAccessManager) that the next one would
+        // wait behind. Inside a reply's own signal it goes once that has
+        // returned.
+        if (mInReplySignal > 0)
+            old->deleteLater();
+        else
+            delete old;
     }
 }
 
 void YouTubeAuthenticator::replyError(QNetworkReply::NetworkError code)
 {
+    const QScopedValueRollback<int> inSignal(mInReplySignal, mInReplySignal + 1);
     auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         // The site answered: its body tells why, so the reply is read to its
@@ -107,9 +169,16 @@ void YouTubeAuthenticator::replyError(QNetworkReply::NetworkError code)
 
 void YouTubeAuthenticator::authFinished()
 {
+    const QScopedValueRollback<int> inSignal(mInReplySignal, mInReplySignal + 1);
     auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (!reply)
         return;
+    mProxyCheckDelay->stop();
+    if (mProxyCheck) {
+        mProxyCheck->disconnect(this);
+        mProxyCheck->deleteLater();
+        mProxyCheck = nullptr;
+    }
     // An answer past the size bound was ended and reads as empty.
     QByteArray body;
     VAnswerLimit::read(reply, body);

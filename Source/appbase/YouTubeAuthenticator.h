@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+class ProxyTunnelCheck;
 class QNetworkAccessManager;
+class QTimer;
 class YouTubeService;
 
 // Posts the account name and password to the site's ClientLogin endpoint and
@@ -18,6 +21,15 @@ class YouTubeService;
 // connection, a certificate refused, the proxy's refused tunnel, the
 // time-out's abort) is reported at once; the reply's end follows. No reply
 // is closed, aborted or deleted inside one of its own signals.
+//
+// Through an HTTP proxy with credentials, a sign-in still without an answer
+// after kProxyCheckDelayMs has the proxy asked on a connection of its own
+// (ProxyTunnelCheck): when the proxy refuses the credentials, the sign-in
+// ends at once as refused by the proxy, also when the network layer's
+// request would wait with no end (a proxy that closed the connection after
+// its refusal). A request dropped or ended without an answer is gone before
+// the next sign-in asks, so that the manager keeps nothing of it for that
+// sign-in to wait behind.
 class YouTubeAuthenticator : public QObject
 {
     Q_OBJECT
@@ -35,6 +47,12 @@ public:
     // The HTTP status of the last sign-in's answer; 0 when none came.
     int httpStatus() const { return mHttpStatus; }
 
+    // How long a sign-in through an HTTP proxy with credentials waits for an
+    // answer before the proxy is asked about the credentials, and how long
+    // that question may take.
+    static const int kProxyCheckDelayMs = 1000;
+    static const int kProxyCheckTimeoutMs = 4000;
+
     // The form body for these credentials.
     static QByteArray requestBody(const QString& user, const QString& password);
 
@@ -51,8 +69,11 @@ private slots:
     void replyError(QNetworkReply::NetworkError code);
 
 private:
-    // Ends every request still out without a signal.
+    // Ends every request still out without a signal; the replies go at
+    // once unless one of their signals is running.
     void dropPendingReplies();
+    void startProxyCheck();
+    void onProxyCheckFinished();
 
     YouTubeService* mService;
     QString mUser;
@@ -67,4 +88,8 @@ private:
     QNetworkReply::NetworkError mHeldError = QNetworkReply::NoError;
     int mTimeoutMs;
     QNetworkAccessManager* mNetwork;
+    // Inside a signal of a reply (deleting one there is not safe).
+    int mInReplySignal = 0;
+    QTimer* mProxyCheckDelay;
+    QPointer<ProxyTunnelCheck> mProxyCheck;
 };

@@ -116,6 +116,7 @@ void VNetworkAccessManager::followProxyChange()
         return;
     mProxyGeneration = generation;
     mRefusalPending = false;
+    mStaleConnectionPending = false;
     pruneUnderWay();
     const QList<QPointer<QNetworkReply>> underWay = mUnderWay;
     // What the network thread reported or asked for these requests is
@@ -154,16 +155,24 @@ void VNetworkAccessManager::deliverPosted(const QList<QPointer<QNetworkReply>>& 
 
 void VNetworkAccessManager::forgetRefusalIfIdle()
 {
-    if (!mRefusalPending)
+    if (!mRefusalPending && !mStaleConnectionPending)
         return;
     pruneUnderWay();
     if (!mUnderWay.isEmpty())
         return;
+    const bool refusal = mRefusalPending;
     mRefusalPending = false;
+    mStaleConnectionPending = false;
     // No request of this manager is under way, nor one its caller ended
     // whose reply is still there: the network thread carries nothing and
     // waits for nothing of this thread, so stopping it ends at once.
-    clearAccessCache();
+    if (refusal) {
+        clearAccessCache();
+    } else {
+        QLOG_DEBUG() << "VNetworkAccessManager: a request ended unanswered by its caller; the connections are"
+                     << "forgotten.";
+        clearConnectionCache();
+    }
 }
 
 void VNetworkAccessManager::pruneUnderWay()
@@ -188,9 +197,14 @@ void VNetworkAccessManager::onReplyEnded(QNetworkReply* reply)
     // other requests under way keep their connections until they end.
     if (isProxyRefusal(reply))
         mRefusalPending = true;
+    // Ended here before any answer: what its connection is left in is not
+    // known, and the next request to its host would go over it.
+    if (endedByCaller(reply) && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+        && usesKeptConnections(reply->url()))
+        mStaleConnectionPending = true;
     // Once the signal has returned (the network layer is still busy with
     // the reply while it reports its end).
-    if (mRefusalPending)
+    if (mRefusalPending || mStaleConnectionPending)
         QMetaObject::invokeMethod(this, [this]() { forgetRefusalIfIdle(); }, Qt::QueuedConnection);
 }
 
@@ -243,7 +257,7 @@ QNetworkReply* VNetworkAccessManager::createRequest(Operation op, const QNetwork
     // A reply its caller ended counts until it is gone: then a refusal met
     // meanwhile may be forgotten.
     connect(reply, &QObject::destroyed, this, [this]() {
-        if (mRefusalPending)
+        if (mRefusalPending || mStaleConnectionPending)
             QMetaObject::invokeMethod(this, [this]() { forgetRefusalIfIdle(); }, Qt::QueuedConnection);
     });
     return reply;

@@ -31,7 +31,14 @@
 //   on the connections that met the refusal). A request whose caller ended
 //   it (abort, close) counts as under way until its reply is deleted: the
 //   network thread may still carry it, or wait for the caller's thread to
-//   answer it, and forgetting stops that thread and waits for it.
+//   answer it, and forgetting stops that thread and waits for it;
+// - a request its caller ended before any answer came (a time-out, a
+//   cancel) may leave its connection half made: the network layer's tunnel
+//   through a proxy that closed the connection after refusing it stays
+//   "connecting" with no end, and every later request to the same host
+//   waits for that connection. Its manager forgets its connections (not the
+//   credentials) once no request of its own is under way, as after a
+//   refusal.
 class VNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -64,8 +71,9 @@ protected:
 private:
     // Catches up with a proxy change since the last one this manager saw.
     void followProxyChange();
-    // Forgets the connections and credentials after a proxy's refusal once
-    // no request is under way.
+    // Forgets the connections and credentials after a proxy's refusal, and
+    // the connections after a request its caller ended unanswered, once no
+    // request is under way.
     void forgetRefusalIfIdle();
     void onReplyEnded(QNetworkReply* reply);
     // Delivers what the network threads posted to the replies (their ends,
@@ -82,4 +90,7 @@ private:
     int mProxyGeneration = 0;
     // A request of this manager was refused by the proxy.
     bool mRefusalPending = false;
+    // A request its caller ended before its answer came: the connections
+    // are forgotten once idle.
+    bool mStaleConnectionPending = false;
 };

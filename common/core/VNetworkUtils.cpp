@@ -152,6 +152,13 @@ QNetworkProxy VNetworkUtils::setApplicationProxy(const QString& host, int port, 
     if (!user.isEmpty()) {
         proxy.setUser(user);
         proxy.setPassword(password);
+        // The network layer asks for a tunnel without credentials first and
+        // sends them after the proxy's refusal, over the same connection: a
+        // proxy that closes it after that refusal, without saying so, leaves
+        // the request waiting with no end, whatever the credentials. Sent in
+        // the first request for a tunnel, they are taken or refused there.
+        proxy.setRawHeader("Proxy-Authorization",
+                           "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64());
     }
     // The same proxy again changes nothing: the requests under way go on.
     if (isApplicationProxy(proxy))

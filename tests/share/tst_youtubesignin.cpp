@@ -13,6 +13,8 @@
 
 #include <QNetworkProxy>
 #include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 using namespace YouTubeTest;
 
@@ -260,6 +262,64 @@ private slots:
         QVERIFY(service.isAuthenticated());
         QVERIFY(proxy.carried() > 0);
         QVERIFY(proxy.refusals() - refusals <= 1); // the first ask of a new connection
+    }
+
+    // The user's proxy answers the https sign-in's first request for a
+    // tunnel with its refusal (407) without saying that it closes the
+    // connection, and closes it: the network layer sends the credentials
+    // over that closed connection and waits with no end. The sign-in names
+    // the proxy's refusal before its time-out (whose abort would say
+    // "Operation Aborted"), and once the proxy takes the credentials the
+    // next sign-in reaches it over a new connection and signs in, with
+    // nothing left of the first for it to wait behind.
+    void aProxyThatClosesAfterItsRefusalIsNamed()
+    {
+        QByteArray certificate;
+        QByteArray key;
+        QVERIFY(MwTest::makeSelfSignedCertificate(&certificate, &key, QStringLiteral("www.video-site.example")));
+        MwTest::TestServer tls;
+        QVERIFY(tls.startTls(certificate, key));
+        const QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = trusted;
+        trusting.addCaCertificates(QSslCertificate::fromData(certificate, QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        MwTest::FakeVideoSite site(tls);
+        site.addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString::fromLatin1(kToken));
+        MwTest::ForwardingProxy proxy;
+        proxy.requireCredentials("ann", "pw-7731");
+        proxy.setRefusalSaysClose(false);
+        proxy.setTunnelTarget(tls.port());
+        QVERIFY(proxy.listen());
+        const auto restore = qScopeGuard([&] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            QSslConfiguration::setDefaultConfiguration(trusted);
+            QVERIFY(mFixture.useSettings(mFixture.site.settingsLines()));
+        });
+        QVERIFY(mFixture.useSettings("YouTubeClientLoginUrl=https://www.video-site.example/youtube/accounts/"
+                                     "ClientLogin\nproxy_on=yes\nproxy_host=127.0.0.1\nproxy_port="
+                                     + QByteArray::number(proxy.port())
+                                     + "\nproxy_username=ann\nproxy_password=pw-old\n"));
+        QVERIFY(VNetworkUtils::applyProxySettings());
+        YouTubeService service(QString::fromLatin1(kDeveloperKey), QString::fromLatin1(kEmail),
+                               QString::fromLatin1(kPassword));
+        QCOMPARE(int(YouTubeService::kAuthTimeoutMs), 10000);
+
+        SignInOutcome outcome = signIn(service);
+        QCOMPARE(outcome.errors, QStringList{"Proxy Authentication Error"});
+        QCOMPARE(outcome.authOvers, 1);
+        QVERIFY(!service.isAuthenticated());
+        QVERIFY(proxy.refusals() > 0);
+        QCOMPARE(proxy.carried(), 0);
+        QCOMPARE(site.clientLoginRequests().size(), 0);
+
+        // The proxy takes the password the program has.
+        proxy.requireCredentials("ann", "pw-old");
+        outcome = signIn(service);
+        QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(outcome.authOvers, 1);
+        QVERIFY(service.isAuthenticated());
+        QVERIFY(proxy.carried() > 0);
+        QCOMPARE(site.clientLoginRequests().size(), 1);
     }
 
     void wrappers()

@@ -53,6 +53,10 @@ public:
     {
         mAuthorization = "Basic " + (user + ':' + password).toBase64();
     }
+    // Whether a refusal (407) says that the proxy closes the connection
+    // ("Connection: close"), as by default; either way the proxy closes it
+    // after the refusal.
+    void setRefusalSaysClose(bool says) { mRefusalSaysClose = says; }
     // Requests and tunnels answered 407, and those carried.
     int refusals() const { return mRefusals; }
     int carried() const { return mCarried; }
@@ -100,9 +104,9 @@ private:
                 link->headDone = true;
                 if (!mAuthorization.isEmpty() && headerOf(head, "proxy-authorization") != mAuthorization) {
                     ++mRefusals;
-                    client->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
-                                  "Proxy-Authenticate: Basic realm=\"proxy\"\r\nContent-Length: 0\r\n"
-                                  "Connection: close\r\n\r\n");
+                    client->write(QByteArray("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                             "Proxy-Authenticate: Basic realm=\"proxy\"\r\nContent-Length: 0\r\n")
+                                  + (mRefusalSaysClose ? "Connection: close\r\n\r\n" : "\r\n"));
                     client->disconnectFromHost();
                     return;
                 }
@@ -169,6 +173,7 @@ private:
     QTcpServer mServer;
     QList<QPointer<QTcpSocket>> mSockets;
     QByteArray mAuthorization;
+    bool mRefusalSaysClose = true;
     int mRefusals = 0;
     int mCarried = 0;
     QList<QByteArray> mAuthorities;

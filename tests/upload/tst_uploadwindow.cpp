@@ -561,9 +561,15 @@ private slots:
         const int uploadsBefore = f.site.uploadRequests().size();
         UploadListItemWidget* middle = rowOf(dialog, failed.at(1));
         QLabel* link = label(middle, "mShowOnlineLabel");
-        QTRY_VERIFY(link->isVisible() && link->text().contains(QStringLiteral("href=\"retry\"")));
-        const QPoint point = link->mapTo(&dialog, QPoint(link->fontMetrics().horizontalAdvance(QStringLiteral("Tr")),
-                                                          link->height() / 2));
+        // Once the rows are laid out for good: the link is where it is
+        // drawn.
+        QPoint point;
+        const auto linkPoint = [&] {
+            point = link->mapTo(&dialog,
+                                QPoint(link->fontMetrics().horizontalAdvance(QStringLiteral("Tr")), link->height() / 2));
+            return dialog.childAt(point) == link;
+        };
+        QTRY_VERIFY(link->isVisible() && link->text().contains(QStringLiteral("href=\"retry\"")) && linkPoint());
         const auto rowAt = [&]() {
             QWidget* under = dialog.childAt(point);
             while (under && !qobject_cast<UploadListItemWidget*>(under))
@@ -615,8 +621,11 @@ private slots:
             done << task;
         }
         QPushButton* button = rowOf(dialog, done.at(1))->findChild<QPushButton*>(QStringLiteral("mDeletePushButton"));
-        QTRY_VERIFY(button->isVisible());
-        const QPoint point = button->mapTo(&dialog, button->rect().center());
+        // Once the rows are laid out for good: the button is where it is
+        // drawn.
+        QPoint point;
+        QTRY_VERIFY(button->isVisible() && (point = button->mapTo(&dialog, button->rect().center()), true)
+                    && dialog.childAt(point) == button);
         QPushButton* next = rowOf(dialog, done.at(2))->findChild<QPushButton*>(QStringLiteral("mDeletePushButton"));
         doubleClickAt(dialog.windowHandle(), point,
                       [&] { return list()->size() == 2 && dialog.childAt(point) == next; });
