@@ -854,9 +854,15 @@ private slots:
         QCOMPARE(afterClear, QStringList({QStringLiteral("Do you want to clear all flagged movies?"),
                                           QStringLiteral("The changes to 2 movies could not be saved. ")
                                               + notWritten.join(QLatin1Char(' '))}));
-        QCOMPARE(told, QStringList{QStringLiteral("The changes to \"%1\" could not be saved. ")
-                                           .arg(qobject_cast<VMovie*>(objects.first())->name())
-                                       + notWritten.first()});
+        // The trash is kept by the event that holds the movie: it lets the
+        // movie go first, and its side-car XML could not be written.
+        const QList<VEvent*> holders = LibraryLists::events()->eventListToMovie(objects.first()->uid());
+        QCOMPARE(holders.size(), 1);
+        QCOMPARE(told, QStringList{QStringLiteral("The changes to \"%1\" could not be saved. The file \"%2\" cannot be "
+                                                  "written.")
+                                       .arg(qobject_cast<VMovie*>(objects.first())->name(),
+                                            holders.first()->metadata(kMetadataType_Xmp)->path(
+                                                kMetadataPathType_Resource))});
         for (VObject* movie : objects) {
             QVERIFY(movie->flagged());
             QVERIFY(!movie->isDeleted());

@@ -53,6 +53,9 @@ public:
         movie->setName(name);
         // Thumbnails in a folder whose name needs encoding in a URL.
         movie->setMetadataDir(dir.filePath(QStringLiteral("library data #2 \"it's\" 100%")));
+        // A library that is there: its data folder exists (without it and
+        // the movie files, the library would be away and nothing is saved).
+        QDir().mkpath(movie->metadataDir());
         if (lat < 1000.0) {
             movie->setLatitude(lat);
             movie->setLongitude(lng);

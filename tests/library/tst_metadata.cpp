@@ -114,10 +114,10 @@ private slots:
         VObjectMetadata* item = VObjectMetadata::instantiate(static_cast<MetadataType_t>(type), object, false, object);
         QVERIFY(item);
         QCOMPARE(item->path(kMetadataPathType_Resource), mData + QLatin1Char('/') + expected);
-        // The factory creates the item's folder; the track folder is made by
-        // the first save of a track alone.
-        QCOMPARE(QFileInfo(QFileInfo(item->path(kMetadataPathType_Resource)).absolutePath()).isDir(),
-                 type != int(kMetadataType_Gps));
+        // The factory makes no folder: an item makes its folder when it
+        // writes its file (only the data folder is there).
+        const QString folder = QFileInfo(item->path(kMetadataPathType_Resource)).absolutePath();
+        QCOMPARE(QFileInfo(folder).exists(), folder == mData);
         QCOMPARE(object->metadataPath(static_cast<MetadataType_t>(type), QString()), mData + QLatin1Char('/') + expected);
     }
 

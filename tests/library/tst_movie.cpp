@@ -352,6 +352,9 @@ private slots:
         QVERIFY(frameItem);
         QImage picture(32, 24, QImage::Format_RGB32);
         picture.fill(Qt::red);
+        // Written by hand: its folder is made here (an item makes it when it
+        // writes).
+        QVERIFY(QDir().mkpath(QFileInfo(frameItem->path(kMetadataPathType_Resource)).absolutePath()));
         QVERIFY(picture.save(frameItem->path(kMetadataPathType_Resource), "JPG"));
         movie->setMovieAssetId(QStringLiteral("A2"));
 

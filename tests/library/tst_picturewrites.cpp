@@ -110,6 +110,9 @@ private slots:
         QVERIFY(!target.isEmpty());
         QImage old(40, 30, QImage::Format_RGB32);
         old.fill(Qt::darkGreen);
+        // Written by hand: its folder is made here (an item makes it when it
+        // writes).
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
         QVERIFY(old.save(target, "JPG"));
         const QByteArray before = readFile(target);
 
