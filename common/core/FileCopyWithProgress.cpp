@@ -27,15 +27,20 @@ bool passesWriteLimitForTesting(qint64 n)
 }
 
 // Moves n bytes from the current position of one file to that of the other
-// inside the kernel. Returns ResultNotFinished when they moved; on the first
-// block of a copy, a file system that cannot do this clears inKernel so the
-// caller copies through a buffer instead.
-int copyInKernel(int sourceFd, int destinationFd, qint64 n, bool firstBlock, bool* inKernel)
+// inside the kernel, a piece at a time (VFileUtils::kCopyPieceBytes), asking
+// between pieces whether to stop. Returns ResultNotFinished when they moved,
+// ResultAborted when asked to stop; on the first block of a copy, a file
+// system that cannot do this clears inKernel so the caller copies through a
+// buffer instead.
+int copyInKernel(int sourceFd, int destinationFd, qint64 n, bool firstBlock, bool* inKernel,
+                 const std::function<bool()>& stopAsked)
 {
     qint64 moved = 0;
     while (moved < n) {
+        if (moved > 0 && stopAsked())
+            return FileCopyWithProgress::ResultAborted;
         const ssize_t step = ::copy_file_range(sourceFd, nullptr, destinationFd, nullptr,
-                                               static_cast<size_t>(n - moved), 0);
+                                               static_cast<size_t>(qMin(VFileUtils::kCopyPieceBytes, n - moved)), 0);
         if (step > 0) {
             moved += step;
             continue;
@@ -150,7 +155,7 @@ int FileCopyWithProgress::copy()
     // chunk is larger than a block).
     const qint64 blockSize = qMax(mChunkSize, (kBlockSize / mChunkSize) * mChunkSize);
     // Blocks move inside the kernel (copy_file_range) where the file systems
-    // allow it, else through a buffer of one block.
+    // allow it, else through a buffer of one piece.
     std::vector<char> buffer;
     const int sourceFd = source.handle();
     const int destinationFd = destination.handle();
@@ -161,9 +166,14 @@ int FileCopyWithProgress::copy()
     qint64 sinceReport = 0;
     int reportCounter = 100;
     int result = ResultNotFinished;
+    // Asked before each piece: a piece from a slow card takes long, a block
+    // of them far longer.
+    const std::function<bool()> stopAsked = [this] {
+        return mAborted.load() || VWorkerThreads::stopAsked(this)
+            || (mStopWith && mStopWith->isInterruptionRequested());
+    };
     while (written < total) {
-        if (mAborted.load() || VWorkerThreads::stopAsked(this)
-            || (mStopWith && mStopWith->isInterruptionRequested())) {
+        if (stopAsked()) {
             result = ResultAborted;
             break;
         }
@@ -172,23 +182,28 @@ int FileCopyWithProgress::copy()
             result = ResultShortWrite;
             break;
         }
-        const int blockResult = inKernel ? copyInKernel(sourceFd, destinationFd, n, written == 0, &inKernel)
-                                         : ResultNotFinished;
+        const int blockResult = inKernel
+            ? copyInKernel(sourceFd, destinationFd, n, written == 0, &inKernel, stopAsked)
+            : ResultNotFinished;
         if (blockResult != ResultNotFinished) {
             result = blockResult;
             break;
         }
         if (!inKernel) {
             if (buffer.empty())
-                buffer.resize(static_cast<size_t>(blockSize));
-            if (source.read(buffer.data(), n) != n) {
-                result = ResultShortRead;
-                break;
+                buffer.resize(static_cast<size_t>(VFileUtils::kCopyPieceBytes));
+            for (qint64 done = 0; done < n && result == ResultNotFinished;) {
+                const qint64 piece = qMin(VFileUtils::kCopyPieceBytes, n - done);
+                if (done > 0 && stopAsked())
+                    result = ResultAborted;
+                else if (source.read(buffer.data(), piece) != piece)
+                    result = ResultShortRead;
+                else if (destination.write(buffer.data(), piece) != piece)
+                    result = ResultShortWrite;
+                done += piece;
             }
-            if (destination.write(buffer.data(), n) != n) {
-                result = ResultShortWrite;
+            if (result != ResultNotFinished)
                 break;
-            }
         }
         // Progress in chunks, as if each chunk had been copied on its own.
         for (qint64 done = 0; done < n;) {

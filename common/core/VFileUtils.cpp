@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -37,33 +36,6 @@
 namespace
 {
 const qint64 kSignatureBlockSize = 8192;
-const qint64 kCopyBlockSize = 1024 * 1024;
-// A copy reads its source in pieces that take about kCopyPieceMs each at
-// the pace the source gave so far, between kCopySmallestPiece and
-// kCopyBlockSize, so that it hears a stop within about a second however
-// slow the source is.
-const qint64 kCopySmallestPiece = 8 * 1024;
-const qint64 kCopyPieceMs = 250;
-
-// The size of a copy's next read, after the pace of the ones before: from
-// the smallest piece, doubled while a read takes less than half the time a
-// piece may take, halved while one takes longer.
-class CopyPieceSize
-{
-public:
-    qint64 next() const { return mSize; }
-    void took(qint64 elapsedMs)
-    {
-        if (elapsedMs * 2 < kCopyPieceMs)
-            mSize = qMin(kCopyBlockSize, mSize * 2);
-        else if (elapsedMs > kCopyPieceMs)
-            mSize = qMax(kCopySmallestPiece, mSize / 2);
-    }
-
-private:
-    qint64 mSize = kCopySmallestPiece;
-};
-
 // One read of up to size bytes: what the source gives at once (a pipe, the
 // part it holds), without waiting to fill the piece. The bytes read, 0 at
 // the source's end, -1 on an error.
@@ -395,17 +367,11 @@ bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath, 
     // Read straight from the descriptor: one read gives what the source has
     // (a buffered read of a slow source would wait until its block is full).
     const int sourceFd = source.handle();
-    std::vector<char> buffer;
-    CopyPieceSize pieces;
-    QElapsedTimer pace;
+    std::vector<char> buffer(static_cast<size_t>(kCopyPieceBytes));
     for (;;) {
         if (stopped())
             return false;
-        const qint64 piece = pieces.next();
-        if (buffer.size() < size_t(piece))
-            buffer.resize(size_t(piece));
-        pace.start();
-        const qint64 count = readOnce(sourceFd, buffer.data(), piece);
+        const qint64 count = readOnce(sourceFd, buffer.data(), kCopyPieceBytes);
         if (count == 0)
             break;
         if (count < 0) {
@@ -413,7 +379,6 @@ bool VFileUtils::copyFile(const QString& sourcePath, const QString& targetPath, 
             target.cancelWriting();
             return false;
         }
-        pieces.took(pace.elapsed());
         if (target.write(buffer.data(), count) != count) {
             QLOG_ERROR() << "VFileUtils::copyFile(): write failed" << targetPath << target.errorString();
             target.cancelWriting();

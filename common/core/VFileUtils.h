@@ -33,6 +33,12 @@ public:
     static constexpr qint64 kSignatureBytes = 10000000;
     // How many names freeFilePath tries: base.ext, base-1.ext ... base-99998.ext.
     static constexpr int kFreeFileNameCandidates = 99999;
+    // The most a copy reads or moves before it looks whether it is asked to
+    // stop. A read under way cannot be cut short, and a file's read waits
+    // for the whole piece: small enough that a copy from a source of 20 KB/s
+    // (a failing card, a share on a slow line) hears a stop within a second,
+    // whatever pace the source had before.
+    static constexpr qint64 kCopyPieceBytes = 16 * 1024;
 
     // Paths.
     static QString absolutePath(const QString& path, const QString& referenceFilePath);
@@ -88,8 +94,8 @@ public:
     // target and named only when complete. On a worker thread it stops
     // before its next read once the thread is asked to stop or the program
     // ends (VWorkerThreads), the target as it was: a read takes what the
-    // source gives at once (a pipe), in pieces sized to the source's pace,
-    // so a slow source is left within about a second. The copy's bytes are on the
+    // source gives at once (a pipe), at most kCopyPieceBytes, so a slow
+    // source is left within about a second. The copy's bytes are on the
     // disk before it asks a last time; once it has not been stopped then, it
     // sets *committing (when given) and only names the copy.
     static bool copyFile(const QString& sourcePath, const QString& targetPath,

@@ -59,16 +59,7 @@ QString shown(const VGpsData& fix)
 // What a fix shows and what is written of it.
 QString describe(const VGpsData& fix)
 {
-    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-        .arg(fix.mediaTime().timeValue())
-        .arg(fix.mediaTime().duration())
-        .arg(fix.dateTime().toMSecsSinceEpoch())
-        .arg(fix.latitude(), 0, 'f', 9)
-        .arg(fix.longitude(), 0, 'f', 9)
-        .arg(fix.speed())
-        .arg(fix.speedIsEstimate())
-        .arg(fix.distanceTravelled(), 0, 'f', 6)
-        .arg(fix.toString(QStringLiteral("nmea-raw"), true, true, false));
+    return shown(fix) + QLatin1Char(' ') + fix.toString(QStringLiteral("nmea-raw"), true, true, false);
 }
 } // namespace
 

@@ -27,6 +27,7 @@
 #include <VMovie.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QFile>
@@ -1210,6 +1211,9 @@ private slots:
         QFETCH(bool, custom);
         QImage picture(width, 360, QImage::Format_RGB32);
         picture.fill(Qt::blue);
+        // Written by hand: its folder is made here (an item makes it when it
+        // writes).
+        QVERIFY(QDir().mkpath(QFileInfo(frameItem->path(kMetadataPathType_Resource)).absolutePath()));
         QVERIFY(picture.save(frameItem->path(kMetadataPathType_Resource), "JPG"));
         movie.setName(QStringLiteral("Story"));
         QFETCH(bool, story);
