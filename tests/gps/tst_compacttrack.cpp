@@ -256,6 +256,34 @@ private slots:
         }
     }
 
+    // A track read from its file and written again gives the same file: one
+    // media-time sentence a fix, however often it is saved and read back.
+    void trackWrittenAgainKeepsItsFile()
+    {
+        const QString path = mDir.filePath(QStringLiteral("again.nmea"));
+        VGpsTrack track;
+        QVERIFY(track.parseNmea(cameraLog(50)));
+        const auto save = [&path](const VGpsTrack& t) {
+            return t.save(path, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false, true, true,
+                          true, true, QStringLiteral("png"));
+        };
+        const auto contents = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QVERIFY(save(track));
+        QVERIFY(track.keepCompactAsWritten(path));
+        const QByteArray first = contents();
+        QCOMPARE(first.count("$GPEMT,"), 50);
+        for (int round = 0; round < 2; ++round) {
+            VGpsTrack read;
+            QVERIFY(read.loadCompact(path));
+            read.letFixesGo();
+            QVERIFY(save(read));
+            QCOMPARE(contents(), first);
+        }
+    }
+
     // A copy of a compact track is compact, independent of its source.
     void copiesStayCompact()
     {
