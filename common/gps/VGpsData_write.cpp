@@ -323,9 +323,19 @@ QString VGpsData::toText(const QString& format, bool metricUnits, bool includeMe
     }
     QString out;
     if (raw && !nmea) {
-        out = QString::fromUtf8(mRawData);
-        if (!out.endsWith(QLatin1Char('\n')))
-            out += QLatin1Char('\n');
+        if (includeMediaTime && mRawData.contains("$GPEMT,")) {
+            // A fix read from a track file holds the media-time sentence
+            // written with it: the one written now takes its place, so a
+            // track written again keeps one per fix.
+            for (const QByteArray& line : mRawData.split('\n')) {
+                if (!line.trimmed().isEmpty() && !line.trimmed().startsWith("$GPEMT,"))
+                    out += QString::fromUtf8(line) + QLatin1Char('\n');
+            }
+        } else {
+            out = QString::fromUtf8(mRawData);
+            if (!out.endsWith(QLatin1Char('\n')))
+                out += QLatin1Char('\n');
+        }
         if (includeMediaTime)
             appendSentence(out, emt);
         return out;

@@ -181,32 +181,19 @@ void VGpsTrack::readFixesAgain() const
     QMutexLocker read(&readMutex());
     if (mHeld.loadAcquire())
         return; // another reader was first
-    auto* self = const_cast<VGpsTrack*>(this);
-    const QByteArray compact = mCompact;
-    const int compactCount = mCompactCount;
-    // Everything but the fixes stays as it is.
-    int counts[kGpsValidTypeCount];
-    for (int i = 0; i < kGpsValidTypeCount; ++i)
-        counts[i] = mValidDataCounts[i];
-    VGpsStats stats;
-    stats = mGpsStats;
-    const bool synchronized = mSynchronized;
-    const qint64 offset = mMediaTimeOffset;
-    const QString error = mLatestError;
-
-    self->parseNmea(qUncompress(compact)); // makes the fixes held
-    if (mData.size() != compactCount) {
-        QLOG_ERROR() << "VGpsTrack: the kept text gave" << mData.size() << "fixes instead of" << compactCount;
+    // Read into a track of its own: other threads that look at this one
+    // meanwhile see it let go (its count, its counts, its statistics) until
+    // every fix is back, never a list being filled. Everything but the fixes
+    // stays as it is.
+    VGpsTrack again;
+    again.parseNmea(qUncompress(mCompact));
+    if (again.mData.size() != mCompactCount) {
+        QLOG_ERROR() << "VGpsTrack: the kept text gave" << again.mData.size() << "fixes instead of" << mCompactCount;
     }
-    self->mCompact = compact;
-    self->mCompactCount = compactCount;
-    for (int i = 0; i < kGpsValidTypeCount; ++i)
-        self->mValidDataCounts[i] = counts[i];
-    self->mGpsStats = stats;
-    self->mSynchronized = synchronized;
-    self->mMediaTimeOffset = offset;
-    self->mLatestError = error;
+    auto* self = const_cast<VGpsTrack*>(this);
+    self->mData.swap(again.mData);
     self->invalidateLookup();
+    mHeld.storeRelease(1);
     if (mLetGoWhenIdle) {
         QMutexLocker lock(&idleMutex());
         remember(self);

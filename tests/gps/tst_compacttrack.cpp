@@ -6,7 +6,9 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -214,6 +216,63 @@ private slots:
         QCOMPARE(track.count(), 900);
         QCOMPARE(shown(track.at(5)), fifth);
         QVERIFY(track.at(5).rawDataBytes().startsWith(fifthText));
+    }
+
+    // Several threads may read one track that none changes: a reader that
+    // looks while another reads the let-go fixes again sees the whole track
+    // (its number of fixes, the fixes themselves), never a half-read one.
+    void readersDuringReadingAgainSeeTheWholeTrack()
+    {
+        const QString path = logFile(QStringLiteral("shared.nmea"), cameraLog(20000));
+        VGpsTrack track;
+        QVERIFY(track.loadCompact(path));
+        const int n = track.count();
+        const QString last = describe(track.at(n - 1));
+        for (int round = 0; round < 5; ++round) {
+            track.letFixesGo();
+            std::atomic<bool> done{false};
+            std::thread first([&track, &done] {
+                (void)track.at(0);
+                done = true;
+            });
+            int partial = 0;
+            while (!done.load()) {
+                if (track.count() != n)
+                    ++partial;
+            }
+            first.join();
+            QCOMPARE(partial, 0);
+            QCOMPARE(track.count(), n);
+            QCOMPARE(describe(track.at(n - 1)), last);
+        }
+    }
+
+    // A track read from its file and written again gives the same file: one
+    // media-time sentence a fix, however often it is saved and read back.
+    void trackWrittenAgainKeepsItsFile()
+    {
+        const QString path = mDir.filePath(QStringLiteral("again.nmea"));
+        VGpsTrack track;
+        QVERIFY(track.parseNmea(cameraLog(50)));
+        const auto save = [&path](const VGpsTrack& t) {
+            return t.save(path, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false, true, true,
+                          true, true, QStringLiteral("png"));
+        };
+        const auto contents = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QVERIFY(save(track));
+        QVERIFY(track.keepCompactAsWritten(path));
+        const QByteArray first = contents();
+        QCOMPARE(first.count("$GPEMT,"), 50);
+        for (int round = 0; round < 2; ++round) {
+            VGpsTrack read;
+            QVERIFY(read.loadCompact(path));
+            read.letFixesGo();
+            QVERIFY(save(read));
+            QCOMPARE(contents(), first);
+        }
     }
 
     // A copy of a compact track is compact, independent of its source.
