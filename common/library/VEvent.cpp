@@ -172,6 +172,28 @@ bool VEvent::removeMovies(const QStringList& uids)
     return true;
 }
 
+bool VEvent::takeMoviesBack(const QList<VObject*>& members, const QString& frameMovieUid)
+{
+    const QList<VObject*> without = mMovies;
+    const QString frameWithout = mFrameMovieUid;
+    mMovies = members;
+    mFrameMovieUid = frameMovieUid;
+    if (save())
+        return true;
+    // Its side-car still lists the members without them.
+    mMovies = without;
+    mFrameMovieUid = frameWithout;
+    const int left = members.size() - without.size();
+    const QString state = left == 1
+        ? tr("The event \"%1\" let the movie go and could not take it back: the movie is in no event now.").arg(mName)
+        : tr("The event \"%1\" let %2 movies go and could not take them back: they are in no event now.")
+              .arg(mName)
+              .arg(left);
+    const QString why = latestError();
+    setLatestError(why.isEmpty() ? state : state + QLatin1Char(' ') + why);
+    return false;
+}
+
 void VEvent::renewFrame()
 {
     // The side-car names the movie the picture is taken from.

@@ -78,6 +78,11 @@ public:
     // Takes the members out and saves the event once; one that cannot be
     // saved keeps them all (false). The picture stays as it is.
     bool removeMovies(const QStringList& uids);
+    // Takes back the members it had (and the movie its picture came from)
+    // after removeMovies, and saves. One that cannot be saved stays without
+    // them, in memory as on disk (false): its latest error says so, and that
+    // the movies it let go are in no event now.
+    bool takeMoviesBack(const QList<VObject*>& members, const QString& frameMovieUid);
     // Takes the picture from a member anew, as after its movie left.
     void renewFrame();
     int moviesCount(bool all) const;

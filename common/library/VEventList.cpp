@@ -128,11 +128,17 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
         uids << member->uid();
     Release release;
     if (!releaseMovies(uids, &release, keptBy)) {
+        // The new event goes first: on a full disk its files make room for
+        // the events that let their movies go to list them again.
         if (!event->deleteAllObjectFiles()) {
             QLOG_WARN() << "VEventList::createEventFromMovies(): the files of an event not kept stay:"
                         << event->filesToDelete();
         }
         delete event;
+        if (VEvent* notBack = takeBack(release)) {
+            if (keptBy)
+                *keptBy = notBack->latestError();
+        }
         return nullptr;
     }
     append(event, true);
@@ -193,10 +199,19 @@ bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids, 
                          << merged->latestError();
             if (keptBy && !merged->fileThatKeptChange().isEmpty())
                 *keptBy = merged->latestError();
-            target->movies() = members;
-            target->setFrameMovieUid(frameMovieUid);
-            if (!target->save())
-                QLOG_ERROR() << "VEventList::mergeEvents(): the target" << target->name() << "was not put back.";
+            if (!target->takeMoviesBack(members, frameMovieUid)) {
+                // The target's side-car lists the merged movies, and the
+                // merged event stays: both hold them, as a restart finds.
+                QLOG_ERROR() << "VEventList::mergeEvents(): the target" << target->name() << "was not put back:"
+                             << target->latestError();
+                if (keptBy) {
+                    *keptBy = tr("The event \"%1\" holds the movies of \"%2\" too: neither could be changed back.")
+                                  .arg(target->name(), merged->name());
+                    const QString why = merged->latestError();
+                    if (!why.isEmpty())
+                        *keptBy += QLatin1Char(' ') + why;
+                }
+            }
             kept = false;
             break;
         }
@@ -208,8 +223,13 @@ bool VEventList::mergeEvents(const QString& targetUid, const QStringList& uids, 
 bool VEventList::removeMovieFromAllEvents(const QString& uid, QString* keptBy)
 {
     Release release;
-    if (!releaseMovies(QStringList{uid}, &release, keptBy))
+    if (!releaseMovies(QStringList{uid}, &release, keptBy)) {
+        if (VEvent* notBack = takeBack(release)) {
+            if (keptBy)
+                *keptBy = notBack->latestError();
+        }
         return false;
+    }
     finishRelease(release);
     return true;
 }
@@ -264,8 +284,6 @@ bool VEventList::releaseMovies(const QStringList& uids, Release* release, QStrin
                          << "keeps its movies: it cannot be written:" << event->latestError();
             if (keptBy && !event->fileThatKeptChange().isEmpty())
                 *keptBy = event->latestError();
-            takeBack(*release);
-            release->events.clear();
             return false;
         }
         release->events << before;
@@ -273,18 +291,20 @@ bool VEventList::releaseMovies(const QStringList& uids, Release* release, QStrin
     return true;
 }
 
-void VEventList::takeBack(const Release& release)
+VEvent* VEventList::takeBack(const Release& release)
 {
+    VEvent* notBack = nullptr;
     for (const Release::Held& held : release.events) {
-        if (!held.event)
+        if (!held.event || held.event->takeMoviesBack(held.members, held.frameMovieUid))
             continue;
-        held.event->movies() = held.members;
-        held.event->setFrameMovieUid(held.frameMovieUid);
-        if (!held.event->save()) {
-            QLOG_ERROR() << "VEventList::takeBack(): the event" << held.event->name()
-                         << "could not take its movies back:" << held.event->latestError();
-        }
+        QLOG_ERROR() << "VEventList::takeBack(): the event" << held.event->name()
+                     << "could not take its movies back:" << held.event->latestError();
+        if (!notBack)
+            notBack = held.event;
     }
+    if (notBack)
+        fireUpdatedSignal(kObjectListUpdate_Contents);
+    return notBack;
 }
 
 void VEventList::finishRelease(const Release& release)

@@ -61,11 +61,15 @@ public:
     // false; keptBy (when given) gets the sentence naming the file.
     bool canReleaseMovies(const QList<VObject*>& movies, QString* keptBy = nullptr);
     // Takes the movies out of the events that hold them, each event saved
-    // once. False when one cannot be saved: the events that let them go
-    // take them back (nothing is left changed), keptBy names the file.
+    // once. False when one cannot be saved: it keeps them, keptBy names the
+    // file, and release holds the events that did let them go, for the
+    // caller to take back (once it has undone what it wrote itself).
     bool releaseMovies(const QStringList& uids, Release* release, QString* keptBy = nullptr);
-    // The events of a release take their movies back.
-    void takeBack(const Release& release);
+    // The events of a release take their movies back. Returns the first
+    // that could not (its file full or gone since): it stays without them,
+    // in memory as on disk, and its latest error tells that state. Null when
+    // every event took its movies back.
+    VEvent* takeBack(const Release& release);
     // The events of a release that showed a movie that left get a picture
     // of another member; those left without a member go to the trash.
     void finishRelease(const Release& release);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QsLog.h>
 #include <VFileUtils.h>
 #include <VStagedFile.h>
 
@@ -68,10 +69,16 @@ bool VMovieList::markObjectDeleted(VObject* object, bool removeForGood, bool ann
                 break;
             }
         }
+        // An event that let the movie go and cannot list it again says so.
+        if (VEvent* notBack = events->takeBack(release))
+            movie->noteChangeKeptBy(*notBack);
         return false;
     }
     if (!VObjectList::markObjectDeleted(object, false, announce)) {
-        events->takeBack(release);
+        QLOG_ERROR() << "VMovieList::markObjectDeleted(): the movie" << movie->path() << "cannot be trashed:"
+                     << movie->latestError();
+        if (VEvent* notBack = events->takeBack(release))
+            movie->noteChangeKeptBy(*notBack);
         return false;
     }
     events->finishRelease(release);

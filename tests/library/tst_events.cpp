@@ -480,6 +480,100 @@ private slots:
         QCOMPARE(eventsOnDiskHolding({here, there}, moved->uid()), newEvent ? 1 : 0);
     }
 
+    // A change that takes a movie out of its event, where the disk fills
+    // just after that event let it go (the next write fails): the event
+    // takes the movie back, and where it cannot (the disk is still full),
+    // it stays without it as its file says, and the box says the movie is
+    // in no event now. A new event's own files go first, so that on the
+    // same disk the event finds the room to take its movie back.
+    void eventThatLetTheMovieGoOnADiskThatFilled_data()
+    {
+        QTest::addColumn<bool>("newEvent");
+        QTest::addColumn<bool>("newEventOnTheFullDisk");
+        QTest::newRow("New Event, made on the full disk") << true << true;
+        QTest::newRow("New Event, made elsewhere") << true << false;
+        QTest::newRow("Move to Trash") << false << true;
+    }
+
+    void eventThatLetTheMovieGoOnADiskThatFilled()
+    {
+        QFETCH(bool, newEvent);
+        QFETCH(bool, newEventOnTheFullDisk);
+        const QString here = mRoot + QStringLiteral("/here");
+        const QString there = mRoot + QStringLiteral("/there");
+        MwTest::SmallFileSystem disk(there, 2 * 1024 * 1024);
+        if (!disk.isReady())
+            QSKIP("no file system can be mounted here");
+        // The two events lie on the small disk; the movie that leaves one
+        // lies there too, or elsewhere (a new event is made beside it).
+        VMovie* first = makeMovieIn(there, QStringLiteral("first.mov"));
+        VMovie* moved = makeMovieIn(newEventOnTheFullDisk ? there : here, QStringLiteral("moved.mov"));
+        VMovie* second = makeMovieIn(there, QStringLiteral("second.mov"));
+        VMovie* other = makeMovieIn(there, QStringLiteral("other.mov"));
+        QVERIFY(first && moved && second && other);
+        for (VObject* event : events()->objects())
+            events()->markObjectDeleted(event, true, false);
+        VEvent* holder = events()->createEventFromMovies({first, moved}, kEventOrigin_User);
+        VEvent* keeper = events()->createEventFromMovies({second, other}, kEventOrigin_User);
+        QVERIFY(holder && keeper);
+        QCOMPARE(holder->storagePath(), there);
+        const QString holderXmp = holder->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QMap<QString, QByteArray> hereFiles = filesBelow(here);
+        const QMap<QString, QByteArray> thereFiles = filesBelow(there);
+        const int eventsBefore = events()->count();
+
+        // The disk fills once the holder has let the movie go.
+        bool filled = false;
+        connect(holder, &VObject::updated, this, [&](VObject*, ObjectListUpdateType_t kind) {
+            if (kind == kObjectListUpdate_MetadataSaved && !filled && !holder->containsMovie(moved->uid()))
+                filled = disk.fill();
+        });
+        bool done = true;
+        QString keptBy;
+        if (newEvent) {
+            // The second movie's event is written after the holder: it
+            // cannot let its movie go.
+            done = events()->createEventFromMovies({moved, other}, kEventOrigin_User, &keptBy) != nullptr;
+        } else {
+            done = movies()->markObjectDeleted(moved, false, true);
+            keptBy = moved->latestError();
+        }
+        QVERIFY(filled);
+        disconnect(holder, nullptr, this, nullptr);
+        disk.free();
+        QVERIFY(!done);
+        QCOMPARE(events()->count(), eventsBefore);
+        QVERIFY(keeper->containsMovie(other->uid()));
+        VMovie reread;
+        QVERIFY(reread.load(moved->path()));
+        QVERIFY(!reread.isDeleted());
+        // What the box says, the event in memory and a restart agree.
+        const bool takenBack = newEvent && newEventOnTheFullDisk;
+        QCOMPARE(holder->containsMovie(moved->uid()), takenBack);
+        QCOMPARE(eventsOnDiskHolding({here, there}, moved->uid()), takenBack ? 1 : 0);
+        QCOMPARE(eventsOnDiskHolding({here, there}, other->uid()), 1);
+        QCOMPARE(eventsOnDiskHolding({here, there}, first->uid()), 1);
+        if (takenBack) {
+            QCOMPARE(keptBy, QStringLiteral("The file \"%1\" cannot be written.")
+                                 .arg(keeper->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)));
+            QCOMPARE(filesBelow(there).keys(), thereFiles.keys());
+        } else {
+            QCOMPARE(keptBy, QStringLiteral("The event \"%1\" let the movie go and could not take it back: the movie "
+                                            "is in no event now. The file \"%2\" cannot be written.")
+                                 .arg(holder->name(), holderXmp));
+            QCOMPARE(holder->fileThatKeptChange(), holderXmp);
+        }
+        // Nothing of a new event is left.
+        QCOMPARE(filesBelow(here), hereFiles);
+        // Where the disk has room, the change goes through.
+        if (newEvent)
+            QVERIFY(events()->createEventFromMovies({moved, other}, kEventOrigin_User, &keptBy));
+        else
+            QVERIFY(movies()->markObjectDeleted(moved, false, true));
+        QCOMPARE(eventsOnDiskHolding({here, there}, moved->uid()), newEvent ? 1 : 0);
+        QCOMPARE(eventsOnDiskHolding({here, there}, other->uid()), 1);
+    }
+
     void removeFromAllEventsAndTrash()
     {
         makeMovies(3);
