@@ -212,8 +212,11 @@ int run(MirrowscapeApplication* application)
                     << localizer->currentLanguageKey();
     } else if (askLanguage && localizer->availableLanguages().size() >= 2) {
         SelectLanguageDlg dialog(nullptr, localizer->currentLanguageKey(), styleSheetPath);
-        if (VModalResponder::exec(dialog) != QDialog::Accepted)
-            return endWithoutSession(sessionPath, "the language dialog was cancelled.");
+        if (VModalResponder::exec(dialog) != QDialog::Accepted) {
+            // A log-out or a Ctrl+C closes the dialog too: the start ended.
+            return endWithoutSession(sessionPath, application->endRequested() ? kEndedDuringStart
+                                                                              : "the language dialog was cancelled.");
+        }
         const QString key = dialog.selectedLangKey();
         VAppLocalizer::setUserLanguageKeyPreference(key);
         localizer->loadTranslator(key);
