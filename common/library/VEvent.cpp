@@ -183,7 +183,10 @@ bool VEvent::takeMoviesBack(const QList<VObject*>& members, const QString& frame
     // Its side-car still lists the members without them.
     mMovies = without;
     mFrameMovieUid = frameWithout;
+    // Put back after it took movies in (a merge): its save's error alone.
     const int left = members.size() - without.size();
+    if (left <= 0)
+        return false;
     const QString state = left == 1
         ? tr("The event \"%1\" let the movie go and could not take it back: the movie is in no event now.").arg(mName)
         : tr("The event \"%1\" let %2 movies go and could not take them back: they are in no event now.")

@@ -65,11 +65,13 @@ public:
     // file, and release holds the events that did let them go, for the
     // caller to take back (once it has undone what it wrote itself).
     bool releaseMovies(const QStringList& uids, Release* release, QString* keptBy = nullptr);
-    // The events of a release take their movies back. Returns the first
-    // that could not (its file full or gone since): it stays without them,
-    // in memory as on disk, and its latest error tells that state. Null when
+    // The events of a release take their movies back. Returns those that
+    // could not (their file full or gone since): each stays without them, in
+    // memory as on disk, and its latest error tells that state. Empty when
     // every event took its movies back.
-    VEvent* takeBack(const Release& release);
+    QList<VEvent*> takeBack(const Release& release);
+    // What the events that could not take their movies back say, each once.
+    static QString notTakenBack(const QList<VEvent*>& events);
     // The events of a release that showed a movie that left get a picture
     // of another member; those left without a member go to the trash.
     void finishRelease(const Release& release);
