@@ -831,20 +831,25 @@ private slots:
         QCOMPARE(state(QStringLiteral("new event"), ride), before);
     }
 
-    // Cut and Move to Trash of a movie in an event's own view, on a library
-    // disk that fills once the event has let the movie go: the movie stays
-    // out of the trash, the event cannot list it again, and the box says so.
-    // The event's view shows what the event holds, as a restart does.
+    // Cut and Move to Trash of movies in an event's own view, on a library
+    // disk that fills once the event has let the first go: the movies stay
+    // out of the trash, the event cannot list the first again, and the box
+    // says which movie that is. The event's view shows what the event
+    // holds, as a restart does.
     void eventViewFollowsAnEventThatLetItsMovieGo_data()
     {
         QTest::addColumn<bool>("cut");
-        QTest::newRow("cut") << true;
-        QTest::newRow("move to trash") << false;
+        QTest::addColumn<bool>("both");
+        for (bool cut : {true, false}) {
+            QTest::addRow("%s, one movie", cut ? "cut" : "move to trash") << cut << false;
+            QTest::addRow("%s, both movies", cut ? "cut" : "move to trash") << cut << true;
+        }
     }
 
     void eventViewFollowsAnEventThatLetItsMovieGo()
     {
         QFETCH(bool, cut);
+        QFETCH(bool, both);
         QTemporaryDir folder;
         MwTest::SmallFileSystem disk(folder.path(), 4 * 1024 * 1024);
         if (!disk.isReady())
@@ -874,7 +879,7 @@ private slots:
         auto* view = qobject_cast<MovieView*>(mWindow->mainStackedWidget()->currentView());
         QVERIFY(view);
         QCOMPARE(view->grid()->objectModel()->rowCount(), 2);
-        QVERIFY(select(view, {trip}));
+        QVERIFY(select(view, both ? QList<VMovie*>{trip, walk} : QList<VMovie*>{trip}));
 
         bool filled = false;
         connect(event, &VObject::updated, this, [&](VObject*, ObjectListUpdateType_t kind) {
@@ -893,11 +898,14 @@ private slots:
         disk.free();
         QVERIFY(filled);
         QVERIFY(!trip->isDeleted());
+        QVERIFY(!walk->isDeleted());
         QVERIFY(!event->containsMovie(trip->uid()));
-        QCOMPARE(mTold, QStringList{QStringLiteral("The changes to \"trip\" could not be saved. The event \"%1\" let "
-                                                   "the movie go and could not take it back: the movie is in no "
-                                                   "event now. The file \"%2\" cannot be written.")
-                                        .arg(event->name(), eventXmp)});
+        // Said once, with the movie that left named.
+        QCOMPARE(mTold, QStringList{QStringLiteral("The changes to %1 could not be saved. The event \"%2\" let "
+                                                   "\"trip\" go and could not take it back: the movie is in no "
+                                                   "event now. The file \"%3\" cannot be written.")
+                                        .arg(both ? QStringLiteral("2 movies") : QStringLiteral("\"trip\""),
+                                             event->name(), eventXmp)});
         // The event's view shows what the event holds.
         QList<VObject*> shown;
         for (int row = 0; row < view->grid()->objectModel()->rowCount(); ++row)
@@ -908,8 +916,11 @@ private slots:
         QVERIFY(restart(folder.path()));
         QCOMPARE(mTold, QStringList());
         trip = movieNamed(QStringLiteral("trip"));
+        walk = movieNamed(QStringLiteral("walk"));
         QVERIFY(trip && !trip->isDeleted());
+        QVERIFY(walk && !walk->isDeleted());
         QVERIFY(LibraryLists::events()->eventListToMovie(trip->uid()).isEmpty());
+        QCOMPARE(LibraryLists::events()->eventListToMovie(walk->uid()).size(), 1);
     }
 
     // Move to Trash writes the side-car XML alone (it holds the trash

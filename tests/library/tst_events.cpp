@@ -561,7 +561,7 @@ private slots:
                                  .arg(keeper->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)));
             QCOMPARE(filesBelow(there).keys(), thereFiles.keys());
         } else {
-            QCOMPARE(keptBy, QStringLiteral("The event \"%1\" let the movie go and could not take it back: the movie "
+            QCOMPARE(keptBy, QStringLiteral("The event \"%1\" let \"moved\" go and could not take it back: the movie "
                                             "is in no event now. The file \"%2\" cannot be written.")
                                  .arg(holder->name(), holderXmp));
             QCOMPARE(holder->fileThatKeptChange(), holderXmp);
@@ -620,6 +620,8 @@ private slots:
         QVERIFY(!second->containsMovie(movedB->uid()));
         QVERIFY2(keptBy.contains(QStringLiteral("\"%1\"").arg(first->name())), qPrintable(keptBy));
         QVERIFY2(keptBy.contains(QStringLiteral("\"%1\"").arg(second->name())), qPrintable(keptBy));
+        QVERIFY2(keptBy.contains(QStringLiteral("let \"movedA\" go")), qPrintable(keptBy));
+        QVERIFY2(keptBy.contains(QStringLiteral("let \"movedB\" go")), qPrintable(keptBy));
     }
 
     // A merge whose merged event cannot be deleted after the target took its
