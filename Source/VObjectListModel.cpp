@@ -421,6 +421,13 @@ QStringList VObjectListModel::cutCopyObjects(const QList<QModelIndex>& indexes, 
             if (row >= 0)
                 removeRowAt(row);
         }
+        // A movie kept out of the trash may yet have left the event this
+        // view shows (the event let it go and could not list it again).
+        for (const VObject* object : qAsConst(notSaved)) {
+            const int row = belongs(object) ? -1 : rowOf(object);
+            if (row >= 0)
+                removeRowAt(row);
+        }
         // Once for the command, not a box per movie.
         VMessageBox::changesNotSaved(notSaved);
     }

@@ -165,10 +165,18 @@ void VMessageBox::changesNotSaved(const QStringList& titles, const QStringList& 
     QStringList parts{what};
     bool folder = keptBy.size() < titles.size();
     for (const QString& why : keptBy) {
-        if (why.isEmpty())
+        if (why.isEmpty()) {
             folder = true;
-        else if (!parts.contains(why))
-            parts << why;
+            continue;
+        }
+        // A sentence told within another's (the file that kept an event that
+        // let a movie go) is told once.
+        if (std::any_of(parts.cbegin() + 1, parts.cend(), [&why](const QString& told) { return told.contains(why); }))
+            continue;
+        parts.erase(std::remove_if(parts.begin() + 1, parts.end(),
+                                   [&why](const QString& told) { return why.contains(told); }),
+                    parts.end());
+        parts << why;
     }
     if (folder)
         parts << tr("Please check that the library folder can be written to.");

@@ -183,12 +183,31 @@ bool VEvent::takeMoviesBack(const QList<VObject*>& members, const QString& frame
     // Its side-car still lists the members without them.
     mMovies = without;
     mFrameMovieUid = frameWithout;
+    // Put back after it took movies in (a merge): its save's error alone.
     const int left = members.size() - without.size();
-    const QString state = left == 1
-        ? tr("The event \"%1\" let the movie go and could not take it back: the movie is in no event now.").arg(mName)
-        : tr("The event \"%1\" let %2 movies go and could not take them back: they are in no event now.")
-              .arg(mName)
-              .arg(left);
+    if (left <= 0)
+        return false;
+    // The movies are named (a few of them), as the box of a change of many
+    // movies would not tell which.
+    QStringList names;
+    for (VObject* member : members) {
+        if (!member || without.contains(member))
+            continue;
+        const auto* movie = qobject_cast<const VMovie*>(member);
+        const QString name = movie && !movie->name().isEmpty() ? movie->name() : member->fileName();
+        names << QStringLiteral("\"%1\"").arg(name);
+    }
+    QString state;
+    if (left == 1 && names.size() == 1) {
+        state = tr("The event \"%1\" let %2 go and could not take it back: the movie is in no event now.")
+                    .arg(mName, names.first());
+    } else if (left <= 5 && names.size() == left) {
+        state = tr("The event \"%1\" let %2 go and could not take them back: they are in no event now.")
+                    .arg(mName, names.join(QStringLiteral(", ")));
+    } else {
+        state = tr("The event \"%1\" let %2 movies go and could not take them back: they are in no event now.")
+                    .arg(mName, QString::number(left));
+    }
     const QString why = latestError();
     setLatestError(why.isEmpty() ? state : state + QLatin1Char(' ') + why);
     return false;

@@ -81,7 +81,8 @@ public:
     // Takes back the members it had (and the movie its picture came from)
     // after removeMovies, and saves. One that cannot be saved stays without
     // them, in memory as on disk (false): its latest error says so, and that
-    // the movies it let go are in no event now.
+    // the movies it let go are in no event now. (Put back after it took
+    // movies in, its latest error is its save's.)
     bool takeMoviesBack(const QList<VObject*>& members, const QString& frameMovieUid);
     // Takes the picture from a member anew, as after its movie left.
     void renewFrame();

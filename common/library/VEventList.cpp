@@ -135,10 +135,9 @@ VEvent* VEventList::createEventFromMovies(const QList<VObject*>& movies, EventOr
                         << event->filesToDelete();
         }
         delete event;
-        if (VEvent* notBack = takeBack(release)) {
-            if (keptBy)
-                *keptBy = notBack->latestError();
-        }
+        const QList<VEvent*> notBack = takeBack(release);
+        if (keptBy && !notBack.isEmpty())
+            *keptBy = notTakenBack(notBack);
         return nullptr;
     }
     append(event, true);
@@ -224,10 +223,9 @@ bool VEventList::removeMovieFromAllEvents(const QString& uid, QString* keptBy)
 {
     Release release;
     if (!releaseMovies(QStringList{uid}, &release, keptBy)) {
-        if (VEvent* notBack = takeBack(release)) {
-            if (keptBy)
-                *keptBy = notBack->latestError();
-        }
+        const QList<VEvent*> notBack = takeBack(release);
+        if (keptBy && !notBack.isEmpty())
+            *keptBy = notTakenBack(notBack);
         return false;
     }
     finishRelease(release);
@@ -291,20 +289,29 @@ bool VEventList::releaseMovies(const QStringList& uids, Release* release, QStrin
     return true;
 }
 
-VEvent* VEventList::takeBack(const Release& release)
+QList<VEvent*> VEventList::takeBack(const Release& release)
 {
-    VEvent* notBack = nullptr;
+    QList<VEvent*> notBack;
     for (const Release::Held& held : release.events) {
         if (!held.event || held.event->takeMoviesBack(held.members, held.frameMovieUid))
             continue;
         QLOG_ERROR() << "VEventList::takeBack(): the event" << held.event->name()
                      << "could not take its movies back:" << held.event->latestError();
-        if (!notBack)
-            notBack = held.event;
+        notBack << held.event;
     }
-    if (notBack)
+    if (!notBack.isEmpty())
         fireUpdatedSignal(kObjectListUpdate_Contents);
     return notBack;
+}
+
+QString VEventList::notTakenBack(const QList<VEvent*>& events)
+{
+    QStringList told;
+    for (const VEvent* event : events) {
+        if (event && !told.contains(event->latestError()))
+            told << event->latestError();
+    }
+    return told.join(QLatin1Char(' '));
 }
 
 void VEventList::finishRelease(const Release& release)

@@ -27,10 +27,11 @@ public:
     // empty when all are taken. An empty name stands for today's date.
     QString nextAvailableName(const QString& name) const;
     // Null for an empty list of movies.
-    // Null when the library cannot keep the new event: nothing changes then.
-    // keptBy (when given) gets, for an event the library could not keep,
-    // the sentence naming the file or folder that kept it (empty when none
-    // of its own did).
+    // Null when the library cannot keep the new event: nothing changes then,
+    // but for an event that let its movies go and could not take them back
+    // (its disk filled meanwhile; keptBy then says so). keptBy (when given)
+    // gets, for an event the library could not keep, the sentence naming the
+    // file or folder that kept it (empty when none of its own did).
     VEvent* createEventFromMovies(const QList<VObject*>& movies, EventOriginType_t origin,
                                   QString* keptBy = nullptr);
     // False when the library cannot keep the merge: the merge stops there, and
@@ -39,7 +40,8 @@ public:
     // kept it (empty when none of the events' own did).
     bool mergeEvents(const QString& targetUid, const QStringList& uids, QString* keptBy = nullptr);
     // Takes the movie out of every event that holds it, each saved. False
-    // when one cannot be saved: every event then holds it as before, and
+    // when one cannot be saved: every event then holds it as before (but one
+    // that let it go and could not take it back, as keptBy then says), and
     // keptBy (when given) gets the sentence naming the file that kept it.
     bool removeMovieFromAllEvents(const QString& uid, QString* keptBy = nullptr);
 
@@ -65,11 +67,13 @@ public:
     // file, and release holds the events that did let them go, for the
     // caller to take back (once it has undone what it wrote itself).
     bool releaseMovies(const QStringList& uids, Release* release, QString* keptBy = nullptr);
-    // The events of a release take their movies back. Returns the first
-    // that could not (its file full or gone since): it stays without them,
-    // in memory as on disk, and its latest error tells that state. Null when
+    // The events of a release take their movies back. Returns those that
+    // could not (their file full or gone since): each stays without them, in
+    // memory as on disk, and its latest error tells that state. Empty when
     // every event took its movies back.
-    VEvent* takeBack(const Release& release);
+    QList<VEvent*> takeBack(const Release& release);
+    // What the events that could not take their movies back say, each once.
+    static QString notTakenBack(const QList<VEvent*>& events);
     // The events of a release that showed a movie that left get a picture
     // of another member; those left without a member go to the trash.
     void finishRelease(const Release& release);

@@ -70,15 +70,17 @@ bool VMovieList::markObjectDeleted(VObject* object, bool removeForGood, bool ann
             }
         }
         // An event that let the movie go and cannot list it again says so.
-        if (VEvent* notBack = events->takeBack(release))
-            movie->noteChangeKeptBy(*notBack);
+        const QList<VEvent*> notBack = events->takeBack(release);
+        if (!notBack.isEmpty())
+            movie->noteChangeKeptBy(*notBack.first());
         return false;
     }
     if (!VObjectList::markObjectDeleted(object, false, announce)) {
         QLOG_ERROR() << "VMovieList::markObjectDeleted(): the movie" << movie->path() << "cannot be trashed:"
                      << movie->latestError();
-        if (VEvent* notBack = events->takeBack(release))
-            movie->noteChangeKeptBy(*notBack);
+        const QList<VEvent*> notBack = events->takeBack(release);
+        if (!notBack.isEmpty())
+            movie->noteChangeKeptBy(*notBack.first());
         return false;
     }
     events->finishRelease(release);

@@ -17,6 +17,7 @@
 #include <MovieView.h>
 #include <MwOrdinaryUser.h>
 #include <MwReadOnlyMount.h>
+#include <MwSmallFileSystem.h>
 #include <MwUnwritableLibrary.h>
 #include <Startup.h>
 #include <VAppSettings.h>
@@ -828,6 +829,98 @@ private slots:
         QCOMPARE(filesBelow(folder.path()), files);
         QCOMPARE(state(QStringLiteral("new event"), phone), before);
         QCOMPARE(state(QStringLiteral("new event"), ride), before);
+    }
+
+    // Cut and Move to Trash of movies in an event's own view, on a library
+    // disk that fills once the event has let the first go: the movies stay
+    // out of the trash, the event cannot list the first again, and the box
+    // says which movie that is. The event's view shows what the event
+    // holds, as a restart does.
+    void eventViewFollowsAnEventThatLetItsMovieGo_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("both");
+        for (bool cut : {true, false}) {
+            QTest::addRow("%s, one movie", cut ? "cut" : "move to trash") << cut << false;
+            QTest::addRow("%s, both movies", cut ? "cut" : "move to trash") << cut << true;
+        }
+    }
+
+    void eventViewFollowsAnEventThatLetItsMovieGo()
+    {
+        QFETCH(bool, cut);
+        QFETCH(bool, both);
+        QTemporaryDir folder;
+        MwTest::SmallFileSystem disk(folder.path(), 4 * 1024 * 1024);
+        if (!disk.isReady())
+            QSKIP("no file system can be mounted here");
+        for (const char* name : {"trip.mov", "walk.mov"}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray("movie ") + name) > 0);
+        }
+        VAppSettings::setUserPreferenceValue(QStringLiteral("libraryLocation"), folder.path());
+        mTold.clear();
+        QVERIFY(travlenApp->openLibraryAtStartup());
+        auto closeLibrary = qScopeGuard([this, &folder] {
+            mWindow->openMainView(MainViewMovies, nullptr, nullptr);
+            app->closeObjectStore(folder.path());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        VMovie* trip = movieNamed(QStringLiteral("trip"));
+        VMovie* walk = movieNamed(QStringLiteral("walk"));
+        QVERIFY(trip && walk);
+        VEventList* events = LibraryLists::events();
+        for (VObject* event : events->objects())
+            events->markObjectDeleted(event, true, false);
+        VEvent* event = events->createEventFromMovies({trip, walk}, kEventOrigin_User);
+        QVERIFY(event);
+        const QString eventXmp = event->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        mWindow->openMainView(MainViewEventMovies, event, nullptr);
+        auto* view = qobject_cast<MovieView*>(mWindow->mainStackedWidget()->currentView());
+        QVERIFY(view);
+        QCOMPARE(view->grid()->objectModel()->rowCount(), 2);
+        QVERIFY(select(view, both ? QList<VMovie*>{trip, walk} : QList<VMovie*>{trip}));
+
+        bool filled = false;
+        connect(event, &VObject::updated, this, [&](VObject*, ObjectListUpdateType_t kind) {
+            if (kind == kObjectListUpdate_MetadataSaved && !filled && !event->containsMovie(trip->uid()))
+                filled = disk.fill();
+        });
+        mTold.clear();
+        if (cut) {
+            QVERIFY(action("actionCut")->isEnabled());
+            action("actionCut")->trigger();
+        } else {
+            QVERIFY(action("action_Move_To_Trash")->isEnabled());
+            action("action_Move_To_Trash")->trigger();
+        }
+        disconnect(event, nullptr, this, nullptr);
+        disk.free();
+        QVERIFY(filled);
+        QVERIFY(!trip->isDeleted());
+        QVERIFY(!walk->isDeleted());
+        QVERIFY(!event->containsMovie(trip->uid()));
+        // Said once, with the movie that left named.
+        QCOMPARE(mTold, QStringList{QStringLiteral("The changes to %1 could not be saved. The event \"%2\" let "
+                                                   "\"trip\" go and could not take it back: the movie is in no "
+                                                   "event now. The file \"%3\" cannot be written.")
+                                        .arg(both ? QStringLiteral("2 movies") : QStringLiteral("\"trip\""),
+                                             event->name(), eventXmp)});
+        // The event's view shows what the event holds.
+        QList<VObject*> shown;
+        for (int row = 0; row < view->grid()->objectModel()->rowCount(); ++row)
+            shown << view->grid()->objectModel()->objectAt(row);
+        QCOMPARE(shown, QList<VObject*>{walk});
+
+        mTold.clear();
+        QVERIFY(restart(folder.path()));
+        QCOMPARE(mTold, QStringList());
+        trip = movieNamed(QStringLiteral("trip"));
+        walk = movieNamed(QStringLiteral("walk"));
+        QVERIFY(trip && !trip->isDeleted());
+        QVERIFY(walk && !walk->isDeleted());
+        QVERIFY(LibraryLists::events()->eventListToMovie(trip->uid()).isEmpty());
+        QCOMPARE(LibraryLists::events()->eventListToMovie(walk->uid()).size(), 1);
     }
 
     // Move to Trash writes the side-car XML alone (it holds the trash

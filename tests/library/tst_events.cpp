@@ -4,9 +4,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include "LibraryTestUtils.h"
 #include "MwOrdinaryUser.h"
 #include "MwSmallFileSystem.h"
+#include "MwUnwritableFile.h"
 #include "MwTestSupport.h"
 #include "ObjectStoreSideCarModule.h"
 #include "VAppLocalizer.h"
@@ -558,7 +561,7 @@ private slots:
                                  .arg(keeper->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)));
             QCOMPARE(filesBelow(there).keys(), thereFiles.keys());
         } else {
-            QCOMPARE(keptBy, QStringLiteral("The event \"%1\" let the movie go and could not take it back: the movie "
+            QCOMPARE(keptBy, QStringLiteral("The event \"%1\" let \"moved\" go and could not take it back: the movie "
                                             "is in no event now. The file \"%2\" cannot be written.")
                                  .arg(holder->name(), holderXmp));
             QCOMPARE(holder->fileThatKeptChange(), holderXmp);
@@ -572,6 +575,97 @@ private slots:
             QVERIFY(movies()->markObjectDeleted(moved, false, true));
         QCOMPARE(eventsOnDiskHolding({here, there}, moved->uid()), newEvent ? 1 : 0);
         QCOMPARE(eventsOnDiskHolding({here, there}, other->uid()), 1);
+    }
+
+    // New Event of movies from several events, where the disk of those
+    // events fills once the first two have let their movies go: neither can
+    // take its movie back. The box tells every event left without a movie,
+    // not the first alone.
+    void everyEventThatCouldNotTakeItsMovieBackIsTold()
+    {
+        const QString here = mRoot + QStringLiteral("/here");
+        const QString there = mRoot + QStringLiteral("/there");
+        MwTest::SmallFileSystem disk(there, 2 * 1024 * 1024);
+        if (!disk.isReady())
+            QSKIP("no file system can be mounted here");
+        VMovie* free = makeMovieIn(here, QStringLiteral("free.mov"));
+        VMovie* a = makeMovieIn(there, QStringLiteral("a.mov"));
+        VMovie* movedA = makeMovieIn(there, QStringLiteral("movedA.mov"));
+        VMovie* b = makeMovieIn(there, QStringLiteral("b.mov"));
+        VMovie* movedB = makeMovieIn(there, QStringLiteral("movedB.mov"));
+        VMovie* k = makeMovieIn(there, QStringLiteral("k.mov"));
+        VMovie* movedK = makeMovieIn(there, QStringLiteral("movedK.mov"));
+        QVERIFY(free && a && movedA && b && movedB && k && movedK);
+        for (VObject* event : events()->objects())
+            events()->markObjectDeleted(event, true, false);
+        VEvent* first = events()->createEventFromMovies({a, movedA}, kEventOrigin_User);
+        VEvent* second = events()->createEventFromMovies({b, movedB}, kEventOrigin_User);
+        VEvent* keeper = events()->createEventFromMovies({k, movedK}, kEventOrigin_User);
+        QVERIFY(first && second && keeper);
+        bool filled = false;
+        connect(second, &VObject::updated, this, [&](VObject*, ObjectListUpdateType_t kind) {
+            if (kind == kObjectListUpdate_MetadataSaved && !filled && !second->containsMovie(movedB->uid()))
+                filled = disk.fill();
+        });
+        QString keptBy;
+        const bool made = events()->createEventFromMovies({free, movedA, movedB, movedK}, kEventOrigin_User, &keptBy);
+        disconnect(second, nullptr, this, nullptr);
+        disk.free();
+        QVERIFY(filled);
+        QVERIFY(!made);
+        // Both events let their movie go, on disk as in memory.
+        QCOMPARE(eventsOnDiskHolding({here, there}, movedA->uid()), 0);
+        QCOMPARE(eventsOnDiskHolding({here, there}, movedB->uid()), 0);
+        QVERIFY(!first->containsMovie(movedA->uid()));
+        QVERIFY(!second->containsMovie(movedB->uid()));
+        QVERIFY2(keptBy.contains(QStringLiteral("\"%1\"").arg(first->name())), qPrintable(keptBy));
+        QVERIFY2(keptBy.contains(QStringLiteral("\"%1\"").arg(second->name())), qPrintable(keptBy));
+        QVERIFY2(keptBy.contains(QStringLiteral("let \"movedA\" go")), qPrintable(keptBy));
+        QVERIFY2(keptBy.contains(QStringLiteral("let \"movedB\" go")), qPrintable(keptBy));
+    }
+
+    // A merge whose merged event cannot be deleted after the target took its
+    // movies, where the target's disk filled meanwhile: the target cannot be
+    // put back. What the target says of itself then is about a merge, not
+    // of movies it let go.
+    void aTargetThatCannotBePutBackSaysWhatItHolds()
+    {
+        const QString there = mRoot + QStringLiteral("/there");
+        MwTest::SmallFileSystem disk(there, 2 * 1024 * 1024);
+        if (!disk.isReady())
+            QSKIP("no file system can be mounted here");
+        VMovie* t = makeMovieIn(there, QStringLiteral("t.mov"));
+        VMovie* m = makeMovieIn(there, QStringLiteral("m.mov"));
+        QVERIFY(t && m);
+        for (VObject* event : events()->objects())
+            events()->markObjectDeleted(event, true, false);
+        VEvent* target = events()->createEventFromMovies({t}, kEventOrigin_User);
+        VEvent* merged = events()->createEventFromMovies({m}, kEventOrigin_User);
+        QVERIFY(target && merged);
+        const QString mergedXmp = merged->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        std::unique_ptr<MwTest::UnwritableFile> held;
+        bool filled = false;
+        connect(target, &VObject::updated, this, [&](VObject*, ObjectListUpdateType_t kind) {
+            if (kind == kObjectListUpdate_MetadataSaved && !filled && target->containsMovie(m->uid())) {
+                held.reset(new MwTest::UnwritableFile(mergedXmp));
+                filled = held->isReady() && disk.fill();
+            }
+        });
+        QString keptBy;
+        const bool kept = events()->mergeEvents(target->uid(), {merged->uid()}, &keptBy);
+        disconnect(target, nullptr, this, nullptr);
+        disk.free();
+        held.reset();
+        QVERIFY(filled);
+        QVERIFY(!kept);
+        QVERIFY(target->containsMovie(m->uid()));
+        QVERIFY(merged->containsMovie(m->uid()));
+        QVERIFY2(keptBy.startsWith(QStringLiteral("The event \"%1\" holds the movies of \"%2\" too")
+                                       .arg(target->name(), merged->name())),
+                 qPrintable(keptBy));
+        QCOMPARE(target->latestError(),
+                 QStringLiteral("The file \"%1\" cannot be written.")
+                     .arg(target->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)));
     }
 
     void removeFromAllEventsAndTrash()
