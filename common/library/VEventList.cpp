@@ -299,8 +299,18 @@ QList<VEvent*> VEventList::takeBack(const Release& release)
                      << "could not take its movies back:" << held.event->latestError();
         notBack << held.event;
     }
-    if (!notBack.isEmpty())
-        fireUpdatedSignal(kObjectListUpdate_Contents);
+    if (notBack.isEmpty())
+        return notBack;
+    // Those left without their movies are finished as far as their disk
+    // lets them: a picture from a member still there, the trash once empty.
+    Release left;
+    left.uids = release.uids;
+    for (const Release::Held& held : release.events) {
+        if (held.event && notBack.contains(held.event.data()))
+            left.events << held;
+    }
+    finishRelease(left);
+    fireUpdatedSignal(kObjectListUpdate_Contents);
     return notBack;
 }
 
@@ -325,8 +335,14 @@ void VEventList::finishRelease(const Release& release)
         if (!held.event->isDeleted() && held.event->moviesCount(false) == 0)
             emptied << held.event;
     }
-    for (VEvent* event : emptied)
-        markObjectDeleted(event, false, true);
+    for (VEvent* event : emptied) {
+        // One whose side-car cannot be written stays among the events, as
+        // a restart finds it.
+        if (!markObjectDeleted(event, false, true)) {
+            QLOG_WARN() << "VEventList::finishRelease(): the event" << event->name()
+                        << "left without movies stays among the events:" << event->latestError();
+        }
+    }
     if (!emptied.isEmpty())
         fireUpdatedSignal(kObjectListUpdate_Contents);
 }

@@ -359,12 +359,20 @@ bool VObjectList::markObjectDeleted(VObject* object, bool removeForGood, bool an
     if (!object)
         return false;
     // An object whose files could not all be deleted stays as it was.
+    const QDateTime kept = object->timeStamp(kTimestampField_Deleted);
     if (!object->markDeleted(removeForGood, announce))
         return false;
     // The trash mark lives in the side-car XML: that file alone is written
-    // (and judged); the other side-cars stay as they are.
-    if (!removeForGood)
-        return object->saveXmp();
+    // (and judged); the other side-cars stay as they are. One that cannot
+    // be written leaves the object where a restart finds it.
+    if (!removeForGood) {
+        if (object->saveXmp())
+            return true;
+        object->setTimeStamp(kept, kTimestampField_Deleted);
+        if (announce)
+            object->fireUpdateSignal(kept.isValid() ? kObjectListUpdate_Deleted : kObjectListUpdate_Undeleted);
+        return false;
+    }
     takeOut(object);
     mMissingFileUids.remove(object->uid());
     if (announce)

@@ -668,6 +668,61 @@ private slots:
                      .arg(target->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource)));
     }
 
+    // An event left without its only movie goes to the trash; where its
+    // side-car cannot take the trash mark (the disk filled once the event
+    // let the movie go), it stays among the events, in memory as on disk:
+    // after a New Event that went through, and after one refused whose
+    // event could not take its movie back.
+    void anEventLeftEmptyOnAFullDiskStaysAsItsFileSays_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("New Event made") << false;
+        QTest::newRow("New Event refused, the movie not taken back") << true;
+    }
+
+    void anEventLeftEmptyOnAFullDiskStaysAsItsFileSays()
+    {
+        QFETCH(bool, refused);
+        const QString here = mRoot + QStringLiteral("/here");
+        const QString there = mRoot + QStringLiteral("/there");
+        MwTest::SmallFileSystem disk(there, 2 * 1024 * 1024);
+        if (!disk.isReady())
+            QSKIP("no file system can be mounted here");
+        VMovie* moved = makeMovieIn(here, QStringLiteral("moved.mov"));
+        VMovie* first = makeMovieIn(there, QStringLiteral("first.mov"));
+        VMovie* second = makeMovieIn(there, QStringLiteral("second.mov"));
+        QVERIFY(moved && first && second);
+        for (VObject* event : events()->objects())
+            events()->markObjectDeleted(event, true, false);
+        // The holder lies on the small disk with the movie as its only one.
+        VEvent* holder = events()->createEventFromMovies({first}, kEventOrigin_User);
+        VEvent* keeper = events()->createEventFromMovies({second}, kEventOrigin_User);
+        QVERIFY(holder && keeper);
+        QVERIFY(holder->addMovie(moved, true));
+        QVERIFY(holder->removeMovies({first->uid()}));
+        QCOMPARE(holder->moviesCount(true), 1);
+        bool filled = false;
+        connect(holder, &VObject::updated, this, [&](VObject*, ObjectListUpdateType_t kind) {
+            if (kind == kObjectListUpdate_MetadataSaved && !filled && !holder->containsMovie(moved->uid()))
+                filled = disk.fill();
+        });
+        const QList<VObject*> chosen = refused ? QList<VObject*>{moved, second} : QList<VObject*>{moved};
+        VEvent* made = events()->createEventFromMovies(chosen, kEventOrigin_User);
+        disconnect(holder, nullptr, this, nullptr);
+        QVERIFY(filled);
+        disk.free();
+        QCOMPARE(made == nullptr, refused);
+        QCOMPARE(holder->moviesCount(true), 0);
+        QVERIFY(!holder->isDeleted());
+        VEventList reread;
+        reread.setMovieList(movies());
+        reread.load(there, false);
+        auto* onDisk = qobject_cast<VEvent*>(reread.objectByUid(holder->uid()));
+        QVERIFY(onDisk);
+        QVERIFY(!onDisk->isDeleted());
+        QCOMPARE(onDisk->moviesCount(true), 0);
+    }
+
     void removeFromAllEventsAndTrash()
     {
         makeMovies(3);
