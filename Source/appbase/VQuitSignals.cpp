@@ -52,7 +52,7 @@ std::atomic<int> gWatch{kUnwatched};
 std::atomic<int> gWatchedSignal{0};
 std::atomic<int> gAnswerBoundMs{VQuitSignals::kAnswerBoundMs};
 std::atomic<int> gEndingBoundMs{VQuitSignals::kDefaultEndingBoundMs};
-bool gBoundsForTesting = false;
+bool gEndingBoundForTesting = false;
 // On the monotonic clock; 0 until the ending begins.
 std::atomic<long long> gEndingDeadlineNs{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long long>::is_always_lock_free,
@@ -356,7 +356,7 @@ void VQuitSignals::programEnds()
 
 void VQuitSignals::setEndingBound(int ms)
 {
-    if (ms > 0 && !gBoundsForTesting)
+    if (ms > 0 && !gEndingBoundForTesting)
         gEndingBoundMs.store(ms);
 }
 
@@ -374,9 +374,10 @@ void VQuitSignals::setBoundsForTesting(int answerMs, int endingMs)
 {
     if (answerMs > 0)
         gAnswerBoundMs.store(answerMs);
-    if (endingMs > 0)
+    if (endingMs > 0) {
         gEndingBoundMs.store(endingMs);
-    gBoundsForTesting = true;
+        gEndingBoundForTesting = true;
+    }
 }
 
 VQuitSignals::VQuitSignals(QObject* parent) : QObject(parent)
