@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -112,6 +113,16 @@ void writeLine(const char* line, size_t size)
     }
 }
 
+// Before a handler's last lines: a standard error whose reader has gone
+// fails the write rather than ending the process by SIGPIPE.
+void blockBrokenPipe()
+{
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
 // A line put together inside a handler: no allocation, no formatting of the
 // C library.
 class HandlerLine
@@ -164,6 +175,7 @@ private:
 // it began did not end, within boundMs.
 [[noreturn]] void endUnanswered(const char* what, int boundMs)
 {
+    blockBrokenPipe();
     const int index = signalIndex(gWatchedSignal.load());
     HandlerLine first;
     first.add("The program received ");
@@ -216,6 +228,7 @@ extern "C" void onQuitSignal(int signal)
 {
     const int saved = errno;
     if (gEndsAtOnce) {
+        blockBrokenPipe();
         const int index = signalIndex(signal);
         if (index >= 0)
             writeLine(gStartEndLines[index], gStartEndLineSizes[index]);
