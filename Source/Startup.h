@@ -14,7 +14,9 @@ QString applicationVersion();
 
 // Puts the quit signals' handlers in place, first thing in main(): until
 // the start listens for them, a signal ends the process at once with the
-// code (and the line) an end of the start gives for this command line.
+// code (and the line) an end of the start gives for this command line;
+// later, a signal the program does not answer in time (see VQuitSignals)
+// ends it with the same code.
 void installQuitSignals(int argc, char* argv[]);
 
 // Everything after the creation of the application object: settings,

@@ -87,6 +87,7 @@ int endWithoutSession(const QString& sessionPath, const char* reason)
 }
 
 const char kEndedDuringStart[] = "the program was asked to end during its start.";
+const char kEndedUnanswered[] = "the program was asked to end and ended at once, without its ending.";
 } // namespace
 
 namespace Startup
@@ -124,9 +125,14 @@ void installQuitSignals(int argc, char* argv[])
         VQuitSignals::installHandlers(0);
         return;
     }
+    // Later, a signal that is not answered in time ends the run without its
+    // ending: whatever the session did, it did not run through.
     VQuitSignals::installHandlers(
         kAutoSessionFailedExitCode,
-        QStringLiteral("The auto session \"%1\" was not run: %2").arg(sessionPath, QLatin1String(kEndedDuringStart)).toUtf8());
+        QStringLiteral("The auto session \"%1\" was not run: %2").arg(sessionPath, QLatin1String(kEndedDuringStart)).toUtf8(),
+        QStringLiteral("The auto session \"%1\" did not run through: %2")
+            .arg(sessionPath, QLatin1String(kEndedUnanswered))
+            .toUtf8());
 }
 
 int run(MirrowscapeApplication* application)
@@ -137,6 +143,10 @@ int run(MirrowscapeApplication* application)
     QObject::connect(quitSignals, &VQuitSignals::received, application, &VApplication::quitOnSignal);
     const QString sharedSettingsPath = VAppSettings::sharedSettingsFilePath();
     VAppSettings::initApplicationSettings(QString(), sharedSettingsPath, application);
+    // An ending a signal asked for, or that a signal came during, is over
+    // within the time a later start waits for it; one that is not (held by a
+    // display gone silent) ends at once.
+    VQuitSignals::setEndingBound(VNetworkUtils::statisticsResponseTimeoutMs() + kQuittingInstanceMarginMs);
     // The user's proxy (or the system's) carries every request from the first on.
     VNetworkUtils::applyProxySettings();
     const QString logFilePath = VAppSettings::applicationValue(QStringLiteral("logFilePath")).toString();
@@ -312,6 +322,8 @@ int run(MirrowscapeApplication* application)
         result = application->exec();
         QLOG_INFO() << "Event loop ended with" << result;
     }
+    // The ending begins, whatever ended the loop.
+    VQuitSignals::programEnds();
     // The run is over: no worker goes on (a camera's scan writing pictures
     // to its card) while the statistics are sent.
     ProgramEnding::askWorkersToStop();

@@ -327,6 +327,8 @@ void VApplication::requestEnd()
         QLOG_INFO() << "The program ends: its worker threads are asked to stop.";
     }
     mEndRequested = true;
+    // From here a signal bounds the ending as a whole, read or not.
+    VQuitSignals::programEnds();
     VWorkerThreads::requestStopAll();
 }
 

@@ -4,12 +4,15 @@
 #include <Startup.h>
 #include <VApplicationWindow.h>
 #include <VModalResponder.h>
+#include <VQuitSignals.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QMetaEnum>
+#include <QThread>
 #include <QWidget>
 
 #include <cstdio>
@@ -30,7 +33,11 @@
 // MW_USER_QUIT_WHEN_IMPORTING=1 once the window imports. A message box whose
 // text holds MW_SHOWN_BOX_TEXT is shown and waits as for a user, who never
 // clicks it. MW_WORKER_WAIT_MS, when set, is the end's bound for the worker
-// threads.
+// threads; MW_SIGNAL_ANSWER_MS and MW_SIGNAL_ENDING_MS, how long a signal
+// may wait for the GUI thread and how long the ending it asks for may take.
+// With MW_START_HOLD_FILE set to a path, the start stops once its window
+// and modules are about to be made (outside any event loop), writes "The
+// start is held." to standard error and goes on once that file exists.
 
 namespace
 {
@@ -48,10 +55,32 @@ public:
 
     VModule* instantiateModule(const char* type, QWidget* parent) override
     {
+        if (!mHoldDone) {
+            mHoldDone = true;
+            holdTheStart();
+        }
         if (type == VObjectStoreModule::kModuleType && qEnvironmentVariableIntValue("MW_STORE_INIT_FAILS") == 1)
             return new FailingStoreModule(moduleManager(), parent);
         return MirrowscapeApplication::instantiateModule(type, parent);
     }
+
+private:
+    // The GUI thread waits here, outside any event loop, for the test's
+    // go-ahead (at most a minute).
+    static void holdTheStart()
+    {
+        const QString file = qEnvironmentVariable("MW_START_HOLD_FILE");
+        if (file.isEmpty())
+            return;
+        std::fputs("The start is held.\n", stderr);
+        std::fflush(stderr);
+        QElapsedTimer held;
+        held.start();
+        while (!QFileInfo::exists(file) && held.elapsed() < 60000)
+            QThread::msleep(5);
+    }
+
+    bool mHoldDone = false;
 };
 
 // The user's quit, once the main window has shown.
@@ -154,6 +183,10 @@ int main(int argc, char* argv[])
                                                  Startup::applicationVersion());
     if (qEnvironmentVariableIsSet("MW_WORKER_WAIT_MS"))
         ProgramEnding::setWorkerWaitForTesting(qEnvironmentVariableIntValue("MW_WORKER_WAIT_MS"));
+    // How long a signal may wait for the GUI thread, and an ending it asked
+    // for (or came during) may take, when set.
+    VQuitSignals::setBoundsForTesting(qEnvironmentVariableIntValue("MW_SIGNAL_ANSWER_MS"),
+                                      qEnvironmentVariableIntValue("MW_SIGNAL_ENDING_MS"));
     if (UserQuit::isArmed())
         application->installEventFilter(new UserQuit(application));
     return ProgramEnding::finish(application, Startup::run(application));

@@ -12,6 +12,7 @@
 #include <ProgramEnding.h>
 #include <Startup.h>
 #include <VModalResponder.h>
+#include <VQuitSignals.h>
 #include <VWorkerThreads.h>
 
 #include <QAction>
@@ -40,9 +41,11 @@
 // MW_PICTURE_HANGS=1 the scan never comes back from its first one, as a read
 // of a card that hangs in the kernel; with MW_HANGING_PICTURES=N only the
 // first N pictures never come back. MW_WORKER_WAIT_MS, when set, is the
-// end's bound for the worker threads. The user quits by closing the window,
-// by File > Quit (MW_USER_QUIT_BY_MENU=1) or by a SIGTERM to the program
-// (MW_USER_QUIT_BY_SIGNAL=1). With MW_SLOW_CLOSE=1 the window's closing at
+// end's bound for the worker threads; MW_SIGNAL_ANSWER_MS and
+// MW_SIGNAL_ENDING_MS, how long a signal may wait for the GUI thread and
+// how long the ending it asks for (or comes during) may take. The user
+// quits by closing the window, by File > Quit (MW_USER_QUIT_BY_MENU=1) or by
+// a SIGTERM to the program (MW_USER_QUIT_BY_SIGNAL=1). With MW_SLOW_CLOSE=1 the window's closing at
 // the quit takes long, as a large library's does: it waits until no scan
 // of a card runs or a picture has begun since (at most 5 s). What the user
 // does is written to standard error: "The listing starts.", "The user
@@ -346,6 +349,10 @@ int main(int argc, char* argv[])
     application->installEventFilter(user);
     if (qEnvironmentVariableIsSet("MW_WORKER_WAIT_MS"))
         ProgramEnding::setWorkerWaitForTesting(qEnvironmentVariableIntValue("MW_WORKER_WAIT_MS"));
+    // How long a signal may wait for the GUI thread, and an ending it asked
+    // for (or came during) may take, when set.
+    VQuitSignals::setBoundsForTesting(qEnvironmentVariableIntValue("MW_SIGNAL_ANSWER_MS"),
+                                      qEnvironmentVariableIntValue("MW_SIGNAL_ENDING_MS"));
 
     const int quitAt = qEnvironmentVariableIntValue("MW_QUIT_AT_PICTURE");
     const int pictureMs = qEnvironmentVariableIntValue("MW_PICTURE_MS");

@@ -342,6 +342,71 @@ private slots:
         }
     }
 
+    // SIGTERM once the end is decided, whose waits take long: a worker never
+    // comes back from its picture. A signal the program read (the user's
+    // quit by SIGTERM), or one that came during the end, leaves the ending
+    // as a whole its bound (made short here): past it the process ends at
+    // once, with its line and the run's code, well before the end's own
+    // bound for the workers. An end that is over within that bound runs
+    // through to its own end, however long the signal waited unread.
+    void signalDuringTheEnd_data()
+    {
+        QTest::addColumn<bool>("quitBySignal");
+        QTest::addColumn<QString>("workerWaitMs");
+        QTest::addColumn<QString>("answerMs");
+        QTest::addColumn<QString>("endingMs");
+        QTest::addColumn<bool>("endedAtTheBound");
+        QTest::newRow("the quit's SIGTERM, the end held past its bound")
+            << true << QStringLiteral("120000") << QString() << QStringLiteral("3000") << true;
+        QTest::newRow("SIGTERM during the user's end, held past its bound")
+            << false << QStringLiteral("120000") << QString() << QStringLiteral("3000") << true;
+        QTest::newRow("SIGTERM during the user's end, longer than a signal waits")
+            << false << QStringLiteral("3000") << QStringLiteral("300") << QString() << false;
+    }
+
+    void signalDuringTheEnd()
+    {
+        QFETCH(bool, quitBySignal);
+        QFETCH(QString, workerWaitMs);
+        QFETCH(QString, answerMs);
+        QFETCH(QString, endingMs);
+        QFETCH(bool, endedAtTheBound);
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QProcessEnvironment env;
+            QString card;
+            QVERIFY(prepare(account, &env, &card));
+            env.insert(QStringLiteral("MW_PICTURE_HANGS"), QStringLiteral("1"));
+            env.insert(QStringLiteral("MW_QUIT_AT_PICTURE"), QStringLiteral("1"));
+            env.insert(QStringLiteral("MW_USER_QUIT_BY_SIGNAL"), quitBySignal ? QStringLiteral("1") : QStringLiteral("0"));
+            env.insert(QStringLiteral("MW_WORKER_WAIT_MS"), workerWaitMs);
+            env.insert(QStringLiteral("MW_SIGNAL_ANSWER_MS"), answerMs);
+            env.insert(QStringLiteral("MW_SIGNAL_ENDING_MS"), endingMs);
+            QProcess process;
+            QByteArray said;
+            const ShownOnFailure shown{said};
+            // The end is decided.
+            startUntil(process, account, QStringList(), env, "The program ends: its worker threads are asked to stop.",
+                       &said);
+            if (QTest::currentTestFailed())
+                return;
+            if (!quitBySignal)
+                QVERIFY(::kill(pid_t(process.processId()), SIGTERM) == 0);
+            // Well before the end's bound for the workers in the rows that
+            // hold it past the ending's.
+            QVERIFY(process.waitForFinished(60000));
+            said += process.readAll();
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(process.exitCode() == 0, said.right(4000).constData());
+            QVERIFY(said.contains("The user quits."));
+            QVERIFY(said.contains("The program ends with exit code 0"));
+            QCOMPARE(said.contains("The program received SIGTERM and did not end within 3 s - it ends at once."),
+                     endedAtTheBound);
+            QCOMPARE(said.contains("ProgramEnding: a worker thread did not end: DevicesTask"), !endedAtTheBound);
+            QVERIFY(!said.contains("did not answer"));
+        }
+    }
+
     // A start of the program while the running instance's end waits for a
     // worker longer than a start waits for an answer (5 s): the start is
     // not handed over to the instance that is ending; it opens once that

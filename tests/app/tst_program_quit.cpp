@@ -13,6 +13,7 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -192,6 +193,118 @@ private:
     int mFd = -1;
     qint64 mFed = 0;
     QElapsedTimer mPace;
+};
+
+// A private X server on one of this test's display numbers (81 to 89): the
+// first one free. Started when it writes its number (-displayfd), which it
+// does once it takes connections.
+class PrivateXServer
+{
+public:
+    ~PrivateXServer()
+    {
+        if (mProcess.state() != QProcess::NotRunning) {
+            mProcess.terminate();
+            if (!mProcess.waitForFinished(10000))
+                mProcess.kill();
+            mProcess.waitForFinished(10000);
+        }
+    }
+
+    // False when no Xvfb could be started (none installed, or every number taken).
+    bool start()
+    {
+        mProcess.setStandardErrorFile(QProcess::nullDevice());
+        for (int number = 81; number <= 89; ++number) {
+            mProcess.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"),
+                                                    QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                                    QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                                                    QStringLiteral("-screen"), QStringLiteral("0"),
+                                                    QStringLiteral("1280x800x24")});
+            if (!mProcess.waitForStarted(10000))
+                return false;
+            // Ready, or gone because the number is taken.
+            const bool said = QTest::qWaitFor(
+                [&] { return mProcess.state() == QProcess::NotRunning || mProcess.canReadLine(); }, 30000);
+            if (said && mProcess.state() != QProcess::NotRunning
+                && mProcess.readLine().trimmed() == QByteArray::number(number)) {
+                mSocket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+                return true;
+            }
+            mProcess.kill();
+            mProcess.waitForFinished(10000);
+        }
+        return false;
+    }
+
+    // Its local socket.
+    QString socketPath() const { return mSocket; }
+
+private:
+    QProcess mProcess;
+    QString mSocket;
+};
+
+// A display forwarded to an X server (as over ssh): a loopback port that
+// passes every byte between a client and the server's socket in both
+// directions, until it goes silent (stall()): from then on nothing is
+// passed either way, and the connections stay open. The bytes go while the
+// test's event loop runs.
+class ForwardedDisplay : public QObject
+{
+public:
+    explicit ForwardedDisplay(const QString& serverSocket) : mServerSocket(serverSocket)
+    {
+        connect(&mListener, &QTcpServer::newConnection, this, &ForwardedDisplay::forwardNew);
+    }
+
+    // Listens on the first free port of display numbers 300 to 399; false
+    // when none is free.
+    bool listen()
+    {
+        for (int number = 300; number < 400; ++number) {
+            if (mListener.listen(QHostAddress::LocalHost, quint16(6000 + number))) {
+                mDisplay = number;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // DISPLAY for a client.
+    QString display() const { return QStringLiteral("127.0.0.1:%1").arg(mDisplay); }
+    void stall() { mStalled = true; }
+
+private:
+    void forwardNew()
+    {
+        while (QTcpSocket* client = mListener.nextPendingConnection()) {
+            client->setParent(this);
+            auto* server = new QLocalSocket(this);
+            server->connectToServer(mServerSocket);
+            if (!server->waitForConnected(10000)) {
+                client->abort();
+                continue;
+            }
+            connect(client, &QTcpSocket::readyRead, this, [this, client, server] { pass(client, server); });
+            connect(server, &QLocalSocket::readyRead, this, [this, client, server] { pass(server, client); });
+            connect(client, &QTcpSocket::disconnected, server, &QLocalSocket::abort);
+            connect(server, &QLocalSocket::disconnected, client, &QTcpSocket::abort);
+            // Bytes that came with the connection.
+            pass(client, server);
+        }
+    }
+
+    void pass(QIODevice* from, QIODevice* to)
+    {
+        if (!mStalled)
+            to->write(from->readAll());
+    }
+
+    const QString mServerSocket;
+    QTcpServer mListener;
+    int mDisplay = -1;
+    bool mStalled = false;
 };
 } // namespace
 
@@ -750,6 +863,103 @@ private slots:
             QCOMPARE(output.contains("The auto session \"" + account.quittingSession().toUtf8()
                                      + "\" was not run: the program was asked to end during its start."),
                      withSession);
+        }
+    }
+
+    // A start on a forwarded display gets SIGTERM, SIGINT or SIGHUP after its
+    // event loop listens for them, while its GUI thread is outside any loop
+    // (here held for a moment as the window is about to be made). When the
+    // display goes silent just before (the window's making waits for the X
+    // server's answer for good), the program ends by itself once the signal
+    // has waited its bound (made short here), with the line and the code
+    // of an ending it did not run through: 0, or 1 when it was to run a
+    // session. When the display answers, the signal is read late and the
+    // whole ending runs as on a quit.
+    void signalToAStartBlockedOnASilentDisplay_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("withSession");
+        QTest::addColumn<bool>("displayStalls");
+        const QList<QPair<int, QByteArray>> quitSignals{
+            {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+        for (const auto& signal : quitSignals)
+            QTest::newRow(signal.second + ", the display silent") << signal.first << signal.second << false << true;
+        QTest::newRow("SIGTERM, the display silent, a session named")
+            << int(SIGTERM) << QByteArray("SIGTERM") << true << true;
+        QTest::newRow("SIGTERM, the display answers") << int(SIGTERM) << QByteArray("SIGTERM") << false << false;
+    }
+
+    void signalToAStartBlockedOnASilentDisplay()
+    {
+        QFETCH(int, signal);
+        QFETCH(QByteArray, name);
+        QFETCH(bool, withSession);
+        QFETCH(bool, displayStalls);
+        PrivateXServer xServer;
+        if (!xServer.start())
+            QSKIP("no Xvfb could be started on the displays 81 to 89");
+        const int answerMs = 1500;
+        for (int run = 0; run < kRuns; ++run) {
+            ForwardedDisplay display(xServer.socketPath());
+            QVERIFY(display.listen());
+            ProgramAccount account;
+            QString library;
+            QVERIFY(prepare(account, &library));
+            QStringList args;
+            if (withSession)
+                args << QStringLiteral("-autosession") << account.quittingSession();
+            const QString hold = account.path(QStringLiteral("go-on"));
+            QProcessEnvironment env = account.environment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), display.display());
+            env.insert(QStringLiteral("XAUTHORITY"), account.path(QStringLiteral("no-xauthority")));
+            env.insert(QStringLiteral("MW_START_HOLD_FILE"), hold);
+            if (displayStalls)
+                env.insert(QStringLiteral("MW_SIGNAL_ANSWER_MS"), QString::number(answerMs));
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(program("MW_ANSWERING_PROGRAM"), args);
+            QVERIFY(process.waitForStarted(60000));
+            QByteArray output;
+            auto ended = [&] {
+                output += process.readAll();
+                return process.state() == QProcess::NotRunning;
+            };
+            // The display answers while the application object is made; the
+            // start then listens for signals and is held.
+            QVERIFY2(QTest::qWaitFor([&] { return ended() || output.contains("The start is held."); }, 60000),
+                     output.right(4000).constData());
+            QVERIFY2(process.state() != QProcess::NotRunning, output.right(4000).constData());
+            if (displayStalls)
+                display.stall();
+            QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
+            QVERIFY(writeText(hold, "go on"));
+            const bool endedInTime = QTest::qWaitFor(ended, displayStalls ? answerMs + 2000 : 60000);
+            if (!endedInTime) {
+                process.kill();
+                process.waitForFinished(10000);
+            }
+            QVERIFY2(endedInTime, ("alive after " + name + '\n' + output.right(4000)).constData());
+            const int code = withSession ? 1 : 0;
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == code,
+                     (QByteArray::number(process.exitCode()) + '\n' + output.right(4000)).constData());
+            QVERIFY(output.contains("The program ends with exit code " + QByteArray::number(code)));
+            if (displayStalls) {
+                const QByteArray sessionLine = "The auto session \"" + account.quittingSession().toUtf8() + '"';
+                QVERIFY2(output.contains("The program received " + name + " and did not answer within 1.5 s - it ends "
+                                                                          "at once."),
+                         output.right(4000).constData());
+                QVERIFY(!output.contains("it ends as on a quit"));
+                QCOMPARE(output.contains(sessionLine + " did not run through: the program was asked to end and "
+                                                       "ended at once, without its ending."),
+                         withSession);
+            } else {
+                QVERIFY2(output.contains("The program received " + name + " - it ends as on a quit."),
+                         output.right(4000).constData());
+                QVERIFY(!output.contains("did not answer"));
+            }
         }
     }
 
