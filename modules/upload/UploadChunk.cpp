@@ -9,6 +9,7 @@
 #include <StreamingHttpPost.h>
 #include <VAppSettings.h>
 #include <VApplication.h>
+#include <VFileUtils.h>
 #include <VSecretMask.h>
 
 #include <QsLog.h>
@@ -26,7 +27,6 @@ using namespace hessian::Wrappers;
 
 namespace
 {
-const qint64 kDigestBlockBytes = 65536;
 const char kStorageHostKey[] = "UploadStorageHost";
 
 QString text(const std::string& value)
@@ -159,8 +159,12 @@ bool UploadChunk::calculateMd5()
     }
     QCryptographicHash digest(QCryptographicHash::Md5);
     qint64 left = mCurrentChunkSize;
+    // A piece at a time, asking between pieces whether to stop: a read of
+    // a library on a share that slowed down waits for its whole piece.
     while (left > 0) {
-        const QByteArray block = file.read(qMin(left, kDigestBlockBytes));
+        if (left < mCurrentChunkSize && didTaskStop())
+            return false;
+        const QByteArray block = file.read(qMin(left, VFileUtils::kCopyPieceBytes));
         if (block.isEmpty())
             break;
         digest.addData(block);
@@ -261,7 +265,21 @@ bool UploadChunk::fillChunkBuffer()
         setResult(UploadTask::UploadResultFailed);
         return false;
     }
-    const qint64 read = file.read(mChunkBuffer.get(), mCurrentChunkSize);
+    // In pieces, as the digest reads them.
+    qint64 read = 0;
+    while (read < mCurrentChunkSize) {
+        if (read > 0 && didTaskStop()) {
+            mChunkBuffer.reset();
+            return false;
+        }
+        const qint64 got =
+            file.read(mChunkBuffer.get() + read, qMin(VFileUtils::kCopyPieceBytes, mCurrentChunkSize - read));
+        if (got < 0)
+            read = -1;
+        if (got <= 0)
+            break;
+        read += got;
+    }
     file.close();
     if (read <= 0) {
         mChunkBuffer.reset();

@@ -306,6 +306,13 @@ private:
     int mDisplay = -1;
     bool mStalled = false;
 };
+
+// How far into the file the program's last slow read asked to read, as the
+// preloaded slow reads record it in their progress file; 0 before any.
+qint64 slowReadAskedUpTo(const QString& progress)
+{
+    return SessionTest::fileBytes(progress).split(' ').first().toLongLong();
+}
 } // namespace
 
 class TestProgramQuit : public QObject
@@ -672,27 +679,48 @@ private slots:
 
     // The user closes the window, chooses File > Quit, or the program gets
     // SIGTERM while the session copies from a source that gives 20 KB a
-    // second (a named pipe the test feeds at that pace, as a slow share
-    // does): the copy hears the stop at once, the program ends within 2 s
-    // with 1 (its session did not run through), and the copy's target is
-    // as it was, nothing else written beside it.
+    // second: a named pipe the test feeds at that pace, as a slow share
+    // does, or a file of 4 MiB whose first 1 MiB reads at once and the rest
+    // at that pace, as a card that slows down (a read of a file waits until
+    // its whole piece is there). The copy is in its slow part at the quit:
+    // it hears the stop at once, the program ends within 2 s with 1 (its
+    // session did not run through), and the copy's target is as it was,
+    // nothing else written beside it.
     void quitDuringACopyFromASlowSource_data()
     {
         QTest::addColumn<QByteArray>("road");
-        for (const char* road : {"window closed", "File > Quit", "SIGTERM"})
-            QTest::newRow(road) << QByteArray(road);
+        QTest::addColumn<bool>("pipe");
+        for (const char* road : {"window closed", "File > Quit", "SIGTERM"}) {
+            QTest::newRow(QByteArray(road).append(", a named pipe").constData()) << QByteArray(road) << true;
+            QTest::newRow(QByteArray(road).append(", a file that slows down").constData()) << QByteArray(road)
+                                                                                          << false;
+        }
     }
 
     void quitDuringACopyFromASlowSource()
     {
         QFETCH(QByteArray, road);
+        QFETCH(bool, pipe);
         const qint64 bytesPerSecond = 20 * 1024;
+        const qint64 fastBytes = 1024 * 1024;
+        const QStringList preloads = qEnvironmentVariable("MW_SLOW_READS").split(QLatin1Char(':'));
+        for (const QString& preload : preloads)
+            QVERIFY2(QFileInfo::exists(preload), qPrintable(preload));
         for (int run = 0; run < kRuns; ++run) {
             ProgramAccount account;
             QString library;
             QVERIFY(prepare(account, &library));
-            SlowSource source(account.path(QStringLiteral("slow")), bytesPerSecond);
-            QVERIFY(source.isOpen());
+            const QString sourcePath = account.path(pipe ? QStringLiteral("slow") : QStringLiteral("slows-down.mov"));
+            std::unique_ptr<SlowSource> source;
+            if (pipe) {
+                source = std::make_unique<SlowSource>(sourcePath, bytesPerSecond);
+                QVERIFY(source->isOpen());
+            } else {
+                QFile file(sourcePath);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QVERIFY(file.write(QByteArray(4 * 1024 * 1024, 'm')) == 4 * 1024 * 1024);
+            }
+            const QString progress = account.path(QStringLiteral("slow-progress"));
             const QString out = account.path(QStringLiteral("out"));
             QVERIFY(QDir().mkpath(out));
             const QString target = out + QStringLiteral("/copy.mov");
@@ -701,19 +729,30 @@ private slots:
             const QString quitNow = account.path(QStringLiteral("quit-now"));
             const QString file = session(account, "quitAppAfterFinished=\"true\" showGui=\"1\"",
                                          "<task type=\"FileCopy\" caption=\"copy\"><parameters><src>"
-                                             + account.path(QStringLiteral("slow")).toUtf8() + "</src><dest>"
-                                             + target.toUtf8() + "</dest></parameters></task>");
+                                             + sourcePath.toUtf8() + "</src><dest>" + target.toUtf8()
+                                             + "</dest></parameters></task>");
             QProcessEnvironment env;
             env.insert(QStringLiteral("MW_USER_QUIT_ON_FILE"), quitNow);
             env.insert(QStringLiteral("MW_USER_QUIT_BY_MENU"), road == "File > Quit" ? QStringLiteral("1")
                                                                                     : QStringLiteral("0"));
+            if (!pipe) {
+                env.insert(QStringLiteral("LD_PRELOAD"), qEnvironmentVariable("MW_SLOW_READS"));
+                env.insert(QStringLiteral("MW_SLOW_READS_MARKER"), QFileInfo(sourcePath).fileName());
+                env.insert(QStringLiteral("MW_SLOW_READS_FAST"), QString::number(fastBytes));
+                env.insert(QStringLiteral("MW_SLOW_READS_RATE"), QString::number(bytesPerSecond));
+                env.insert(QStringLiteral("MW_SLOW_READS_PROGRESS"), progress);
+            }
             RunningProgram running(program("MW_ANSWERING_PROGRAM"), account, {QStringLiteral("-autosession"), file},
                                    env);
-            // A second of the source is read before the quit.
+            // The copy is a second into the source's slow pace at the quit:
+            // the pipe's first second taken, the file's reads asked past its
+            // fast part and a second of the slow one.
             QVERIFY2(running.waitUntil([&] {
-                source.feed();
+                if (source)
+                    source->feed();
                 return running.output().contains("Starting auto session \"copy\"")
-                    && source.taken() >= bytesPerSecond;
+                    && (source ? source->taken() >= bytesPerSecond
+                               : slowReadAskedUpTo(progress) >= fastBytes + bytesPerSecond);
             }),
                      running.tail().constData());
             if (road == "SIGTERM")
@@ -723,7 +762,8 @@ private slots:
             // The source goes on at its pace while the program ends.
             running.waitUntil(
                 [&] {
-                    source.feed();
+                    if (source)
+                        source->feed();
                     return false;
                 },
                 2000);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTemporaryDir>
 
@@ -43,6 +44,33 @@ QList<Report> expectedReports(qint64 size, qint64 chunk)
     }
     return reports;
 }
+
+// The reads of this program that wait as a medium that slows down after a
+// fast start (tests/support/slow_reads.c, linked in): those of files whose
+// path holds the marker, past their first fastBytes, at bytesPerSecond.
+// Every name is set before a copy runs, so that later a value only changes
+// under a name a reading thread may look up.
+void setSlowReads(const QByteArray& marker, qint64 fastBytes = 0, qint64 bytesPerSecond = 0,
+                  const QString& progress = QString(), bool noCopyRange = false)
+{
+    qputenv("MW_SLOW_READS_MARKER", marker);
+    qputenv("MW_SLOW_READS_FAST", QByteArray::number(fastBytes));
+    qputenv("MW_SLOW_READS_RATE", QByteArray::number(bytesPerSecond));
+    qputenv("MW_SLOW_READS_PROGRESS", QFile::encodeName(progress));
+    qputenv("MW_SLOW_READS_NO_COPY_RANGE", noCopyRange ? "1" : "0");
+}
+
+// How far into its file the last slow read asked to read, and by which
+// call, as the slow reads record it.
+QPair<qint64, QByteArray> slowReadAsked(const QString& progress)
+{
+    QFile file(progress);
+    const QList<QByteArray> words = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split(' ')
+                                                                   : QList<QByteArray>();
+    if (words.size() != 2)
+        return {0, QByteArray()};
+    return {words.at(0).toLongLong(), words.at(1)};
+}
 } // namespace
 
 class tst_FileCopyWithProgress : public QObject
@@ -77,9 +105,15 @@ private:
     }
 
     QTemporaryDir mDir;
+    QTemporaryDir mProgressDir;
 
 private slots:
-    void initTestCase() { QVERIFY(mDir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        QVERIFY(mProgressDir.isValid());
+        setSlowReads(QByteArray());
+    }
 
     void cleanup()
     {
@@ -210,6 +244,55 @@ private slots:
         QVERIFY(copy.wait(10000));
         QCOMPARE(copy.result(), 6);
         QVERIFY(reports >= 1);
+        QVERIFY(!QFile::exists(destination));
+        QCOMPARE(strayFiles({}), QStringList());
+    }
+
+    // A stop while the copy reads a source that slowed down after a fast
+    // start (a card, a share on a slow line: 20 KB a second after its first
+    // MiB), in the kernel or through a buffer, by abort() or by the
+    // thread's own stop: the copy hears it within about a second, ends
+    // aborted, and leaves nothing behind.
+    void stopDuringASlowPartIsHeardAtOnce_data()
+    {
+        QTest::addColumn<bool>("inKernel");
+        QTest::addColumn<bool>("byAbort");
+        QTest::newRow("in the kernel, abort") << true << true;
+        QTest::newRow("in the kernel, thread asked to stop") << true << false;
+        QTest::newRow("through a buffer, abort") << false << true;
+        QTest::newRow("through a buffer, thread asked to stop") << false << false;
+    }
+
+    void stopDuringASlowPartIsHeardAtOnce()
+    {
+        QFETCH(bool, inKernel);
+        QFETCH(bool, byAbort);
+        const qint64 fastBytes = 1024 * 1024;
+        const qint64 bytesPerSecond = 20 * 1024;
+        const QString source = writeSource(4 * fastBytes);
+        const QString destination = mDir.filePath(QStringLiteral("copy.bin"));
+        const QString progress = mProgressDir.filePath(QStringLiteral("progress"));
+        QFile::remove(progress);
+        FileCopyWithProgress copy(source, destination, 1024);
+        setSlowReads(QFile::encodeName(source), fastBytes, bytesPerSecond, progress, !inKernel);
+        // Whatever fails, the reads are fast again and the copy ends before
+        // it goes.
+        auto fastAgain = qScopeGuard([&] {
+            setSlowReads(QByteArray());
+            copy.abort();
+            copy.wait(30000);
+        });
+        VWorkerThreads::start(&copy);
+        // Asked past its fast part and a second into the slow one.
+        QTRY_VERIFY_WITH_TIMEOUT(slowReadAsked(progress).first >= fastBytes + bytesPerSecond, 30000);
+        QCOMPARE(slowReadAsked(progress).second,
+                 inKernel ? QByteArray("copy_file_range") : QByteArray("read"));
+        if (byAbort)
+            copy.abort();
+        else
+            copy.requestInterruption();
+        QVERIFY(copy.wait(2000));
+        QCOMPARE(copy.result(), int(FileCopyWithProgress::ResultAborted));
         QVERIFY(!QFile::exists(destination));
         QCOMPARE(strayFiles({}), QStringList());
     }

@@ -236,6 +236,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(mDir.isValid());
+        // The reads of marked files (tests/support/slow_reads.c, linked in):
+        // every name set before an upload's thread reads, none marked yet.
+        for (const char* name : {"MW_SLOW_READS_MARKER", "MW_SLOW_READS_FAST", "MW_SLOW_READS_RATE",
+                                 "MW_SLOW_READS_PROGRESS", "MW_SLOW_READS_NO_COPY_RANGE"})
+            qputenv(name, QByteArray());
         QVERIFY(mServer.start(900000));
         mEngine.reset(new FakeUploadEngine(&mServer));
         mEngine->enableStorage();
@@ -1092,6 +1097,34 @@ private slots:
         QVERIFY(QTest::qWaitFor([guard]() { return guard && guard->isFinished(); }, 3000));
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
         QCOMPARE(task->progressStatus(), 4);
+    }
+
+    // A delete while a chunk is read from a library on a share that slowed
+    // down after a fast start (20 KB a second past its first MiB: the second
+    // chunk reads slowly): the task ends at once, and that chunk is never
+    // sent.
+    void deleteWhileAChunkIsReadFromASlowLibraryEndsTheTask()
+    {
+        const qint64 bytesPerSecond = 20 * 1024;
+        const QString path = writeFile(QStringLiteral("slows-down.mp4"), 3 * kMiB);
+        const QString progress = mDir.filePath(QStringLiteral("slow-progress"));
+        qputenv("MW_SLOW_READS_FAST", QByteArray::number(kMiB));
+        qputenv("MW_SLOW_READS_RATE", QByteArray::number(bytesPerSecond));
+        qputenv("MW_SLOW_READS_PROGRESS", QFile::encodeName(progress));
+        qputenv("MW_SLOW_READS_MARKER", "slows-down.mp4");
+        // Whatever fails, the reads are fast again.
+        auto fastAgain = qScopeGuard([] { qputenv("MW_SLOW_READS_MARKER", QByteArray()); });
+        UploadConfig c = config();
+        UploadTaskList list(c);
+        UploadTask* task = newTask(list, path, c);
+        list.add(task);
+        // A second into the slow part.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return fileBytes(progress).split(' ').first().toLongLong() >= kMiB + bytesPerSecond; }, 30000));
+        QPointer<UploadTask> guard(task);
+        list.deleteTask(task, true);
+        QVERIFY(QTest::qWaitFor([guard]() { return guard && guard->isFinished(); }, 3000));
+        QCOMPARE(mEngine->storageRequests().size(), 1);
     }
 
     // A delete drops what the system still holds of the chunk: the storage,
