@@ -48,6 +48,16 @@ QString signatureOf(const QString& path)
     return VFileUtils::createMD5Signature(path, true, VFileUtils::kSignatureBytes);
 }
 
+// The signature of a file to import (on a card that may have slowed down):
+// its read ends, empty, once the import or the calling thread is asked to
+// stop.
+QString signatureOfOriginal(const QString& path, const QThread* import)
+{
+    return VFileUtils::createMD5Signature(path, true, VFileUtils::kSignatureBytes, [import]() {
+        return VWorkerThreads::stopAsked(import) || VWorkerThreads::stopAsked();
+    });
+}
+
 // Takes the signature of the next file on a thread of its own while the
 // current one is copied and registered. A signature depends on the file's
 // bytes alone, so taking it earlier gives the same answer unless the file
@@ -56,24 +66,29 @@ QString signatureOf(const QString& path)
 class SignatureAhead
 {
 public:
+    explicit SignatureAhead(const QThread* import) : mImport(import) {}
+
     // The signature of path: the one taken ahead when it was for path.
+    // Empty when the import was asked to stop meanwhile.
     QString take(const QString& path)
     {
         if (mAhead.valid() && mPath == path) {
             mPath.clear();
             return mAhead.get();
         }
-        return signatureOf(path);
+        return signatureOfOriginal(path, mImport);
     }
 
     void prepare(const QString& path)
     {
         mPath = path;
+        const QThread* import = mImport;
         mAhead = VWorkerThreads::async<QString>(QStringLiteral("import signature"),
-                                                [path]() { return signatureOf(path); });
+                                                [path, import]() { return signatureOfOriginal(path, import); });
     }
 
 private:
+    const QThread* mImport;
     QString mPath;
     // Its destructor waits for a signature still being taken.
     VWorkerThreads::Job<QString> mAhead;
@@ -302,7 +317,7 @@ void ImportTask::run()
     if (!stop)
         VStagedFile::removeLeftovers(libraryFolder);
 
-    SignatureAhead signatures;
+    SignatureAhead signatures(this);
     for (int index = 0; index < mFilePaths.size(); ++index) {
         if (stop || VWorkerThreads::stopAsked(this))
             break;
@@ -311,6 +326,9 @@ void ImportTask::run()
         const QString fileName = originalInfo.fileName();
 
         const QString signature = signatures.take(original);
+        // A stop heard while the signature was read: the file is not taken.
+        if (VWorkerThreads::stopAsked(this))
+            break;
         if (index + 1 < mFilePaths.size())
             signatures.prepare(mFilePaths.at(index + 1));
         // An unreadable file has no signature; it matches nothing and its copy fails below.

@@ -562,7 +562,8 @@ bool VFileUtils::readFileWithin(const QString& path, qint64 maxBytes, QByteArray
     return true;
 }
 
-QString VFileUtils::createMD5Signature(const QString& path, bool hex, qint64 maxBytes)
+QString VFileUtils::createMD5Signature(const QString& path, bool hex, qint64 maxBytes,
+                                      const std::function<bool()>& stopAsked)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -572,6 +573,10 @@ QString VFileUtils::createMD5Signature(const QString& path, bool hex, qint64 max
     QCryptographicHash hash(QCryptographicHash::Md5);
     QByteArray block(int(kSignatureBlockSize), Qt::Uninitialized);
     while (remaining > 0) {
+        if (stopAsked && stopAsked()) {
+            QLOG_INFO() << "VFileUtils::createMD5Signature(): the signature of" << path << "was stopped.";
+            return QString();
+        }
         const qint64 got = file.read(block.data(), qMin(remaining, kSignatureBlockSize));
         if (got <= 0)
             break; // end of a shorter file, or a read error

@@ -145,8 +145,11 @@ public:
     // Signature, sizes and space.
     // MD5 of the first maxBytes bytes (all of them when maxBytes <= 0), as 32
     // lower-case hex digits; without the hex flag the digest in Base64. Empty
-    // when the file cannot be read.
-    static QString createMD5Signature(const QString& path, bool hex = true, qint64 maxBytes = kSignatureBytes);
+    // when the file cannot be read. With stopAsked, the read ends between
+    // blocks once it says so, and the signature is empty then too (a slow
+    // card's file read by a worker that is asked to stop).
+    static QString createMD5Signature(const QString& path, bool hex = true, qint64 maxBytes = kSignatureBytes,
+                                      const std::function<bool()>& stopAsked = {});
     static qint64 totalFileSizeOfFiles(const QStringList& paths);
     // Reading files that come from outside (downloads): true when the file
     // is at most maxBytes long (logged when it is larger); readFileWithin

@@ -241,6 +241,66 @@ private slots:
             mStore->closeObjectStore(open);
     }
 
+    // A Cancel while the import reads a card's file that slowed down after
+    // a fast start (20 KB a second after its first MiB) for its signature:
+    // read by the import itself, or ahead while the file before it was
+    // copied. The import hears it within about a second, and takes nothing.
+    void cancelDuringASlowSignature_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("read by the import") << false;
+        QTest::newRow("read ahead") << true;
+    }
+
+    void cancelDuringASlowSignature()
+    {
+        QFETCH(bool, ahead);
+        const qint64 fastBytes = 1024 * 1024;
+        const qint64 bytesPerSecond = 20 * 1024;
+        QTemporaryDir card;
+        QVERIFY(card.isValid());
+        const QString slow = card.filePath(QStringLiteral("slowcard-big.MOV"));
+        QVERIFY(QFile::copy(fixture("big.MOV"), slow));
+        QVERIFY(QFileInfo(slow).size() > fastBytes + 4 * bytesPerSecond);
+        QStringList paths{slow};
+        if (ahead) {
+            const QString first = card.filePath(QStringLiteral("plain.mov"));
+            QVERIFY(QFile::copy(fixture("card/plain.mov"), first));
+            paths.prepend(first);
+        }
+        const QString progress = card.filePath(QStringLiteral("progress"));
+        qputenv("MW_SLOW_READS_MARKER", "slowcard-");
+        qputenv("MW_SLOW_READS_FAST", QByteArray::number(fastBytes));
+        qputenv("MW_SLOW_READS_RATE", QByteArray::number(bytesPerSecond));
+        qputenv("MW_SLOW_READS_PROGRESS", QFile::encodeName(progress));
+        ImportTask task;
+        // Whatever fails, the reads are fast again before the task goes.
+        auto fastAgain = qScopeGuard([&] {
+            qputenv("MW_SLOW_READS_MARKER", "");
+            task.requestInterruption();
+            task.wait(60000);
+            qunsetenv("MW_SLOW_READS_PROGRESS");
+        });
+        task.setObjectStoreModule(mStore);
+        task.setMassStorageDevice(true);
+        task.startWithFilePaths(paths);
+        QSignalSpy completed(&task, &ImportTask::importCompleted);
+        VWorkerThreads::start(&task);
+        // Asked a second into the slow part (the slow reads record how far).
+        const auto askedUpTo = [&progress]() {
+            QFile file(progress);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').first().toLongLong() : 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(askedUpTo() >= fastBytes + bytesPerSecond, 30000);
+        task.requestInterruption();
+        QVERIFY(task.wait(2000));
+        QVERIFY(completed.count() == 1 || completed.wait(5000));
+        const Completion end = completion(completed);
+        QVERIFY(!end.uids.contains(QString()));
+        QCOMPARE(end.originals.contains(slow), false);
+        QCOMPARE(mStore->movies()->count(), ahead ? end.uids.size() : 0);
+    }
+
     void threeFilesThroughTheStore()
     {
         QVERIFY(QFile::copy(fixture("other/clip.MOV"), mLibrary + "/clip.MOV"));
