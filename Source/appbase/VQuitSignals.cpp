@@ -31,7 +31,8 @@ bool gHandlerFailed[NSIG] = {};
 // one per signal) to standard error.
 volatile sig_atomic_t gEndsAtOnce = 0;
 int gStartEndCode = 0;
-const int kLineBytes = 512;
+// Room for a line that names a file by its full path (up to 4096 bytes).
+const int kLineBytes = 8192;
 char gStartEndLines[3][kLineBytes] = {};
 size_t gStartEndLineSizes[3] = {};
 // Written between the first line and the code's when the watch ends the
@@ -167,7 +168,7 @@ public:
     void write() const { writeLine(mText, mSize); }
 
 private:
-    char mText[kLineBytes];
+    char mText[256];
     size_t mSize = 0;
 };
 
@@ -294,6 +295,9 @@ void copyLine(const QByteArray& line, char* target, size_t* size)
 {
     const int bytes = qMin(line.size(), kLineBytes);
     std::memcpy(target, line.constData(), size_t(bytes));
+    // One cut short still ends its line: the next begins on its own.
+    if (bytes < line.size())
+        target[bytes - 1] = '\n';
     *size = size_t(bytes);
 }
 

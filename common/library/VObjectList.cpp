@@ -616,7 +616,15 @@ int VObjectList::syncWithDirectory(const QString& path)
         QLOG_INFO() << QStringLiteral("VObjectList::syncWithDirectory(): \"%1\" is missing; moved to the trash.")
                            .arg(object->path());
         mMissingFileUids.insert(object->uid());
-        VObjectList::markObjectDeleted(object, false, true);
+        // The file is gone whatever its side-car takes: the trash shows it
+        // so, as the next look at the folder would find it again.
+        if (!object->markDeleted(false, true))
+            continue;
+        if (!object->saveXmp()) {
+            QLOG_WARN() << QStringLiteral("VObjectList::syncWithDirectory(): the trash mark of \"%1\" stays in memory: "
+                                          "its side-car cannot take it.")
+                               .arg(object->path());
+        }
         ++changes;
     }
     // Files back at their old place.

@@ -307,6 +307,21 @@ private:
     bool mStalled = false;
 };
 
+// The account's quitting session, or (deep) the same moved into a folder
+// about 800 bytes below the account's, as a session kept deep in a tree of
+// folders; empty when it could not be moved there.
+QString quittingSessionAt(const ProgramAccount& account, bool deep)
+{
+    const QString session = account.quittingSession();
+    if (!deep)
+        return session;
+    QString folder = account.path(QStringLiteral("deep"));
+    for (char letter : {'a', 'b', 'c', 'd'})
+        folder += QLatin1Char('/') + QString(200, QLatin1Char(letter));
+    const QString moved = folder + QStringLiteral("/quit.xml");
+    return QDir().mkpath(folder) && QFile::rename(session, moved) ? moved : QString();
+}
+
 // How far into the file the program's last slow read asked to read, as the
 // preloaded slow reads record it in their progress file; 0 before any.
 qint64 slowReadAskedUpTo(const QString& progress)
@@ -843,12 +858,16 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<bool>("withSession");
+        QTest::addColumn<bool>("deepSession");
         const QList<QPair<int, QByteArray>> quitSignals{
             {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
         for (const auto& signal : quitSignals) {
-            QTest::newRow(signal.second.constData()) << signal.first << signal.second << false;
-            QTest::newRow((signal.second + ", a session named").constData()) << signal.first << signal.second << true;
+            QTest::newRow(signal.second.constData()) << signal.first << signal.second << false << false;
+            QTest::newRow((signal.second + ", a session named").constData())
+                << signal.first << signal.second << true << false;
         }
+        QTest::newRow("SIGTERM, a session deep in its folders") << int(SIGTERM) << QByteArray("SIGTERM") << true
+                                                                << true;
     }
 
     void signalToAStartHeldByItsDisplay()
@@ -856,6 +875,7 @@ private slots:
         QFETCH(int, signal);
         QFETCH(QByteArray, name);
         QFETCH(bool, withSession);
+        QFETCH(bool, deepSession);
         // The display: a loopback port that takes connections and never
         // answers. Display n listens on port 6000 + n.
         QTcpServer silentDisplay;
@@ -869,9 +889,12 @@ private slots:
             ProgramAccount account;
             QString library;
             QVERIFY(prepare(account, &library));
+            const QString session = withSession ? quittingSessionAt(account, deepSession) : QString();
             QStringList args;
-            if (withSession)
-                args << QStringLiteral("-autosession") << account.quittingSession();
+            if (withSession) {
+                QVERIFY(!session.isEmpty());
+                args << QStringLiteral("-autosession") << session;
+            }
             QProcessEnvironment env = account.environment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             env.insert(QStringLiteral("DISPLAY"), QStringLiteral("127.0.0.1:%1").arg(display));
@@ -899,9 +922,11 @@ private slots:
                      (QByteArray::number(process.exitCode()) + '\n' + output.right(4000)).constData());
             QVERIFY2(output.contains("The program received " + name + " during its start - it ends at once."),
                      output.right(4000).constData());
-            QVERIFY(output.contains("The program ends with exit code " + QByteArray::number(code)));
-            QCOMPARE(output.contains("The auto session \"" + account.quittingSession().toUtf8()
-                                     + "\" was not run: the program was asked to end during its start."),
+            // Each line whole and on its own.
+            QVERIFY2(output.contains("\nThe program ends with exit code " + QByteArray::number(code) + '\n'),
+                     output.right(4000).constData());
+            QCOMPARE(output.contains("\nThe auto session \"" + session.toUtf8()
+                                     + "\" was not run: the program was asked to end during its start.\n"),
                      withSession);
         }
     }
@@ -921,13 +946,19 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<bool>("withSession");
         QTest::addColumn<bool>("displayStalls");
+        QTest::addColumn<bool>("deepSession");
         const QList<QPair<int, QByteArray>> quitSignals{
             {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
-        for (const auto& signal : quitSignals)
-            QTest::newRow(signal.second + ", the display silent") << signal.first << signal.second << false << true;
+        for (const auto& signal : quitSignals) {
+            QTest::newRow(signal.second + ", the display silent")
+                << signal.first << signal.second << false << true << false;
+        }
         QTest::newRow("SIGTERM, the display silent, a session named")
-            << int(SIGTERM) << QByteArray("SIGTERM") << true << true;
-        QTest::newRow("SIGTERM, the display answers") << int(SIGTERM) << QByteArray("SIGTERM") << false << false;
+            << int(SIGTERM) << QByteArray("SIGTERM") << true << true << false;
+        QTest::newRow("SIGTERM, the display silent, a session deep in its folders")
+            << int(SIGTERM) << QByteArray("SIGTERM") << true << true << true;
+        QTest::newRow("SIGTERM, the display answers")
+            << int(SIGTERM) << QByteArray("SIGTERM") << false << false << false;
     }
 
     void signalToAStartBlockedOnASilentDisplay()
@@ -936,6 +967,7 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(bool, withSession);
         QFETCH(bool, displayStalls);
+        QFETCH(bool, deepSession);
         PrivateXServer xServer;
         if (!xServer.start())
             QSKIP("no Xvfb could be started on the displays 81 to 89");
@@ -946,9 +978,12 @@ private slots:
             ProgramAccount account;
             QString library;
             QVERIFY(prepare(account, &library));
+            const QString session = withSession ? quittingSessionAt(account, deepSession) : QString();
             QStringList args;
-            if (withSession)
-                args << QStringLiteral("-autosession") << account.quittingSession();
+            if (withSession) {
+                QVERIFY(!session.isEmpty());
+                args << QStringLiteral("-autosession") << session;
+            }
             const QString hold = account.path(QStringLiteral("go-on"));
             QProcessEnvironment env = account.environment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -987,13 +1022,16 @@ private slots:
                      (QByteArray::number(process.exitCode()) + '\n' + output.right(4000)).constData());
             QVERIFY(output.contains("The program ends with exit code " + QByteArray::number(code)));
             if (displayStalls) {
-                const QByteArray sessionLine = "The auto session \"" + account.quittingSession().toUtf8() + '"';
+                // Each line of the end at once whole and on its own.
+                QVERIFY2(output.contains("\nThe program ends with exit code " + QByteArray::number(code) + '\n'),
+                         output.right(4000).constData());
+                const QByteArray sessionLine = "\nThe auto session \"" + session.toUtf8() + '"';
                 QVERIFY2(output.contains("The program received " + name + " and did not answer within 1.5 s - it ends "
                                                                           "at once."),
                          output.right(4000).constData());
                 QVERIFY(!output.contains("it ends as on a quit"));
                 QCOMPARE(output.contains(sessionLine + " did not run through: the program was asked to end and "
-                                                       "ended at once, without its ending."),
+                                                       "ended at once, without its ending.\n"),
                          withSession);
             } else {
                 QVERIFY2(output.contains("The program received " + name + " - it ends as on a quit."),

@@ -9,6 +9,7 @@
 #include "MwOrdinaryUser.h"
 #include "MwReadOnlyMount.h"
 #include "MwTestSupport.h"
+#include "MwUnwritableFile.h"
 #include "ObjectStoreSideCarModule.h"
 #include "VAppSettings.h"
 #include "VEventList.h"
@@ -699,6 +700,33 @@ private slots:
         QCOMPARE(movies()->syncWithDirectory(mRoot), 1);
         QVERIFY(movie("c.mov"));
         QVERIFY(event->containsMovie(movie("c.mov")->uid()));
+        movies()->stopLoadingMetadata(true);
+    }
+
+    // A movie whose file went missing goes to the trash whether or not its
+    // side-car can take the mark (a library the user cannot write): the
+    // file is gone either way. A later change of the folder finds it there
+    // and does not move it again.
+    void syncTrashesMissingWhoseSideCarCannotTakeTheMark()
+    {
+        writeFile(file("a.mov"), "content-a");
+        writeFile(file("b.mov"), "content-b");
+        QCOMPARE(movies()->load(mRoot, false), 2);
+        VMovie* a = movie("a.mov");
+        const QString sideCar = a->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        QVERIFY(QFileInfo::exists(sideCar));
+        MwTest::UnwritableFile unwritable(sideCar);
+        QVERIFY(unwritable.isReady());
+        QVERIFY(QFile::remove(file("a.mov")));
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 1);
+        QVERIFY(a->isDeleted());
+
+        QSignalSpy spy(movies(), &VObjectList::updated);
+        writeFile(file("c.mov"), "content-c");
+        QCOMPARE(movies()->syncWithDirectory(mRoot), 1);
+        QVERIFY(a->isDeleted());
+        for (const QList<QVariant>& update : qAsConst(spy))
+            QVERIFY(update.value(1).toInt() != kObjectListUpdate_Undeleted);
         movies()->stopLoadingMetadata(true);
     }
 
