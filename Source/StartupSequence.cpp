@@ -146,7 +146,7 @@ int run(MirrowscapeApplication* application)
     // An ending a signal asked for, or that a signal came during, is over
     // within the time a later start waits for it; one that is not (held by a
     // display gone silent) ends at once.
-    VQuitSignals::setEndingBound(VNetworkUtils::statisticsResponseTimeoutMs() + kQuittingInstanceMarginMs);
+    VQuitSignals::setEndingBound([] { return VNetworkUtils::statisticsResponseTimeoutMs() + kQuittingInstanceMarginMs; });
     // The user's proxy (or the system's) carries every request from the first on.
     VNetworkUtils::applyProxySettings();
     const QString logFilePath = VAppSettings::applicationValue(QStringLiteral("logFilePath")).toString();

@@ -55,6 +55,9 @@ std::atomic<int> gWatchedSignal{0};
 std::atomic<int> gAnswerBoundMs{VQuitSignals::kAnswerBoundMs};
 std::atomic<int> gEndingBoundMs{VQuitSignals::kDefaultEndingBoundMs};
 bool gEndingBoundForTesting = false;
+bool gAnswerBoundForTesting = false;
+// What the ending's bound is taken from when the ending begins (GUI thread).
+std::function<int()> gEndingBound;
 // On the monotonic clock; 0 until the ending begins.
 std::atomic<long long> gEndingDeadlineNs{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long long>::is_always_lock_free,
@@ -357,6 +360,8 @@ void VQuitSignals::programEnds()
 {
     if (gEndingDeadlineNs.load() != 0)
         return;
+    if (gEndingBound)
+        setEndingBound(gEndingBound());
     const long long deadline = monotonicNs() + gEndingBoundMs.load() * kNsPerMs;
     gEndingDeadlineNs.store(deadline);
     if (!gWatchTimerMade)
@@ -373,8 +378,19 @@ void VQuitSignals::programEnds()
 
 void VQuitSignals::setEndingBound(int ms)
 {
-    if (ms > 0 && !gEndingBoundForTesting)
+    if (ms <= 0)
+        return;
+    if (!gEndingBoundForTesting)
         gEndingBoundMs.store(ms);
+    if (!gAnswerBoundForTesting)
+        gAnswerBoundMs.store(ms);
+}
+
+void VQuitSignals::setEndingBound(const std::function<int()>& bound)
+{
+    gEndingBound = bound;
+    if (gEndingBound)
+        setEndingBound(gEndingBound());
 }
 
 int VQuitSignals::answerBoundMs()
@@ -389,8 +405,10 @@ int VQuitSignals::endingBoundMs()
 
 void VQuitSignals::setBoundsForTesting(int answerMs, int endingMs)
 {
-    if (answerMs > 0)
+    if (answerMs > 0) {
         gAnswerBoundMs.store(answerMs);
+        gAnswerBoundForTesting = true;
+    }
     if (endingMs > 0) {
         gEndingBoundMs.store(endingMs);
         gEndingBoundForTesting = true;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+
+#include <functional>
 #include <QObject>
 
 class QSocketNotifier;
@@ -27,12 +29,14 @@ class VQuitSignals : public QObject
     Q_OBJECT
 
 public:
-    // How long a signal may wait for the GUI thread: a GUI thread that is
-    // busy for a moment (a step of the start, a large list) reads it well
-    // within this; one that waits for good does not.
-    static const int kAnswerBoundMs = 10000;
     // The ending's bound until the start-up sets the one its waits add up to.
     static const int kDefaultEndingBoundMs = 80000;
+    // How long a signal may wait for the GUI thread: as long as the ending
+    // may take (the ending's bound), so that a GUI thread busy with long work
+    // outside any event loop (emptying a large trash, a library on a slow
+    // share) reads it and ends as a quit does; one that waits for good does
+    // not.
+    static const int kAnswerBoundMs = kDefaultEndingBoundMs;
 
     explicit VQuitSignals(QObject* parent = nullptr);
     ~VQuitSignals() override;
@@ -64,8 +68,11 @@ public:
     static void programEnds();
 
     // How long the ending may take as a whole: what its own waits add up to,
-    // with room to spare. Set by the start-up once the settings are read.
+    // with room to spare; a signal waits for the GUI thread as long. Set by
+    // the start-up once the settings are read, and taken again from bound
+    // (when set) when the ending begins, as settings that came since say.
     static void setEndingBound(int ms);
+    static void setEndingBound(const std::function<int()>& bound);
     static int answerBoundMs();
     static int endingBoundMs();
     // Shorter bounds for tests (a value of 0 or less keeps the bound); they
