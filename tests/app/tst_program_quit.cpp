@@ -774,14 +774,22 @@ private slots:
                 QVERIFY(::kill(pid_t(running.pid()), SIGTERM) == 0);
             else
                 QVERIFY(writeText(quitNow, "now"));
-            // The source goes on at its pace while the program ends.
+            // The source goes on at its pace while the program ends. Under
+            // AddressSanitizer the program's end (its leak check) costs some
+            // seconds more; a copy that missed the stop would still read for
+            // most of a minute.
+#ifdef __SANITIZE_ADDRESS__
+            const int endBoundMs = 10000;
+#else
+            const int endBoundMs = 2000;
+#endif
             running.waitUntil(
                 [&] {
                     if (source)
                         source->feed();
                     return false;
                 },
-                2000);
+                endBoundMs);
             const bool endedInTime = !running.isRunning();
             QVERIFY2(running.waitForNormalEnd(60000), running.tail().constData());
             QVERIFY2(endedInTime, running.tail().constData());
