@@ -322,6 +322,18 @@ QString quittingSessionAt(const ProgramAccount& account, bool deep)
     return QDir().mkpath(folder) && QFile::rename(session, moved) ? moved : QString();
 }
 
+// The first library the environment variable names for the program to
+// preload (the shim, after the sanitizer's runtime in a sanitized build)
+// that is not there; empty when all are.
+QString missingPreload(const char* variable)
+{
+    for (const QString& preload : qEnvironmentVariable(variable).split(QLatin1Char(':'))) {
+        if (!QFileInfo::exists(preload))
+            return preload.isEmpty() ? QStringLiteral("%1 names none").arg(QLatin1String(variable)) : preload;
+    }
+    return QString();
+}
+
 // How far into the file the program's last slow read asked to read, as the
 // preloaded slow reads record it in their progress file; 0 before any.
 qint64 slowReadAskedUpTo(const QString& progress)
@@ -602,9 +614,8 @@ private slots:
         // What the program preloads: the shim, after the sanitizer's runtime
         // in a sanitized build.
         if (namedTemporary) {
-            const QStringList preloads = qEnvironmentVariable("MW_NO_UNNAMED_FILES").split(QLatin1Char(':'));
-            for (const QString& preload : preloads)
-                QVERIFY2(QFileInfo::exists(preload), qPrintable(preload));
+            const QString missing = missingPreload("MW_NO_UNNAMED_FILES");
+            QVERIFY2(missing.isEmpty(), qPrintable(missing));
         }
         for (int run = 0; run < kRuns; ++run) {
             ProgramAccount account;
@@ -718,9 +729,8 @@ private slots:
         QFETCH(bool, pipe);
         const qint64 bytesPerSecond = 20 * 1024;
         const qint64 fastBytes = 1024 * 1024;
-        const QStringList preloads = qEnvironmentVariable("MW_SLOW_READS").split(QLatin1Char(':'));
-        for (const QString& preload : preloads)
-            QVERIFY2(QFileInfo::exists(preload), qPrintable(preload));
+        const QString missing = missingPreload("MW_SLOW_READS");
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         for (int run = 0; run < kRuns; ++run) {
             ProgramAccount account;
             QString library;
