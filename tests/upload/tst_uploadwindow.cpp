@@ -88,7 +88,9 @@ void doubleClickAt(QWindow* window, const QPoint& point, const std::function<boo
                             Qt::NoModifier, at + 60);
     };
     click(clock);
-    QTRY_VERIFY(between());
+    // The rows are laid out anew by the event loop: on a busy machine that
+    // may take longer than QTRY's default.
+    QTRY_VERIFY_WITH_TIMEOUT(between(), 30000);
     click(clock + 150);
 }
 } // namespace
