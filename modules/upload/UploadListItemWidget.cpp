@@ -78,9 +78,11 @@ UploadListItemWidget::UploadListItemWidget(UploadTask* task, QWidget* parent)
 
     connect(mUi->mDeletePushButton, &QPushButton::released, this, &UploadListItemWidget::onDeletePushButtonClicked);
     // A retry or a delete takes its row away and the next row moves up in
-    // its place: the second click of a double-click must not act on that
-    // row. Its links and its button take single clicks only.
+    // its place: no later click of a double- or triple-click may act on
+    // that row. Its links and its button take the first click of a burst
+    // only, and a burst begun on the row's other parts acts on none.
     auto* clicks = new SingleClickFilter(this);
+    clicks->observe(this);
     clicks->watch(mUi->mDeletePushButton);
     for (QLabel* label : {mUi->mStatusLabel, mUi->mPauseLabel, mUi->mShowOnlineLabel}) {
         connect(label, &QLabel::linkActivated, this, &UploadListItemWidget::onLinkActivated);
