@@ -28,7 +28,9 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QStyleHints>
 #include <QTranslator>
+#include <QWindow>
 
 using namespace UploadTest;
 
@@ -71,27 +73,56 @@ QProgressBar* bar(QWidget* row)
     return row->findChild<QProgressBar*>(QStringLiteral("mProgressBar"));
 }
 
-// A double-click of the left button at one point of the window, as the
-// window system reports it: two clicks 150 ms apart by its clock, with the
-// event loop running between them as it does between a user's clicks
-// (until between() holds). QTest keeps its own clicks apart in time, so
-// that two of them never make a double-click.
-void doubleClickAt(QWindow* window, const QPoint& point, const std::function<bool()>& between)
+// Counts the double-click events that Qt makes of a window's presses.
+class DoubleClickCounter : public QObject
+{
+public:
+    explicit DoubleClickCounter(QWindow* window) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            ++count;
+        return false;
+    }
+};
+
+// Clicks of the left button at one point of the window, as the window
+// system reports them: `count` clicks pressed `gap` ms apart by its clock.
+// Qt makes a press within the double-click interval of the press before it
+// a double-click, and the press after that a plain press again. After each
+// click the event loop runs until settled(clicks so far) holds, as it runs
+// between a user's clicks; false when it never does. QTest keeps its own
+// clicks apart in time, so that two of them never make a double-click;
+// this clock runs far ahead of QTest's.
+bool clicksAt(QWindow* window, const QPoint& point, int count, int gap, const std::function<bool(int)>& settled)
 {
     static int clock = 1 << 24;
-    clock += 10000;
+    clock += 10000 + count * gap;
     const QPointF global = window->mapToGlobal(point);
-    const auto click = [&](int at) {
+    for (int click = 0; click < count; ++click) {
+        const int at = clock + click * gap;
         qt_handleMouseEvent(window, point, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
                             Qt::NoModifier, at);
         qt_handleMouseEvent(window, point, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
                             Qt::NoModifier, at + 60);
-    };
-    click(clock);
-    // The rows are laid out anew by the event loop: on a busy machine that
-    // may take longer than QTRY's default.
-    QTRY_VERIFY_WITH_TIMEOUT(between(), 30000);
-    click(clock + 150);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The rows are laid out anew by the event loop: on a busy machine
+        // that may take longer than QTRY's default.
+        if (!QTest::qWaitFor([&] { return settled(click + 1); }, 30000))
+            return false;
+    }
+    return true;
+}
+
+// The gap between the presses of a burst's clicks, and of clicks slower
+// than the double-click interval.
+int burstGap(bool slow)
+{
+    return slow ? QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100 : 150;
 }
 } // namespace
 
@@ -164,6 +195,65 @@ class TestUploadWindow : public QObject
         VModalResponder::clearResponder();
         // Deleted rows go once the event loop runs.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Queues uploads of these names, one after the other, each ending as
+    // the site answers it: failed for a name in `failing`, uploaded else.
+    QList<UploadTask*> queueEnded(const QStringList& names, const QStringList& failing = {})
+    {
+        QList<UploadTask*> ended;
+        for (const QString& name : names) {
+            if (failing.contains(name))
+                f.site.setUploadReply(500, "<errors/>");
+            else
+                f.site.setUploadAnswerByDefault();
+            UploadTask* task = queue(name);
+            if (!task || !TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished))
+                return {};
+            ended << task;
+        }
+        f.site.setUploadAnswerByDefault();
+        return ended;
+    }
+
+    bool allEnded() const
+    {
+        for (int i = 0; i < list()->size(); ++i) {
+            if (list()->at(i)->progressStatus() != VBackgroundTask::ProgressFinished)
+                return false;
+        }
+        return true;
+    }
+
+    // The point of the window at that offset of the widget, read as a user
+    // sees it: once every row shows how its upload ended and the layouts
+    // (the rows', the list's, the scroll area's bars) have settled, so that
+    // the point stays where it was read; the window delivers a click there
+    // to the widget. A point read while a row or the scroll bar is still to
+    // come is left by the widget before the click.
+    bool settledPoint(UploadDialog& dialog, QWidget* widget, const QPoint& offset, QPoint* point)
+    {
+        QPoint before(-1, -1);
+        return QTest::qWaitFor(
+            [&] {
+                for (int i = 0; i < list()->size(); ++i) {
+                    UploadListItemWidget* row = rowOf(dialog, list()->at(i));
+                    if (!row || !text(row, "mShowOnlineLabel").contains(QStringLiteral("href=")))
+                        return false;
+                }
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                *point = widget->mapTo(&dialog, offset);
+                const bool still = *point == before;
+                before = *point;
+                return still && widget->isVisible() && dialog.childAt(*point) == widget;
+            },
+            30000);
+    }
+
+    static QPushButton* deleteButton(UploadDialog& dialog, UploadTask* task)
+    {
+        UploadListItemWidget* row = rowOf(dialog, task);
+        return row ? row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")) : nullptr;
     }
 
 private slots:
@@ -539,102 +629,145 @@ private slots:
         f.site.setClientLoginByAccount();
     }
 
-    // Three failed uploads; the user double-clicks "Try uploading again" of
-    // the middle row, at one point of the screen. The retry takes that row
-    // away and the rows below move up, so the second click lands on the
-    // next row's link: it does nothing. Only the movie clicked goes again;
-    // the others stay failed.
-    void aDoubleClickOnRetrySendsOneMovie()
+    // Three ended uploads, the first two failed; the user clicks "Try
+    // uploading again" of the middle row in a burst at one point of the
+    // screen. The retry takes that row away and the row below moves up: its
+    // own retry link, or the link to its video, comes under the pointer.
+    // Only the first click of the burst acts: one movie goes again, nothing
+    // else is sent or opened. Clicks slower than the double-click interval
+    // are each a click of their own.
+    void aBurstOfClicksOnRetryRetriesOneRow_data()
     {
-        ModuleScope scope(mModule);
-        ShownWindow window;
-        UploadDialog& dialog = window.dialog;
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        f.site.setUploadReply(500, "<errors/>");
-        QList<UploadTask*> failed;
-        for (const QString& name : {QStringLiteral("first.mp4"), QStringLiteral("middle.mp4"),
-                                    QStringLiteral("last.mp4")}) {
-            UploadTask* task = queue(name);
-            QVERIFY(task);
-            QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
-            failed << task;
-        }
-        f.site.setUploadAnswerByDefault();
-        const int uploadsBefore = f.site.uploadRequests().size();
-        UploadListItemWidget* middle = rowOf(dialog, failed.at(1));
-        QLabel* link = label(middle, "mShowOnlineLabel");
-        // Once the rows are laid out for good: the link is where it is
-        // drawn.
-        QPoint point;
-        const auto linkPoint = [&] {
-            point = link->mapTo(&dialog,
-                                QPoint(link->fontMetrics().horizontalAdvance(QStringLiteral("Tr")), link->height() / 2));
-            return dialog.childAt(point) == link;
-        };
-        QTRY_VERIFY(link->isVisible() && link->text().contains(QStringLiteral("href=\"retry\"")) && linkPoint());
-        const auto rowAt = [&]() {
-            QWidget* under = dialog.childAt(point);
-            while (under && !qobject_cast<UploadListItemWidget*>(under))
-                under = under->parentWidget();
-            return qobject_cast<UploadListItemWidget*>(under);
-        };
-        QCOMPARE(rowAt(), middle);
-
-        // Between the clicks the last row moves up under the pointer.
-        UploadListItemWidget* last = rowOf(dialog, failed.at(2));
-        doubleClickAt(dialog.windowHandle(), point,
-                      [&] { return list()->indexOf(failed.at(1)) < 0 && rowAt() == last; });
-        QVERIFY(!QTest::currentTestFailed());
-
-        UploadTask* fresh = list()->taskOfUpload(failed.at(1)->uploadId());
-        QVERIFY(fresh);
-        QVERIFY(TaskFixture::waitForProgress(fresh, VBackgroundTask::ProgressFinished));
-        QCOMPARE(fresh->uploadResult(), UploadTask::UploadResultSuccess);
-        // Whatever else the second click started would have run by now.
-        QTRY_VERIFY(!list()->hasRunningTask(true));
-        QCOMPARE(list()->size(), 3);
-        for (UploadTask* other : {failed.at(0), failed.at(2)}) {
-            QVERIFY(list()->indexOf(other) >= 0);
-            QCOMPARE(other->uploadResult(), UploadTask::UploadResultFailed);
-            QCOMPARE(other->progressStatus(), int(VBackgroundTask::ProgressFinished));
-        }
-        const QList<MwTest::RecordedRequest> uploads = f.site.uploadRequests();
-        QCOMPARE(uploads.size(), uploadsBefore + 1);
-        QCOMPARE(uploads.last().header("Slug"), QByteArray("middle.mp4"));
-        QVERIFY(!label(last, "mShowOnlineLabel")->isHidden());
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("slow");
+        QTest::addColumn<bool>("lastFailed");
+        QTest::addColumn<int>("doubleClicks");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<int>("opened");
+        const QStringList middle{QStringLiteral("middle.mp4")};
+        QTest::newRow("double-click, a failed row below") << 2 << false << true << 1 << middle << 0;
+        QTest::newRow("triple-click, a failed row below") << 3 << false << true << 1 << middle << 0;
+        QTest::newRow("four clicks, a failed row below") << 4 << false << true << 2 << middle << 0;
+        QTest::newRow("triple-click, an uploaded row below") << 3 << false << false << 1 << middle << 0;
+        QTest::newRow("four clicks, an uploaded row below") << 4 << false << false << 2 << middle << 0;
+        QTest::newRow("two slow clicks, a failed row below")
+            << 2 << true << true << 0 << QStringList{QStringLiteral("middle.mp4"), QStringLiteral("last.mp4")} << 0;
+        QTest::newRow("two slow clicks, an uploaded row below") << 2 << true << false << 0 << middle << 1;
     }
 
-    // Three finished uploads; a double-click on the middle row's delete
-    // button deletes that row only, although the next row moves up under
-    // the pointer before the second click.
-    void aDoubleClickOnDeleteTakesOneRow()
+    void aBurstOfClicksOnRetryRetriesOneRow()
     {
+        QFETCH(int, clicks);
+        QFETCH(bool, slow);
+        QFETCH(bool, lastFailed);
+        QFETCH(int, doubleClicks);
+        QFETCH(QStringList, sent);
+        QFETCH(int, opened);
         ModuleScope scope(mModule);
         ShownWindow window;
         UploadDialog& dialog = window.dialog;
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QList<UploadTask*> done;
-        for (const QString& name : {QStringLiteral("one.mp4"), QStringLiteral("two.mp4"),
-                                    QStringLiteral("three.mp4")}) {
-            UploadTask* task = queue(name);
-            QVERIFY(task);
-            QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
-            QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
-            done << task;
-        }
-        QPushButton* button = rowOf(dialog, done.at(1))->findChild<QPushButton*>(QStringLiteral("mDeletePushButton"));
-        // Once the rows are laid out for good: the button is where it is
-        // drawn.
+        const QStringList names{QStringLiteral("first.mp4"), QStringLiteral("middle.mp4"), QStringLiteral("last.mp4")};
+        const QList<UploadTask*> ended = queueEnded(names, lastFailed ? names : QStringList(names.mid(0, 2)));
+        QCOMPARE(ended.size(), names.size());
+        const int uploadsBefore = f.site.uploadRequests().size();
+        QLabel* link = label(rowOf(dialog, ended.at(1)), "mShowOnlineLabel");
         QPoint point;
-        QTRY_VERIFY(button->isVisible() && (point = button->mapTo(&dialog, button->rect().center()), true)
-                    && dialog.childAt(point) == button);
-        QPushButton* next = rowOf(dialog, done.at(2))->findChild<QPushButton*>(QStringLiteral("mDeletePushButton"));
-        doubleClickAt(dialog.windowHandle(), point,
-                      [&] { return list()->size() == 2 && dialog.childAt(point) == next; });
-        QVERIFY(!QTest::currentTestFailed());
-        QCoreApplication::processEvents();
-        QCOMPARE(list()->size(), 2);
-        QCOMPARE(list()->indexOf(done.at(1)), -1);
+        QVERIFY(settledPoint(dialog, link,
+                             QPoint(link->fontMetrics().horizontalAdvance(QStringLiteral("Tr")), link->height() / 2),
+                             &point));
+        QVERIFY(link->text().contains(QStringLiteral("href=\"retry\"")));
+        const QPointer<QLabel> below = label(rowOf(dialog, ended.at(2)), "mShowOnlineLabel");
+        QVERIFY(below->text().contains(lastFailed ? QStringLiteral("href=\"retry\"")
+                                                  : QStringLiteral("href=\"visit_story\"")));
+
+        DoubleClickCounter doubles(dialog.windowHandle());
+        const auto settled = [&](int click) {
+            if (list()->indexOf(ended.at(1)) >= 0)
+                return false;
+            // Between the clicks of a burst the row below moves up under
+            // the pointer and stays there.
+            if (click == 1 || !slow)
+                return below && dialog.childAt(point) == below.data();
+            return lastFailed ? list()->indexOf(ended.at(2)) < 0 : !mUrls.opened.isEmpty();
+        };
+        QVERIFY(clicksAt(dialog.windowHandle(), point, clicks, burstGap(slow), settled));
+        QCOMPARE(doubles.count, doubleClicks);
+
+        // Whatever the clicks started has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 20000);
+        QStringList slugs;
+        for (const MwTest::RecordedRequest& upload : f.site.uploadRequests().mid(uploadsBefore))
+            slugs << QString::fromLatin1(upload.header("Slug"));
+        QCOMPARE(slugs, sent);
+        QCOMPARE(mUrls.opened.size(), opened);
+        if (opened > 0)
+            QCOMPARE(mUrls.opened.first(), QUrl(ended.at(2)->directUploadUrl()));
+        UploadTask* fresh = list()->taskOfUpload(ended.at(1)->uploadId());
+        QVERIFY(fresh);
+        QCOMPARE(fresh->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(list()->size(), names.size());
+        // The rows no click acted on stay as they ended.
+        QVERIFY(list()->indexOf(ended.at(0)) >= 0);
+        QCOMPARE(ended.at(0)->uploadResult(), UploadTask::UploadResultFailed);
+        if (sent.size() == 1) {
+            QVERIFY(list()->indexOf(ended.at(2)) >= 0);
+            QCOMPARE(ended.at(2)->uploadResult(),
+                     lastFailed ? UploadTask::UploadResultFailed : UploadTask::UploadResultSuccess);
+        }
+    }
+
+    // Eight uploaded movies; the user clicks Delete of the second row in a
+    // burst at one point of the screen. The delete takes that row away and
+    // the next row's Delete moves up under the pointer: only the first
+    // click of the burst acts, one row goes and nothing is asked. Clicks
+    // slower than the double-click interval are each a click of their own,
+    // each on the row then under the pointer. So many rows stay that the
+    // list keeps its scroll bar: the buttons keep their place across.
+    void aBurstOfClicksOnDeleteTakesOneRow_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("slow");
+        QTest::addColumn<int>("doubleClicks");
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("double-click") << 2 << false << 1 << 1;
+        QTest::newRow("triple-click") << 3 << false << 1 << 1;
+        QTest::newRow("four clicks") << 4 << false << 2 << 1;
+        QTest::newRow("three slow clicks") << 3 << true << 0 << 3;
+    }
+
+    void aBurstOfClicksOnDeleteTakesOneRow()
+    {
+        QFETCH(int, clicks);
+        QFETCH(bool, slow);
+        QFETCH(int, doubleClicks);
+        QFETCH(int, deleted);
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QStringList names;
+        for (int i = 1; i <= 8; ++i)
+            names << QStringLiteral("movie%1.mp4").arg(i);
+        const QList<UploadTask*> done = queueEnded(names);
+        QCOMPARE(done.size(), names.size());
+        for (UploadTask* task : done)
+            QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QPushButton* button = deleteButton(dialog, done.at(1));
+        QPoint point;
+        QVERIFY(settledPoint(dialog, button, button->rect().center(), &point));
+
+        DoubleClickCounter doubles(dialog.windowHandle());
+        const auto settled = [&](int click) {
+            const int gone = slow ? click : 1;
+            return list()->size() == done.size() - gone
+                   && dialog.childAt(point) == deleteButton(dialog, done.at(1 + gone));
+        };
+        QVERIFY(clicksAt(dialog.windowHandle(), point, clicks, burstGap(slow), settled));
+        QCOMPARE(doubles.count, doubleClicks);
+        QCOMPARE(list()->size(), done.size() - deleted);
+        for (int i = 0; i < done.size(); ++i)
+            QCOMPARE(list()->indexOf(done.at(i)) >= 0, i < 1 || i > deleted);
         QVERIFY(scope.asked.isEmpty());
     }
 
