@@ -32,8 +32,8 @@ public:
     bool containsTextTrack(TextTrackType_t type) override;
     bool deleteTextTrack(TextTrackType_t type, int maxCount) override;
     QImage frame(qint64 time, QSize size) override;
-    bool readStoredGpsTrack(StoredTextTrack* stored) override;
-    bool putStoredGpsTrack(const StoredTextTrack& stored) override;
+    bool readStoredGpsTracks(StoredGpsTracks* stored) override;
+    bool putStoredGpsTracks(const StoredGpsTracks& stored) override;
 
     bool isWritable() const { return mMovie.isWritable(); }
     // Most samples one load reads.
