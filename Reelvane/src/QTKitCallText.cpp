@@ -152,10 +152,20 @@ float QTKitCall::nextMetaData(QTMetaData* record)
     MovieBoxes::SampleInfo sample;
     if (index >= info.sampleCount || !reader.sampleInfo(track, index, &sample))
         return -1.0f;
+    // A sample of no duration (ffmpeg writes an empty one before each
+    // subtitle that follows another at once) gives way to the sample that
+    // starts with it: the walk hands back only a time, and the next call
+    // would pass from that time over the sample that plays there.
+    MovieBoxes::SampleInfo following;
+    while (sample.duration == 0 && index + 1 < info.sampleCount && reader.sampleInfo(track, index + 1, &following)
+           && following.decodeTime == sample.decodeTime) {
+        ++index;
+        sample = following;
+    }
     record->mediaTime = int64_t(sample.decodeTime);
-    if (sample.size == 0)
-        return -1.0f;
 
+    // A sample without bytes, like a short one, carries no text; the walk
+    // goes on after it.
     if (sample.size < kMinTextSample) {
         record->textFlag = 0;
     } else {

@@ -41,32 +41,31 @@ const QList<MetadataType_t> kTrackSideCarTypes{kMetadataType_Gps, kMetadataType_
 // Set by the tests: called once the movie file took a change of its track.
 std::function<void()> gAfterMovieFileWriteForTesting;
 
-// The movie file's own GPS track as it is stored (none: an empty track).
-// False when the file holds one that cannot be kept aside.
-bool readStoredTrack(const QString& path, StoredTextTrack* stored)
+// The movie file's own GPS tracks as it stores them, every one, whole (none:
+// an empty set). False when the file holds one that cannot be kept aside.
+bool readStoredTracks(const QString& path, StoredGpsTracks* stored)
 {
     QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
     if (!media || !media->open(path, false))
         return false;
-    const bool holds = media->containsTextTrack(TextTrackTypeNmea);
-    const bool read = !holds || media->readStoredGpsTrack(stored);
+    const bool read = media->readStoredGpsTracks(stored);
     media->close();
     if (!read)
-        QLOG_ERROR() << "VMovie: the GPS track of" << path << "cannot be kept aside to be put back.";
+        QLOG_ERROR() << "VMovie: the GPS tracks of" << path << "cannot be kept aside to be put back.";
     return read;
 }
 
-// Writes the stored track back into the movie file in place of the track
-// it holds now, sample for sample; an empty one leaves it without a track.
-bool putStoredTrackBack(const QString& path, const StoredTextTrack& stored)
+// Writes the stored tracks back into the movie file in place of the GPS
+// tracks it holds now, each whole at its place; an empty set leaves it
+// without a GPS track.
+bool putStoredTracksBack(const QString& path, const StoredGpsTracks& stored)
 {
     if (gTrackWriteBackFailsForTesting)
         return false;
     QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
     if (!media || !media->open(path, true))
         return false;
-    const bool staged = stored.isEmpty() ? media->deleteTextTrack(TextTrackTypeNmea, 100)
-                                         : media->putStoredGpsTrack(stored);
+    const bool staged = media->putStoredGpsTracks(stored);
     // Unclosed, the media object writes nothing.
     return staged && media->close();
 }
@@ -290,10 +289,11 @@ bool VMovie::saveEmbeddedGpsTrack(bool* changed)
         return false;
     }
     VGpsTrack* track = gpsTrack(true);
-    // The movie's own track as it is stored (its samples, times and bytes),
-    // to put back should the library not keep the new one.
-    StoredTextTrack inFile;
-    const bool canPutBack = readStoredTrack(path(), &inFile);
+    // The movie's own tracks as it stores them (every GPS track, each with
+    // its header, samples, times and bytes), to put back should the library
+    // not keep the new one.
+    StoredGpsTracks inFile;
+    const bool canPutBack = readStoredTracks(path(), &inFile);
     bool written = false;
     {
         QuickTime::MovieInterface movie;
@@ -340,7 +340,7 @@ bool VMovie::saveEmbeddedGpsTrack(bool* changed)
     // The side-car that was not written is named when the save knows it.
     if (fileThatKeptChange().isEmpty())
         setLatestError(tr("The library folder could not be written."));
-    if (canPutBack && putStoredTrackBack(path(), inFile)) {
+    if (canPutBack && putStoredTracksBack(path(), inFile)) {
         if (changed)
             *changed = false;
         putBackTrackBeforeChange();
@@ -516,9 +516,9 @@ bool VMovie::deleteGpsTrack(bool* changed)
     // undone: the movie file (its own track kept aside to be written back),
     // then the side-car XML (replaced whole or not at all), and only then
     // the track side-car, which the side-car XML no longer names.
-    // The movie's own track as it is stored (its samples, times and bytes).
-    StoredTextTrack inFile;
-    const bool canPutBack = inMovieFile && readStoredTrack(path(), &inFile) && !inFile.isEmpty();
+    // The movie's own tracks as it stores them (every GPS track, whole).
+    StoredGpsTracks inFile;
+    const bool canPutBack = inMovieFile && readStoredTracks(path(), &inFile) && !inFile.isEmpty();
     bool removed = !inMovieFile && readable;
     if (inMovieFile) {
         QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
@@ -576,7 +576,7 @@ bool VMovie::deleteGpsTrack(bool* changed)
         // movie file, its side-cars and the view agree that it has a track.
         const QString why = latestError();
         QLOG_ERROR() << "VMovie::deleteGpsTrack(): the side-car of" << path() << "could not be written:" << why;
-        const bool putBack = !(inMovieFile && removed) || (canPutBack && putStoredTrackBack(path(), inFile));
+        const bool putBack = !(inMovieFile && removed) || (canPutBack && putStoredTracksBack(path(), inFile));
         if (putBack) {
             putMetadataBack(keptItem.release(), itemIndex);
             mHaveGpsTrack = hadGpsTrack;

@@ -74,6 +74,7 @@ private slots:
     void stagedSamplesReachTheFile();
     void otherTextTracksAreLeftAlone_data();
     void otherTextTracksAreLeftAlone();
+    void emptySamplesHideNoFix();
 
 private:
     QString path(const QString& name) const { return mDir.filePath(name); }
@@ -374,6 +375,48 @@ void TestTextData::otherTextTracksAreLeftAlone()
     QCOMPARE(MovieFixtures::probeStreamCount(path(name)), 3);
     QCOMPARE(packets("1"), subtitles);
     QCOMPARE(packets("2"), chapterTrack);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+// A GPS track that ffmpeg's MOV muxer wrote from subtitles following one
+// another at once, in a millisecond time base: an empty sample of no
+// duration before each fix after the first, starting with it. The walk by
+// time reads every fix, in order.
+void TestTextData::emptySamplesHideNoFix()
+{
+    QFile srt(path("backtoback.srt"));
+    QVERIFY(srt.open(QIODevice::WriteOnly));
+    const int fixes = 20;
+    for (int i = 0; i <= fixes; ++i) {
+        const QByteArray text =
+            i < fixes ? withChecksum(QString("GPRMC,0015%1.%2,A,3709.95705,N,11310.27908,W,0.3,147.5,011010,,,")
+                                         .arg(i / 10, 2, 10, QChar('0'))
+                                         .arg(i % 10 * 10, 2, 10, QChar('0'))
+                                         .toLatin1())
+                      : QByteArray("end"); // the time-base filter drops the last cue
+        srt.write(QByteArray::number(i + 1) + "\n00:00:0" + QByteArray::number(i / 10) + ","
+                  + QByteArray::number(i % 10 * 100).rightJustified(3, '0') + " --> 00:00:0"
+                  + QByteArray::number((i + 1) / 10) + ","
+                  + QByteArray::number((i + 1) % 10 * 100).rightJustified(3, '0') + "\n" + text + "\n\n");
+    }
+    srt.close();
+    QVERIFY(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=s=160x90:r=10:d=3", "-i", path("backtoback.srt"),
+                                   "-c:v", "libx264", "-preset", "ultrafast", "-c:s", "mov_text", "-bsf:s",
+                                   "setts=time_base=1/1000", path("backtoback.mov")}));
+    const int32_t movie = open("backtoback.mov");
+    QTMetaData record = freshRecord();
+    int read = 0;
+    for (int calls = 0; calls < 200; ++calls) {
+        const float at = mEngine.QTP_GetNextMetaData(movie, &record, 0.0f);
+        if (at < 0.0f)
+            break;
+        if (record.textFlag == 1) {
+            QCOMPARE(at, float(read) / 10.0f);
+            QCOMPARE(QByteArray(record.utc).left(6), QByteArray("0015") + QByteArray::number(read / 10).rightJustified(2, '0'));
+            ++read;
+        }
+    }
+    QCOMPARE(read, fixes);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
 

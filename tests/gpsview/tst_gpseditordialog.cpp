@@ -965,6 +965,29 @@ private slots:
         }
     }
 
+    // A movie whose GPS track ffmpeg wrote with an empty sample of no
+    // duration before each fix after the first: the editor takes every fix.
+    void importOfAnFfmpegTrackTakesEveryFix()
+    {
+        QVector<QByteArray> fixes;
+        for (int i = 0; i < 200; ++i)
+            fixes.append(MediaFixtures::rmc(kFixStart.addMSecs(i * 100), 48.1 + i * 0.0001, 8.0));
+        const QString path = mDir.filePath(QStringLiteral("ffmpeg.mov"));
+        QVERIFY(MediaFixtures::makeBackToBackSubtitleMovie(path, fixes, 100, true));
+        QObject owner;
+        VMovie* movie = movieWithoutTrack(&owner);
+        QVERIFY(movie);
+        GPSEditorDialog dialog;
+        dialog.init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::ImportMode);
+        mAsked.clear();
+        mChosenFiles = QStringList{path};
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "onBrowseButton"));
+        QVERIFY(mAsked.isEmpty());
+        QCOMPARE(dialog.gpsTrack().count(), 200);
+        QCOMPARE(dialog.gpsTrack().at(199).dateTime(), kFixStart.addMSecs(19900));
+        QCOMPARE(dialog.mapScrubber()->totalTime(), qint64(19900));
+    }
+
     // A source whose fixes have a time and no position (a receiver without a
     // fix writes such RMC sentences, and void GGA; a movie recorded indoors
     // has such samples) is refused with a box that names it: the editor keeps

@@ -165,6 +165,19 @@ private slots:
         for (int i = 3; i < 10; ++i)
             late.append({fix(i * 10, 46.5 + 0.0001 * i, 7.4) + "\r\n", 600});
         QVERIFY(MediaFixtures::addTextTrack(fixture("nofix.mp4"), late, 600));
+        // Tracks that ffmpeg muxed from subtitles following one another at
+        // once, 200 fixes 100 ms apart: with an empty sample of no duration
+        // before each fix after the first (a millisecond time base), and
+        // without; and a movie with two such GPS tracks.
+        QVector<QByteArray> fixes;
+        QVector<QByteArray> others;
+        for (int i = 0; i < 200; ++i) {
+            fixes.append(fix(i, 46.5 + 0.0001 * i, 7.4));
+            others.append(fix(i, 47.5 + 0.0001 * i, 8.4));
+        }
+        QVERIFY(MediaFixtures::makeBackToBackSubtitleMovie(fixture("ffmpeg.mov"), fixes, 100, true));
+        QVERIFY(MediaFixtures::makeBackToBackSubtitleMovie(fixture("ffmpeg-plain.mov"), fixes, 100, false));
+        QVERIFY(MediaFixtures::makeBackToBackSubtitleMovie(fixture("twogps.mov"), fixes, 100, true, others));
     }
 
     // ---- making a movie from a file ------------------------------------
@@ -1004,6 +1017,121 @@ private slots:
         QCOMPARE(reread.gpsTrack()->count(), 7);
         QCOMPARE(reread.gpsTrack()->at(0).mediaTime().timeInMilliSeconds(), qint64(3000));
         QVERIFY(qAbs(movie.gpsTrack()->at(0).latitude() - 46.5003) < 1e-6);
+    }
+
+    // A track that ffmpeg wrote with an empty sample of no duration before
+    // each fix: the movie read as the player and an import read it (the
+    // movie file's track, then kept in the track side-car) and as a movie
+    // made from its file holds every fix, as from the same track without
+    // the empty samples.
+    void ffmpegTrackWithEmptySamplesGivesEveryFix()
+    {
+        VMovie plain;
+        QVERIFY(plain.load(copyOf("ffmpeg-plain.mov", QStringLiteral("Plain.mov"))));
+        QVERIFY(plain.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        const VGpsTrack* expected = plain.gpsTrack();
+        QCOMPARE(expected->count(), 200);
+
+        const QString path = copyOf("ffmpeg.mov", QStringLiteral("Ride.mov"));
+        auto sameFixes = [&](const VGpsTrack* track) {
+            if (!track || track->count() != expected->count())
+                return false;
+            for (int i = 0; i < track->count(); ++i) {
+                if (track->at(i).dateTime() != expected->at(i).dateTime()
+                    || track->at(i).latitude() != expected->at(i).latitude()
+                    || track->at(i).mediaTime().timeInMilliSeconds() != qint64(i) * 100)
+                    return false;
+            }
+            return true;
+        };
+        {
+            VMovie imported;
+            QVERIFY(imported.load(path));
+            QVERIFY(imported.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+            QVERIFY(sameFixes(imported.gpsTrack()));
+            QCOMPARE(imported.haveGpsTrack(), BoolTrue);
+            QVERIFY(imported.save());
+        }
+        // After a restart, the player reads the track side-car.
+        VMovie restarted;
+        QVERIFY(restarted.load(path));
+        QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(sameFixes(restarted.gpsTrack()));
+        QScopedPointer<VMovie> fromFile(VMovie::fromFilePath(path, false));
+        QVERIFY(fromFile);
+        QVERIFY(sameFixes(fromFile->gpsTrack()));
+    }
+
+    // A change of the track that the library cannot keep (the side-car XML
+    // is not written) puts the movie file's tracks back as they were: every
+    // GPS track (a movie may hold two), each whole at its place: its header
+    // (size, matrix, enabled flag, alternate group; ffmpeg makes its text
+    // track 0x0 in group 3), its sample description and tables, its samples'
+    // bytes; the picture and the sound byte for byte where they were.
+    void refusedTrackChangePutsEveryTrackBackWhole_data()
+    {
+        QTest::addColumn<QString>("fixtureName");
+        QTest::addColumn<int>("gpsTracks");
+        QTest::addColumn<bool>("deletion");
+        QTest::newRow("ffmpeg's track, Delete GPS Track") << "ffmpeg.mov" << 1 << true;
+        QTest::newRow("ffmpeg's track, save of a new track") << "ffmpeg.mov" << 1 << false;
+        QTest::newRow("two GPS tracks, Delete GPS Track") << "twogps.mov" << 2 << true;
+        QTest::newRow("two GPS tracks, save of a new track") << "twogps.mov" << 2 << false;
+    }
+
+    void refusedTrackChangePutsEveryTrackBackWhole()
+    {
+        QFETCH(QString, fixtureName);
+        QFETCH(int, gpsTracks);
+        QFETCH(bool, deletion);
+        const QString path = copyOf(fixtureName, QStringLiteral("Whole.mov"));
+        {
+            VMovie first;
+            QVERIFY(first.load(path));
+            QVERIFY(first.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+            QVERIFY(first.save());
+        }
+        VMovie movie;
+        QVERIFY(movie.load(path));
+        QVERIFY(movie.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QCOMPARE(movie.gpsTrack()->count(), 200);
+        const QVector<MediaFixtures::StoredTrackBytes> before = MediaFixtures::storedTracks(path);
+        QCOMPARE(before.size(), 2 + gpsTracks);
+        QCOMPARE(MediaFixtures::textTrackCount(path), gpsTracks);
+        const QMap<QString, QByteArray> sideCars = allFilesBelow(movie.metadataDir());
+        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
+
+        bool changed = true;
+        bool result = true;
+        {
+            VObjectMetadataXmp::setFailWritesForTesting(true);
+            auto back = qScopeGuard([] { VObjectMetadataXmp::setFailWritesForTesting(false); });
+            if (deletion) {
+                result = movie.deleteGpsTrack(&changed);
+            } else {
+                QVERIFY(movie.setGpsTrack(*track, false));
+                result = movie.saveEmbeddedGpsTrack(&changed);
+            }
+        }
+        QVERIFY(!result);
+        QVERIFY(!changed);
+        const QVector<MediaFixtures::StoredTrackBytes> after = MediaFixtures::storedTracks(path);
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < before.size(); ++i) {
+            QCOMPARE(after.at(i).handler, before.at(i).handler);
+            QCOMPARE(after.at(i).trackBox, before.at(i).trackBox);
+            QCOMPARE(after.at(i).samples, before.at(i).samples);
+            // The picture and the sound stay where they were.
+            if (before.at(i).handler != "text")
+                QCOMPARE(after.at(i).chunkOffsets, before.at(i).chunkOffsets);
+        }
+        QCOMPARE(allFilesBelow(movie.metadataDir()), sideCars);
+        QCOMPARE(MediaFixtures::peerErrors(path), QByteArray());
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QCOMPARE(reread.gpsTrack()->count(), 200);
+        QVERIFY(qAbs(reread.gpsTrack()->at(199).latitude() - 46.5199) < 1e-6);
     }
 
     // A new track saved on a disk that fills once the movie file took it:

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -187,6 +188,79 @@ private slots:
         QCOMPARE(MovieFixtures::fingerprint(path), before);
         QCOMPARE(QFileInfo(path).size(), sizeBefore);
         QCOMPARE(e.reader().trackCount(), MovieFixtures::streams(path).size());
+    }
+
+    // A track kept aside, deleted and put back is the track it was: at its
+    // place among the tracks, with its id, its box as it was stored (only
+    // where its chunks lie differs) and its samples; ffprobe sees the movie
+    // it saw. Put back beside a track that holds its id, it takes a new one;
+    // stored bytes that do not form the track are refused with the change.
+    void storedTrackComesBackWhole()
+    {
+        const QString path = freshCopy(MovieFixtures::MovAll);
+        const QByteArray before = MovieFixtures::fingerprint(path);
+        // The streams, and the packets of each stream in order: the samples
+        // put back lie elsewhere in the file, so they are read in another
+        // order among the other streams' packets.
+        const auto byStream = [](const QByteArray& fingerprint) {
+            const QJsonObject all = QJsonDocument::fromJson(fingerprint).object();
+            QJsonObject streams;
+            for (const QJsonValue& packet : all.value("packets").toArray()) {
+                const QString stream = QString::number(packet.toObject().value("stream_index").toInt());
+                QJsonArray packets = streams.value(stream).toArray();
+                packets.append(packet);
+                streams.insert(stream, packets);
+            }
+            streams.insert("streams", all.value("streams"));
+            return streams;
+        };
+        QVERIFY(!byStream(before).value("0").toArray().isEmpty());
+        StoredTrack stored;
+        int index = -1;
+        TrackInfo info;
+        QVector<QByteArray> samples;
+        {
+            MovieReader r;
+            QVERIFY(r.open(path));
+            index = r.firstTrackOfType(fourcc("text"));
+            QVERIFY(index >= 0);
+            QVERIFY(index < r.trackCount() - 1); // a track follows it
+            info = r.track(index);
+            for (quint32 i = 0; i < info.sampleCount; ++i)
+                samples.append(r.readSample(index, i));
+            QVERIFY(!r.storeTrack(index, &stored, 100)); // more than it may hold
+            QVERIFY(r.storeTrack(index, &stored, 64 * 1024 * 1024));
+            QCOMPARE(stored.position, index);
+        }
+        MovieEditor e;
+        QVERIFY(e.open(path));
+        QVERIFY(e.deleteTrack(info.trackId));
+        QVERIFY(e.commit());
+        QVERIFY(MovieFixtures::fingerprint(path) != before);
+        QCOMPARE(e.restoreTrack(stored), info.trackId);
+        QVERIFY2(e.commit(), qPrintable(e.errorString()));
+        QCOMPARE(byStream(MovieFixtures::fingerprint(path)), byStream(before));
+        const MovieReader& back = e.reader();
+        QCOMPARE(back.track(index).trackId, info.trackId);
+        QCOMPARE(back.track(index).enabled, info.enabled);
+        QCOMPARE(back.track(index).displayWidth, info.displayWidth);
+        QCOMPARE(back.track(index).edits.size(), info.edits.size());
+        QVector<QByteArray> read;
+        for (quint32 i = 0; i < back.track(index).sampleCount; ++i)
+            read.append(e.reader().readSample(index, i));
+        QCOMPARE(read, samples);
+
+        // Again beside itself: a new id, the same samples.
+        QVERIFY(e.restoreTrack(stored) > info.trackId);
+        QVERIFY(e.commit());
+        QCOMPARE(e.reader().trackCount(), MovieFixtures::streams(path).size());
+        QCOMPARE(e.reader().track(index + 1).sampleCount, info.sampleCount);
+
+        StoredTrack cut = stored;
+        cut.chunks.first().chop(1);
+        QCOMPARE(e.restoreTrack(cut), 0u);
+        QVERIFY(e.hasFailed());
+        QVERIFY(!e.commit());
     }
 
     void trackAndItemsRemovedRestoreTheSize_data() { addTextTrack_data(); }

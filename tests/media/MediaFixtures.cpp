@@ -73,6 +73,167 @@ bool makeSoundVideoWithSubtitleTrack(const QString& path, int seconds, const QSt
     return made;
 }
 
+namespace
+{
+bool writeBackToBackSubtitles(const QString& subtitles, const QVector<QByteArray>& texts, int stepMs)
+{
+    QFile srt(subtitles);
+    if (!srt.open(QIODevice::WriteOnly))
+        return false;
+    const auto at = [](qint64 ms) {
+        return QByteArray::number(ms / 3600000).rightJustified(2, '0') + ':'
+               + QByteArray::number(ms / 60000 % 60).rightJustified(2, '0') + ':'
+               + QByteArray::number(ms / 1000 % 60).rightJustified(2, '0') + ','
+               + QByteArray::number(ms % 1000).rightJustified(3, '0');
+    };
+    // A last cue that is no fix: ffmpeg's time-base filter drops the last
+    // subtitle it is given.
+    QVector<QByteArray> cues = texts;
+    cues.append("end");
+    for (int i = 0; i < cues.size(); ++i) {
+        srt.write(QByteArray::number(i + 1) + '\n' + at(qint64(i) * stepMs) + " --> " + at(qint64(i + 1) * stepMs)
+                  + '\n' + cues.at(i) + "\n\n");
+    }
+    srt.close();
+    return srt.error() == QFileDevice::NoError;
+}
+} // namespace
+
+bool makeBackToBackSubtitleMovie(const QString& path, const QVector<QByteArray>& texts, int stepMs,
+                                 bool emptySamples, const QVector<QByteArray>& secondTexts)
+{
+    const QString subtitles = path + QStringLiteral(".srt");
+    const QString second = path + QStringLiteral(".2.srt");
+    if (!writeBackToBackSubtitles(subtitles, texts, stepMs)
+        || (!secondTexts.isEmpty() && !writeBackToBackSubtitles(second, secondTexts, stepMs)))
+        return false;
+    const int cues = qMax(texts.size(), secondTexts.size()) + 1;
+    const int frames = int((qint64(cues) * stepMs + 999) / 1000) * 10;
+    QStringList args{"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10", "-f", "lavfi", "-i",
+                     QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(frames / 10), "-i",
+                     subtitles};
+    if (!secondTexts.isEmpty())
+        args << "-i" << second;
+    args << "-map" << "0:v" << "-map" << "1:a" << "-map" << "2:s";
+    if (!secondTexts.isEmpty())
+        args << "-map" << "3:s";
+    args << "-frames:v" << QString::number(frames) << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-bf" << "0"
+         << "-g" << "10" << "-pix_fmt" << "yuv420p" << "-c:a" << "aac" << "-ac" << "1" << "-c:s" << "mov_text";
+    if (emptySamples)
+        args << "-bsf:s" << "setts=time_base=1/1000";
+    const bool made = ffmpeg(args + QStringList{"-f", "mov", path});
+    QFile::remove(subtitles);
+    QFile::remove(second);
+    return made;
+}
+
+namespace
+{
+quint32 be32(const QByteArray& a, qint64 at)
+{
+    if (at < 0 || at + 4 > a.size())
+        return 0;
+    const auto* p = reinterpret_cast<const uchar*>(a.constData() + at);
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+quint64 be64(const QByteArray& a, qint64 at)
+{
+    return quint64(be32(a, at)) << 32 | be32(a, at + 4);
+}
+
+struct Span
+{
+    QByteArray type;
+    qint64 start = 0; // of the payload
+    qint64 end = 0;
+};
+
+// The boxes between from and to, each with its payload.
+QVector<Span> boxesIn(const QByteArray& a, qint64 from, qint64 to)
+{
+    QVector<Span> spans;
+    while (from + 8 <= to) {
+        quint64 size = be32(a, from);
+        qint64 header = 8;
+        if (size == 1) {
+            size = be64(a, from + 8);
+            header = 16;
+        } else if (size == 0) {
+            size = quint64(to - from);
+        }
+        if (size < quint64(header) || from + qint64(size) > to)
+            break;
+        spans.append({a.mid(int(from + 4), 4), from + header, from + qint64(size)});
+        from += qint64(size);
+    }
+    return spans;
+}
+
+Span child(const QByteArray& a, const Span& parent, const QByteArray& type)
+{
+    for (const Span& s : boxesIn(a, parent.start, parent.end))
+        if (s.type == type)
+            return s;
+    return Span();
+}
+} // namespace
+
+QVector<StoredTrackBytes> storedTracks(const QString& path)
+{
+    const QByteArray file = fileBytes(path);
+    QVector<StoredTrackBytes> tracks;
+    Span moov;
+    for (const Span& s : boxesIn(file, 0, file.size()))
+        if (s.type == "moov") {
+            moov = s;
+            break;
+        }
+    for (const Span& trak : boxesIn(file, moov.start, moov.end)) {
+        if (trak.type != "trak")
+            continue;
+        StoredTrackBytes t;
+        const qint64 boxStart = trak.start - 8;
+        t.trackBox = file.mid(int(boxStart), int(trak.end - boxStart));
+        const Span mdia = child(file, trak, "mdia");
+        const Span hdlr = child(file, mdia, "hdlr");
+        t.handler = file.mid(int(hdlr.start + 8), 4);
+        const Span stbl = child(file, child(file, mdia, "minf"), "stbl");
+        Span co = child(file, stbl, "stco");
+        const bool wide = co.type.isEmpty();
+        if (wide)
+            co = child(file, stbl, "co64");
+        const quint32 chunks = be32(file, co.start + 4);
+        for (quint32 i = 0; i < chunks; ++i) {
+            const qint64 at = co.start + 8 + qint64(i) * (wide ? 8 : 4);
+            t.chunkOffsets.append(wide ? qint64(be64(file, at)) : qint64(be32(file, at)));
+            for (int k = 0; k < (wide ? 8 : 4); ++k)
+                t.trackBox[int(at - boxStart + k)] = '\0';
+        }
+        const Span stsz = child(file, stbl, "stsz");
+        const quint32 constant = be32(file, stsz.start + 4);
+        const quint32 count = be32(file, stsz.start + 8);
+        const Span stsc = child(file, stbl, "stsc");
+        const quint32 runs = be32(file, stsc.start + 4);
+        quint32 sample = 0;
+        for (quint32 r = 0; r < runs && sample < count; ++r) {
+            const quint32 first = be32(file, stsc.start + 8 + r * 12);
+            const quint32 perChunk = be32(file, stsc.start + 12 + r * 12);
+            const quint32 last = r + 1 < runs ? be32(file, stsc.start + 8 + (r + 1) * 12) : chunks + 1;
+            for (quint32 c = first; c < last && c <= chunks && sample < count; ++c) {
+                qint64 at = t.chunkOffsets.at(int(c - 1));
+                for (quint32 k = 0; k < perChunk && sample < count; ++k, ++sample) {
+                    const quint32 size = constant ? constant : be32(file, stsz.start + 12 + qint64(sample) * 4);
+                    t.samples.append(file.mid(int(at), int(size)));
+                    at += size;
+                }
+            }
+        }
+        tracks.append(t);
+    }
+    return tracks;
+}
+
 bool addTextTrack(const QString& path, const QVector<Sample>& samples, quint32 timeScale)
 {
     MovieBoxes::MovieEditor editor;

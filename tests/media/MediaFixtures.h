@@ -32,6 +32,36 @@ bool makeSoundVideo(const QString& path, int seconds, const QString& audioCodec)
 bool makeSoundVideoWithSubtitleTrack(const QString& path, int seconds, const QString& audioCodec,
                                      const QVector<QByteArray>& sentences);
 
+// A QuickTime movie with picture (64x48, 10 frames a second) and sound (AAC)
+// and a text track that ffmpeg muxed from subtitles following one another at
+// once, each stepMs long, long enough for all of them. With emptySamples the
+// track is timed in milliseconds, where ffmpeg's MOV muxer writes an empty
+// sample (2 bytes) of no duration before each subtitle after the first;
+// without, the track has no empty sample between them. With a second list,
+// a second such track follows the first.
+bool makeBackToBackSubtitleMovie(const QString& path, const QVector<QByteArray>& texts, int stepMs,
+                                 bool emptySamples, const QVector<QByteArray>& secondTexts = {});
+
+// One track of a movie as the file stores it, read by a walk of the file's
+// boxes of this fixture's own: its track box with the entries of its chunk
+// offset table left out (zeroed), where its chunks lie, its handler and the
+// bytes of each of its samples.
+struct StoredTrackBytes
+{
+    QByteArray trackBox;
+    QVector<qint64> chunkOffsets;
+    QByteArray handler;
+    QVector<QByteArray> samples;
+    bool operator==(const StoredTrackBytes& o) const
+    {
+        return trackBox == o.trackBox && chunkOffsets == o.chunkOffsets && handler == o.handler
+               && samples == o.samples;
+    }
+};
+// The tracks of the movie's first movie box, in order; empty when the file
+// cannot be walked.
+QVector<StoredTrackBytes> storedTracks(const QString& path);
+
 // One sample of a text track: its bytes and duration in media units.
 struct Sample
 {

@@ -604,6 +604,95 @@ private slots:
         QVERIFY(!mov.nextTextTrackEntry(-1, TextTrackEntryQT(), &dollar).isValid());
     }
 
+    // A track that ffmpeg's MOV muxer wrote from subtitles following one
+    // another at once, in a millisecond time base: an empty sample of no
+    // duration before each fix after the first, starting with it. Every fix
+    // is read, by the load and by a walk of the cursor by time, as from the
+    // same track without the empty samples.
+    void ffmpegEmptySamplesHideNoFix()
+    {
+        QVector<QByteArray> fixes;
+        for (int i = 0; i < 200; ++i)
+            fixes.append(rmc(kStart.addMSecs(i * 100), 48.1 + i * 0.0001, 11.5));
+        const QString withEmpty = base("ffmpeg-empty.mov");
+        const QString plain = base("ffmpeg-plain.mov");
+        QVERIFY(makeBackToBackSubtitleMovie(withEmpty, fixes, 100, true));
+        QVERIFY(makeBackToBackSubtitleMovie(plain, fixes, 100, false));
+        // The movie holds what the muxer is known to write.
+        const QVector<QByteArray> samples = textTrackSamples(withEmpty, 0);
+        const QVector<quint32> durations = textTrackDurations(withEmpty, 0);
+        int fixSamples = 0;
+        for (int i = 0; i < samples.size(); ++i) {
+            if (!samples.at(i).contains("$GPRMC,"))
+                continue;
+            if (fixSamples++ > 0) {
+                QCOMPARE(samples.at(i - 1), QByteArray(2, '\0'));
+                QCOMPARE(durations.at(i - 1), quint32(0));
+            }
+        }
+        QCOMPARE(fixSamples, 200);
+        QVERIFY(textTrackSamples(plain, 0).count(QByteArray(2, '\0')) <= 1);
+
+        auto load = [](const QString& file, VGpsTrack* track) {
+            auto media = mediaFor(file);
+            return media->open(file, false) && media->containsTextTrack(TextTrackTypeNmea)
+                   && media->loadGpsTrack(track) && media->close();
+        };
+        VGpsTrack read;
+        VGpsTrack expected;
+        QVERIFY(load(withEmpty, &read));
+        QVERIFY(load(plain, &expected));
+        QCOMPARE(expected.count(), 200);
+        QCOMPARE(read.count(), 200);
+        for (int i = 0; i < 200; ++i) {
+            QCOMPARE(read.at(i).dateTime(), expected.at(i).dateTime());
+            QCOMPARE(read.at(i).dateTime(), kStart.addMSecs(i * 100));
+            QCOMPARE(read.at(i).latitude(), expected.at(i).latitude());
+            QCOMPARE(read.at(i).mediaTime().timeInMilliSeconds(), qint64(i) * 100);
+            QCOMPARE(read.at(i).mediaTime().timeInMilliSeconds(), expected.at(i).mediaTime().timeInMilliSeconds());
+        }
+
+        // The QuickTime cursor, known by its time alone.
+        MovieMediaQuickTime mov;
+        QVERIFY(mov.open(withEmpty, false));
+        const int track = mov.trackForMetaDataType(TextTrackTypeNmea);
+        QVERIFY(track >= 0);
+        const QChar dollar('$');
+        TextTrackEntryQT q;
+        q.setTimeValue(-1);
+        int withText = 0;
+        for (int steps = 0; steps < 1000; ++steps) {
+            q = mov.nextTextTrackEntry(track, q, &dollar);
+            if (!q.isValid())
+                break;
+            if (q.haveContent()) {
+                QCOMPARE(q.timeValue(), qint64(withText) * 100);
+                ++withText;
+            }
+        }
+        QCOMPARE(withText, 200);
+        QVERIFY(mov.close());
+    }
+
+    // Samples without bytes between fixes are samples without text: the
+    // load goes on past them.
+    void samplesWithoutBytesEndNoLoad_data() { addFamilies(); }
+    void samplesWithoutBytesEndNoLoad()
+    {
+        QFETCH(QString, suffix);
+        const QString file = copyOf("v50", suffix);
+        QVector<Sample> samples = nmeaSamples(4);
+        samples.insert(2, {QByteArray(), 1});
+        samples.insert(1, {QByteArray(), 1});
+        QVERIFY(addTextTrack(file, samples));
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, false));
+        VGpsTrack loaded;
+        QVERIFY(media->loadGpsTrack(&loaded));
+        QCOMPARE(loaded.count(), 4);
+        QCOMPARE(loaded.at(3).dateTime(), kStart.addSecs(3));
+    }
+
     void loadWithoutGpsTrack_data() { addFamilies(); }
     void loadWithoutGpsTrack()
     {

@@ -345,6 +345,42 @@ private slots:
         QVERIFY(withoutGps->haveGpsTrack() != BoolTrue);
     }
 
+    // A camera movie whose GPS track ffmpeg wrote with an empty sample of no
+    // duration before each fix: the import keeps every fix, in the movie and
+    // in its track side-car, which a restart reads.
+    void importKeepsEveryFixOfAnFfmpegTrack()
+    {
+        QVector<QByteArray> fixes;
+        const QDateTime first(QDate(2024, 5, 17), QTime(12, 0, 0), Qt::UTC);
+        for (int i = 0; i < 200; ++i)
+            fixes.append(MediaFixtures::rmc(first.addMSecs(i * 100), 47.0 + 0.0001 * i, 8.5));
+        QTemporaryDir card;
+        QVERIFY(card.isValid());
+        const QString original = card.filePath(QStringLiteral("RIDE.MOV"));
+        QVERIFY(MediaFixtures::makeBackToBackSubtitleMovie(original, fixes, 100, true));
+
+        ImportTask task;
+        task.setObjectStoreModule(mStore);
+        task.setMassStorageDevice(true);
+        task.startWithFilePaths({original});
+        QSignalSpy completed(&task, &ImportTask::importCompleted);
+        QVERIFY(runToEnd(task, completed));
+        const Completion end = completion(completed);
+        QCOMPARE(end.uids.size(), 1);
+        auto* movie = qobject_cast<VMovie*>(mStore->movies()->objectByUid(end.uids.first()));
+        QVERIFY(movie);
+        QCOMPARE(movie->haveGpsTrack(), BoolTrue);
+        QVERIFY(movie->gpsTrack());
+        QCOMPARE(movie->gpsTrack()->count(), 200);
+        QCOMPARE(movie->gpsTrack()->at(199).dateTime(), first.addMSecs(19900));
+
+        VMovie restarted;
+        QVERIFY(restarted.load(movie->path()));
+        QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QCOMPARE(restarted.gpsTrack()->count(), 200);
+        QVERIFY(qAbs(restarted.gpsTrack()->at(199).latitude() - 47.0199) < 1e-6);
+    }
+
     // An imported movie carries its length into the library, where the
     // grid's caption reads it, and keeps it when the library opens again.
     void importedMovieCarriesItsLength()

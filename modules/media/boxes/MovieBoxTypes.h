@@ -66,6 +66,25 @@ struct MetadataItem
     QString text() const { return QString::fromUtf8(value); }
 };
 
+// A track as the file stores it, kept aside so that it can be put back
+// whole: its track box exactly as stored (header with size, matrix, flags and
+// alternate group, edit list, media header, handler, sample description and
+// sample tables) and the bytes of each chunk its chunk offset table lists.
+// Put back, only where the chunks lie changes.
+struct StoredTrack
+{
+    QByteArray trackBox;        // the whole serialised 'trak' box
+    int position = -1;          // its place among the movie's tracks
+    QVector<QByteArray> chunks; // one entry per chunk offset, in table order
+    qint64 byteCount() const
+    {
+        qint64 n = trackBox.size();
+        for (const QByteArray& c : chunks)
+            n += c.size();
+        return n;
+    }
+};
+
 // How a new text track is made. The defaults give a plain enabled text track.
 struct TextTrackSpec
 {

@@ -211,6 +211,9 @@ struct MovieEditor::Plan
     QVector<QPair<qint64, qint64>> deadRuns; // earlier dead space: start, size
     QByteArray mdatPayload;
     QVector<TrackOut> tracks;
+    // Of each restored track: where its chunks lie in the new sample data.
+    QVector<QVector<qint64>> restoredChunks;
+    QVector<bool> restoredUse64;
 };
 
 MovieEditor::MovieEditor() = default;
@@ -246,6 +249,7 @@ void MovieEditor::close()
     mReader.close();
     mStaged.clear();
     mDeleted.clear();
+    mRestored.clear();
     mMetadata.clear();
     mMetadataChanged = false;
     mFailed = false;
@@ -264,6 +268,7 @@ void MovieEditor::discard()
 {
     mStaged.clear();
     mDeleted.clear();
+    mRestored.clear();
     mMetadataChanged = false;
     mFailed = false;
     mMetadata = mReader.metadataItems();
@@ -277,7 +282,58 @@ void MovieEditor::discard()
 
 bool MovieEditor::hasChanges() const
 {
-    return !mStaged.isEmpty() || !mDeleted.isEmpty() || mMetadataChanged;
+    return !mStaged.isEmpty() || !mDeleted.isEmpty() || !mRestored.isEmpty() || mMetadataChanged;
+}
+
+bool MovieEditor::trackIdInUse(quint32 trackId) const
+{
+    if (mStaged.contains(trackId) && mStaged.value(trackId).isNew)
+        return true;
+    if (mReader.trackIndexForId(trackId) >= 0 && !mDeleted.contains(trackId))
+        return true;
+    for (const RestoredTrack& r : mRestored)
+        if (r.trackId == trackId)
+            return true;
+    return false;
+}
+
+quint32 MovieEditor::restoreTrack(const StoredTrack& stored)
+{
+    if (!isOpen()) {
+        stageFailure(QStringLiteral("restoreTrack() called on a closed movie"));
+        return 0;
+    }
+    RestoredTrack r;
+    TrackModel model;
+    QString why;
+    if (!parseStoredTrack(stored, &r.trak, &model, &why)) {
+        stageFailure(QStringLiteral("restoreTrack(): the stored track is unusable: %1").arg(why));
+        return 0;
+    }
+    r.chunks = stored.chunks;
+    r.position = stored.position;
+    r.trackDuration = model.info.trackDuration;
+    r.trackId = model.info.trackId;
+    if (r.trackId == 0 || trackIdInUse(r.trackId)) {
+        if (mNextTrackId == 0xFFFFFFFFu) {
+            stageFailure(QStringLiteral("restoreTrack(): no track id left"));
+            return 0;
+        }
+        r.trackId = mNextTrackId++;
+        Box* tkhd = r.trak.child(fourcc("tkhd"));
+        const int at = tkhd->payload.isEmpty() || quint8(tkhd->payload.at(0)) != 1 ? 12 : 20;
+        if (tkhd->payload.size() < at + 4) {
+            stageFailure(QStringLiteral("restoreTrack(): the stored track header is cut short"));
+            return 0;
+        }
+        putU32(tkhd->payload.data() + at, r.trackId);
+    } else if (r.trackId >= mNextTrackId) {
+        mNextTrackId = r.trackId == 0xFFFFFFFFu ? r.trackId : r.trackId + 1;
+    }
+    auto at = std::upper_bound(mRestored.begin(), mRestored.end(), r.position,
+                               [](int position, const RestoredTrack& other) { return position < other.position; });
+    mRestored.insert(at, r);
+    return r.trackId;
 }
 
 quint32 MovieEditor::addTextTrack(const TextTrackSpec& spec)
@@ -334,6 +390,12 @@ bool MovieEditor::deleteTrack(quint32 trackId)
     if (it != mStaged.end() && it->isNew) {
         mStaged.erase(it);
         return true;
+    }
+    for (int i = 0; i < mRestored.size(); ++i) {
+        if (mRestored.at(i).trackId == trackId) {
+            mRestored.remove(i);
+            return true;
+        }
     }
     if (mReader.trackIndexForId(trackId) < 0 || mDeleted.contains(trackId))
         return stageFailure(QStringLiteral("deleteTrack(): no track %1").arg(trackId));
@@ -534,12 +596,27 @@ bool MovieEditor::buildPlan(BoxFileWriter& writer, Plan& plan)
         }
         out.chunks.append(co);
     }
+    // Restored tracks: their chunks as they were, one after the other.
+    for (const RestoredTrack& r : qAsConst(mRestored)) {
+        QVector<qint64> offsets;
+        for (const QByteArray& chunk : r.chunks) {
+            offsets.append(plan.mdatPayload.size());
+            plan.mdatPayload.append(chunk);
+        }
+        plan.restoredChunks.append(offsets);
+    }
     // Offsets in the tail are decided at the end of the file, the farthest
     // place the tail can go; the table type chosen there fits everywhere.
     const qint64 base = m.fileSize + 8;
     for (TrackOut& out : plan.tracks)
         for (const ChunkOut& c : out.chunks)
             out.use64 = out.use64 || (c.inTail ? base + c.offset : c.offset) + c.size > 0xFFFFFFFFll;
+    for (int i = 0; i < mRestored.size(); ++i) {
+        bool use64 = false;
+        for (int k = 0; k < mRestored.at(i).chunks.size(); ++k)
+            use64 = use64 || base + plan.restoredChunks.at(i).at(k) + mRestored.at(i).chunks.at(k).size() > 0xFFFFFFFFll;
+        plan.restoredUse64.append(use64);
+    }
     return true;
 }
 
@@ -624,6 +701,28 @@ void rewriteSampleTables(Box& stbl, const TrackOut& t, qint64 base)
     tables.emplace_back(fourcc("stsz"), stsz);
     tables.emplace_back(t.use64 ? fourcc("co64") : fourcc("stco"), stco);
     stbl.children.insert(at, tables.begin(), tables.end());
+}
+
+// Points the chunk offset table of a sample table at new places; the other
+// tables stay as they are.
+void replaceChunkOffsets(Box& stbl, const QVector<qint64>& offsets, qint64 base, bool use64)
+{
+    QByteArray table = fullBoxHeader(0, 0);
+    ByteWriter w(table);
+    w.u32(quint32(offsets.size()));
+    for (qint64 offset : offsets) {
+        if (use64)
+            w.u64(quint64(base + offset));
+        else
+            w.u32(quint32(base + offset));
+    }
+    for (Box& b : stbl.children) {
+        if (b.type == fourcc("stco") || b.type == fourcc("co64")) {
+            b = Box(use64 ? fourcc("co64") : fourcc("stco"), table);
+            return;
+        }
+    }
+    stbl.children.emplace_back(use64 ? fourcc("co64") : fourcc("stco"), table);
 }
 
 Box makeTextTrak(const TrackOut& t, bool quickTime, quint64 trackDuration)
@@ -741,6 +840,28 @@ QByteArray MovieEditor::buildTail(const Plan& plan, qint64 position, int* moovOf
 
     quint64 movieDuration = m.movieDuration;
     quint32 nextId = std::max<quint32>(m.nextTrackId, 1);
+    // Restored tracks go back to their places, in the order of those places.
+    for (int i = 0; i < mRestored.size(); ++i) {
+        const RestoredTrack& r = mRestored.at(i);
+        Box trak = r.trak;
+        replaceChunkOffsets(*trak.find({fourcc("mdia"), fourcc("minf"), fourcc("stbl")}), plan.restoredChunks.at(i),
+                            base, plan.restoredUse64.at(i));
+        int traks = 0;
+        auto at = moov.children.end();
+        auto afterLast = moov.children.end();
+        for (auto it = moov.children.begin(); it != moov.children.end(); ++it) {
+            if (it->type != fourcc("trak"))
+                continue;
+            if (traks++ == r.position) {
+                at = it;
+                break;
+            }
+            afterLast = it + 1;
+        }
+        moov.children.insert(at != moov.children.end() ? at : afterLast, trak);
+        nextId = std::max(nextId, r.trackId + 1);
+        movieDuration = std::max(movieDuration, r.trackDuration);
+    }
     for (const TrackOut& t : plan.tracks) {
         nextId = std::max(nextId, t.trackId + 1);
         const quint32 mediaScale = t.isNew ? t.spec.timeScale : m.tracks[t.modelIndex].info.timeScale;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoxFileWriter.h"
+#include "BoxTree.h"
 #include "MovieBoxTypes.h"
 #include "MovieReader.h"
 
@@ -20,7 +21,8 @@ struct Box;
 // Staged, crash-safe editing of a movie file in place.
 //
 // Changes (new text tracks, samples appended to text tracks, deleted tracks,
-// 'mdta' items) are only staged in memory; commit() writes them:
+// tracks kept aside and put back, 'mdta' items) are only staged in memory;
+// commit() writes them:
 //   1. the new sample data (one 'mdat') and the new movie box are appended at
 //      the end of the file, then synced;
 //   2. the type of the old movie box becomes 'free' (one 4-byte write), synced.
@@ -80,6 +82,12 @@ public:
     // Stages one sample at the end of a staged or existing text track, as a
     // sync sample of `duration` media units (at least 1).
     bool appendSample(quint32 trackId, const QByteArray& data, quint32 duration);
+    // Stages a track kept aside by MovieReader::storeTrack() back into the
+    // movie, whole (its box as it was stored, only its chunk offsets new), at
+    // its place among the tracks; its chunks go into the new sample data. It
+    // keeps its track id unless another track holds that id. Returns the
+    // track id, or 0 when the stored bytes are no usable track.
+    quint32 restoreTrack(const StoredTrack& stored);
     // Stages the removal of an existing or staged track.
     bool deleteTrack(quint32 trackId);
     // Stages an 'mdta' item (replacing one with the same key) or its removal.
@@ -111,7 +119,17 @@ private:
         TextTrackSpec spec;
         QVector<StagedSample> samples;
     };
+    struct RestoredTrack
+    {
+        Box trak;
+        QVector<QByteArray> chunks;
+        int position = -1;
+        quint32 trackId = 0;
+        quint64 trackDuration = 0;
+    };
     struct Plan;
+
+    bool trackIdInUse(quint32 trackId) const;
 
     bool fail(const QString& message);
     bool stageFailure(const QString& message);
@@ -129,6 +147,7 @@ private:
     WriterFactory mWriterFactory;
     QMap<quint32, StagedTrack> mStaged;
     QSet<quint32> mDeleted;
+    QVector<RestoredTrack> mRestored; // in the order of their places
     QVector<MetadataItem> mMetadata;
     bool mMetadataChanged = false;
     bool mFailed = false;

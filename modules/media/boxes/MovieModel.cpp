@@ -506,6 +506,54 @@ bool parseTrack(const Box& trak, quint32 movieTimeScale, qint64 fileSize, TrackM
     return true;
 }
 
+qint64 chunkOffsetCount(const Box& stbl)
+{
+    const Box* table = stbl.child(fourcc("stco"));
+    const quint64 entrySize = table ? 4 : 8;
+    if (!table)
+        table = stbl.child(fourcc("co64"));
+    if (!table)
+        return -1;
+    ByteReader r(table->payload);
+    r.skip(4);
+    const quint32 n = r.u32();
+    return r.ok() && r.canRead(n, entrySize) ? qint64(n) : -1;
+}
+
+bool parseStoredTrack(const StoredTrack& stored, Box* trak, TrackModel* model, QString* error)
+{
+    Box holder;
+    holder.type = fourcc("moov");
+    if (!parseContainerPayload(stored.trackBox.constData(), stored.trackBox.size(), holder, 0, error))
+        return false;
+    if (holder.children.size() != 1 || holder.children.front().type != fourcc("trak") ||
+        !holder.children.front().container) {
+        *error = QStringLiteral("the stored bytes are not one track box");
+        return false;
+    }
+    *trak = holder.children.front();
+    *model = TrackModel();
+    if (!parseTrack(*trak, 1, stored.byteCount(), model, error))
+        return false;
+    if (!model->tablesValid) {
+        *error = model->tablesError;
+        return false;
+    }
+    const Box* stbl = trak->find({fourcc("mdia"), fourcc("minf"), fourcc("stbl")});
+    const QVector<ChunkEntry>& chunks = model->tables.chunks;
+    if (chunkOffsetCount(*stbl) != stored.chunks.size() || chunks.size() > stored.chunks.size()) {
+        *error = QStringLiteral("the stored chunks are not those of the track's tables");
+        return false;
+    }
+    for (int i = 0; i < stored.chunks.size(); ++i) {
+        if (stored.chunks.at(i).size() != (i < chunks.size() ? chunks.at(i).size : 0)) {
+            *error = QStringLiteral("stored chunk %1 has a size other than its samples'").arg(i + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
 quint32 metaHandlerType(const Box& meta)
 {
     const Box* hdlr = meta.child(fourcc("hdlr"));

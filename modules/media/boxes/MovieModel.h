@@ -86,6 +86,13 @@ public:
 
 // Parses the track box into a model; false with an error text when it is unusable.
 bool parseTrack(const Box& trak, quint32 movieTimeScale, qint64 fileSize, TrackModel* track, QString* error);
+// The entries of the chunk offset table ('stco' or 'co64') of a sample table;
+// -1 without one or when it is cut short.
+qint64 chunkOffsetCount(const Box& stbl);
+// The track box of a stored track, parsed into trak and model; false with an
+// error text when the bytes are not one track box with usable sample tables
+// whose chunks are the chunks stored.
+bool parseStoredTrack(const StoredTrack& stored, Box* trak, TrackModel* model, QString* error);
 // The track ids that the tracks' references of one type ('chap', ...) name.
 QVector<quint32> referencedTrackIds(const Box& moov, quint32 referenceType);
 // Reads the 'mdta' items of a 'meta' box whose handler is 'mdta'.

@@ -159,6 +159,40 @@ QByteArray MovieReader::readSample(int trackIndex, quint32 sampleIndex)
     return data;
 }
 
+bool MovieReader::storeTrack(int trackIndex, StoredTrack* stored, qint64 maxBytes)
+{
+    const TrackModel* t = trackModel(trackIndex);
+    if (!stored || !t || !t->tablesValid || t->trakIndex < 0)
+        return false;
+    const Box& trak = mModel->moov.children.at(size_t(t->trakIndex));
+    const Box* stbl = trak.find({fourcc("mdia"), fourcc("minf"), fourcc("stbl")});
+    const qint64 entries = stbl ? chunkOffsetCount(*stbl) : -1;
+    if (entries < t->tables.chunks.size())
+        return false;
+    StoredTrack kept;
+    kept.trackBox = trak.serialized();
+    kept.position = trackIndex;
+    qint64 bytes = kept.trackBox.size();
+    for (const ChunkEntry& c : t->tables.chunks) {
+        if (c.size < 0 || (bytes += c.size) > maxBytes)
+            return false;
+        QByteArray data;
+        if (c.size > 0) {
+            if (c.offset < 0 || c.offset + c.size > mModel->fileSize || !mFile.seek(c.offset))
+                return false;
+            data = mFile.read(c.size);
+            if (data.size() != c.size)
+                return false;
+        }
+        kept.chunks.append(data);
+    }
+    // Entries past the last sample's chunk hold no samples.
+    while (kept.chunks.size() < entries)
+        kept.chunks.append(QByteArray());
+    *stored = kept;
+    return true;
+}
+
 bool MovieReader::samplesInsideFile(QString* outside) const
 {
     if (!mModel)

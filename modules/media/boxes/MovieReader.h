@@ -51,6 +51,12 @@ public:
     // The sample's bytes; a null array on failure.
     QByteArray readSample(int trackIndex, quint32 sampleIndex);
 
+    // Keeps the track aside as the file stores it (its box and the bytes of
+    // its chunks), to be put back whole by MovieEditor::restoreTrack(); false
+    // when its tables are unusable, a chunk cannot be read, or it holds more
+    // than maxBytes.
+    bool storeTrack(int trackIndex, StoredTrack* stored, qint64 maxBytes);
+
     // False when samples of a track run past the end of the file (a movie
     // cut short after its index), with the first such place in words.
     bool samplesInsideFile(QString* outside = nullptr) const;

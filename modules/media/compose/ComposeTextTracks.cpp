@@ -54,20 +54,42 @@ bool copyTextTracks(const QString& source, const QString& target)
             QLOG_ERROR() << "copyTextTracks(): cannot add a text track to" << target;
             return false;
         }
+        // Samples of no duration (ffmpeg writes an empty one before each
+        // subtitle that follows another at once) cannot be stored: each
+        // takes one unit from the sample before it (else after it), so the
+        // samples that play keep their times.
+        QVector<quint32> durations;
         SampleInfo sample;
         for (quint32 s = 0; s < info.sampleCount; ++s) {
             if (!reader.sampleInfo(index, s, &sample)) {
                 QLOG_ERROR() << "copyTextTracks(): sample" << s << "of" << source << "cannot be read";
                 return false;
             }
+            durations.append(sample.duration);
+        }
+        for (int s = 0; s < durations.size(); ++s) {
+            if (durations.at(s) > 0)
+                continue;
+            int lender = s - 1;
+            while (lender >= 0 && durations.at(lender) < 2)
+                --lender;
+            if (lender < 0) {
+                lender = s + 1;
+                while (lender < durations.size() && durations.at(lender) < 2)
+                    ++lender;
+            }
+            if (lender < durations.size())
+                --durations[lender];
+            durations[s] = 1;
+        }
+        for (quint32 s = 0; s < info.sampleCount; ++s) {
             // A sample that cannot be read is not copied as an empty one.
             const QByteArray data = reader.readSample(index, s);
             if (data.isNull()) {
                 QLOG_ERROR() << "copyTextTracks(): sample" << s << "of" << source << "cannot be read";
                 return false;
             }
-            // Samples without a length play for one unit.
-            if (!editor.appendSample(id, data, qMax<quint32>(sample.duration, 1))) {
+            if (!editor.appendSample(id, data, durations.at(int(s)))) {
                 QLOG_ERROR() << "copyTextTracks(): cannot copy sample" << s << editor.errorString();
                 return false;
             }

@@ -225,13 +225,19 @@ BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous
         QLOG_ERROR() << MM_TEXT(name + "::GetMediaTimeScale(): returned invalide time scale");
     }
 
+    // A cursor that holds a sample steps to the next one by number, whatever
+    // the times: a sample of no duration (an empty one before each fix, as
+    // ffmpeg writes text tracks) starts where the next one does, and a step
+    // by time from it would pass over that next sample. A cursor before the
+    // first sample starts with it; only a cursor known by its time alone
+    // (the QuickTime cursor) steps to the first sample that starts later.
     qint64 sample = -1;
-    if (mFamily == Mp4Family) {
+    if (mFamily == Mp4Family || previous.sampleIndex >= 0 || previous.timeValue < 0) {
         sample = previous.sampleIndex + 1;
         if (sample >= qint64(info.sampleCount))
             return Cursor();
     } else {
-        sample = previous.timeValue < 0 ? mMovie.sampleAt(index, 0) : mMovie.sampleAfter(index, previous.timeValue);
+        sample = mMovie.sampleAfter(index, previous.timeValue);
         if (sample < 0)
             return Cursor();
     }
@@ -243,12 +249,8 @@ BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous
         }
         return Cursor();
     }
-    if (s.size == 0) {
-        if (mFamily == QuickTimeFamily) {
-            QLOG_ERROR() << MM_TEXT(name + "::nextTextTrackEntry(): GetMediaSample2() returned a size < 1");
-        }
-        return Cursor();
-    }
+    // A sample without bytes is a sample without text: the walk goes on
+    // past it.
     next.sampleIndex = sample;
     next.timeValue = qint64(s.decodeTime);
     next.duration = s.duration;
@@ -459,88 +461,72 @@ MovieBoxes::TextTrackSpec BoxMovieMedia::gpsTrackSpec(const TrackInfo& video, qu
     return spec;
 }
 
-bool BoxMovieMedia::readStoredGpsTrack(StoredTextTrack* stored)
+bool BoxMovieMedia::readStoredGpsTracks(StoredGpsTracks* stored)
 {
+    const QString name = QLatin1String(className());
     if (!stored)
         return false;
-    *stored = StoredTextTrack();
+    *stored = StoredGpsTracks();
     if (!mOpen) {
-        logClosed("readStoredGpsTrack");
+        logClosed("readStoredGpsTracks");
         return false;
     }
-    const int index = mFallback ? -1 : trackIndexForMetaDataType(TextTrackTypeNmea);
-    if (index < 0)
-        return false;
-    const TrackInfo& info = mMovie.track(index);
-    if (info.sampleCount > quint32(kMaxStoredSamples)) {
-        QLOG_ERROR() << MM_TEXT(QStringLiteral("%1::readStoredGpsTrack(): the GPS track holds %2 samples, more than "
-                                               "are kept.")
-                                    .arg(QLatin1String(className()))
-                                    .arg(info.sampleCount));
-        return false;
-    }
-    StoredTextTrack track;
-    track.timeScale = info.timeScale;
-    track.enabled = info.enabled;
-    track.language = info.language;
-    track.samples.reserve(int(info.sampleCount));
-    track.durations.reserve(int(info.sampleCount));
+    if (mFallback)
+        return true;
+    StoredGpsTracks kept;
     qint64 bytes = 0;
-    for (quint32 i = 0; i < info.sampleCount; ++i) {
-        SampleInfo sample;
-        if (!mMovie.sampleInfo(index, i, &sample) || (bytes += sample.size) > kMaxStoredBytes)
+    for (int i = 0; i < mMovie.trackCount(); ++i) {
+        if (classify(i, 200) != TextTrackTypeNmea)
+            continue;
+        const TrackInfo& info = mMovie.track(i);
+        StoredTrack track;
+        if (info.sampleCount > quint32(kMaxStoredSamples) || !mMovie.storeTrack(i, &track, kMaxStoredBytes - bytes)) {
+            QLOG_ERROR() << MM_TEXT(QStringLiteral("%1::readStoredGpsTracks(): the GPS track #%2 (%3 samples) cannot be "
+                                                   "kept aside.")
+                                        .arg(name)
+                                        .arg(kept.tracks.size() + 1)
+                                        .arg(info.sampleCount))
+                         << mPath;
             return false;
-        const QByteArray data = mMovie.readSample(index, i);
-        if (data.size() != int(sample.size))
-            return false;
-        track.samples.append(data);
-        track.durations.append(sample.duration);
+        }
+        bytes += track.byteCount();
+        kept.tracks.append(track);
     }
-    *stored = track;
-    return !stored->isEmpty();
+    *stored = kept;
+    return true;
 }
 
-bool BoxMovieMedia::putStoredGpsTrack(const StoredTextTrack& stored)
+bool BoxMovieMedia::putStoredGpsTracks(const StoredGpsTracks& stored)
 {
     const QString name = QLatin1String(className());
     if (!mOpen) {
-        logClosed("putStoredGpsTrack");
+        logClosed("putStoredGpsTracks");
         return false;
     }
-    if (!mMovie.isWritable() || mFallback || stored.isEmpty() || stored.timeScale == 0
-        || stored.durations.size() != stored.samples.size()) {
-        QLOG_ERROR() << MM_TEXT(name + "::putStoredGpsTrack(): the track cannot be written into this movie.") << mPath;
+    if (!mMovie.isWritable() || mFallback) {
+        QLOG_ERROR() << MM_TEXT(name + "::putStoredGpsTracks(): the tracks cannot be written into this movie.") << mPath;
         return false;
     }
-    const int video = trackIndexForHandler("vide");
-    if (video < 0) {
-        QLOG_ERROR() << MM_TEXT(name + "::putStoredGpsTrack(): no video track found.");
-        return false;
-    }
-    // The GPS tracks the movie holds now go; the stored one takes their place.
+    // The GPS tracks the movie holds now go; the stored ones take their
+    // places, each as it was.
     for (int n = 0; n < 100; ++n) {
         const int index = trackIndexForMetaDataType(TextTrackTypeNmea);
         if (index < 0)
             break;
         if (!mMovie.deleteTrack(index)) {
-            QLOG_ERROR() << MM_TEXT(name + "::putStoredGpsTrack(): the GPS track could not be deleted.")
+            QLOG_ERROR() << MM_TEXT(name + "::putStoredGpsTracks(): a GPS track could not be deleted.")
                          << mMovie.errorString();
             rollBack();
             return false;
         }
     }
-    TextTrackSpec spec = gpsTrackSpec(mMovie.track(video), stored.timeScale);
-    spec.enabled = stored.enabled;
-    spec.language = stored.language;
-    const int textTrack = mMovie.addTextTrack(spec);
-    bool staged = textTrack >= 0;
-    for (int k = 0; staged && k < stored.samples.size(); ++k)
-        staged = appendGpsSample(textTrack, stored.samples.at(k), qMax<quint32>(1, stored.durations.at(k)));
-    if (!staged) {
-        QLOG_ERROR() << MM_TEXT(name + "::putStoredGpsTrack(): the GPS track could not be staged.")
-                     << mMovie.errorString();
-        rollBack();
-        return false;
+    for (const StoredTrack& track : stored.tracks) {
+        if (mMovie.restoreTrack(track) < 0) {
+            QLOG_ERROR() << MM_TEXT(name + "::putStoredGpsTracks(): a GPS track could not be staged.")
+                         << mMovie.errorString();
+            rollBack();
+            return false;
+        }
     }
     mDirty = true;
     fillTracks();

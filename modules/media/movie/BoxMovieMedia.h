@@ -9,8 +9,9 @@
 class VGpsData;
 
 // The movie media of both families over the box layer. The two subclasses
-// differ in how they walk a text track (by media time in QuickTime movies, by
-// sample number in MP4 files), in what they report as a track's sample
+// differ in how their public cursors name a sample of a text track (by media
+// time in QuickTime movies, by sample number in MP4 files; a load walks both
+// sample by sample), in what they report as a track's sample
 // duration, in how they make a GPS text track and in their log texts.
 // Containers the box layer cannot read are listed through libavformat and
 // carry no GPS track.
@@ -32,8 +33,8 @@ public:
     bool containsTextTrack(TextTrackType_t type) override;
     bool deleteTextTrack(TextTrackType_t type, int maxCount) override;
     QImage frame(qint64 time, QSize size) override;
-    bool readStoredGpsTrack(StoredTextTrack* stored) override;
-    bool putStoredGpsTrack(const StoredTextTrack& stored) override;
+    bool readStoredGpsTracks(StoredGpsTracks* stored) override;
+    bool putStoredGpsTracks(const StoredGpsTracks& stored) override;
 
     bool isWritable() const { return mMovie.isWritable(); }
     // Most samples one load reads.

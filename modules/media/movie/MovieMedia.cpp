@@ -4,12 +4,12 @@ MovieMedia::MovieMedia(QObject* parent) : QObject(parent)
 {
 }
 
-bool MovieMedia::readStoredGpsTrack(StoredTextTrack*)
+bool MovieMedia::readStoredGpsTracks(StoredGpsTracks*)
 {
     return false;
 }
 
-bool MovieMedia::putStoredGpsTrack(const StoredTextTrack&)
+bool MovieMedia::putStoredGpsTracks(const StoredGpsTracks&)
 {
     return false;
 }

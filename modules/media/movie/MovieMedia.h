@@ -2,6 +2,7 @@
 
 #include "MovieTrack.h"
 
+#include <MovieBoxTypes.h>
 #include <VMediaTime.h>
 
 #include <QByteArray>
@@ -14,18 +15,14 @@
 
 class VGpsTrack;
 
-// A GPS text track as the movie file stores it: each sample's bytes and
-// duration, the track's time scale and how it is shown. What a change of
-// the track puts back when it cannot be kept: the track as it was, also
-// the samples without a fix or a time that a read of the track leaves out.
-struct StoredTextTrack
+// The GPS text tracks of a movie file as it stores them: every one, in file
+// order, each whole (its headers, sample description, sample tables and
+// sample bytes). What a change of the track puts back when it cannot be
+// kept, so that the file's tracks are as they were.
+struct StoredGpsTracks
 {
-    quint32 timeScale = 0;
-    bool enabled = true;
-    quint16 language = 0;
-    QVector<QByteArray> samples;
-    QVector<quint32> durations;
-    bool isEmpty() const { return samples.isEmpty(); }
+    QVector<MovieBoxes::StoredTrack> tracks;
+    bool isEmpty() const { return tracks.isEmpty(); }
 };
 
 // Access to one movie file for what the movie engine does not offer: its
@@ -52,13 +49,13 @@ public:
     // Removes at most maxCount text tracks of the class (100 when maxCount < 1).
     virtual bool deleteTextTrack(TextTrackType_t type, int maxCount) = 0;
     virtual QImage frame(qint64 time, QSize size) = 0;
-    // The first GPS text track as it is stored; false when the movie holds
-    // none, or one beyond the bounds of a load (kMaxStoredSamples,
-    // kMaxStoredBytes).
-    virtual bool readStoredGpsTrack(StoredTextTrack* stored);
-    // Replaces the movie's GPS text tracks with the stored one, sample for
-    // sample (written by close(), as saveGpsTrack()).
-    virtual bool putStoredGpsTrack(const StoredTextTrack& stored);
+    // Every GPS text track as it is stored (none for a movie without one);
+    // false when one cannot be kept aside or the tracks pass the bounds of a
+    // load (kMaxStoredSamples a track, kMaxStoredBytes in all).
+    virtual bool readStoredGpsTracks(StoredGpsTracks* stored);
+    // Replaces the movie's GPS text tracks with the stored ones, each whole
+    // at its place (written by close(), as saveGpsTrack()).
+    virtual bool putStoredGpsTracks(const StoredGpsTracks& stored);
     static constexpr int kMaxStoredSamples = 100000;
     static constexpr qint64 kMaxStoredBytes = 64 * 1024 * 1024;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <MovieModel.h>
+
 #include <QMutex>
 
 using namespace MovieBoxes;
@@ -148,25 +150,35 @@ qint64 StagedMovie::sampleAfter(int index, qint64 mediaTime) const
 {
     if (index < 0 || index >= mTracks.size())
         return -1;
-    const ViewTrack& t = mTracks.at(index);
+    const quint32 count = mTracks.at(index).info.sampleCount;
     if (mediaTime < 0)
-        return t.info.sampleCount > 0 ? 0 : -1;
-    if (t.readerIndex >= 0) {
-        const qint64 at = reader()->sampleIndexAtTime(t.readerIndex, quint64(mediaTime));
-        if (at < 0)
+        return count > 0 ? 0 : -1;
+    // The first sample that starts after the time.
+    quint32 low = 0;
+    quint32 high = count;
+    SampleInfo s;
+    while (low < high) {
+        const quint32 middle = low + (high - low) / 2;
+        if (!sampleInfo(index, middle, &s))
             return -1;
-        // Zero-length samples share a start with the next: step past them.
-        qint64 next = at + 1;
-        SampleInfo s;
-        while (reader()->sampleInfo(t.readerIndex, quint32(next), &s)) {
-            if (qint64(s.decodeTime) > mediaTime)
-                return next;
-            ++next;
-        }
-        return -1;
+        if (qint64(s.decodeTime) > mediaTime)
+            high = middle;
+        else
+            low = middle + 1;
     }
-    auto it = std::upper_bound(t.starts.constBegin(), t.starts.constEnd(), quint64(mediaTime));
-    return it == t.starts.constEnd() ? -1 : qint64(it - t.starts.constBegin());
+    return playingFrom(index, low);
+}
+
+qint64 StagedMovie::playingFrom(int index, quint32 sample) const
+{
+    SampleInfo s;
+    SampleInfo next;
+    while (sampleInfo(index, sample, &s)) {
+        if (s.duration > 0 || !sampleInfo(index, sample + 1, &next) || next.decodeTime != s.decodeTime)
+            return sample;
+        ++sample;
+    }
+    return -1;
 }
 
 qint64 StagedMovie::sampleAt(int index, qint64 mediaTime) const
@@ -208,7 +220,8 @@ int StagedMovie::addTextTrack(const TextTrackSpec& spec)
 
 bool StagedMovie::appendSample(int index, const QByteArray& data, quint32 duration)
 {
-    if (!mEditor || index < 0 || index >= mTracks.size() || mTracks.at(index).readerIndex >= 0)
+    if (!mEditor || index < 0 || index >= mTracks.size() || mTracks.at(index).readerIndex >= 0
+        || mTracks.at(index).restored)
         return false;
     ViewTrack& t = mTracks[index];
     if (!mEditor->appendSample(t.info.trackId, data, duration)) {
@@ -238,6 +251,54 @@ bool StagedMovie::deleteTrack(int index)
     }
     mTracks.remove(index);
     return true;
+}
+
+bool StagedMovie::storeTrack(int index, StoredTrack* stored, qint64 maxBytes)
+{
+    if (index < 0 || index >= mTracks.size() || mTracks.at(index).readerIndex < 0 || !reader())
+        return false;
+    if (!reader()->storeTrack(mTracks.at(index).readerIndex, stored, maxBytes)) {
+        mError = QStringLiteral("track %1 cannot be kept aside").arg(mTracks.at(index).info.trackId);
+        return false;
+    }
+    // Its place among the tracks as this movie lists them.
+    stored->position = index;
+    return true;
+}
+
+int StagedMovie::restoreTrack(const StoredTrack& stored)
+{
+    if (!mEditor)
+        return -1;
+    Box trak;
+    TrackModel model;
+    if (!parseStoredTrack(stored, &trak, &model, &mError))
+        return -1;
+    const quint32 id = mEditor->restoreTrack(stored);
+    if (id == 0) {
+        mError = mEditor->errorString();
+        return -1;
+    }
+    ViewTrack t;
+    t.restored = true;
+    t.info = model.info;
+    t.info.trackId = id;
+    const TrackTables& tables = model.tables;
+    for (int k = 0; k < tables.chunks.size(); ++k) {
+        const ChunkEntry& c = tables.chunks.at(k);
+        const QByteArray& chunk = stored.chunks.at(k);
+        qint64 at = 0;
+        for (quint32 n = 0; n < c.sampleCount; ++n) {
+            const int sample = int(c.firstSample + n);
+            t.data.append(chunk.mid(int(at), int(tables.sizes.at(sample))));
+            t.starts.append(tables.decodeTimes.at(sample));
+            t.durations.append(tables.durations.at(sample));
+            at += tables.sizes.at(sample);
+        }
+    }
+    const int position = qBound(0, stored.position, mTracks.size());
+    mTracks.insert(position, t);
+    return position;
 }
 
 bool StagedMovie::hasChanges() const

@@ -39,7 +39,9 @@ public:
     // The sample's start, duration and size; false when out of range.
     bool sampleInfo(int index, quint32 sample, MovieBoxes::SampleInfo* info) const;
     QByteArray readSample(int index, quint32 sample);
-    // The first sample starting after mediaTime, or -1.
+    // The first sample starting after mediaTime, or -1. A sample of no
+    // duration gives way to the sample that starts with it (the one that
+    // plays), so that a walk by time passes no sample that plays.
     qint64 sampleAfter(int index, qint64 mediaTime) const;
     // The sample playing at mediaTime, or -1.
     qint64 sampleAt(int index, qint64 mediaTime) const;
@@ -48,6 +50,11 @@ public:
     int addTextTrack(const MovieBoxes::TextTrackSpec& spec);
     bool appendSample(int index, const QByteArray& data, quint32 duration);
     bool deleteTrack(int index);
+    // Keeps a track of the file aside as the file stores it (the box layer's
+    // MovieReader::storeTrack()); false for a staged track.
+    bool storeTrack(int index, MovieBoxes::StoredTrack* stored, qint64 maxBytes);
+    // Stages a kept track back into the movie at its place; its index, or -1.
+    int restoreTrack(const MovieBoxes::StoredTrack& stored);
     bool hasChanges() const;
     void discard();
     bool commit();
@@ -63,7 +70,8 @@ public:
 private:
     struct ViewTrack
     {
-        int readerIndex = -1; // -1: a staged new track
+        int readerIndex = -1; // -1: a staged new or restored track
+        bool restored = false;
         MovieBoxes::TrackInfo info;
         QVector<QByteArray> data;
         QVector<quint64> starts;
@@ -72,6 +80,9 @@ private:
     const MovieBoxes::MovieReader* reader() const;
     MovieBoxes::MovieReader* reader();
     void rebuildView();
+    // From the sample on, the first that plays: samples of no duration that
+    // share their start with the next are passed over. -1 past the end.
+    qint64 playingFrom(int index, quint32 sample) const;
 
     std::unique_ptr<MovieBoxes::MovieReader> mReader;
     std::unique_ptr<MovieBoxes::MovieEditor> mEditor;
