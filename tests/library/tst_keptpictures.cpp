@@ -387,7 +387,7 @@ private slots:
         event.setMetadataDir(movie->metadataDir());
         event.setUid(QStringLiteral("refused-first-write"));
         QVERIFY(event.addMovie(movie, false));
-        QCOMPARE(fileSize(event.framePath()), k4K);
+        const QSize eventPicture = fileSize(event.framePath());
 
         movie->setName(QStringLiteral("A new title"));
         QVERIFY(movie->save());
@@ -399,6 +399,7 @@ private slots:
         const QByteArray written = readFile(stored);
         QVERIFY(movie->save());
         QCOMPARE(readFile(stored), written);
+        QCOMPARE(eventPicture, k4K);
     }
 
     // After a restart the picture is held reduced, read from its stored file;

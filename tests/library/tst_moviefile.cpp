@@ -1014,6 +1014,29 @@ private slots:
     // Track does; only a side-car XML that still cannot be written is told
     // as the library holding the track the movie had. The movie file, the
     // side-cars, the movie and a restart agree with what is told.
+    // A new track (starting at 47.0, 8.0) saved into the movie on a disk
+    // that fills once the movie file took it; with xmpStaysUnwritable the
+    // side-car XML refuses every write as well. The disk has room again
+    // afterwards. False when the disk did not fill.
+    static bool saveOnADiskThatFills(VMovie& movie, MwTest::SmallFileSystem& disk, bool xmpStaysUnwritable,
+                                     bool* result, bool* changed)
+    {
+        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
+        bool filled = false;
+        {
+            VMovie::setAfterMovieFileWriteForTesting([&] { filled = disk.fill(); });
+            if (xmpStaysUnwritable)
+                VObjectMetadataXmp::setFailWritesForTesting(true);
+            auto back = qScopeGuard([] {
+                VMovie::setAfterMovieFileWriteForTesting({});
+                VObjectMetadataXmp::setFailWritesForTesting(false);
+            });
+            *result = movie.setGpsTrack(*track, false) && movie.saveEmbeddedGpsTrack(changed);
+        }
+        disk.free();
+        return filled;
+    }
+
     void saveOnADiskThatFillsEndsAgreeing_data()
     {
         QTest::addColumn<bool>("xmpStaysUnwritable");
@@ -1035,24 +1058,10 @@ private slots:
         const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
         const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
         const QByteArray xmpBefore = readFile(xmp);
-        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
 
         bool changed = false;
         bool result = true;
-        bool filled = false;
-        {
-            VMovie::setAfterMovieFileWriteForTesting([&] { filled = disk.fill(); });
-            if (xmpStaysUnwritable)
-                VObjectMetadataXmp::setFailWritesForTesting(true);
-            auto back = qScopeGuard([] {
-                VMovie::setAfterMovieFileWriteForTesting({});
-                VObjectMetadataXmp::setFailWritesForTesting(false);
-            });
-            QVERIFY(movie.setGpsTrack(*track, false));
-            result = movie.saveEmbeddedGpsTrack(&changed);
-        }
-        QVERIFY(filled);
-        disk.free();
+        QVERIFY(saveOnADiskThatFills(movie, disk, xmpStaysUnwritable, &result, &changed));
         // The movie file keeps the new track either way.
         QVERIFY(changed);
         QCOMPARE(result, !xmpStaysUnwritable);
@@ -1150,23 +1159,12 @@ private slots:
         QVERIFY(libraryMovie(path, movie));
         const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
         const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
-        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
         bool changed = false;
-        bool filled = false;
-        {
-            VMovie::setAfterMovieFileWriteForTesting([&] { filled = disk.fill(); });
-            VObjectMetadataXmp::setFailWritesForTesting(true);
-            auto back = qScopeGuard([] {
-                VMovie::setAfterMovieFileWriteForTesting({});
-                VObjectMetadataXmp::setFailWritesForTesting(false);
-            });
-            QVERIFY(movie.setGpsTrack(*track, false));
-            QVERIFY(!movie.saveEmbeddedGpsTrack(&changed));
-        }
-        QVERIFY(filled);
+        bool result = true;
+        QVERIFY(saveOnADiskThatFills(movie, disk, true, &result, &changed));
+        QVERIFY(!result);
         QVERIFY(changed);
         QVERIFY(!QFileInfo::exists(gps));
-        disk.free();
 
         movie.setCaption(QStringLiteral("Later"));
         QVERIFY(alone ? movie.saveXmp() : movie.save());
