@@ -17,7 +17,27 @@
 #include "VObjectAssets.h"
 #include "VMovieList.h"
 #include "VObjectMetadata.h"
+#include "VObjectMetadataImage.h"
 #include "VObjectMetadataXmp.h"
+
+namespace
+{
+// The side of the event's square picture.
+const int kSquareSide = 126;
+
+// The whole picture a member shows (as VMovie::frame() const: its
+// thumbnail, else its camera's), encoded for a write; empty when it holds
+// none, or only its reduced form.
+QByteArray wholePictureOf(const VObject* member, const QString& format)
+{
+    for (MetadataType_t type : {kMetadataType_MovieFrame, kMetadataType_CameraMovieFrame}) {
+        const auto* item = qobject_cast<const VObjectMetadataImage*>(member->metadata(type));
+        if (item && !item->image().isNull())
+            return item->encodedWhole(format);
+    }
+    return QByteArray();
+}
+} // namespace
 
 VEvent::VEvent(QObject* parent)
     : VObject(parent), mLatitude(0.0f), mLongitude(0.0f), mAltitude(0.0f), mOriginType(kEventOrigin_None)
@@ -308,14 +328,16 @@ bool VEvent::copyFrameFromMovie(bool force)
             return true;
         }
     }
+    // A member whose picture file is not written yet: the whole picture it
+    // holds, never the reduced one it shows.
+    const QString format = VFileUtils::imageFormatFromPath(target);
     for (VObject* member : mMovies) {
-        if (!member || member->isDeleted())
+        if (!member || member->isDeleted() || !qobject_cast<const VMovie*>(member))
             continue;
-        const auto* movie = qobject_cast<const VMovie*>(member);
-        const QImage picture = movie ? movie->frame() : QImage();
-        if (picture.isNull())
+        const QByteArray picture = wholePictureOf(member, format);
+        if (picture.isEmpty())
             continue;
-        if (VImageFileWriter::writeImage(picture, target, QString())) {
+        if (VImageFileWriter::writeEncoded(picture, target)) {
             mFrameMovieUid = member->uid();
             return true;
         }
@@ -339,13 +361,16 @@ QImage VEvent::frame(int width, int height, bool make)
 
 QImage VEvent::frame(const QSize&, bool make)
 {
-    // Decoded no larger than kept: the square is small.
-    QImage picture = VKeptPicture::read(framePath(), QByteArray());
+    // Decoded no larger than the square needs: its middle, cut to the
+    // square, covers it whatever the picture's shape (a wide movie's picture
+    // fitted to the kept bound would be lower than the square).
+    const QSize square(kSquareSide, kSquareSide);
+    QImage picture = VKeptPicture::readCovering(framePath(), QByteArray(), square);
     if (picture.isNull()) {
         if (!make)
             return picture;
         copyFrameFromMovie(false);
-        picture = VKeptPicture::read(framePath(), QByteArray());
+        picture = VKeptPicture::readCovering(framePath(), QByteArray(), square);
         if (picture.isNull()) {
             QLOG_ERROR() << "VEvent::frame(): no image found, or unable to load it.";
             return picture;
@@ -354,8 +379,8 @@ QImage VEvent::frame(const QSize&, bool make)
     const int w = picture.width();
     const int h = picture.height();
     const int half = qMin(w, h) / 2;
-    const QImage square = picture.copy((w + 1) / 2 - half, (h + 1) / 2 - half, 2 * half, 2 * half);
-    return square.scaled(126, 126, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage middle = picture.copy((w + 1) / 2 - half, (h + 1) / 2 - half, 2 * half, 2 * half);
+    return middle.scaled(square, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 void VEvent::prepareAssets(VObjectAssets& assets)

@@ -36,6 +36,11 @@ QImage VKeptPicture::reduced(const QImage& picture)
     return picture.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+bool VKeptPicture::mayBeReduced(const QSize& size)
+{
+    return size.width() >= kKeptPictureSide || size.height() >= kKeptPictureSide;
+}
+
 QImage VKeptPicture::read(const QString& path, const QByteArray& format)
 {
     // A reader that cannot tell the size first decodes whole; the result
@@ -50,6 +55,18 @@ QImage VKeptPicture::read(const QString& path, const QByteArray& format, const Q
     const QSize target = fitted(size, box);
     if (target.isValid() && target != size)
         reader.setScaledSize(target);
+    return reader.read();
+}
+
+QImage VKeptPicture::readCovering(const QString& path, const QByteArray& format, const QSize& box)
+{
+    QImageReader reader(path, format);
+    const QSize size = reader.size();
+    if (size.isValid() && box.isValid() && size.width() > box.width() && size.height() > box.height()) {
+        const QSize target = size.scaled(box, Qt::KeepAspectRatioByExpanding);
+        if (target.width() < size.width() && target.height() < size.height())
+            reader.setScaledSize(target);
+    }
     return reader.read();
 }
 

@@ -23,12 +23,20 @@ public:
     // keeping its shape; a picture that fits keeps its size.
     static QSize keptSize(const QSize& size);
     static QImage reduced(const QImage& picture);
+    // Whether a picture of this size may be the kept form of a larger one
+    // (a reduced picture has a side as long as the bound's); a smaller one
+    // is whole for certain.
+    static bool mayBeReduced(const QSize& size);
     // Decodes a picture file at its kept size (a JPEG decodes at a fraction
     // of its size for little cost); format empty: by the file's contents.
     static QImage read(const QString& path, const QByteArray& format);
     // The same for a view that draws one picture in a box of its own: the
     // picture as large as it is drawn, read from its file at that moment.
     static QImage read(const QString& path, const QByteArray& format, const QSize& box);
+    // The picture decoded no smaller than it must be to cover the box (a
+    // part of it cut to the box keeps every pixel it shows), and no larger
+    // than its file's.
+    static QImage readCovering(const QString& path, const QByteArray& format, const QSize& box);
     // The size of the picture in a file, without decoding it; invalid when
     // the file is no picture.
     static QSize fileSize(const QString& path, const QByteArray& format);

@@ -164,13 +164,19 @@ void VMovie::applyAssetFrame(const VFrameAssets& frame)
         if (cameraIsNew)
             addMetadata(camera, false);
         if (!frame.encoded.isEmpty() && !isOnCamera()) {
-            frameItem->setImage(frame.picture);
+            // The whole picture stays at hand until a write stores it: a
+            // refused write leaves it for the next save.
+            frameItem->setImage(frame.picture, frame.cameraPath);
+            frameItem->keepEncoded(frame.encoded, frame.encodedFormat);
             frameItem->writeEncoded(frame.encoded, kMetadataPathType_Resource, QString(), frame.staged.get());
         }
         return;
     }
     case VFrameAssets::kSourceMovie:
         frameItem->takePicture(frame.picture, kMetadataLocation_Embedded, kMetadataPathType_Resource);
+        // The whole frame stays encoded until a write stores it: the picture
+        // held is reduced, and a refused write leaves it for the next save.
+        frameItem->keepEncoded(frame.encoded, frame.encodedFormat);
         frameItem->writeEncoded(frame.encoded, kMetadataPathType_Resource, QString(), frame.staged.get());
         return;
     }

@@ -1,5 +1,6 @@
 #include "VObject.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QDir>
@@ -860,7 +861,10 @@ bool VObject::saveMetadataOf(const QList<MetadataType_t>& types, MetadataLocatio
     // them back: the side-cars never hold half of a change. (Their folders
     // are made by the writes.)
     QList<KeptSideCar> kept;
-    const QList<VObjectMetadata*> items = mMetadata;
+    // The side-car XML goes last: it names the files the others wrote.
+    QList<VObjectMetadata*> items = mMetadata;
+    std::stable_partition(items.begin(), items.end(),
+                          [](const VObjectMetadata* item) { return item->type() != kMetadataType_Xmp; });
     for (VObjectMetadata* item : items) {
         if (!saved(item->type()))
             continue;

@@ -153,7 +153,8 @@ void VObjectAssetReader::readFrame(VObjectAssets& assets)
 
 void VObjectAssetReader::encodeFrame(VFrameAssets& frame)
 {
-    frame.encoded = VImageFileWriter::encodeImage(frame.picture, QLatin1String(kThumbnailFormat));
+    frame.encodedFormat = QLatin1String(kThumbnailFormat);
+    frame.encoded = VImageFileWriter::encodeImage(frame.picture, frame.encodedFormat);
     // The slow part of the write, its flush, happens here rather than on the
     // thread that takes the picture; a folder not made yet is left to that
     // thread, which writes the whole file then.

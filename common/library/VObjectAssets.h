@@ -62,7 +62,8 @@ struct VFrameAssets
     // Found by the reader.
     Source source = kSourceNone;
     QImage picture;            // at its kept size (VKeptPicture)
-    QByteArray encoded;        // the JPEG to be written to libraryPath
+    QByteArray encoded;        // the whole picture to be written to libraryPath
+    QString encodedFormat;     // its format
     // encoded, already written and flushed beside libraryPath when the
     // folder was there: taking it is a rename. Null: write encoded.
     std::shared_ptr<VStagedImageFile> staged;

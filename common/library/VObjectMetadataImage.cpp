@@ -29,11 +29,19 @@ void VObjectMetadataImage::copyPictureFields(const VObjectMetadataImage& other)
     mPictureFile = other.mPictureFile;
     mEncoded = other.mEncoded;
     mEncodedFormat = other.mEncodedFormat;
+    mHeldIsWhole = other.mHeldIsWhole;
 }
 
 void VObjectMetadataImage::setImage(const QImage& image)
 {
     setImage(image, QString());
+    if (mImage.size() == image.size()) {
+        mHeldIsWhole = true;
+        return;
+    }
+    // Held reduced: the whole waits encoded for the save that stores it.
+    const QString format = VFileUtils::imageFormatFromPath(fileExtension(kMetadataPathType_Resource));
+    keepEncoded(VImageFileWriter::encodeImage(image, format), format);
 }
 
 void VObjectMetadataImage::setImage(const QImage& image, const QString& file)
@@ -42,6 +50,37 @@ void VObjectMetadataImage::setImage(const QImage& image, const QString& file)
     mPictureFile = file;
     mEncoded.clear();
     mEncodedFormat.clear();
+    // A picture given at a size a reduced one may have may be reduced.
+    mHeldIsWhole = !image.isNull() && mImage.size() == image.size() && !VKeptPicture::mayBeReduced(image.size());
+}
+
+void VObjectMetadataImage::keepEncoded(const QByteArray& encoded, const QString& format)
+{
+    mEncoded = encoded;
+    mEncodedFormat = format;
+}
+
+bool VObjectMetadataImage::haveWhole() const
+{
+    return !mEncoded.isEmpty() || (!mPictureFile.isEmpty() && QFileInfo::exists(mPictureFile))
+           || (mHeldIsWhole && !mImage.isNull());
+}
+
+QByteArray VObjectMetadataImage::encodedWhole(const QString& format) const
+{
+    if (!mEncoded.isEmpty()) {
+        return mEncodedFormat.compare(format, Qt::CaseInsensitive) == 0
+                   ? mEncoded
+                   : VImageFileWriter::encodeImage(QImage::fromData(mEncoded), format);
+    }
+    if (!mPictureFile.isEmpty() && QFileInfo::exists(mPictureFile)) {
+        const QImage whole = VObjectAssetReader::readPicture(mPictureFile, QString(), false);
+        if (!whole.isNull())
+            return VImageFileWriter::encodeImage(whole, format);
+    }
+    if (mHeldIsWhole && !mImage.isNull())
+        return VImageFileWriter::encodeImage(mImage, format);
+    return QByteArray();
 }
 
 bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
@@ -59,33 +98,35 @@ bool VObjectMetadataImage::save(MetadataLocation_t location, MetadataPathType_t 
     // The folder is made by the write.
     if (mImage.isNull())
         return true;
+    // Nor has one read from the file the save would write.
+    if (mEncoded.isEmpty() && !mPictureFile.isEmpty() && QFileInfo::exists(mPictureFile)
+        && QFileInfo(mPictureFile) == QFileInfo(file))
+        return true;
+    // Only the reduced picture is at hand (its file is gone): a stored
+    // picture smaller than its source would stay so for good. Nothing is
+    // written; the picture is made again from its source when it is next
+    // read without a file.
+    if (!haveWhole()) {
+        QLOG_WARN() << "VObjectMetadataImage::save(): the whole picture for" << file
+                    << "is no longer at hand; the picture is not written.";
+        return true;
+    }
     QString format = argsValue(args, QStringLiteral("format")).toString();
     if (format.isEmpty())
         format = VFileUtils::imageFormatFromPath(file);
-    // The whole picture is written: the one held encoded, else the one in
-    // its file, read at this moment; only a picture that lies nowhere else
-    // is written as it is held.
-    QByteArray encoded;
-    if (!mEncoded.isEmpty()) {
-        encoded = mEncodedFormat.compare(format, Qt::CaseInsensitive) == 0
-                      ? mEncoded
-                      : VImageFileWriter::encodeImage(QImage::fromData(mEncoded), format);
-    } else if (!mPictureFile.isEmpty() && QFileInfo::exists(mPictureFile)) {
-        if (QFileInfo(mPictureFile) == QFileInfo(file))
-            return true;
-        const QImage whole = VObjectAssetReader::readPicture(mPictureFile, QString(), false);
-        encoded = VImageFileWriter::encodeImage(whole.isNull() ? mImage : whole, format);
-    } else {
-        encoded = VImageFileWriter::encodeImage(mImage, format);
+    const QByteArray encoded = encodedWhole(format);
+    if (encoded.isEmpty()) {
+        QLOG_ERROR() << "VObjectMetadataImage::save(): the picture for" << file << "could not be encoded.";
+        return false;
     }
     return writeEncoded(encoded, pathType, dirPath);
 }
 
 QString VObjectMetadataImage::fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath)
 {
-    // As save(): a picture not in memory, or one read from the file the
-    // save would write, writes nothing.
-    if (mImage.isNull())
+    // As save(): a picture not in memory, one read from the file the save
+    // would write, or one whose whole is no longer at hand writes nothing.
+    if (mImage.isNull() || !haveWhole())
         return QString();
     const QString file = VObjectMetadata::fileWrittenBySave(pathType, dirPath);
     if (mEncoded.isEmpty() && !mPictureFile.isEmpty() && !file.isEmpty() && QFileInfo::exists(mPictureFile)

@@ -78,7 +78,6 @@ bool VObjectMetadataMovieFrame::load(MetadataLocation_t location, MetadataPathTy
         format = VFileUtils::imageFormatFromPath(fileExtension(pathType));
     const QByteArray encoded = VImageFileWriter::encodeImage(grab.picture, format);
     takePicture(grab.picture, kMetadataLocation_Embedded, pathType);
-    mEncoded = encoded;
-    mEncodedFormat = format;
+    keepEncoded(encoded, format);
     return true;
 }

@@ -49,6 +49,12 @@ VObjectMetadataXmp::MovieLookup& movieLookup()
     return lookup;
 }
 
+// The path when a file is there, else empty.
+QString existingFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
+}
+
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -270,8 +276,12 @@ bool VObjectMetadataXmp::save(MetadataLocation_t location, MetadataPathType_t pa
         for (const VObjectMetadata* item : owner->metadata()) {
             if (item->type() == kMetadataType_Xmp)
                 continue;
-            QString sideCarPath = item->path(kMetadataPathType_SideCar);
-            QString resourcePath = item->path(kMetadataPathType_Resource);
+            // The file names only files that are there: an item whose file
+            // was not written (or is gone) is found at its place by a later
+            // load when it is there by then, and a reference to a missing
+            // track side-car would stand for a track the library lacks.
+            QString sideCarPath = existingFile(item->path(kMetadataPathType_SideCar));
+            QString resourcePath = existingFile(item->path(kMetadataPathType_Resource));
             if (sideCarPath.isEmpty() && resourcePath.isEmpty())
                 continue;
             if (!basePath.isEmpty()) {

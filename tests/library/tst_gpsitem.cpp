@@ -228,9 +228,12 @@ private slots:
         QVERIFY(document.setContent(readFile(mData + QStringLiteral("/XMP/Ride.xmp"))));
         const QDomElement movieElement = document.documentElement().firstChildElement(QStringLiteral("movie"));
         QVERIFY(!movieElement.firstChildElement(QStringLiteral("gps-stats")).isNull());
-        QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("object"))
-                     .firstChildElement(QStringLiteral("references")).firstChildElement().tagName(),
-                 QStringLiteral("Gps"));
+        // No track side-car was written: none is named.
+        QVERIFY(document.documentElement()
+                    .firstChildElement(QStringLiteral("object"))
+                    .firstChildElement(QStringLiteral("references"))
+                    .firstChildElement(QStringLiteral("Gps"))
+                    .isNull());
 
         VMovie read;
         QVERIFY(read.load(movie->path()));

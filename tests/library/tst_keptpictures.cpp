@@ -6,7 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include "LibraryTestUtils.h"
+#include "MwReadOnlyMount.h"
+#include "MwSmallFileSystem.h"
 #include "MwTestSupport.h"
 #include "MediaFixtures.h"
 #include "MovieInterface.h"
@@ -75,6 +79,19 @@ bool isTwoColours(const QImage& picture)
     return left.red() > 200 && left.blue() < 60 && right.blue() > 200 && right.red() < 60;
 }
 
+// The mean difference of the grey levels of two pictures of one size.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1e9;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            sum += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    }
+    return sum / (a.width() * a.height());
+}
+
 bool withinBound(const QImage& picture)
 {
     return !picture.isNull() && picture.width() <= VKeptPicture::bound().width()
@@ -117,6 +134,9 @@ class TestKeptPictures : public QObject
 private slots:
     void initTestCase()
     {
+        // Before any thread starts: read-only folders and small disks need
+        // a mount namespace of this process's own.
+        MwTest::privateMounts();
         QVERIFY(mFixtures.isValid());
         QVERIFY(QuickTime::MovieInterface::initReelvane());
         QVERIFY(MediaFixtures::ffmpegAvailable());
@@ -292,6 +312,166 @@ private slots:
             QCOMPARE(fileSize(framePath(&movie)), k4K);
             QVERIFY(withinBound(heldPicture(&movie)));
         }
+    }
+
+    // A stored picture is never written from the reduced picture held. The
+    // first write of a 4K movie's picture is refused (a full disk, a folder
+    // that takes no file), by the library's loader, on demand, or for a
+    // camera's large thumbnail; a later save (a new title) stores the whole
+    // picture, and so does an event made of the movie meanwhile.
+    void aRefusedFirstWriteLeavesTheWholePictureForALaterSave_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("fullDisk");
+        for (const char* road : {"loader", "on demand", "camera thumbnail"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, full disk").arg(QLatin1String(road))))
+                << QString::fromLatin1(road) << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, folder that takes no file").arg(QLatin1String(road))))
+                << QString::fromLatin1(road) << false;
+        }
+    }
+    void aRefusedFirstWriteLeavesTheWholePictureForALaterSave()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, fullDisk);
+        std::unique_ptr<MwTest::SmallFileSystem> disk;
+        if (fullDisk) {
+            disk.reset(new MwTest::SmallFileSystem(file(QStringLiteral("disk")), 16 * 1024 * 1024));
+            if (!disk->isReady())
+                QSKIP("no file system can be mounted here");
+            mRoot = disk->folder();
+        }
+        const bool camera = road == QLatin1String("camera thumbnail");
+        const QString name = camera ? QStringLiteral("FILE0001.MOV") : QStringLiteral("uhd.mp4");
+        QVERIFY(QFile::copy(fixture(camera ? "tiny.mp4" : "uhd.mp4"), file(name)));
+        if (camera) {
+            // The camera's thumbnail beside the movie it came with.
+            QVERIFY(twoColours(k4K).save(file(QStringLiteral("FILE0001.THM")), "JPG"));
+        }
+        {
+            // Known to the library: its side-car XML is written.
+            VMovie probe;
+            QVERIFY(probe.load(file(name)));
+        }
+        const QString thumbnails = file(QStringLiteral("Mirrowscape-Data/Thumbnails"));
+        QVERIFY(QDir().mkpath(thumbnails));
+        std::unique_ptr<MwTest::ReadOnlyMount> readOnly;
+        if (fullDisk) {
+            QVERIFY(disk->fill());
+        } else {
+            readOnly.reset(new MwTest::ReadOnlyMount(thumbnails));
+            if (!readOnly->isReady())
+                QSKIP("no folder can be made read-only here");
+        }
+
+        VMovie onDemand;
+        VMovie* movie = &onDemand;
+        if (road == QLatin1String("on demand")) {
+            QVERIFY(onDemand.load(file(name)));
+            QCOMPARE(onDemand.frame(true).size(), VKeptPicture::keptSize(k4K));
+        } else {
+            QVERIFY(openAndLoad());
+            movie = this->movie(name);
+            QVERIFY(movie);
+            QCOMPARE(heldPicture(movie).size(), VKeptPicture::keptSize(k4K));
+        }
+        const QString stored = framePath(movie);
+        QVERIFY(!QFileInfo::exists(stored));
+        // The disk has room again; the folder takes files again.
+        if (fullDisk)
+            disk->free();
+        readOnly.reset();
+
+        // An event made of the movie now copies its whole picture.
+        VEvent event;
+        event.setMetadataDir(movie->metadataDir());
+        event.setUid(QStringLiteral("refused-first-write"));
+        QVERIFY(event.addMovie(movie, false));
+        const QSize eventPicture = fileSize(event.framePath());
+
+        movie->setName(QStringLiteral("A new title"));
+        QVERIFY(movie->save());
+        QCOMPARE(fileSize(stored), k4K);
+        if (camera)
+            QVERIFY(isTwoColours(QImage(stored)));
+        QVERIFY(withinBound(heldPicture(movie)));
+        // Written once, it is not written again.
+        const QByteArray written = readFile(stored);
+        QVERIFY(movie->save());
+        QCOMPARE(readFile(stored), written);
+        QCOMPARE(eventPicture, k4K);
+    }
+
+    // After a restart the picture is held reduced, read from its stored file;
+    // when that file is removed, a save of the movie writes no smaller
+    // picture in its place, and the next start makes it whole again.
+    void aStoredPictureRemovedAfterARestartIsNotWrittenSmaller()
+    {
+        QVERIFY(QFile::copy(fixture("uhd.mp4"), file("gone.mp4")));
+        QVERIFY(openAndLoad());
+        QVERIFY(movie("gone.mp4"));
+        const QString stored = framePath(movie("gone.mp4"));
+        QCOMPARE(fileSize(stored), k4K);
+        QVERIFY(mModule->closeObjectStore(mRoot));
+
+        QVERIFY(openAndLoad());
+        VMovie* again = movie("gone.mp4");
+        QVERIFY(again);
+        QCOMPARE(heldPicture(again).size(), VKeptPicture::keptSize(k4K));
+        QVERIFY(QFile::remove(stored));
+        again->setName(QStringLiteral("A new title"));
+        QVERIFY(again->save());
+        QVERIFY(!QFileInfo::exists(stored) || fileSize(stored) == k4K);
+        // The movie still shows its picture.
+        QCOMPARE(again->frame().size(), VKeptPicture::keptSize(k4K));
+        QVERIFY(mModule->closeObjectStore(mRoot));
+
+        QVERIFY(openAndLoad());
+        QVERIFY(movie("gone.mp4"));
+        QCOMPARE(movie("gone.mp4")->caption(), QStringLiteral("A new title"));
+        QCOMPARE(fileSize(stored), k4K);
+    }
+
+    // The square of an event whose picture is wider than 2:1 (2560 x 1080)
+    // is cut from a picture read at least as high as the square: it shows
+    // what the whole picture's middle, scaled to the square, shows.
+    void aWideEventsSquareIsReadCoveringTheSquare()
+    {
+        const QSize wide(2560, 1080);
+        // A chequerboard of 24-pixel squares, about 3 of the square's
+        // pixels: a picture read 108 pixels high and scaled up blurs them.
+        QImage picture(wide, QImage::Format_RGB32);
+        for (int y = 0; y < wide.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < wide.width(); ++x)
+                line[x] = (x / 24 + y / 24) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+        }
+        VEvent event;
+        event.setMetadataDir(file(QStringLiteral("Mirrowscape-Data")));
+        event.setUid(QStringLiteral("wide-event"));
+        event.metadata(kMetadataType_MovieFrame, true, true);
+        QVERIFY(QDir().mkpath(QFileInfo(event.framePath()).absolutePath()));
+        QVERIFY(picture.save(event.framePath(), "JPG", 95));
+        const QImage whole(event.framePath());
+        QCOMPARE(whole.size(), wide);
+
+        const QSize read = VKeptPicture::readCovering(event.framePath(), QByteArray(), QSize(126, 126)).size();
+        QVERIFY(read.width() >= 126 && read.height() >= 126);
+        QVERIFY(read.width() < wide.width());
+        const QImage square = event.frame(false);
+        QCOMPARE(square.size(), QSize(126, 126));
+        const int side = wide.height();
+        const QImage expected = whole.copy((wide.width() - side) / 2, 0, side, side)
+                                    .scaled(126, 126, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // The same square from the picture fitted to the kept bound.
+        const QImage kept = VKeptPicture::read(event.framePath(), QByteArray());
+        const int keptSide = qMin(kept.width(), kept.height());
+        const QImage scaledUp = kept.copy((kept.width() - keptSide) / 2, 0, keptSide, keptSide)
+                                    .scaled(126, 126, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QVERIFY(keptSide < 126);
+        const double fromCovering = meanDifference(square, expected);
+        const double fromKept = meanDifference(scaledUp, expected);
+        QVERIFY2(fromCovering < 12 && fromCovering * 3 < fromKept, qPrintable(QStringLiteral("%1 against %2").arg(fromCovering).arg(fromKept)));
     }
 };
 

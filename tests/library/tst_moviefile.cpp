@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QDirIterator>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -1141,6 +1142,29 @@ private slots:
     // Track does; only a side-car XML that still cannot be written is told
     // as the library holding the track the movie had. The movie file, the
     // side-cars, the movie and a restart agree with what is told.
+    // A new track (starting at 47.0, 8.0) saved into the movie on a disk
+    // that fills once the movie file took it; with xmpStaysUnwritable the
+    // side-car XML refuses every write as well. The disk has room again
+    // afterwards. False when the disk did not fill.
+    static bool saveOnADiskThatFills(VMovie& movie, MwTest::SmallFileSystem& disk, bool xmpStaysUnwritable,
+                                     bool* result, bool* changed)
+    {
+        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
+        bool filled = false;
+        {
+            VMovie::setAfterMovieFileWriteForTesting([&] { filled = disk.fill(); });
+            if (xmpStaysUnwritable)
+                VObjectMetadataXmp::setFailWritesForTesting(true);
+            auto back = qScopeGuard([] {
+                VMovie::setAfterMovieFileWriteForTesting({});
+                VObjectMetadataXmp::setFailWritesForTesting(false);
+            });
+            *result = movie.setGpsTrack(*track, false) && movie.saveEmbeddedGpsTrack(changed);
+        }
+        disk.free();
+        return filled;
+    }
+
     void saveOnADiskThatFillsEndsAgreeing_data()
     {
         QTest::addColumn<bool>("xmpStaysUnwritable");
@@ -1162,24 +1186,10 @@ private slots:
         const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
         const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
         const QByteArray xmpBefore = readFile(xmp);
-        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
 
         bool changed = false;
         bool result = true;
-        bool filled = false;
-        {
-            VMovie::setAfterMovieFileWriteForTesting([&] { filled = disk.fill(); });
-            if (xmpStaysUnwritable)
-                VObjectMetadataXmp::setFailWritesForTesting(true);
-            auto back = qScopeGuard([] {
-                VMovie::setAfterMovieFileWriteForTesting({});
-                VObjectMetadataXmp::setFailWritesForTesting(false);
-            });
-            QVERIFY(movie.setGpsTrack(*track, false));
-            result = movie.saveEmbeddedGpsTrack(&changed);
-        }
-        QVERIFY(filled);
-        disk.free();
+        QVERIFY(saveOnADiskThatFills(movie, disk, xmpStaysUnwritable, &result, &changed));
         // The movie file keeps the new track either way.
         QVERIFY(changed);
         QCOMPARE(result, !xmpStaysUnwritable);
@@ -1227,6 +1237,83 @@ private slots:
         restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
         if (!restarted.gpsTrack() || restarted.gpsTrack()->isEmpty())
             QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(qAbs(restarted.gpsTrack()->at(0).latitude() - 47.0) < 1e-6);
+    }
+
+    // The files a side-car XML names (its references, resolved as a load
+    // resolves them) that are not there.
+    static QStringList missingReferences(const QString& xmp)
+    {
+        QDomDocument document;
+        if (!document.setContent(readFile(xmp)))
+            return QStringList{QStringLiteral("(unreadable) ") + xmp};
+        const QDir folder = QFileInfo(xmp).absoluteDir();
+        QStringList missing;
+        const QDomElement references = document.documentElement()
+                                           .firstChildElement(QStringLiteral("object"))
+                                           .firstChildElement(QStringLiteral("references"));
+        for (QDomElement entry = references.firstChildElement(); !entry.isNull(); entry = entry.nextSiblingElement()) {
+            for (const QString& attribute : {QStringLiteral("sidecar-path"), QStringLiteral("resource-path")}) {
+                const QString named = entry.attribute(attribute);
+                if (!named.isEmpty() && !QFileInfo::exists(folder.absoluteFilePath(named)))
+                    missing << entry.tagName() + QLatin1Char(' ') + named;
+            }
+        }
+        return missing;
+    }
+
+    // After a save on a disk that filled (the movie file took the new track,
+    // the side-cars could not record it), the side-car XML written later,
+    // alone (a trash mark, a flag) or with the other side-cars (a title),
+    // names no track side-car that is not there, and a restart shows the
+    // movie file's track.
+    void aLaterSideCarWriteNamesOnlyFilesThatAreThere_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("side-car XML alone") << true;
+        QTest::newRow("with the other side-cars") << false;
+    }
+
+    void aLaterSideCarWriteNamesOnlyFilesThatAreThere()
+    {
+        QFETCH(bool, alone);
+        const QString folder = mDir.filePath(QStringLiteral("case%1").arg(++mCase));
+        MwTest::SmallFileSystem disk(folder, 4 * 1024 * 1024);
+        if (!disk.isReady())
+            QSKIP("no file system can be mounted here");
+        const QString path = folder + QStringLiteral("/Later.mp4");
+        QVERIFY(QFile::copy(fixture("gps.mp4"), path));
+        VMovie movie;
+        QVERIFY(libraryMovie(path, movie));
+        const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        bool changed = false;
+        bool result = true;
+        QVERIFY(saveOnADiskThatFills(movie, disk, true, &result, &changed));
+        QVERIFY(!result);
+        QVERIFY(changed);
+        QVERIFY(!QFileInfo::exists(gps));
+
+        movie.setCaption(QStringLiteral("Later"));
+        QVERIFY(alone ? movie.saveXmp() : movie.save());
+        QCOMPARE(missingReferences(xmp), QStringList());
+        QCOMPARE(movie.haveGpsTrack(), BoolTrue);
+        if (!alone) {
+            // The whole save writes the track side-car first: it is named.
+            QVERIFY(QFileInfo::exists(gps));
+            QVERIFY(readFile(xmp).contains("<Gps "));
+        }
+
+        VMovie restarted;
+        QVERIFY(restarted.load(path));
+        restarted.instantiateMetadata(true);
+        QCOMPARE(restarted.caption(), QStringLiteral("Later"));
+        QVERIFY(qAbs(restarted.latitude() - 47.0) < 1e-6);
+        // As the player reads it: the track side-car, else the movie file.
+        restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
+        if (!restarted.gpsTrack() || restarted.gpsTrack()->isEmpty())
+            QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QCOMPARE(restarted.gpsTrack()->count(), 10);
         QVERIFY(qAbs(restarted.gpsTrack()->at(0).latitude() - 47.0) < 1e-6);
     }
 

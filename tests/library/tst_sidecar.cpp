@@ -117,6 +117,8 @@ private slots:
         movie->setHaveGpsTrack(BoolTrue);
         movie->metadata(kMetadataType_Xmp, true, true);
         movie->addMetadata(VObjectMetadata::instantiate(kMetadataType_MovieFrame, movie, true, movie), false);
+        // The file names the picture that is there.
+        writeFile(mData + QStringLiteral("/Thumbnails/Ride.jpg"), "jpg");
 
         QVERIFY(movie->saveMetadata(kMetadataType_Xmp, kMetadataLocation_SideCar, QString()));
         const QByteArray written = readFile(movieXmp(QStringLiteral("Ride")));
@@ -267,6 +269,16 @@ private slots:
         movie->setLongitude(0.0);
         movie->metadata(kMetadataType_Xmp, true, true);
         movie->addMetadata(VObjectMetadata::instantiate(kMetadataType_MovieFrame, movie, true, movie), false);
+        // A picture not written yet is not named; once written it is.
+        QVERIFY(movie->saveMetadata(kMetadataType_Xmp, kMetadataLocation_SideCar, QString()));
+        QDomDocument unwritten;
+        QVERIFY(unwritten.setContent(readFile(movieXmp(QStringLiteral("Ride")))));
+        QVERIFY(unwritten.documentElement()
+                    .firstChildElement(QStringLiteral("object"))
+                    .firstChildElement(QStringLiteral("references"))
+                    .firstChildElement()
+                    .isNull());
+        writeFile(mData + QStringLiteral("/Thumbnails/Ride.jpg"), "jpg");
         QVERIFY(movie->saveMetadata(kMetadataType_Xmp, kMetadataLocation_SideCar, QString()));
 
         QDomDocument document;
