@@ -167,9 +167,9 @@ private slots:
     // window, by File > Quit or by SIGTERM a second into the reads of its
     // picture (which would take some 35 s: the end's bound for the workers
     // is 15 s). The picture hears the stop between two short reads of the
-    // card: the program ends with 0 within about a second (2 s allowed for a
-    // busy machine), the end waits for no worker, and nothing is written on
-    // the card: no picture, no side-car.
+    // card, within a second: the program ends with 0 at once, the end waits
+    // for no worker, and nothing is written on the card: no picture, no
+    // side-car.
     void quitDuringThePictureOfASlowMovie_data()
     {
         QTest::addColumn<QString>("road");
@@ -229,29 +229,37 @@ private slots:
             quit.close();
             QElapsedTimer sinceQuit;
             sinceQuit.start();
-            // Under AddressSanitizer the program's end (its leak check)
-            // costs some seconds more.
+            // The end's own work (the window, the library, the settings)
+            // takes about a second on a machine that runs many builds at
+            // once, and some seconds more under AddressSanitizer (its leak
+            // check); a picture not stopped would hold it to the end's
+            // bound for the workers, 15 s.
 #ifdef __SANITIZE_ADDRESS__
-            const int endBoundMs = 10000;
+            const int endBoundMs = 12000;
 #else
-            const int endBoundMs = 2000;
+            const int endBoundMs = 5000;
 #endif
-            const bool endedInTime = process.waitForFinished(endBoundMs);
+            process.waitForFinished(60000);
             const qint64 endedAfter = sinceQuit.elapsed();
-            if (!endedInTime)
-                process.waitForFinished(60000);
             output += process.readAll();
             QVERIFY2(process.state() == QProcess::NotRunning, output.right(4000).constData());
-            QVERIFY2(endedInTime, qPrintable(QStringLiteral("the program ended %1 ms after the quit; reads asked "
-                                                            "up to %2")
-                                                 .arg(endedAfter)
-                                                 .arg(askedUpTo())));
+            QVERIFY2(endedAfter < endBoundMs,
+                     qPrintable(QStringLiteral("the program ended %1 ms after the quit; reads asked up to %2")
+                                    .arg(endedAfter)
+                                    .arg(askedUpTo())));
             QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
                      output.right(4000).constData());
             QVERIFY(output.contains("The user quits."));
             QVERIFY(output.contains("The program ends with exit code 0"));
-            QVERIFY2(output.contains("was stopped."), output.right(4000).constData());
             QVERIFY2(!output.contains("did not end"), output.right(4000).constData());
+            // The picture heard the stop within a second of the quit, as
+            // the program's log times it.
+            const QDateTime stopAsked = lineTime(output, "its worker threads are asked to stop.");
+            const QDateTime stopped = lineTime(output, "SLOWCARD-0001.MOV\" was stopped.");
+            QVERIFY2(stopAsked.isValid() && stopped.isValid(), output.right(4000).constData());
+            QVERIFY2(stopAsked.msecsTo(stopped) < 1000, qPrintable(QStringLiteral("the picture stopped %1 ms after "
+                                                                                 "the quit")
+                                                                      .arg(stopAsked.msecsTo(stopped))));
             // The picture read no further than the stop.
             QVERIFY(askedUpTo() < movieBytes / 2);
             QCOMPARE(filesBelow(card, {QStringLiteral("*")}), onCard);
