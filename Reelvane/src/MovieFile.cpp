@@ -334,8 +334,10 @@ bool MovieFile::decodeFrom(int64_t seekTarget, int64_t wantedPts, bool skipUnref
             const int readRc = av_read_frame(mFormat, mPacket);
             // A read cut by the stop is no end of the stream: the picture
             // decoded so far is not the one asked for.
-            if (mStopped)
+            if (mStopped) {
+                av_packet_unref(mPacket);
                 return false;
+            }
             if (readRc < 0) {
                 avcodec_send_packet(mDecoder, nullptr);
                 draining = true;
