@@ -21,8 +21,11 @@
 // A scan can be stopped, by stop() or by the request every worker thread of
 // the program honours (QThread::requestInterruption(), the end of the
 // program): the request is checked before each entry of the card and before
-// each thumbnail, a picture made from a movie while the stop was asked is
-// not written to the card, and a stopped scan reports nothing more, also not
+// each thumbnail, a picture being made from a movie hears it too (the movie
+// engine asks it between short reads of the card and between the frames it
+// decodes, so a 4K movie on a slow card does not hold the stop), a picture
+// made from a movie while the stop was asked is not written to the card,
+// and a stopped scan reports nothing more, also not
 // reports it had already queued. Movies no receiver took over
 // (gave a parent) are freed with the task, and so are the movies a receiver
 // lets go of while the scan still runs (releaseMovie()): a movie lives as

@@ -3,7 +3,9 @@
 #include "VideoPlayer.h"
 
 #include <MediaModule.h>
+#include <VBackgroundTask.h>
 #include <VImageFileWriter.h>
+#include <VWorkerThreads.h>
 #include <MovieMedia.h>
 #include <QsLog.h>
 
@@ -35,7 +37,24 @@ struct FreeBuffer
 {
     void operator()(unsigned char* buffer) const { std::free(buffer); }
 };
+
+// The engine asks this on the thread that reads or decodes the movie, which
+// is the thread that called it.
+int32_t callerStopAsked(void*)
+{
+    return MovieInterface::stopAsked() ? 1 : 0;
+}
 } // namespace
+
+bool MovieInterface::stopAsked()
+{
+    if (VWorkerThreads::workerStopAsked())
+        return true;
+    // A background task's cancel is a status of its own, not the thread's
+    // stop request.
+    const auto* task = qobject_cast<const VBackgroundTask*>(QThread::currentThread());
+    return task && task->isCanceled();
+}
 
 int MovieFilePath::movieType(const QString& path)
 {
@@ -118,7 +137,9 @@ bool MovieInterface::openWindowLess(const QString& path, const QSize& playerSize
         return false;
     }
     const int unused = MovieFilePath::movieType(path) != 2 ? 1 : 0;
-    mMovieId = QTP_OpenMovieWithoutWindow(path.toUtf8().constData(), unused);
+    mMovieId = QTP_OpenMovieWithoutWindowAndStop
+                   ? QTP_OpenMovieWithoutWindowAndStop(path.toUtf8().constData(), nullptr, &callerStopAsked)
+                   : QTP_OpenMovieWithoutWindow(path.toUtf8().constData(), unused);
     QLOG_TRACE() << qPrintable(QStringLiteral("Opened QT window less movie interface #%1").arg(mMovieId));
     if (!engineReady()) {
         QLOG_ERROR() << "MovieInterface::openWindowLess() failed as !mMovieId || gQTPState == QTP_NotReady";
@@ -194,6 +215,12 @@ QImage MovieInterface::frame(qint64 timeMs, const QString& path, const QSize& si
         QLOG_ERROR() << "MovieInterface::frame(): error: not ready.";
         return QImage();
     }
+    // A worker asked to stop takes no picture (its open may have been cut
+    // short as well).
+    if (stopAsked()) {
+        QLOG_INFO() << "MovieInterface::frame(): the frame of" << mPath << "was stopped.";
+        return QImage();
+    }
     qint64 time = timeMs;
     if (time < 0)
         time = qint64(double(QTP_GetMediaDuration(mMovieId)) * 0.5 * 1000.0);
@@ -211,7 +238,10 @@ QImage MovieInterface::frame(qint64 timeMs, const QString& path, const QSize& si
     std::unique_ptr<unsigned char, FreeBuffer> buffer(
         QTP_GetThumbnail(mMovieId, float(time) / 1000.0f, frameSize.width(), frameSize.height(), 0, 0));
     if (!buffer) {
-        QLOG_ERROR() << "MovieInterface::frame(): QTP_GetThumbnail() returned NULL.";
+        if (stopAsked())
+            QLOG_INFO() << "MovieInterface::frame(): the frame of" << mPath << "was stopped.";
+        else
+            QLOG_ERROR() << "MovieInterface::frame(): QTP_GetThumbnail() returned NULL.";
         return QImage();
     }
     // The image is copied out of the engine's buffer before it is freed.

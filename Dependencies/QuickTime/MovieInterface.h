@@ -39,7 +39,18 @@ public:
     // Opens the movie in the engine without a view; the display size is the
     // natural size fitted into playerSize (both sides even). With loadGps the
     // GPS track is read into the cache.
+    //
+    // The engine's reads of the movie and its decode of a frame hear the
+    // stop of the thread that asks (stopAsked()): a worker asked to stop, by
+    // its owner or by the end of the program, gets a null frame at once
+    // instead of waiting for a slow card to give the rest of the picture.
     bool openWindowLess(const QString& path, const QSize& playerSize, bool loadGps);
+    // Whether the calling thread's work was asked to stop: a worker
+    // thread's stop (the end of the program included) or the cancel of a
+    // background task; never on the GUI thread, whose work the end steps
+    // through itself. A null frame then means a stopped one, not a movie
+    // without pictures.
+    static bool stopAsked();
     // Sets the movie path only, for the GPS operations without an open movie.
     void setPath(const QString& path);
     const QString& path() const { return mPath; }

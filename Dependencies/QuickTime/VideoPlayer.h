@@ -77,7 +77,8 @@ extern int gQTPState;
     X(QTP_SetMovieTimeIndex)                                                                                    \
     X(QTP_GetMovieLengthIndex)                                                                                  \
     X(QTP_EndClipSaves)                                                                                         \
-    X(QTP_EndPlayback)
+    X(QTP_EndPlayback)                                                                                          \
+    X(QTP_OpenMovieWithoutWindowAndStop)
 
 #define MW_QTP_DECLARE_POINTER(name) extern decltype(&::name) name;
 MW_QTP_DECLARE_POINTER(QTP_OpenMovie)

@@ -129,11 +129,23 @@ typedef void (*QTP_PlaybackCallback)(void* context);
 typedef void (*QTP_MediaTimeCallback)(void* context, float seconds);
 typedef void (*QTP_SaveClipDoneCallback)(void* context, int32_t code);
 typedef void (*QTP_SaveClipProgressCallback)(void* context, int32_t percent);
+/* Asked by the long work on a movie file, on the thread that does it:
+ * non-zero means stop now. */
+typedef int32_t (*QTP_StopAskedCallback)(void* context);
 
 /* ---- The interface the program binds ----------------------------------- */
 
 REELVANE_API int32_t QTP_OpenMovie(void* hostView, const char* path, int32_t width, int32_t height);
 REELVANE_API int32_t QTP_OpenMovieWithoutWindow(const char* path, int32_t unused);
+/* As QTP_OpenMovieWithoutWindow, with the caller's stop (NULL: none): the
+ * reads of the file, the open's included, and the decode of the handle's
+ * thumbnails ask stopAsked(context) between reads of at most 16 KiB and
+ * between packets, and end at once when it answers non-zero. An open cut
+ * short leaves the handle's movie unopened (sizes 0, no thumbnail); a
+ * thumbnail cut short is NULL. A slow medium thus holds a caller that is
+ * asked to stop for one such read at most. */
+REELVANE_API int32_t QTP_OpenMovieWithoutWindowAndStop(const char* path, void* context,
+                                                       QTP_StopAskedCallback stopAsked);
 REELVANE_API int32_t QTP_CloseMovie(int32_t movie);
 REELVANE_API int32_t QTP_SetPlaybackRate(int32_t movie, float rate);
 REELVANE_API int32_t QTP_PlayMovie(int32_t movie);
@@ -208,6 +220,8 @@ REELVANE_API void QTP_SetCallBackSaveClipProgress(int32_t movie, void* context,
 
 REELVANE_API QTKitCall* VideoPlayer_open(void* hostView, const char* path, int32_t width, int32_t height);
 REELVANE_API QTKitCall* VideoPlayer_openWithoutWindow(const char* path);
+REELVANE_API QTKitCall* VideoPlayer_openWithoutWindowAndStop(const char* path, void* context,
+                                                             QTP_StopAskedCallback stopAsked);
 REELVANE_API int32_t VideoPlayer_close(QTKitCall* controller);
 REELVANE_API int32_t VideoPlayer_setPlaybackRate(QTKitCall* controller, float rate);
 REELVANE_API int32_t VideoPlayer_play(QTKitCall* controller);

@@ -65,10 +65,31 @@ MovieFile::~MovieFile()
     close();
 }
 
+void MovieFile::setStopCheck(std::function<bool()> stopAsked)
+{
+    mStopAsked = std::move(stopAsked);
+}
+
+bool MovieFile::stopAsked()
+{
+    if (!mStopped && mStopAsked && mStopAsked())
+        mStopped = true;
+    return mStopped;
+}
+
+int MovieFile::interrupted(void* file)
+{
+    return static_cast<MovieFile*>(file)->stopAsked() ? 1 : 0;
+}
+
 bool MovieFile::open(const std::string& path)
 {
     close();
-    if (openMovieInput(&mFormat, path) < 0)
+    mStopped = false;
+    // The reads of the file ask the stop check (a slow card's reads are cut
+    // between pieces); without one the file is read as libavformat likes.
+    const AVIOInterruptCB interrupt{&MovieFile::interrupted, this};
+    if (openMovieInput(&mFormat, path, mStopAsked ? &interrupt : nullptr) < 0)
         return false;
 
     mVideoIndex = av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -224,6 +245,7 @@ void MovieFile::takeCandidate(AVFrame* frame)
 
 const AVFrame* MovieFile::frameAt(double seconds)
 {
+    mStopped = false;
     if (!openDecoder())
         return nullptr;
     if (!std::isfinite(seconds))
@@ -239,9 +261,14 @@ const AVFrame* MovieFile::frameAt(double seconds)
     bool skipped = false;
     if (decodeFrom(seekTo, wanted, true, &skipped) && !skipped)
         return mCandidate;
+    // A stopped decode is not tried again.
+    if (mStopped)
+        return nullptr;
     // A picture left undecoded would have been the one shown: decode all.
     if (skipped && decodeFrom(seekTo, wanted, false, &skipped))
         return mCandidate;
+    if (mStopped)
+        return nullptr;
     // The seek landed nowhere useful: read from the beginning instead.
     if (wanted > start && decodeFrom(start, wanted, false, &skipped))
         return mCandidate;
@@ -299,7 +326,18 @@ bool MovieFile::decodeFrom(int64_t seekTarget, int64_t wantedPts, bool skipUnref
         // Feed the next packet of the video stream.
         bool fed = false;
         while (!fed) {
+            // A picture far from its key frame reads and decodes many
+            // packets: a stop is heard between them (and between the pieces
+            // of a packet's read, through the interrupt callback).
+            if (stopAsked())
+                return false;
             const int readRc = av_read_frame(mFormat, mPacket);
+            // A read cut by the stop is no end of the stream: the picture
+            // decoded so far is not the one asked for.
+            if (mStopped) {
+                av_packet_unref(mPacket);
+                return false;
+            }
             if (readRc < 0) {
                 avcodec_send_packet(mDecoder, nullptr);
                 draining = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct AVCodecContext;
@@ -25,6 +26,15 @@ public:
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return mFormat != nullptr; }
+
+    // Asked before every read of the file (in pieces of at most 16 KiB, the
+    // open's reads included) and between the packets of a picture's decode:
+    // once it answers true, open() and frameAt() end at once and fail, and
+    // stopped() tells why. Called on the thread that opens or decodes. Set
+    // before open(); it stays for later openings. None: nothing is asked.
+    void setStopCheck(std::function<bool()> stopAsked);
+    // The last open() or frameAt() was ended by the stop check.
+    bool stopped() const { return mStopped; }
 
     // Display size: the coded size with the sample aspect ratio applied and
     // swapped for a display rotation of 90 or 270 degrees.
@@ -52,6 +62,9 @@ public:
 
 private:
     bool openDecoder();
+    // Asks the stop check, and keeps a yes until the next open or picture.
+    bool stopAsked();
+    static int interrupted(void* file);
     // Decodes from the key frame before seekTarget up to the picture shown at
     // wantedPts. With skipUnreferenced, pictures that end before it and that
     // no other picture needs are left undecoded; *skippedShown then tells
@@ -71,6 +84,8 @@ private:
     int mNaturalWidth = 0;
     int mNaturalHeight = 0;
     int mRotation = 0;
+    std::function<bool()> mStopAsked;
+    bool mStopped = false;
 };
 
 } // namespace reelvane

@@ -185,6 +185,16 @@ void QTKitCall::OpenMovie(void* hostView, const std::string& path, int width, in
     trace("OpenMovie <<");
 }
 
+void QTKitCall::SetStopAskedCallbackFunc(QTP_StopAskedCallback function, void* context)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!function) {
+        mMovie.setStopCheck({});
+        return;
+    }
+    mMovie.setStopCheck([function, context]() { return function(context) != 0; });
+}
+
 void QTKitCall::openDelegate()
 {
     trace("OpenMovieDelegate >>");
@@ -978,7 +988,9 @@ unsigned char* QTKitCall::GetThumbnail(float seconds, int width, int height, con
         trace("clipMovie >>");
         const double wanted = std::isfinite(seconds) ? std::trunc(static_cast<double>(seconds)) : 0.0;
         const AVFrame* frame = mMovie.frameAt(wanted);
-        if (!frame) {
+        // A stopped picture is no picture: the first frame would only cost
+        // the caller more of the wait it stopped.
+        if (!frame && !mMovie.stopped()) {
             trace("!thumbImage >>");
             frame = mMovie.frameAt(0.0);
         }

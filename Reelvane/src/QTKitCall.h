@@ -61,6 +61,12 @@ public:
 
     // Opening and closing.
     void OpenMovie(void* hostView, const std::string& path, int width, int height);
+    // The caller's stop for the long work on the movie file: the reads of
+    // the open (when set before it) and a thumbnail's decode ask function
+    // (with context) on the thread that does the work, and end at once when
+    // it answers non-zero: the open leaves the controller unopened, the
+    // thumbnail is null. A null function asks nothing.
+    void SetStopAskedCallbackFunc(QTP_StopAskedCallback function, void* context);
     void CloseMovie();
     bool isOpen() const;
 

@@ -53,10 +53,18 @@ QTKitCall* VideoPlayer_open(void* hostView, const char* path, int32_t width, int
 
 QTKitCall* VideoPlayer_openWithoutWindow(const char* path)
 {
+    return VideoPlayer_openWithoutWindowAndStop(path, nullptr, nullptr);
+}
+
+QTKitCall* VideoPlayer_openWithoutWindowAndStop(const char* path, void* context, QTP_StopAskedCallback stopAsked)
+{
     trace("VideoPlayer_openWithoutWindow >>");
     QTKitCall* controller = newController();
-    if (controller)
+    if (controller) {
+        // In place before the open, whose reads ask it too.
+        controller->SetStopAskedCallbackFunc(stopAsked, context);
         controller->OpenMovie(nullptr, pathOf(path), 0, 0);
+    }
     trace("VideoPlayer_openWithoutWindow <<");
     return controller;
 }
@@ -303,6 +311,11 @@ int32_t QTP_OpenMovie(void* hostView, const char* path, int32_t width, int32_t h
 int32_t QTP_OpenMovieWithoutWindow(const char* path, int32_t unused)
 {
     return registerController(VideoPlayer_openWithoutWindow(path));
+}
+
+int32_t QTP_OpenMovieWithoutWindowAndStop(const char* path, void* context, QTP_StopAskedCallback stopAsked)
+{
+    return registerController(VideoPlayer_openWithoutWindowAndStop(path, context, stopAsked));
 }
 
 int32_t QTP_CloseMovie(int32_t movie)

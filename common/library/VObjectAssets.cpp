@@ -74,8 +74,10 @@ VMovieFrameGrab VObjectAssetReader::grabFrame(const QString& moviePath, qint64 m
     QuickTime::MovieInterface movie;
     if (!movie.openWindowLess(moviePath, QSize(-1, -1), false))
         return grab;
-    grab.opened = true;
     grab.picture = movie.frame(mediaTime, QString(), QSize(0, 0));
+    // A grab its worker stopped says nothing about the movie: it is tried
+    // again another time, as one that did not open.
+    grab.opened = !grab.picture.isNull() || !QuickTime::MovieInterface::stopAsked();
     return grab;
 }
 

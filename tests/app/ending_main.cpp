@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSemaphore>
@@ -47,7 +48,9 @@
 // quits by closing the window, by File > Quit (MW_USER_QUIT_BY_MENU=1) or by
 // a SIGTERM to the program (MW_USER_QUIT_BY_SIGNAL=1). With MW_SLOW_CLOSE=1 the window's closing at
 // the quit takes long, as a large library's does: it waits until no scan
-// of a card runs or a picture has begun since (at most 5 s). What the user
+// of a card runs or a picture has begun since (at most 5 s). With
+// MW_USER_QUIT_ON_FILE set to a path, the user quits (on the road the
+// variables above say) once that file exists. What the user
 // does is written to standard error: "The listing starts.", "The user
 // quits." and, at the quit, "Pictures on the card at the quit: <n>"; a
 // picture that begins once the window has closed for the quit, "A picture
@@ -129,6 +132,18 @@ public:
                 connect(poll, &QTimer::timeout, this, [this, poll]() { takeSteps(poll); });
             }
             poll->start(mSteps.isEmpty() ? 50 : 20);
+            const QString quitFile = qEnvironmentVariable("MW_USER_QUIT_ON_FILE");
+            if (!quitFile.isEmpty()) {
+                // Looked at as a user would, while the program's events run.
+                auto* watch = new QTimer(this);
+                connect(watch, &QTimer::timeout, this, [this, watch, quitFile]() {
+                    if (!QFileInfo::exists(quitFile))
+                        return;
+                    watch->stop();
+                    quit();
+                });
+                watch->start(10);
+            }
         }
         return false;
     }

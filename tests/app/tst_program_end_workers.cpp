@@ -8,12 +8,14 @@
 // And while a scan makes a picture, the camera's view goes (the camera
 // unplugged, put back) or its card is listed again, over and over: the
 // program goes on, the window shows the card's movies, and the quit ends
-// with 0.
+// with 0. And a quit while the scan pictures a 4K movie from a slow card
+// ends at once, without waiting for the rest of the picture.
 
 #include "CardPictures.h"
 #include "ProgramRun.h"
 
 #include <MediaFixtures.h>
+#include <MwSlowReads.h>
 #include <MwTestSupport.h>
 
 #include <QtTest>
@@ -98,6 +100,7 @@ class TestProgramEndWorkers : public QObject
 
     QTemporaryDir mFixtures;
     QString mMovie;
+    QString mSlowMovie;
 
     QString program() const { return qEnvironmentVariable("MW_ENDING_PROGRAM"); }
 
@@ -149,6 +152,119 @@ private slots:
         QVERIFY(MediaFixtures::ffmpegAvailable());
         mMovie = mFixtures.filePath(QStringLiteral("movie.mov"));
         QVERIFY(MediaFixtures::makeVideo(mMovie, 20));
+        // A camera's 4K movie with one key frame: 8 s of some 3.5 MB a
+        // second, its index at its end. The picture in its middle is decoded
+        // from the 14 MB before it.
+        mSlowMovie = mFixtures.filePath(QStringLiteral("slow4k.mov"));
+        QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=25:d=8,noise=alls=2:allf=t", "-c:v",
+                                       "libx264", "-preset", "ultrafast", "-crf", "30", "-g", "1000", "-keyint_min",
+                                       "1000", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-f", "mov",
+                                       mSlowMovie}));
+    }
+
+    // The user opens a camera whose card reads 400 KB a second and that
+    // holds one 4K movie with few key frames, and quits by closing the
+    // window, by File > Quit or by SIGTERM a second into the reads of its
+    // picture (which would take some 35 s: the end's bound for the workers
+    // is 15 s). The picture hears the stop between two short reads of the
+    // card, within a second: the program ends with 0 at once, the end waits
+    // for no worker, and nothing is written on the card: no picture, no
+    // side-car.
+    void quitDuringThePictureOfASlowMovie_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("window closed") << QString();
+        QTest::newRow("File > Quit") << QStringLiteral("MW_USER_QUIT_BY_MENU");
+        QTest::newRow("SIGTERM") << QStringLiteral("MW_USER_QUIT_BY_SIGNAL");
+    }
+
+    void quitDuringThePictureOfASlowMovie()
+    {
+        QFETCH(QString, road);
+        const qint64 bytesPerSecond = 400 * 1000;
+        const QString preload = qEnvironmentVariable("MW_SLOW_READS");
+        for (const QString& library : preload.split(QLatin1Char(':')))
+            QVERIFY2(QFileInfo::exists(library), qPrintable(preload));
+        const qint64 movieBytes = QFileInfo(mSlowMovie).size();
+        QVERIFY(movieBytes > 20 * bytesPerSecond);
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramAccount account;
+            QProcessEnvironment env;
+            QString card;
+            QVERIFY(prepare(account, &env, &card, 0));
+            const QString movie = card + QStringLiteral("/DCIM/100MEDIA/SLOWCARD-0001.MOV");
+            QVERIFY(QFile::copy(mSlowMovie, movie));
+            const QStringList onCard = filesBelow(card, {QStringLiteral("*")});
+            const QString progress = account.path(QStringLiteral("slow-progress"));
+            const QString quitNow = account.path(QStringLiteral("quit-now"));
+            env.insert(QStringLiteral("LD_PRELOAD"), preload);
+            env.insert(QStringLiteral("MW_SLOW_READS_MARKER"), QStringLiteral("SLOWCARD-"));
+            env.insert(QStringLiteral("MW_SLOW_READS_FAST"), QStringLiteral("0"));
+            env.insert(QStringLiteral("MW_SLOW_READS_RATE"), QString::number(bytesPerSecond));
+            env.insert(QStringLiteral("MW_SLOW_READS_PROGRESS"), progress);
+            env.insert(QStringLiteral("MW_USER_QUIT_ON_FILE"), quitNow);
+            if (!road.isEmpty())
+                env.insert(road, QStringLiteral("1"));
+
+            QProcess process;
+            QByteArray output;
+            const ShownOnFailure shown{output};
+            ProgramRun::start(process, program(), account, QStringList(), env);
+            QVERIFY(process.waitForStarted(10000));
+            // The picture's reads are a second into the movie's data (its
+            // index, read by the open, lies at its end).
+            const auto askedUpTo = [&progress]() { return MwTest::slowReadAskedUpTo(progress); };
+            QElapsedTimer waited;
+            waited.start();
+            while (!(askedUpTo() >= bytesPerSecond && askedUpTo() < movieBytes / 2)
+                   && process.state() != QProcess::NotRunning && !waited.hasExpired(60000)) {
+                process.waitForReadyRead(20);
+                output += process.readAll();
+            }
+            QVERIFY2(process.state() != QProcess::NotRunning && !waited.hasExpired(60000),
+                     output.right(4000).constData());
+            QVERIFY(output.contains("The listing starts."));
+            QFile quit(quitNow);
+            QVERIFY(quit.open(QIODevice::WriteOnly));
+            quit.close();
+            QElapsedTimer sinceQuit;
+            sinceQuit.start();
+            // The end's own work (the window, the library, the settings)
+            // takes about a second on a machine that runs many builds at
+            // once, and some seconds more under AddressSanitizer (its leak
+            // check); a picture not stopped would hold it to the end's
+            // bound for the workers, 15 s.
+#ifdef __SANITIZE_ADDRESS__
+            const int endBoundMs = 12000;
+#else
+            const int endBoundMs = 5000;
+#endif
+            process.waitForFinished(60000);
+            const qint64 endedAfter = sinceQuit.elapsed();
+            output += process.readAll();
+            QVERIFY2(process.state() == QProcess::NotRunning, output.right(4000).constData());
+            QVERIFY2(endedAfter < endBoundMs,
+                     qPrintable(QStringLiteral("the program ended %1 ms after the quit; reads asked up to %2")
+                                    .arg(endedAfter)
+                                    .arg(askedUpTo())));
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                     output.right(4000).constData());
+            QVERIFY(output.contains("The user quits."));
+            QVERIFY(output.contains("The program ends with exit code 0"));
+            QVERIFY2(!output.contains("did not end"), output.right(4000).constData());
+            // The picture heard the stop within a second of the quit, as
+            // the program's log times it.
+            const QDateTime stopAsked = lineTime(output, "its worker threads are asked to stop.");
+            const QDateTime stopped = lineTime(output, "SLOWCARD-0001.MOV\" was stopped.");
+            QVERIFY2(stopAsked.isValid() && stopped.isValid(), output.right(4000).constData());
+            QVERIFY2(stopAsked.msecsTo(stopped) < 1000, qPrintable(QStringLiteral("the picture stopped %1 ms after "
+                                                                                 "the quit")
+                                                                      .arg(stopAsked.msecsTo(stopped))));
+            // The picture read no further than the stop.
+            QVERIFY(askedUpTo() < movieBytes / 2);
+            QCOMPARE(filesBelow(card, {QStringLiteral("*")}), onCard);
+            QCOMPARE(picturesBelow(card), 0);
+        }
     }
 
     // The user closes the window, chooses File > Quit, or the program gets

@@ -9,6 +9,7 @@
 #include "ProgramRun.h"
 
 #include <MediaFixtures.h>
+#include <MwSlowReads.h>
 #include <MwTestSupport.h>
 
 #include <QDirIterator>
@@ -332,13 +333,6 @@ QString missingPreload(const char* variable)
             return preload.isEmpty() ? QStringLiteral("%1 names none").arg(QLatin1String(variable)) : preload;
     }
     return QString();
-}
-
-// How far into the file the program's last slow read asked to read, as the
-// preloaded slow reads record it in their progress file; 0 before any.
-qint64 slowReadAskedUpTo(const QString& progress)
-{
-    return SessionTest::fileBytes(progress).split(' ').first().toLongLong();
 }
 } // namespace
 
@@ -777,7 +771,7 @@ private slots:
                     source->feed();
                 return running.output().contains("Starting auto session \"copy\"")
                     && (source ? source->taken() >= bytesPerSecond
-                               : slowReadAskedUpTo(progress) >= fastBytes + bytesPerSecond);
+                               : MwTest::slowReadAskedUpTo(progress) >= fastBytes + bytesPerSecond);
             }),
                      running.tail().constData());
             if (road == "SIGTERM")

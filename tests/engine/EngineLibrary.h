@@ -22,7 +22,7 @@
 #define MW_ENGINE_EXTRAS(X)                                                                                 \
     X(GetNumberOfMovies) X(GPSParserProcessNMEA) X(GPSParserCheckSumValid) X(GPSParserParseNMEA)            \
     X(GPSParserPosition) X(BGR32ToRGB24) X(BGR24ToRGB24) X(QTP_GetSavedClipRange)      \
-    X(QTP_EndClipSaves) X(QTP_EndPlayback)
+    X(QTP_EndClipSaves) X(QTP_EndPlayback) X(QTP_OpenMovieWithoutWindowAndStop)
 
 struct EngineLibrary
 {

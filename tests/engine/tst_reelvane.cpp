@@ -5,17 +5,22 @@
 #include "EngineLibrary.h"
 #include "MovieFixtures.h"
 
+#include <MwSlowReads.h>
 #include <MwTestSupport.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -61,6 +66,22 @@ int levelAt(const unsigned char* rgb, int width, int x, int y)
 {
     return rgb[(y * width + x) * 3];
 }
+
+// A caller's stop: a flag another thread sets, and how often the engine
+// asked it.
+struct StopFlag
+{
+    std::atomic<bool> asked{false};
+    std::atomic<int> calls{0};
+};
+
+int32_t askStop(void* context)
+{
+    auto* flag = static_cast<StopFlag*>(context);
+    ++flag->calls;
+    return flag->asked.load() ? 1 : 0;
+}
+
 } // namespace
 
 class TestReelvane : public QObject
@@ -87,6 +108,8 @@ private slots:
     void positionTimerReportsChangesAndStalls();
     void workerThreadNeverWaitsForMainThread();
     void closeWhileAnotherThreadUsesTheMovie();
+    void stopEndsThePictureOfASlowMovie();
+    void stopBeforeTheOpenReadsNothing();
     void traceGoesToLogFolder();
 
 private:
@@ -106,6 +129,12 @@ void TestReelvane::initTestCase()
     QVERIFY(MovieFixtures::ffmpeg({"-i", fixture("counter.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90",
                                    fixture("rotated.mp4")}));
     QVERIFY(MovieFixtures::ffmpeg({"-i", fixture("counter.mp4"), "-c", "copy", fixture("counter.mkv")}));
+    // One key frame for 10 s of 720p at some 330 KB a second: a picture in
+    // its middle is decoded from 1.6 MB of the file.
+    QVERIFY(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=20:d=10,noise=alls=3:allf=t", "-c:v",
+                                   "libx264", "-preset", "ultrafast", "-crf", "30", "-g", "1000", "-keyint_min",
+                                   "1000", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
+                                   fixture("slowcard-one-key.mp4")}));
     QFile junk(fixture("not-a-movie.mp4"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
@@ -497,6 +526,89 @@ void TestReelvane::closeWhileAnotherThreadUsesTheMovie()
     QCOMPARE(askedAfterClose.load(), 1);
     QCOMPARE(picturesAfterClose.load(), 0);
     QVERIFY(!mEngine.QTP_GetThumbnail(movie, 1.0f, 64, 48, 0, 0));
+}
+
+// The movie on a card that slowed down: 100 KB a second past its first
+// 64 KiB (the movie's header). Its picture at 5 s reads some 1.6 MB from its
+// only key frame, which takes 16 s. The caller's stop, asked by another
+// thread a second into the slow reads, ends the picture within about a
+// second: one short read and one packet's decode. The thumbnail is NULL, not
+// a picture of an earlier time; the handle gives the right picture once
+// nothing stops it and the card is fast again.
+void TestReelvane::stopEndsThePictureOfASlowMovie()
+{
+    const qint64 fastBytes = 64 * 1024;
+    const qint64 bytesPerSecond = 100 * 1024;
+    const QByteArray path = fixture("slowcard-one-key.mp4").toUtf8();
+    QVERIFY(QFileInfo(fixture("slowcard-one-key.mp4")).size() > fastBytes + 8 * bytesPerSecond);
+    Picture fast(mEngine.QTP_GetThumbnailFromPath(path.constData(), 5.0f, 64, 36, 0, 0));
+    QVERIFY(fast);
+
+    MwTest::SlowReads card("slowcard-", fastBytes, bytesPerSecond, fixture("slow-progress"));
+    StopFlag stop;
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindowAndStop(path.constData(), &stop, &askStop);
+    QVERIFY(movie > 0);
+    QCOMPARE(mEngine.QTP_GetNaturalWidth(movie), 1280);
+    QVERIFY(stop.calls.load() > 0);
+
+    Picture stopped;
+    std::atomic<bool> returned{false};
+    QThread* worker = QThread::create([&] {
+        stopped.reset(mEngine.QTP_GetThumbnail(movie, 5.0f, 64, 36, 0, 0));
+        returned = true;
+    });
+    // Whatever fails, the reads are fast again before the worker goes.
+    auto fastAgain = qScopeGuard([&] {
+        card.fast();
+        worker->wait(60000);
+        delete worker;
+    });
+    worker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(card.askedUpTo() >= fastBytes + bytesPerSecond, 30000);
+    QVERIFY(!returned.load());
+    stop.asked = true;
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    // A generous bound for a busy machine; the rest of the picture's reads
+    // alone would take over 10 s.
+    QVERIFY2(worker->wait(2000), qPrintable(QStringLiteral("the picture went on for %1 ms after the stop; "
+                                                           "reads asked up to %2")
+                                                .arg(sinceStop.elapsed())
+                                                .arg(card.askedUpTo())));
+    QVERIFY(!stopped);
+    // The decode did not read on to the picture.
+    QVERIFY(card.askedUpTo() < fastBytes + 4 * bytesPerSecond);
+
+    stop.asked = false;
+    card.fast();
+    Picture again(mEngine.QTP_GetThumbnail(movie, 5.0f, 64, 36, 0, 0));
+    QVERIFY(again);
+    QVERIFY(std::equal(again.get(), again.get() + 64 * 36 * 3, fast.get()));
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+// A stop asked before the open: the open reads nothing of the slow file
+// and the handle's movie stays unopened (size 0, no thumbnail), at once.
+// Without a stop (a null function) the same open reads the movie.
+void TestReelvane::stopBeforeTheOpenReadsNothing()
+{
+    const QString progress = fixture("open-progress");
+    const QByteArray path = fixture("slowcard-one-key.mp4").toUtf8();
+    MwTest::SlowReads card("slowcard-", 0, 1024 * 1024, progress);
+    StopFlag stop;
+    stop.asked = true;
+    const int32_t unopened = mEngine.QTP_OpenMovieWithoutWindowAndStop(path.constData(), &stop, &askStop);
+    QVERIFY(unopened > 0);
+    QVERIFY(stop.calls.load() > 0);
+    QCOMPARE(mEngine.QTP_GetNaturalWidth(unopened), 0);
+    QVERIFY(!mEngine.QTP_GetThumbnail(unopened, 5.0f, 64, 36, 0, 0));
+    QVERIFY(!QFile::exists(progress));
+    QCOMPARE(mEngine.QTP_CloseMovie(unopened), 1);
+
+    const int32_t opened = mEngine.QTP_OpenMovieWithoutWindowAndStop(path.constData(), nullptr, nullptr);
+    QCOMPARE(mEngine.QTP_GetNaturalWidth(opened), 1280);
+    QVERIFY(card.askedUpTo() > 0);
+    QCOMPARE(mEngine.QTP_CloseMovie(opened), 1);
 }
 
 void TestReelvane::traceGoesToLogFolder()

@@ -4,16 +4,19 @@
 #include <DevicesModel.h>
 #include <DevicesTask.h>
 #include <MediaFixtures.h>
+#include <MwSlowReads.h>
 #include <MwTestSupport.h>
 #include <VKeptPicture.h>
 #include <VObjectMetadata.h>
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -394,6 +397,80 @@ private slots:
                 QVERIFY2(!QFileInfo::exists(card), qPrintable(card));
             }
         }
+    }
+
+    // A card that reads 200 KB a second holds a 1080p movie with one key
+    // frame: its picture, in the middle, is decoded from some 5 MB, which
+    // takes half a minute. A second into the picture's reads the scan is
+    // stopped (its view goes), or its thread is asked to stop (the end of
+    // the program): it ends within a bound far below the picture's time,
+    // reports no picture, and writes nothing on the card.
+    void stopDuringTheSlowPictureOfAMovie_data()
+    {
+        QTest::addColumn<bool>("byStop");
+        QTest::newRow("stop()") << true;
+        QTest::newRow("the thread asked to stop") << false;
+    }
+
+    void stopDuringTheSlowPictureOfAMovie()
+    {
+        QFETCH(bool, byStop);
+        const qint64 bytesPerSecond = 200 * 1000;
+        const QString movie = path(QStringLiteral("one-key.mov"));
+        if (!QFileInfo::exists(movie)) {
+            QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25:d=8,noise=alls=2:allf=t",
+                                           "-c:v", "libx264", "-preset", "ultrafast", "-crf", "26", "-g", "1000",
+                                           "-keyint_min", "1000", "-sc_threshold", "0", "-pix_fmt", "yuv420p",
+                                           movie}));
+        }
+        const qint64 movieBytes = QFileInfo(movie).size();
+        QVERIFY(movieBytes > 20 * bytesPerSecond);
+        QTemporaryDir card;
+        QVERIFY(card.isValid());
+        QVERIFY(QDir().mkpath(card.filePath("DCIM/100MEDIA")));
+        QVERIFY(QFile::copy(movie, card.filePath("DCIM/100MEDIA/slowcard-0001.MOV")));
+        const auto cardFiles = [&card]() {
+            QStringList files;
+            QDirIterator it(card.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                files << it.next();
+            return files;
+        };
+        const QStringList before = cardFiles();
+        MwTest::SlowReads slowCard("slowcard-", 0, bytesPerSecond, path(QStringLiteral("slow-progress")));
+        const auto askedUpTo = [&slowCard]() { return slowCard.askedUpTo(); };
+        Router router;
+        Router::View view;
+        router.views.insert(card.path(), &view);
+        DevicesTask task;
+        // Whatever fails, the reads are fast again before the task goes.
+        auto fastAgain = qScopeGuard([&] {
+            slowCard.fast();
+            task.stop(60000);
+        });
+        router.watch(&task);
+        task.startWithDevicePath(card.path());
+        // A second into the movie's data (its index, read at the open, lies
+        // at its end).
+        QTRY_VERIFY_WITH_TIMEOUT(view.found.size() == 1 && askedUpTo() >= bytesPerSecond
+                                     && askedUpTo() < movieBytes / 2,
+                                 60000);
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        bool ended = false;
+        if (byStop) {
+            ended = task.stop(2000);
+        } else {
+            task.requestInterruption();
+            ended = task.wait(2000);
+        }
+        QVERIFY2(ended, qPrintable(QStringLiteral("the scan went on for %1 ms after the stop; reads asked up to %2")
+                                       .arg(sinceStop.elapsed())
+                                       .arg(askedUpTo())));
+        QVERIFY(askedUpTo() < movieBytes / 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(view.ready, QStringList());
+        QCOMPARE(cardFiles(), before);
     }
 
     // The list lets go of its movies (the card listed again, the view
