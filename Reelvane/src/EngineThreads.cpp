@@ -9,6 +9,10 @@
 #include <mutex>
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace reelvane
 {
 
@@ -90,6 +94,13 @@ int runningThreads()
     Count& c = count();
     std::lock_guard<std::mutex> lock(c.lock);
     return c.running;
+}
+
+void giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace reelvane

@@ -24,5 +24,10 @@ QThread* startEventThread(const char* name, std::function<void()> atEnd = {});
 bool waitForThreads(int timeoutMs);
 // How many engine threads run now.
 int runningThreads();
+// Hands the memory the engine's threads freed back to the system. The C
+// library keeps what a thread freed in that thread's own heap (the decoder
+// threads of a 4K movie leave hundreds of MB there), also after the thread
+// has ended; called once a movie's threads have ended.
+void giveBackFreedMemory();
 
 } // namespace reelvane
