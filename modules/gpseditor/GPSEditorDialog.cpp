@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QWebSettings>
 #include <QToolButton>
 
 #include <memory>
@@ -89,10 +90,15 @@ GPSEditorDialog::GPSEditorDialog(QWidget* parent) : QDialog(parent), VSubView(Su
 GPSEditorDialog::~GPSEditorDialog()
 {
     // The editor's copy of the track, its map page and its player are freed
-    // with the dialog and its children, after this body: the memory they
-    // freed is handed back once they are gone.
+    // with the dialog and its children, after this body. Once they are gone
+    // the script engine, shared by every page, lets go of the page's track
+    // (it collects garbage only when it sees fit), and the memory freed is
+    // handed back.
     if (QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { VMemory::giveBackFreed(); });
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            QWebSettings::clearMemoryCaches();
+            VMemory::giveBackFreed();
+        });
 }
 
 qint64 GPSEditorDialog::scrubberValueFor(float seconds, float movieLength, qint64 totalTime)
