@@ -46,6 +46,8 @@ constexpr size_t kPacketsAhead = 96;
 constexpr size_t kPacketBytesBound = 48u << 20;
 // Decoded pictures kept ahead of the clock.
 constexpr size_t kFramesAhead = 6;
+// Pictures shown before, kept to be converted into again.
+constexpr size_t kSpareImages = 3;
 // The presenter looks at the clock at least this often.
 constexpr auto kPresentPeriod = std::chrono::milliseconds(4);
 constexpr auto kIdlePeriod = std::chrono::milliseconds(100);
@@ -334,6 +336,7 @@ void PlaybackCore::stopThreads()
     mAudioPackets.clear();
     std::lock_guard<std::mutex> lock(mFrameLock);
     mFrames.clear();
+    mSpareImages.clear();
 }
 
 void PlaybackCore::wake()
@@ -517,7 +520,9 @@ bool PlaybackCore::emitVideo(AVFrame* decoded, int serial)
         if (!shown.isEmpty())
             size = QSize(std::min(shown.width(), source.width()), std::min(shown.height(), source.height()));
     }
-    QImage image(size, QImage::Format_RGB32);
+    QImage image = spareImage(size);
+    if (image.isNull())
+        image = QImage(size, QImage::Format_RGB32);
     if (image.isNull())
         return false;
     if (!mScaler || mScalerSource != source || mScalerTarget != size || mScalerFormat != decoded->format) {
@@ -868,9 +873,35 @@ bool PlaybackCore::present(std::function<void()>* notify)
     return shown;
 }
 
+QImage PlaybackCore::spareImage(QSize size)
+{
+    std::lock_guard<std::mutex> lock(mFrameLock);
+    for (auto it = mSpareImages.begin(); it != mSpareImages.end();) {
+        if (it->size() != size) {
+            it = mSpareImages.erase(it);
+        } else if (it->isDetached()) {
+            QImage image = std::move(*it);
+            mSpareImages.erase(it);
+            return image;
+        } else {
+            ++it; // the view may still paint it
+        }
+    }
+    return QImage();
+}
+
 void PlaybackCore::showLocked(Frame&& frame, int skipped, int skippedWaiting, double arrivedLate)
 {
+    // The picture that was on show is converted into again once the view
+    // has let it go: a large picture is not allocated (and its memory
+    // touched) anew for each one shown.
+    QImage previous = std::move(mShown.image);
     mShown = std::move(frame);
+    if (!previous.isNull()) {
+        std::lock_guard<std::mutex> frames(mFrameLock);
+        if (mSpareImages.size() < kSpareImages)
+            mSpareImages.push_back(std::move(previous));
+    }
     mHaveShown = true;
     ++mStats.framesShown;
     ++mShownCount;

@@ -193,6 +193,9 @@ private:
     void endLocked(double at, std::function<void()>* notify);
     bool openDecoder(int stream, AVCodecContext** decoder, bool frameThreads);
     bool emitVideo(AVFrame* frame, int serial);
+    // A picture of that size shown before and let go by everyone; null when
+    // there is none.
+    QImage spareImage(QSize size);
     bool emitAudio(AVFrame* frame, int serial, double target);
     double ptsSeconds(int64_t pts, int stream) const;
     void wake();
@@ -242,6 +245,7 @@ private:
     std::mutex mFrameLock;
     std::condition_variable mFrameRoom;
     std::deque<Frame> mFrames;
+    std::vector<QImage> mSpareImages;
 
     // The presenter's state.
     mutable std::mutex mStateLock;
