@@ -14,7 +14,9 @@
 # The program (ui_memory_bench) runs offscreen, or on the X display named by
 # BENCH_DISPLAY (e.g. BENCH_DISPLAY=:92 with an Xvfb there). The movies are
 # made once with ffmpeg and kept in MW_MEMORY_FIXTURES (default
-# ${TMPDIR:-/tmp}/ui-memory-fixtures). Not part of ctest: run on demand.
+# ${TMPDIR:-/tmp}/ui-memory-fixtures). MW_MEMORY_PARTS picks parts out of
+# "library import" and MW_MEMORY_KINDS out of "4k small" (all by default).
+# Not part of ctest: run on demand.
 #   bench/ui-memory/run-memory-bench.sh [BUILD_DIR] [N] [M]
 set -euo pipefail
 build="${1:-build}"
@@ -82,6 +84,7 @@ run() {
   shift 2
   bench_in "$dir" "$volumes" timeout -k 10 1800 "$bench" "$@" 2>> "$dir/log.txt" | grep '^memory:' \
     | sed 's/^memory: //' || true
+  grep '^ui_memory_bench:' "$dir/log.txt" | tail -1 >&2 || true
 }
 declare -A figure
 take() { # KIND LINES
@@ -91,7 +94,9 @@ take() { # KIND LINES
   done <<< "$2"
 }
 
-for kind in 4k small; do
+parts=" ${MW_MEMORY_PARTS:-library import} "
+for kind in ${MW_MEMORY_KINDS:-4k small}; do
+  if [[ "$parts" == *" library "* ]]; then
   dir="$work/lib-$kind"
   bench_account "$dir" "$dir/library"
   for i in $(seq -w 1 $((count - 1))); do ln "$fixtures/$kind.MOV" "$dir/library/M$i.MOV"; done
@@ -101,7 +106,9 @@ for kind in 4k small; do
   echo "library of $count $kind movies: restart, playing and editing" >&2
   take "$kind" "$(run "$dir" "" library "$count" 5)"
   rm -rf "$dir"
+  fi
 
+  [[ "$parts" == *" import "* ]] || continue
   dir="$work/card-$kind"
   bench_account "$dir" "$dir/library"
   card="$dir/volumes/CAM"

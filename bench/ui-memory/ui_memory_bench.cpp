@@ -42,7 +42,8 @@ namespace
 {
 const int kProbeMs = 50;
 const int kSettleMs = 5000;
-const int kStepGiveUpMs = 2 * 60 * 1000;
+// A busy machine may take minutes to copy a large import.
+const int kStepGiveUpMs = 15 * 60 * 1000;
 
 // Starts a new peak: VmHWM is set back to the present VmRSS.
 void resetPeak()
