@@ -7,6 +7,7 @@
 #include <MovieMedia.h>
 #include <QsLog.h>
 #include <VFileUtils.h>
+#include <VMemory.h>
 #include <VMovie.h>
 #include <VMovieList.h>
 #include <VObjectStore.h>
@@ -140,7 +141,6 @@ ImportTask::ImportTask(QObject* parent) : Task(parent)
 ImportTask::~ImportTask()
 {
     stopThread();
-    qDeleteAll(mCreatedMovies);
 }
 
 void ImportTask::setObjectStoreModule(VObjectStoreModule* module)
@@ -467,7 +467,11 @@ void ImportTask::run()
             continue;
         }
 
-        auto* movie = new VMovie();
+        // The task's own movie goes at the end of its turn: the library
+        // keeps a copy of it, and an import of hundreds of movies holds none
+        // of them (nor their pictures and tracks) until the task is deleted.
+        std::unique_ptr<VMovie> made = std::make_unique<VMovie>();
+        VMovie* movie = made.get();
         // The signature of the file registered: the load need not read the
         // file for it again.
         movie->setMd5(registeredSignature);
@@ -476,7 +480,6 @@ void ImportTask::run()
             QLOG_ERROR() << "ImportTask: cannot load" << destination << "as a movie";
             if (copied)
                 discardCopy(movie, destination);
-            delete movie;
             // Left out; the movies after it are still imported.
             addFailure({fileName, unreadableMovieReason(original)});
             emit updateImportProgress();
@@ -497,7 +500,6 @@ void ImportTask::run()
         // The thumbnail is made here, off the GUI thread; the store's copy
         // takes it over instead of decoding the movie while the window waits.
         movie->frame(true);
-        mCreatedMovies.append(movie);
 
         const bool saved = !VWorkerThreads::stopAsked(this) && emit addObject(movie, true);
         // The library's copy holds the track now: this one lets it go
@@ -529,6 +531,9 @@ void ImportTask::run()
         QMutexLocker locker(&mOriginalsLock);
         mImportedOriginals = importedFiles;
     }
+    // What the copies, signatures and pictures of the movies took on this
+    // thread and its helpers is given back before the end is shown.
+    VMemory::giveBackFreed();
     const bool failed = hasFailures();
     // Files imported meanwhile by another task count as imported: their
     // movies are in the library.

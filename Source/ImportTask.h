@@ -119,7 +119,6 @@ private:
     QList<DeviceMovieFile> mQueuedFiles;
     std::atomic<qint64> mLastTotal{0};
     std::atomic<qint64> mBytesDone{0};
-    QList<VMovie*> mCreatedMovies;
     mutable QMutex mOriginalsLock;
     QList<DeviceMovieFile> mImportedOriginals;
     QPointer<VObjectStoreModule> mObjectStore;

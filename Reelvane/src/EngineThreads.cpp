@@ -9,6 +9,10 @@
 #include <mutex>
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace reelvane
 {
 
@@ -90,6 +94,22 @@ int runningThreads()
     Count& c = count();
     std::lock_guard<std::mutex> lock(c.lock);
     return c.running;
+}
+
+void keepLargeBuffersApart()
+{
+#if defined(__GLIBC__)
+    // Setting either bound also stops the library from raising them.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 20);
+#endif
+}
+
+void giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace reelvane

@@ -27,6 +27,17 @@ QImage FrameSlot::image() const
     return mImage;
 }
 
+QSize FrameSlot::shownSize() const
+{
+    const uint64_t packed = mShownSize.load();
+    return QSize(int(packed >> 32), int(packed & 0xffffffffu));
+}
+
+void FrameSlot::setShownSize(QSize size)
+{
+    mShownSize = size.isEmpty() ? 0 : uint64_t(uint32_t(size.width())) << 32 | uint32_t(size.height());
+}
+
 void FrameSlot::attach(PictureHost* view)
 {
     std::lock_guard<std::mutex> lock(mLock);
@@ -37,8 +48,10 @@ void FrameSlot::attach(PictureHost* view)
 void FrameSlot::detach(PictureHost* view)
 {
     std::lock_guard<std::mutex> lock(mLock);
-    if (mView == view)
+    if (mView == view) {
         mView = nullptr;
+        mShownSize = 0;
+    }
 }
 
 PictureHost::PictureHost(QWidget* host, std::shared_ptr<FrameSlot> slot, QSize naturalSize, int rotation)
@@ -63,6 +76,28 @@ void PictureHost::pictureArrived()
     update();
 }
 
+QRect PictureHost::fittedRect(QSize picture) const
+{
+    const QSize shown = mNaturalSize.isValid() && !mNaturalSize.isEmpty() ? mNaturalSize : picture;
+    const QSize fitted = shown.scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+void PictureHost::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Without the movie's own size the aspect ratio is the picture's: it is
+    // then converted at its own size.
+    if (!mNaturalSize.isValid() || mNaturalSize.isEmpty()) {
+        mSlot->setShownSize(QSize());
+        return;
+    }
+    QSize drawn = fittedRect(mNaturalSize).size() * devicePixelRatioF();
+    if (mRotation == 90 || mRotation == 270)
+        drawn.transpose();
+    mSlot->setShownSize(drawn);
+}
+
 void PictureHost::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -70,9 +105,8 @@ void PictureHost::paintEvent(QPaintEvent*)
     const QImage image = mSlot->image();
     if (image.isNull())
         return;
-    QSize shown = mNaturalSize.isValid() && !mNaturalSize.isEmpty() ? mNaturalSize : image.size();
-    const QSize fitted = shown.scaled(size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    const QRect target = fittedRect(image.size());
+    const QSize fitted = target.size();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (mRotation == 0) {
         painter.drawImage(target, image);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -21,16 +22,21 @@ public:
     // there still is one, to repaint (one request at a time).
     void put(const QImage& image);
     QImage image() const;
+    // The size the view draws the picture at, in device pixels; empty while
+    // there is no view or it cannot tell. Any thread.
+    QSize shownSize() const;
 
 private:
     friend class PictureHost;
     void attach(PictureHost* view);
     void detach(PictureHost* view);
+    void setShownSize(QSize size);
 
     mutable std::mutex mLock;
     QImage mImage;
     PictureHost* mView = nullptr;
     std::atomic<bool> mUpdatePending{false};
+    std::atomic<uint64_t> mShownSize{0}; // width << 32 | height
 };
 
 // The plain child widget that shows a movie inside its host: the picture
@@ -49,12 +55,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Where a picture of that size is drawn: fitted with the movie's aspect
+    // ratio, centred.
+    QRect fittedRect(QSize picture) const;
+
     std::shared_ptr<FrameSlot> mSlot;
     QSize mNaturalSize;
     int mRotation;

@@ -46,6 +46,8 @@ constexpr size_t kPacketsAhead = 96;
 constexpr size_t kPacketBytesBound = 48u << 20;
 // Decoded pictures kept ahead of the clock.
 constexpr size_t kFramesAhead = 6;
+// Pictures shown before, kept to be converted into again.
+constexpr size_t kSpareImages = 3;
 // The presenter looks at the clock at least this often.
 constexpr auto kPresentPeriod = std::chrono::milliseconds(4);
 constexpr auto kIdlePeriod = std::chrono::milliseconds(100);
@@ -254,6 +256,7 @@ bool PlaybackCore::open(const std::string& path)
 
 void PlaybackCore::close(int timeoutMs)
 {
+    const bool hadMovie = mFormat != nullptr;
     stopThreads();
     if (mAudio) {
         mAudio->stop(timeoutMs);
@@ -264,6 +267,7 @@ void PlaybackCore::close(int timeoutMs)
     sws_freeContext(mScaler);
     mScaler = nullptr;
     mScalerSource = QSize();
+    mScalerTarget = QSize();
     mScalerFormat = -1;
     swr_free(&mResampler);
     if (mFormat)
@@ -271,9 +275,14 @@ void PlaybackCore::close(int timeoutMs)
     mFormat = nullptr;
     mVideoStream = mAudioStream = -1;
     mDuration = 0.0;
-    std::lock_guard<std::mutex> lock(mStateLock);
-    mShown = Frame();
-    mHaveShown = false;
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        mShown = Frame();
+        mHaveShown = false;
+        mRefreshedFor = QSize();
+    }
+    if (hadMovie)
+        giveBackFreedMemory();
 }
 
 void PlaybackCore::startThreads()
@@ -327,6 +336,7 @@ void PlaybackCore::stopThreads()
     mAudioPackets.clear();
     std::lock_guard<std::mutex> lock(mFrameLock);
     mFrames.clear();
+    mSpareImages.clear();
 }
 
 void PlaybackCore::wake()
@@ -501,10 +511,21 @@ bool PlaybackCore::emitVideo(AVFrame* decoded, int serial)
 {
     if (serial != mSerial.load())
         return false;
-    QImage image(decoded->width, decoded->height, QImage::Format_RGB32);
+    // A picture shown smaller than the movie is converted at the size shown:
+    // a 4K picture is 33 MB at its own size, and several wait for their time.
+    const QSize source(decoded->width, decoded->height);
+    QSize size = source;
+    if (mShownSizeSource) {
+        const QSize shown = mShownSizeSource();
+        if (!shown.isEmpty())
+            size = QSize(std::min(shown.width(), source.width()), std::min(shown.height(), source.height()));
+    }
+    QImage image = spareImage(size);
+    if (image.isNull())
+        image = QImage(size, QImage::Format_RGB32);
     if (image.isNull())
         return false;
-    if (!mScaler || mScalerSource != QSize(decoded->width, decoded->height) || mScalerFormat != decoded->format) {
+    if (!mScaler || mScalerSource != source || mScalerTarget != size || mScalerFormat != decoded->format) {
         // Sliced over a few threads: converting a large picture costs about
         // as much as decoding it.
         sws_freeContext(mScaler);
@@ -513,8 +534,8 @@ bool PlaybackCore::emitVideo(AVFrame* decoded, int serial)
         if (!mScaler || av_opt_set_int(mScaler, "srcw", decoded->width, 0) < 0
             || av_opt_set_int(mScaler, "srch", decoded->height, 0) < 0
             || av_opt_set_int(mScaler, "src_format", decoded->format, 0) < 0
-            || av_opt_set_int(mScaler, "dstw", decoded->width, 0) < 0
-            || av_opt_set_int(mScaler, "dsth", decoded->height, 0) < 0
+            || av_opt_set_int(mScaler, "dstw", size.width(), 0) < 0
+            || av_opt_set_int(mScaler, "dsth", size.height(), 0) < 0
             || av_opt_set_int(mScaler, "dst_format", AV_PIX_FMT_BGRA, 0) < 0
             || av_opt_set_int(mScaler, "sws_flags", SWS_BILINEAR, 0) < 0
             || av_opt_set_int(mScaler, "threads", threads, 0) < 0 || sws_init_context(mScaler, nullptr, nullptr) < 0) {
@@ -522,7 +543,8 @@ bool PlaybackCore::emitVideo(AVFrame* decoded, int serial)
             mScaler = nullptr;
             return false;
         }
-        mScalerSource = QSize(decoded->width, decoded->height);
+        mScalerSource = source;
+        mScalerTarget = size;
         mScalerFormat = decoded->format;
     }
     useFrameColorspace(mScaler, decoded);
@@ -530,8 +552,8 @@ bool PlaybackCore::emitVideo(AVFrame* decoded, int serial)
     AVFrame* target = av_frame_alloc();
     if (!target)
         return false;
-    target->width = decoded->width;
-    target->height = decoded->height;
+    target->width = size.width();
+    target->height = size.height();
     target->format = AV_PIX_FMT_BGRA;
     target->buf[0] = av_buffer_create(image.bits(), size_t(image.sizeInBytes()), [](void*, uint8_t*) {}, nullptr, 0);
     target->data[0] = image.bits();
@@ -542,6 +564,7 @@ bool PlaybackCore::emitVideo(AVFrame* decoded, int serial)
         return false;
 
     Frame out;
+    out.decodedSize = source;
     out.pts = decoded->pts == AV_NOPTS_VALUE ? 0.0 : ptsSeconds(decoded->pts, mVideoStream);
     out.serial = serial;
     out.decoded = mTime->now();
@@ -651,6 +674,7 @@ bool PlaybackCore::emitAudio(AVFrame* decoded, int serial, double target)
 void PlaybackCore::presentLoop()
 {
     while (!mQuit) {
+        double refreshAt = -1.0;
         {
             // While nothing moves (paused, nothing to show) only a command
             // or a decoded picture wakes the presenter early.
@@ -660,9 +684,13 @@ void PlaybackCore::presentLoop()
                               && !mFreeRun;
             mStateWake.wait_for(lock, idle ? kIdlePeriod : kPresentPeriod, [this] { return mWake || mQuit.load(); });
             mWake = false;
+            if (idle)
+                refreshAt = refreshTimeLocked();
         }
         if (mQuit)
             break;
+        if (refreshAt >= 0.0)
+            seek(refreshAt);
         std::function<void()> shown;
         std::function<void()> ended;
         if (present(&ended))
@@ -672,6 +700,23 @@ void PlaybackCore::presentLoop()
         if (ended)
             ended();
     }
+}
+
+double PlaybackCore::refreshTimeLocked()
+{
+    if (!mHaveShown || !mShownSizeSource || mShown.image.isNull())
+        return -1.0;
+    const QSize shown = mShownSizeSource();
+    if (shown.isEmpty())
+        return -1.0;
+    // A paused picture converted for a smaller view is decoded again once
+    // the view has grown (a full screen), once for each size.
+    const QSize wanted = shown.boundedTo(mShown.decodedSize);
+    if ((wanted.width() <= mShown.image.width() && wanted.height() <= mShown.image.height())
+        || wanted == mRefreshedFor)
+        return -1.0;
+    mRefreshedFor = wanted;
+    return mShown.pts;
 }
 
 bool PlaybackCore::present(std::function<void()>* notify)
@@ -828,9 +873,35 @@ bool PlaybackCore::present(std::function<void()>* notify)
     return shown;
 }
 
+QImage PlaybackCore::spareImage(QSize size)
+{
+    std::lock_guard<std::mutex> lock(mFrameLock);
+    for (auto it = mSpareImages.begin(); it != mSpareImages.end();) {
+        if (it->size() != size) {
+            it = mSpareImages.erase(it);
+        } else if (it->isDetached()) {
+            QImage image = std::move(*it);
+            mSpareImages.erase(it);
+            return image;
+        } else {
+            ++it; // the view may still paint it
+        }
+    }
+    return QImage();
+}
+
 void PlaybackCore::showLocked(Frame&& frame, int skipped, int skippedWaiting, double arrivedLate)
 {
+    // The picture that was on show is converted into again once the view
+    // has let it go: a large picture is not allocated (and its memory
+    // touched) anew for each one shown.
+    QImage previous = std::move(mShown.image);
     mShown = std::move(frame);
+    if (!previous.isNull()) {
+        std::lock_guard<std::mutex> frames(mFrameLock);
+        if (mSpareImages.size() < kSpareImages)
+            mSpareImages.push_back(std::move(previous));
+    }
     mHaveShown = true;
     ++mStats.framesShown;
     ++mShownCount;
@@ -957,6 +1028,12 @@ void PlaybackCore::setFrameListener(std::function<void()> listener)
 {
     std::lock_guard<std::mutex> lock(mStateLock);
     mFrameListener = std::move(listener);
+}
+
+void PlaybackCore::setShownSizeSource(std::function<QSize()> source)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mShownSizeSource = std::move(source);
 }
 
 std::function<void()> PlaybackCore::frameListener() const

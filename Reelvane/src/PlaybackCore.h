@@ -85,6 +85,11 @@ public:
 
     // A new picture is on show.
     void setFrameListener(std::function<void()> listener);
+    // The size (in device pixels) the pictures are shown at: each is
+    // converted at most at that size, never larger than the movie's own. An
+    // empty size, or no source, converts at the movie's size. Called on the
+    // decoding thread for each picture; set before open().
+    void setShownSizeSource(std::function<QSize()> source);
     // Playing stopped at the end of the movie (or of the last clip range).
     void setEndListener(std::function<void()> listener);
 
@@ -162,6 +167,7 @@ private:
         int serial = 0;
         double decoded = 0.0; // time source seconds when it was ready
         QImage image;
+        QSize decodedSize; // the picture's size before its conversion
     };
 
     static bool ending();
@@ -176,6 +182,9 @@ private:
     void audioLoop();
     void presentLoop();
     bool present(std::function<void()>* notify);
+    // The media time of the picture on show when it is to be converted
+    // again for a view that has grown; -1 otherwise.
+    double refreshTimeLocked();
     void seekLocked(double seconds);
     void startRunningLocked();
     void stopRunningLocked();
@@ -184,6 +193,9 @@ private:
     void endLocked(double at, std::function<void()>* notify);
     bool openDecoder(int stream, AVCodecContext** decoder, bool frameThreads);
     bool emitVideo(AVFrame* frame, int serial);
+    // A picture of that size shown before and let go by everyone; null when
+    // there is none.
+    QImage spareImage(QSize size);
     bool emitAudio(AVFrame* frame, int serial, double target);
     double ptsSeconds(int64_t pts, int stream) const;
     void wake();
@@ -199,6 +211,7 @@ private:
     AVCodecContext* mAudioDecoder = nullptr;
     SwsContext* mScaler = nullptr;
     QSize mScalerSource;
+    QSize mScalerTarget;
     int mScalerFormat = -1;
     SwrContext* mResampler = nullptr;
     int mVideoStream = -1;
@@ -232,6 +245,7 @@ private:
     std::mutex mFrameLock;
     std::condition_variable mFrameRoom;
     std::deque<Frame> mFrames;
+    std::vector<QImage> mSpareImages;
 
     // The presenter's state.
     mutable std::mutex mStateLock;
@@ -262,6 +276,8 @@ private:
     std::vector<Presented> mLog;
     std::function<void()> mFrameListener;
     std::function<void()> mEndListener;
+    std::function<QSize()> mShownSizeSource;
+    QSize mRefreshedFor; // the view size a paused picture was converted again for
 };
 
 } // namespace reelvane

@@ -247,6 +247,8 @@ void QTKitCall::closeDelegate()
     // host, so no picture and no paint reach it after the close.
     mCore.reset();
     dropView();
+    // The last picture shown goes with the movie.
+    mFrameSlot->put(QImage());
     if (mHasView) {
         mMovie.close();
         mHasView = false;
@@ -492,6 +494,7 @@ reelvane::PlaybackCore* QTKitCall::ensureCore()
     reelvane::PlaybackCore* raw = core.get();
     std::shared_ptr<reelvane::FrameSlot> slot = mFrameSlot;
     core->setFrameListener([raw, slot] { slot->put(raw->currentImage()); });
+    core->setShownSizeSource([slot] { return slot->shownSize(); });
     core->setEndListener([this] {
         // The core's threads end before the controller's memory does, but a
         // controller whose last reference is gone is not brought back.

@@ -3,6 +3,7 @@
 
 #include "reelvane.h"
 
+#include "EngineThreads.h"
 #include "EngineTrace.h"
 #include "MovieRegistry.h"
 #include "PlaybackCore.h"
@@ -286,6 +287,7 @@ void VideoPlayer_setCallBackSaveClipProgress(QTKitCall* controller, void* contex
 
 int32_t VideoPlayer_initialize(void)
 {
+    reelvane::keepLargeBuffersApart();
     return 0;
 }
 

@@ -22,22 +22,13 @@ ffmpeg -v error -y -f lavfi -i testsrc2=size=3840x2160:rate=30 -t 2 -c:v libx264
   -pix_fmt yuv420p "$work/4k.MOV"
 ffmpeg -v error -y -f lavfi -i testsrc2=size=320x180:rate=30 -t 2 -c:v libx264 -pix_fmt yuv420p "$work/small.MOV"
 
-# A private account: home, settings, data and cache folders; the library.
-account() {
-  local dir="$1" library="$2"
-  mkdir -p "$dir/home" "$dir/config/TRAVLEN" "$dir/data/TRAVLEN/Mirrowscape" "$dir/cache" "$dir/runtime" "$library"
-  chmod 700 "$dir/runtime"
-  printf '[General]\nCheckServerUrl=http://127.0.0.1:9/check/\nEventTrackerServerUrl=http://127.0.0.1:9/feedback/\n' \
-    > "$dir/data/TRAVLEN/Mirrowscape/travlenSettings.ini"
-  printf '[PREFERENCES]\nlibraryLocation=%s\n' "$library" > "$dir/config/TRAVLEN/Mirrowscape.conf"
-}
+source "$(dirname "$0")/../support/account.sh"
 
 # run ACCOUNT MODE N [VOLUMES]: one start of the program; prints its line.
 run() {
   local dir="$1" mode="$2" n="$3" volumes="${4:-}"
-  env HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" \
-    XDG_RUNTIME_DIR="$dir/runtime" QT_QPA_PLATFORM=offscreen ${volumes:+MIRROWSCAPE_FAKE_VOLUMES="$volumes"} \
-    timeout -k 10 900 "$bench" "$mode" "$n" 2> "$dir/log.txt" | grep '^ready_ms=' || echo "ready_ms=failed"
+  bench_in "$dir" "$volumes" timeout -k 10 900 "$bench" "$mode" "$n" 2> "$dir/log.txt" | grep '^ready_ms=' \
+    || echo "ready_ms=failed"
 }
 
 field() { sed -n "s/.*$1=\([-0-9a-z]*\).*/\1/p" <<< "$2"; }
@@ -55,7 +46,7 @@ echo "|---------|-------|-------|---------|-----------|-----------|-----------|-
 for n in "${sizes[@]}"; do
   for movie in 4k small; do
     dir="$work/lib-$movie-$n"
-    account "$dir" "$dir/library"
+    bench_account "$dir" "$dir/library"
     for i in $(seq -w 1 "$n"); do ln "$work/$movie.MOV" "$dir/library/M$i.MOV"; done
     row library "$n" "$movie" first "$(run "$dir" library "$n")"
     row library "$n" "$movie" restart "$(run "$dir" library "$n")"
@@ -65,11 +56,9 @@ done
 for n in "${cardSizes[@]}"; do
   for movie in 4k small; do
     dir="$work/card-$movie-$n"
-    account "$dir" "$dir/library"
+    bench_account "$dir" "$dir/library"
     card="$dir/volumes/CAM"
-    mkdir -p "$card/DCIM/100MEDIA"
-    printf 'label=CAM\nvid=0D64\npid=1900\n' > "$card/volume.ini"
-    printf 'FW version:1900 V3.00\r\nCAMERA NAME:Alpha\r\nCUID:1111\r\n' > "$card/FW_RTC.txt"
+    bench_card "$card"
     for i in $(seq -w 1 "$n"); do ln "$work/$movie.MOV" "$card/DCIM/100MEDIA/MOV$i.MOV"; done
     row camera "$n" "$movie" first "$(run "$dir" camera "$n" "$dir/volumes")"
     row camera "$n" "$movie" restart "$(run "$dir" camera "$n" "$dir/volumes")"

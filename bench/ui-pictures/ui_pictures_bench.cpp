@@ -12,25 +12,12 @@
 // settled_hwm_kb=... listed=...". Environment, settings and library are the
 // caller's (run-pictures-bench.sh makes a private account).
 #include "../support/ProcessStatus.h"
-
-#include <DeviceMovie.h>
-#include <DeviceMovieListView.h>
-#include <DevicesModel.h>
-#include <LeftMenuWidget.h>
-#include <MirrowscapeApplication.h>
-#include <MovieListView.h>
-#include <ProgramEnding.h>
-#include <Startup.h>
-#include <TravlenApplication.h>
-#include <VApplication.h>
-#include <VMovie.h>
-#include <VQuitSignals.h>
+#include "../support/ProgramViews.h"
+#include "../support/RunProgram.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 #include <cstdio>
 #include <cstring>
@@ -40,56 +27,6 @@ namespace
 const int kProbeMs = 50;
 const int kSettleMs = 3000;
 const int kGiveUpMs = 10 * 60 * 1000;
-
-template <typename View>
-View* visibleView()
-{
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (auto* view = qobject_cast<View*>(widget); view && view->isVisible())
-            return view;
-    }
-    return nullptr;
-}
-
-// The number of the grid's movies that have their picture; -1 while the
-// grid does not list them all.
-int libraryShown(int count)
-{
-    auto* grid = visibleView<MovieListView>();
-    if (!grid || !grid->model() || grid->model()->rowCount() != count)
-        return -1;
-    int shown = 0;
-    for (int row = 0; row < count; ++row) {
-        auto* movie = qobject_cast<VMovie*>(grid->model()->index(row, 0).data().value<VObject*>());
-        if (movie && !movie->frame().isNull())
-            ++shown;
-    }
-    return shown;
-}
-
-int cameraShown(int count)
-{
-    // The camera is opened as a click on its row under DEVICES does.
-    auto* grid = visibleView<DeviceMovieListView>();
-    if (!grid) {
-        if (auto* menu = visibleView<LeftMenuWidget>()) {
-            QTreeWidgetItem* devices = menu->devicesItem();
-            if (devices && devices->childCount() > 0)
-                menu->onItemClicked(devices->child(0), 0);
-        }
-        return -1;
-    }
-    if (!grid->model() || grid->model()->rowCount() != count)
-        return -1;
-    int shown = 0;
-    for (int row = 0; row < count; ++row) {
-        const QModelIndex index = grid->model()->index(row, 0);
-        auto* movie = index.data(Qt::DisplayRole).value<DeviceMovie*>();
-        if (movie && index.data(DevicesModel::ThumbnailReadyRole).toBool() && !movie->frame().isNull())
-            ++shown;
-    }
-    return shown;
-}
 
 class Probe : public QObject
 {
@@ -113,7 +50,7 @@ private:
         }
         if (mReadyMs >= 0)
             return;
-        mListed = mCamera ? cameraShown(mCount) : libraryShown(mCount);
+        mListed = mCamera ? BenchSupport::cameraShown(mCount) : BenchSupport::libraryShown(mCount);
         if (mListed != mCount)
             return;
         mReadyMs = mClock.elapsed();
@@ -147,17 +84,7 @@ int main(int argc, char* argv[])
     }
     const bool camera = std::strcmp(argv[1], "camera") == 0;
     const int count = std::atoi(argv[2]);
-    // The program sees no arguments of the probe.
-    int programArgc = 1;
-
-    VQuitSignals::installHandlers();
-    app = nullptr;
-    travlenApp = nullptr;
-    mirrowscapeApp = nullptr;
-    mainWidget = nullptr;
-    auto* application = new MirrowscapeApplication(programArgc, argv, Startup::organisationName(),
-                                                   Startup::applicationName(), Startup::applicationVersion());
-    new Probe(camera, count, application);
-    const int code = Startup::run(application);
-    return ProgramEnding::finish(application, code);
+    return BenchSupport::runProgram(argv[0], [camera, count](QObject* application) {
+        new Probe(camera, count, application);
+    });
 }

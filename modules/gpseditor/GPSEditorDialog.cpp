@@ -13,6 +13,7 @@
 #include <VEventTracker.h>
 #include <VFileUtils.h>
 #include <VGpsTrackImportConfig.h>
+#include <VMemory.h>
 #include <VModalResponder.h>
 #include <VMessageBox.h>
 #include <VMovie.h>
@@ -32,6 +33,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QWebSettings>
 #include <QToolButton>
 
 #include <memory>
@@ -84,7 +87,19 @@ GPSEditorDialog::GPSEditorDialog(QWidget* parent) : QDialog(parent), VSubView(Su
     connect(mUi.syncButton, &QToolButton::clicked, this, &GPSEditorDialog::onSyncButton);
 }
 
-GPSEditorDialog::~GPSEditorDialog() = default;
+GPSEditorDialog::~GPSEditorDialog()
+{
+    // The editor's copy of the track, its map page and its player are freed
+    // with the dialog and its children, after this body. Once they are gone
+    // the script engine, shared by every page, lets go of the page's track
+    // (it collects garbage only when it sees fit), and the memory freed is
+    // handed back.
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            QWebSettings::clearMemoryCaches();
+            VMemory::giveBackFreed();
+        });
+}
 
 qint64 GPSEditorDialog::scrubberValueFor(float seconds, float movieLength, qint64 totalTime)
 {

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Resident memory of the program after the work that needed it, for a library
+# of 4K movies (3840x2160 H.264, 30 fps, 15 s, a key frame each second) side
+# by side with the same library of small movies (320x180):
+#  - RSS0: the grid idle 5 s after a restart of a library of N movies
+#    (default 40; one of them, TRACK, has a one-hour 10 Hz GPS track);
+#  - the peak while the first movie plays, and RSS back at the grid 5 s after;
+#  - the same for the fifth of five movies played in turn;
+#  - RSS 5 s after "Align GPS Data" was opened on TRACK and closed;
+#  - RSS 5 s after an import of M movies (default 100, 3 s each) from a fake
+#    camera card ended, and RSS0 of a restart of the library it made.
+# Goals: back at the grid at most RSS0 + 100 MB; the peak while a 4K movie
+# plays at most RSS0 + 450 MB; after the import at most the restart + 100 MB.
+# The program (ui_memory_bench) runs offscreen, or on the X display named by
+# BENCH_DISPLAY (e.g. BENCH_DISPLAY=:92 with an Xvfb there). The movies are
+# made once with ffmpeg and kept in MW_MEMORY_FIXTURES (default
+# ${TMPDIR:-/tmp}/ui-memory-fixtures). MW_MEMORY_PARTS picks parts out of
+# "library import" and MW_MEMORY_KINDS out of "4k small" (all by default).
+# Not part of ctest: run on demand.
+#   bench/ui-memory/run-memory-bench.sh [BUILD_DIR] [N] [M]
+set -euo pipefail
+build="${1:-build}"
+count="${2:-40}"
+imported="${3:-100}"
+bench="$(cd "$build" && pwd)/bench/ui_memory_bench"
+[ -x "$bench" ] || { echo "missing $bench (build the ui_memory_bench target)" >&2; exit 1; }
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../support/account.sh"
+
+fixtures="${MW_MEMORY_FIXTURES:-${TMPDIR:-/tmp}/ui-memory-fixtures}"
+mkdir -p "$fixtures"
+movie() { # NAME SIZE SECONDS [EXTRA...]
+  local name="$1" size="$2" seconds="$3"
+  shift 3
+  [ -s "$fixtures/$name" ] && return
+  echo "making $fixtures/$name" >&2
+  ffmpeg -v error -y -nostdin -f lavfi -i "testsrc2=size=$size:rate=30" -t "$seconds" -c:v libx264 -preset ultrafast \
+    -g 30 -pix_fmt yuv420p "$@" "$fixtures/tmp-$name"
+  mv "$fixtures/tmp-$name" "$fixtures/$name"
+}
+movie 4k.MOV 3840x2160 15
+movie small.MOV 320x180 15
+# The movies of the card: each a copy with a number of its own in its
+# comment, at the front of the file, so that no two have one signature.
+movie card-4k.MOV 3840x2160 3 -movflags +faststart -metadata comment=COPY000000
+movie card-small.MOV 320x180 3 -movflags +faststart -metadata comment=COPY000000
+# A one-hour track at 10 Hz (36,000 fixes) as a camera writes it: a text
+# track of NMEA sentences in the movie, here muxed by ffmpeg from subtitles.
+if [ ! -s "$fixtures/track.srt" ]; then
+  python3 - "$fixtures/track.srt" <<'PY'
+import functools, sys
+def sentence(body):
+    return '$%s*%02X' % (body, functools.reduce(lambda a, c: a ^ ord(c), body, 0))
+def angle(value, digits):
+    d = int(value)
+    return '%0*d%07.4f' % (digits, d, (value - d) * 60)
+def at(ms):
+    return '%02d:%02d:%02d,%03d' % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
+with open(sys.argv[1] + '.tmp', 'w') as f:
+    for i in range(36000):
+        t = i / 10.0
+        hms = '%02d%02d%05.2f' % (10 + int(t // 3600), int(t // 60) % 60, t % 60)
+        pos = '%s,N,%s,E' % (angle(47.0 + i * 0.000004, 2), angle(8.0 + i * 0.000006, 3))
+        f.write('%d\n%s --> %s\n%s\n%s\n\n' % (i + 1, at(i * 100), at(i * 100 + 100),
+                sentence('GPRMC,%s,A,%s,020.0,045.0,010624,,,A' % (hms, pos)),
+                sentence('GPGGA,%s,%s,1,08,0.9,%.1f,M,46.9,M,,' % (hms, pos, 400 + (i % 600) / 10.0))))
+PY
+  mv "$fixtures/track.srt.tmp" "$fixtures/track.srt"
+fi
+for kind in 4k small; do
+  [ -s "$fixtures/track-$kind.MOV" ] && continue
+  echo "making $fixtures/track-$kind.MOV" >&2
+  ffmpeg -v quiet -y -nostdin -i "$fixtures/$kind.MOV" -i "$fixtures/track.srt" -map 0:v -map 1:s -c:v copy \
+    -c:s mov_text -video_track_timescale 3000 -f mov "$fixtures/tmp-track-$kind.MOV"
+  mv "$fixtures/tmp-track-$kind.MOV" "$fixtures/track-$kind.MOV"
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/memorybench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# run DIR VOLUMES ARGS...: one start of the program; prints its figures.
+run() {
+  local dir="$1" volumes="$2"
+  shift 2
+  bench_in "$dir" "$volumes" timeout -k 10 1800 "$bench" "$@" 2>> "$dir/log.txt" | grep '^memory:' \
+    | sed 's/^memory: //' || true
+  grep '^ui_memory_bench:' "$dir/log.txt" | tail -1 >&2 || true
+}
+declare -A figure
+take() { # KIND LINES
+  local kind="$1" line
+  while read -r line; do
+    [ -n "$line" ] && figure["$kind.${line%%=*}"]="${line#*=}"
+  done <<< "$2"
+}
+
+parts=" ${MW_MEMORY_PARTS:-library import} "
+for kind in ${MW_MEMORY_KINDS:-4k small}; do
+  if [[ "$parts" == *" library "* ]]; then
+  dir="$work/lib-$kind"
+  bench_account "$dir" "$dir/library"
+  for i in $(seq -w 1 $((count - 1))); do ln "$fixtures/$kind.MOV" "$dir/library/M$i.MOV"; done
+  ln "$fixtures/track-$kind.MOV" "$dir/library/TRACK.MOV"
+  echo "library of $count $kind movies: first start" >&2
+  run "$dir" "" library "$count" 0 > /dev/null
+  echo "library of $count $kind movies: restart, playing and editing" >&2
+  take "$kind" "$(run "$dir" "" library "$count" 5)"
+  rm -rf "$dir"
+  fi
+
+  [[ "$parts" == *" import "* ]] || continue
+  dir="$work/card-$kind"
+  bench_account "$dir" "$dir/library"
+  card="$dir/volumes/CAM"
+  bench_card "$card"
+  python3 - "$fixtures/card-$kind.MOV" "$card/DCIM/100MEDIA" "$imported" <<'PY'
+import os, sys
+data = open(sys.argv[1], 'rb').read()
+at = data.index(b'COPY000000')
+for i in range(int(sys.argv[3])):
+    with open(os.path.join(sys.argv[2], 'MOV%04d.MOV' % (i + 1)), 'wb') as f:
+        f.write(data[:at] + b'COPY%06d' % i + data[at + 10:])
+PY
+  echo "import of $imported $kind movies" >&2
+  take "$kind" "$(run "$dir" "$dir/volumes" camera "$imported")"
+  echo "restart of the imported library" >&2
+  rm -rf "$dir/volumes"
+  take "$kind.restart" "$(run "$dir" "" library "$imported" 0)"
+  rm -rf "$dir"
+done
+
+mb() { [[ "${1:-}" =~ ^[0-9]+$ ]] && echo $(( ($1 + 512) / 1024 )) || echo "-"; }
+line() { printf '| %-52s | %9s | %9s |\n' "$1" "$(mb "${figure[4k.$2]:-}")" "$(mb "${figure[small.$2]:-}")"; }
+echo "| MB                                                   | 4K movies | small     |"
+echo "|------------------------------------------------------|-----------|-----------|"
+line "RSS0: grid idle after a restart ($count movies)" rss0_kb
+line "peak while the first movie plays" play1_peak_kb
+line "back at the grid 5 s after one movie" play1_back_kb
+line "peak while the fifth of five plays" play5_peak_kb
+line "back at the grid 5 s after five movies" play5_back_kb
+line "peak with the GPS editor (one-hour track)" editor_peak_kb
+line "back at the grid 5 s after the GPS editor closed" editor_back_kb
+line "card listed ($imported movies)" card_kb
+line "peak during the import" import_peak_kb
+line "5 s after the import ended" import_back_kb
+line "restart of the imported library" restart.rss0_kb

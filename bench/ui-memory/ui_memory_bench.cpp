@@ -1,0 +1,324 @@
+// The program as main() starts it, driven as a user drives it, with its
+// resident memory read from /proc at each step:
+//
+//   ui_memory_bench library N [PLAYS]   waits until the library's grid shows
+//       its N movies with their pictures, then 5 s: rss0. Then plays the
+//       first PLAYS movies of the grid in turn (default 5; 0 only measures
+//       the grid), each from the Play command until it stops at its end, then
+//       goes back to the grid with the player's back button: the peak while
+//       each played, and the memory 5 s after each came back. Then opens
+//       "Align GPS Data" on the movie whose file name starts with "TRACK"
+//       (when there is one), waits until its track is shown, closes the
+//       editor and waits 5 s.
+//   ui_memory_bench camera N   opens the first camera under DEVICES, waits
+//       until its list shows N movies with their pictures, imports them all,
+//       keeps the originals when the import tells it has ended, and waits 5 s.
+//
+// Prints "name=kB" pairs on lines starting with "memory:"; the peaks are the
+// process's VmHWM, reset before each measured stretch. Environment, settings
+// and library are the caller's (run-memory-bench.sh makes a private account).
+#include "../support/ProcessStatus.h"
+#include "../support/ProgramViews.h"
+#include "../support/RunProgram.h"
+
+#include <GPSEditorDialog.h>
+#include <ImportCompleteWindow.h>
+#include <Player.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+
+namespace
+{
+const int kProbeMs = 50;
+const int kSettleMs = 5000;
+// A busy machine may take minutes to copy a large import.
+const int kStepGiveUpMs = 15 * 60 * 1000;
+
+// Starts a new peak: VmHWM is set back to the present VmRSS.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+qint64 rssKb()
+{
+    return BenchSupport::statusKb("VmRSS:");
+}
+
+qint64 peakKb()
+{
+    return BenchSupport::statusKb("VmHWM:");
+}
+
+template <typename T>
+T* visibleNamed(const QString& name)
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* found = qobject_cast<T*>(widget);
+        if (found && found->isVisible() && found->objectName() == name)
+            return found;
+    }
+    return nullptr;
+}
+
+bool trigger(const char* actionName)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* action = widget->findChild<QAction*>(QLatin1String(actionName))) {
+            if (!action->isEnabled())
+                return false;
+            // Queued, as a click is: what it opens may run an event loop of
+            // its own, in which the script goes on.
+            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Selects one movie of the library's grid, as a click on it does.
+bool selectRow(int row)
+{
+    auto* grid = BenchSupport::visibleView<MovieListView>();
+    if (!grid || !grid->model() || row < 0 || row >= grid->model()->rowCount())
+        return false;
+    const QModelIndex index = grid->model()->index(row, 0);
+    grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    return true;
+}
+
+int rowNamed(const QString& prefix)
+{
+    auto* grid = BenchSupport::visibleView<MovieListView>();
+    if (!grid || !grid->model())
+        return -1;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        VMovie* movie = BenchSupport::gridMovie(grid, row);
+        if (movie && QFileInfo(movie->path()).fileName().startsWith(prefix))
+            return row;
+    }
+    return -1;
+}
+
+// Runs steps one after another; a step is called every kProbeMs until it
+// says it is done.
+class Script : public QObject
+{
+public:
+    explicit Script(QObject* parent) : QObject(parent)
+    {
+        mTimer.setInterval(kProbeMs);
+        connect(&mTimer, &QTimer::timeout, this, &Script::tick);
+        mTimer.start();
+    }
+
+    void add(const char* what, std::function<bool()> step) { mSteps.push_back({what, std::move(step)}); }
+    // A wait of ms from the moment the step before it ended.
+    void wait(int ms)
+    {
+        auto started = std::make_shared<QElapsedTimer>();
+        add("wait", [started, ms]() {
+            if (!started->isValid())
+                started->start();
+            return started->elapsed() >= ms;
+        });
+    }
+    void record(const QString& name, std::function<qint64()> value)
+    {
+        add("record", [this, name, value]() {
+            std::printf("memory: %s=%lld\n", qPrintable(name), static_cast<long long>(value()));
+            std::fflush(stdout);
+            return true;
+        });
+    }
+
+private:
+    struct Step
+    {
+        const char* what;
+        std::function<bool()> run;
+    };
+
+    void tick()
+    {
+        // A step that runs an event loop of its own is not entered again.
+        if (mBusy)
+            return;
+        mBusy = true;
+        step();
+        mBusy = false;
+    }
+
+    void step()
+    {
+        if (mSteps.empty()) {
+            mTimer.stop();
+            QCoreApplication::quit();
+            return;
+        }
+        if (!mClock.isValid())
+            mClock.start();
+        if (mSteps.front().run()) {
+            std::fprintf(stderr, "ui_memory_bench: %s (%lld ms)\n", mSteps.front().what,
+                         static_cast<long long>(mClock.elapsed()));
+            mSteps.pop_front();
+            mClock.invalidate();
+            return;
+        }
+        if (mClock.elapsed() > kStepGiveUpMs) {
+            std::printf("memory: failed=%s\n", mSteps.front().what);
+            std::fflush(stdout);
+            mSteps.clear();
+            mTimer.stop();
+            QCoreApplication::exit(3);
+        }
+    }
+
+    QTimer mTimer;
+    QElapsedTimer mClock;
+    std::deque<Step> mSteps;
+    bool mBusy = false;
+};
+
+Player* visiblePlayer()
+{
+    return BenchSupport::visibleView<Player>();
+}
+
+void playInTurn(Script* script, int row)
+{
+    const QString name = QStringLiteral("play%1").arg(row + 1);
+    script->add("open the player", [row]() {
+        if (!selectRow(row))
+            return false;
+        resetPeak();
+        return trigger("action_Play");
+    });
+    script->add("the movie plays", []() {
+        Player* player = visiblePlayer();
+        return player && player->isPlaying();
+    });
+    script->add("the movie ends", []() {
+        Player* player = visiblePlayer();
+        return player && !player->isPlaying();
+    });
+    script->record(name + QStringLiteral("_peak_kb"), peakKb);
+    script->add("back to the grid", []() {
+        auto* back = visibleNamed<QAbstractButton>(QStringLiteral("mGoBackButton"));
+        if (back)
+            QMetaObject::invokeMethod(back, &QAbstractButton::click, Qt::QueuedConnection);
+        return back != nullptr;
+    });
+    script->add("the grid shows", []() { return BenchSupport::visibleView<MovieListView>() != nullptr; });
+    script->wait(kSettleMs);
+    script->record(name + QStringLiteral("_back_kb"), rssKb);
+}
+
+void editTrack(Script* script)
+{
+    auto row = std::make_shared<int>(-1);
+    script->add("open the GPS editor", [row]() {
+        *row = rowNamed(QStringLiteral("TRACK"));
+        if (*row < 0)
+            return true;
+        selectRow(*row);
+        resetPeak();
+        return trigger("actionAlignGPS");
+    });
+    script->add("the editor shows the track", [row]() {
+        if (*row < 0)
+            return true;
+        auto* editor = BenchSupport::visibleView<GPSEditorDialog>();
+        return editor && !editor->gpsTrack().isEmpty();
+    });
+    script->wait(3000);
+    script->add("close the editor", [row]() {
+        if (*row < 0)
+            return true;
+        auto* editor = BenchSupport::visibleView<GPSEditorDialog>();
+        if (editor) {
+            std::printf("memory: editor_peak_kb=%lld\n", static_cast<long long>(peakKb()));
+            QMetaObject::invokeMethod(editor, &QWidget::close, Qt::QueuedConnection);
+        }
+        return editor != nullptr;
+    });
+    script->add("the editor is gone", []() { return BenchSupport::visibleView<GPSEditorDialog>() == nullptr; });
+    script->wait(kSettleMs);
+    script->add("record", [row]() {
+        if (*row >= 0)
+            std::printf("memory: editor_back_kb=%lld\n", static_cast<long long>(rssKb()));
+        std::fflush(stdout);
+        return true;
+    });
+}
+
+void library(Script* script, int count, int plays)
+{
+    script->add("the grid shows every picture", [count]() { return BenchSupport::libraryShown(count) == count; });
+    script->wait(kSettleMs);
+    script->record(QStringLiteral("rss0_kb"), rssKb);
+    if (plays <= 0)
+        return;
+    for (int row = 0; row < plays; ++row)
+        playInTurn(script, row);
+    editTrack(script);
+}
+
+void camera(Script* script, int count)
+{
+    script->add("the card lists every picture", [count]() { return BenchSupport::cameraShown(count) == count; });
+    script->wait(kSettleMs);
+    script->record(QStringLiteral("card_kb"), rssKb);
+    script->add("import all", []() {
+        auto* importAll = visibleNamed<QAbstractButton>(QStringLiteral("mImportAllButton"));
+        if (!importAll || !importAll->isEnabled())
+            return false;
+        resetPeak();
+        QMetaObject::invokeMethod(importAll, &QAbstractButton::click, Qt::QueuedConnection);
+        return true;
+    });
+    script->add("the import has ended", []() {
+        auto* done = BenchSupport::visibleView<ImportCompleteWindow>();
+        if (!done)
+            return false;
+        std::printf("memory: import_peak_kb=%lld\n", static_cast<long long>(peakKb()));
+        std::fflush(stdout);
+        // Keep the originals.
+        QMetaObject::invokeMethod(done, &QWidget::close, Qt::QueuedConnection);
+        return true;
+    });
+    script->wait(kSettleMs);
+    script->record(QStringLiteral("import_back_kb"), rssKb);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const bool camera = argc >= 3 && std::strcmp(argv[1], "camera") == 0;
+    if (argc < 3 || (!camera && std::strcmp(argv[1], "library") != 0)) {
+        std::fprintf(stderr, "usage: ui_memory_bench library N [PLAYS] | camera N\n");
+        return 2;
+    }
+    const int count = std::atoi(argv[2]);
+    const int plays = argc >= 4 ? std::atoi(argv[3]) : 5;
+    return BenchSupport::runProgram(argv[0], [=](QObject* application) {
+        auto* script = new Script(application);
+        if (camera)
+            ::camera(script, count);
+        else
+            library(script, count, plays);
+    });
+}

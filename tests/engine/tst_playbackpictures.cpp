@@ -1,0 +1,188 @@
+// The pictures the engine's playback core (built into this test from its
+// sources) hands to the view: converted at the size they are shown at, never
+// larger than the movie's own; and what a movie took goes when it closes.
+
+#include "EngineThreads.h"
+#include "MovieFixtures.h"
+#include "PlaybackCore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+using reelvane::PlaybackCore;
+
+namespace
+{
+// The threads of this process, the decoder's and the converter's included.
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// Counts the pictures the core puts on show, and waits for the next one.
+class Pictures
+{
+public:
+    explicit Pictures(PlaybackCore& core)
+    {
+        core.setFrameListener([this] {
+            std::lock_guard<std::mutex> lock(mLock);
+            ++mCount;
+            mArrived.notify_all();
+        });
+    }
+    int count()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mCount;
+    }
+    // True once more than `seen` pictures were shown, within a bound.
+    bool waitBeyond(int seen)
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        return mArrived.wait_for(lock, std::chrono::seconds(30), [&] { return mCount > seen; });
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mArrived;
+    int mCount = 0;
+};
+
+class ShownSize
+{
+public:
+    void set(QSize size)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mSize = size;
+    }
+    QSize get()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mSize;
+    }
+
+private:
+    std::mutex mLock;
+    QSize mSize;
+};
+} // namespace
+
+class TestPlaybackPictures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        mMovie = mDir.filePath(QStringLiteral("pattern.mp4"));
+        QVERIFY(MovieFixtures::makePatternMovie(mMovie, QStringLiteral("640x360"), 10, QStringLiteral("3")));
+    }
+
+    void picturesAreConvertedAtTheSizeShown_data()
+    {
+        QTest::addColumn<bool>("withSource");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("no size told") << false << QSize() << QSize(640, 360);
+        QTest::newRow("no view yet") << true << QSize() << QSize(640, 360);
+        QTest::newRow("half size") << true << QSize(320, 180) << QSize(320, 180);
+        QTest::newRow("stretched by the aspect ratio") << true << QSize(427, 180) << QSize(427, 180);
+        QTest::newRow("shown larger than the movie") << true << QSize(1280, 720) << QSize(640, 360);
+        QTest::newRow("wider, not higher") << true << QSize(1000, 200) << QSize(640, 200);
+    }
+    void picturesAreConvertedAtTheSizeShown()
+    {
+        QFETCH(bool, withSource);
+        QFETCH(QSize, shown);
+        QFETCH(QSize, expected);
+        PlaybackCore::Options options;
+        options.withAudio = false;
+        PlaybackCore core(options);
+        Pictures pictures(core);
+        ShownSize size;
+        size.set(shown);
+        if (withSource)
+            core.setShownSizeSource([&size] { return size.get(); });
+        QVERIFY(core.open(mMovie.toStdString()));
+        QVERIFY(pictures.waitBeyond(0));
+        QCOMPARE(core.currentImage().size(), expected);
+        core.close();
+    }
+
+    void aNewSizeTakesEffectWhilePaused()
+    {
+        PlaybackCore::Options options;
+        options.withAudio = false;
+        PlaybackCore core(options);
+        Pictures pictures(core);
+        ShownSize size;
+        size.set(QSize(160, 90));
+        core.setShownSizeSource([&size] { return size.get(); });
+        QVERIFY(core.open(mMovie.toStdString()));
+        QVERIFY(pictures.waitBeyond(0));
+        QCOMPARE(core.currentImage().size(), QSize(160, 90));
+
+        // The view grew (a full screen) while paused: the picture on show
+        // comes again at the new size, at the same time.
+        double before = -1.0;
+        core.currentImage(&before);
+        int seen = pictures.count();
+        size.set(QSize(480, 270));
+        QVERIFY(pictures.waitBeyond(seen));
+        double after = -1.0;
+        QCOMPARE(core.currentImage(&after).size(), QSize(480, 270));
+        QCOMPARE(after, before);
+
+        // Smaller again: the next picture is converted at that size.
+        size.set(QSize(240, 135));
+        seen = pictures.count();
+        core.seek(1.5);
+        QVERIFY(pictures.waitBeyond(seen));
+        QCOMPARE(core.currentImage().size(), QSize(240, 135));
+    }
+
+    // A movie played and closed leaves no thread of its own (the reader,
+    // the decoder's threads, the converter's slices) and no picture behind.
+    void closeEndsEveryThreadOfTheMovie()
+    {
+        const int before = threadCount();
+        {
+            PlaybackCore::Options options;
+            options.withAudio = false;
+            PlaybackCore core(options);
+            Pictures pictures(core);
+            QVERIFY(core.open(mMovie.toStdString()));
+            core.play();
+            QVERIFY(pictures.waitBeyond(3));
+            QVERIFY(threadCount() > before);
+            core.close();
+            QVERIFY(!core.isOpen());
+            QVERIFY(core.currentImage().isNull());
+            QCOMPARE(threadCount(), before);
+            QCOMPARE(reelvane::runningThreads(), 0);
+
+            // Opened again after the close: the same again.
+            QVERIFY(core.open(mMovie.toStdString()));
+            core.play();
+            const int seen = pictures.count();
+            QVERIFY(pictures.waitBeyond(seen + 3));
+        }
+        QCOMPARE(threadCount(), before);
+        QCOMPARE(reelvane::runningThreads(), 0);
+    }
+
+private:
+    QTemporaryDir mDir;
+    QString mMovie;
+};
+
+QTEST_GUILESS_MAIN(TestPlaybackPictures)
+#include "tst_playbackpictures.moc"
