@@ -8,6 +8,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QMutex>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -25,6 +26,21 @@ QSet<VNetworkAccessManager*>& managers()
     static QSet<VNetworkAccessManager*> all;
     return all;
 }
+
+// The application's proxies, as a connection of this process uses them
+// (VNetworkUtils::proxyForConnection): a proxy that asked this run for
+// Basic alone gets its credentials in the first request of a connection.
+class ConnectionProxyFactory : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(query);
+        for (QNetworkProxy& proxy : proxies)
+            proxy = VNetworkUtils::proxyForConnection(proxy);
+        return proxies;
+    }
+};
 
 // Counts the changes of the application's proxy.
 QAtomicInt sProxyGeneration;
@@ -58,6 +74,7 @@ bool usesKeptConnections(const QUrl& url)
 VNetworkAccessManager::VNetworkAccessManager(QObject* parent)
     : QNetworkAccessManager(parent), mProxyGeneration(sProxyGeneration.loadAcquire())
 {
+    setProxyFactory(new ConnectionProxyFactory);
     QMutexLocker lock(&sManagersMutex);
     managers().insert(this);
 }

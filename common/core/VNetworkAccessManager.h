@@ -39,6 +39,9 @@
 //   waits for that connection. Its manager forgets its connections (not the
 //   credentials) once no request of its own is under way, as after a
 //   refusal.
+//
+// Its proxies are the application's, each as VNetworkUtils::proxyForConnection
+// gives it: the network layer answers the proxy's challenge in its scheme.
 class VNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
