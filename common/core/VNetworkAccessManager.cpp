@@ -74,7 +74,6 @@ bool usesKeptConnections(const QUrl& url)
 VNetworkAccessManager::VNetworkAccessManager(QObject* parent)
     : QNetworkAccessManager(parent), mProxyGeneration(sProxyGeneration.loadAcquire())
 {
-    setProxyFactory(new ConnectionProxyFactory);
     QMutexLocker lock(&sManagersMutex);
     managers().insert(this);
 }
@@ -263,6 +262,14 @@ QNetworkReply* VNetworkAccessManager::createRequest(Operation op, const QNetwork
     // No request goes over what an earlier proxy left.
     followProxyChange();
     forgetRefusalIfIdle();
+    // Once the user's proxy asked for Basic this run, its credentials go in
+    // the first request of each connection; until then the application's
+    // proxies serve as they are.
+    if (!mConnectionProxies && !QNetworkProxyFactory::usesSystemConfiguration()
+        && VNetworkUtils::proxyAsksForBasic(QNetworkProxy::applicationProxy())) {
+        setProxyFactory(new ConnectionProxyFactory);
+        mConnectionProxies = true;
+    }
     QNetworkRequest asked(request);
     askForIdentity(asked);
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, asked, outgoingData);

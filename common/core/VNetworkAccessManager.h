@@ -40,8 +40,9 @@
 //   credentials) once no request of its own is under way, as after a
 //   refusal.
 //
-// Its proxies are the application's, each as VNetworkUtils::proxyForConnection
-// gives it: the network layer answers the proxy's challenge in its scheme.
+// Its proxies are the application's: the network layer answers the proxy's
+// challenge in its scheme. Once the user's proxy asked this run for Basic,
+// each is taken as VNetworkUtils::proxyForConnection gives it.
 class VNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -96,4 +97,6 @@ private:
     // A request its caller ended before its answer came: the connections
     // are forgotten once idle.
     bool mStaleConnectionPending = false;
+    // The proxies are taken through VNetworkUtils::proxyForConnection.
+    bool mConnectionProxies = false;
 };
