@@ -1,5 +1,7 @@
 #include "ProxyTunnelCheck.h"
 
+#include <VNetworkUtils.h>
+
 #include <QsLog.h>
 
 #include <QNetworkProxyFactory>
@@ -12,10 +14,7 @@ ProxyTunnelCheck::ProxyTunnelCheck(QObject* parent) : QObject(parent) {}
 
 ProxyTunnelCheck::~ProxyTunnelCheck()
 {
-    if (mSocket) {
-        disconnect(mSocket, nullptr, this, nullptr);
-        mSocket->abort();
-    }
+    dropSocket();
 }
 
 QNetworkProxy ProxyTunnelCheck::proxyFor(const QUrl& url)
@@ -37,39 +36,46 @@ QNetworkProxy ProxyTunnelCheck::proxyFor(const QUrl& url)
 
 bool ProxyTunnelCheck::start(const QUrl& url, int timeoutMs)
 {
-    if (mSocket)
+    if (mStarted)
         return false;
-    const QNetworkProxy proxy = proxyFor(url);
-    if (proxy.type() != QNetworkProxy::HttpProxy || url.host().isEmpty())
+    mProxy = proxyFor(url);
+    if (mProxy.type() != QNetworkProxy::HttpProxy || url.host().isEmpty())
         return false;
-    const QByteArray authority = QUrl::toAce(url.host()) + ':' + QByteArray::number(url.port(443));
-    mRequest = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\nProxy-Authorization: Basic "
-               + (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64() + "\r\n\r\n";
+    mStarted = true;
+    mAuthority = QUrl::toAce(url.host()) + ':' + QByteArray::number(url.port(443));
+    mBound = new QTimer(this);
+    mBound->setSingleShot(true);
+    connect(mBound, &QTimer::timeout, this, [this] { end(Unknown); });
+    mBound->start(timeoutMs);
+    // Credentials at once only to a proxy that asked for Basic this run.
+    ask(VNetworkUtils::proxyAsksForBasic(mProxy));
+    return true;
+}
+
+void ProxyTunnelCheck::ask(bool withCredentials)
+{
+    dropSocket();
+    mAnswer.clear();
+    mCredentialsSent = withCredentials;
+    QByteArray request = "CONNECT " + mAuthority + " HTTP/1.1\r\nHost: " + mAuthority + "\r\n";
+    if (withCredentials)
+        request += "Proxy-Authorization: " + VNetworkUtils::proxyBasicAuthorization(mProxy) + "\r\n";
+    request += "\r\n";
     mSocket = new QTcpSocket(this);
     mSocket->setProxy(QNetworkProxy::NoProxy);
     mSocket->setReadBufferSize(kMaxHeadBytes);
-    connect(mSocket, &QTcpSocket::connected, this, &ProxyTunnelCheck::onConnected);
+    connect(mSocket, &QTcpSocket::connected, this, [this, request] { mSocket->write(request); });
     connect(mSocket, &QTcpSocket::readyRead, this, &ProxyTunnelCheck::onReadyRead);
     // A connection that fails or ends before the head has come tells
     // nothing.
     connect(mSocket, &QTcpSocket::errorOccurred, this, [this] { end(Unknown); });
     connect(mSocket, &QTcpSocket::disconnected, this, [this] { end(Unknown); });
-    mBound = new QTimer(this);
-    mBound->setSingleShot(true);
-    connect(mBound, &QTimer::timeout, this, [this] { end(Unknown); });
-    mBound->start(timeoutMs);
-    mSocket->connectToHost(proxy.hostName(), proxy.port());
-    return true;
-}
-
-void ProxyTunnelCheck::onConnected()
-{
-    mSocket->write(mRequest);
+    mSocket->connectToHost(mProxy.hostName(), mProxy.port());
 }
 
 void ProxyTunnelCheck::onReadyRead()
 {
-    if (mEnded)
+    if (mEnded || !mSocket)
         return;
     mAnswer += mSocket->read(kMaxHeadBytes - mAnswer.size());
     const int end = mAnswer.indexOf("\r\n\r\n");
@@ -78,8 +84,49 @@ void ProxyTunnelCheck::onReadyRead()
             this->end(Unknown);
         return;
     }
-    const int status = mAnswer.left(mAnswer.indexOf("\r\n")).split(' ').value(1).toInt();
-    this->end(status == 407 ? Refused : status >= 200 && status < 300 ? Accepted : Unknown);
+    const QByteArray head = mAnswer.left(end + 2);
+    const int status = head.left(head.indexOf("\r\n")).split(' ').value(1).toInt();
+    if (status >= 200 && status < 300) {
+        this->end(Accepted);
+        return;
+    }
+    if (status != 407) {
+        this->end(Unknown);
+        return;
+    }
+    if (mCredentialsSent) {
+        this->end(Refused);
+        return;
+    }
+    VNetworkUtils::noteProxyChallenge(mProxy, VNetworkUtils::proxyChallengeSchemes(head));
+    if (!VNetworkUtils::proxyAsksForBasic(mProxy)) {
+        // A scheme answered by the network layer alone: not judged here.
+        QLOG_DEBUG() << "ProxyTunnelCheck: the proxy asks for a scheme other than Basic; not judged.";
+        this->end(Unknown);
+        return;
+    }
+    bool saysClose = head.startsWith("HTTP/1.0");
+    for (const QByteArray& line : head.split('\n')) {
+        const int colon = line.indexOf(':');
+        const QByteArray name = colon > 0 ? line.left(colon).trimmed().toLower() : QByteArray();
+        if ((name == "connection" || name == "proxy-connection")
+            && line.mid(colon + 1).trimmed().toLower() == "close")
+            saysClose = true;
+    }
+    mBasicAskedOnOpenConnection = !saysClose;
+    // Basic, on a new connection: the proxy may close this one after its
+    // refusal, whether or not it says so.
+    ask(true);
+}
+
+void ProxyTunnelCheck::dropSocket()
+{
+    if (!mSocket)
+        return;
+    disconnect(mSocket, nullptr, this, nullptr);
+    mSocket->abort();
+    mSocket->deleteLater();
+    mSocket = nullptr;
 }
 
 void ProxyTunnelCheck::end(Result_t result)
@@ -88,11 +135,12 @@ void ProxyTunnelCheck::end(Result_t result)
         return;
     mEnded = true;
     mResult = result;
-    mBound->stop();
+    if (mBound)
+        mBound->stop();
     // Nothing goes through the tunnel: it is closed as soon as it is known.
-    disconnect(mSocket, nullptr, this, nullptr);
-    mSocket->abort();
-    if (result == Refused)
+    dropSocket();
+    if (result == Refused) {
         QLOG_INFO() << "ProxyTunnelCheck: the proxy refused its credentials.";
+    }
     emit finished();
 }

@@ -9,17 +9,26 @@ class QTcpSocket;
 class QTimer;
 
 // Asks the user's HTTP proxy, on a connection of its own, for a tunnel to
-// the host of an https address, with the proxy's credentials (Basic) in the
-// first request, and tells what the proxy said of them: refused (407), a
-// tunnel (2xx), or nothing known (another answer, none within the bound, a
-// failed connection). The tunnel is closed at once; nothing goes through it.
+// the host of an https address, and tells what the proxy said of the
+// credentials: refused (407 to them), a tunnel (2xx), or nothing known.
+// The tunnel is closed at once; nothing goes through it.
 //
-// The network layer asks the proxy for a tunnel without credentials first
-// and sends them after the proxy's refusal, on the same connection. A proxy
-// that closes that connection after its refusal, without saying so in it
+// It answers the proxy in the scheme the proxy asks for, or does not judge:
+// the first request carries no credentials (unless the proxy asked this run
+// for Basic, VNetworkUtils::proxyAsksForBasic()); a refusal that asks for
+// Basic alone is noted (VNetworkUtils::noteProxyChallenge()) and answered
+// with Basic on a new connection, whose answer is the proxy's word on the
+// credentials. A proxy that asks for another scheme (Digest, NTLM) is not
+// judged here: the result is Unknown, and the network layer, which speaks
+// those schemes, has the last word. Nothing else (another answer, none
+// within the bound, a failed or closed connection) is known either.
+//
+// The network layer asks for a tunnel without credentials first and sends
+// them after the proxy's refusal, on the same connection. A proxy that
+// closes that connection after its refusal, without saying so in it
 // ("Connection: close"), leaves the network layer's request waiting with no
-// end: the refusal never reaches its caller. The check's answer is the
-// proxy's word on the credentials themselves.
+// end: the refusal never reaches its caller. The check tells it, and what
+// it notes lets the next connections give Basic at once.
 class ProxyTunnelCheck : public QObject
 {
     Q_OBJECT
@@ -46,6 +55,11 @@ public:
     // carries url.
     bool start(const QUrl& url, int timeoutMs);
     Result_t result() const { return mResult; }
+    // Whether the proxy asked for Basic, not known this run before, in a
+    // refusal that did not say it closes the connection: the network
+    // layer's request then went out without credentials, and may wait with
+    // no end on a connection the proxy closed after refusing it.
+    bool basicAskedOnOpenConnection() const { return mBasicAskedOnOpenConnection; }
 
     // The longest answer head read.
     static const int kMaxHeadBytes = 16 * 1024;
@@ -54,14 +68,20 @@ signals:
     void finished();
 
 private:
-    void onConnected();
+    // A new connection to the proxy, asking with or without credentials.
+    void ask(bool withCredentials);
     void onReadyRead();
     void end(Result_t result);
+    void dropSocket();
 
+    QNetworkProxy mProxy;
+    QByteArray mAuthority;
     QTcpSocket* mSocket = nullptr;
     QTimer* mBound = nullptr;
-    QByteArray mRequest;
     QByteArray mAnswer;
+    bool mCredentialsSent = false;
+    bool mBasicAskedOnOpenConnection = false;
     Result_t mResult = Unknown;
+    bool mStarted = false;
     bool mEnded = false;
 };

@@ -86,9 +86,14 @@ bool isProxyRefusalMessage(const QString& error)
 
 QString proxyRefusedText()
 {
+    // The proxy is set in the settings file alone: the preferences show it
+    // on their Debug page, which only Shift and Ctrl held at their opening
+    // reveal.
     return QCoreApplication::translate("SignInVerdict",
-                                       "The proxy server refused the sign-in: check the proxy user name and "
-                                       "password in the preferences.");
+                                       "The proxy server refused its user name and password: check them in the "
+                                       "settings file (the keys \"proxy_username\" and \"proxy_password\"), "
+                                       "shown on the Debug page of the preferences when Shift and Ctrl are held "
+                                       "as they open.");
 }
 
 bool isCertificateRefusal(int networkError)

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -41,6 +42,7 @@ const qint64 kAnswerPieceBytes = 64 * 1024;
 } // namespace
 
 const int StreamingHttpPost::kUnsentBytes;
+const int StreamingHttpPost::kProxyAnswerWaitMs;
 
 StreamingHttpPost::StreamingHttpPost(QObject* parent) : QObject(parent) {}
 
@@ -89,7 +91,8 @@ void StreamingHttpPost::takeOwnDescriptor()
     // Through a SOCKS proxy Qt's socket has no system descriptor: the number
     // it reports is a counter of its own, which may be any descriptor of the
     // program. Only a socket that speaks to its peer itself has one.
-    if (mSocket->proxy().type() != QNetworkProxy::NoProxy) {
+    const QNetworkProxy::ProxyType proxyType = mSocket->proxy().type();
+    if (proxyType != QNetworkProxy::NoProxy && proxyType != QNetworkProxy::HttpProxy) {
         QLOG_DEBUG() << "StreamingHttpPost: the connection to" << mUrl.host()
                      << "goes through a SOCKS proxy; its progress counts what left the program.";
         return;
@@ -97,9 +100,27 @@ void StreamingHttpPost::takeOwnDescriptor()
     const qintptr descriptor = mSocket->socketDescriptor();
     if (descriptor >= 0)
         mOwnDescriptor = ::fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0);
-    if (mOwnDescriptor < 0)
+    // Through an HTTP proxy's tunnel the socket reports the descriptor of
+    // its connection to the proxy: taken only when it is that one.
+    if (mOwnDescriptor >= 0 && proxyType == QNetworkProxy::HttpProxy) {
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        quint16 port = 0;
+        if (::getpeername(mOwnDescriptor, reinterpret_cast<sockaddr*>(&peer), &size) == 0) {
+            if (peer.ss_family == AF_INET)
+                port = ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
+            else if (peer.ss_family == AF_INET6)
+                port = ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
+        }
+        if (port == 0 || port != mSocket->proxy().port()) {
+            ::close(mOwnDescriptor);
+            mOwnDescriptor = -1;
+        }
+    }
+    if (mOwnDescriptor < 0) {
         QLOG_WARN() << "StreamingHttpPost: no descriptor of its own for the connection to" << mUrl.host()
                     << "; progress and the reset at the end are not available.";
+    }
 }
 
 QNetworkReply::NetworkError StreamingHttpPost::statusError(int status)
@@ -125,6 +146,31 @@ QNetworkReply::NetworkError StreamingHttpPost::statusError(int status)
     }
 }
 
+void StreamingHttpPost::makeSocket(bool tls)
+{
+    if (tls) {
+        mTlsSocket = new QSslSocket(this);
+        mSocket = mTlsSocket;
+        connect(mTlsSocket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
+                &StreamingHttpPost::sslErrors);
+        connect(mTlsSocket, &QSslSocket::encrypted, this, &StreamingHttpPost::onConnected);
+        // What leaves the process is encrypted: it is the encrypted queue
+        // that drains.
+        connect(mTlsSocket, &QSslSocket::encryptedBytesWritten, this, &StreamingHttpPost::onBytesWritten);
+    } else {
+        mSocket = new QTcpSocket(this);
+        connect(mSocket, &QTcpSocket::bytesWritten, this, &StreamingHttpPost::onBytesWritten);
+    }
+    // What the socket holds unread stays small; the answer is taken from it
+    // piece by piece.
+    mSocket->setReadBufferSize(4 * kAnswerPieceBytes);
+    // First of all the slots of the connection's start.
+    connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::takeOwnDescriptor);
+    connect(mSocket, &QTcpSocket::readyRead, this, &StreamingHttpPost::onReadyRead);
+    connect(mSocket, &QTcpSocket::errorOccurred, this, &StreamingHttpPost::onSocketError);
+    connect(mSocket, &QTcpSocket::disconnected, this, &StreamingHttpPost::onDisconnected);
+}
+
 void StreamingHttpPost::start(const QUrl& url, const HeaderList& headers, QIODevice* body)
 {
     if (mState != State::Idle)
@@ -147,27 +193,7 @@ void StreamingHttpPost::start(const QUrl& url, const HeaderList& headers, QIODev
         QMetaObject::invokeMethod(this, [this] { fail(QNetworkReply::ProtocolUnknownError); }, Qt::QueuedConnection);
         return;
     }
-    if (tls) {
-        mTlsSocket = new QSslSocket(this);
-        mSocket = mTlsSocket;
-        connect(mTlsSocket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
-                &StreamingHttpPost::sslErrors);
-        connect(mTlsSocket, &QSslSocket::encrypted, this, &StreamingHttpPost::onConnected);
-        // What leaves the process is encrypted: it is the encrypted queue
-        // that drains.
-        connect(mTlsSocket, &QSslSocket::encryptedBytesWritten, this, &StreamingHttpPost::onBytesWritten);
-    } else {
-        mSocket = new QTcpSocket(this);
-        connect(mSocket, &QTcpSocket::bytesWritten, this, &StreamingHttpPost::onBytesWritten);
-    }
-    // What the socket holds unread stays small; the answer is taken from it
-    // piece by piece.
-    mSocket->setReadBufferSize(4 * kAnswerPieceBytes);
-    // First of all the slots of the connection's start.
-    connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::takeOwnDescriptor);
-    connect(mSocket, &QTcpSocket::readyRead, this, &StreamingHttpPost::onReadyRead);
-    connect(mSocket, &QTcpSocket::errorOccurred, this, &StreamingHttpPost::onSocketError);
-    connect(mSocket, &QTcpSocket::disconnected, this, &StreamingHttpPost::onDisconnected);
+    makeSocket(tls);
     // Connected from the event loop once start() has returned: whatever the
     // connection reports reaches the caller's slots after start(), never
     // from inside it.
@@ -197,21 +223,27 @@ bool StreamingHttpPost::connectSocket()
         const bool tunnel = proxy.capabilities() & QNetworkProxy::TunnelingCapability;
         if (!proxyRequest && !tunnel)
             continue;
-        if (httpProxy) {
-            // This side speaks to the proxy itself: as a proxy request, or
-            // through a tunnel it asks for, whose socket is then the
-            // connection's own, with the bounds of this class.
+        if (httpProxy && proxyRequest) {
+            // This side speaks to the proxy itself, with the absolute
+            // address in the request line.
             mViaProxy = true;
-            mProxyRequest = proxyRequest;
-            mTunnelPending = !proxyRequest;
-            if (!proxy.user().isEmpty())
-                mProxyAuthorization = "Basic " + (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64();
+            mProxyRequest = true;
+            mProxy = proxy;
             mSocket->setProxy(QNetworkProxy::NoProxy);
-            if (mTunnelPending)
-                connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::onProxyConnected);
-            else
-                connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::onConnected);
+            connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::onConnected);
             mSocket->connectToHost(proxy.hostName(), proxy.port());
+            return true;
+        }
+        if (httpProxy) {
+            // A tunnel, asked for by the socket's own proxy support, which
+            // answers the proxy's challenge in the scheme it asks for
+            // (Basic, Digest, NTLM); the connection to the proxy is then
+            // the socket's, with the bounds of this class.
+            mViaProxy = true;
+            mTunnel = true;
+            mSocket->setProxy(VNetworkUtils::proxyForConnection(proxy));
+            // The certificate must name the site, not the proxy.
+            mTlsSocket->connectToHostEncrypted(mUrl.host(), port);
             return true;
         }
         mSocket->setProxy(proxy);
@@ -227,50 +259,6 @@ bool StreamingHttpPost::connectSocket()
         return true;
     }
     return false;
-}
-
-void StreamingHttpPost::onProxyConnected()
-{
-    if (mState != State::Running)
-        return;
-    const QByteArray authority = QUrl::toAce(mUrl.host()) + ':' + QByteArray::number(mUrl.port(443));
-    QByteArray head = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
-    if (!mProxyAuthorization.isEmpty())
-        head += "Proxy-Authorization: " + mProxyAuthorization + "\r\n";
-    head += "\r\n";
-    mSocket->write(head);
-}
-
-void StreamingHttpPost::readTunnelAnswer()
-{
-    while (mState == State::Running && mTunnelPending && mSocket->bytesAvailable() > 0) {
-        // Byte by byte up to the head's end: what follows it belongs to TLS.
-        char c = 0;
-        if (mSocket->read(&c, 1) != 1)
-            return;
-        mAnswer += c;
-        if (mAnswer.size() > kMaxHeadBytes) {
-            fail(QNetworkReply::ProxyConnectionClosedError);
-            return;
-        }
-        if (!mAnswer.endsWith("\r\n\r\n"))
-            continue;
-        const int status = mAnswer.left(mAnswer.indexOf('\r')).split(' ').value(1).toInt();
-        mAnswer.clear();
-        if (status >= 100 && status < 200)
-            continue; // an interim answer: the real one follows
-        if (status < 200 || status > 299) {
-            QLOG_WARN() << "StreamingHttpPost: the proxy refused a tunnel to" << mUrl.host() << "with status"
-                        << status;
-            fail(status == 407 ? QNetworkReply::ProxyAuthenticationRequiredError
-                               : QNetworkReply::ProxyConnectionRefusedError);
-            return;
-        }
-        mTunnelPending = false;
-        // The certificate must name the site, not the proxy.
-        mTlsSocket->setPeerVerifyName(mUrl.host());
-        mTlsSocket->startClientEncryption();
-    }
 }
 
 void StreamingHttpPost::onConnected()
@@ -299,8 +287,21 @@ void StreamingHttpPost::onConnected()
     for (const auto& header : qAsConst(mHeaders))
         head += VNetworkUtils::headerText(header.first) + ": " + VNetworkUtils::headerText(header.second) + "\r\n";
     head += "Accept-Encoding: identity\r\n"; // the answer is read as it comes, never decoded
-    if (mProxyRequest && !mProxyAuthorization.isEmpty())
-        head += "Proxy-Authorization: " + mProxyAuthorization + "\r\n";
+    // The proxy's credentials only once it asked for Basic this run. Until
+    // its scheme is known, the body waits for its first answer (a refusal
+    // comes at once), within a bound: a refusal is read before the body
+    // would meet a closed connection, and Basic is then given on a new one,
+    // where the body waits again for the proxy's word on the credentials.
+    mAwaitingProxy = false;
+    if (mProxyRequest && !mProxy.user().isEmpty()) {
+        if (VNetworkUtils::proxyAsksForBasic(mProxy)) {
+            mProxyCredentialsSent = true;
+            head += "Proxy-Authorization: " + VNetworkUtils::proxyBasicAuthorization(mProxy) + "\r\n";
+            mAwaitingProxy = mAttempt > 0;
+        } else {
+            mAwaitingProxy = true;
+        }
+    }
     head += "\r\n";
     mHeadBytes = head.size();
     // The system keeps few bytes that it has not sent yet, so an abort
@@ -313,10 +314,56 @@ void StreamingHttpPost::onConnected()
         ::setsockopt(mOwnDescriptor, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
     }
     mSocket->write(head);
+    if (mAwaitingProxy) {
+        QTimer::singleShot(kProxyAnswerWaitMs, this, [this, attempt = mAttempt] {
+            if (attempt == mAttempt)
+                proceedAfterProxy();
+        });
+        return;
+    }
     sendBody();
     // The transfer has begun: reported at once, then as the server takes it.
     reportProgress(false);
     mProgressPoll->start();
+}
+
+void StreamingHttpPost::proceedAfterProxy()
+{
+    if (mState != State::Running || !mAwaitingProxy)
+        return;
+    mAwaitingProxy = false;
+    sendBody();
+    reportProgress(false);
+    mProgressPoll->start();
+}
+
+bool StreamingHttpPost::retryWithBasic()
+{
+    // Only before any of the body went out, and once.
+    if (mStatus != 407 || !mProxyRequest || mProxyCredentialsSent || mBodyQueued > 0)
+        return false;
+    if (!VNetworkUtils::proxyAsksForBasic(mProxy))
+        return false;
+    QLOG_INFO() << "StreamingHttpPost: the proxy asks for Basic; the request goes again with its credentials.";
+    ++mAttempt;
+    resetConnection();
+    mSocket->deleteLater();
+    mSocket = nullptr;
+    mAnswer.clear();
+    mReceived = 0;
+    mHeadScanned = 0;
+    mAnswerHeadBytes = 0;
+    mHeadDone = false;
+    mStatus = 0;
+    mContentLength = -1;
+    mChunked = false;
+    mAnswerBody.clear();
+    mHeadBytes = 0;
+    makeSocket(false);
+    mSocket->setProxy(QNetworkProxy::NoProxy);
+    connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::onConnected);
+    mSocket->connectToHost(mProxy.hostName(), mProxy.port());
+    return true;
 }
 
 void StreamingHttpPost::sendBody()
@@ -348,8 +395,9 @@ void StreamingHttpPost::sendBody()
 
 void StreamingHttpPost::onBytesWritten()
 {
-    // Over TLS the handshake writes too: the body follows the head only.
-    if (mState != State::Running || mHeadBytes == 0)
+    // Over TLS the handshake writes too: the body follows the head only,
+    // and the proxy's first answer where it is awaited.
+    if (mState != State::Running || mHeadBytes == 0 || mAwaitingProxy)
         return;
     sendBody();
     if (mGauge && mState == State::Running)
@@ -403,7 +451,7 @@ qint64 StreamingHttpPost::bodyBytesDelivered() const
 
 void StreamingHttpPost::reportProgress(bool written)
 {
-    if (mState != State::Running || mTunnelPending || mHeadBytes == 0)
+    if (mState != State::Running || mHeadBytes == 0)
         return;
     const qint64 delivered = bodyBytesDelivered();
     if (delivered == mBodySize)
@@ -425,10 +473,7 @@ void StreamingHttpPost::reportProgress(bool written)
 
 void StreamingHttpPost::onReadyRead()
 {
-    if (mTunnelPending)
-        readTunnelAnswer();
-    else
-        readAnswer();
+    readAnswer();
 }
 
 void StreamingHttpPost::readAnswer()
@@ -446,7 +491,8 @@ void StreamingHttpPost::readAnswer()
             return;
         const Parse parse = parseAnswer(false);
         if (parse == Parse::Complete) {
-            finish();
+            if (!retryWithBasic())
+                finish();
             return;
         }
         if (parse == Parse::TooLarge) {
@@ -472,6 +518,7 @@ StreamingHttpPost::Parse StreamingHttpPost::parseAnswer(bool connectionClosed)
             mAnswerHeadBytes += end + 4;
             if (mAnswerHeadBytes > kMaxHeadBytes)
                 return Parse::TooLarge;
+            const QByteArray answerHead = mAnswer.left(end + 2);
             const QList<QByteArray> lines = mAnswer.left(end).split('\n');
             mAnswer.remove(0, end + 4);
             mHeadScanned = 0;
@@ -494,8 +541,18 @@ StreamingHttpPost::Parse StreamingHttpPost::parseAnswer(bool connectionClosed)
                     mChunked = true;
                 }
             }
-            if (mStatus >= 100 && mStatus < 200)
+            if (mStatus == 407 && mProxyRequest) {
+                const QList<QByteArray> schemes = VNetworkUtils::proxyChallengeSchemes(answerHead);
+                VNetworkUtils::noteProxyChallenge(mProxy, schemes);
+                QLOG_WARN() << "StreamingHttpPost: the proxy refused the request; it asks for"
+                            << (schemes.isEmpty() ? QByteArray("no scheme") : schemes.join(", "));
+            }
+            if (mStatus >= 100 && mStatus < 200) {
+                // The proxy passed the head on: the body follows.
+                if (mAwaitingProxy)
+                    QMetaObject::invokeMethod(this, [this] { proceedAfterProxy(); }, Qt::QueuedConnection);
                 continue; // an interim answer: the real one follows
+            }
             mHeadDone = true;
             mChunkState = ChunkState::SizeLine;
             // No body follows these, whatever the head announces: the answer
@@ -608,19 +665,19 @@ void StreamingHttpPost::onDisconnected()
     reportProgress(false);
     if (mState != State::Running)
         return;
-    if (mTunnelPending) {
-        fail(QNetworkReply::ProxyConnectionClosedError);
-        return;
-    }
+    const int attempt = mAttempt;
     readAnswer();
-    if (mState != State::Running)
+    // Ended, or asked again on a new connection.
+    if (mState != State::Running || attempt != mAttempt)
         return;
     const Parse parse = parseAnswer(true);
     if (parse == Parse::TooLarge) {
         failTooLarge();
     } else if (parse == Parse::Complete && mHeadDone
                && (mChunked || mContentLength < 0 || mAnswerBody.size() >= mContentLength)) {
-        finish(); // a whole answer, or one that ends with the connection
+        // A whole answer, or one that ends with the connection.
+        if (!retryWithBasic())
+            finish();
     } else {
         fail(QNetworkReply::RemoteHostClosedError); // no answer, or a cut one
     }
@@ -641,8 +698,17 @@ void StreamingHttpPost::onSocketError()
         fail(mViaProxy ? QNetworkReply::ProxyConnectionRefusedError : QNetworkReply::ConnectionRefusedError);
         return;
     case QAbstractSocket::HostNotFoundError:
-        fail(mViaProxy ? QNetworkReply::ProxyNotFoundError : QNetworkReply::HostNotFoundError);
+        // Through the socket's tunnel: the proxy's answer to it (the proxy
+        // itself not found is ProxyNotFoundError there).
+        fail(mTunnel ? QNetworkReply::ProxyConnectionRefusedError
+                     : mViaProxy ? QNetworkReply::ProxyNotFoundError : QNetworkReply::HostNotFoundError);
         return;
+    // The proxy refused the tunnel (403, 405) or answered it with nothing
+    // the socket understood.
+    case QAbstractSocket::SocketAccessError:
+        fail(mTunnel ? QNetworkReply::ProxyConnectionRefusedError : QNetworkReply::UnknownNetworkError);
+        return;
+    case QAbstractSocket::ProxyProtocolError: fail(QNetworkReply::UnknownProxyError); return;
     case QAbstractSocket::SocketTimeoutError: fail(QNetworkReply::TimeoutError); return;
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:

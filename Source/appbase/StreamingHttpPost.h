@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPair>
@@ -59,11 +60,20 @@ class QTimer;
 //
 // The proxy is chosen as the network access manager chooses it, from the
 // application's proxy settings for the URL. Through an HTTP proxy an
-// http:// address goes as a proxy request (the absolute address in the
-// request line) and an https:// address through a tunnel (CONNECT) that
-// this class asks for itself, so the bounds above hold there too; both send
-// "Proxy-Authorization" (Basic) when the proxy has credentials. A SOCKS
-// proxy carries any address through the socket's own tunnel. Through an
+// https:// address goes through a tunnel (CONNECT) that the socket's own
+// proxy support asks for: it answers the proxy's challenge in the scheme
+// the proxy asks for (Basic, Digest, NTLM), and the connection to the proxy
+// is then the socket's, so the bounds above hold there too. An http://
+// address goes as a proxy request (the absolute address in the request
+// line), which this class answers itself: the proxy's Basic credentials go
+// out only once the proxy asked this run for Basic
+// (VNetworkUtils::proxyAsksForBasic()); until then the body waits for the
+// proxy's first answer (at most kProxyAnswerWaitMs), and a refusal that
+// asks for Basic is answered on a new connection, before any of the body
+// went out. A refusal in a scheme this class does not speak on that road
+// ends the request with ProxyAuthenticationRequiredError, as every other
+// refusal of the proxy. A SOCKS proxy carries any address through the
+// socket's own tunnel. Through an
 // HTTP proxy the acknowledgements behind uploadProgress() are the proxy's,
 // not the site's; through a SOCKS proxy it counts what left the program
 // (acknowledgedBySite(), acknowledgedByPeer()).
@@ -129,6 +139,9 @@ public:
     // The most the system holds of the request not yet sent (the bytes in
     // flight, sent and not yet acknowledged, are not bounded here).
     static const int kUnsentBytes = 256 * 1024;
+    // How long the body of a proxy request waits for the first answer of a
+    // proxy whose scheme is not known yet.
+    static const int kProxyAnswerWaitMs = 1000;
 
     // The error code the network layer gives an HTTP status (NoError below 400).
     static QNetworkReply::NetworkError statusError(int status);
@@ -143,13 +156,18 @@ signals:
 private:
     enum class State { Idle, Running, Finished };
 
+    // Makes the socket (TLS or plain) with its connections.
+    void makeSocket(bool tls);
     // Connects the socket to the host or to the proxy for the URL; false
     // when no proxy of the application's settings can carry it.
     bool connectSocket();
-    // Through an HTTP proxy to an https:// address: asks the proxy for a
-    // tunnel, then starts TLS in it.
-    void onProxyConnected();
-    void readTunnelAnswer();
+    // The proxy of a proxy request answered its head, or did not within
+    // the bound: the body goes.
+    void proceedAfterProxy();
+    // A proxy request the proxy refused asking for Basic, before any of the
+    // body went out and without credentials: asked again on a new
+    // connection with them. False when this does not hold.
+    bool retryWithBasic();
     // Takes the connection's descriptor of this side's own, once the
     // connection is made and before anything else may close Qt's.
     void takeOwnDescriptor();
@@ -197,10 +215,13 @@ private:
     // made, and once the request has ended.
     int mOwnDescriptor = -1;
     QSslSocket* mTlsSocket = nullptr; // mSocket, when the connection is TLS
-    QByteArray mProxyAuthorization; // "Proxy-Authorization" of a proxy request
+    QNetworkProxy mProxy;        // the HTTP proxy of a proxy request
     bool mProxyRequest = false;  // to an HTTP proxy, the absolute address in the request line
     bool mViaProxy = false;      // connected to a proxy (a request or a tunnel)
-    bool mTunnelPending = false; // the proxy's answer to CONNECT has not come yet
+    bool mTunnel = false;        // through the socket's tunnel of an HTTP proxy
+    bool mAwaitingProxy = false; // the body waits for the proxy's first answer
+    bool mProxyCredentialsSent = false;
+    int mAttempt = 0;            // connections made for this request, less one
     bool mDirect = false;        // connected to the site itself, no proxy between
     qint64 mBodySize = 0;
     qint64 mHeadBytes = 0;       // bytes of the request head

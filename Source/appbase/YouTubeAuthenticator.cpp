@@ -55,7 +55,12 @@ void YouTubeAuthenticator::authenticate()
     mAuthenticated = false;
     mHttpStatus = 0;
     mService->setSignIn(false, QString());
+    mRetriedForProxy = false;
+    startRequest();
+}
 
+void YouTubeAuthenticator::startRequest()
+{
     // A sign-in still out is replaced by this one and ends without signals.
     dropPendingReplies();
 
@@ -99,12 +104,22 @@ void YouTubeAuthenticator::onProxyCheckFinished()
         return;
     mProxyCheck = nullptr;
     check->deleteLater();
-    if (check->result() != ProxyTunnelCheck::Refused)
-        return;
     bool underWay = false;
     for (QNetworkReply* pending : mNetwork->findChildren<QNetworkReply*>())
         underWay = underWay || !pending->isFinished();
     if (!underWay)
+        return;
+    if (check->result() == ProxyTunnelCheck::Accepted && check->basicAskedOnOpenConnection() && !mRetriedForProxy) {
+        // The proxy takes the credentials in Basic, which it asked for in a
+        // refusal that left its connection open: the request went without
+        // them and may wait on that connection for ever. It goes again,
+        // once, with them in its first request for a tunnel.
+        QLOG_INFO() << "YouTubeAuthenticator: the proxy asks for Basic; the sign-in goes again with its credentials.";
+        mRetriedForProxy = true;
+        startRequest();
+        return;
+    }
+    if (check->result() != ProxyTunnelCheck::Refused)
         return;
     // The network layer may never tell: the sign-in ends as refused by the
     // proxy, as when it tells (its error comes without an HTTP status).

@@ -24,10 +24,14 @@ class YouTubeService;
 //
 // Through an HTTP proxy with credentials, a sign-in still without an answer
 // after kProxyCheckDelayMs has the proxy asked on a connection of its own
-// (ProxyTunnelCheck): when the proxy refuses the credentials, the sign-in
-// ends at once as refused by the proxy, also when the network layer's
-// request would wait with no end (a proxy that closed the connection after
-// its refusal). A request dropped or ended without an answer is gone before
+// (ProxyTunnelCheck), in the proxy's scheme: when the proxy refuses the
+// credentials, the sign-in ends at once as refused by the proxy, also when
+// the network layer's request would wait with no end (a proxy that closed
+// the connection after its refusal). A proxy that asks for a scheme the
+// check does not speak is not judged: the network layer answers it, and the
+// sign-in waits for its answer. A proxy that takes the credentials in
+// Basic, which it asked for in a refusal that left its connection open, has
+// the sign-in sent again once, with them in its first request. A request dropped or ended without an answer is gone before
 // the next sign-in asks, so that the manager keeps nothing of it for that
 // sign-in to wait behind.
 class YouTubeAuthenticator : public QObject
@@ -72,6 +76,8 @@ private:
     // Ends every request still out without a signal; the replies go at
     // once unless one of their signals is running.
     void dropPendingReplies();
+    // Sends the sign-in's request, replacing one still out.
+    void startRequest();
     void startProxyCheck();
     void onProxyCheckFinished();
 
@@ -92,4 +98,6 @@ private:
     int mInReplySignal = 0;
     QTimer* mProxyCheckDelay;
     QPointer<ProxyTunnelCheck> mProxyCheck;
+    // This sign-in went again once the proxy's Basic was known.
+    bool mRetriedForProxy = false;
 };

@@ -8,6 +8,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QMutex>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -25,6 +26,21 @@ QSet<VNetworkAccessManager*>& managers()
     static QSet<VNetworkAccessManager*> all;
     return all;
 }
+
+// The application's proxies, as a connection of this process uses them
+// (VNetworkUtils::proxyForConnection): a proxy that asked this run for
+// Basic alone gets its credentials in the first request of a connection.
+class ConnectionProxyFactory : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(query);
+        for (QNetworkProxy& proxy : proxies)
+            proxy = VNetworkUtils::proxyForConnection(proxy);
+        return proxies;
+    }
+};
 
 // Counts the changes of the application's proxy.
 QAtomicInt sProxyGeneration;
@@ -246,6 +262,14 @@ QNetworkReply* VNetworkAccessManager::createRequest(Operation op, const QNetwork
     // No request goes over what an earlier proxy left.
     followProxyChange();
     forgetRefusalIfIdle();
+    // Once the user's proxy asked for Basic this run, its credentials go in
+    // the first request of each connection; until then the application's
+    // proxies serve as they are.
+    if (!mConnectionProxies && !QNetworkProxyFactory::usesSystemConfiguration()
+        && VNetworkUtils::proxyAsksForBasic(QNetworkProxy::applicationProxy())) {
+        setProxyFactory(new ConnectionProxyFactory);
+        mConnectionProxies = true;
+    }
     QNetworkRequest asked(request);
     askForIdentity(asked);
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, asked, outgoingData);

@@ -39,6 +39,10 @@
 //   waits for that connection. Its manager forgets its connections (not the
 //   credentials) once no request of its own is under way, as after a
 //   refusal.
+//
+// Its proxies are the application's: the network layer answers the proxy's
+// challenge in its scheme. Once the user's proxy asked this run for Basic,
+// each is taken as VNetworkUtils::proxyForConnection gives it.
 class VNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -93,4 +97,6 @@ private:
     // A request its caller ended before its answer came: the connections
     // are forgotten once idle.
     bool mStaleConnectionPending = false;
+    // The proxies are taken through VNetworkUtils::proxyForConnection.
+    bool mConnectionProxies = false;
 };

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMutex>
+#include <QSet>
 #include <QNetworkInterface>
 #include <QNetworkProxyFactory>
 #include <QNetworkRequest>
@@ -149,16 +151,11 @@ QNetworkProxy VNetworkUtils::setApplicationProxy(const QString& host, int port, 
     proxy.setHostName(host);
     if (port > 0)
         proxy.setPort(static_cast<quint16>(port));
+    // Only the credentials: the network layer answers the proxy's challenge
+    // in the scheme the proxy asks for.
     if (!user.isEmpty()) {
         proxy.setUser(user);
         proxy.setPassword(password);
-        // The network layer asks for a tunnel without credentials first and
-        // sends them after the proxy's refusal, over the same connection: a
-        // proxy that closes it after that refusal, without saying so, leaves
-        // the request waiting with no end, whatever the credentials. Sent in
-        // the first request for a tunnel, they are taken or refused there.
-        proxy.setRawHeader("Proxy-Authorization",
-                           "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64());
     }
     // The same proxy again changes nothing: the requests under way go on.
     if (isApplicationProxy(proxy))
@@ -171,6 +168,85 @@ QNetworkProxy VNetworkUtils::setApplicationProxy(const QString& host, int port, 
     QLOG_INFO() << "Network proxy" << host << "port" << port
                 << (user.isEmpty() ? "without credentials" : "with credentials");
     return proxy;
+}
+
+namespace
+{
+QMutex sBasicProxiesMutex;
+// The proxies (host, port, user name) that asked this run for Basic alone.
+QSet<QString>& basicProxies()
+{
+    static QSet<QString> proxies;
+    return proxies;
+}
+
+QString proxyKey(const QNetworkProxy& proxy)
+{
+    return proxy.hostName().toLower() + QLatin1Char(':') + QString::number(proxy.port()) + QLatin1Char(':')
+           + proxy.user();
+}
+} // namespace
+
+QList<QByteArray> VNetworkUtils::proxyChallengeSchemes(const QByteArray& head)
+{
+    QList<QByteArray> schemes;
+    for (const QByteArray& line : head.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon <= 0 || line.left(colon).trimmed().toLower() != "proxy-authenticate")
+            continue;
+        // One challenge a line, as proxies send them: the scheme is its
+        // first word.
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        const int blank = value.indexOf(' ');
+        const QByteArray scheme = (blank < 0 ? value : value.left(blank)).toLower();
+        if (!scheme.isEmpty() && !schemes.contains(scheme))
+            schemes << scheme;
+    }
+    return schemes;
+}
+
+void VNetworkUtils::noteProxyChallenge(const QNetworkProxy& proxy, const QList<QByteArray>& schemes)
+{
+    if (proxy.user().isEmpty() || schemes.isEmpty())
+        return;
+    // The network layer answers the strongest scheme it knows: Basic is
+    // its answer only when the proxy offers no Digest and no NTLM (nor
+    // Negotiate).
+    bool stronger = false;
+    for (const QByteArray& scheme : schemes)
+        stronger = stronger || scheme == "digest" || scheme == "ntlm" || scheme == "negotiate";
+    const bool basic = schemes.contains("basic") && !stronger;
+    QMutexLocker lock(&sBasicProxiesMutex);
+    if (basic && !basicProxies().contains(proxyKey(proxy))) {
+        basicProxies().insert(proxyKey(proxy));
+        QLOG_INFO() << "Network proxy" << proxy.hostName() << "port" << proxy.port()
+                    << "asks for Basic: its credentials go in the first request of each connection.";
+    } else if (!basic) {
+        basicProxies().remove(proxyKey(proxy));
+    }
+}
+
+bool VNetworkUtils::proxyAsksForBasic(const QNetworkProxy& proxy)
+{
+    if (proxy.user().isEmpty())
+        return false;
+    QMutexLocker lock(&sBasicProxiesMutex);
+    return basicProxies().contains(proxyKey(proxy));
+}
+
+QByteArray VNetworkUtils::proxyBasicAuthorization(const QNetworkProxy& proxy)
+{
+    // As the network layer's own Basic answer: Latin-1.
+    return "Basic " + (proxy.user() + QLatin1Char(':') + proxy.password()).toLatin1().toBase64();
+}
+
+QNetworkProxy VNetworkUtils::proxyForConnection(const QNetworkProxy& proxy)
+{
+    if (proxy.type() != QNetworkProxy::HttpProxy || !proxyAsksForBasic(proxy))
+        return proxy;
+    QNetworkProxy primed = proxy;
+    primed.setRawHeader("Proxy-Authorization", proxyBasicAuthorization(proxy));
+    return primed;
 }
 
 bool VNetworkUtils::downloadFile(const QString& url, QByteArray& data)

@@ -104,6 +104,34 @@ public:
     static QNetworkProxy setApplicationProxy(const QString& host, int port, const QString& user,
                                              const QString& password);
 
+    // The user's proxy is answered in the scheme it asks for, by the layer
+    // that reads its challenge: the network layer (Qt's network access and
+    // its sockets) answers Basic, Digest and NTLM itself from the proxy's
+    // user name and password. The credentials never go out unasked, with
+    // one exception: a proxy that asked this run for Basic alone (no
+    // scheme the network layer prefers to it) is given its Basic
+    // credentials in the first request of a connection, as the network
+    // layer's own answer has them (user:password in Latin-1). A proxy that
+    // refuses a first request without saying that it closes the connection
+    // and then closes it leaves the network layer's tunnel waiting with no
+    // end; given the credentials at once, it takes or refuses them there.
+    //
+    // The schemes (in small letters) of the challenges ("Proxy-Authenticate")
+    // in a proxy's answer head.
+    static QList<QByteArray> proxyChallengeSchemes(const QByteArray& head);
+    // Records the schemes a proxy asked for (its host, port and user name
+    // count); a proxy that asked for Basic alone is remembered for the run.
+    static void noteProxyChallenge(const QNetworkProxy& proxy, const QList<QByteArray>& schemes);
+    // Whether the proxy asked for Basic alone this run (and has a user name).
+    static bool proxyAsksForBasic(const QNetworkProxy& proxy);
+    // The value of the proxy's Basic answer: "Basic " and the base64 of
+    // user:password in Latin-1.
+    static QByteArray proxyBasicAuthorization(const QNetworkProxy& proxy);
+    // The proxy as a connection of this process should use it: with its
+    // Basic answer in the first request for a tunnel once it asked for
+    // Basic this run; otherwise as it is.
+    static QNetworkProxy proxyForConnection(const QNetworkProxy& proxy);
+
 private slots:
     void onTimeout();
     void onSslErrors(QNetworkReply* reply, QList<QSslError> errors);

@@ -287,6 +287,68 @@ private slots:
     // A Basic proxy that answers each new connection's first request 407
     // (asking for the credentials): one manager's many requests in a row,
     // and a batch at once, each end, carried.
+    // What a proxy's challenges say of its scheme: Basic at once only to a
+    // proxy that asked for Basic alone (the network layer answers Digest,
+    // NTLM and Negotiate before Basic), kept per proxy and user name, and
+    // given as the network layer gives it (Latin-1); never on the
+    // application's proxy itself.
+    void basicOnlyWhereTheProxyAskedForIt_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QList<QByteArray>>("schemes");
+        QTest::addColumn<bool>("basic");
+        const QByteArray status = "HTTP/1.1 407 Proxy Authentication Required\r\n";
+        QTest::newRow("Basic") << status + "Proxy-Authenticate: Basic realm=\"p\"\r\n"
+                               << QList<QByteArray>{"basic"} << true;
+        QTest::newRow("letter case") << status + "proxy-authenticate:   BASIC realm=p\r\n"
+                                     << QList<QByteArray>{"basic"} << true;
+        QTest::newRow("Digest") << status + "Proxy-Authenticate: Digest realm=\"p\", nonce=\"n\", qop=\"auth\"\r\n"
+                                << QList<QByteArray>{"digest"} << false;
+        QTest::newRow("Digest and Basic") << status + "Proxy-Authenticate: Basic realm=\"p\"\r\n"
+                                                      "Proxy-Authenticate: Digest realm=\"p\", nonce=\"n\"\r\n"
+                                          << QList<QByteArray>{"basic", "digest"} << false;
+        QTest::newRow("NTLM and Basic") << status + "Proxy-Authenticate: NTLM\r\nProxy-Authenticate: Basic realm=p\r\n"
+                                        << QList<QByteArray>{"ntlm", "basic"} << false;
+        QTest::newRow("a site's challenge only") << status + "WWW-Authenticate: Basic realm=\"s\"\r\n"
+                                                 << QList<QByteArray>() << false;
+    }
+    void basicOnlyWhereTheProxyAskedForIt()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QList<QByteArray>, schemes);
+        QFETCH(bool, basic);
+        static quint16 port = 40000;
+        const QNetworkProxy proxy(QNetworkProxy::HttpProxy, QStringLiteral("proxy.example"), ++port,
+                                  QStringLiteral("ann"), QStringLiteral("pässwörd"));
+        QCOMPARE(VNetworkUtils::proxyChallengeSchemes(head), schemes);
+        QVERIFY(!VNetworkUtils::proxyAsksForBasic(proxy));
+        QVERIFY(!VNetworkUtils::proxyForConnection(proxy).hasRawHeader("Proxy-Authorization"));
+        VNetworkUtils::noteProxyChallenge(proxy, schemes);
+        QCOMPARE(VNetworkUtils::proxyAsksForBasic(proxy), basic);
+        const QNetworkProxy used = VNetworkUtils::proxyForConnection(proxy);
+        QCOMPARE(used.hasRawHeader("Proxy-Authorization"), basic);
+        if (basic)
+            QCOMPARE(used.rawHeader("Proxy-Authorization"), "Basic " + QByteArray("ann:p\xe4ssw\xf6rd").toBase64());
+        // Another user name of the same proxy asked nothing yet; nor did
+        // the proxy without one.
+        QNetworkProxy other = proxy;
+        other.setUser(QStringLiteral("bob"));
+        QVERIFY(!VNetworkUtils::proxyAsksForBasic(other));
+        other.setUser(QString());
+        QVERIFY(!VNetworkUtils::proxyAsksForBasic(other));
+        // A later challenge in a stronger scheme ends it.
+        VNetworkUtils::noteProxyChallenge(proxy, {"digest"});
+        QVERIFY(!VNetworkUtils::proxyAsksForBasic(proxy));
+
+        // The application's proxy carries the credentials alone.
+        const QNetworkProxy set = VNetworkUtils::setApplicationProxy(QStringLiteral("127.0.0.1"), 3128,
+                                                                      QStringLiteral("ann"), QStringLiteral("pässwörd"));
+        QVERIFY(set.rawHeaderList().isEmpty());
+        QVERIFY(QNetworkProxy::applicationProxy().rawHeaderList().isEmpty());
+        QCOMPARE(QNetworkProxy::applicationProxy().password(), QStringLiteral("pässwörd"));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
+
     void aBasicProxyLetsManyRequestsThrough()
     {
         mProxy->requireCredentials("ann", "pw-5521");

@@ -330,8 +330,7 @@ void shareSignInRefusedByTheProxy(const QString& scheme)
     road.finishWizard = false;
     road.shareFromFileMenu(movie);
     QVERIFY(proxy.requestCount() > 0);
-    QCOMPARE(road.asked, QStringList{QStringLiteral("box: The proxy server refused the sign-in: check the proxy "
-                                                    "user name and password in the preferences.")});
+    QCOMPARE(road.asked, QStringList{QStringLiteral("box: ") + SignInVerdict::proxyRefusedText()});
     QCOMPARE(road.window->user.password(QStringLiteral("YouTube")), QString::fromLatin1(kPassword));
     QVERIFY(road.window->queuedPaths().isEmpty());
 }
@@ -861,8 +860,7 @@ private slots:
         road.window->authentication.setAnswerFromStoredCredentials(false);
         road.finishWizard = false;
         road.shareFromFileMenu(movie);
-        QCOMPARE(road.asked, QStringList{QStringLiteral("box: The proxy server refused the sign-in: check the proxy "
-                                                        "user name and password in the preferences.")});
+        QCOMPARE(road.asked, QStringList{QStringLiteral("box: ") + SignInVerdict::proxyRefusedText()});
         QVERIFY(proxy.refusals() > 0);
         QCOMPARE(proxy.carried(), 0);
 

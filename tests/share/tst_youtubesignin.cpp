@@ -13,6 +13,8 @@
 
 #include <QNetworkProxy>
 #include <QScopeGuard>
+
+#include <memory>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
@@ -42,6 +44,51 @@ class TestYouTubeSignIn : public QObject
     }
 
     Fixture mFixture;
+
+    // The video site over https at its own name, trusted for the scope, and
+    // reached through the loopback proxy's tunnels; the settings point the
+    // client at it through the user's proxy with these credentials.
+    struct TlsSiteThroughProxy
+    {
+        QByteArray certificate;
+        QByteArray key;
+        MwTest::TestServer tls;
+        std::unique_ptr<MwTest::FakeVideoSite> site;
+        QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+
+        bool start(MwTest::ForwardingProxy& proxy)
+        {
+            if (!MwTest::makeSelfSignedCertificate(&certificate, &key, QStringLiteral("www.video-site.example"))
+                || !tls.startTls(certificate, key))
+                return false;
+            QSslConfiguration trusting = trusted;
+            trusting.addCaCertificates(QSslCertificate::fromData(certificate, QSsl::Pem));
+            QSslConfiguration::setDefaultConfiguration(trusting);
+            site.reset(new MwTest::FakeVideoSite(tls));
+            site->addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QString::fromLatin1(kToken));
+            proxy.setTunnelTarget(tls.port());
+            return proxy.listen();
+        }
+        QByteArray settings(const MwTest::ForwardingProxy& proxy, const QByteArray& user,
+                            const QByteArray& password) const
+        {
+            return "YouTubeClientLoginUrl=https://www.video-site.example/youtube/accounts/ClientLogin\n"
+                   "proxy_on=yes\nproxy_host=127.0.0.1\nproxy_port="
+                   + QByteArray::number(proxy.port()) + "\nproxy_username=" + user + "\nproxy_password=" + password
+                   + "\n";
+        }
+        ~TlsSiteThroughProxy() { QSslConfiguration::setDefaultConfiguration(trusted); }
+    };
+
+    // Whether any of the values sent to the proxy holds Basic credentials.
+    static bool sentBasic(const MwTest::ForwardingProxy& proxy)
+    {
+        for (const QByteArray& value : proxy.authorizations()) {
+            if (value.toLower().startsWith("basic"))
+                return true;
+        }
+        return false;
+    }
 
 private slots:
     void initTestCase()
@@ -264,6 +311,91 @@ private slots:
         QVERIFY(proxy.refusals() - refusals <= 1); // the first ask of a new connection
     }
 
+
+    // The user's proxy asks for Digest (MD5, qop=auth) and reads the first
+    // credentials of a request: the network layer answers it in Digest,
+    // alone, and the https sign-in goes through its tunnel, whether the
+    // site answers at once or after the proxy check's delay (the check
+    // does not judge a scheme it does not speak, and never ends a request
+    // the proxy let through). Nothing goes to the proxy in Basic.
+    void aDigestProxySignsIn_data()
+    {
+        QTest::addColumn<int>("siteDelayMs");
+        QTest::newRow("the site answers at once") << 0;
+        QTest::newRow("the site answers 2.5 s late") << 2500;
+    }
+    void aDigestProxySignsIn()
+    {
+        QFETCH(int, siteDelayMs);
+        MwTest::ForwardingProxy proxy;
+        proxy.requireDigest("ann", "pw-8812");
+        TlsSiteThroughProxy site;
+        QVERIFY(site.start(proxy));
+        site.site->setClientLoginDelay(siteDelayMs);
+        const auto restore = qScopeGuard([&] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            QVERIFY(mFixture.useSettings(mFixture.site.settingsLines()));
+        });
+        QVERIFY(mFixture.useSettings(site.settings(proxy, "ann", "pw-8812")));
+        QVERIFY(VNetworkUtils::applyProxySettings());
+        QVERIFY(siteDelayMs == 0 || siteDelayMs > YouTubeAuthenticator::kProxyCheckDelayMs);
+        YouTubeService service(QString::fromLatin1(kDeveloperKey), QString::fromLatin1(kEmail),
+                               QString::fromLatin1(kPassword));
+        mFixture.capture.clear();
+        const SignInOutcome outcome = signIn(service);
+        QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(outcome.authOvers, 1);
+        QVERIFY(service.isAuthenticated());
+        QCOMPARE(service.getAuthString(), QString::fromLatin1(kToken));
+        QCOMPARE(site.site->clientLoginRequests().size(), 1);
+        QVERIFY(proxy.carried() > 0);
+        QVERIFY(!proxy.authorizations().isEmpty());
+        QVERIFY2(!sentBasic(proxy), qPrintable(QString::fromLatin1(proxy.authorizations().join('\n'))));
+        // One answer per request.
+        for (const QByteArray& head : proxy.heads())
+            QVERIFY(head.toLower().count("proxy-authorization:") <= 1);
+        QVERIFY(!mFixture.capture.contains(QStringLiteral("the proxy refused its credentials")));
+    }
+
+    // The user's proxy asks for Basic: the credentials go to it once it has
+    // asked, as the network layer sends them (Latin-1), a password beyond
+    // ASCII included; the first request for a tunnel of the run carries
+    // none.
+    void aBasicProxySignsIn_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("ASCII") << QStringLiteral("pw-4410");
+        QTest::newRow("beyond ASCII") << QStringLiteral("pässwörd-é");
+    }
+    void aBasicProxySignsIn()
+    {
+        QFETCH(QString, password);
+        MwTest::ForwardingProxy proxy;
+        proxy.requireCredentials("ann", password.toLatin1());
+        TlsSiteThroughProxy site;
+        QVERIFY(site.start(proxy));
+        const auto restore = qScopeGuard([&] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            QVERIFY(mFixture.useSettings(mFixture.site.settingsLines()));
+        });
+        QVERIFY(mFixture.useSettings("YouTubeClientLoginUrl=https://www.video-site.example/youtube/accounts/"
+                                     "ClientLogin\n"));
+        // As the upload module sets it from the settings.
+        VNetworkUtils::setApplicationProxy(QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("ann"), password);
+        YouTubeService service(QString::fromLatin1(kDeveloperKey), QString::fromLatin1(kEmail),
+                               QString::fromLatin1(kPassword));
+        const SignInOutcome outcome = signIn(service);
+        QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.join(QLatin1Char('\n'))));
+        QVERIFY(service.isAuthenticated());
+        QCOMPARE(site.site->clientLoginRequests().size(), 1);
+        QVERIFY(proxy.carried() > 0);
+        QVERIFY(!proxy.heads().isEmpty());
+        QVERIFY(!proxy.heads().first().toLower().contains("proxy-authorization:"));
+        const QByteArray latin1 = "Basic " + ("ann:" + password.toLatin1()).toBase64();
+        for (const QByteArray& value : proxy.authorizations())
+            QCOMPARE(value, latin1);
+    }
+
     // The user's proxy answers the https sign-in's first request for a
     // tunnel with its refusal (407) without saying that it closes the
     // connection, and closes it: the network layer sends the credentials
@@ -311,6 +443,9 @@ private slots:
         QVERIFY(proxy.refusals() > 0);
         QCOMPARE(proxy.carried(), 0);
         QCOMPARE(site.clientLoginRequests().size(), 0);
+        // Nothing went out in Basic before the proxy asked for it.
+        QVERIFY(!proxy.heads().isEmpty());
+        QVERIFY(!proxy.heads().first().toLower().contains("proxy-authorization:"));
 
         // The proxy takes the password the program has.
         proxy.requireCredentials("ann", "pw-old");
@@ -320,6 +455,34 @@ private slots:
         QVERIFY(service.isAuthenticated());
         QVERIFY(proxy.carried() > 0);
         QCOMPARE(site.clientLoginRequests().size(), 1);
+    }
+
+    // The same proxy takes the password the program has from the first:
+    // the network layer's tunnel waits behind the closed connection, the
+    // check finds that the proxy takes Basic, and the sign-in goes again
+    // with the credentials in its first request for a tunnel, and signs in
+    // before its time-out.
+    void aProxyThatClosesAfterItsRefusalTakesTheRightPassword()
+    {
+        MwTest::ForwardingProxy proxy;
+        proxy.requireCredentials("ann", "pw-2290");
+        proxy.setRefusalSaysClose(false);
+        TlsSiteThroughProxy site;
+        QVERIFY(site.start(proxy));
+        const auto restore = qScopeGuard([&] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            QVERIFY(mFixture.useSettings(mFixture.site.settingsLines()));
+        });
+        QVERIFY(mFixture.useSettings(site.settings(proxy, "ann", "pw-2290")));
+        QVERIFY(VNetworkUtils::applyProxySettings());
+        YouTubeService service(QString::fromLatin1(kDeveloperKey), QString::fromLatin1(kEmail),
+                               QString::fromLatin1(kPassword));
+        const SignInOutcome outcome = signIn(service);
+        QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(outcome.authOvers, 1);
+        QVERIFY(service.isAuthenticated());
+        QCOMPARE(site.site->clientLoginRequests().size(), 1);
+        QVERIFY(!proxy.heads().first().toLower().contains("proxy-authorization:"));
     }
 
     void wrappers()

@@ -9,8 +9,11 @@
 // program's own host names reach the fakes through the user's proxy, as
 // they reach the services through a real one. It records the authority of
 // every tunnel.
-// Told credentials, it asks for them (Basic) as a proxy does: a request or
-// tunnel without them is answered 407 and its connection closed.
+// Told credentials, it asks for them as a proxy does, in Basic or in Digest
+// (MD5, qop=auth): a request or tunnel without them is answered 407 with
+// the scheme's challenge and its connection closed. Like common proxy
+// servers it reads the FIRST "Proxy-Authorization" header of a request
+// only; it records every one it was sent (authorizations()).
 // It reads whatever a client sends as soon as it comes, so the client's
 // connection counts everything as taken: the acknowledgements it sees are
 // the proxy's. It may forward only the first bytes of what each client
@@ -19,8 +22,11 @@
 // loop must run while the client waits.
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
@@ -49,10 +55,27 @@ public:
     // port it names.
     void setTunnelTarget(quint16 port) { mTunnelTarget = port; }
     // The user name and password every request or tunnel must carry.
+    // Basic: user and password as the client is to send them (Qt sends
+    // Latin-1).
     void requireCredentials(const QByteArray& user, const QByteArray& password)
     {
+        mDigest = false;
+        mUser = user;
+        mPassword = password;
         mAuthorization = "Basic " + (user + ':' + password).toBase64();
     }
+    // Digest with MD5 and qop=auth, in the realm "proxy".
+    void requireDigest(const QByteArray& user, const QByteArray& password)
+    {
+        requireCredentials(user, password);
+        mDigest = true;
+        mNonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    }
+    // Every "Proxy-Authorization" value sent to the proxy, in order (all of
+    // a request's, not only the first).
+    QList<QByteArray> authorizations() const { return mAuthorizations; }
+    // The heads of every request and tunnel asked for, in order.
+    QList<QByteArray> heads() const { return mHeads; }
     // Whether a refusal (407) says that the proxy closes the connection
     // ("Connection: close"), as by default; either way the proxy closes it
     // after the refusal.
@@ -102,10 +125,19 @@ private:
                 bytes = link->head.mid(end + 4);
                 const QByteArray head = link->head.left(end + 4);
                 link->headDone = true;
-                if (!mAuthorization.isEmpty() && headerOf(head, "proxy-authorization") != mAuthorization) {
+                mHeads << head;
+                for (const QByteArray& line : head.split('\n')) {
+                    const int colon = line.indexOf(':');
+                    if (colon > 0 && line.left(colon).trimmed().toLower() == "proxy-authorization")
+                        mAuthorizations << line.mid(colon + 1).trimmed();
+                }
+                if (!mAuthorization.isEmpty() && !authorized(head)) {
                     ++mRefusals;
-                    client->write(QByteArray("HTTP/1.1 407 Proxy Authentication Required\r\n"
-                                             "Proxy-Authenticate: Basic realm=\"proxy\"\r\nContent-Length: 0\r\n")
+                    const QByteArray challenge =
+                        mDigest ? "Digest realm=\"proxy\", nonce=\"" + mNonce + "\", qop=\"auth\", algorithm=MD5"
+                                : QByteArray("Basic realm=\"proxy\"");
+                    client->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: " + challenge
+                                  + "\r\nContent-Length: 0\r\n"
                                   + (mRefusalSaysClose ? "Connection: close\r\n\r\n" : "\r\n"));
                     client->disconnectFromHost();
                     return;
@@ -159,6 +191,40 @@ private:
         });
     }
 
+    // Whether the first "Proxy-Authorization" of the head answers the
+    // proxy's scheme with its credentials.
+    bool authorized(const QByteArray& head) const
+    {
+        const QByteArray value = headerOf(head, "proxy-authorization");
+        if (!mDigest)
+            return value == mAuthorization;
+        if (!value.startsWith("Digest "))
+            return false;
+        QMap<QByteArray, QByteArray> fields;
+        for (QByteArray field : value.mid(7).split(',')) {
+            field = field.trimmed();
+            const int equals = field.indexOf('=');
+            if (equals <= 0)
+                continue;
+            QByteArray fieldValue = field.mid(equals + 1).trimmed();
+            if (fieldValue.startsWith('"') && fieldValue.endsWith('"') && fieldValue.size() >= 2)
+                fieldValue = fieldValue.mid(1, fieldValue.size() - 2);
+            fields.insert(field.left(equals).trimmed().toLower(), fieldValue);
+        }
+        if (fields.value("username") != mUser || fields.value("realm") != "proxy" || fields.value("nonce") != mNonce
+            || fields.value("qop") != "auth")
+            return false;
+        const auto md5 = [](const QByteArray& text) {
+            return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+        };
+        const QByteArray method = head.left(head.indexOf(' '));
+        const QByteArray ha1 = md5(mUser + ":proxy:" + mPassword);
+        const QByteArray ha2 = md5(method + ':' + fields.value("uri"));
+        const QByteArray expected = md5(ha1 + ':' + mNonce + ':' + fields.value("nc") + ':' + fields.value("cnonce")
+                                        + ":auth:" + ha2);
+        return fields.value("response").toLower() == expected;
+    }
+
     // The value of a header of the head (name in small letters), trimmed.
     static QByteArray headerOf(const QByteArray& head, const QByteArray& name)
     {
@@ -173,6 +239,12 @@ private:
     QTcpServer mServer;
     QList<QPointer<QTcpSocket>> mSockets;
     QByteArray mAuthorization;
+    QByteArray mUser;
+    QByteArray mPassword;
+    bool mDigest = false;
+    QByteArray mNonce;
+    QList<QByteArray> mAuthorizations;
+    QList<QByteArray> mHeads;
     bool mRefusalSaysClose = true;
     int mRefusals = 0;
     int mCarried = 0;

@@ -19,6 +19,7 @@
 #include <FakeMakerService.h>
 #include <VObjectMetadata.h>
 #include <VUser.h>
+#include <SignInVerdict.h>
 #include <WebConnectModule.h>
 #include <AutoSessionRunner.h>
 #include <MirrowscapeApplication.h>
@@ -591,8 +592,7 @@ private slots:
         QCOMPARE(task->failureCause(), UploadTask::FailureProxyRefused);
         QCOMPARE(mEngine->storageRequests().size(), 0);
         QCOMPARE(UploadListItemWidget::failureText(task->failureCause()),
-                 QStringLiteral("The proxy server refused the sign-in: check the proxy user name and password in "
-                                "the preferences."));
+                 SignInVerdict::proxyRefusedText());
     }
 
     // --- chunks, retries, stalls ---

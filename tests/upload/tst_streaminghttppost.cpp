@@ -6,6 +6,7 @@
 
 #include "FakeUploadEngine.h"
 #include "MwLogCapture.h"
+#include "MwForwardingProxy.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "StreamingHttpPost.h"
@@ -27,6 +28,7 @@
 #include <QMutex>
 #include <QFile>
 #include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -587,7 +589,7 @@ private slots:
 
     // The proxy set from the user's settings holds once the start-up has
     // made its updaters: an http storage gets a proxy request, an https one
-    // a tunnel, each with the proxy's credentials.
+    // a tunnel. This proxy never asks for credentials: none go to it.
     void userProxyAfterStartUpUpdaters()
     {
         QFETCH(QString, address);
@@ -620,7 +622,7 @@ private slots:
         QCOMPARE(mPlain.requestCount(), before + 1);
         const MwTest::RecordedRequest request = mPlain.lastRequest();
         QCOMPARE(request.head.left(request.head.indexOf("\r\n")), requestLine);
-        QCOMPARE(request.header("Proxy-Authorization"), "Basic " + QByteArray("ann:pw-5521").toBase64());
+        QCOMPARE(request.headerCount("Proxy-Authorization"), 0);
         if (error == QNetworkReply::NoError) {
             QCOMPARE(request.header("Host"), QUrl::toAce(storage.host())
                                                  + (storage.port() > 0 ? ':' + QByteArray::number(storage.port())
@@ -678,8 +680,10 @@ private slots:
 
         const QList<LingerCall> calls = lingerCalls().mid(before);
         // The connection was made: it is reset, through the request's own
-        // descriptor.
-        QVERIFY(!calls.isEmpty());
+        // descriptor. A tunnel the proxy never opened is the socket's own
+        // connection to the proxy, which ends with it: no byte of the body
+        // went out there, and nothing of this side's is reset.
+        QVERIFY(!calls.isEmpty() || viaProxy);
         for (const LingerCall& call : calls) {
             QVERIFY2(call.open, qPrintable(QStringLiteral("linger set on the closed descriptor %1").arg(call.descriptor)));
             QVERIFY2(peer.clientPorts.contains(call.localPort),
@@ -728,10 +732,104 @@ private slots:
         QCOMPARE(otherConnection.state(), QAbstractSocket::ConnectedState);
     }
 
+    // The user's proxy asks for credentials: over https the socket's tunnel
+    // answers it in its scheme (Digest alone, never Basic, to a Digest
+    // proxy that reads the first credentials of a request), over http the
+    // proxy request is answered in Basic once the proxy asked for it, before
+    // any of the body went out, and a scheme it does not speak there ends
+    // as the proxy's refusal. What arrives is the body, byte-exact.
+    void throughAProxyThatAsks_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<bool>("digest");
+        QTest::addColumn<QNetworkReply::NetworkError>("error");
+        QTest::newRow("https, Digest") << true << true << QNetworkReply::NoError;
+        QTest::newRow("https, Basic") << true << false << QNetworkReply::NoError;
+        QTest::newRow("http, Basic") << false << false << QNetworkReply::NoError;
+        QTest::newRow("http, Digest") << false << true << QNetworkReply::ProxyAuthenticationRequiredError;
+    }
+    void throughAProxyThatAsks()
+    {
+        QFETCH(bool, https);
+        QFETCH(bool, digest);
+        QFETCH(QNetworkReply::NetworkError, error);
+        QByteArray certificate;
+        QByteArray key;
+        QVERIFY(MwTest::makeSelfSignedCertificate(&certificate, &key, QStringLiteral("storage.example")));
+        MwTest::TestServer tlsSite;
+        QVERIFY(tlsSite.startTls(certificate, key));
+        const QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration ssl = trusted;
+        ssl.addCaCertificate(QSslCertificate(certificate, QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(ssl);
+        MwTest::TestServer& site = https ? tlsSite : mPlain;
+        const QString path = QStringLiteral("/bucket/asks-%1-%2").arg(https).arg(digest);
+        site.setRoute("PUT", path, MwTest::HttpRoute::text(200, "stored"));
+        MwTest::ForwardingProxy proxy;
+        if (digest)
+            proxy.requireDigest("ann", "pw-6620");
+        else
+            proxy.requireCredentials("ann", "pw-6620");
+        proxy.setTunnelTarget(tlsSite.port());
+        QVERIFY(proxy.listen());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                         proxy.port(), QStringLiteral("ann"),
+                                                         QStringLiteral("pw-6620")));
+        const auto restore = qScopeGuard([&] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            QSslConfiguration::setDefaultConfiguration(trusted);
+        });
+
+        QByteArray bytes(static_cast<int>(2 * kMiB), Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 7 + i / 4099) & 0xff);
+        QBuffer body(&bytes);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        post.setMethod("PUT");
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        bool byPeer = true;
+        int reports = 0;
+        connect(&post, &StreamingHttpPost::uploadProgress, this, [&](qint64, qint64) {
+            byPeer = byPeer && post.acknowledgedByPeer();
+            ++reports;
+        });
+        const int before = site.requestCount();
+        const QString address = https ? QStringLiteral("https://storage.example:%1%2").arg(tlsSite.port()).arg(path)
+                                      : QStringLiteral("http://storage.example:%1%2").arg(mPlain.port()).arg(path);
+        post.start(QUrl(address), {{"Content-Length", QByteArray::number(bytes.size())}}, &body);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(post.error(), error);
+        QVERIFY(proxy.refusals() > 0);
+        for (const QByteArray& head : proxy.heads())
+            QVERIFY(head.toLower().count("proxy-authorization:") <= 1);
+        if (digest) {
+            for (const QByteArray& value : proxy.authorizations())
+                QVERIFY2(!value.toLower().startsWith("basic"), value.constData());
+        } else {
+            for (const QByteArray& value : proxy.authorizations())
+                QCOMPARE(value, "Basic " + QByteArray("ann:pw-6620").toBase64());
+        }
+        // The first request of the run carries no credentials.
+        QVERIFY(!proxy.heads().first().toLower().contains("proxy-authorization:"));
+        if (error != QNetworkReply::NoError) {
+            QCOMPARE(site.requestCount(), before);
+            QVERIFY(proxy.clientBytes() < qint64(bytes.size()));
+            return;
+        }
+        QCOMPARE(post.readAll(), QByteArray("stored"));
+        QCOMPARE(site.requestCount(), before + 1);
+        QCOMPARE(site.lastRequest().body, bytes);
+        // The progress counts what the proxy acknowledged.
+        QVERIFY(reports > 0);
+        QVERIFY(byPeer);
+    }
+
     // Through a proxy that tunnels, an https site is reached: the tunnel is
-    // asked for with the proxy's credentials, and the site's certificate is
-    // checked against the site's name, not the proxy's. The progress counts
-    // what the proxy acknowledged, never the site.
+    // asked for without credentials (this proxy never asks for them), and
+    // the site's certificate is checked against the site's name, not the
+    // proxy's. The progress counts what the proxy acknowledged, never the
+    // site.
     void httpsThroughATunnelOfTheProxy()
     {
         QByteArray certificate;
@@ -772,8 +870,7 @@ private slots:
         QCOMPARE(post.error(), QNetworkReply::NoError);
         QCOMPARE(post.readAll(), QByteArray("stored"));
         QVERIFY(proxy.connectHead.startsWith("CONNECT " + authority.toLatin1() + " HTTP/1.1\r\n"));
-        QVERIFY(proxy.connectHead.contains("\r\nProxy-Authorization: Basic "
-                                           + QByteArray("ann:pw-5521").toBase64() + "\r\n"));
+        QVERIFY(!proxy.connectHead.toLower().contains("proxy-authorization"));
         QCOMPARE(site.lastRequest().header("Host"), authority.toLatin1());
         QCOMPARE(site.lastRequest().body, bytes);
         QVERIFY(!progress.isEmpty());

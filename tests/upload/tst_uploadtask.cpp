@@ -553,6 +553,50 @@ private slots:
             QVERIFY(server.streamedBodyBytes() - takenBefore < size);
     }
 
+    // The sign-in went through (directly here); the user's proxy then
+    // refuses the upload's own request (its password changed meanwhile, or
+    // it asks for a scheme this road does not speak): the row names the
+    // proxy's refusal, never a missing connection, and nothing of the movie
+    // went to the proxy.
+    void aProxyThatRefusesTheUploadIsNamed_data()
+    {
+        QTest::addColumn<bool>("digest");
+        QTest::newRow("Basic, another password") << false;
+        QTest::newRow("Digest") << true;
+    }
+    void aProxyThatRefusesTheUploadIsNamed()
+    {
+        QFETCH(bool, digest);
+        NamedUploadHost named(f, "video-site.example");
+        QVERIFY(named.ok);
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("proxy-refuses-upload.mp4"), 512 * 1024);
+        MwTest::ForwardingProxy proxy;
+        if (digest)
+            proxy.requireDigest("ann", "pw-3307");
+        else
+            proxy.requireCredentials("ann", "pw-changed");
+        QVERIFY(proxy.listen());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                         proxy.port(), QStringLiteral("ann"), QStringLiteral("pw-3307")));
+        const int uploadsBefore = f.site.uploadRequests().size();
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = runToEnd(list, *movie);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QVERIFY(task);
+        QVERIFY(proxy.refusals() > 0);
+        QCOMPARE(proxy.carried(), 0);
+        QCOMPARE(f.site.uploadRequests().size(), uploadsBefore);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(int(task->failureCause()), int(UploadTask::FailureProxyRefused));
+        QCOMPARE(UploadListItemWidget::failureText(task->failureCause()), SignInVerdict::proxyRefusedText());
+        // The movie waited for the proxy's answer: none of it went out.
+        QVERIFY(proxy.clientBytes() < 64 * 1024);
+        if (digest) {
+            for (const QByteArray& value : proxy.authorizations())
+                QVERIFY(!value.toLower().startsWith("basic"));
+        }
+    }
+
     // The user's proxy refuses the proxy password of the preferences (407,
     // also once the credentials went): the row says that the proxy refused
     // the sign-in, not that the service could not be reached.
@@ -575,8 +619,14 @@ private slots:
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
         QCOMPARE(int(task->failureCause()), int(UploadTask::FailureProxyRefused));
         QCOMPARE(UploadListItemWidget::failureText(task->failureCause()),
-                 QStringLiteral("The proxy server refused the sign-in: check the proxy user name and password in "
-                                "the preferences."));
+                 SignInVerdict::proxyRefusedText());
+        // The proxy is set in the settings file alone: the text names its
+        // keys and the page of the preferences that shows that file.
+        const QString text = SignInVerdict::proxyRefusedText();
+        QVERIFY(text.contains(QLatin1String("\"proxy_username\"")));
+        QVERIFY(text.contains(QLatin1String("\"proxy_password\"")));
+        QVERIFY(text.contains(QLatin1String("Debug page of the preferences")));
+        QVERIFY(!text.contains(QLatin1String("password in the preferences")));
     }
 
     void causesOfClientMessages_data()

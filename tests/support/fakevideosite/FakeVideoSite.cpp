@@ -29,6 +29,12 @@ void FakeVideoSite::setClientLoginReply(const QByteArray& body, int status)
     mServer.setRoute("POST", QString::fromLatin1(kClientLoginPath), HttpRoute::text(status, body));
 }
 
+void FakeVideoSite::setClientLoginDelay(int ms)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->clientLoginDelayMs = ms;
+}
+
 void FakeVideoSite::setClientLoginSilent()
 {
     mServer.setRoute("POST", QString::fromLatin1(kClientLoginPath), HttpRoute::silent());
@@ -43,11 +49,14 @@ void FakeVideoSite::setClientLoginByAccount()
                          const QString password = formValue(request.body, QStringLiteral("Passwd"));
                          QMutexLocker lock(&state->mutex);
                          const auto it = state->accounts.constFind(email);
-                         if (it == state->accounts.constEnd() || it.value().first != password)
-                             return HttpRoute::text(403, "Error=BadAuthentication\n");
-                         return HttpRoute::text(200, "SID=fake-sid\nLSID=fake-lsid\nAuth=" + it.value().second.toUtf8()
-                                                         + "\nYouTubeUser=" + email.section('@', 0, 0).toUtf8()
-                                                         + "\n");
+                         HttpRoute answer = it == state->accounts.constEnd() || it.value().first != password
+                                                ? HttpRoute::text(403, "Error=BadAuthentication\n")
+                                                : HttpRoute::text(200, "SID=fake-sid\nLSID=fake-lsid\nAuth="
+                                                                           + it.value().second.toUtf8()
+                                                                           + "\nYouTubeUser="
+                                                                           + email.section('@', 0, 0).toUtf8() + "\n");
+                         answer.delayMs = state->clientLoginDelayMs;
+                         return answer;
                      }));
 }
 

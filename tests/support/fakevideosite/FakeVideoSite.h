@@ -45,6 +45,8 @@ public:
     void setClientLoginReply(const QByteArray& body, int status = 200); // the same answer to every request
     void setClientLoginSilent();  // reads the request, never answers
     void setClientLoginByAccount(); // back to the default
+    // The answers by account come this late (0: at once).
+    void setClientLoginDelay(int ms);
     QList<RecordedRequest> clientLoginRequests() const;
     // A decoded field of a recorded ClientLogin form body.
     static QString formValue(const QByteArray& body, const QString& name);
@@ -73,6 +75,7 @@ private:
         QMutex mutex;
         QMap<QString, QPair<QString, QString>> accounts; // e-mail: password, token
         QString videoId = QStringLiteral("fakeVideo01");
+        int clientLoginDelayMs = 0;
     };
     HttpRoute uploadAnswerRoute() const;
 
