@@ -1463,8 +1463,9 @@ private slots:
             QCOMPARE(scope.asked, QStringList{sentQuestion});
         QVERIFY(!deleted || list()->indexOf(deleted) < 0);
         QTRY_VERIFY(!rowOf(dialog, task));
-        // It went through the proxy, with the proxy's credentials.
-        QCOMPARE(proxy.refusals(), 0);
+        // It went through the proxy, with the proxy's credentials: the
+        // proxy asked for them once at most (none go out before it asks).
+        QVERIFY(proxy.refusals() <= 1);
         QVERIFY(proxy.carried() >= 1);
         QVERIFY(proxy.clientBytes() > size);
     }
@@ -1561,7 +1562,7 @@ private slots:
         QCOMPARE(mModule->canShutdown(), 1);
         QCOMPARE(scope.asked, QStringList{question});
         if (proxy) {
-            QCOMPARE(proxy->refusals(), 0);
+            QVERIFY(proxy->refusals() <= 1);
             QVERIFY(proxy->carried() >= 1);
         }
     }
