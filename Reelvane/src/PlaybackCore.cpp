@@ -674,23 +674,35 @@ bool PlaybackCore::emitAudio(AVFrame* decoded, int serial, double target)
 void PlaybackCore::presentLoop()
 {
     while (!mQuit) {
-        double refreshAt = -1.0;
+        bool refreshed = false;
         {
             // While nothing moves (paused, nothing to show) only a command
             // or a decoded picture wakes the presenter early.
             std::unique_lock<std::mutex> lock(mStateLock);
-            const bool idle = !mClock.isRunning() && !mAwaitFirstFrame && !mAwaitPictures && !mAwaitSound
-                              && mStepPending == 0
-                              && !mFreeRun;
+            const auto idleNow = [this] {
+                return !mClock.isRunning() && !mAwaitFirstFrame && !mAwaitPictures && !mAwaitSound
+                       && mStepPending == 0 && !mFreeRun;
+            };
+            const bool idle = idleNow();
             mStateWake.wait_for(lock, idle ? kIdlePeriod : kPresentPeriod, [this] { return mWake || mQuit.load(); });
+            const bool woken = mWake;
             mWake = false;
-            if (idle)
-                refreshAt = refreshTimeLocked();
+            // A paused picture is taken again for a grown view only when
+            // nothing came meanwhile: a seek, a step or a play the user
+            // asked for wins, and the refresh's seek is made under the same
+            // lock, so no command can slip in between.
+            if (idle && !woken && !mQuit && idleNow()) {
+                const double refreshAt = refreshTimeLocked();
+                if (refreshAt >= 0.0 && mFormat) {
+                    seekInRangeLocked(refreshAt);
+                    refreshed = true;
+                }
+            }
         }
         if (mQuit)
             break;
-        if (refreshAt >= 0.0)
-            seek(refreshAt);
+        if (refreshed)
+            wake();
         std::function<void()> shown;
         std::function<void()> ended;
         if (present(&ended))
@@ -1107,18 +1119,23 @@ void PlaybackCore::seek(double seconds)
         std::lock_guard<std::mutex> lock(mStateLock);
         if (!mFormat)
             return;
-        if (!mRanges.empty()) {
-            // The range holding the target plays on from there.
-            for (size_t i = 0; i < mRanges.size(); ++i) {
-                if (seconds >= mRanges[i].first && seconds < mRanges[i].second) {
-                    mRangeIndex = i;
-                    break;
-                }
-            }
-        }
-        seekLocked(seconds);
+        seekInRangeLocked(seconds);
     }
     wake();
+}
+
+void PlaybackCore::seekInRangeLocked(double seconds)
+{
+    if (!mRanges.empty()) {
+        // The range holding the target plays on from there.
+        for (size_t i = 0; i < mRanges.size(); ++i) {
+            if (seconds >= mRanges[i].first && seconds < mRanges[i].second) {
+                mRangeIndex = i;
+                break;
+            }
+        }
+    }
+    seekLocked(seconds);
 }
 
 void PlaybackCore::step(int direction)

@@ -186,6 +186,8 @@ private:
     // again for a view that has grown; -1 otherwise.
     double refreshTimeLocked();
     void seekLocked(double seconds);
+    // A seek with the state lock held: the range that holds the time plays on.
+    void seekInRangeLocked(double seconds);
     void startRunningLocked();
     void stopRunningLocked();
     void showLocked(Frame&& frame, int skipped = 0, int skippedWaiting = 0, double arrivedLate = 0.0);

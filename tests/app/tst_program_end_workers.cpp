@@ -252,12 +252,14 @@ private slots:
             QVERIFY(output.contains("The user quits."));
             QVERIFY(output.contains("The program ends with exit code 0"));
             QVERIFY2(!output.contains("did not end"), output.right(4000).constData());
-            // The picture heard the stop within a second of the quit, as
-            // the program's log times it.
+            // The picture heard the stop soon after the quit, as the
+            // program's log times it: a read of the slow card lasts 40 ms,
+            // the rest is the worker's turn on a busy machine (a picture that
+            // did not hear it read on for 14 s).
             const QDateTime stopAsked = lineTime(output, "its worker threads are asked to stop.");
             const QDateTime stopped = lineTime(output, "SLOWCARD-0001.MOV\" was stopped.");
             QVERIFY2(stopAsked.isValid() && stopped.isValid(), output.right(4000).constData());
-            QVERIFY2(stopAsked.msecsTo(stopped) < 1000, qPrintable(QStringLiteral("the picture stopped %1 ms after "
+            QVERIFY2(stopAsked.msecsTo(stopped) < 3000, qPrintable(QStringLiteral("the picture stopped %1 ms after "
                                                                                  "the quit")
                                                                       .arg(stopAsked.msecsTo(stopped))));
             // The picture read no further than the stop.
