@@ -94,15 +94,19 @@ void ProxyTunnelCheck::onReadyRead()
         this->end(Unknown);
         return;
     }
-    if (mCredentialsSent) {
-        this->end(Refused);
-        return;
-    }
+    // Every refusal's challenge is noted: a proxy that asked for Basic
+    // before and now asks for another scheme is no longer given Basic
+    // unasked.
     VNetworkUtils::noteProxyChallenge(mProxy, VNetworkUtils::proxyChallengeSchemes(head));
     if (!VNetworkUtils::proxyAsksForBasic(mProxy)) {
         // A scheme answered by the network layer alone: not judged here.
         QLOG_DEBUG() << "ProxyTunnelCheck: the proxy asks for a scheme other than Basic; not judged.";
         this->end(Unknown);
+        return;
+    }
+    if (mCredentialsSent) {
+        // Basic given, and Basic alone asked for again: refused.
+        this->end(Refused);
         return;
     }
     bool saysClose = head.startsWith("HTTP/1.0");

@@ -15,12 +15,13 @@ class QTimer;
 //
 // It answers the proxy in the scheme the proxy asks for, or does not judge:
 // the first request carries no credentials (unless the proxy asked this run
-// for Basic, VNetworkUtils::proxyAsksForBasic()); a refusal that asks for
-// Basic alone is noted (VNetworkUtils::noteProxyChallenge()) and answered
-// with Basic on a new connection, whose answer is the proxy's word on the
-// credentials. A proxy that asks for another scheme (Digest, NTLM) is not
-// judged here: the result is Unknown, and the network layer, which speaks
-// those schemes, has the last word. Nothing else (another answer, none
+// for Basic, VNetworkUtils::proxyAsksForBasic()); the challenge of every
+// refusal is noted (VNetworkUtils::noteProxyChallenge()), and one that asks
+// for Basic alone is answered with Basic on a new connection, whose answer
+// is the proxy's word on the credentials. A proxy that asks for another
+// scheme (Digest, NTLM), also after Basic went to it, is not judged here:
+// the result is Unknown, and the network layer, which speaks those
+// schemes, has the last word. Nothing else (another answer, none
 // within the bound, a failed or closed connection) is known either.
 //
 // The network layer asks for a tunnel without credentials first and sends

@@ -1,5 +1,6 @@
 #include "StreamingHttpPost.h"
 
+#include "ProxyTunnelCheck.h"
 #include "TransferGauge.h"
 
 #include <VAnswerLimit.h>
@@ -43,6 +44,7 @@ const qint64 kAnswerPieceBytes = 64 * 1024;
 
 const int StreamingHttpPost::kUnsentBytes;
 const int StreamingHttpPost::kProxyAnswerWaitMs;
+const int StreamingHttpPost::kProxyCheckTimeoutMs;
 
 StreamingHttpPost::StreamingHttpPost(QObject* parent) : QObject(parent) {}
 
@@ -241,6 +243,7 @@ bool StreamingHttpPost::connectSocket()
             // the socket's, with the bounds of this class.
             mViaProxy = true;
             mTunnel = true;
+            mProxy = proxy;
             mSocket->setProxy(VNetworkUtils::proxyForConnection(proxy));
             // The certificate must name the site, not the proxy.
             mTlsSocket->connectToHostEncrypted(mUrl.host(), port);
@@ -299,7 +302,9 @@ void StreamingHttpPost::onConnected()
             head += "Proxy-Authorization: " + VNetworkUtils::proxyBasicAuthorization(mProxy) + "\r\n";
             mAwaitingProxy = mAttempt > 0;
         } else {
-            mAwaitingProxy = true;
+            // A proxy that carried a request of this run without asking
+            // for credentials is not waited for.
+            mAwaitingProxy = !VNetworkUtils::proxyCarriedUnasked(mProxy);
         }
     }
     head += "\r\n";
@@ -363,6 +368,46 @@ bool StreamingHttpPost::retryWithBasic()
     mSocket->setProxy(QNetworkProxy::NoProxy);
     connect(mSocket, &QTcpSocket::connected, this, &StreamingHttpPost::onConnected);
     mSocket->connectToHost(mProxy.hostName(), mProxy.port());
+    return true;
+}
+
+bool StreamingHttpPost::checkTunnelProxy()
+{
+    // Only through a proxy whose scheme this run has not learned, and once.
+    if (mTunnelChecked || VNetworkUtils::proxyAsksForBasic(mProxy))
+        return false;
+    mTunnelChecked = true;
+    auto* check = new ProxyTunnelCheck(this);
+    if (!check->start(mUrl, kProxyCheckTimeoutMs)) {
+        delete check;
+        return false;
+    }
+    QLOG_INFO() << "StreamingHttpPost: the proxy closed the connection while the tunnel was asked for; "
+                   "the proxy is asked what it takes.";
+    // The socket that failed is dropped; a new one follows if the proxy
+    // takes the credentials.
+    resetConnection();
+    mSocket->deleteLater();
+    mSocket = nullptr;
+    mTlsSocket = nullptr;
+    connect(check, &ProxyTunnelCheck::finished, this, [this, check] {
+        check->deleteLater();
+        if (mState != State::Running)
+            return;
+        if (check->result() == ProxyTunnelCheck::Accepted && VNetworkUtils::proxyAsksForBasic(mProxy)) {
+            // The proxy takes Basic, which now goes in the first request
+            // for the tunnel.
+            QLOG_INFO() << "StreamingHttpPost: the proxy takes Basic; the tunnel is asked for again.";
+            ++mAttempt;
+            makeSocket(true);
+            mSocket->setProxy(VNetworkUtils::proxyForConnection(mProxy));
+            mTlsSocket->connectToHostEncrypted(mUrl.host(), static_cast<quint16>(mUrl.port(443)));
+            return;
+        }
+        // The proxy closed the connection of its tunnel to the
+        // credentials: its refusal.
+        fail(QNetworkReply::ProxyAuthenticationRequiredError);
+    });
     return true;
 }
 
@@ -547,6 +592,9 @@ StreamingHttpPost::Parse StreamingHttpPost::parseAnswer(bool connectionClosed)
                 QLOG_WARN() << "StreamingHttpPost: the proxy refused the request; it asks for"
                             << (schemes.isEmpty() ? QByteArray("no scheme") : schemes.join(", "));
             }
+            // The proxy passed on a request without credentials.
+            if (mStatus != 407 && mProxyRequest && !mProxyCredentialsSent)
+                VNetworkUtils::noteProxyCarriedUnasked(mProxy);
             if (mStatus >= 100 && mStatus < 200) {
                 // The proxy passed the head on: the body follows.
                 if (mAwaitingProxy)
@@ -688,7 +736,18 @@ void StreamingHttpPost::onSocketError()
     reportProgress(false);
     if (mState != State::Running)
         return;
-    switch (mSocket->error()) {
+    const QAbstractSocket::SocketError socketError = mSocket->error();
+    if (mTunnel && mHeadBytes == 0 && !mProxy.user().isEmpty()
+        && socketError == QAbstractSocket::ProxyConnectionClosedError) {
+        // The proxy closed the connection of the tunnel before making it
+        // (once made, a close is the site's), its credentials at hand:
+        // asked what it takes when its scheme is not known, otherwise
+        // (Basic went in the first request) its refusal.
+        if (!checkTunnelProxy())
+            fail(QNetworkReply::ProxyAuthenticationRequiredError);
+        return;
+    }
+    switch (socketError) {
     case QAbstractSocket::RemoteHostClosedError:
         // Many servers close right after their answer.
         onDisconnected();

@@ -63,12 +63,17 @@ class QTimer;
 // https:// address goes through a tunnel (CONNECT) that the socket's own
 // proxy support asks for: it answers the proxy's challenge in the scheme
 // the proxy asks for (Basic, Digest, NTLM), and the connection to the proxy
-// is then the socket's, so the bounds above hold there too. An http://
+// is then the socket's, so the bounds above hold there too. A proxy with
+// credentials that closes the tunnel's connection before making it ends
+// the request as its refusal (ProxyAuthenticationRequiredError), unless
+// it takes Basic (checkTunnelProxy()). An http://
 // address goes as a proxy request (the absolute address in the request
 // line), which this class answers itself: the proxy's Basic credentials go
 // out only once the proxy asked this run for Basic
 // (VNetworkUtils::proxyAsksForBasic()); until then the body waits for the
-// proxy's first answer (at most kProxyAnswerWaitMs), and a refusal that
+// proxy's first answer (at most kProxyAnswerWaitMs; not at all once the
+// proxy carried a request of this run without asking for credentials,
+// VNetworkUtils::proxyCarriedUnasked()), and a refusal that
 // asks for Basic is answered on a new connection, before any of the body
 // went out. A refusal in a scheme this class does not speak on that road
 // ends the request with ProxyAuthenticationRequiredError, as every other
@@ -142,6 +147,9 @@ public:
     // How long the body of a proxy request waits for the first answer of a
     // proxy whose scheme is not known yet.
     static const int kProxyAnswerWaitMs = 1000;
+    // The bound of the question to a proxy that closed a tunnel's
+    // connection before the tunnel was made (checkTunnelProxy()).
+    static const int kProxyCheckTimeoutMs = 4000;
 
     // The error code the network layer gives an HTTP status (NoError below 400).
     static QNetworkReply::NetworkError statusError(int status);
@@ -168,6 +176,15 @@ private:
     // body went out and without credentials: asked again on a new
     // connection with them. False when this does not hold.
     bool retryWithBasic();
+    // The socket's tunnel failed with its connection closed before it was
+    // made, through a proxy with credentials: a proxy that refuses without
+    // saying it closes, and then closes. When its scheme is not known this
+    // run, the proxy is asked on a connection of its own
+    // (ProxyTunnelCheck); if it takes Basic the tunnel is asked for again,
+    // once, with Basic in its first request, otherwise the request ends as
+    // the proxy's refusal. False when the scheme is known (Basic went in
+    // the first request) or the proxy was asked already.
+    bool checkTunnelProxy();
     // Takes the connection's descriptor of this side's own, once the
     // connection is made and before anything else may close Qt's.
     void takeOwnDescriptor();
@@ -215,12 +232,13 @@ private:
     // made, and once the request has ended.
     int mOwnDescriptor = -1;
     QSslSocket* mTlsSocket = nullptr; // mSocket, when the connection is TLS
-    QNetworkProxy mProxy;        // the HTTP proxy of a proxy request
+    QNetworkProxy mProxy;        // the HTTP proxy of a proxy request or a tunnel
     bool mProxyRequest = false;  // to an HTTP proxy, the absolute address in the request line
     bool mViaProxy = false;      // connected to a proxy (a request or a tunnel)
     bool mTunnel = false;        // through the socket's tunnel of an HTTP proxy
     bool mAwaitingProxy = false; // the body waits for the proxy's first answer
     bool mProxyCredentialsSent = false;
+    bool mTunnelChecked = false; // the proxy of the tunnel was asked once
     int mAttempt = 0;            // connections made for this request, less one
     bool mDirect = false;        // connected to the site itself, no proxy between
     qint64 mBodySize = 0;

@@ -180,6 +180,14 @@ QSet<QString>& basicProxies()
     return proxies;
 }
 
+// The proxies (host, port, user name) that carried a request this run
+// without asking for credentials.
+QSet<QString>& unaskingProxies()
+{
+    static QSet<QString> proxies;
+    return proxies;
+}
+
 QString proxyKey(const QNetworkProxy& proxy)
 {
     return proxy.hostName().toLower() + QLatin1Char(':') + QString::number(proxy.port()) + QLatin1Char(':')
@@ -217,6 +225,7 @@ void VNetworkUtils::noteProxyChallenge(const QNetworkProxy& proxy, const QList<Q
         stronger = stronger || scheme == "digest" || scheme == "ntlm" || scheme == "negotiate";
     const bool basic = schemes.contains("basic") && !stronger;
     QMutexLocker lock(&sBasicProxiesMutex);
+    unaskingProxies().remove(proxyKey(proxy));
     if (basic && !basicProxies().contains(proxyKey(proxy))) {
         basicProxies().insert(proxyKey(proxy));
         QLOG_INFO() << "Network proxy" << proxy.hostName() << "port" << proxy.port()
@@ -232,6 +241,22 @@ bool VNetworkUtils::proxyAsksForBasic(const QNetworkProxy& proxy)
         return false;
     QMutexLocker lock(&sBasicProxiesMutex);
     return basicProxies().contains(proxyKey(proxy));
+}
+
+void VNetworkUtils::noteProxyCarriedUnasked(const QNetworkProxy& proxy)
+{
+    if (proxy.user().isEmpty())
+        return;
+    QMutexLocker lock(&sBasicProxiesMutex);
+    unaskingProxies().insert(proxyKey(proxy));
+}
+
+bool VNetworkUtils::proxyCarriedUnasked(const QNetworkProxy& proxy)
+{
+    if (proxy.user().isEmpty())
+        return false;
+    QMutexLocker lock(&sBasicProxiesMutex);
+    return unaskingProxies().contains(proxyKey(proxy));
 }
 
 QByteArray VNetworkUtils::proxyBasicAuthorization(const QNetworkProxy& proxy)

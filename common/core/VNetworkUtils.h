@@ -124,6 +124,12 @@ public:
     static void noteProxyChallenge(const QNetworkProxy& proxy, const QList<QByteArray>& schemes);
     // Whether the proxy asked for Basic alone this run (and has a user name).
     static bool proxyAsksForBasic(const QNetworkProxy& proxy);
+    // Records that the proxy (with a user name) carried a request without
+    // asking for credentials; a challenge noted later ends the record.
+    static void noteProxyCarriedUnasked(const QNetworkProxy& proxy);
+    // Whether the proxy carried a request this run without asking for
+    // credentials, and asked for none since.
+    static bool proxyCarriedUnasked(const QNetworkProxy& proxy);
     // The value of the proxy's Basic answer: "Basic " and the base64 of
     // user:password in Latin-1.
     static QByteArray proxyBasicAuthorization(const QNetworkProxy& proxy);

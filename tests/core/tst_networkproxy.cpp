@@ -349,6 +349,29 @@ private slots:
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     }
 
+    // A proxy that carried a request without asking for credentials is
+    // remembered per proxy and user name, until it asks for them.
+    void aProxyThatCarriedUnaskedIsRememberedUntilItAsks()
+    {
+        const QNetworkProxy proxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 3131,
+                                  QStringLiteral("cara"), QStringLiteral("pw"));
+        QVERIFY(!VNetworkUtils::proxyCarriedUnasked(proxy));
+        VNetworkUtils::noteProxyCarriedUnasked(proxy);
+        QVERIFY(VNetworkUtils::proxyCarriedUnasked(proxy));
+        QNetworkProxy other = proxy;
+        other.setUser(QStringLiteral("dan"));
+        QVERIFY(!VNetworkUtils::proxyCarriedUnasked(other));
+        other.setUser(QString());
+        VNetworkUtils::noteProxyCarriedUnasked(other);
+        QVERIFY(!VNetworkUtils::proxyCarriedUnasked(other));
+        // Any challenge of the proxy ends it.
+        VNetworkUtils::noteProxyChallenge(proxy, {"basic"});
+        QVERIFY(!VNetworkUtils::proxyCarriedUnasked(proxy));
+        VNetworkUtils::noteProxyCarriedUnasked(proxy);
+        VNetworkUtils::noteProxyChallenge(proxy, {"digest"});
+        QVERIFY(!VNetworkUtils::proxyCarriedUnasked(proxy));
+    }
+
     void aBasicProxyLetsManyRequestsThrough()
     {
         mProxy->requireCredentials("ann", "pw-5521");

@@ -9,6 +9,7 @@
 #include "MwForwardingProxy.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
+#include "ProxyTunnelCheck.h"
 #include "StreamingHttpPost.h"
 #include "UploadConfig.h"
 #include "UploadModule.h"
@@ -20,6 +21,7 @@
 #include <VAppSettings.h>
 #include <VModalResponder.h>
 #include <VModuleManager.h>
+#include <VNetworkUtils.h>
 #include <VMovie.h>
 #include <VUpdaterList.h>
 
@@ -823,6 +825,149 @@ private slots:
         // The progress counts what the proxy acknowledged.
         QVERIFY(reports > 0);
         QVERIFY(byPeer);
+    }
+
+    // A proxy that refuses a tunnel without saying that it closes, and then
+    // closes, before this run learned its scheme: the socket's tunnel meets
+    // a closed connection. The proxy is asked what it takes; a proxy that
+    // takes Basic carries the upload on a tunnel asked for again with Basic
+    // in its first request, byte-exact; otherwise the request ends as the
+    // proxy's refusal, never as a closed connection (a row then says "No
+    // connection"). Each row has its own user name: nothing of the run's
+    // memory of a proxy passes from one row to the next.
+    void httpsThroughAProxyThatClosesAfterItsRefusal_data()
+    {
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<bool>("digest");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QNetworkReply::NetworkError>("error");
+        QTest::newRow("Basic, right password") << QByteArray("ann-b1") << false << QStringLiteral("pw-6620")
+                                               << QNetworkReply::NoError;
+        QTest::newRow("Basic, wrong password") << QByteArray("ann-b2") << false << QStringLiteral("wrong")
+                                               << QNetworkReply::ProxyAuthenticationRequiredError;
+        QTest::newRow("Digest, right password") << QByteArray("ann-d1") << true << QStringLiteral("pw-6620")
+                                                << QNetworkReply::ProxyAuthenticationRequiredError;
+    }
+    void httpsThroughAProxyThatClosesAfterItsRefusal()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(bool, digest);
+        QFETCH(QString, password);
+        QFETCH(QNetworkReply::NetworkError, error);
+        QByteArray certificate;
+        QByteArray key;
+        QVERIFY(MwTest::makeSelfSignedCertificate(&certificate, &key, QStringLiteral("storage.example")));
+        MwTest::TestServer tlsSite;
+        QVERIFY(tlsSite.startTls(certificate, key));
+        const QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration ssl = trusted;
+        ssl.addCaCertificate(QSslCertificate(certificate, QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(ssl);
+        const QString path = QStringLiteral("/bucket/closes-") + QString::fromLatin1(user);
+        tlsSite.setRoute("PUT", path, MwTest::HttpRoute::text(200, "stored"));
+        MwTest::ForwardingProxy proxy;
+        if (digest)
+            proxy.requireDigest(user, "pw-6620");
+        else
+            proxy.requireCredentials(user, "pw-6620");
+        proxy.setRefusalSaysClose(false);
+        proxy.setTunnelTarget(tlsSite.port());
+        QVERIFY(proxy.listen());
+        const QNetworkProxy userProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
+                                      QString::fromLatin1(user), password);
+        QVERIFY(!VNetworkUtils::proxyAsksForBasic(userProxy));
+        QNetworkProxy::setApplicationProxy(userProxy);
+        const auto restore = qScopeGuard([&] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            QSslConfiguration::setDefaultConfiguration(trusted);
+        });
+
+        QByteArray bytes(static_cast<int>(kMiB), Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 13 + i / 4093) & 0xff);
+        QBuffer body(&bytes);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        post.setMethod("PUT");
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        const int before = tlsSite.requestCount();
+        post.start(QUrl(QStringLiteral("https://storage.example:%1%2").arg(tlsSite.port()).arg(path)),
+                   {{"Content-Length", QByteArray::number(bytes.size())}}, &body);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(post.error(), error);
+        QVERIFY(proxy.refusals() > 0);
+        for (const QByteArray& head : proxy.heads())
+            QVERIFY(head.toLower().count("proxy-authorization:") <= 1);
+        if (digest) {
+            for (const QByteArray& value : proxy.authorizations())
+                QVERIFY2(!value.toLower().startsWith("basic"), value.constData());
+        }
+        if (error != QNetworkReply::NoError) {
+            QCOMPARE(tlsSite.requestCount(), before);
+            return;
+        }
+        QCOMPARE(post.readAll(), QByteArray("stored"));
+        QCOMPARE(tlsSite.requestCount(), before + 1);
+        QCOMPARE(tlsSite.lastRequest().body, bytes);
+        QVERIFY(VNetworkUtils::proxyAsksForBasic(userProxy));
+    }
+
+    // The check of a proxy's tunnel follows the scheme the proxy asks for
+    // now: a proxy noted earlier in the run as asking for Basic that now
+    // asks for Digest is not judged as refusing (the network layer answers
+    // Digest), and is no longer given Basic unasked.
+    void tunnelCheckFollowsTheSchemeAskedNow()
+    {
+        MwTest::ForwardingProxy proxy;
+        proxy.requireDigest("ann-now", "pw-6620");
+        QVERIFY(proxy.listen());
+        const QNetworkProxy userProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
+                                      QStringLiteral("ann-now"), QStringLiteral("pw-6620"));
+        VNetworkUtils::noteProxyChallenge(userProxy, {"basic"});
+        QVERIFY(VNetworkUtils::proxyAsksForBasic(userProxy));
+        QNetworkProxy::setApplicationProxy(userProxy);
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        ProxyTunnelCheck check;
+        QSignalSpy finished(&check, &ProxyTunnelCheck::finished);
+        QVERIFY(check.start(QUrl(QStringLiteral("https://storage.example/")), 10000));
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(check.result(), ProxyTunnelCheck::Unknown);
+        QVERIFY(proxy.refusals() > 0);
+        QVERIFY(!VNetworkUtils::proxyAsksForBasic(userProxy));
+    }
+
+    // Through a proxy with credentials that never asks for them, each proxy
+    // request goes without them; once one went through, the run remembers
+    // it (the body of the next ones does not wait for the proxy's first
+    // answer), until the proxy asks for credentials.
+    void httpThroughAProxyThatNeverAsks()
+    {
+        const QString path = QStringLiteral("/bucket/never-asks");
+        mPlain.setRoute("PUT", path, MwTest::HttpRoute::text(200, "stored"));
+        MwTest::ForwardingProxy proxy;
+        QVERIFY(proxy.listen());
+        const QNetworkProxy userProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
+                                      QStringLiteral("ann-never"), QStringLiteral("pw"));
+        QNetworkProxy::setApplicationProxy(userProxy);
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        QVERIFY(!VNetworkUtils::proxyCarriedUnasked(userProxy));
+        for (int i = 0; i < 3; ++i) {
+            QByteArray bytes(100000, static_cast<char>('a' + i));
+            QBuffer body(&bytes);
+            QVERIFY(body.open(QIODevice::ReadOnly));
+            StreamingHttpPost post;
+            post.setMethod("PUT");
+            QSignalSpy finished(&post, &StreamingHttpPost::finished);
+            post.start(QUrl(QStringLiteral("http://storage.example:%1%2").arg(mPlain.port()).arg(path)),
+                       {{"Content-Length", QByteArray::number(bytes.size())}}, &body);
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(post.error(), QNetworkReply::NoError);
+            QCOMPARE(mPlain.lastRequest().body, bytes);
+            QVERIFY(VNetworkUtils::proxyCarriedUnasked(userProxy));
+        }
+        for (const QByteArray& head : proxy.heads())
+            QVERIFY(!head.toLower().contains("proxy-authorization:"));
+        QCOMPARE(proxy.refusals(), 0);
     }
 
     // Through a proxy that tunnels, an https site is reached: the tunnel is
