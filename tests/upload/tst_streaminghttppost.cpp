@@ -305,6 +305,22 @@ class TestStreamingHttpPost : public QObject
     MwTest::TestServer& server(bool tls) { return tls ? mTls : mPlain; }
     QUrl url(bool tls, const QString& path) { return QUrl(tls ? mTls.httpsUrl(path) : mPlain.url(path)); }
 
+    // Starts the site over TLS as "storage.example", its certificate
+    // trusted by the process; *trusted gets the configuration to put back.
+    static bool startTrustedTlsSite(MwTest::TestServer& site, QSslConfiguration* trusted)
+    {
+        QByteArray certificate;
+        QByteArray key;
+        if (!MwTest::makeSelfSignedCertificate(&certificate, &key, QStringLiteral("storage.example"))
+            || !site.startTls(certificate, key))
+            return false;
+        *trusted = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration ssl = *trusted;
+        ssl.addCaCertificate(QSslCertificate(certificate, QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(ssl);
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -755,15 +771,9 @@ private slots:
         QFETCH(bool, https);
         QFETCH(bool, digest);
         QFETCH(QNetworkReply::NetworkError, error);
-        QByteArray certificate;
-        QByteArray key;
-        QVERIFY(MwTest::makeSelfSignedCertificate(&certificate, &key, QStringLiteral("storage.example")));
         MwTest::TestServer tlsSite;
-        QVERIFY(tlsSite.startTls(certificate, key));
-        const QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration ssl = trusted;
-        ssl.addCaCertificate(QSslCertificate(certificate, QSsl::Pem));
-        QSslConfiguration::setDefaultConfiguration(ssl);
+        QSslConfiguration trusted;
+        QVERIFY(startTrustedTlsSite(tlsSite, &trusted));
         MwTest::TestServer& site = https ? tlsSite : mPlain;
         const QString path = QStringLiteral("/bucket/asks-%1-%2").arg(https).arg(digest);
         site.setRoute("PUT", path, MwTest::HttpRoute::text(200, "stored"));
@@ -854,15 +864,9 @@ private slots:
         QFETCH(bool, digest);
         QFETCH(QString, password);
         QFETCH(QNetworkReply::NetworkError, error);
-        QByteArray certificate;
-        QByteArray key;
-        QVERIFY(MwTest::makeSelfSignedCertificate(&certificate, &key, QStringLiteral("storage.example")));
         MwTest::TestServer tlsSite;
-        QVERIFY(tlsSite.startTls(certificate, key));
-        const QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration ssl = trusted;
-        ssl.addCaCertificate(QSslCertificate(certificate, QSsl::Pem));
-        QSslConfiguration::setDefaultConfiguration(ssl);
+        QSslConfiguration trusted;
+        QVERIFY(startTrustedTlsSite(tlsSite, &trusted));
         const QString path = QStringLiteral("/bucket/closes-") + QString::fromLatin1(user);
         tlsSite.setRoute("PUT", path, MwTest::HttpRoute::text(200, "stored"));
         MwTest::ForwardingProxy proxy;
