@@ -244,6 +244,7 @@ bool PlaybackCore::open(const std::string& path)
     {
         std::lock_guard<std::mutex> lock(mStateLock);
         mAwaitFirstFrame = mVideoStream >= 0;
+        mRedecodingShown = false;
         mPlaying = false;
         mEnded = false;
         mHaveShown = false;
@@ -361,11 +362,13 @@ void PlaybackCore::readLoop()
     while (!mQuit && packet) {
         bool seek = false;
         double target = 0.0;
+        double soundTarget = 0.0;
         {
             std::unique_lock<std::mutex> lock(mReadLock);
             if (mSeekPending) {
                 seek = true;
                 target = mSeekTarget;
+                soundTarget = mSeekSoundTarget;
                 serial = mSeekSerial;
                 mSeekPending = false;
             } else if (eof) {
@@ -376,14 +379,14 @@ void PlaybackCore::readLoop()
         if (seek) {
             const int stream = mVideoStream >= 0 ? mVideoStream : mAudioStream;
             const AVRational base = mFormat->streams[stream]->time_base;
-            const int64_t ts = int64_t(std::floor((target + mStart) / av_q2d(base)));
+            const int64_t ts = int64_t(std::floor((std::min(target, soundTarget) + mStart) / av_q2d(base)));
             if (av_seek_frame(mFormat, stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
                 av_seek_frame(mFormat, stream, int64_t(std::floor(mStart / av_q2d(base))),
                               AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
             mVideoPackets.clear();
             mAudioPackets.clear();
             mVideoPackets.push(PacketItem{nullptr, serial, false, true, target});
-            mAudioPackets.push(PacketItem{nullptr, serial, false, true, target});
+            mAudioPackets.push(PacketItem{nullptr, serial, false, true, soundTarget});
             eof = false;
             continue;
         }
@@ -689,12 +692,12 @@ void PlaybackCore::presentLoop()
             mWake = false;
             // A paused picture is taken again for a grown view only when
             // nothing came meanwhile: a seek, a step or a play the user
-            // asked for wins, and the refresh's seek is made under the same
+            // asked for wins, and the refresh is asked for under the same
             // lock, so no command can slip in between.
-            if (idle && !woken && !mQuit && idleNow()) {
+            if (idle && !woken && !mQuit && !mPlaying && idleNow()) {
                 const double refreshAt = refreshTimeLocked();
                 if (refreshAt >= 0.0 && mFormat) {
-                    seekInRangeLocked(refreshAt);
+                    redecodeShownLocked(refreshAt);
                     refreshed = true;
                 }
             }
@@ -729,6 +732,16 @@ double PlaybackCore::refreshTimeLocked()
         return -1.0;
     mRefreshedFor = wanted;
     return mShown.pts;
+}
+
+void PlaybackCore::redecodeShownLocked(double picture)
+{
+    // Only the picture comes again: the clock, the end of the movie, the
+    // range played and a step asked for meanwhile stay as they are. The
+    // sound is decoded again from where the clock stands.
+    restartDecodingLocked(picture, mClock.position());
+    mAwaitFirstFrame = true;
+    mRedecodingShown = true;
 }
 
 bool PlaybackCore::present(std::function<void()>* notify)
@@ -781,6 +794,7 @@ bool PlaybackCore::present(std::function<void()>* notify)
             mStepBack = false;
             showLocked(std::move(frame));
             mAwaitFirstFrame = false;
+            mRedecodingShown = false;
             if (mPlaying)
                 startRunningLocked();
             return true;
@@ -788,6 +802,7 @@ bool PlaybackCore::present(std::function<void()>* notify)
         if (videoEof) {
             // Nothing to show at the target (sound only, or past the end).
             mAwaitFirstFrame = false;
+            mRedecodingShown = false;
             if (mPlaying)
                 startRunningLocked();
         }
@@ -915,6 +930,10 @@ void PlaybackCore::showLocked(Frame&& frame, int skipped, int skippedWaiting, do
             mSpareImages.push_back(std::move(previous));
     }
     mHaveShown = true;
+    // Another picture may be taken again for each larger size; the same
+    // picture decoded again for a size is not taken again for it.
+    if (!mRedecodingShown)
+        mRefreshedFor = QSize();
     ++mStats.framesShown;
     ++mShownCount;
     if (mKeepLog) {
@@ -1007,6 +1026,19 @@ void PlaybackCore::seekLocked(double seconds)
     if (mDuration > 0.0 && seconds > mDuration)
         seconds = mDuration;
     stopRunningLocked();
+    restartDecodingLocked(seconds, seconds);
+    mClock.set(seconds);
+    mAwaitFirstFrame = mVideoStream >= 0;
+    mRedecodingShown = false;
+    mEnded = false;
+    mStepPending = 0;
+    mStepBack = false;
+    if (!mAwaitFirstFrame && mPlaying)
+        startRunningLocked();
+}
+
+void PlaybackCore::restartDecodingLocked(double picture, double sound)
+{
     const int serial = ++mSerial;
     // The pictures and sound of the old position go before the reader hears
     // of the seek: once it has, the first picture and samples at the target
@@ -1021,17 +1053,11 @@ void PlaybackCore::seekLocked(double seconds)
     {
         std::lock_guard<std::mutex> lock(mReadLock);
         mSeekPending = true;
-        mSeekTarget = seconds;
+        mSeekTarget = picture;
+        mSeekSoundTarget = sound;
         mSeekSerial = serial;
     }
     mReadWake.notify_all();
-    mClock.set(seconds);
-    mAwaitFirstFrame = mVideoStream >= 0;
-    mEnded = false;
-    mStepPending = 0;
-    mStepBack = false;
-    if (!mAwaitFirstFrame && mPlaying)
-        startRunningLocked();
 }
 
 // ---- Commands -------------------------------------------------------------------

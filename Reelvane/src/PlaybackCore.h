@@ -185,7 +185,13 @@ private:
     // The media time of the picture on show when it is to be converted
     // again for a view that has grown; -1 otherwise.
     double refreshTimeLocked();
+    // Decodes the picture on show (at that media time) again, for the size
+    // the view has now; nothing else changes.
+    void redecodeShownLocked(double picture);
     void seekLocked(double seconds);
+    // The decoding starts again at the picture shown at `picture` and the
+    // sound heard from `sound` (media seconds); what was decoded goes.
+    void restartDecodingLocked(double picture, double sound);
     // A seek with the state lock held: the range that holds the time plays on.
     void seekInRangeLocked(double seconds);
     void startRunningLocked();
@@ -240,7 +246,8 @@ private:
     std::mutex mReadLock; // the seek request and the reader's wake-up
     std::condition_variable mReadWake;
     bool mSeekPending = false;
-    double mSeekTarget = 0.0;
+    double mSeekTarget = 0.0;      // the picture shown there
+    double mSeekSoundTarget = 0.0; // the sound heard from there
     int mSeekSerial = 0;
 
     // Decoded pictures waiting for their time.
@@ -255,6 +262,7 @@ private:
     bool mWake = false;
     bool mPlaying = false;
     bool mAwaitFirstFrame = true;
+    bool mRedecodingShown = false; // the first picture awaited is the shown one, for a new size
     bool mEnded = false;
     bool mLoop = false;
     bool mFreeRun = false;
@@ -279,7 +287,7 @@ private:
     std::function<void()> mFrameListener;
     std::function<void()> mEndListener;
     std::function<QSize()> mShownSizeSource;
-    QSize mRefreshedFor; // the view size a paused picture was converted again for
+    QSize mRefreshedFor; // the view size the picture on show was converted again for
 };
 
 } // namespace reelvane

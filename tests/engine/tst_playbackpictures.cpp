@@ -149,6 +149,103 @@ private slots:
         QCOMPARE(core.currentImage().size(), QSize(240, 135));
     }
 
+    // Taking the picture on show again for a grown view changes nothing but
+    // the picture: at the end of the movie the end and its position stay, so
+    // that a play starts again from the beginning; paused within the movie
+    // the position stays to the microsecond and a play goes on from there.
+    void aLargerPictureKeepsThePositionAndTheEnd_data()
+    {
+        QTest::addColumn<bool>("atTheEnd");
+        QTest::newRow("played to the end") << true;
+        QTest::newRow("paused within the movie") << false;
+    }
+    void aLargerPictureKeepsThePositionAndTheEnd()
+    {
+        QFETCH(bool, atTheEnd);
+        PlaybackCore::Options options;
+        options.withAudio = false;
+        PlaybackCore core(options);
+        Pictures pictures(core);
+        ShownSize size;
+        size.set(QSize(160, 90));
+        core.setShownSizeSource([&size] { return size.get(); });
+        QVERIFY(core.open(mMovie.toStdString()));
+        QVERIFY(pictures.waitBeyond(0));
+        if (atTheEnd) {
+            core.seek(2.5);
+            core.play();
+            QVERIFY(QTest::qWaitFor([&] { return core.atEnd(); }, 30000));
+            QCOMPARE(core.position(), core.duration());
+        } else {
+            core.play();
+            QVERIFY(QTest::qWaitFor([&] { return core.position() > 1.0; }, 30000));
+            core.pause();
+        }
+        QVERIFY(!core.isPlaying());
+        double shownAt = -1.0;
+        QCOMPARE(core.currentImage(&shownAt).size(), QSize(160, 90));
+        const double position = core.position();
+
+        const int seen = pictures.count();
+        size.set(QSize(480, 270));
+        QVERIFY(pictures.waitBeyond(seen));
+        double againAt = -1.0;
+        QCOMPARE(core.currentImage(&againAt).size(), QSize(480, 270));
+        QCOMPARE(againAt, shownAt);
+        QCOMPARE(core.position(), position);
+        QCOMPARE(core.atEnd(), atTheEnd);
+        QVERIFY(!core.isPlaying());
+
+        core.play();
+        if (atTheEnd) {
+            QVERIFY(QTest::qWaitFor([&] { return core.position() < 1.0 && core.isPlaying(); }, 30000));
+            QVERIFY(!core.atEnd());
+        } else {
+            QVERIFY(core.position() >= position);
+        }
+        // It plays on: a further picture comes, past the one before.
+        const int playing = pictures.count();
+        QVERIFY(pictures.waitBeyond(playing + 2));
+        double next = -1.0;
+        core.currentImage(&next);
+        QVERIFY2(atTheEnd ? next < 2.0 : next > shownAt, qPrintable(QString::number(next)));
+    }
+
+    // Each picture is taken again once for each larger size: a view that
+    // grows to a size it had before for another picture gets this one
+    // larger as well.
+    void aGrowthToASizeSeenBeforeTakesTheNewPictureAgain()
+    {
+        PlaybackCore::Options options;
+        options.withAudio = false;
+        PlaybackCore core(options);
+        Pictures pictures(core);
+        ShownSize size;
+        size.set(QSize(160, 90));
+        core.setShownSizeSource([&size] { return size.get(); });
+        QVERIFY(core.open(mMovie.toStdString()));
+        QVERIFY(pictures.waitBeyond(0));
+        for (int round = 0; round < 2; ++round) {
+            // Full screen, its picture larger...
+            int seen = pictures.count();
+            size.set(QSize(480, 270));
+            QVERIFY(pictures.waitBeyond(seen));
+            QCOMPARE(core.currentImage().size(), QSize(480, 270));
+            // ...back in the window, where another picture is shown.
+            size.set(QSize(160, 90));
+            seen = pictures.count();
+            core.seek(1.0 + round);
+            QVERIFY(pictures.waitBeyond(seen));
+            QCOMPARE(core.currentImage().size(), QSize(160, 90));
+        }
+        const int seen = pictures.count();
+        size.set(QSize(480, 270));
+        QVERIFY(pictures.waitBeyond(seen));
+        double at = -1.0;
+        QCOMPARE(core.currentImage(&at).size(), QSize(480, 270));
+        QVERIFY(qAbs(at - 2.0) < 0.05);
+    }
+
     // A movie played and closed leaves no thread of its own (the reader,
     // the decoder's threads, the converter's slices) and no picture behind.
     void closeEndsEveryThreadOfTheMovie()
