@@ -263,6 +263,7 @@ void Player::closeMovie()
     if (mOpenMovie)
         disconnect(mOpenMovie, &VObject::updated, this, &Player::handleMovieUpdated);
     mOpenMovie = nullptr;
+    mClipPreviewFrom = -1.0f;
     mScrubber->reset();
 }
 
@@ -310,6 +311,7 @@ void Player::openMovie()
     mScrubber->resetClipping();
     mScrubberChanging = false;
     mScrubPaused = false;
+    mClipPreviewFrom = -1.0f;
     if (mOpenMovie)
         disconnect(mOpenMovie, &VObject::updated, this, &Player::handleMovieUpdated);
     mOpenMovie = movie;
@@ -537,7 +539,12 @@ void Player::handleClipScrubberBegin()
 
 void Player::handleClipScrubberMoved(qint64 value)
 {
-    pauseForDrag(true);
+    if (!mScrubPaused) {
+        pauseForDrag(true);
+        // Where the movie stood before the picture followed the handle.
+        if (mClipPreviewFrom < 0.0f)
+            mClipPreviewFrom = mFacade->currentMovieTimeInSeconds();
+    }
     mScrubberChanging = true;
     moviePositionChanged(UpdateSourceScrubber, secondsForScrubberValue(value, mLength, mScrubber->totalTime()));
     mScrubberChanging = false;
@@ -546,6 +553,25 @@ void Player::handleClipScrubberMoved(qint64 value)
 void Player::handleClipScrubberEnd()
 {
     mFacade->endScrubbing();
+    // The slider reports a start handle's last move after its release: the
+    // movie goes back once the scrubber is done with the release.
+    QTimer::singleShot(0, this, &Player::endClipPreview);
+}
+
+void Player::endClipPreview()
+{
+    const float from = mClipPreviewFrom;
+    mClipPreviewFrom = -1.0f;
+    if (from < 0.0f || !facadeOpen())
+        return;
+    // A move after the release stopped the position reports again.
+    mFacade->endScrubbing();
+    if (mFacade->isPlaying())
+        return;
+    // The picture shown while a clip bound was dragged was a preview: the
+    // movie, the scrubber, the map and the graphs stand again where the movie
+    // was paused, so the picture, the position shown and the next play agree.
+    moviePositionChanged(UpdateSourceOpening, from);
 }
 
 void Player::handleCurrentClipPointsChanged()

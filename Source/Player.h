@@ -146,6 +146,8 @@ private:
     void reportPausedPosition();
     // The first move of a drag pauses the movie and stops its position reports.
     void pauseForDrag(bool showPaused);
+    // After a clip bound's drag: the movie goes back to where it stood.
+    void endClipPreview();
     PlayerView* playerView() const;
     bool facadeOpen() const;
     // Shows the open movie's stored clip on the scrubber (none: no clip),
@@ -173,6 +175,7 @@ private:
     bool mHasLocation = false;
     float mLength = 0.0f;
     bool mScrubPaused = false;
+    float mClipPreviewFrom = -1.0f; // where a clip bound's drag began to move the movie; -1 none
     bool mWasPlaying = false;
     bool mScrubberChanging = false;
     bool mSpreadingPosition = false;

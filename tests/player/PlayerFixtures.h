@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,9 +105,16 @@ public:
     // folder of its own.
     VMovie* movie(QObject* owner, bool withTrack, const QString& name)
     {
+        return movieFrom(owner, withTrack ? mGps : mPlain, name);
+    }
+
+    // A library movie over a copy of the given movie file, in a folder of
+    // its own.
+    VMovie* movieFrom(QObject* owner, const QString& source, const QString& name)
+    {
         QDir(dir.path()).mkpath(name);
         const QString path = dir.filePath(name + QStringLiteral("/") + name + QStringLiteral(".mp4"));
-        if (!QFile::exists(path) && !QFile::copy(withTrack ? mGps : mPlain, path))
+        if (!QFile::exists(path) && !QFile::copy(source, path))
             return nullptr;
         auto* movie = new VMovie(owner);
         if (!movie->load(path)) {
@@ -142,6 +150,49 @@ public:
     QTemporaryDir dir;
     QString mPlain;
     QString mGps;
+};
+
+// The engine's picture view inside a movie widget: counts the pictures
+// that reach it (each comes as a queued call to the view) and reads the
+// picture it paints.
+class PictureWatch : public QObject
+{
+public:
+    explicit PictureWatch(QWidget* movieWidget)
+        : mView(movieWidget ? movieWidget->findChild<QWidget*>(QStringLiteral("ReelvaneMovieView")) : nullptr)
+    {
+        if (mView)
+            mView->installEventFilter(this);
+    }
+    bool valid() const { return mView != nullptr; }
+    int arrived() const { return mArrived; }
+    // True once a picture arrived after `seen` of them, within the bound.
+    bool waitBeyond(int seen, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([&] { return mArrived > seen; }, timeoutMs);
+    }
+    // The grey level of the upper half of the picture painted (a movie of
+    // 16:9 fitted into the view), -1 without a view.
+    int upperLevel() const
+    {
+        if (!mView)
+            return -1;
+        const QImage painted = mView->grab().toImage();
+        const int shownHeight = qMin(painted.height(), painted.width() * 9 / 16);
+        return qGray(painted.pixel(painted.width() / 2, painted.height() / 2 - shownHeight / 4));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == mView && event->type() == QEvent::MetaCall)
+            ++mArrived;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> mView;
+    int mArrived = 0;
 };
 
 // The recording window as the program's main window, with the map services

@@ -3,6 +3,7 @@
 // Runs on the offscreen platform and, with a real window system, under
 // xvfb-run.
 
+#include "MovieFixtures.h"
 #include "PlayerFixtures.h"
 
 #include <GpsGraphStack.h>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QToolButton>
 
 using namespace PlayerTest;
 
@@ -64,6 +66,7 @@ class TestPlayerFullScreen : public QObject
 
 private:
     Library mLibrary;
+    QString mHd; // 4 s of 1920 x 1080 at 30 frames a second
     int mNext = 0;
 
     VMovie* movie(QObject* owner)
@@ -77,6 +80,87 @@ private slots:
         if (!MediaFixtures::ffmpegAvailable())
             QSKIP("the ffmpeg program makes the fixture movies");
         QVERIFY(mLibrary.make());
+        mHd = mLibrary.dir.filePath(QStringLiteral("hd.mp4"));
+        QVERIFY(MovieFixtures::makePatternMovie(mHd, QStringLiteral("1920x1080"), 30, QStringLiteral("4")));
+    }
+
+    // A movie played to its end plays again from the beginning at the next
+    // play, whatever the view did meanwhile: the picture on show, taken
+    // again for a larger view, leaves the end where it was.
+    void playAfterTheEndStartsAgainWhateverTheViewDid_data()
+    {
+        QTest::addColumn<QString>("growth");
+        QTest::addColumn<bool>("space");
+        for (const char* growth : {"full screen", "larger window", "full screen and back"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, play button").arg(QLatin1String(growth))))
+                << QString::fromLatin1(growth) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, Space").arg(QLatin1String(growth))))
+                << QString::fromLatin1(growth) << true;
+        }
+    }
+    void playAfterTheEndStartsAgainWhateverTheViewDid()
+    {
+        QFETCH(QString, growth);
+        QFETCH(bool, space);
+        WindowScope scope;
+        QObject owner;
+        VMovie* hd = mLibrary.movieFrom(&owner, mHd, QStringLiteral("end%1").arg(++mNext));
+        QVERIFY(hd);
+        Playing playing(scope);
+        // Smaller than the screen, so that full screen and a larger window
+        // both show the movie larger.
+        scope.window.resize(600, 420);
+        QVERIFY(playing.start(hd, &scope.window));
+        Player* page = playing.page();
+        MoviePlayerView* facade = page->facade();
+        ScrubberWidget* scrubber = page->scrubber();
+        PictureWatch pictures(facade);
+        QVERIFY(pictures.valid());
+
+        // Played to its end.
+        QVERIFY(QTest::qWaitFor([&] { return !page->isPlaying() && !scrubber->isPlaying(); }, 60000));
+        QCoreApplication::processEvents();
+        const float end = facade->currentMovieTimeInSeconds();
+        QVERIFY2(end >= facade->movieTimeInSeconds() - 0.001f, qPrintable(QString::number(end)));
+
+        const int seen = pictures.arrived();
+        if (growth == QLatin1String("larger window"))
+            scope.window.resize(1000, 700);
+        else
+            QVERIFY(playing.enter());
+        // The picture on show comes again for the larger view.
+        QVERIFY(pictures.waitBeyond(seen));
+        if (growth == QLatin1String("full screen and back")) {
+            QTest::keyClick(playing.full, Qt::Key_Escape);
+            QVERIFY(!page->isFullScreen());
+        }
+        QCOMPARE(facade->currentMovieTimeInSeconds(), end);
+        QVERIFY(!page->isPlaying());
+
+        if (!space) {
+            auto* button = scrubber->findChild<QToolButton*>(QStringLiteral("mPlayPauseButton"));
+            QVERIFY(button && button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else if (page->isFullScreen()) {
+            QTest::keyClick(playing.full, Qt::Key_Space);
+        } else {
+            QTest::keyClick(&playing.view, Qt::Key_Space);
+        }
+        float at = -1.0f;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         at = facade->currentMovieTimeInSeconds();
+                         return page->isPlaying() && at > 0.0f && at < 1.5f;
+                     },
+                     10000),
+                 qPrintable(QStringLiteral("at %1 s, playing %2").arg(at).arg(page->isPlaying())));
+        QVERIFY(scrubber->isPlaying());
+        // And it goes on playing.
+        QVERIFY(QTest::qWaitFor([&] { return facade->currentMovieTimeInSeconds() > at + 0.3f; }, 10000));
+        QVERIFY(page->isPlaying());
+        if (page->isFullScreen())
+            QTest::keyClick(playing.full, Qt::Key_Escape);
+        QVERIFY(!page->isFullScreen());
     }
 
     void widgetsComeBackIntactAndPlaying_data()

@@ -2,6 +2,7 @@
 // the movie, the transport bar, the track map and the graphs in step, and the
 // clip written to the movie.
 
+#include "MovieFixtures.h"
 #include "PlayerFixtures.h"
 
 #include <GpsGraphStack.h>
@@ -62,6 +63,7 @@ class TestPlayerPage : public QObject
 
 private:
     Library mLibrary;
+    QString mSeconds; // 10 s, the grey level of its upper half 8 s in second s
     int mNext = 0;
 
     // A fresh library movie (its own copy and side-car).
@@ -76,6 +78,8 @@ private slots:
         if (!MediaFixtures::ffmpegAvailable())
             QSKIP("the ffmpeg program makes the fixture movies");
         QVERIFY(mLibrary.make());
+        mSeconds = mLibrary.dir.filePath(QStringLiteral("seconds.mp4"));
+        QVERIFY(MovieFixtures::makeSecondsMovie(mSeconds, 10));
     }
 
     void gpsMovieOpensAfterTheDelayWithTheInsetTopRight()
@@ -394,6 +398,93 @@ private slots:
         emit scrubber->clipStartPointReleasedSignal();
         QVERIFY(!shown.page()->isPlaying());
         QVERIFY(!scrubber->isPlaying());
+    }
+
+    // A clip bound dragged over the paused movie shows the picture at the
+    // bound while it moves; once it is let go, and after Save, the picture,
+    // the position shown and the next play stand where the movie was paused.
+    // The slider reports a start handle's last move after its release.
+    void clipEditLeavesThePictureWhereThePositionIs_data()
+    {
+        QTest::addColumn<bool>("endHandle");
+        QTest::addColumn<float>("dragTo");
+        QTest::newRow("end handle") << true << 6.8f;
+        QTest::newRow("start handle") << false << 4.8f;
+    }
+    void clipEditLeavesThePictureWhereThePositionIs()
+    {
+        QFETCH(bool, endHandle);
+        QFETCH(float, dragTo);
+        WindowScope scope;
+        QObject owner;
+        VMovie* movie = mLibrary.movieFrom(&owner, mSeconds, QStringLiteral("clip%1").arg(++mNext));
+        QVERIFY(movie);
+        ShownView shown(movie);
+        QVERIFY(shown.waitOpen(movie));
+        ScrubberWidget* scrubber = shown.scrubber();
+        PictureWatch pictures(shown.facade());
+        QVERIFY(pictures.valid());
+        const auto level = [](float seconds) { return 8 * int(seconds); };
+        const auto shows = [&](int expected) { return qAbs(pictures.upperLevel() - expected) <= 4; };
+        // The position shown by the scrubber, in seconds.
+        const auto shownPosition = [&] {
+            return Player::secondsForScrubberValue(scrubber->currentValue(), shown.page()->movieLength(),
+                                                   scrubber->totalTime());
+        };
+        auto* playPause = scrubber->findChild<QToolButton*>(QStringLiteral("mPlayPauseButton"));
+        QVERIFY(playPause);
+
+        QVERIFY(QTest::qWaitFor([&] { return shown.movieTime() > 1.2f; }, 10000));
+        QTest::mouseClick(playPause, Qt::LeftButton);
+        QVERIFY(!shown.page()->isPlaying());
+        const float paused = shown.movieTime();
+        QVERIFY(paused < 3.0f);
+        QVERIFY(QTest::qWaitFor([&] { return shows(level(paused)); }, 10000));
+
+        auto* add = scrubber->findChild<QToolButton*>(QStringLiteral("mAddClipButton"));
+        QVERIFY(add);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QVERIFY(scrubber->isEditingClip());
+        auto* slider = scrubber->findChild<ScrubberSlider*>();
+        QVERIFY(slider);
+        slider->grab(); // lays the handles out
+        const QRect handle = endHandle ? slider->clipEndHandleRect() : slider->clipStartHandleRect();
+        QVERIFY(!handle.isEmpty());
+        const QPoint to(slider->positionOfSeconds(dragTo), handle.center().y());
+        QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, handle.center());
+        QMouseEvent move(QEvent::MouseMove, to, slider->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+        // While it moves, the picture at the bound.
+        QVERIFY(QTest::qWaitFor([&] { return shows(level(dragTo)); }, 10000));
+        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, to);
+
+        // Let go: the picture where the position stands.
+        QVERIFY2(QTest::qWaitFor([&] { return shows(level(paused)); }, 10000),
+                 qPrintable(QStringLiteral("picture %1, paused at %2 s").arg(pictures.upperLevel()).arg(paused)));
+        QVERIFY(near(shown.movieTime(), paused, 0.05));
+        QVERIFY(near(shownPosition(), paused, 0.05));
+
+        auto* save = scrubber->findChild<QPushButton*>(QStringLiteral("mSaveAddedClipSegmentButton"));
+        QVERIFY(save && save->isVisible());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(!scrubber->isEditingClip());
+        if (endHandle)
+            QCOMPARE(movie->stopTimeOffset(), float(int(dragTo)));
+        else
+            QCOMPARE(movie->startTimeOffset(), float(int(dragTo)));
+        QCoreApplication::processEvents();
+        QVERIFY(shows(level(paused)));
+        QVERIFY(near(shown.movieTime(), paused, 0.05));
+        QVERIFY(near(shownPosition(), paused, 0.05));
+        QVERIFY(!shown.page()->isPlaying());
+
+        // Play goes on from what is shown.
+        QTest::mouseClick(playPause, Qt::LeftButton);
+        QVERIFY(shown.page()->isPlaying());
+        QVERIFY(QTest::qWaitFor([&] { return shownPosition() > paused + 0.2f; }, 10000));
+        QVERIFY2(shownPosition() < dragTo - 0.5f,
+                 qPrintable(QStringLiteral("position %1 s, paused at %2 s").arg(shownPosition()).arg(paused)));
+        QVERIFY(shown.movieTime() < dragTo - 0.5f);
     }
 
     void clipIsStoredInWholeSecondsAndSaved()
