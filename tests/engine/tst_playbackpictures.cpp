@@ -72,6 +72,30 @@ private:
     std::mutex mLock;
     QSize mSize;
 };
+
+// A core without sound over a view of the size set, which counts the
+// pictures it shows.
+struct SizedCore
+{
+    explicit SizedCore(QSize shown) : core(withoutSound()), pictures(core)
+    {
+        size.set(shown);
+        core.setShownSizeSource([this] { return size.get(); });
+    }
+    ~SizedCore() { core.close(); }
+    static PlaybackCore::Options withoutSound()
+    {
+        PlaybackCore::Options options;
+        options.withAudio = false;
+        return options;
+    }
+    // Opens the movie and waits for its first picture.
+    bool open(const QString& movie) { return core.open(movie.toStdString()) && pictures.waitBeyond(0); }
+
+    ShownSize size;
+    PlaybackCore core;
+    Pictures pictures;
+};
 } // namespace
 
 class TestPlaybackPictures : public QObject
@@ -119,15 +143,11 @@ private slots:
 
     void aNewSizeTakesEffectWhilePaused()
     {
-        PlaybackCore::Options options;
-        options.withAudio = false;
-        PlaybackCore core(options);
-        Pictures pictures(core);
-        ShownSize size;
-        size.set(QSize(160, 90));
-        core.setShownSizeSource([&size] { return size.get(); });
-        QVERIFY(core.open(mMovie.toStdString()));
-        QVERIFY(pictures.waitBeyond(0));
+        SizedCore sized(QSize(160, 90));
+        PlaybackCore& core = sized.core;
+        Pictures& pictures = sized.pictures;
+        ShownSize& size = sized.size;
+        QVERIFY(sized.open(mMovie));
         QCOMPARE(core.currentImage().size(), QSize(160, 90));
 
         // The view grew (a full screen) while paused: the picture on show
@@ -162,15 +182,11 @@ private slots:
     void aLargerPictureKeepsThePositionAndTheEnd()
     {
         QFETCH(bool, atTheEnd);
-        PlaybackCore::Options options;
-        options.withAudio = false;
-        PlaybackCore core(options);
-        Pictures pictures(core);
-        ShownSize size;
-        size.set(QSize(160, 90));
-        core.setShownSizeSource([&size] { return size.get(); });
-        QVERIFY(core.open(mMovie.toStdString()));
-        QVERIFY(pictures.waitBeyond(0));
+        SizedCore sized(QSize(160, 90));
+        PlaybackCore& core = sized.core;
+        Pictures& pictures = sized.pictures;
+        ShownSize& size = sized.size;
+        QVERIFY(sized.open(mMovie));
         if (atTheEnd) {
             core.seek(2.5);
             core.play();
@@ -216,15 +232,11 @@ private slots:
     // larger as well.
     void aGrowthToASizeSeenBeforeTakesTheNewPictureAgain()
     {
-        PlaybackCore::Options options;
-        options.withAudio = false;
-        PlaybackCore core(options);
-        Pictures pictures(core);
-        ShownSize size;
-        size.set(QSize(160, 90));
-        core.setShownSizeSource([&size] { return size.get(); });
-        QVERIFY(core.open(mMovie.toStdString()));
-        QVERIFY(pictures.waitBeyond(0));
+        SizedCore sized(QSize(160, 90));
+        PlaybackCore& core = sized.core;
+        Pictures& pictures = sized.pictures;
+        ShownSize& size = sized.size;
+        QVERIFY(sized.open(mMovie));
         for (int round = 0; round < 2; ++round) {
             // Full screen, its picture larger...
             int seen = pictures.count();
