@@ -96,7 +96,7 @@ int main(int argc, char* argv[])
         {"Morning ride (waiting, paused)", 48200000, T::ProgressNotStarted, T::ActivePaused, UploadTask::UploadResultNone, 0, false, none},
         {"Coast road (uploading, paused)", 312000000, T::ProgressWorking, T::ActivePaused, UploadTask::UploadResultNone, 0.4, false, none},
         {"Summit (processing)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, true},
-        {"Coastal climb (uploading, the whole movie sent through the proxy)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, false, false, UploadTask::WallPostNone, 0, false, true},
+        {"Coastal climb (uploading, the proxy took the whole movie)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, false, false, UploadTask::WallPostNone, 0, false, true},
         {"Pier (processing, own service)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, true, none, true},
         {"Mountain pass (stalled)", 96000000, T::ProgressWorking, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0.7, false, none},
         {"Harbour loop (waiting)", 22000000, T::ProgressNotStarted, T::ActiveWaiting, UploadTask::UploadResultNone, 0, false, none},
@@ -121,7 +121,7 @@ int main(int argc, char* argv[])
         {"Causeway (failed, the proxy refused its sign-in)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureProxyRefused},
         {"Lighthouse (failed, retry under way)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNoConnection, false, true},
         {"Canal (failed, no answer after the whole movie)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureDeliveredNoAnswer, true},
-        {"Towpath (failed, no answer after the whole movie went through the proxy)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureSentNoAnswer, false, false, UploadTask::WallPostNone, 0, true, true},
+        {"Towpath (failed, the proxy took the whole movie, no answer of the site)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureProxyNoAnswer, false, false, UploadTask::WallPostNone, 0, true, true},
         {"Quarry (failed, last attempt stalled)", 64000000, T::ProgressFinished, T::ActiveWaitingForNetwork, UploadTask::UploadResultNetworkError, 0.5, true, UploadTask::FailureNoConnection},
         {"Valley run (starting)", 30000000, T::ProgressStarting, T::ActiveRunning, UploadTask::UploadResultNone, 0, false, none},
     };
