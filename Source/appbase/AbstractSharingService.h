@@ -59,7 +59,10 @@ public:
         UploadFailureFileUnreadable = 1,
         // The site accepted the movie (201 Created), but its answer named no
         // video or passed the answer's size bound.
-        UploadFailureAcceptedNoAddress = 2
+        UploadFailureAcceptedNoAddress = 2,
+        // The user's proxy sent an answer past its bound (a head that does
+        // not end): the proxy failed, not the site.
+        UploadFailureProxyAnswer = 3
     };
     virtual UploadFailure_t uploadFailure() const { return UploadFailureNone; }
     // Who acknowledged the bytes that the last uploadProgress() counted.

@@ -383,6 +383,8 @@ bool UploadChunk::sendData()
         // storage itself (5xx); anything else kept the chunk from arriving.
         if (mLatestNetworkError == QNetworkReply::ProxyAuthenticationRequiredError)
             setCause(UploadTask::FailureProxyRefused); // the proxy's answer, not the storage's
+        else if (mPut->isProxyAnswerTooLarge())
+            setCause(UploadTask::FailureProxyAnswer);
         else if (SignInVerdict::isServiceFailure(mPut->statusCode()))
             setCause(UploadTask::FailureServiceFailed);
         else if (mPut->statusCode() > 0)

@@ -121,6 +121,10 @@ QString UploadListItemWidget::failureText(int cause)
     case UploadTask::FailureDeliveredNoAnswer:
         return tr("The site received the whole movie but did not answer. It may still publish it: look on the "
                   "site before you upload it again.");
+    case UploadTask::FailureProxyAnswer:
+        return tr("Your proxy server sent an answer longer than the program accepts. Check the proxy server in the "
+                  "settings file (the keys \"proxy_host\" and \"proxy_port\"), shown on the Debug page of the "
+                  "preferences when Shift and Ctrl are held as they open.");
     case UploadTask::FailureProxyNoAnswer:
         return tr("The connection through your proxy server ended before the site answered.");
     case UploadTask::FailureLeftNoAnswer:

@@ -715,6 +715,8 @@ void UploadTask::directServiceServiceError(QString message)
         const bool noAnswer = code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied;
         if (client && client->uploadFailure() == AbstractSharingService::UploadFailureFileUnreadable)
             setFailureCause(FailureFileUnreadable);
+        else if (client && client->uploadFailure() == AbstractSharingService::UploadFailureProxyAnswer)
+            setFailureCause(FailureProxyAnswer);
         else if (noAnswer && isBodyDelivered())
             setFailureCause(FailureDeliveredNoAnswer);
         else if (noAnswer && isBodySent())

@@ -120,7 +120,10 @@ public:
         // the proxy took is not what the site received, and the upload is
         // tried again as any other that failed.
         FailureProxyNoAnswer = 12,
-        FailureLeftNoAnswer = 13
+        FailureLeftNoAnswer = 13,
+        // The user's proxy sent an answer longer than its bound (a head
+        // that does not end): the upload ended there.
+        FailureProxyAnswer = 14
     };
 
     // How much of the movie the site may have, as far as this side knows.

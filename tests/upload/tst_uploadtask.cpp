@@ -4,7 +4,9 @@
 
 #include "MwTestSupport.h"
 #include <VWorkerThreads.h>
+#include <MwEndlessAnswerProxy.h>
 #include <MwForwardingProxy.h>
+#include <MwPeakGrowth.h>
 #include <MwRefusingProxy.h>
 #include "UploadTaskFixture.h"
 
@@ -576,6 +578,42 @@ private slots:
             QVERIFY(server.streamedBodyBytes() - takenBefore < size);
         if (task->isBodySent())
             QCOMPARE(text, QStringLiteral("The connection through your proxy server ended before the site answered."));
+    }
+
+    // The user's proxy answers the upload with a head that never ends: to
+    // the CONNECT of the https feed, or to the proxy request of an http
+    // one. The upload fails within a bound, and the row names the proxy.
+    void aProxyAnswerWithoutEndEndsTheUpload_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::newRow("https, the tunnel's answer") << true;
+        QTest::newRow("http, the proxy request's answer") << false;
+    }
+
+    void aProxyAnswerWithoutEndEndsTheUpload()
+    {
+        QFETCH(bool, https);
+        TlsUploads tls(f, https);
+        QVERIFY(tls.ok);
+        NamedUploadHost named(f, "video-site.example");
+        QVERIFY(named.ok);
+        MwTest::EndlessAnswerProxy proxy(MwTest::EndlessAnswerProxy::HeaderLines);
+        QVERIFY(proxy.listen());
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("endless-proxy.mp4"), 1024 * 1024);
+        const MwTest::PeakGrowth growth;
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = TaskFixture::task(list, *movie);
+        list.add(task);
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished) && task->wait(20000));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(int(task->failureCause()), int(UploadTask::FailureProxyAnswer));
+        QVERIFY(UploadListItemWidget::failureText(task->failureCause())
+                    .startsWith(QStringLiteral("Your proxy server sent an answer longer than the program accepts.")));
+        QCOMPARE(proxy.heads().size(), 1);
+        QVERIFY(growth.bytes() < MwTest::kMaxRefusedGrowthBytes);
     }
 
     // The sign-in went through (directly here); the user's proxy then
