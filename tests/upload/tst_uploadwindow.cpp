@@ -1569,6 +1569,14 @@ private slots:
         if (proxy) {
             QVERIFY(proxy->refusals() <= 1);
             QVERIFY(proxy->carried() >= 1);
+            // A Pause stops the transfer, which cuts the upload at the
+            // proxy, and the upload waits to go on: it is not ended.
+            emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+            QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
+            QTRY_COMPARE_WITH_TIMEOUT(proxy->heldBytes(), qint64(0), 10000);
+            QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
+            QCOMPARE(task->uploadResult(), UploadTask::UploadResultNone);
+            QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"resume\"")));
         }
     }
 
