@@ -80,8 +80,8 @@ public:
         AcknowledgedBySite = 2
     };
     // Only a report of the whole body acknowledged by the site means that
-    // the site has it; one acknowledged by the proxy, that the whole body
-    // was sent to the site.
+    // the site has it; one acknowledged by the proxy, only that the proxy
+    // took it (it may pass it on slowly, in part, or not at all).
     virtual UploadAcknowledgement_t uploadAcknowledgement() const { return AcknowledgedByNone; }
     // The gauge of the transfer the last upload() started (null for a
     // client that keeps none): how much of the movie has left the program,

@@ -438,9 +438,8 @@ void StreamingHttpPost::watchTunnelAnswer()
                     << "answer has no bound of this side's.";
         return;
     }
-    connect(mTlsSocket, &QTcpSocket::connected, this, [this] { mTunnelMade = true; });
     const QPointer<QTcpSocket> watched(toProxy);
-    connect(toProxy, &QTcpSocket::readyRead, this, [this, watched] {
+    const QMetaObject::Connection watch = connect(toProxy, &QTcpSocket::readyRead, this, [this, watched] {
         if (mTunnelMade || mState != State::Running || !watched || mProxyAnswerTooLarge)
             return;
         const qint64 received = bytesReceivedOn(watched->socketDescriptor());
@@ -458,6 +457,11 @@ void StreamingHttpPost::watchTunnelAnswer()
                     fail(QNetworkReply::UnknownProxyError);
             },
             Qt::QueuedConnection);
+    });
+    // Once the tunnel is made, what comes is the site's.
+    connect(mTlsSocket, &QTcpSocket::connected, this, [this, watch] {
+        mTunnelMade = true;
+        disconnect(watch);
     });
 }
 

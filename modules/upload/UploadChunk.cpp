@@ -435,7 +435,8 @@ void UploadChunk::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
     if (bytesTotal > 0 && bytesSent >= bytesTotal && !mBodyDelivered) {
         mBodyDelivered = true;
         // The chunk that ends the movie: the whole movie is delivered, or,
-        // through an HTTP proxy, only known to have left this computer.
+        // through an HTTP proxy, only known to have been taken by the proxy
+        // (the upload stays under way until the service answers).
         if (mOffset + mCurrentChunkSize >= mFileSize && mPut && mPut->acknowledgedByPeer())
             mTask->setBodySent(true, mPut->acknowledgedBySite());
     }
