@@ -59,7 +59,10 @@ public:
         UploadFailureFileUnreadable = 1,
         // The site accepted the movie (201 Created), but its answer named no
         // video or passed the answer's size bound.
-        UploadFailureAcceptedNoAddress = 2
+        UploadFailureAcceptedNoAddress = 2,
+        // The user's proxy sent an answer past its bound (a head that does
+        // not end): the proxy failed, not the site.
+        UploadFailureProxyAnswer = 3
     };
     virtual UploadFailure_t uploadFailure() const { return UploadFailureNone; }
     // Who acknowledged the bytes that the last uploadProgress() counted.
@@ -77,8 +80,8 @@ public:
         AcknowledgedBySite = 2
     };
     // Only a report of the whole body acknowledged by the site means that
-    // the site has it; one acknowledged by the proxy, that the whole body
-    // was sent to the site.
+    // the site has it; one acknowledged by the proxy, only that the proxy
+    // took it (it may pass it on slowly, in part, or not at all).
     virtual UploadAcknowledgement_t uploadAcknowledgement() const { return AcknowledgedByNone; }
     // The gauge of the transfer the last upload() started (null for a
     // client that keeps none): how much of the movie has left the program,

@@ -11,15 +11,19 @@
 #include <QIODevice>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QPointer>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <cstddef>
 
 #include <fcntl.h>
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+// The kernel's own TCP header: its tcp_info counts the bytes received.
+#include <linux/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +46,7 @@ const int kProgressIntervalMs = 50;
 const qint64 kAnswerPieceBytes = 64 * 1024;
 } // namespace
 
+const int StreamingHttpPost::kMaxTunnelAnswerBytes;
 const int StreamingHttpPost::kUnsentBytes;
 const int StreamingHttpPost::kProxyAnswerWaitMs;
 const int StreamingHttpPost::kProxyCheckTimeoutMs;
@@ -247,6 +252,7 @@ bool StreamingHttpPost::connectSocket()
             mSocket->setProxy(VNetworkUtils::proxyForConnection(proxy));
             // The certificate must name the site, not the proxy.
             mTlsSocket->connectToHostEncrypted(mUrl.host(), port);
+            watchTunnelAnswer();
             return true;
         }
         mSocket->setProxy(proxy);
@@ -402,6 +408,7 @@ bool StreamingHttpPost::checkTunnelProxy()
             makeSocket(true);
             mSocket->setProxy(VNetworkUtils::proxyForConnection(mProxy));
             mTlsSocket->connectToHostEncrypted(mUrl.host(), static_cast<quint16>(mUrl.port(443)));
+            watchTunnelAnswer();
             return;
         }
         // The proxy closed the connection of its tunnel to the
@@ -409,6 +416,64 @@ bool StreamingHttpPost::checkTunnelProxy()
         fail(QNetworkReply::ProxyAuthenticationRequiredError);
     });
     return true;
+}
+
+void StreamingHttpPost::watchTunnelAnswer()
+{
+    // The socket's own proxy support reads the proxy's answer to its
+    // CONNECT without a bound of its own: a head that never ends takes
+    // memory as fast as the proxy sends it. Its connection to the proxy is
+    // a plain socket of its own, made as the tunnel is asked for; what the
+    // system received on it before the tunnel is made is the proxy's answer
+    // (its heads, and the bodies of its refusals, which the socket reads and
+    // drops), and the request ends once that passes the bound.
+    mTunnelMade = false;
+    QTcpSocket* toProxy = nullptr;
+    for (QTcpSocket* socket : mTlsSocket->findChildren<QTcpSocket*>()) {
+        if (socket->proxy().type() == QNetworkProxy::NoProxy)
+            toProxy = socket;
+    }
+    if (!toProxy) {
+        QLOG_WARN() << "StreamingHttpPost: the connection of the tunnel to the proxy cannot be watched; the proxy's"
+                    << "answer has no bound of this side's.";
+        return;
+    }
+    const QPointer<QTcpSocket> watched(toProxy);
+    const QMetaObject::Connection watch = connect(toProxy, &QTcpSocket::readyRead, this, [this, watched] {
+        if (mTunnelMade || mState != State::Running || !watched || mProxyAnswerTooLarge)
+            return;
+        const qint64 received = bytesReceivedOn(watched->socketDescriptor());
+        if (received <= kMaxTunnelAnswerBytes)
+            return;
+        mProxyAnswerTooLarge = true;
+        QLOG_WARN() << "StreamingHttpPost: the proxy's answer to the tunnel to" << mUrl.host() << "passes"
+                    << kMaxTunnelAnswerBytes << "bytes; the request is ended.";
+        // Not from inside the signal of a socket that the end deletes.
+        const int attempt = mAttempt;
+        QMetaObject::invokeMethod(
+            this,
+            [this, attempt] {
+                if (attempt == mAttempt)
+                    fail(QNetworkReply::UnknownProxyError);
+            },
+            Qt::QueuedConnection);
+    });
+    // Once the tunnel is made, what comes is the site's.
+    connect(mTlsSocket, &QTcpSocket::connected, this, [this, watch] {
+        mTunnelMade = true;
+        disconnect(watch);
+    });
+}
+
+qint64 StreamingHttpPost::bytesReceivedOn(qintptr descriptor)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (descriptor < 0
+        || ::getsockopt(static_cast<int>(descriptor), IPPROTO_TCP, TCP_INFO, &info, &size) != 0
+        || size < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return -1;
+    return static_cast<qint64>(info.tcpi_bytes_received);
 }
 
 void StreamingHttpPost::sendBody()
@@ -700,6 +765,15 @@ bool StreamingHttpPost::appendBody(const char* data, qint64 size)
 
 void StreamingHttpPost::failTooLarge()
 {
+    if (mProxyRequest && !mHeadDone) {
+        // The head of a proxy request's answer is the proxy's, whatever it
+        // passes on of the site's.
+        mProxyAnswerTooLarge = true;
+        QLOG_WARN() << "StreamingHttpPost: the proxy's answer head for" << mUrl.host() << "passes" << kMaxHeadBytes
+                    << "bytes; the request is ended.";
+        fail(QNetworkReply::UnknownProxyError);
+        return;
+    }
     mAnswerTooLarge = true;
     QLOG_WARN() << "StreamingHttpPost: the answer of" << mUrl.host() << "passes" << mMaxAnswerBytes
                 << "bytes; the request is ended.";

@@ -63,7 +63,11 @@ class QTimer;
 // https:// address goes through a tunnel (CONNECT) that the socket's own
 // proxy support asks for: it answers the proxy's challenge in the scheme
 // the proxy asks for (Basic, Digest, NTLM), and the connection to the proxy
-// is then the socket's, so the bounds above hold there too. A proxy with
+// is then the socket's, so the bounds above hold there too; what the proxy
+// sends before the tunnel is made is bounded from outside the socket
+// (kMaxTunnelAnswerBytes), as the head of a proxy request's answer is
+// (kMaxHeadBytes): beyond it the request ends with UnknownProxyError
+// (isProxyAnswerTooLarge()). A proxy with
 // credentials that closes the tunnel's connection before making it ends
 // the request as its refusal (ProxyAuthenticationRequiredError), unless
 // it takes Basic (checkTunnelProxy()). An http://
@@ -122,6 +126,11 @@ public:
     // Whether the request ended because the answer passed the bound
     // (VAnswerLimit::maxAnswerBytes(), read when the request starts).
     bool isAnswerTooLarge() const { return mAnswerTooLarge; }
+    // Whether the request ended because the answer of the user's proxy
+    // passed its bound: the head of a proxy request's answer
+    // (kMaxHeadBytes), or what the proxy sent before it made a tunnel
+    // (kMaxTunnelAnswerBytes). The error is UnknownProxyError.
+    bool isProxyAnswerTooLarge() const { return mProxyAnswerTooLarge; }
     // Whether the request ended because its body could not be read to the
     // size it announced (a file cut or unreadable under the upload).
     bool isBodyUnreadable() const { return mBodyUnreadable; }
@@ -141,6 +150,9 @@ public:
     // chunk-size line, accepted.
     static const int kMaxHeadBytes = 64 * 1024;
     static const int kMaxChunkLineBytes = 1024;
+    // The most a proxy may send before the tunnel is made: the heads of its
+    // answers to CONNECT, and the bodies of its refusals.
+    static const int kMaxTunnelAnswerBytes = 4 * kMaxHeadBytes;
     // The most the system holds of the request not yet sent (the bytes in
     // flight, sent and not yet acknowledged, are not bounded here).
     static const int kUnsentBytes = 256 * 1024;
@@ -185,6 +197,12 @@ private:
     // the proxy's refusal. False when the scheme is known (Basic went in
     // the first request) or the proxy was asked already.
     bool checkTunnelProxy();
+    // Bounds what the proxy sends before the tunnel the socket asked for
+    // is made (kMaxTunnelAnswerBytes); called as the tunnel is asked for.
+    void watchTunnelAnswer();
+    // The bytes the system received on a TCP connection; -1 when it cannot
+    // tell.
+    static qint64 bytesReceivedOn(qintptr descriptor);
     // Takes the connection's descriptor of this side's own, once the
     // connection is made and before anything else may close Qt's.
     void takeOwnDescriptor();
@@ -239,6 +257,8 @@ private:
     bool mAwaitingProxy = false; // the body waits for the proxy's first answer
     bool mProxyCredentialsSent = false;
     bool mTunnelChecked = false; // the proxy of the tunnel was asked once
+    bool mTunnelMade = false;    // the socket's tunnel is made: the proxy's answer is over
+    bool mProxyAnswerTooLarge = false;
     int mAttempt = 0;            // connections made for this request, less one
     bool mDirect = false;        // connected to the site itself, no proxy between
     qint64 mBodySize = 0;

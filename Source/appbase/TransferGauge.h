@@ -11,7 +11,9 @@
 // then on it may be on its way, or at the far end already, whatever this
 // side does next (the system's own acknowledgements come later, and the
 // program learns of them later still). Once the whole body has left, the
-// far end may have all of it.
+// far end may have all of it. Only a far end that is the site itself
+// (isDirect()) tells what the site may have: bytes taken by a proxy may
+// reach the site later, in part, or never.
 //
 // The request keeps the reading current as its body goes out. When the
 // request is dropped by this side while it runs (deleted with its
@@ -49,6 +51,10 @@ public:
     // Whether the whole body has left the program while the request ran or
     // by the time this side dropped it.
     bool hasWholeBodyLeft() const;
+    // Whether the site itself may have the whole body: it left the program
+    // (hasWholeBodyLeft()) on a connection to the site, with no proxy
+    // between. Through a proxy, false until the site answers.
+    bool mayBeWholeAtSite() const { return isDirect() && hasWholeBodyLeft(); }
 
 private:
     std::atomic<int> mState{Running};

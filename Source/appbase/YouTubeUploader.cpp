@@ -210,6 +210,9 @@ void YouTubeUploader::replyError(QNetworkReply::NetworkError code)
     if (mPost && mPost->isBodyUnreadable()) {
         QLOG_WARN() << "[YT UPLOADER]: the movie file could not be read to its end; the upload is ended.";
         emit uploadFailed(AbstractSharingService::UploadFailureFileUnreadable);
+    } else if (mPost && mPost->isProxyAnswerTooLarge()) {
+        QLOG_WARN() << "[YT UPLOADER]: the proxy's answer passed its bound; the upload is ended.";
+        emit uploadFailed(AbstractSharingService::UploadFailureProxyAnswer);
     } else if (mPost && mPost->statusCode() == kCreated) {
         // The site accepted the movie; only the rest of its answer did not
         // come (past the bound, cut, or not in time). No network failure:

@@ -383,6 +383,8 @@ bool UploadChunk::sendData()
         // storage itself (5xx); anything else kept the chunk from arriving.
         if (mLatestNetworkError == QNetworkReply::ProxyAuthenticationRequiredError)
             setCause(UploadTask::FailureProxyRefused); // the proxy's answer, not the storage's
+        else if (mPut->isProxyAnswerTooLarge())
+            setCause(UploadTask::FailureProxyAnswer);
         else if (SignInVerdict::isServiceFailure(mPut->statusCode()))
             setCause(UploadTask::FailureServiceFailed);
         else if (mPut->statusCode() > 0)
@@ -433,7 +435,8 @@ void UploadChunk::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
     if (bytesTotal > 0 && bytesSent >= bytesTotal && !mBodyDelivered) {
         mBodyDelivered = true;
         // The chunk that ends the movie: the whole movie is delivered, or,
-        // through an HTTP proxy, only known to have left this computer.
+        // through an HTTP proxy, only known to have been taken by the proxy
+        // (the upload stays under way until the service answers).
         if (mOffset + mCurrentChunkSize >= mFileSize && mPut && mPut->acknowledgedByPeer())
             mTask->setBodySent(true, mPut->acknowledgedBySite());
     }

@@ -121,9 +121,12 @@ QString UploadListItemWidget::failureText(int cause)
     case UploadTask::FailureDeliveredNoAnswer:
         return tr("The site received the whole movie but did not answer. It may still publish it: look on the "
                   "site before you upload it again.");
-    case UploadTask::FailureSentNoAnswer:
-        return tr("The whole movie was sent to the site through your proxy server, but the site did not answer. "
-                  "It may still publish it: look on the site before you upload it again.");
+    case UploadTask::FailureProxyAnswer:
+        return tr("Your proxy server sent an answer longer than the program accepts. Check the proxy server in the "
+                  "settings file (the keys \"proxy_host\" and \"proxy_port\"), shown on the Debug page of the "
+                  "preferences when Shift and Ctrl are held as they open.");
+    case UploadTask::FailureProxyNoAnswer:
+        return tr("The connection through your proxy server ended before the site answered.");
     case UploadTask::FailureLeftNoAnswer:
         return tr("The whole movie had been sent to the site when the upload stopped, and the site did not answer. "
                   "It may still publish it: look on the site before you upload it again.");
@@ -290,10 +293,11 @@ void UploadListItemWidget::updateControls()
     const bool waiting = !finished && active == VBackgroundTask::ActiveWaiting;
     const bool uploading = !finished && !paused && !stalled && !waitingForNetwork && !waiting
                            && progress == VBackgroundTask::ProgressWorking;
-    // The whole movie has gone out (the site acknowledged it, or the user's
-    // proxy took it) and the site's answer is awaited: nothing to pause (a
-    // resume would send the movie again), nothing left to estimate.
-    const bool processing = uploading && task->isBodySent();
+    // The site acknowledged the whole movie and its answer is awaited:
+    // nothing to pause (a resume would send the movie again), nothing left
+    // to estimate. What the user's proxy took is not the site's: such an
+    // upload is under way until the site answers.
+    const bool processing = uploading && task->isBodyDelivered();
 
     // The time remaining is estimated for the transfer under way only; the
     // next one (after a pause, a stall or a wait) is timed afresh.
@@ -503,18 +507,14 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     UploadTask::MovieOut_t told = UploadTask::MovieNotOut;
     if (asked) {
         // Once the whole movie has left for the site, the site may publish
-        // it whatever happens here; through a proxy only the proxy is known
-        // to have taken it.
+        // it whatever happens here (through a proxy, only once the site
+        // answers).
         told = task->movieOut();
         QString question;
         switch (told) {
         case UploadTask::MovieDelivered:
             question = tr("The site has received the whole movie and may publish it even if you delete this "
                           "upload.  Are you sure you want to delete it?");
-            break;
-        case UploadTask::MovieSentThroughProxy:
-            question = tr("The whole movie has been sent to the site through your proxy server, and the site may "
-                          "publish it even if you delete this upload.  Are you sure you want to delete it?");
             break;
         case UploadTask::MovieLeftForSite:
             question = tr("The whole movie has been sent to the site, and the site may publish it even if you "
@@ -573,10 +573,6 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     case UploadTask::MovieDelivered:
         text = tr("The upload is deleted, but the site had already received the whole movie: it may still publish "
                   "it. Look on the site before you upload it again.");
-        break;
-    case UploadTask::MovieSentThroughProxy:
-        text = tr("The upload is deleted, but the whole movie had already been sent to the site through your proxy "
-                  "server: it may still publish it. Look on the site before you upload it again.");
         break;
     default:
         text = tr("The upload is deleted, but the whole movie had already been sent to the site: it may still "

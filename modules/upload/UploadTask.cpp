@@ -209,13 +209,12 @@ UploadTask::MovieOut_t UploadTask::movieOut() const
         return MovieDelivered;
     // The transfer's own reading may be ahead of its last progress, which
     // comes at its next look at the connection, on another thread.
+    // What a proxy took is not what the site has: only a connection to the
+    // site itself tells.
     const std::shared_ptr<TransferGauge> transfer = gauge();
-    if (transfer && transfer->hasWholeBodyLeft()) {
-        if (!transfer->isDirect())
-            return MovieSentThroughProxy;
+    if (transfer && transfer->mayBeWholeAtSite())
         return transfer->acknowledged() >= transfer->total() ? MovieDelivered : MovieLeftForSite;
-    }
-    return isBodySent() ? MovieSentThroughProxy : MovieNotOut;
+    return MovieNotOut;
 }
 
 std::shared_ptr<TransferGauge> UploadTask::gauge() const
@@ -576,7 +575,9 @@ void UploadTask::dropStoppedTransfer()
 bool UploadTask::endIfDroppedWhole()
 {
     const std::shared_ptr<TransferGauge> transfer = gauge();
-    if (!transfer || transfer->state() != TransferGauge::Dropped || !transfer->hasWholeBodyLeft())
+    // Through a proxy the stopped transfer cut the upload at the proxy,
+    // whatever it had taken: it starts anew on resume.
+    if (!transfer || transfer->state() != TransferGauge::Dropped || !transfer->mayBeWholeAtSite())
         return false;
     // The pause came as the last of the movie left: the site may have all
     // of it and publish it, and a new transfer would publish it twice.
@@ -584,9 +585,7 @@ bool UploadTask::endIfDroppedWhole()
     QLOG_WARN() << "UploadTask: the whole movie had left for the site when the pause stopped its transfer; the"
                 << "upload ends, and the site may publish the movie:" << mMovieFields.path;
     setBodySent(true, out == MovieDelivered);
-    setFailureCause(out == MovieDelivered         ? FailureDeliveredNoAnswer
-                    : out == MovieSentThroughProxy ? FailureSentNoAnswer
-                                                   : FailureLeftNoAnswer);
+    setFailureCause(out == MovieDelivered ? FailureDeliveredNoAnswer : FailureLeftNoAnswer);
     if (AbstractSharingService* client = youTubeClient())
         disconnect(client, nullptr, this, nullptr);
     setUploadResultIfNone(UploadResultFailed);
@@ -599,9 +598,10 @@ void UploadTask::onActiveStatusChanged()
     if (!isYouTube() || !mustWait())
         return;
     if (movieOut() != MovieNotOut) {
-        // The site has the whole movie (or the user's proxy took all of it
-        // for the site) and may publish it whatever this side does: the
-        // transfer waits for its answer rather than send the movie again.
+        // The site has the whole movie and may publish it whatever this
+        // side does: the transfer waits for its answer rather than send the
+        // movie again. (What a proxy took is not the site's: such an upload
+        // is stopped like any other under way.)
         QLOG_INFO() << "UploadTask: the whole movie was sent; the upload is not stopped:" << mMovieFields.path;
         return;
     }
@@ -679,7 +679,7 @@ void UploadTask::directServiceUploadProgress(qint64 sent, qint64 total)
     if (!ownsClientTransfer())
         return;
     // A proxy's acknowledgement says nothing of what reached the site, only
-    // that the movie has left this computer for it.
+    // that the proxy took the movie.
     const AbstractSharingService* client = youTubeClient();
     if (total > 0 && sent >= total && client) {
         const AbstractSharingService::UploadAcknowledgement_t by = client->uploadAcknowledgement();
@@ -715,10 +715,12 @@ void UploadTask::directServiceServiceError(QString message)
         const bool noAnswer = code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied;
         if (client && client->uploadFailure() == AbstractSharingService::UploadFailureFileUnreadable)
             setFailureCause(FailureFileUnreadable);
+        else if (client && client->uploadFailure() == AbstractSharingService::UploadFailureProxyAnswer)
+            setFailureCause(FailureProxyAnswer);
         else if (noAnswer && isBodyDelivered())
             setFailureCause(FailureDeliveredNoAnswer);
         else if (noAnswer && isBodySent())
-            setFailureCause(FailureSentNoAnswer);
+            setFailureCause(FailureProxyNoAnswer);
         else if (signInRefused)
             setFailureCause(FailureSignInRefused);
         else if (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError)

@@ -115,13 +115,15 @@ public:
         // The certificate of the site's server was refused: its identity
         // could not be verified.
         FailureCertificateRefused = 11,
-        // The whole movie went out through the user's proxy and no answer
-        // of the site came: the site may have it all, and publish it.
-        FailureSentNoAnswer = 12,
-        // The whole movie had left this computer for the site (no proxy
-        // between) when its transfer was stopped, the site's acknowledgement
-        // of it not yet seen: the site may have it all, and publish it.
-        FailureLeftNoAnswer = 13
+        // The movie went out through the user's proxy, which took all of
+        // it, and the connection ended without an answer of the site: what
+        // the proxy took is not what the site received, and the upload is
+        // tried again as any other that failed.
+        FailureProxyNoAnswer = 12,
+        FailureLeftNoAnswer = 13,
+        // The user's proxy sent an answer longer than its bound (a head
+        // that does not end): the upload ended there.
+        FailureProxyAnswer = 14
     };
 
     // How much of the movie the site may have, as far as this side knows.
@@ -132,11 +134,8 @@ public:
         // proxy between; the site's acknowledgement of all of it has not
         // been seen (yet).
         MovieLeftForSite = 1,
-        // The whole movie went to the user's proxy, which passes it on: how
-        // much of it reached the site is not known.
-        MovieSentThroughProxy = 2,
         // The site acknowledged the whole movie.
-        MovieDelivered = 3
+        MovieDelivered = 2
     };
 
     // The wall post's bound beyond the Facebook response time-out.
@@ -200,9 +199,11 @@ public:
     // progress of the transfer that carries the movie's end equalled its
     // total, and counted what the site or the user's HTTP proxy
     // acknowledged (never bytes that may still wait here, as those a SOCKS
-    // proxy's connection counts). True whenever isBodyDelivered(); through
-    // a proxy alone, the site may have all of the movie or a part of it,
-    // and may publish it whatever this side does.
+    // proxy's connection counts). True whenever isBodyDelivered(). Through
+    // a proxy alone it tells nothing of the site: a proxy may take the
+    // whole movie at once and pass it on slowly, and a quit, a pause or a
+    // failure of the proxy cuts the upload there. Until the site answers,
+    // such an upload is under way.
     bool isBodySent() const { return mBodySent.load(); }
     // Set by the transfer that carries the movie's end, cleared when a new
     // transfer or attempt starts; announced by transferStateChanged().
@@ -210,10 +211,11 @@ public:
     void setBodyDelivered(bool delivered) { setBodySent(delivered, delivered); }
     void setBodySent(bool sent, bool delivered);
     // Whether the site may have the whole movie and publish it, whatever
-    // this side does: what the last progress told (isBodyDelivered(),
-    // isBodySent()), or, read now from the transfer that carries the movie,
-    // that the whole movie has left the program (handed to the system, it
-    // may be at the site before this side hears of it). Once that transfer
+    // this side does: what the last progress told (isBodyDelivered()), or,
+    // read now from the transfer that carries the movie, that the whole
+    // movie has left the program on a connection to the site itself
+    // (handed to the system, it may be at the site before this side hears
+    // of it). Through a proxy only the site's answer tells. Once that transfer
     // was dropped by this side (a delete, a pause), what had left by the
     // moment it was dropped. Any thread.
     MovieOut_t movieOut() const;

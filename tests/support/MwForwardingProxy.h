@@ -18,7 +18,9 @@
 // connection counts everything as taken: the acknowledgements it sees are
 // the proxy's. It may forward only the first bytes of what each client
 // sends after its head (the rest is read and dropped), and drops every
-// connection when told. It lives on the thread that made it, whose event
+// connection when told. Told to hold, it takes everything a client sends
+// at once and passes on only the first bytes of it until it is told to let
+// the rest go: a buffering proxy in front of a slow site. It lives on the thread that made it, whose event
 // loop must run while the client waits.
 
 #include <QByteArray>
@@ -46,11 +48,49 @@ public:
         });
     }
 
+    // The connections still open go with the server, after the list of
+    // their links: none reaches back into it.
+    ~ForwardingProxy() override
+    {
+        for (const QPointer<QTcpSocket>& socket : qAsConst(mSockets)) {
+            if (socket)
+                disconnect(socket, nullptr, this, nullptr);
+        }
+    }
+
     bool listen() { return mServer.listen(QHostAddress::LocalHost); }
     quint16 port() const { return mServer.serverPort(); }
     // Of what each client sends after its head (the tunnel's TLS included),
     // only this many bytes go on; -1: all.
     void setForwardLimit(qint64 bytes) { mForwardLimit = bytes; }
+    // Of what each client sends after its head, this many bytes go on at
+    // once; the rest is read from the client (which counts it as taken)
+    // and kept until releaseHeld(). -1: nothing is kept.
+    void setHoldAfter(qint64 bytes) { mHoldAfter = bytes; }
+    // Passes on what was kept, and from now on everything as it comes.
+    void releaseHeld()
+    {
+        mHoldAfter = -1;
+        for (Link* link : qAsConst(mLinks)) {
+            if (link->held.isEmpty())
+                continue;
+            if (link->site && link->site->state() == QAbstractSocket::ConnectedState && link->pending.isEmpty()) {
+                mForwardedBytes += link->held.size();
+                link->site->write(link->held);
+            } else {
+                link->pending += link->held;
+            }
+            link->held.clear();
+        }
+    }
+    // Bytes read from the clients and kept (not passed on yet).
+    qint64 heldBytes() const
+    {
+        qint64 held = 0;
+        for (const Link* link : qAsConst(mLinks))
+            held += link->held.size();
+        return held;
+    }
     // Every tunnel goes to this loopback port, whatever it names; 0: the
     // port it names.
     void setTunnelTarget(quint16 port) { mTunnelTarget = port; }
@@ -106,6 +146,8 @@ private:
         bool headDone = false;
         bool tunnel = false;
         qint64 passed = 0; // after the head
+        QByteArray held;   // read from the client, kept by setHoldAfter()
+        QPointer<QTcpSocket> site;
     };
 
     void take(QTcpSocket* client)
@@ -113,7 +155,10 @@ private:
         auto* site = new QTcpSocket(client);
         auto* link = new Link;
         mSockets << client << site;
+        link->site = site;
+        mLinks << link;
         connect(client, &QObject::destroyed, [link] { delete link; });
+        connect(client, &QObject::destroyed, this, [this, link] { mLinks.removeOne(link); });
         connect(client, &QTcpSocket::readyRead, client, [this, client, site, link] {
             QByteArray bytes = client->readAll();
             mClientBytes += bytes.size();
@@ -174,6 +219,14 @@ private:
             if (mForwardLimit >= 0) {
                 const qint64 room = qMax<qint64>(0, mForwardLimit - link->passed);
                 bytes.truncate(static_cast<int>(qMin<qint64>(room, bytes.size())));
+            }
+            // Past the bytes let through at once, the rest is kept.
+            if (mHoldAfter >= 0) {
+                const qint64 room = qMax<qint64>(0, mHoldAfter - link->passed - link->held.size());
+                if (!link->held.isEmpty() || bytes.size() > room) {
+                    link->held += bytes.mid(static_cast<int>(room));
+                    bytes.truncate(static_cast<int>(room));
+                }
             }
             link->passed += bytes.size();
             if (site->state() == QAbstractSocket::ConnectedState && link->pending.isEmpty()) {
@@ -251,6 +304,8 @@ private:
     QList<QByteArray> mAuthorities;
     quint16 mTunnelTarget = 0;
     qint64 mForwardLimit = -1;
+    qint64 mHoldAfter = -1;
+    QList<Link*> mLinks;
     qint64 mClientBytes = 0;
     qint64 mForwardedBytes = 0;
 };

@@ -76,9 +76,12 @@ public:
         mMore = more;
         const QByteArray base = server.baseUrl().toUtf8();
         QByteArray siteLines = site.settingsLines();
-        if (mTlsUploads)
-            siteLines.replace(site.uploadUrl().toUtf8(),
-                              tlsServer.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath)).toUtf8());
+        if (mTlsUploads) {
+            QByteArray tlsUrl = tlsServer.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath)).toUtf8();
+            if (!mUploadHost.isEmpty())
+                tlsUrl.replace("127.0.0.1", mUploadHost);
+            siteLines.replace(site.uploadUrl().toUtf8(), tlsUrl);
+        }
         else if (!mUploadHost.isEmpty())
             siteLines.replace(site.uploadUrl().toUtf8(),
                               site.uploadUrl().toUtf8().replace("127.0.0.1", mUploadHost));
@@ -115,8 +118,9 @@ public:
         return useSettings(mMore);
     }
 
-    // Names the plain server's upload feed by this host name (which reaches
-    // loopback only through a test proxy); empty: by its address again.
+    // Names the upload feed (plain, or over TLS with useTlsUploads()) by
+    // this host name (which reaches loopback only through a test proxy);
+    // empty: by its address again.
     bool useUploadHost(const QByteArray& host)
     {
         mUploadHost = host;

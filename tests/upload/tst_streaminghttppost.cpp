@@ -5,8 +5,10 @@
 // start-up's updaters, and an https site through a proxy's tunnel.
 
 #include "FakeUploadEngine.h"
+#include "MwEndlessAnswerProxy.h"
 #include "MwLogCapture.h"
 #include "MwForwardingProxy.h"
+#include "MwPeakGrowth.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "ProxyTunnelCheck.h"
@@ -972,6 +974,62 @@ private slots:
         for (const QByteArray& head : proxy.heads())
             QVERIFY(!head.toLower().contains("proxy-authorization:"));
         QCOMPARE(proxy.refusals(), 0);
+    }
+
+    // The user's proxy answers with a head that never ends: to the CONNECT
+    // of an https request (read by the socket's own tunnel), or to a proxy
+    // request (http). The request ends within a bound of the answer's
+    // bytes, as the proxy's failure (never the site's, never a missing
+    // connection), and the process grows by little.
+    void aProxyAnswerWithoutEndIsBounded_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<int>("endless");
+        QTest::addColumn<bool>("credentials");
+        QTest::newRow("https, a status line without end")
+            << true << int(MwTest::EndlessAnswerProxy::StatusLine) << false;
+        QTest::newRow("https, header lines without end")
+            << true << int(MwTest::EndlessAnswerProxy::HeaderLines) << false;
+        QTest::newRow("https, header lines without end, a proxy with credentials")
+            << true << int(MwTest::EndlessAnswerProxy::HeaderLines) << true;
+        QTest::newRow("http, a status line without end")
+            << false << int(MwTest::EndlessAnswerProxy::StatusLine) << false;
+        QTest::newRow("http, header lines without end, a proxy with credentials")
+            << false << int(MwTest::EndlessAnswerProxy::HeaderLines) << true;
+    }
+
+    void aProxyAnswerWithoutEndIsBounded()
+    {
+        QFETCH(bool, https);
+        QFETCH(int, endless);
+        QFETCH(bool, credentials);
+        MwTest::EndlessAnswerProxy proxy(static_cast<MwTest::EndlessAnswerProxy::Endless_t>(endless));
+        QVERIFY(proxy.listen());
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
+                          credentials ? QStringLiteral("ann-endless") : QString(),
+                          credentials ? QStringLiteral("pw-7707") : QString()));
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        QByteArray bytes(static_cast<int>(kMiB), 'e');
+        QBuffer body(&bytes);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        const MwTest::PeakGrowth growth;
+        StreamingHttpPost post;
+        post.setMethod("PUT");
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        post.start(QUrl(QStringLiteral("%1://storage.example:%2/bucket/endless")
+                            .arg(https ? QStringLiteral("https") : QStringLiteral("http"))
+                            .arg(https ? mTls.port() : mPlain.port())),
+                   {{"Content-Length", QByteArray::number(bytes.size())}}, &body);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(post.error(), QNetworkReply::UnknownProxyError);
+        QVERIFY(post.isProxyAnswerTooLarge());
+        QVERIFY(!post.isAnswerTooLarge());
+        QCOMPARE(proxy.heads().size(), 1);
+        QVERIFY(proxy.heads().first().startsWith(https ? "CONNECT storage.example:" : "PUT http://storage.example:"));
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, QByteArray::number(growth.bytes()).constData());
+        // The connection to the proxy is gone.
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.openConnections(), 0, 10000);
     }
 
     // Through a proxy that tunnels, an https site is reached: the tunnel is

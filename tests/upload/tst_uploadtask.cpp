@@ -4,7 +4,9 @@
 
 #include "MwTestSupport.h"
 #include <VWorkerThreads.h>
+#include <MwEndlessAnswerProxy.h>
 #include <MwForwardingProxy.h>
+#include <MwPeakGrowth.h>
 #include <MwRefusingProxy.h>
 #include "UploadTaskFixture.h"
 
@@ -476,81 +478,142 @@ private slots:
     }
 
     // Through an HTTP proxy the acknowledgements are the proxy's: a
-    // progress of the whole movie does not mean that the site has it, only
-    // that the movie has left this computer. The upload may still be
-    // paused, and one that ends without the site's answer never says that
-    // the site "received" the movie (it may have only part of it), but that
-    // the whole movie was sent through the proxy and the site may publish
-    // it. The site is named by a host name, which only the proxy takes to
-    // loopback.
+    // progress of the whole movie does not mean that the site has it. A
+    // proxy may take the whole movie at once and pass it on slowly: until
+    // the site answers, the upload is under way (it may be paused, and a
+    // quit or a delete is asked about as for any upload under way), and
+    // when it ends without the site's answer it is a failure to try again,
+    // whose text never says that the site may publish the movie. The site
+    // is named by a host name, which only the proxy takes to loopback.
     void aProxysAcknowledgementIsNotTheSites_data()
     {
-        QTest::addColumn<bool>("dropsTheEnd");
-        QTest::newRow("the proxy drops the end of the movie") << true;
-        QTest::newRow("the site closes without an answer") << false;
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("the proxy holds the movie, then stops") << QStringLiteral("proxy stops") << true;
+        QTest::newRow("the proxy holds the movie, then passes it on; the site answers")
+            << QStringLiteral("site answers") << true;
+        QTest::newRow("the proxy drops the end of the movie") << QStringLiteral("proxy stops") << false;
+        QTest::newRow("the site closes without an answer") << QStringLiteral("site closes") << false;
     }
 
     void aProxysAcknowledgementIsNotTheSites()
     {
-        QFETCH(bool, dropsTheEnd);
+        QFETCH(QString, end);
+        QFETCH(bool, holds);
         NamedUploadHost named(f, "video-site.example");
         QVERIFY(named.ok);
         MwTest::TestServer& server = f.server;
         const qint64 size = 4 * 1024 * 1024;
+        const qint64 passedAtOnce = 1024 * 1024;
         MwTest::ForwardingProxy proxy;
         QVERIFY(proxy.listen());
-        if (dropsTheEnd) {
-            proxy.setForwardLimit(1024 * 1024);
-            server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+        const QString path = QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath);
+        if (end == QLatin1String("site answers")) {
+            server.setRoute("POST", path,
+                            MwTest::HttpRoute::text(201, MwTest::FakeVideoSite::uploadEntry(QStringLiteral("late")),
+                                                    "application/atom+xml; charset=UTF-8"));
+        } else if (end == QLatin1String("site closes")) {
+            server.setRoute("POST", path, MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::closeEarly(0)));
+        } else {
+            server.setRoute("POST", path,
                             MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::text(
                                 201, MwTest::FakeVideoSite::uploadEntry(QStringLiteral("never")))));
-        } else {
-            server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
-                            MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::closeEarly(0)));
         }
+        if (holds)
+            proxy.setHoldAfter(passedAtOnce);
+        else if (end == QLatin1String("proxy stops"))
+            proxy.setForwardLimit(passedAtOnce);
         const qint64 takenBefore = server.streamedBodyBytes();
         const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("through-proxy.mp4"), static_cast<int>(size));
         QNetworkProxy::setApplicationProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        const auto noProxy = qScopeGuard([this] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            f.site.setUploadAnswerByDefault();
+        });
         UploadTaskList list{UploadConfig()};
         UploadTask* task = TaskFixture::task(list, *movie);
         qint64 sent = 0;
         qint64 total = -1;
         bool delivered = false;
-        bool wholeSent = false;
         connect(task, &UploadTask::progressUpdate, this, [&](UploadTask*, qint64 bytes, qint64 totalBytes) {
             sent = bytes;
             total = totalBytes;
         });
-        connect(task, &UploadTask::transferStateChanged, this, [&](UploadTask* t) {
-            delivered = delivered || t->isBodyDelivered();
-            wholeSent = wholeSent || t->isBodySent();
-        });
+        connect(task, &UploadTask::transferStateChanged, this,
+                [&](UploadTask* t) { delivered = delivered || t->isBodyDelivered(); });
         list.add(task);
-        if (dropsTheEnd) {
+        if (end != QLatin1String("site closes")) {
             // The proxy took the whole request; the site has a part of it.
             QTRY_VERIFY_WITH_TIMEOUT(total > size && sent == total, 20000);
             QTRY_VERIFY(task->isBodySent());
             QVERIFY(!task->isBodyDelivered());
-            // Pausing now would send the whole movie again on resume.
-            QVERIFY(!task->canPause());
-            proxy.dropAll();
+            QCOMPARE(int(task->movieOut()), int(UploadTask::MovieNotOut));
+            // Under way: a pause would stop it like any other.
+            QVERIFY(task->canPause());
+            QVERIFY(server.streamedBodyBytes() - takenBefore <= passedAtOnce);
+            QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
+            if (end == QLatin1String("site answers"))
+                proxy.releaseHeld();
+            else
+                proxy.dropAll();
         }
         const bool ended = TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished) && task->wait(20000);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        f.site.setUploadAnswerByDefault();
         QVERIFY(ended);
         QVERIFY(proxy.clientBytes() > size);
-        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
         QVERIFY(!delivered);
-        QVERIFY(wholeSent);
-        QVERIFY(task->isBodySent());
-        QCOMPARE(int(task->failureCause()), int(UploadTask::FailureSentNoAnswer));
-        QVERIFY(UploadListItemWidget::failureText(task->failureCause())
-                    .startsWith(QStringLiteral("The whole movie was sent to the site through your proxy server, but "
-                                               "the site did not answer. It may still publish it")));
-        if (dropsTheEnd)
+        QCOMPARE(int(task->movieOut()), int(UploadTask::MovieNotOut));
+        if (end == QLatin1String("site answers")) {
+            QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+            QCOMPARE(task->directUploadUrl(), f.watchUrl(QStringLiteral("late")));
+            return;
+        }
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        // A failure like any other: the row offers to try again and never
+        // says that the site may publish the movie.
+        const QString text = UploadListItemWidget::failureText(task->failureCause());
+        QVERIFY2(!text.contains(QStringLiteral("publish")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("whole movie")), qPrintable(text));
+        if (end == QLatin1String("proxy stops"))
             QVERIFY(server.streamedBodyBytes() - takenBefore < size);
+        if (task->isBodySent())
+            QCOMPARE(text, QStringLiteral("The connection through your proxy server ended before the site answered."));
+    }
+
+    // The user's proxy answers the upload with a head that never ends: to
+    // the CONNECT of the https feed, or to the proxy request of an http
+    // one. The upload fails within a bound, and the row names the proxy.
+    void aProxyAnswerWithoutEndEndsTheUpload_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::newRow("https, the tunnel's answer") << true;
+        QTest::newRow("http, the proxy request's answer") << false;
+    }
+
+    void aProxyAnswerWithoutEndEndsTheUpload()
+    {
+        QFETCH(bool, https);
+        TlsUploads tls(f, https);
+        QVERIFY(tls.ok);
+        NamedUploadHost named(f, "video-site.example");
+        QVERIFY(named.ok);
+        MwTest::EndlessAnswerProxy proxy(MwTest::EndlessAnswerProxy::HeaderLines);
+        QVERIFY(proxy.listen());
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        const std::unique_ptr<VMovie> movie = f.movie(QStringLiteral("endless-proxy.mp4"), 1024 * 1024);
+        const MwTest::PeakGrowth growth;
+        UploadTaskList list{UploadConfig()};
+        UploadTask* task = TaskFixture::task(list, *movie);
+        list.add(task);
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished) && task->wait(20000));
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+        QCOMPARE(int(task->failureCause()), int(UploadTask::FailureProxyAnswer));
+        QVERIFY(UploadListItemWidget::failureText(task->failureCause())
+                    .startsWith(QStringLiteral("Your proxy server sent an answer longer than the program accepts.")));
+        QCOMPARE(proxy.heads().size(), 1);
+        QVERIFY(growth.bytes() < MwTest::kMaxRefusedGrowthBytes);
     }
 
     // The sign-in went through (directly here); the user's proxy then

@@ -1374,20 +1374,21 @@ private slots:
     }
 
     // Through the user's proxy (Basic) the acknowledgements are the proxy's:
-    // once it has taken the whole movie, the movie has left this computer
-    // and the site may publish it, although it stays silent. Delete says
-    // so: in its question when the movie went out before it, and once the
-    // upload is deleted when the movie went out while the question was
-    // open (a queued upload that started meanwhile). The site is named by a
-    // host name, which only the proxy takes to loopback.
-    void deletingAnUploadSentThroughAProxySaysItMayBePublished_data()
+    // a proxy that takes the whole movie at once and passes it on slowly
+    // has it, not the site. Until the site answers, the upload is under
+    // way: Delete asks as for any upload not completed, whether the proxy
+    // took the movie before the question or while it was open (a queued
+    // upload that started meanwhile), and tells nothing more after the Yes.
+    // The site is named by a host name, which only the proxy takes to
+    // loopback.
+    void deletingAnUploadTheProxyTookIsAskedAsUnderWay_data()
     {
         QTest::addColumn<bool>("sentWhileAsked");
         QTest::newRow("sent before the question") << false;
         QTest::newRow("sent while the question is open") << true;
     }
 
-    void deletingAnUploadSentThroughAProxySaysItMayBePublished()
+    void deletingAnUploadTheProxyTookIsAskedAsUnderWay()
     {
         QFETCH(bool, sentWhileAsked);
         ModuleScope scope(mModule);
@@ -1395,12 +1396,14 @@ private slots:
         QVERIFY(named.ok);
         MwTest::ForwardingProxy proxy;
         proxy.requireCredentials("ann", "pw-proxy-3");
+        const qint64 passedAtOnce = 1024 * 1024;
+        proxy.setHoldAfter(passedAtOnce);
         QVERIFY(proxy.listen());
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
                                                          proxy.port(), QStringLiteral("ann"),
                                                          QStringLiteral("pw-proxy-3")));
         const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
-        // The site takes the whole movie and says nothing.
+        // The site takes what the proxy passes on and says nothing.
         f.server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
                           MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::silent()));
         const qint64 takenBefore = f.server.streamedBodyBytes();
@@ -1413,13 +1416,9 @@ private slots:
         QVERIFY(task);
         UploadListItemWidget* row = rowOf(dialog, task);
         QVERIFY(row);
-        const QString sentQuestion =
-            QStringLiteral("The whole movie has been sent to the site through your proxy server, and the site may "
-                           "publish it even if you delete this upload.  Are you sure you want to delete it?");
         const QString notCompleted = QStringLiteral("The upload has not completed.  Are you sure you want to delete it?");
-        // The whole movie has gone out through the proxy (the row's last
-        // progress is the transfer's total) and reached the site, which says
-        // nothing; only the proxy is known to have it.
+        // The whole movie has gone to the proxy (the row's last progress is
+        // the transfer's total); the site has a part of it.
         qint64 reported = 0;
         qint64 total = -1;
         const QMetaObject::Connection progress =
@@ -1431,14 +1430,13 @@ private slots:
         bool sentWhole = false;
         const auto sentWholeToASilentSite = [&] {
             QTRY_VERIFY_WITH_TIMEOUT(total > size && reported == total, 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(f.server.streamedBodyBytes() - takenBefore > size, 20000);
+            QTRY_VERIFY(proxy.heldBytes() > 0);
+            QVERIFY(f.server.streamedBodyBytes() - takenBefore <= passedAtOnce);
             QVERIFY(!task->isBodyDelivered());
+            QCOMPARE(int(task->movieOut()), int(UploadTask::MovieNotOut));
             QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
             sentWhole = true;
         };
-        const QString sentAfterYes =
-            QStringLiteral("The upload is deleted, but the whole movie had already been sent to the site through your "
-                           "proxy server: it may still publish it. Look on the site before you upload it again.");
         if (sentWhileAsked) {
             QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveWaiting));
             scope.respond = [&](const VModalResponder::Request& request) {
@@ -1457,10 +1455,7 @@ private slots:
         QPointer<UploadTask> deleted(task);
         QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
         QVERIFY(sentWhole);
-        if (sentWhileAsked)
-            QCOMPARE(scope.asked, (QStringList{notCompleted, sentAfterYes}));
-        else
-            QCOMPARE(scope.asked, QStringList{sentQuestion});
+        QCOMPARE(scope.asked, QStringList{notCompleted});
         QVERIFY(!deleted || list()->indexOf(deleted) < 0);
         QTRY_VERIFY(!rowOf(dialog, task));
         // It went through the proxy, with the proxy's credentials: the
@@ -1468,16 +1463,19 @@ private slots:
         QVERIFY(proxy.refusals() <= 1);
         QVERIFY(proxy.carried() >= 1);
         QVERIFY(proxy.clientBytes() > size);
+        // The delete cut the upload at the proxy: the site never had it whole.
+        QVERIFY(f.server.streamedBodyBytes() - takenBefore < size);
     }
 
-    // Once the whole movie has gone out and the site has not answered, the
+    // Once the site has taken the whole movie and has not answered, the
     // row says that the site processes it and offers no Pause (a click on
     // one left on the screen stops nothing), and File > Quit's question
     // says that the site may publish the movie even if the program quits
-    // now: through the user's proxy (Basic; only the proxy is known to
-    // have taken the movie) as without one (the site took it). While a
-    // part of the movie is still to go, the row offers Pause and the
-    // question is the plain one.
+    // now. While a part of the movie is still to go to the site, the row
+    // offers Pause and the question is the plain one, which tells that a
+    // quit ends the upload: also when the user's proxy (Basic) has taken
+    // the whole movie at once and passes it on slowly, as a buffering proxy
+    // does (what the proxy took is not the site's).
     void aMovieSentWholeIsToldInTheRowAndTheQuit_data()
     {
         QTest::addColumn<bool>("throughProxy");
@@ -1485,11 +1483,7 @@ private slots:
         QTest::addColumn<QString>("question");
         const QString plain =
             QStringLiteral("There are currently movies in the upload list.  Are you sure you want to quit?");
-        QTest::newRow("through the user's proxy, sent whole")
-            << true << true
-            << QStringLiteral("There are currently movies in the upload list.  The whole movie \"Ride sent-whole.mp4\" "
-                              "has been sent to the site through your proxy server, and the site may publish it "
-                              "even if you quit now.  Are you sure you want to quit?");
+        QTest::newRow("through the user's proxy, taken whole by the proxy") << true << true << plain;
         QTest::newRow("without a proxy, taken whole by the site")
             << false << true
             << QStringLiteral("There are currently movies in the upload list.  The site has received the whole "
@@ -1511,12 +1505,14 @@ private slots:
         const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
         const QString path = QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath);
         if (throughProxy) {
-            // The site, by a name only the proxy takes to loopback, takes the
-            // whole movie and says nothing.
+            // The site, by a name only the proxy takes to loopback, takes
+            // what the proxy passes on and says nothing; the proxy takes the
+            // whole movie at once and passes on a part of it.
             named.reset(new NamedUploadHost(f, "video-site.example"));
             QVERIFY(named->ok);
             proxy.reset(new MwTest::ForwardingProxy);
             proxy->requireCredentials("ann", "pw-proxy-4");
+            proxy->setHoldAfter(1024 * 1024);
             QVERIFY(proxy->listen());
             QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
                                                              proxy->port(), QStringLiteral("ann"),
@@ -1537,9 +1533,18 @@ private slots:
         QVERIFY(task);
         UploadListItemWidget* row = rowOf(dialog, task);
         QVERIFY(row);
-        if (whole) {
+        if (throughProxy) {
+            // The proxy has it all: the row is the one of an upload under
+            // way, its Pause link at hand.
             QTRY_VERIFY_WITH_TIMEOUT(task->isBodySent(), 20000);
-            QCOMPARE(task->isBodyDelivered(), !throughProxy);
+            QVERIFY(!task->isBodyDelivered());
+            QTRY_VERIFY_WITH_TIMEOUT(bar(row)->isVisible() && bar(row)->value() == bar(row)->maximum(), 10000);
+            QVERIFY(bar(row)->isEnabled());
+            QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"pause\"")));
+            QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("<hidden>"));
+        } else if (whole) {
+            QTRY_VERIFY_WITH_TIMEOUT(task->isBodySent(), 20000);
+            QVERIFY(task->isBodyDelivered());
             QTRY_COMPARE_WITH_TIMEOUT(text(row, "mStatusLabel"), QStringLiteral("Processing..."), 10000);
             QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
             QCOMPARE(text(row, "mTimeRemainingLabel"), QStringLiteral("<hidden>"));
@@ -1564,6 +1569,14 @@ private slots:
         if (proxy) {
             QVERIFY(proxy->refusals() <= 1);
             QVERIFY(proxy->carried() >= 1);
+            // A Pause stops the transfer, which cuts the upload at the
+            // proxy, and the upload waits to go on: it is not ended.
+            emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+            QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
+            QTRY_COMPARE_WITH_TIMEOUT(proxy->heldBytes(), qint64(0), 10000);
+            QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
+            QCOMPARE(task->uploadResult(), UploadTask::UploadResultNone);
+            QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"resume\"")));
         }
     }
 

@@ -4,12 +4,13 @@
 // transfer the site takes nothing of (it waits), uploaded (to YouTube and to
 // the own service; with its Facebook post under way, and not made), canceled,
 // failed (with each cause), its retry under way, and starting; and an
-// upload whose whole movie went through the user's proxy. With a file
+// upload whose whole movie the user's proxy took (still under way, as the
+// site has not answered). With a file
 // name as the first argument saves a picture of the window there and quits;
 // with "--narrowest" as well, the window is made as narrow as it goes. With
 // "--delete-box" as well, the picture is the question that Delete asks on
 // the processing row; with "--delete-box-proxy", on the row whose whole
-// movie was sent through the user's proxy.
+// movie the user's proxy took.
 
 #include "DirectSharingService.h"
 #include "UploadDialog.h"
@@ -68,7 +69,7 @@ struct Row
     int post = UploadTask::WallPostNone;
     int postStatus = 0;
     bool moving = true; // an upload under way keeps reporting progress
-    bool sentThroughProxy = false; // only the user's proxy is known to have the whole movie
+    bool sentThroughProxy = false; // the user's proxy took the whole movie; the site has not answered
 };
 } // namespace
 
@@ -96,7 +97,7 @@ int main(int argc, char* argv[])
         {"Morning ride (waiting, paused)", 48200000, T::ProgressNotStarted, T::ActivePaused, UploadTask::UploadResultNone, 0, false, none},
         {"Coast road (uploading, paused)", 312000000, T::ProgressWorking, T::ActivePaused, UploadTask::UploadResultNone, 0.4, false, none},
         {"Summit (processing)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, true},
-        {"Coastal climb (uploading, the whole movie sent through the proxy)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, false, false, UploadTask::WallPostNone, 0, false, true},
+        {"Coastal climb (uploading, the proxy took the whole movie)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, false, false, UploadTask::WallPostNone, 0, false, true},
         {"Pier (processing, own service)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, true, none, true},
         {"Mountain pass (stalled)", 96000000, T::ProgressWorking, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0.7, false, none},
         {"Harbour loop (waiting)", 22000000, T::ProgressNotStarted, T::ActiveWaiting, UploadTask::UploadResultNone, 0, false, none},
@@ -119,9 +120,10 @@ int main(int argc, char* argv[])
         {"Jetty (failed, not signed in)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNotSignedIn},
         {"Col de Vars (failed, the site's certificate refused)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureCertificateRefused},
         {"Causeway (failed, the proxy refused its sign-in)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureProxyRefused},
+        {"Marina (failed, the proxy's answer passed its bound)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureProxyAnswer},
         {"Lighthouse (failed, retry under way)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNoConnection, false, true},
         {"Canal (failed, no answer after the whole movie)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureDeliveredNoAnswer, true},
-        {"Towpath (failed, no answer after the whole movie went through the proxy)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureSentNoAnswer, false, false, UploadTask::WallPostNone, 0, true, true},
+        {"Towpath (failed, the proxy took the whole movie, no answer of the site)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureProxyNoAnswer, false, false, UploadTask::WallPostNone, 0, true, true},
         {"Quarry (failed, last attempt stalled)", 64000000, T::ProgressFinished, T::ActiveWaitingForNetwork, UploadTask::UploadResultNetworkError, 0.5, true, UploadTask::FailureNoConnection},
         {"Valley run (starting)", 30000000, T::ProgressStarting, T::ActiveRunning, UploadTask::UploadResultNone, 0, false, none},
     };
