@@ -160,7 +160,7 @@ bool BoxMovieMedia::fillTracks()
             track.setType(TrackTypeVideo);
         else if (isHandler(info, "soun"))
             track.setType(TrackTypeAudio);
-        else if (isHandler(info, "text"))
+        else if (isTextTrack(info))
             track.setType(TrackTypeText);
         if (track.type() == TrackTypeText)
             track.setTextTrackType(classify(i, 20));
@@ -274,7 +274,7 @@ TextTrackType_t BoxMovieMedia::classify(int index, int count)
         return TextTrackTypeNotSet;
     }
     // A chapter list is never a GPS or camera track, whatever its titles say.
-    if (index < 0 || index >= mMovie.trackCount() || !isHandler(mMovie.track(index), "text") ||
+    if (index < 0 || index >= mMovie.trackCount() || !isTextTrack(mMovie.track(index)) ||
         mMovie.track(index).chapterTrack)
         return TextTrackTypeNotSet;
     struct Phase
