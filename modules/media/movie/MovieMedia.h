@@ -62,11 +62,13 @@ public:
     // load, or the copy kept aside while the track changes, take unbounded
     // time and memory: its fixes (samples that can carry text; the empty
     // samples ffmpeg writes between fixes do not count) and the bytes of
-    // its samples. An hour at 10 fixes a second is 36,000 fixes and about
-    // 7 MB as written here; the bounds hold ten hours and more. A track past
-    // a bound is neither read nor written cut: the load, the save or the
-    // keeping aside fails.
-    static constexpr qint64 kMaxGpsFixes = 400000;
+    // its samples. An hour at 10 fixes a second is 36,000 fixes, about 7 MB
+    // as written here and about 21 MB once loaded (some 600 bytes a fix):
+    // the bounds hold almost seven hours at 10 Hz (a camera's movie file
+    // holds less than one) and keep a loaded track below about 150 MB. A
+    // track past a bound is neither read nor written cut: the load, the save
+    // or the keeping aside fails.
+    static constexpr qint64 kMaxGpsFixes = 250000;
     static constexpr qint64 kMaxGpsTrackBytes = 64 * 1024 * 1024;
     // All GPS tracks of a movie kept aside together, with their tables.
     static constexpr qint64 kMaxStoredBytes = 2 * kMaxGpsTrackBytes + 16 * 1024 * 1024;
