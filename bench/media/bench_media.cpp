@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <memory>
 
 // A camera movie with a GPS text track of n points, ten a second, made once
@@ -68,6 +69,13 @@ QString movieWithTrack(const QString& suffix, int points)
     if (!media->open(path, true) || !media->saveGpsTrack(track.get()) || !media->close())
         return QString();
     return path;
+}
+
+// The bytes of the C library's heap in use, in kB.
+qint64 heapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
 }
 
 void quietLog()
@@ -162,9 +170,11 @@ void BM_LoadFfmpegGpsTrackMov(benchmark::State& state)
         return;
     }
     int read = 0;
+    qint64 heldKb = 0;
     for (auto _ : state) {
         std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
         VGpsTrack track;
+        const qint64 before = heapInUseKb();
         if (!media->open(path, false)) {
             state.SkipWithError("open failed");
             return;
@@ -172,8 +182,11 @@ void BM_LoadFfmpegGpsTrackMov(benchmark::State& state)
         media->loadGpsTrack(&track);
         read = track.count();
         media->close();
+        heldKb = qMax(heldKb, heapInUseKb() - before);
     }
     state.counters["fixes"] = read;
+    // The heap the loaded track holds.
+    state.counters["held_kB"] = double(heldKb);
     state.SetItemsProcessed(state.iterations() * read);
 }
 BENCHMARK(BM_LoadFfmpegGpsTrackMov)->Arg(60000)->Unit(benchmark::kMillisecond);
