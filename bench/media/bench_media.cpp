@@ -1,4 +1,5 @@
 #include <BoxMovieMedia.h>
+#include <MediaFixtures.h>
 #include <MediaModule.h>
 #include <MovieBoxes.h>
 #include <MovieMedia.h>
@@ -122,40 +123,18 @@ BENCHMARK(BM_LoadGpsTrackMov)->Arg(36000)->Unit(benchmark::kMillisecond);
 // millisecond time base), so twice as many samples as fixes; made once.
 QString ffmpegMovieWithTrack(int points)
 {
-    const QString dir = workDir().path();
-    const QString path = QDir(dir).filePath(QStringLiteral("ffmpeg%1.mov").arg(points));
+    const QString path = QDir(workDir().path()).filePath(QStringLiteral("ffmpeg%1.mov").arg(points));
     if (QFile::exists(path))
         return path;
-    const QString subtitles = QDir(dir).filePath(QStringLiteral("ffmpeg%1.srt").arg(points));
     std::unique_ptr<VGpsTrack> track(benchTrack(points));
-    QByteArray text;
-    const auto at = [](qint64 ms) {
-        return QByteArray::number(ms / 3600000).rightJustified(2, '0') + ':'
-               + QByteArray::number(ms / 60000 % 60).rightJustified(2, '0') + ':'
-               + QByteArray::number(ms / 1000 % 60).rightJustified(2, '0') + ','
-               + QByteArray::number(ms % 1000).rightJustified(3, '0');
-    };
-    for (int i = 0; i <= points; ++i) {
-        // A last cue that is no fix: the time-base filter drops the last one.
-        const QByteArray cue =
-            i < points ? track->at(i).toNmeaRmcFirst(false).toLatin1().replace("\r\n", "\n").trimmed() : "end";
-        text += QByteArray::number(i + 1) + '\n' + at(i * 100LL) + " --> " + at((i + 1) * 100LL) + '\n' + cue
-                + "\n\n";
-    }
-    QFile srt(subtitles);
-    if (!srt.open(QIODevice::WriteOnly) || srt.write(text) != text.size())
-        return QString();
-    srt.close();
-    const int frames = (points / 10 + 1) * 10;
-    QProcess ffmpeg;
-    ffmpeg.start(QStandardPaths::findExecutable("ffmpeg"),
-                 {"-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i", "color=c=black:s=16x16:r=10", "-i",
-                  subtitles, "-map", "0:v", "-map", "1:s", "-frames:v", QString::number(frames), "-c:v", "libx264",
-                  "-preset", "ultrafast", "-bf", "0", "-pix_fmt", "yuv420p", "-c:s", "mov_text", "-bsf:s",
-                  "setts=time_base=1/1000", "-f", "mov", path});
-    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0)
-        return QString();
-    return path;
+    QVector<QByteArray> texts;
+    texts.reserve(points);
+    for (int i = 0; i < points; ++i)
+        texts.append(track->at(i).toNmeaRmcFirst(false).toLatin1().replace("\r\n", "\n").trimmed());
+    MediaFixtures::SubtitleMovie how;
+    how.sound = false;
+    how.pictureSize = QStringLiteral("16x16");
+    return MediaFixtures::makeSubtitleMovie(path, texts, how) ? path : QString();
 }
 
 // Open, load the GPS track that ffmpeg muxed and close; the fixes read are
