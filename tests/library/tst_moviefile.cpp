@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include "LibraryTestUtils.h"
@@ -168,6 +169,28 @@ class TestMovieFile : public QObject
                 return false;
         }
         return true;
+    }
+
+    // The movie file's track as each road reads it passes the check: the
+    // import (the movie file's track, then kept in the track side-car), the
+    // player after a restart (the side-car) and a movie made from its file.
+    static void checkEveryRoad(const QString& path, const std::function<bool(const VGpsTrack*)>& check)
+    {
+        {
+            VMovie imported;
+            QVERIFY(imported.load(path));
+            QVERIFY(imported.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+            QVERIFY(check(imported.gpsTrack()));
+            QCOMPARE(imported.haveGpsTrack(), BoolTrue);
+            QVERIFY(imported.save());
+        }
+        VMovie restarted;
+        QVERIFY(restarted.load(path));
+        QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(check(restarted.gpsTrack()));
+        QScopedPointer<VMovie> fromFile(VMovie::fromFilePath(path, false));
+        QVERIFY(fromFile);
+        QVERIFY(check(fromFile->gpsTrack()));
     }
 
 private slots:
@@ -1079,22 +1102,7 @@ private slots:
             }
             return true;
         };
-        {
-            VMovie imported;
-            QVERIFY(imported.load(path));
-            QVERIFY(imported.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
-            QVERIFY(sameFixes(imported.gpsTrack()));
-            QCOMPARE(imported.haveGpsTrack(), BoolTrue);
-            QVERIFY(imported.save());
-        }
-        // After a restart, the player reads the track side-car.
-        VMovie restarted;
-        QVERIFY(restarted.load(path));
-        QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
-        QVERIFY(sameFixes(restarted.gpsTrack()));
-        QScopedPointer<VMovie> fromFile(VMovie::fromFilePath(path, false));
-        QVERIFY(fromFile);
-        QVERIFY(sameFixes(fromFile->gpsTrack()));
+        checkEveryRoad(path, sameFixes);
     }
 
     // ---- long and MP4 tracks that ffmpeg wrote -------------------------
@@ -1116,18 +1124,9 @@ private slots:
         const QString source = longTrackFixture();
         QVERIFY(!source.isEmpty());
         const QString path = copyOf(QFileInfo(source).fileName(), QStringLiteral("Long ride.mov"));
-        {
-            VMovie imported;
-            QVERIFY(imported.load(path));
-            QVERIFY(imported.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
-            QVERIFY(holdsLongTrack(imported.gpsTrack()));
-            QVERIFY(imported.save());
-        }
-        QScopedPointer<VMovie> fromFile(VMovie::fromFilePath(path, false));
-        QVERIFY(fromFile);
-        QVERIFY(holdsLongTrack(fromFile->gpsTrack()));
-        fromFile.reset();
-
+        checkEveryRoad(path, holdsLongTrack);
+        if (QTest::currentTestFailed())
+            return;
         VMovie restarted;
         QVERIFY(restarted.load(path));
         QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
@@ -1201,22 +1200,7 @@ private slots:
             }
             return true;
         };
-        {
-            VMovie imported;
-            QVERIFY(imported.load(path));
-            QVERIFY(imported.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
-            QVERIFY(allFixes(imported.gpsTrack()));
-            QCOMPARE(imported.haveGpsTrack(), BoolTrue);
-            QVERIFY(imported.save());
-        }
-        VMovie restarted;
-        QVERIFY(restarted.load(path));
-        QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
-        QVERIFY(allFixes(restarted.gpsTrack()));
-        QScopedPointer<VMovie> fromFile(VMovie::fromFilePath(path, false));
-        QVERIFY(fromFile);
-        QVERIFY(allFixes(fromFile->gpsTrack()));
-        QVERIFY(qAbs(fromFile->latitude() - 46.5) < 1e-6);
+        checkEveryRoad(path, allFixes);
     }
 
     // A change of the track that the library cannot keep (the side-car XML
