@@ -21,7 +21,6 @@ using reelvane::tracef;
 
 namespace
 {
-constexpr quint32 kText = MovieBoxes::fourcc("text");
 constexpr quint32 kVideo = MovieBoxes::fourcc("vide");
 constexpr size_t kMaxTextCopy = 2048;
 // Staged GPS samples are written once the calls pause this long.
@@ -43,14 +42,14 @@ QByteArray keyOf(const VMovieTextData* request)
     return QByteArray(reinterpret_cast<const char*>(request->kindOrKey), int(request->keyLength));
 }
 
-// The GPS text track: a text track that is no chapter list and holds an NMEA
-// position sentence ("$..PRMC,") in one of its first samples. Subtitles and
-// chapter titles are left alone.
+// The GPS text track: a text track (in an MP4 file often a subtitle track)
+// that is no chapter list and holds an NMEA position sentence ("$..PRMC,")
+// in one of its first samples. Subtitles and chapter titles are left alone.
 int findGpsTrack(MovieBoxes::MovieReader& reader)
 {
     for (int t = 0; t < reader.trackCount(); ++t) {
         const MovieBoxes::TrackInfo info = reader.track(t);
-        if (info.handlerType != kText || info.chapterTrack)
+        if (!MovieBoxes::isTextTrack(info) || info.chapterTrack)
             continue;
         const quint32 count = std::min(info.sampleCount, kSamplesToClassify);
         for (quint32 i = 0; i < count; ++i) {

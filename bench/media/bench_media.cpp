@@ -1,4 +1,5 @@
 #include <BoxMovieMedia.h>
+#include <MediaFixtures.h>
 #include <MediaModule.h>
 #include <MovieBoxes.h>
 #include <MovieMedia.h>
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <memory>
 
 // A camera movie with a GPS text track of n points, ten a second, made once
@@ -70,6 +72,13 @@ QString movieWithTrack(const QString& suffix, int points)
     return path;
 }
 
+// The bytes of the C library's heap in use, in kB.
+qint64 heapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
+}
+
 void quietLog()
 {
     QsLogging::Logger::instance().setLoggingLevel(QsLogging::ErrorLevel);
@@ -108,6 +117,58 @@ void BM_LoadGpsTrackMov(benchmark::State& state)
     loadTrack(state, "mov");
 }
 BENCHMARK(BM_LoadGpsTrackMov)->Arg(36000)->Unit(benchmark::kMillisecond);
+
+// A movie whose GPS track ffmpeg muxed from n subtitles ten a second, as
+// ffmpeg writes it: an empty sample of no duration after each fix (a
+// millisecond time base), so twice as many samples as fixes; made once.
+QString ffmpegMovieWithTrack(int points)
+{
+    const QString path = QDir(workDir().path()).filePath(QStringLiteral("ffmpeg%1.mov").arg(points));
+    if (QFile::exists(path))
+        return path;
+    std::unique_ptr<VGpsTrack> track(benchTrack(points));
+    QVector<QByteArray> texts;
+    texts.reserve(points);
+    for (int i = 0; i < points; ++i)
+        texts.append(track->at(i).toNmeaRmcFirst(false).toLatin1().replace("\r\n", "\n").trimmed());
+    MediaFixtures::SubtitleMovie how;
+    how.sound = false;
+    how.pictureSize = QStringLiteral("16x16");
+    return MediaFixtures::makeSubtitleMovie(path, texts, how) ? path : QString();
+}
+
+// Open, load the GPS track that ffmpeg muxed and close; the fixes read are
+// reported (a load that stops short reads fewer).
+void BM_LoadFfmpegGpsTrackMov(benchmark::State& state)
+{
+    quietLog();
+    const int points = int(state.range(0));
+    const QString path = ffmpegMovieWithTrack(points);
+    if (path.isEmpty()) {
+        state.SkipWithError("cannot make the movie");
+        return;
+    }
+    int read = 0;
+    qint64 heldKb = 0;
+    for (auto _ : state) {
+        std::unique_ptr<MovieMedia> media(MediaModule::instantiateMovieMedia(path));
+        VGpsTrack track;
+        const qint64 before = heapInUseKb();
+        if (!media->open(path, false)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        media->loadGpsTrack(&track);
+        read = track.count();
+        media->close();
+        heldKb = qMax(heldKb, heapInUseKb() - before);
+    }
+    state.counters["fixes"] = read;
+    // The heap the loaded track holds.
+    state.counters["held_kB"] = double(heldKb);
+    state.SetItemsProcessed(state.iterations() * read);
+}
+BENCHMARK(BM_LoadFfmpegGpsTrackMov)->Arg(60000)->Unit(benchmark::kMillisecond);
 
 // Replace the GPS track: delete the old one, write the new one, commit.
 void BM_ReplaceGpsTrackMp4(benchmark::State& state)

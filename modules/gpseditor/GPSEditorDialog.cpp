@@ -677,6 +677,23 @@ void GPSEditorDialog::onSave()
         VModalResponder::exec(box);
         return;
     }
+    // A track the movie cannot hold whole (more fixes or bytes than a GPS
+    // track may have) is not written, neither whole nor cut: a load would
+    // refuse it.
+    QString tooLarge;
+    if (!MovieMedia::canHoldGpsTrack(fitted, false, &tooLarge)) {
+        QLOG_ERROR() << "GPSEditorDialog::onSave(): the track cannot be held by the movie; nothing written:"
+                     << tooLarge;
+        if (mAutoSession) {
+            closeDialog(false);
+            return;
+        }
+        QMessageBox box(QMessageBox::Warning, mCaption,
+                        tr("The GPS track was not saved: %1 The movie keeps the track it had.").arg(tooLarge),
+                        QMessageBox::Ok, this);
+        VModalResponder::exec(box);
+        return;
+    }
     if (!mAutoSession && movie->haveValidGpsData(ForExport)) {
         const int answer = VMessageBox::showYesNoMessageBox(
             tr("The movie already has GPS data associated with it.  Do you want to overwrite it?"), QString(),
@@ -832,9 +849,11 @@ bool GPSEditorDialog::loadMovieFileTrack(const QString& path, VGpsTrack* track, 
     }
     bool loaded = false;
     bool hasTrack = false;
+    bool read = false;
     if (media->containsTextTrack(TextTrackTypeNmea)) {
-        hasTrack = media->loadGpsTrack(track);
-        loaded = hasTrack && !track->isEmpty();
+        hasTrack = true;
+        read = media->loadGpsTrack(track);
+        loaded = read && !track->isEmpty();
         if (!loaded) {
             QLOG_ERROR() << "GPSEditorDialog: loading the GPS track of" << path << "failed.";
         }
@@ -842,9 +861,11 @@ bool GPSEditorDialog::loadMovieFileTrack(const QString& path, VGpsTrack* track, 
     media->close();
     if (!loaded) {
         // A track whose samples all lack a time (recorded indoors from the
-        // start) has no fix to read.
-        *message = hasTrack ? noPositionMessage(path)
-                            : tr("The movie \"%1\" does not contain a GPS track.").arg(name);
+        // start) has no fix to read; one that cannot be read whole (past the
+        // bounds of a GPS track, or damaged) is not taken in part.
+        *message = !hasTrack ? tr("The movie \"%1\" does not contain a GPS track.").arg(name)
+                   : read    ? noPositionMessage(path)
+                             : tr("The GPS track of the movie \"%1\" could not be read whole.").arg(name);
         return false;
     }
     track->setValidDataCounts();

@@ -74,6 +74,7 @@ private slots:
     void stagedSamplesReachTheFile();
     void otherTextTracksAreLeftAlone_data();
     void otherTextTracksAreLeftAlone();
+    void emptySamplesHideNoFix_data();
     void emptySamplesHideNoFix();
 
 private:
@@ -378,12 +379,21 @@ void TestTextData::otherTextTracksAreLeftAlone()
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
 
-// A GPS track that ffmpeg's MOV muxer wrote from subtitles following one
+void TestTextData::emptySamplesHideNoFix_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("mov") << "mov"; // a 'text' track
+    QTest::newRow("mp4") << "mp4"; // a subtitle track ('sbtl', 'tx3g' samples)
+}
+
+// A GPS track that ffmpeg's muxer wrote from subtitles following one
 // another at once, in a millisecond time base: an empty sample of no
 // duration before each fix after the first, starting with it. The walk by
-// time reads every fix, in order.
+// time reads every fix, in order, in a MOV and in an MP4 file.
 void TestTextData::emptySamplesHideNoFix()
 {
+    QFETCH(QString, suffix);
+    const QString name = "backtoback." + suffix;
     QFile srt(path("backtoback.srt"));
     QVERIFY(srt.open(QIODevice::WriteOnly));
     const int fixes = 20;
@@ -402,8 +412,8 @@ void TestTextData::emptySamplesHideNoFix()
     srt.close();
     QVERIFY(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=s=160x90:r=10:d=3", "-i", path("backtoback.srt"),
                                    "-c:v", "libx264", "-preset", "ultrafast", "-c:s", "mov_text", "-bsf:s",
-                                   "setts=time_base=1/1000", path("backtoback.mov")}));
-    const int32_t movie = open("backtoback.mov");
+                                   "setts=time_base=1/1000", path(name)}));
+    const int32_t movie = open(name);
     QTMetaData record = freshRecord();
     int read = 0;
     for (int calls = 0; calls < 200; ++calls) {

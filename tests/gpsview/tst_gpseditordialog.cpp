@@ -1601,6 +1601,85 @@ private slots:
         QCOMPARE(folder.endsWith(QStringLiteral("/Desktop")), desktop);
     }
 
+    // The movie's own track of 60,000 fixes that ffmpeg muxed at 10 Hz for
+    // 6,001 s (with an empty sample of no duration after each): the editor
+    // takes every fix, and Save writes every one back.
+    void longFfmpegTrackIsSavedWhole()
+    {
+        const int count = 60000;
+        QVector<QByteArray> fixes;
+        fixes.reserve(count);
+        for (int i = 0; i < count; ++i)
+            fixes.append(MediaFixtures::rmc(kFixStart.addMSecs(i * 100LL), 48.1 + i * 0.00001, 8.0));
+        MediaFixtures::SubtitleMovie how;
+        how.sound = false;
+        how.pictureSize = QStringLiteral("16x16");
+        const QString path = mDir.filePath(QStringLiteral("long.mov"));
+        QVERIFY(MediaFixtures::makeSubtitleMovie(path, fixes, how));
+        QObject owner;
+        auto* movie = new VMovie(&owner);
+        QVERIFY(movie->load(path));
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::EditMode);
+        QCOMPARE(dialog->gpsTrack().count(), count);
+        QCOMPARE(dialog->gpsTrack().at(count - 1).dateTime(), kFixStart.addMSecs((count - 1) * 100LL));
+
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        const std::unique_ptr<VGpsTrack> written = fileTrack(path);
+        QVERIFY(written);
+        // Fitted to the movie: every fix, each at its time, and the last one
+        // carried on to the movie's end.
+        QVERIFY(written->count() >= count);
+        for (int i : {0, 49999, 50000, count - 1}) {
+            QCOMPARE(written->at(i).dateTime(), kFixStart.addMSecs(i * 100LL));
+            QVERIFY(qAbs(written->at(i).latitude() - (48.1 + i * 0.00001)) < 1e-5);
+        }
+        QCOMPARE(boxTexts(), (QStringList{mOverwriteQuestion,
+                                          QStringLiteral("The GPS track was saved successfully. It contains %1 data "
+                                                         "points.")
+                                              .arg(written->count())}));
+        QCOMPARE(MediaFixtures::textTrackCount(path), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    }
+
+    // A track past the bounds of what a movie holds (here the test's lower
+    // bound of two fixes) is not written, neither whole nor cut: Save says
+    // why, and the movie keeps its track byte for byte.
+    void saveRefusesATrackPastTheBounds()
+    {
+        QObject owner;
+        VMovie* movie = movieFile(&owner, QStringLiteral("bounded.mp4"), 2, 48.1);
+        QVERIFY(movie);
+        const QString gpx = mDir.filePath(QStringLiteral("bounded.gpx"));
+        QPointer<GPSEditorDialog> dialog = editorWithImportedTrack(movie, gpx);
+        QVERIFY(dialog);
+        const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
+        MovieMedia::setGpsTrackBoundsForTesting(2, 0);
+        auto back = qScopeGuard([] { MovieMedia::setGpsTrackBoundsForTesting(0, 0); });
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        QCOMPARE(mAsked.size(), 1);
+        QCOMPARE(mAsked.first().title, QStringLiteral("Mirrowscape"));
+        QCOMPARE(mAsked.first().icon, int(QMessageBox::Warning));
+        const QString text = mAsked.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("The GPS track was not saved: The GPS track holds "))
+                     && text.endsWith(QStringLiteral(" data points; a movie holds at most 2. The movie keeps the "
+                                                     "track it had.")),
+                 qPrintable(text));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+        MovieMedia::setGpsTrackBoundsForTesting(0, 0);
+        const std::unique_ptr<VGpsTrack> kept = fileTrack(movie->path());
+        QVERIFY(kept);
+        QCOMPARE(kept->count(), 2);
+        dialog->form().cancelButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    }
+
     void failedWriteKeepsTheOldTrack()
     {
         QObject owner;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include "LibraryTestUtils.h"
@@ -134,6 +135,62 @@ class TestMovieFile : public QObject
     {
         VObjectMetadata* item = movie->metadata(kMetadataType_MovieFrame, true, true);
         return item ? item->path(kMetadataPathType_Resource) : QString();
+    }
+
+    // The movie of 6,001 s whose GPS track ffmpeg muxed from 60,000 fixes
+    // at 10 Hz (with an empty sample of no duration after each; a tiny
+    // picture, no sound), made once.
+    static constexpr int kLongFixes = 60000;
+    QString longTrackFixture()
+    {
+        const QString path = fixture(QStringLiteral("long-track.mov"));
+        if (QFile::exists(path))
+            return path;
+        QVector<QByteArray> fixes;
+        fixes.reserve(kLongFixes);
+        for (int i = 0; i < kLongFixes; ++i)
+            fixes.append(fix(i, 46.5 + 0.00001 * i, 7.4));
+        MediaFixtures::SubtitleMovie how;
+        how.sound = false;
+        how.pictureSize = QStringLiteral("16x16");
+        return MediaFixtures::makeSubtitleMovie(path, fixes, how) ? path : QString();
+    }
+
+    // Fixes i of the track are those of the fixture, every tenth of a second
+    // from the start.
+    static bool holdsLongTrack(const VGpsTrack* track)
+    {
+        if (!track || track->count() != kLongFixes)
+            return false;
+        for (int i : {0, 1, 49999, 50000, kLongFixes - 1}) {
+            if (track->at(i).dateTime() != QDateTime(QDate(2024, 5, 17), QTime(12, 0, 0), Qt::UTC).addMSecs(i * 100LL)
+                || track->at(i).mediaTime().timeInMilliSeconds() != i * 100LL
+                || qAbs(track->at(i).latitude() - (46.5 + 0.00001 * i)) > 1e-6)
+                return false;
+        }
+        return true;
+    }
+
+    // The movie file's track as each road reads it passes the check: the
+    // import (the movie file's track, then kept in the track side-car), the
+    // player after a restart (the side-car) and a movie made from its file.
+    static void checkEveryRoad(const QString& path, const std::function<bool(const VGpsTrack*)>& check)
+    {
+        {
+            VMovie imported;
+            QVERIFY(imported.load(path));
+            QVERIFY(imported.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+            QVERIFY(check(imported.gpsTrack()));
+            QCOMPARE(imported.haveGpsTrack(), BoolTrue);
+            QVERIFY(imported.save());
+        }
+        VMovie restarted;
+        QVERIFY(restarted.load(path));
+        QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(check(restarted.gpsTrack()));
+        QScopedPointer<VMovie> fromFile(VMovie::fromFilePath(path, false));
+        QVERIFY(fromFile);
+        QVERIFY(check(fromFile->gpsTrack()));
     }
 
 private slots:
@@ -1045,22 +1102,105 @@ private slots:
             }
             return true;
         };
-        {
-            VMovie imported;
-            QVERIFY(imported.load(path));
-            QVERIFY(imported.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
-            QVERIFY(sameFixes(imported.gpsTrack()));
-            QCOMPARE(imported.haveGpsTrack(), BoolTrue);
-            QVERIFY(imported.save());
-        }
-        // After a restart, the player reads the track side-car.
+        checkEveryRoad(path, sameFixes);
+    }
+
+    // ---- long and MP4 tracks that ffmpeg wrote -------------------------
+
+    // Every road reads all 60,000 fixes of the long track: the import (the
+    // movie file's track, kept in the track side-car), the player after a
+    // restart (the side-car), a movie made from its file; and a change of
+    // the track that the library refuses puts it back whole, so that it is
+    // read whole again.
+    void longFfmpegTrackIsWholeOnEveryRoad_data()
+    {
+        QTest::addColumn<bool>("deletion");
+        QTest::newRow("refused Delete GPS Track") << true;
+        QTest::newRow("refused save of a new track") << false;
+    }
+    void longFfmpegTrackIsWholeOnEveryRoad()
+    {
+        QFETCH(bool, deletion);
+        const QString source = longTrackFixture();
+        QVERIFY(!source.isEmpty());
+        const QString path = copyOf(QFileInfo(source).fileName(), QStringLiteral("Long ride.mov"));
+        checkEveryRoad(path, holdsLongTrack);
+        if (QTest::currentTestFailed())
+            return;
         VMovie restarted;
         QVERIFY(restarted.load(path));
         QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
-        QVERIFY(sameFixes(restarted.gpsTrack()));
-        QScopedPointer<VMovie> fromFile(VMovie::fromFilePath(path, false));
-        QVERIFY(fromFile);
-        QVERIFY(sameFixes(fromFile->gpsTrack()));
+        QVERIFY(holdsLongTrack(restarted.gpsTrack()));
+
+        const QVector<MediaFixtures::StoredTrackBytes> before = MediaFixtures::storedTracks(path);
+        QCOMPARE(before.size(), 2);
+        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
+        bool changed = true;
+        bool result = true;
+        {
+            VObjectMetadataXmp::setFailWritesForTesting(true);
+            auto back = qScopeGuard([] { VObjectMetadataXmp::setFailWritesForTesting(false); });
+            if (deletion) {
+                result = restarted.deleteGpsTrack(&changed);
+            } else {
+                QVERIFY(restarted.setGpsTrack(*track, false));
+                result = restarted.saveEmbeddedGpsTrack(&changed);
+            }
+        }
+        QVERIFY(!result);
+        QVERIFY(!changed);
+        const QVector<MediaFixtures::StoredTrackBytes> after = MediaFixtures::storedTracks(path);
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.at(1).handler, QByteArray("text"));
+        QCOMPARE(after.at(1).trackBox, before.at(1).trackBox);
+        QCOMPARE(after.at(1).samples.size(), 2 * kLongFixes);
+        QVERIFY(after.at(1).samples == before.at(1).samples);
+        QCOMPARE(after.at(0).chunkOffsets, before.at(0).chunkOffsets);
+        VMovie reread;
+        QVERIFY(reread.load(path));
+        QVERIFY(reread.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(holdsLongTrack(reread.gpsTrack()));
+    }
+
+    // A GPS track that ffmpeg muxed into an MP4 file (handler 'sbtl',
+    // 'tx3g' samples), its fixes back to back or with gaps between them:
+    // the import, the player after a restart and a movie made from its file
+    // read every fix.
+    void ffmpegMp4TrackIsReadOnEveryRoad_data()
+    {
+        QTest::addColumn<int>("fixes");
+        QTest::addColumn<int>("stepMs");
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("back to back") << 300 << 100 << 0;
+        QTest::newRow("with gaps") << 40 << 1000 << 400;
+    }
+    void ffmpegMp4TrackIsReadOnEveryRoad()
+    {
+        QFETCH(int, fixes);
+        QFETCH(int, stepMs);
+        QFETCH(int, gapMs);
+        QVector<QByteArray> texts;
+        for (int i = 0; i < fixes; ++i)
+            texts.append(fix(i * stepMs / 100, 46.5 + 0.0001 * i, 7.4));
+        MediaFixtures::SubtitleMovie how;
+        how.stepMs = stepMs;
+        how.gapMs = gapMs;
+        how.format = QStringLiteral("mp4");
+        const QString name = QStringLiteral("ffmpeg-%1.mp4").arg(fixes);
+        QVERIFY(MediaFixtures::makeSubtitleMovie(fixture(name), texts, how));
+        QCOMPARE(MediaFixtures::storedTracks(fixture(name)).value(2).handler, QByteArray("sbtl"));
+        const QString path = copyOf(name, QStringLiteral("Ride.mp4"));
+        auto allFixes = [&](const VGpsTrack* track) {
+            if (!track || track->count() != fixes)
+                return false;
+            for (int i = 0; i < fixes; ++i) {
+                if (track->at(i).mediaTime().timeInMilliSeconds() != qint64(i) * stepMs
+                    || qAbs(track->at(i).latitude() - (46.5 + 0.0001 * i)) > 1e-6)
+                    return false;
+            }
+            return true;
+        };
+        checkEveryRoad(path, allFixes);
     }
 
     // A change of the track that the library cannot keep (the side-car XML

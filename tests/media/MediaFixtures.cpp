@@ -75,7 +75,7 @@ bool makeSoundVideoWithSubtitleTrack(const QString& path, int seconds, const QSt
 
 namespace
 {
-bool writeBackToBackSubtitles(const QString& subtitles, const QVector<QByteArray>& texts, int stepMs)
+bool writeSubtitles(const QString& subtitles, const QVector<QByteArray>& texts, int stepMs, int gapMs)
 {
     QFile srt(subtitles);
     if (!srt.open(QIODevice::WriteOnly))
@@ -90,10 +90,12 @@ bool writeBackToBackSubtitles(const QString& subtitles, const QVector<QByteArray
     // subtitle it is given.
     QVector<QByteArray> cues = texts;
     cues.append("end");
+    QByteArray text;
     for (int i = 0; i < cues.size(); ++i) {
-        srt.write(QByteArray::number(i + 1) + '\n' + at(qint64(i) * stepMs) + " --> " + at(qint64(i + 1) * stepMs)
-                  + '\n' + cues.at(i) + "\n\n");
+        text += QByteArray::number(i + 1) + '\n' + at(qint64(i) * stepMs) + " --> "
+                + at(qint64(i + 1) * stepMs - gapMs) + '\n' + cues.at(i) + "\n\n";
     }
+    srt.write(text);
     srt.close();
     return srt.error() == QFileDevice::NoError;
 }
@@ -102,26 +104,45 @@ bool writeBackToBackSubtitles(const QString& subtitles, const QVector<QByteArray
 bool makeBackToBackSubtitleMovie(const QString& path, const QVector<QByteArray>& texts, int stepMs,
                                  bool emptySamples, const QVector<QByteArray>& secondTexts)
 {
+    SubtitleMovie how;
+    how.stepMs = stepMs;
+    how.emptySamples = emptySamples;
+    how.secondTexts = secondTexts;
+    return makeSubtitleMovie(path, texts, how);
+}
+
+bool makeSubtitleMovie(const QString& path, const QVector<QByteArray>& texts, const SubtitleMovie& how)
+{
     const QString subtitles = path + QStringLiteral(".srt");
     const QString second = path + QStringLiteral(".2.srt");
-    if (!writeBackToBackSubtitles(subtitles, texts, stepMs)
-        || (!secondTexts.isEmpty() && !writeBackToBackSubtitles(second, secondTexts, stepMs)))
+    const bool two = !how.secondTexts.isEmpty();
+    if (!writeSubtitles(subtitles, texts, how.stepMs, how.gapMs)
+        || (two && !writeSubtitles(second, how.secondTexts, how.stepMs, how.gapMs)))
         return false;
-    const int cues = qMax(texts.size(), secondTexts.size()) + 1;
-    const int frames = int((qint64(cues) * stepMs + 999) / 1000) * 10;
-    QStringList args{"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10", "-f", "lavfi", "-i",
-                     QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(frames / 10), "-i",
-                     subtitles};
-    if (!secondTexts.isEmpty())
+    const int cues = qMax(texts.size(), how.secondTexts.size()) + 1;
+    const int frames = int((qint64(cues) * how.stepMs + 999) / 1000) * 10;
+    QStringList args{"-f", "lavfi", "-i", QStringLiteral("color=c=black:s=%1:r=10").arg(how.pictureSize)};
+    if (how.sound)
+        args << "-f" << "lavfi" << "-i"
+             << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(frames / 10);
+    args << "-i" << subtitles;
+    if (two)
         args << "-i" << second;
-    args << "-map" << "0:v" << "-map" << "1:a" << "-map" << "2:s";
-    if (!secondTexts.isEmpty())
-        args << "-map" << "3:s";
+    const int firstText = how.sound ? 2 : 1;
+    args << "-map" << "0:v";
+    if (how.sound)
+        args << "-map" << "1:a";
+    args << "-map" << QStringLiteral("%1:s").arg(firstText);
+    if (two)
+        args << "-map" << QStringLiteral("%1:s").arg(firstText + 1);
     args << "-frames:v" << QString::number(frames) << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-bf" << "0"
-         << "-g" << "10" << "-pix_fmt" << "yuv420p" << "-c:a" << "aac" << "-ac" << "1" << "-c:s" << "mov_text";
-    if (emptySamples)
+         << "-g" << "10" << "-pix_fmt" << "yuv420p";
+    if (how.sound)
+        args << "-c:a" << "aac" << "-ac" << "1";
+    args << "-c:s" << "mov_text";
+    if (how.emptySamples)
         args << "-bsf:s" << "setts=time_base=1/1000";
-    const bool made = ffmpeg(args + QStringList{"-f", "mov", path});
+    const bool made = ffmpeg(args + QStringList{"-f", how.format, path});
     QFile::remove(subtitles);
     QFile::remove(second);
     return made;

@@ -42,6 +42,25 @@ bool makeSoundVideoWithSubtitleTrack(const QString& path, int seconds, const QSt
 bool makeBackToBackSubtitleMovie(const QString& path, const QVector<QByteArray>& texts, int stepMs,
                                  bool emptySamples, const QVector<QByteArray>& secondTexts = {});
 
+// How makeSubtitleMovie muxes its movie: a picture of 10 frames a second
+// long enough for every subtitle, a tone beside it or not, and a text track
+// that ffmpeg muxed (mov_text) from subtitles one every stepMs, each lasting
+// stepMs - gapMs. In a QuickTime container the track's handler is 'text';
+// in an MP4 file ("mp4") it is 'sbtl' with 'tx3g' sample descriptions.
+struct SubtitleMovie
+{
+    int stepMs = 100;
+    int gapMs = 0;
+    // A millisecond time base, where ffmpeg writes an empty sample (2 bytes)
+    // of no duration before each subtitle that follows another at once.
+    bool emptySamples = true;
+    bool sound = true;
+    QString pictureSize = QStringLiteral("64x48");
+    QString format = QStringLiteral("mov");
+    QVector<QByteArray> secondTexts; // a second such track, when not empty
+};
+bool makeSubtitleMovie(const QString& path, const QVector<QByteArray>& texts, const SubtitleMovie& how);
+
 // One track of a movie as the file stores it, read by a walk of the file's
 // boxes of this fixture's own: its track box with the entries of its chunk
 // offset table left out (zeroed), where its chunks lie, its handler and the

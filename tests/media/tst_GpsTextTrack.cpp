@@ -104,6 +104,26 @@ class TestGpsTextTrack : public QObject
 private:
     QTemporaryDir mDir;
     int mCopies = 0;
+    QString mLongTrackMovie;
+    static constexpr int kLongFixes = 60000;
+    // The movie of 6,001 s whose GPS track ffmpeg muxed from 60,000 fixes at
+    // 10 Hz (a tiny picture, no sound), made once.
+    QString longTrackMovie()
+    {
+        if (!mLongTrackMovie.isEmpty())
+            return mLongTrackMovie;
+        QVector<QByteArray> texts;
+        texts.reserve(kLongFixes);
+        for (int i = 0; i < kLongFixes; ++i)
+            texts.append(rmc(kStart.addMSecs(qint64(i) * 100), 48.1 + i * 0.00001, 11.5));
+        SubtitleMovie how;
+        how.sound = false;
+        how.pictureSize = QStringLiteral("16x16");
+        const QString file = base(QStringLiteral("long-track.mov"));
+        if (makeSubtitleMovie(file, texts, how))
+            mLongTrackMovie = file;
+        return mLongTrackMovie;
+    }
     QString base(const QString& name) const { return mDir.filePath(name); }
     // A fresh copy of a base movie ("v25", "v50", "v100") of the suffix.
     QString copyOf(const QString& name, const QString& suffix)
@@ -478,18 +498,52 @@ private slots:
         }
     }
 
-    void sampleLimit_data() { addFamilies(); }
-    void sampleLimit()
+    // A track past the bounds of a GPS track (its fixes, or the bytes of its
+    // samples) is not read at all, nor kept aside to be put back: a part of
+    // it would pass for the whole.
+    void trackPastTheBounds_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("fixes");
+        QTest::addColumn<int>("sampleSize");
+        // Samples of 100 kB: the bytes pass the bound with few fixes.
+        const int sampleSize = 100 * 1024;
+        for (const char* suffix : {"mov", "mp4"}) {
+            QTest::addRow("%s, one fix more than the bound", suffix) << suffix << int(MovieMedia::kMaxGpsFixes) + 1 << 0;
+            QTest::addRow("%s, bytes past the bound", suffix)
+                << suffix << int(MovieMedia::kMaxGpsTrackBytes / sampleSize) + 1 << sampleSize;
+        }
+    }
+    void trackPastTheBounds()
     {
         QFETCH(QString, suffix);
+        QFETCH(int, fixes);
+        QFETCH(int, sampleSize);
         const QString file = copyOf("v25", suffix);
-        QVERIFY(addTextTrack(file, nmeaSamples(108000)));
+        {
+            QVector<Sample> samples;
+            samples.reserve(fixes);
+            for (int i = 0; i < fixes; ++i) {
+                QByteArray text = rmc(kStart.addSecs(i), 48.1, 11.5) + "\n";
+                if (sampleSize > 0)
+                    text += QByteArray(sampleSize - text.size(), ' ');
+                samples.append({text, kScale});
+            }
+            QVERIFY(addTextTrack(file, samples));
+        }
         auto media = mediaFor(file);
         QVERIFY(media->open(file, false));
+        QVERIFY(media->containsTextTrack(TextTrackTypeNmea));
         VGpsTrack loaded;
-        QVERIFY(media->loadGpsTrack(&loaded));
-        QCOMPARE(loaded.count(), 100000);
-        QCOMPARE(loaded.at(99999).dateTime(), kStart.addSecs(99999));
+        fillTrack(&loaded, 3);
+        LogCapture log;
+        QVERIFY(!media->loadGpsTrack(&loaded));
+        QCOMPARE(loaded.count(), 0);
+        QVERIFY(log.contains("the GPS track holds"));
+        StoredGpsTracks stored;
+        QVERIFY(!media->readStoredGpsTracks(&stored));
+        QVERIFY(stored.isEmpty());
+        QVERIFY(media->close());
     }
 
     // A camera writes a 2-byte length in front and CR LF behind the text.
@@ -672,6 +726,87 @@ private slots:
         }
         QCOMPARE(withText, 200);
         QVERIFY(mov.close());
+    }
+
+    // A track of 60,000 fixes that ffmpeg muxed at 10 Hz for 6,001 s, with
+    // 60,000 empty samples of no duration (one after each fix): every fix is
+    // read, and the track is kept aside whole to be put back.
+    void longFfmpegTrackIsReadWhole()
+    {
+        const QString file = longTrackMovie();
+        QVERIFY(!file.isEmpty());
+        // The movie holds what the muxer is known to write.
+        const QVector<quint32> durations = textTrackDurations(file, 0);
+        QCOMPARE(durations.size(), 2 * kLongFixes);
+        QCOMPARE(durations.count(0), kLongFixes);
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, false));
+        VGpsTrack read;
+        QVERIFY(media->loadGpsTrack(&read));
+        QCOMPARE(read.count(), kLongFixes);
+        for (int i : {0, 1, 49999, 50000, kLongFixes - 1}) {
+            QCOMPARE(read.at(i).dateTime(), kStart.addMSecs(qint64(i) * 100));
+            QCOMPARE(read.at(i).mediaTime().timeInMilliSeconds(), qint64(i) * 100);
+        }
+        StoredGpsTracks stored;
+        QVERIFY(media->readStoredGpsTracks(&stored));
+        QCOMPARE(stored.tracks.size(), 1);
+        QVERIFY(media->close());
+    }
+
+    // A GPS track that ffmpeg muxed into an MP4 file (a subtitle track:
+    // handler 'sbtl', 'tx3g' samples) is listed, read whole, and replaced
+    // by a save, as the same track in a MOV file.
+    void ffmpegMp4TrackIsRead_data()
+    {
+        QTest::addColumn<int>("fixes");
+        QTest::addColumn<int>("stepMs");
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("back to back") << 300 << 100 << 0;
+        QTest::newRow("with gaps") << 40 << 1000 << 400;
+    }
+    void ffmpegMp4TrackIsRead()
+    {
+        QFETCH(int, fixes);
+        QFETCH(int, stepMs);
+        QFETCH(int, gapMs);
+        QVector<QByteArray> texts;
+        for (int i = 0; i < fixes; ++i)
+            texts.append(rmc(kStart.addMSecs(qint64(i) * stepMs), 48.1 + i * 0.0001, 11.5));
+        SubtitleMovie how;
+        how.stepMs = stepMs;
+        how.gapMs = gapMs;
+        how.format = QStringLiteral("mp4");
+        const QString file = base(QStringLiteral("ffmpeg-%1-%2.mp4").arg(fixes).arg(gapMs));
+        QVERIFY(makeSubtitleMovie(file, texts, how));
+        const QVector<StoredTrackBytes> stored = storedTracks(file);
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored.at(2).handler, QByteArray("sbtl"));
+        QCOMPARE(probeCodecTags(file).value(2), QStringLiteral("tx3g"));
+
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, true));
+        QCOMPARE(classes(*media), QList<int>({-1, -1, TextTrackTypeNmea}));
+        QVERIFY(media->containsTextTrack(TextTrackTypeNmea));
+        VGpsTrack read;
+        QVERIFY(media->loadGpsTrack(&read));
+        QCOMPARE(read.count(), fixes);
+        for (int i = 0; i < fixes; ++i) {
+            QCOMPARE(read.at(i).dateTime(), kStart.addMSecs(qint64(i) * stepMs));
+            QCOMPARE(read.at(i).mediaTime().timeInMilliSeconds(), qint64(i) * stepMs);
+            QVERIFY(qAbs(read.at(i).latitude() - (48.1 + i * 0.0001)) < 1e-6);
+        }
+        // A save puts its track in the subtitle track's place.
+        VGpsTrack track;
+        fillTrack(&track, 2);
+        QVERIFY(media->deleteTextTrack(TextTrackTypeNmea, -1));
+        QVERIFY(media->saveGpsTrack(&track));
+        QVERIFY(media->close());
+        QVERIFY(media->open(file, false));
+        QCOMPARE(classes(*media), QList<int>({-1, -1, TextTrackTypeNmea}));
+        QVERIFY(media->loadGpsTrack(&read));
+        QCOMPARE(read.count(), 2);
+        QVERIFY(media->close());
     }
 
     // Samples without bytes between fixes are samples without text: the

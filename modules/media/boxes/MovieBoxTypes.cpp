@@ -11,4 +11,28 @@ QString fourccToString(quint32 code)
     }
     return s;
 }
+
+namespace
+{
+// The code with its ASCII letters in lower case.
+quint32 lowerCase(quint32 code)
+{
+    quint32 lowered = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        quint32 c = (code >> shift) & 0xFF;
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        lowered |= c << shift;
+    }
+    return lowered;
+}
+} // namespace
+
+bool isTextTrack(const TrackInfo& info)
+{
+    const quint32 handler = lowerCase(info.handlerType);
+    const quint32 entry = lowerCase(info.sampleEntryType);
+    return (handler == fourcc("text") || handler == fourcc("sbtl") || handler == fourcc("subt"))
+           && (entry == fourcc("text") || entry == fourcc("tx3g"));
+}
 } // namespace MovieBoxes

@@ -45,6 +45,13 @@ struct TrackInfo
     bool chapterTrack = false;     // named by another track's 'chap' reference
 };
 
+// Whether the track holds timed text: a text, subtitle ('sbtl') or ISO
+// subtitle ('subt') handler with a QuickTime text or 3GPP timed-text
+// ('tx3g') sample description (any case). QuickTime movies carry their text
+// in 'text' tracks; MP4 files that ffmpeg or Apple's tools write carry the
+// same samples in 'sbtl' tracks. The one rule for the reader and the editor.
+bool isTextTrack(const TrackInfo& info);
+
 // Where one sample lies and when it plays, in media units.
 struct SampleInfo
 {

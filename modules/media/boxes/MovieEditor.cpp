@@ -15,11 +15,6 @@ namespace
 {
 enum class BoxUse { Fixed, Dead, MovableLive };
 
-bool isTextHandler(quint32 handler)
-{
-    return handler == fourcc("text") || handler == fourcc("sbtl") || handler == fourcc("subt");
-}
-
 // Edit lists the editor can extend: none, or one edit of the whole media from
 // time 0 at normal rate, optionally after one empty edit.
 bool isSimpleEditList(const QVector<EditEntry>& edits)
@@ -373,7 +368,7 @@ bool MovieEditor::appendSample(quint32 trackId, const QByteArray& data, quint32 
         if (index < 0)
             return stageFailure(QStringLiteral("appendSample(): no track %1").arg(trackId));
         const TrackModel& t = m->tracks[index];
-        if (!isTextHandler(t.info.handlerType) || !t.tablesValid || t.tables.hasCompositionOffsets ||
+        if (!isTextTrack(t.info) || !t.tablesValid || t.tables.hasCompositionOffsets ||
             !isSimpleEditList(t.info.edits) || t.info.sampleCount == 0)
             return stageFailure(QStringLiteral("appendSample(): track %1 cannot take samples").arg(trackId));
         it = mStaged.insert(trackId, StagedTrack());
@@ -464,7 +459,7 @@ bool MovieEditor::buildPlan(BoxFileWriter& writer, Plan& plan)
             unknownRefs = true;
             continue;
         }
-        trackMovable[ti] = isTextHandler(t.info.handlerType) && !t.tables.hasCompositionOffsets &&
+        trackMovable[ti] = isTextTrack(t.info) && !t.tables.hasCompositionOffsets &&
                            isSimpleEditList(t.info.edits);
         for (const ChunkEntry& c : t.tables.chunks) {
             if (c.size <= 0)

@@ -24,7 +24,7 @@ bool copyTextTracks(const QString& source, const QString& target)
     }
     QVector<int> texts;
     for (int i = 0; i < reader.trackCount(); ++i) {
-        if (reader.track(i).handlerType == fourcc("text"))
+        if (isTextTrack(reader.track(i)))
             texts.append(i);
     }
     if (texts.isEmpty())

@@ -160,7 +160,7 @@ bool BoxMovieMedia::fillTracks()
             track.setType(TrackTypeVideo);
         else if (isHandler(info, "soun"))
             track.setType(TrackTypeAudio);
-        else if (isHandler(info, "text"))
+        else if (isTextTrack(info))
             track.setType(TrackTypeText);
         if (track.type() == TrackTypeText)
             track.setTextTrackType(classify(i, 20));
@@ -254,7 +254,7 @@ BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous
     next.sampleIndex = sample;
     next.timeValue = qint64(s.decodeTime);
     next.duration = s.duration;
-    if (s.size >= 4) {
+    if (s.size >= kMinTextSampleSize) {
         const QByteArray data = mMovie.readSample(index, quint32(sample));
         if (data.size() != int(s.size))
             return Cursor();
@@ -274,7 +274,7 @@ TextTrackType_t BoxMovieMedia::classify(int index, int count)
         return TextTrackTypeNotSet;
     }
     // A chapter list is never a GPS or camera track, whatever its titles say.
-    if (index < 0 || index >= mMovie.trackCount() || !isHandler(mMovie.track(index), "text") ||
+    if (index < 0 || index >= mMovie.trackCount() || !isTextTrack(mMovie.track(index)) ||
         mMovie.track(index).chapterTrack)
         return TextTrackTypeNotSet;
     struct Phase
@@ -323,6 +323,34 @@ int BoxMovieMedia::trackIndexForHandler(const char* code) const
     return -1;
 }
 
+bool BoxMovieMedia::trackWithinGpsBounds(int index, const char* operation) const
+{
+    if (index < 0 || index >= mMovie.trackCount())
+        return false;
+    const quint32 count = mMovie.track(index).sampleCount;
+    qint64 fixes = 0;
+    qint64 bytes = 0;
+    SampleInfo s;
+    for (quint32 sample = 0; sample < count; ++sample) {
+        if (!mMovie.sampleInfo(index, sample, &s))
+            break;
+        if (s.size >= kMinTextSampleSize)
+            ++fixes;
+        bytes += s.size;
+    }
+    if (MovieMedia::gpsTrackWithinBounds(fixes, bytes))
+        return true;
+    QLOG_ERROR() << MM_TEXT(QStringLiteral("%1::%2(): the GPS track holds %3 fixes in %4 bytes, more than the %5 fixes "
+                                           "or %6 bytes a GPS track may hold.")
+                                .arg(QLatin1String(className()), QLatin1String(operation))
+                                .arg(fixes)
+                                .arg(bytes)
+                                .arg(maxGpsFixes())
+                                .arg(maxGpsTrackBytes()))
+                 << mPath;
+    return false;
+}
+
 quint32 BoxMovieMedia::videoTimeScale()
 {
     if (!mOpen) {
@@ -360,15 +388,22 @@ bool BoxMovieMedia::loadGpsTrack(VGpsTrack* track)
         return false;
     }
     track->clear();
+    // A track past the bounds is not read at all: a cut track would pass
+    // for the movie's whole track, and a save would write it back cut.
+    if (!trackWithinGpsBounds(index, "loadGpsTrack"))
+        return false;
+    const qint64 samples = qint64(mMovie.track(index).sampleCount);
     const QChar dollar(QLatin1Char('$'));
     Cursor cursor;
     cursor.timeValue = -1;
+    qint64 lastSample = -1;
     VGpsData previous;
     bool havePrevious = false;
-    for (qint64 i = 0; i < kMaxLoadedSamples; ++i) {
+    for (qint64 i = 0; i < samples; ++i) {
         cursor = nextEntry(index, cursor, &dollar);
         if (!cursor.valid)
             break;
+        lastSample = cursor.sampleIndex;
         if (cursor.content.isEmpty())
             continue;
         VGpsData point;
@@ -417,6 +452,18 @@ bool BoxMovieMedia::loadGpsTrack(VGpsTrack* track)
         previous = point;
         havePrevious = true;
     }
+    // A sample that could not be read ends the walk early: the fixes
+    // before it are no whole track.
+    if (lastSample + 1 < samples) {
+        QLOG_ERROR() << MM_TEXT(QStringLiteral("%1::loadGpsTrack(): sample #%2 of %3 of the GPS track cannot be read; "
+                                               "the track is not read.")
+                                    .arg(name)
+                                    .arg(lastSample + 2)
+                                    .arg(samples))
+                     << mPath;
+        track->clear();
+        return false;
+    }
     track->calculateStats(true);
     return true;
 }
@@ -424,12 +471,6 @@ bool BoxMovieMedia::loadGpsTrack(VGpsTrack* track)
 bool BoxMovieMedia::appendGpsSample(int index, const QByteArray& data, quint32 duration)
 {
     return mMovie.appendSample(index, data, duration);
-}
-
-QByteArray BoxMovieMedia::gpsSampleText(const VGpsData& point, bool rmcFirst)
-{
-    return (rmcFirst ? point.toNmeaRmcFirst(true) : point.toString(QStringLiteral("nmea"), false, true, false))
-        .toLatin1();
 }
 
 void BoxMovieMedia::rollBack()
@@ -480,7 +521,7 @@ bool BoxMovieMedia::readStoredGpsTracks(StoredGpsTracks* stored)
             continue;
         const TrackInfo& info = mMovie.track(i);
         StoredTrack track;
-        if (info.sampleCount > quint32(kMaxStoredSamples) || !mMovie.storeTrack(i, &track, kMaxStoredBytes - bytes)) {
+        if (!trackWithinGpsBounds(i, "readStoredGpsTracks") || !mMovie.storeTrack(i, &track, kMaxStoredBytes - bytes)) {
             QLOG_ERROR() << MM_TEXT(QStringLiteral("%1::readStoredGpsTracks(): the GPS track #%2 (%3 samples) cannot be "
                                                    "kept aside.")
                                         .arg(name)
@@ -551,6 +592,14 @@ bool BoxMovieMedia::saveGpsTrack(const VGpsTrack* track)
                      << mPath;
         return false;
     }
+    // A track that a load would refuse is not written: it could never be
+    // read back whole.
+    QString tooLarge;
+    if (!MovieMedia::gpsTrackWithinBounds(track->count(), 0, &tooLarge)) {
+        QLOG_ERROR() << MM_TEXT(QStringLiteral("%1::saveGpsTrack(): the track is not written. %2").arg(name, tooLarge))
+                     << mPath;
+        return false;
+    }
     const int video = trackIndexForHandler("vide");
     if (video < 0) {
         QLOG_ERROR() << MM_TEXT(mp4 ? name + "::saveGpsTrack() - no video track found for a reference track."
@@ -576,9 +625,17 @@ bool BoxMovieMedia::saveGpsTrack(const VGpsTrack* track)
     const int n = track->count();
     qint32 elapsedMs = 0;
     qint32 gapMs = 0;
+    qint64 bytes = 0;
     for (int k = 0; k < n; ++k) {
         const VGpsData& point = track->at(k);
         const QByteArray text = gpsSampleText(point, gpsSamplesRmcFirst());
+        bytes += text.size();
+        if (!MovieMedia::gpsTrackWithinBounds(n, bytes, &tooLarge)) {
+            QLOG_ERROR() << MM_TEXT(QStringLiteral("%1::saveGpsTrack(): the track is not written. %2").arg(name, tooLarge))
+                         << mPath;
+            rollBack();
+            return false;
+        }
         if (k < n - 1)
             gapMs = qint32(point.dateTime().msecsTo(track->at(k + 1).dateTime()));
         qint64 duration = msToUnits(double(gapMs), double(scale));

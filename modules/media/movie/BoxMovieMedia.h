@@ -6,8 +6,6 @@
 
 #include <QByteArray>
 
-class VGpsData;
-
 // The movie media of both families over the box layer. The two subclasses
 // differ in how their public cursors name a sample of a text track (by media
 // time in QuickTime movies, by sample number in MP4 files; a load walks both
@@ -37,8 +35,6 @@ public:
     bool putStoredGpsTracks(const StoredGpsTracks& stored) override;
 
     bool isWritable() const { return mMovie.isWritable(); }
-    // Most samples one load reads.
-    static constexpr qint64 kMaxLoadedSamples = 100000;
 
 protected:
     enum Family
@@ -72,11 +68,13 @@ protected:
     // Index of the first track whose handler is the code (any case), or -1.
     int trackIndexForHandler(const char* code) const;
     quint32 videoTimeScale();
+    // Whether a text track lies within the bounds of a GPS track (its fixes
+    // and bytes counted from its sample tables); else logs why, naming the
+    // operation, and returns false.
+    bool trackWithinGpsBounds(int index, const char* operation) const;
 
     // Stages one sample of the new GPS text track; tests stand in failures.
     virtual bool appendGpsSample(int index, const QByteArray& data, quint32 duration);
-    // The sample text of one GPS point.
-    static QByteArray gpsSampleText(const VGpsData& point, bool rmcFirst);
     // How a new GPS text track of this family is made beside the video.
     MovieBoxes::TextTrackSpec gpsTrackSpec(const MovieBoxes::TrackInfo& video, quint32 timeScale) const;
 

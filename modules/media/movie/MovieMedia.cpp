@@ -1,5 +1,17 @@
 #include "MovieMedia.h"
 
+#include <VGpsData.h>
+#include <VGpsTrack.h>
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+
+namespace
+{
+QAtomicInteger<qint64> gTestMaxFixes(0);
+QAtomicInteger<qint64> gTestMaxBytes(0);
+} // namespace
+
 MovieMedia::MovieMedia(QObject* parent) : QObject(parent)
 {
 }
@@ -12,6 +24,64 @@ bool MovieMedia::readStoredGpsTracks(StoredGpsTracks*)
 bool MovieMedia::putStoredGpsTracks(const StoredGpsTracks&)
 {
     return false;
+}
+
+qint64 MovieMedia::maxGpsFixes()
+{
+    const qint64 test = gTestMaxFixes.loadAcquire();
+    return test > 0 ? test : kMaxGpsFixes;
+}
+
+qint64 MovieMedia::maxGpsTrackBytes()
+{
+    const qint64 test = gTestMaxBytes.loadAcquire();
+    return test > 0 ? test : kMaxGpsTrackBytes;
+}
+
+void MovieMedia::setGpsTrackBoundsForTesting(qint64 fixes, qint64 bytes)
+{
+    gTestMaxFixes.storeRelease(qBound<qint64>(0, fixes, kMaxGpsFixes));
+    gTestMaxBytes.storeRelease(qBound<qint64>(0, bytes, kMaxGpsTrackBytes));
+}
+
+bool MovieMedia::gpsTrackWithinBounds(qint64 fixes, qint64 bytes, QString* why)
+{
+    const qint64 mostFixes = maxGpsFixes();
+    const qint64 mostBytes = maxGpsTrackBytes();
+    if (fixes <= mostFixes && bytes <= mostBytes)
+        return true;
+    if (why) {
+        *why = fixes > mostFixes
+                   ? QCoreApplication::translate("MovieMedia",
+                                                 "The GPS track holds %1 data points; a movie holds at most %2.")
+                         .arg(fixes)
+                         .arg(mostFixes)
+                   : QCoreApplication::translate("MovieMedia",
+                                                 "The GPS track takes %1 MB; a movie holds at most %2 MB of GPS data.")
+                         .arg((bytes + 1024 * 1024 - 1) / (1024 * 1024))
+                         .arg(mostBytes / (1024 * 1024));
+    }
+    return false;
+}
+
+bool MovieMedia::canHoldGpsTrack(const VGpsTrack& track, bool rmcFirst, QString* why)
+{
+    const qint64 fixes = track.count();
+    if (!gpsTrackWithinBounds(fixes, 0, why))
+        return false;
+    qint64 bytes = 0;
+    for (int i = 0; i < track.count(); ++i) {
+        bytes += gpsSampleText(track.at(i), rmcFirst).size();
+        if (bytes > maxGpsTrackBytes())
+            return gpsTrackWithinBounds(fixes, bytes, why);
+    }
+    return true;
+}
+
+QByteArray MovieMedia::gpsSampleText(const VGpsData& point, bool rmcFirst)
+{
+    return (rmcFirst ? point.toNmeaRmcFirst(true) : point.toString(QStringLiteral("nmea"), false, true, false))
+        .toLatin1();
 }
 
 MovieTrack MovieMedia::track(TrackType_t type) const

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVector>
 
+class VGpsData;
 class VGpsTrack;
 
 // The GPS text tracks of a movie file as it stores them: every one, in file
@@ -50,14 +51,43 @@ public:
     virtual bool deleteTextTrack(TextTrackType_t type, int maxCount) = 0;
     virtual QImage frame(qint64 time, QSize size) = 0;
     // Every GPS text track as it is stored (none for a movie without one);
-    // false when one cannot be kept aside or the tracks pass the bounds of a
-    // load (kMaxStoredSamples a track, kMaxStoredBytes in all).
+    // false when one cannot be kept aside or a track passes the bounds of a
+    // GPS track, or all of them kMaxStoredBytes.
     virtual bool readStoredGpsTracks(StoredGpsTracks* stored);
     // Replaces the movie's GPS text tracks with the stored ones, each whole
     // at its place (written by close(), as saveGpsTrack()).
     virtual bool putStoredGpsTracks(const StoredGpsTracks& stored);
-    static constexpr int kMaxStoredSamples = 100000;
-    static constexpr qint64 kMaxStoredBytes = 64 * 1024 * 1024;
+
+    // The bounds of one GPS text track, so that a hostile file cannot make a
+    // load, or the copy kept aside while the track changes, take unbounded
+    // time and memory: its fixes (samples that can carry text; the empty
+    // samples ffmpeg writes between fixes do not count) and the bytes of
+    // its samples. An hour at 10 fixes a second is 36,000 fixes, about 7 MB
+    // as written here and about 21 MB once loaded (some 600 bytes a fix):
+    // the bounds hold almost seven hours at 10 Hz (a camera's movie file
+    // holds less than one) and keep a loaded track below about 150 MB. A
+    // track past a bound is neither read nor written cut: the load, the save
+    // or the keeping aside fails.
+    static constexpr qint64 kMaxGpsFixes = 250000;
+    static constexpr qint64 kMaxGpsTrackBytes = 64 * 1024 * 1024;
+    // All GPS tracks of a movie kept aside together, with their tables.
+    static constexpr qint64 kMaxStoredBytes = 2 * kMaxGpsTrackBytes + 16 * 1024 * 1024;
+    // A sample shorter than this carries no text.
+    static constexpr quint32 kMinTextSampleSize = 4;
+    // The bounds in force: the ones above, or lower ones a test set.
+    static qint64 maxGpsFixes();
+    static qint64 maxGpsTrackBytes();
+    // Test hook: lower bounds (0 restores a built-in one), so that a test can
+    // show a refusal with a small track.
+    static void setGpsTrackBoundsForTesting(qint64 fixes, qint64 bytes);
+    // Whether a track of this many fixes and sample bytes lies within the
+    // bounds; if not, why, in words for the user.
+    static bool gpsTrackWithinBounds(qint64 fixes, qint64 bytes, QString* why = nullptr);
+    // Whether the track as saveGpsTrack() writes it (rmcFirst as
+    // setGpsSamplesRmcFirst()) lies within the bounds; if not, why.
+    static bool canHoldGpsTrack(const VGpsTrack& track, bool rmcFirst, QString* why = nullptr);
+    // The sample text of one GPS point as saveGpsTrack() writes it.
+    static QByteArray gpsSampleText(const VGpsData& point, bool rmcFirst);
 
     // Length in milliseconds of the open movie; 0 before a successful open.
     qint64 length() const { return mLength; }
