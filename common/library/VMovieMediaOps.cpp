@@ -24,6 +24,7 @@
 #include "VObjectMetadataGps.h"
 #include "VObjectMetadataXmp.h"
 #include "VObjectStore.h"
+#include "VSideCarRoom.h"
 
 namespace
 {
@@ -68,6 +69,23 @@ bool putStoredTracksBack(const QString& path, const StoredGpsTracks& stored)
     const bool staged = media->putStoredGpsTracks(stored);
     // Unclosed, the media object writes nothing.
     return staged && media->close();
+}
+
+// What the side-car XML may gain with a new track: its statistics and the
+// reference to the track side-car.
+const qint64 kXmpTrackBytes = 2048;
+
+// The room the side-cars of a new track take while they are written after
+// the movie file: the track side-car (the track as the movie file gives it
+// back may be written in other sentences than the track handed in: half as
+// much again) and the side-car XML.
+qint64 sideCarRoomForTrack(const VGpsTrack& track, const QString& xmp)
+{
+    qint64 trackBytes = 0;
+    for (int i = 0; i < track.count(); ++i)
+        trackBytes += track.at(i).toString(QStringLiteral("nmea-raw"), false, true, false).toUtf8().size();
+    const qint64 xmpBytes = (xmp.isEmpty() ? 0 : QFileInfo(xmp).size()) + kXmpTrackBytes;
+    return VSideCarRoom::roomForFile(trackBytes + trackBytes / 2) + VSideCarRoom::roomForFile(xmpBytes);
 }
 
 void movieFileWritten()
@@ -294,6 +312,31 @@ bool VMovie::saveEmbeddedGpsTrack(bool* changed)
     // not keep the new one.
     StoredGpsTracks inFile;
     const bool canPutBack = readStoredTracks(path(), &inFile);
+    // The side-cars are written after the movie file, from the track it
+    // gives back: their room on the library's disk is kept first, so that
+    // the movie file cannot take it and leave the movie file and the
+    // side-cars holding different tracks. A disk without that room keeps the
+    // change from beginning.
+    VSideCarRoom room;
+    if (!metadataDir().isEmpty()) {
+        const VObjectMetadata* xmp = metadata(kMetadataType_Xmp);
+        const QString xmpFile = xmp ? xmp->path(kMetadataPathType_Resource) : QString();
+        const qint64 roomBytes = sideCarRoomForTrack(*track, xmpFile);
+        QLOG_DEBUG() << "VMovie::saveMetadata(): keeping" << roomBytes << "bytes for the side-cars of" << path();
+        // Beside the side-cars, or beside the movie file while their folder
+        // is not made yet.
+        const QString roomFolder =
+            QFileInfo(metadataDir()).isDir() ? metadataDir() : QFileInfo(path()).absolutePath();
+        if (!room.keep(roomFolder, roomBytes)) {
+            const VObjectMetadata* item = metadata(kMetadataType_Gps);
+            noteFileNotWritten(item ? item->path(kMetadataPathType_Resource) : QString());
+            QLOG_ERROR() << "VMovie::saveMetadata(): the library's disk has no room for the side-cars of the GPS "
+                            "track of"
+                         << path() << "; the movie keeps the track it had.";
+            putBackTrackBeforeChange();
+            return false;
+        }
+    }
     bool written = false;
     {
         QuickTime::MovieInterface movie;
@@ -307,6 +350,8 @@ bool VMovie::saveEmbeddedGpsTrack(bool* changed)
             movie.fillGpsTrack(track, true);
         }
     }
+    // The room goes to the side-cars, or back to the disk.
+    room.giveBack();
     if (!written) {
         QLOG_ERROR() << "VMovie::saveMetadata(): the GPS track could not be written into" << path();
         setLatestError(tr("The movie file could not be written."));
@@ -362,16 +407,28 @@ bool VMovie::saveEmbeddedGpsTrack(bool* changed)
 // the track it had go first (they hold a track the movie file no longer
 // has), which frees their space for the side-cars that record the change.
 // Only a side-car XML that still cannot be written is told as the library
-// holding the track the movie had.
+// holding the track the movie had; a new track whose track side-car cannot
+// be written is told as not kept by the library.
 bool VMovie::recordTrackOfMovieFile(const QStringList& oldTrackFiles, bool trackDeleted)
 {
     const QStringList kept = removeTrackFiles(oldTrackFiles);
     fireUpdateSignal(kObjectListUpdate_MetadataLoaded);
     // The track side-car is a copy of the movie file's track: without it
-    // the track is read from the movie file.
-    const bool recorded = trackDeleted ? saveXmp()
-                                       : saveMetadataOf(kTrackSideCarTypes, kMetadataLocation_SideCar, QString())
-                                             || saveXmp();
+    // the track is read from the movie file, and the side-car XML alone
+    // records the change (it then names no track side-car). Such a change
+    // did not write every file it changes: it is not told as done.
+    bool trackSideCarWritten = trackDeleted;
+    QString trackSideCarError;
+    bool recorded = false;
+    if (trackDeleted) {
+        recorded = saveXmp();
+    } else if (saveMetadataOf(kTrackSideCarTypes, kMetadataLocation_SideCar, QString())) {
+        recorded = true;
+        trackSideCarWritten = true;
+    } else {
+        trackSideCarError = latestError();
+        recorded = saveXmp();
+    }
     if (!recorded) {
         QLOG_ERROR() << "VMovie::recordTrackOfMovieFile(): the side-car XML of" << path()
                      << "still records the GPS track the movie had:" << latestError();
@@ -381,6 +438,14 @@ bool VMovie::recordTrackOfMovieFile(const QStringList& oldTrackFiles, bool track
                                     : tr("The GPS track was written into the movie file, but the library still holds "
                                          "the track the movie had. %1")
                                           .arg(latestError()));
+        return false;
+    }
+    if (!trackSideCarWritten) {
+        QLOG_ERROR() << "VMovie::recordTrackOfMovieFile(): the GPS track side-car of" << path()
+                     << "could not be written:" << trackSideCarError;
+        setLatestError(tr("The GPS track was written into the movie file, but the library could not keep its copy "
+                          "of the track. %1")
+                           .arg(trackSideCarError));
         return false;
     }
     if (!kept.isEmpty()) {

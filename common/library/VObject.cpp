@@ -790,11 +790,13 @@ void VObject::prepareAssets(VObjectAssets& assets)
     for (VObjectMetadata* item : qAsConst(mMetadata)) {
         if (item->type() == kMetadataType_Xmp)
             continue;
+        // A file that is not there, or holds nothing (a track file of no
+        // bytes), is not read.
+        if (!item->exists(kMetadataLocation_SideCar, kMetadataPathType_Resource))
+            continue;
         VAssetFile file;
         file.type = item->type();
         file.path = item->path(kMetadataPathType_Resource);
-        if (file.path.isEmpty())
-            continue;
         file.objectPath = item->objectPath(kMetadataPathType_Resource);
         file.checkAge = item->invalidIfOlderThenObject();
         assets.files << file;

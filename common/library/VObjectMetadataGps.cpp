@@ -111,6 +111,11 @@ bool VObjectMetadataGps::resourceIsEmbeddedInSideCarFile() const
     return true;
 }
 
+bool VObjectMetadataGps::exists(MetadataLocation_t location, MetadataPathType_t pathType) const
+{
+    return VObjectMetadata::exists(location, pathType) && QFileInfo(path(pathType)).size() > 0;
+}
+
 bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pathType, const QString& dirPath,
                               const Args*)
 {
@@ -128,22 +133,15 @@ bool VObjectMetadataGps::save(MetadataLocation_t location, MetadataPathType_t pa
     const QString file = path(pathType);
     if (file.isEmpty())
         return false;
+    // Nor has an empty track (a movie whose own file holds none): no file is
+    // written for it, and a file that holds a track not read (or not yet)
+    // is not replaced by nothing. A missing file reads as no track.
+    if (mTrack->isEmpty())
+        return true;
     // The track folder is made here, by a save that writes into it.
     const QString folder = QFileInfo(file).absolutePath();
     if (!makeFolder(folder)) {
         QLOG_ERROR() << QStringLiteral("VObjectMetadataGps::save(): error creating directory \"%1\"").arg(folder);
-    }
-    // Nor has an empty track (a movie whose own file holds none): a file
-    // that holds a track not read (or not yet) is not replaced by nothing,
-    // and an empty file is only made where there is none and it can be. A
-    // missing file reads as no track too, so nothing is lost without it.
-    if (mTrack->isEmpty()) {
-        if (!QFileInfo::exists(file)
-            && !mTrack->save(file, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false, true, true,
-                             true, true, QStringLiteral("png"))) {
-            QLOG_WARN() << "VObjectMetadataGps::save(): no empty track file could be made at" << file;
-        }
-        return true;
     }
     const bool result = mTrack->save(file, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false,
                                      true, true, true, true, QStringLiteral("png"));
@@ -194,7 +192,8 @@ bool VObjectMetadataGps::load(MetadataLocation_t location, MetadataPathType_t pa
         return false;
     const QString file = buildPath(pathType, dirPath, true);
     bool result = false;
-    if (!file.isEmpty() && QFileInfo::exists(file)) {
+    // A file of no bytes is no track, as a missing one.
+    if (!file.isEmpty() && QFileInfo(file).size() > 0) {
         result = mTrack->loadCompact(file);
         if (result)
             mTrack->calculateStats(false);

@@ -32,6 +32,9 @@ public:
     // only copy of an edited track.
     bool deleteIfInvalid() const override;
     bool resourceIsEmbeddedInSideCarFile() const override;
+    // A track file of no bytes (written for a movie without a track by
+    // earlier versions) holds no track: it counts as none.
+    bool exists(MetadataLocation_t location, MetadataPathType_t pathType) const override;
     bool takeLoaded(const VAssetFile& file) override;
     QString fileWrittenBySave(MetadataPathType_t pathType, const QString& dirPath) override;
     // Builds the path as the base does, but makes no folder: the track

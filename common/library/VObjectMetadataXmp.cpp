@@ -49,10 +49,11 @@ VObjectMetadataXmp::MovieLookup& movieLookup()
     return lookup;
 }
 
-// The path when a file is there, else empty.
-QString existingFile(const QString& path)
+// The item's path of the kind when its file is there (as the item judges
+// it: a track file of no bytes holds no track), else empty.
+QString existingFile(const VObjectMetadata* item, MetadataPathType_t pathType)
 {
-    return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
+    return item->exists(kMetadataLocation_SideCar, pathType) ? item->path(pathType) : QString();
 }
 
 QString boolText(bool value)
@@ -280,8 +281,8 @@ bool VObjectMetadataXmp::save(MetadataLocation_t location, MetadataPathType_t pa
             // was not written (or is gone) is found at its place by a later
             // load when it is there by then, and a reference to a missing
             // track side-car would stand for a track the library lacks.
-            QString sideCarPath = existingFile(item->path(kMetadataPathType_SideCar));
-            QString resourcePath = existingFile(item->path(kMetadataPathType_Resource));
+            QString sideCarPath = existingFile(item, kMetadataPathType_SideCar);
+            QString resourcePath = existingFile(item, kMetadataPathType_Resource);
             if (sideCarPath.isEmpty() && resourcePath.isEmpty())
                 continue;
             if (!basePath.isEmpty()) {

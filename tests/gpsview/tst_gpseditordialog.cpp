@@ -260,6 +260,134 @@ private:
         return nullptr;
     }
 
+    // The files of a library movie on a small disk of its own, and what an
+    // editor save over its track left.
+    struct DiskSave
+    {
+        QString folder;
+        QString movie;
+        QString gps;
+        QString xmp;
+        QMap<QString, QByteArray> before; // every file of the disk before the save
+        QStringList boxes;                // the boxes after the overwrite question
+    };
+
+    // Every file below a folder with its bytes; the disk's filler left out.
+    static QMap<QString, QByteArray> filesBelow(const QString& folder)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (QFileInfo(file).fileName() != QLatin1String(".filler"))
+                files.insert(file, MediaFixtures::fileBytes(file));
+        }
+        return files;
+    }
+
+    // The GPS saves on a disk that fills share one helper: a library movie
+    // of the given length on the disk, with a track of 3 fixes at 48.1 in
+    // its file, its track side-car and its side-car XML, is given a new
+    // track (a fix a second from 47.0) by an editor save. Before the save
+    // the disk is filled to leave pagesFree pages of 4096 bytes; with -1 it
+    // fills once the movie file took the new track. The disk has its room
+    // back afterwards.
+    bool saveOnASmallDisk(MwTest::SmallFileSystem& disk, QObject* owner, int pagesFree, DiskSave* save,
+                          int seconds = 3)
+    {
+        save->folder = disk.folder();
+        // A movie of the given length whose file holds the old track.
+        const QString path = disk.folder() + QStringLiteral("/Ride.mp4");
+        if (!MediaFixtures::makeVideo(path, seconds * 10)
+            || !MediaFixtures::addTextTrack(path, rmcSamples(3, 48.1), 1000))
+            return false;
+        auto* movie = new VMovie(owner);
+        if (!movie->load(path) || !movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()))
+            return false;
+        movie->setLength(movie->lengthInMilliSeconds(true), false);
+        if (!movie->save())
+            return false;
+        save->movie = movie->path();
+        save->gps = movie->metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        save->xmp = movie->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        if (!QFileInfo(save->gps).size() || !QFileInfo::exists(save->xmp))
+            return false;
+        // The new track, a fix a second for the whole movie.
+        const QString gpx = mDir.filePath(QStringLiteral("%1.gpx").arg(++mFiles));
+        writeGpx(gpx, seconds + 1, 47.0);
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::EditMode);
+        mChosenFiles = QStringList{gpx};
+        dialog->form().browseButton->click();
+        if (dialog->gpsTrack().count() != seconds + 1) {
+            delete dialog;
+            return false;
+        }
+        save->before = filesBelow(disk.folder());
+        bool filled = pagesFree < 0 ? false : disk.fillLeavingPages(pagesFree);
+        if (pagesFree < 0)
+            VMovie::setAfterMovieFileWriteForTesting([&] { filled = disk.fill(); });
+        auto unhook = qScopeGuard([&] {
+            VMovie::setAfterMovieFileWriteForTesting({});
+            disk.free();
+        });
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        save->boxes = boxTexts();
+        if (!QTest::qWaitFor([&] { return dialog.isNull(); }, 5000) || save->boxes.value(0) != mOverwriteQuestion)
+            return false;
+        save->boxes.removeFirst();
+        return filled;
+    }
+
+    // A save told saved wrote every file it changes: the movie file, its
+    // track side-car and its side-car XML (which names the track side-car)
+    // hold the new track, and so does a restart. A save not told saved is
+    // refused: the side-cars stay as they were, byte for byte, and the movie
+    // file holds the track it had. Nothing else is left on the disk.
+    static void checkAllOrNothing(const DiskSave& save)
+    {
+        QCOMPARE(save.boxes.size(), 1);
+        const QString box = save.boxes.first();
+        const bool saved = box.startsWith(QLatin1String("The GPS track was saved successfully."));
+        if (!saved) {
+            QVERIFY2(box.startsWith(QLatin1String("The GPS track was not saved: "))
+                         && box.endsWith(QLatin1String(" The movie keeps the track it had.")),
+                     qPrintable(box));
+            QMap<QString, QByteArray> after = filesBelow(save.folder);
+            QMap<QString, QByteArray> before = save.before;
+            QCOMPARE(after.keys(), before.keys());
+            // The movie file's own track may have been put back in its place.
+            after.remove(save.movie);
+            before.remove(save.movie);
+            QCOMPARE(after, before);
+            const std::unique_ptr<VGpsTrack> kept = fileTrack(save.movie);
+            QVERIFY(kept);
+            QCOMPARE(kept->count(), 3);
+            QVERIFY(qAbs(kept->at(0).latitude() - 48.1) < 1e-5);
+            return;
+        }
+        QCOMPARE(filesBelow(save.folder).keys(), save.before.keys());
+        const std::unique_ptr<VGpsTrack> inFile = fileTrack(save.movie);
+        QVERIFY(inFile && inFile->count() >= 2);
+        QVERIFY(qAbs(inFile->at(0).latitude() - 47.0) < 1e-3);
+        VGpsTrack sideCar;
+        QVERIFY(sideCar.load(save.gps, QStringLiteral("nmea-raw")));
+        QCOMPARE(sideCar.count(), inFile->count());
+        QVERIFY(qAbs(sideCar.at(0).latitude() - 47.0) < 1e-3);
+        QVERIFY(MediaFixtures::fileBytes(save.xmp).contains("<Gps "));
+        VMovie restarted;
+        QVERIFY(restarted.load(save.movie));
+        restarted.instantiateMetadata(true);
+        QVERIFY(qAbs(restarted.latitude() - 47.0) < 1e-3);
+        QVERIFY(restarted.metadata(kMetadataType_Gps));
+        QCOMPARE(restarted.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource), save.gps);
+        QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QCOMPARE(restarted.gpsTrack()->count(), inFile->count());
+    }
+
     QList<Asked> mAsked;
     int mFileDialogs = 0;
     int mFiles = 0; // numbers the fixture files of table rows
@@ -1715,62 +1843,56 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
     }
 
-    // A save on a disk that fills once the movie file took the new track:
-    // neither the side-cars nor the movie file's own track back can be
-    // written. The box says which state the files are in: the movie file
-    // holds the new track, the library still records the track the movie
-    // had (its side-car XML as it was, no track side-car of the old track),
-    // and a restart shows the movie file's track.
-    void saveOnADiskThatFillsSaysWhatIsKept()
+    // A save on a small disk filled to leave 0 to 8 pages, or one with room
+    // to spare, is told saved only when it wrote the movie file, the track
+    // side-car and the side-car XML; otherwise it is refused and every file
+    // keeps what it had. (Where the movie file took the last free pages, the
+    // side-car XML named no track side-car, the track side-car was gone, and
+    // the save was told saved.)
+    void saveOnAFullDiskIsWholeOrRefused_data()
     {
-        const QString folder = mDir.filePath(QStringLiteral("filling"));
-        MwTest::SmallFileSystem disk(folder, 4 * 1024 * 1024);
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("pagesFree");
+        QTest::addColumn<bool>("mustSave");
+        for (int seconds : {3, 20, 60}) {
+            for (int pages = 0; pages <= 8; ++pages)
+                QTest::newRow(qPrintable(QStringLiteral("%1 s, %2 pages free").arg(seconds).arg(pages)))
+                    << seconds << pages << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 s, room to spare").arg(seconds))) << seconds << 256 << true;
+        }
+    }
+
+    void saveOnAFullDiskIsWholeOrRefused()
+    {
+        QFETCH(int, seconds);
+        QFETCH(int, pagesFree);
+        QFETCH(bool, mustSave);
+        MwTest::SmallFileSystem disk(mDir.filePath(QStringLiteral("full%1").arg(++mFiles)), 4 * 1024 * 1024);
         if (!disk.isReady())
             QSKIP("no file system can be mounted here");
         QObject owner;
-        VMovie* movie = movieFile(&owner, QStringLiteral("filling/full.mp4"), 3, 48.1);
-        QVERIFY(movie);
-        const QString gpx = mDir.filePath(QStringLiteral("filling.gpx"));
-        QPointer<GPSEditorDialog> dialog = editorWithImportedTrack(movie, gpx);
-        QVERIFY(dialog);
-        const QString xmp = movie->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        DiskSave save;
+        QVERIFY(saveOnASmallDisk(disk, &owner, pagesFree, &save, seconds));
+        checkAllOrNothing(save);
+        if (mustSave)
+            QVERIFY2(save.boxes.first().startsWith(QLatin1String("The GPS track was saved successfully.")),
+                     qPrintable(save.boxes.first()));
+    }
 
-        bool filled = false;
-        VMovie::setAfterMovieFileWriteForTesting([&] { filled = disk.fill(); });
-        auto unhook = qScopeGuard([] { VMovie::setAfterMovieFileWriteForTesting({}); });
-        mOverwriteAnswer = QMessageBox::Yes;
-        mAsked.clear();
-        dialog->form().saveButton->click();
-        QVERIFY(filled);
-        disk.free();
-
-        QCOMPARE(boxTexts(),
-                 (QStringList{mOverwriteQuestion,
-                              QStringLiteral("The GPS track was saved, but an error was reported: The GPS track was "
-                                             "written into the movie file, but the library still holds the track the "
-                                             "movie had. The file \"%1\" cannot be written. Please check the movie.")
-                                  .arg(xmp)}));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
-        const std::unique_ptr<VGpsTrack> inFile = fileTrack(movie->path());
-        QVERIFY(inFile && inFile->count() >= 2);
-        QVERIFY(qAbs(inFile->at(0).latitude() - 47.0) < 1e-3);
-        QVERIFY(movie->gpsTrack() && qAbs(movie->gpsTrack()->at(0).latitude() - 47.0) < 1e-3);
-        // No track side-car (of the old track or the new), no temporary file.
-        QDirIterator left(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (left.hasNext()) {
-            const QString file = left.next();
-            QVERIFY2(!file.contains(QLatin1String("/GPS/")) && !QFileInfo(file).fileName().startsWith(QLatin1Char('.')),
-                     qPrintable(file));
-        }
-        VMovie restarted;
-        QVERIFY(restarted.load(movie->path()));
-        restarted.instantiateMetadata(true);
-        // The side-car XML records the position of the track the movie had.
-        QVERIFY(qAbs(restarted.latitude() - 48.1) < 1e-3);
-        restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
-        if (!restarted.gpsTrack() || restarted.gpsTrack()->isEmpty())
-            QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
-        QVERIFY(qAbs(restarted.gpsTrack()->at(0).latitude() - 47.0) < 1e-3);
+    // A save on a disk that fills once the movie file took the new track:
+    // the room the side-cars take was kept before, so the save is whole.
+    void saveOnADiskThatFillsIsWhole()
+    {
+        MwTest::SmallFileSystem disk(mDir.filePath(QStringLiteral("filling")), 4 * 1024 * 1024);
+        if (!disk.isReady())
+            QSKIP("no file system can be mounted here");
+        QObject owner;
+        DiskSave save;
+        QVERIFY(saveOnASmallDisk(disk, &owner, -1, &save));
+        QCOMPARE(save.boxes.size(), 1);
+        QVERIFY2(save.boxes.first().startsWith(QLatin1String("The GPS track was saved successfully.")),
+                 qPrintable(save.boxes.first()));
+        checkAllOrNothing(save);
     }
 
     // A save whose track the track side-cars cannot keep (a file stands

@@ -4,9 +4,11 @@
 #include <QsLog.h>
 
 #include "LibraryTestUtils.h"
+#include "MwLogCapture.h"
 #include "MwTestSupport.h"
 #include "VGpsTrack.h"
 #include "VMovie.h"
+#include "VObjectAssets.h"
 #include "VObjectMetadataGps.h"
 #include "VObjectMetadataXmp.h"
 
@@ -120,6 +122,58 @@ private slots:
         item->setTrack(sampleTrack());
         QVERIFY(!item->save(kMetadataLocation_Embedded, kMetadataPathType_Resource, QString(), nullptr));
         QCOMPARE(readFile(file), QByteArray("existing track"));
+    }
+
+    // A movie without a track (its own file holds none) gets no track
+    // side-car, and its side-car XML names none but says it has no track. A
+    // track side-car of no bytes, as earlier versions wrote for such a
+    // movie, reads as no track without an error, is not handed to the
+    // library's loader, and is no longer named by a save.
+    void emptyTrackHasNoSideCar_data()
+    {
+        QTest::addColumn<bool>("earlierEmptyFile");
+        QTest::newRow("no track side-car") << false;
+        QTest::newRow("track side-car of no bytes from an earlier version") << true;
+    }
+
+    void emptyTrackHasNoSideCar()
+    {
+        QFETCH(bool, earlierEmptyFile);
+        VMovie* movie = newMovie(QStringLiteral("Ride.MOV"));
+        movie->metadata(kMetadataType_Xmp, true, true);
+        QVERIFY(movie->gpsTrack(true)->isEmpty());
+        movie->setHaveGpsTrack(BoolFalse);
+        const QString file = gpsItem(movie)->path(kMetadataPathType_Resource);
+        if (earlierEmptyFile)
+            QVERIFY(writeFile(file, QByteArray()));
+        QVERIFY(movie->save());
+        QCOMPARE(QFileInfo::exists(file), earlierEmptyFile);
+        if (!earlierEmptyFile)
+            QVERIFY(!QFileInfo::exists(mData + QStringLiteral("/GPS")));
+        const QByteArray xmp = readFile(mData + QStringLiteral("/XMP/Ride.xmp"));
+        QVERIFY2(!xmp.contains("<Gps") && xmp.contains("haveGpsTrack=\"false\""), xmp.constData());
+
+        MwTest::LogCapture log;
+        VMovie* reader = newMovie(QStringLiteral("Ride.MOV"));
+        QVERIFY(reader->load(movie->path()));
+        reader->instantiateMetadata(true);
+        QCOMPARE(reader->haveGpsTrack(), BoolFalse);
+        VObjectMetadataGps* item = gpsItem(reader);
+        QVERIFY(!item->exists(kMetadataLocation_SideCar, kMetadataPathType_Resource));
+        VObjectAssets assets;
+        reader->prepareAssets(assets);
+        for (const VAssetFile& asset : assets.files)
+            QVERIFY2(asset.type != kMetadataType_Gps, qPrintable(asset.path));
+        QVERIFY(reader->loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(!item->load(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr, reader, true));
+        QVERIFY(item->track() && item->track()->isEmpty());
+        QCOMPARE(item->loaded(kMetadataLocation_SideCar), kMetadataLoadedStatus_Failed);
+        // (The movie bytes are no movie: its camera thumbnail has no path.)
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains(QLatin1String("ERROR")) || !line.contains(QLatin1String("Gps"), Qt::CaseInsensitive)
+                         && !line.contains(QLatin1String(".nmea")),
+                     qPrintable(line));
+        QCOMPARE(log.count(QStringLiteral("no data loaded from file")), 0);
     }
 
     void failedLoadsLeaveAnEmptyTrack()

@@ -1276,16 +1276,19 @@ private slots:
     }
 
     // A new track saved on a disk that fills once the movie file took it:
-    // the side-car XML cannot be written, nor the movie file's own track
-    // back. The save is finished everywhere instead (the track side-car of
-    // the track the movie had goes, which frees its space), as Delete GPS
-    // Track does; only a side-car XML that still cannot be written is told
-    // as the library holding the track the movie had. The movie file, the
-    // side-cars, the movie and a restart agree with what is told.
+    // the room the side-cars take was kept before the movie file was
+    // written, so they are written and the save is whole. Where the side-car
+    // XML still cannot be written and the movie file's own track cannot be
+    // written back either, the save is finished everywhere instead (the
+    // track side-car of the track the movie had goes), as Delete GPS Track
+    // does, and told as the library holding the track the movie had. The
+    // movie file, the side-cars, the movie and a restart agree with what is
+    // told.
     // A new track (starting at 47.0, 8.0) saved into the movie on a disk
-    // that fills once the movie file took it; with xmpStaysUnwritable the
-    // side-car XML refuses every write as well. The disk has room again
-    // afterwards. False when the disk did not fill.
+    // that fills once the movie file took it, whose own track cannot be
+    // written back; with xmpStaysUnwritable the side-car XML refuses every
+    // write as well. The disk has room again afterwards. False when the disk
+    // did not fill.
     static bool saveOnADiskThatFills(VMovie& movie, MwTest::SmallFileSystem& disk, bool xmpStaysUnwritable,
                                      bool* result, bool* changed)
     {
@@ -1293,10 +1296,12 @@ private slots:
         bool filled = false;
         {
             VMovie::setAfterMovieFileWriteForTesting([&] { filled = disk.fill(); });
+            VMovie::setTrackWriteBackFailsForTesting(true);
             if (xmpStaysUnwritable)
                 VObjectMetadataXmp::setFailWritesForTesting(true);
             auto back = qScopeGuard([] {
                 VMovie::setAfterMovieFileWriteForTesting({});
+                VMovie::setTrackWriteBackFailsForTesting(false);
                 VObjectMetadataXmp::setFailWritesForTesting(false);
             });
             *result = movie.setGpsTrack(*track, false) && movie.saveEmbeddedGpsTrack(changed);
@@ -1308,7 +1313,7 @@ private slots:
     void saveOnADiskThatFillsEndsAgreeing_data()
     {
         QTest::addColumn<bool>("xmpStaysUnwritable");
-        QTest::newRow("space of the old track side-car suffices") << false;
+        QTest::newRow("side-cars written in the room kept for them") << false;
         QTest::newRow("side-car XML stays unwritable") << true;
     }
 
@@ -1368,12 +1373,55 @@ private slots:
             QVERIFY(!QFileInfo::exists(gps));
             QVERIFY(qAbs(restarted.latitude() - 46.5) < 1e-6);
         } else {
-            QCOMPARE(movie.latestError(), QString());
             QVERIFY(qAbs(restarted.latitude() - 47.0) < 1e-6);
             QCOMPARE(restarted.haveGpsTrack(), BoolTrue);
         }
         // The track a restart shows is the movie file's: from the track
         // side-car when there is one, else from the movie file.
+        restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
+        if (!restarted.gpsTrack() || restarted.gpsTrack()->isEmpty())
+            QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(qAbs(restarted.gpsTrack()->at(0).latitude() - 47.0) < 1e-6);
+    }
+
+    // A new track the movie file took but could not give back, whose track
+    // side-car could not be written when the change was finished everywhere
+    // (the side-car XML refused its first two writes): the side-car XML
+    // records the movie file's track without a track side-car, and the save
+    // is not told as saved, but as the library not keeping its copy of the
+    // track. (It was told saved.)
+    void aTrackSideCarNotWrittenIsNotToldSaved()
+    {
+        const QString path = copyOf("gps.mp4", QStringLiteral("Unkept.mp4"));
+        VMovie movie;
+        QVERIFY(libraryMovie(path, movie));
+        const QString gps = movie.metadata(kMetadataType_Gps)->path(kMetadataPathType_Resource);
+        const QString xmp = movie.metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
+        bool changed = false;
+        bool result = true;
+        {
+            VMovie::setTrackWriteBackFailsForTesting(true);
+            VObjectMetadataXmp::setFailNextWritesForTesting(2);
+            auto back = qScopeGuard([] {
+                VMovie::setTrackWriteBackFailsForTesting(false);
+                VObjectMetadataXmp::setFailNextWritesForTesting(0);
+            });
+            result = movie.setGpsTrack(*track, false) && movie.saveEmbeddedGpsTrack(&changed);
+        }
+        QVERIFY(!result);
+        QVERIFY(changed);
+        QVERIFY(!QFileInfo::exists(gps));
+        QVERIFY2(!readFile(xmp).contains("<Gps "), readFile(xmp).constData());
+        QCOMPARE(movie.latestError(), QStringLiteral("The GPS track was written into the movie file, but the library "
+                                                     "could not keep its copy of the track. The file \"%1\" cannot "
+                                                     "be written.")
+                                          .arg(xmp));
+        // A restart shows the movie file's track.
+        VMovie restarted;
+        QVERIFY(restarted.load(path));
+        restarted.instantiateMetadata(true);
+        QVERIFY(qAbs(restarted.latitude() - 47.0) < 1e-6);
         restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
         if (!restarted.gpsTrack() || restarted.gpsTrack()->isEmpty())
             QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "MwReadOnlyMount.h"
@@ -63,6 +64,18 @@ public:
         }
         ::close(fd);
         return full;
+    }
+    // Takes every free byte but the given number of pages of 4096 bytes, as
+    // a disk with that much left. True when that much is left.
+    bool fillLeavingPages(int pages)
+    {
+        if (!fill())
+            return false;
+        const QByteArray path = QFile::encodeName(mFolder + QStringLiteral("/.filler"));
+        struct stat info;
+        if (::stat(path.constData(), &info) != 0 || info.st_size < off_t(pages) * 4096)
+            return false;
+        return ::truncate(path.constData(), info.st_size - off_t(pages) * 4096) == 0;
     }
     // Gives the space back.
     void free() { QFile::remove(mFolder + QStringLiteral("/.filler")); }

@@ -3,6 +3,7 @@
 #include <ImportTask.h>
 #include <MediaFixtures.h>
 #include <MoviesViewDelegate.h>
+#include <MwLogCapture.h>
 #include <MwTestSupport.h>
 #include <ObjectStoreSideCarModule.h>
 #include <VAppSettings.h>
@@ -379,6 +380,103 @@ private slots:
         QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
         QCOMPARE(restarted.gpsTrack()->count(), 200);
         QVERIFY(qAbs(restarted.gpsTrack()->at(199).latitude() - 47.0199) < 1e-6);
+    }
+
+    // Movies imported without a GPS track (from a camera or from files) get
+    // no track side-car, and their side-car XML names none but says they
+    // have no track; a restart reads no track file for them and logs no
+    // error. A library of an earlier version, which wrote a track side-car
+    // of no bytes for each such movie and named it, opens as quietly.
+    void importWithoutGpsWritesNoTrackSideCar_data()
+    {
+        QTest::addColumn<bool>("fromCamera");
+        QTest::addColumn<bool>("earlierEmptyFiles");
+        QTest::newRow("from a camera") << true << false;
+        QTest::newRow("from files") << false << false;
+        QTest::newRow("empty track side-cars of an earlier version") << true << true;
+    }
+
+    void importWithoutGpsWritesNoTrackSideCar()
+    {
+        QFETCH(bool, fromCamera);
+        QFETCH(bool, earlierEmptyFiles);
+        QStringList paths;
+        for (int i = 1; i <= 5; ++i)
+            paths << fixture(QStringLiteral("five/m%1.mov").arg(i));
+        ImportTask task;
+        Completion end;
+        QVERIFY(importToEnd(task, paths, fromCamera, &end));
+        QCOMPARE(end.uids.size(), paths.size());
+        const QString data = mLibrary + QStringLiteral("/Mirrowscape-Data");
+        const QString tracks = data + QStringLiteral("/GPS");
+        QStringList xmps;
+        for (const QString& uid : end.uids) {
+            auto* movie = qobject_cast<VMovie*>(mStore->movies()->objectByUid(uid));
+            QVERIFY(movie);
+            QCOMPARE(movie->haveGpsTrack(), BoolFalse);
+            xmps << movie->metadata(kMetadataType_Xmp)->path(kMetadataPathType_Resource);
+        }
+        QCOMPARE(QDir(tracks).entryList(QDir::Files | QDir::Hidden), QStringList());
+        for (const QString& xmp : xmps) {
+            QFile file(xmp);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll();
+            QVERIFY2(!text.contains("<Gps") && text.contains("haveGpsTrack=\"false\""), text.constData());
+        }
+        if (earlierEmptyFiles) {
+            // As an earlier version left them: an empty track side-car for
+            // each movie, named in its side-car XML.
+            QVERIFY(QDir().mkpath(tracks));
+            for (const QString& xmp : xmps) {
+                const QString name = QFileInfo(xmp).completeBaseName() + QStringLiteral(".nmea");
+                QVERIFY(writeBytes(tracks + QLatin1Char('/') + name, QByteArray()));
+                QFile file(xmp);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QByteArray text = file.readAll();
+                file.close();
+                const QByteArray named = "../GPS/" + name.toUtf8();
+                const QByteArray reference = "<Gps sidecar-path=\"" + named + "\" resource-path=\"" + named + "\"/>";
+                QVERIFY(text.contains("<references>") || text.contains("<references/>"));
+                text.replace("<references/>", "<references></references>");
+                text.replace("<references>", "<references>" + reference);
+                QVERIFY(writeBytes(xmp, text));
+            }
+        }
+
+        // A restart: the library opens and loads its movies' side-cars.
+        MwTest::LogCapture log;
+        QVERIFY(openLibrary(mLibrary));
+        QTRY_VERIFY_WITH_TIMEOUT(!mStore->movies()->isLoadingMetadata(), 60000);
+        for (const QString& uid : end.uids) {
+            auto* movie = qobject_cast<VMovie*>(mStore->movies()->objectByUid(uid));
+            QVERIFY(movie);
+            QCOMPARE(movie->haveGpsTrack(), BoolFalse);
+            QVERIFY(!movie->gpsTrack() || movie->gpsTrack()->isEmpty());
+            // The player's road reads the track side-car first.
+            movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString());
+            QVERIFY(!movie->gpsTrack() || movie->gpsTrack()->isEmpty());
+        }
+        QCOMPARE(log.count(QStringLiteral("no data loaded from file")), 0);
+        for (const QString& line : log.lines()) {
+            QVERIFY2(!line.startsWith(QLatin1String("ERROR"))
+                         || (!line.contains(QLatin1String("nmea")) && !line.contains(QLatin1String("Gps"))
+                             && !line.contains(QLatin1String("GPS"))),
+                     qPrintable(line));
+        }
+        if (!earlierEmptyFiles)
+            QCOMPARE(QDir(tracks).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // A later save names no track side-car.
+        for (const QString& uid : end.uids) {
+            auto* movie = qobject_cast<VMovie*>(mStore->movies()->objectByUid(uid));
+            movie->setCaption(QStringLiteral("Later"));
+            QVERIFY(movie->save());
+        }
+        for (const QString& xmp : xmps) {
+            QFile file(xmp);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll();
+            QVERIFY2(!text.contains("<Gps") && text.contains("haveGpsTrack=\"false\""), text.constData());
+        }
     }
 
     // An imported movie carries its length into the library, where the
