@@ -793,7 +793,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(int(task->progressStatus()), int(VBackgroundTask::ProgressFinished), 20000);
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
         QCOMPARE(task->failureCause(), UploadTask::FailureCertificateRefused);
-        QCOMPARE(checks, 1);
+        // The client tells of the refused certificate at once, and that
+        // ends the check's wait; the check's own end (authOver) follows when
+        // the network layer ends the request, which a busy machine may post
+        // after the upload has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(checks, 1, 20000);
         QCOMPARE(refusals, 1);
         // Nothing is due again: the queue holds no upload that waits.
         QVERIFY(!road.window->upload.isNetworkRecheckPending());

@@ -698,6 +698,11 @@ private:
         bool stoppedReading = false;
         // Bytes read past the stop point (with the head): taken on resume.
         QByteArray held;
+        // The body bytes taken when the request was last recorded at a stop
+        // (-1: never): a resume that stops it again at the same byte, with
+        // nothing read on (a stop route set again before the resume came),
+        // records nothing new.
+        qint64 recordedAtStop = -1;
         RecordedRequest request;
         HttpRoute route;
         qint64 expected = 0; // announced body length
@@ -852,8 +857,11 @@ private:
             if (request.bodySize >= connection.route.stopReadingAfter && !connection.stoppedReading) {
                 connection.stoppedReading = true;
                 socket->setReadBufferSize(4096);
-                request.raw = request.head + request.body;
-                record(request);
+                if (request.bodySize != connection.recordedAtStop) {
+                    connection.recordedAtStop = request.bodySize;
+                    request.raw = request.head + request.body;
+                    record(request);
+                }
             }
             return;
         }

@@ -247,7 +247,9 @@ public:
     qint64 streamedBodyBytes() const;
     // Every connection stopped by a StopReading route reads on, as the route
     // now set for its path says (a route that buffers discards instead): a
-    // body that arrives whole is recorded once more, whole, and answered.
+    // body that arrives whole is recorded once more, whole, and answered;
+    // one stopped again at the byte where it was recorded is not recorded
+    // again. The resume reaches the server thread later (queued).
     void resumeReading();
     // Connections open now (a request being read or answered).
     int connectionCount() const;
