@@ -1,0 +1,274 @@
+#!/usr/bin/env bash
+# The user's roads measured side by side on this tree and on an earlier
+# commit (README.md beside this file says more):
+#   card         a camera card of 100 4K movies listed with every picture:
+#                time to settle, peak RSS
+#   library100   a library of 100 4K movies started the first time: time
+#                until the grid shows every picture, RSS settled 3 s later
+#   library1000  a library of 1,000 movies restarted: the same figures
+#   import       an import of 30 4K movies from the fake camera: time, RSS
+#                5 s after it ended
+#   playback     a 4K movie: decoding speed of the playback core in a process
+#                with the engine started; peak RSS of the program playing it
+#   editor       the GPS editor on a movie with a one-hour 10 Hz track: time
+#                until it shows the track, RSS 5 s after it closed
+#   upload       1 GiB uploaded on loopback by the program's video client:
+#                throughput
+# The earlier commit is built in a git worktree beside this tree (made once,
+# reused), both with the same options and ccache; each tree's program and
+# engine are driven by the drivers of this tree (drivers.cmake). The roads run
+# in rounds, each road on this tree then on the other; the movies are made
+# once with the ffmpeg program into a fixtures folder. Not part of ctest: run
+# on demand.
+#   bench/sidebyside/run-side-by-side.sh [REV]   (default: the merge-base of HEAD and main)
+# Environment:
+#   SBS_ROADS     the roads to run (default: all of the above)
+#   SBS_ROUNDS    rounds (default 2)
+#   SBS_BASE_TREE the worktree of REV (default ../<this tree's folder>-base-<rev>)
+#   SBS_BUILD     the build folder's name in each tree (default build-sidebyside)
+#   SBS_JOBS      build jobs (default 4)
+#   SBS_NO_BUILD  when set, the builds are used as they are
+#   SBS_FIXTURES  the fixtures folder (default ~/.cache/mirrowscape-sidebyside)
+#   BENCH_DISPLAY an X display for the program (default: offscreen)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+tree="$(git -C "$here" rev-parse --show-toplevel)"
+mainRef=main
+git -C "$tree" rev-parse -q --verify "$mainRef^{commit}" > /dev/null || mainRef=origin/main
+rev="$(git -C "$tree" rev-parse --short "${1:-$(git -C "$tree" merge-base HEAD "$mainRef")}^{commit}")"
+base="${SBS_BASE_TREE:-$(dirname "$tree")/$(basename "$tree")-base-$rev}"
+buildName="${SBS_BUILD:-build-sidebyside}"
+rounds="${SBS_ROUNDS:-2}"
+roads=" ${SBS_ROADS:-card library100 library1000 import playback editor upload} "
+road() { [[ "$roads" == *" $1 "* ]]; }
+source "$here/../support/account.sh"
+source "$here/../support/movies.sh"
+
+say() { echo "[$(date +%H:%M:%S) load $(cut -d' ' -f1 /proc/loadavg)] $*" >&2; }
+loads=()
+noteLoad() { loads+=("$(cut -d' ' -f1 /proc/loadavg)"); }
+
+# The worktree of the earlier commit.
+if [ ! -e "$base/.git" ]; then
+  say "making the worktree $base at $rev"
+  git -C "$tree" worktree add --detach "$base" "$rev" >&2
+elif [ "$(git -C "$base" rev-parse --short HEAD)" != "$rev" ]; then
+  echo "$base holds $(git -C "$base" rev-parse --short HEAD), not $rev: name another with SBS_BASE_TREE" >&2
+  exit 1
+fi
+
+declare -A build=([A]="$tree/$buildName" [B]="$base/$buildName")
+declare -A label=([A]="this tree ($(git -C "$tree" rev-parse --short HEAD))" [B]="$rev")
+if [ -z "${SBS_NO_BUILD:-}" ]; then
+  for side in A B; do
+    source="$(dirname "${build[$side]}")"
+    say "building ${label[$side]} in ${build[$side]}"
+    mkdir -p "${build[$side]}"
+    (
+      export CCACHE_BASEDIR="$source" CCACHE_NOHASHDIR=1
+      cmake -S "$source" -B "${build[$side]}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_PROJECT_Mirrowscape_INCLUDE="$here/drivers.cmake" > /dev/null
+      cmake --build "${build[$side]}" -j "${SBS_JOBS:-4}" --target reelvane sbs_pictures sbs_memory sbs_upload sbs_decode
+    ) > "${build[$side]}/sidebyside-build.log" 2>&1 || { tail -40 "${build[$side]}/sidebyside-build.log" >&2; say "the build of ${label[$side]} failed"; exit 1; }
+  done
+fi
+
+fixtures="${SBS_FIXTURES:-${XDG_CACHE_HOME:-$HOME/.cache}/mirrowscape-sidebyside}"
+mkdir -p "$fixtures"
+if road card || road library100; then bench_movie "$fixtures" 4k-2s.MOV 3840x2160 2; fi
+if road library1000; then bench_movie "$fixtures" small-2s.MOV 320x180 2; fi
+if road playback || road editor; then
+  bench_movie "$fixtures" 4k.MOV 3840x2160 15
+  bench_track_movie "$fixtures" track-4k.MOV 4k.MOV
+fi
+if road import && [ "$(find "$fixtures/import-card" -name 'MOV*.MOV' 2> /dev/null | wc -l)" != 30 ]; then
+  bench_movie "$fixtures" card-4k.MOV 3840x2160 3 -movflags +faststart -metadata comment=COPY000000
+  rm -rf "$fixtures/import-card"
+  mkdir -p "$fixtures/import-card.tmp"
+  bench_card_copies "$fixtures/card-4k.MOV" "$fixtures/import-card.tmp" 30
+  mv "$fixtures/import-card.tmp" "$fixtures/import-card"
+fi
+if road upload && [ ! -s "$fixtures/upload-1GiB.bin" ]; then
+  dd if=/dev/zero of="$fixtures/upload-1GiB.tmp" bs=1M count=1024 status=none
+  mv "$fixtures/upload-1GiB.tmp" "$fixtures/upload-1GiB.bin"
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/sidebyside.XXXXXX")"
+server=""
+finish() {
+  if [ -n "$server" ]; then kill "$server" 2> /dev/null || true; wait "$server" 2> /dev/null || true; fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# drive SIDE DIR VOLUMES DRIVER ARGS...: one run of a driver of SIDE's build
+# in the account DIR; prints its standard output.
+drive() {
+  local side="$1" dir="$2" volumes="$3" driver="$4"
+  shift 4
+  bench_in "$dir" "$volumes" timeout -k 10 1200 "${build[$side]}/sidebyside/$driver" "$@" 2>> "$dir/log.txt" || true
+}
+field() { sed -n "s/.*\b$1=\([-0-9.]*\).*/\1/p" <<< "$2" | tail -1; }
+# The time of a step of sbs_memory, from its log.
+stepMs() { sed -n "s/^ui_memory_bench: $2 (\([0-9]*\) ms)$/\1/p" "$1/log.txt" | tail -1; }
+
+declare -A values
+# keep SIDE FIGURE VALUE [SCALE]: one run's value (divided by SCALE).
+keep() {
+  [[ "${3:-}" =~ ^[0-9.]+$ ]] || { say "${label[$1]}: no $2"; return 0; }
+  values["$1|$2"]+=" $(awk -v v="$3" -v s="${4:-1}" 'BEGIN { printf "%.1f", v / s }')"
+}
+
+library() { # DIR COUNT MOVIE
+  bench_account "$1" "$1/library"
+  for i in $(seq -w 1 "$2"); do ln "$3" "$1/library/M$i.MOV"; done
+}
+
+card() {
+  local side="$1" dir="$work/card-$1" line
+  bench_account "$dir" "$dir/library"
+  bench_card "$dir/volumes/CAM"
+  for i in $(seq -w 1 100); do ln "$fixtures/4k-2s.MOV" "$dir/volumes/CAM/DCIM/100MEDIA/MOV$i.MOV"; done
+  line="$(drive "$side" "$dir" "$dir/volumes" sbs_pictures camera 100)"
+  keep "$side" card_s "$(field ready_ms "$line")" 1000
+  keep "$side" card_peak_mb "$(field hwm_kb "$line")" 1024
+  rm -rf "$dir"
+}
+
+library100() {
+  local side="$1" dir="$work/lib100-$1" line
+  library "$dir" 100 "$fixtures/4k-2s.MOV"
+  line="$(drive "$side" "$dir" "" sbs_pictures library 100)"
+  keep "$side" lib100_s "$(field ready_ms "$line")" 1000
+  keep "$side" lib100_rss_mb "$(field settled_rss_kb "$line")" 1024
+  rm -rf "$dir"
+}
+
+# The library of 1,000 is made by a first start of each build, once.
+library1000() {
+  local side="$1" dir="$work/lib1000-$1" line
+  if [ ! -d "$dir" ]; then
+    say "${label[$side]}: first start of the library of 1,000 (not measured)"
+    library "$dir" 1000 "$fixtures/small-2s.MOV"
+    drive "$side" "$dir" "" sbs_pictures library 1000 > /dev/null
+  fi
+  line="$(drive "$side" "$dir" "" sbs_pictures library 1000)"
+  keep "$side" lib1000_s "$(field ready_ms "$line")" 1000
+  keep "$side" lib1000_rss_mb "$(field settled_rss_kb "$line")" 1024
+}
+
+import() {
+  local side="$1" dir="$work/import-$1" out
+  bench_account "$dir" "$dir/library"
+  bench_card "$dir/volumes/CAM"
+  cp "$fixtures"/import-card/MOV*.MOV "$dir/volumes/CAM/DCIM/100MEDIA/"
+  out="$(drive "$side" "$dir" "$dir/volumes" sbs_memory camera 30)"
+  keep "$side" import_s "$(stepMs "$dir" "the import has ended")" 1000
+  keep "$side" import_rss_mb "$(field import_back_kb "$out")" 1024
+  rm -rf "$dir"
+}
+
+# The player and the GPS editor: one run of the program on a library of a 4K
+# movie and the same movie with a one-hour track; it plays the grid's first
+# movie, then opens the editor on the track.
+player() {
+  local side="$1" dir="$work/player-$1" out
+  bench_account "$dir" "$dir/library"
+  ln "$fixtures/4k.MOV" "$dir/library/M1.MOV"
+  ln "$fixtures/track-4k.MOV" "$dir/library/TRACK.MOV"
+  out="$(drive "$side" "$dir" "" sbs_memory library 2 1)"
+  if road playback; then
+    keep "$side" play_peak_mb "$(field play1_peak_kb "$out")" 1024
+    out="$(drive "$side" "$dir" "" sbs_decode "${build[$side]}/lib/libreelvane.so" "$fixtures/4k.MOV")"
+    local ms pictures
+    ms="$(field decode_ms "$out")"
+    pictures="$(field pictures "$out")"
+    [[ "$ms" =~ ^[1-9][0-9]*$ ]] && keep "$side" decode_fps "$((pictures * 1000))" "$ms"
+  fi
+  if road editor; then
+    keep "$side" editor_s "$(stepMs "$dir" "the editor shows the track")" 1000
+    keep "$side" editor_rss_mb "$(field editor_back_kb "$out")" 1024
+  fi
+  rm -rf "$dir"
+}
+
+if road upload; then
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1 -keyout "$work/key.pem" -out "$work/cert.pem" 2> /dev/null
+  # One site for both: this tree's fake site, whose feed discards the body.
+  bench_account "$work/site" "$work/site/library"
+  bench_in "$work/site" "" "${build[A]}/sidebyside/sbs_upload" serve "$work/addresses" "$work/cert.pem" "$work/key.pem" \
+    2> /dev/null &
+  server=$!
+  for _ in $(seq 1 100); do [ "$(wc -l < "$work/addresses" 2> /dev/null || echo 0)" -ge 2 ] && break; sleep 0.1; done
+  site="$(sed -n 1p "$work/addresses")"
+fi
+upload() {
+  local side="$1" dir="$work/upload-$1" out
+  bench_account "$dir" "$dir/library"
+  out="$(drive "$side" "$dir" "" sbs_upload upload "$site" "$fixtures/upload-1GiB.bin")"
+  keep "$side" upload_mbs "$(sed -n 's/.* \([0-9.]*\) MB\/s;.*the site named the video$/\1/p' <<< "$out")"
+  rm -rf "$dir"
+}
+
+say "roads:$roads$rounds rounds, ${label[A]} (A) against ${label[B]} (B)"
+for round in $(seq 1 "$rounds"); do
+  for name in card library100 library1000 import player upload; do
+    if [ "$name" = player ]; then road playback || road editor || continue; else road "$name" || continue; fi
+    for side in A B; do
+      say "round $round: $name on ${label[$side]}"
+      noteLoad
+      "$name" "$side"
+    done
+  done
+done
+
+# The table: the median of each side's runs, their ratio A/B, and the spread
+# (lowest to highest run).
+stats() { # VALUES -> "median min max count"
+  tr ' ' '\n' <<< "$1" | grep . | sort -g | awk '{ v[NR] = $1 } END {
+    if (!NR) { print "- - - 0"; exit }
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.1f %.1f %.1f %d\n", m, v[1], v[NR], NR }'
+}
+row() { # ROAD FIGURE WHAT
+  local a b
+  read -r -a a <<< "$(stats "${values[A|$2]:-}")"
+  read -r -a b <<< "$(stats "${values[B|$2]:-}")"
+  local ratio="-"
+  [[ "${b[0]}" =~ ^[0-9.]+$ && "${a[0]}" =~ ^[0-9.]+$ ]] && [ "${b[0]}" != 0.0 ] \
+    && ratio="$(awk -v a="${a[0]}" -v b="${b[0]}" 'BEGIN { printf "%.2f", a / b }')"
+  printf '| %-11s | %-26s | %9s | %9s | %5s | %-13s | %-13s | %3s |\n' "$1" "$3" "${a[0]}" "${b[0]}" "$ratio" \
+    "${a[1]}-${a[2]}" "${b[1]}-${b[2]}" "${a[3]}/${b[3]}"
+}
+echo "A: ${label[A]}   B: ${label[B]}   $rounds rounds, medians; ratio A/B; spread: lowest-highest run"
+echo "load average (1 min) at the runs' starts: $(printf '%s\n' "${loads[@]}" | sort -g | sed -n '1p;$p' | paste -sd-) on $(nproc) cores"
+echo "| road        | figure                     |         A |         B |   A/B | spread A      | spread B      | n   |"
+echo "|-------------|----------------------------|-----------|-----------|-------|---------------|---------------|-----|"
+if road card; then
+  row card card_s "time to settle (s)"
+  row card card_peak_mb "peak RSS (MB)"
+fi
+if road library100; then
+  row library100 lib100_s "first start: grid (s)"
+  row library100 lib100_rss_mb "RSS settled (MB)"
+fi
+if road library1000; then
+  row library1000 lib1000_s "restart: grid (s)"
+  row library1000 lib1000_rss_mb "RSS settled (MB)"
+fi
+if road import; then
+  row import import_s "import of 30 (s)"
+  row import import_rss_mb "RSS after (MB)"
+fi
+if road playback; then
+  row playback decode_fps "decode (pictures/s)"
+  row playback play_peak_mb "peak RSS playing (MB)"
+fi
+if road editor; then
+  row editor editor_s "time to the track (s)"
+  row editor editor_rss_mb "RSS after closing (MB)"
+fi
+if road upload; then
+  row upload upload_mbs "1 GiB upload (MB/s)"
+fi
