@@ -93,10 +93,12 @@ if road upload && [ ! -s "$fixtures/upload-1GiB.bin" ]; then
   mv "$fixtures/upload-1GiB.tmp" "$fixtures/upload-1GiB.bin"
 fi
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/sidebyside.XXXXXX")"
+# In the fixtures folder: the accounts hard-link its movies.
+work="$(mktemp -d "$fixtures/run.XXXXXX")"
 server=""
 finish() {
-  if [ -n "$server" ]; then kill "$server" 2> /dev/null || true; wait "$server" 2> /dev/null || true; fi
+  # The site runs in a child of the shell that started it.
+  if [ -n "$server" ]; then pkill -P "$server" 2> /dev/null || true; wait "$server" 2> /dev/null || true; fi
   rm -rf "$work"
 }
 trap finish EXIT
@@ -109,8 +111,6 @@ drive() {
   bench_in "$dir" "$volumes" timeout -k 10 1200 "${build[$side]}/sidebyside/$driver" "$@" 2>> "$dir/log.txt" || true
 }
 field() { sed -n "s/.*\b$1=\([-0-9.]*\).*/\1/p" <<< "$2" | tail -1; }
-# The time of a step of sbs_memory, from its log.
-stepMs() { sed -n "s/^ui_memory_bench: $2 (\([0-9]*\) ms)$/\1/p" "$1/log.txt" | tail -1; }
 
 declare -A values
 # keep SIDE FIGURE VALUE [SCALE]: one run's value (divided by SCALE).
@@ -163,7 +163,7 @@ import() {
   bench_card "$dir/volumes/CAM"
   cp "$fixtures"/import-card/MOV*.MOV "$dir/volumes/CAM/DCIM/100MEDIA/"
   out="$(drive "$side" "$dir" "$dir/volumes" sbs_memory camera 30)"
-  keep "$side" import_s "$(stepMs "$dir" "the import has ended")" 1000
+  keep "$side" import_s "$(field import_ms "$out")" 1000
   keep "$side" import_rss_mb "$(field import_back_kb "$out")" 1024
   rm -rf "$dir"
 }
@@ -177,6 +177,10 @@ player() {
   ln "$fixtures/4k.MOV" "$dir/library/M1.MOV"
   ln "$fixtures/track-4k.MOV" "$dir/library/TRACK.MOV"
   out="$(drive "$side" "$dir" "" sbs_memory library 2 1)"
+  if road editor; then
+    keep "$side" editor_s "$(field editor_shown_ms "$out")" 1000
+    keep "$side" editor_rss_mb "$(field editor_back_kb "$out")" 1024
+  fi
   if road playback; then
     keep "$side" play_peak_mb "$(field play1_peak_kb "$out")" 1024
     out="$(drive "$side" "$dir" "" sbs_decode "${build[$side]}/lib/libreelvane.so" "$fixtures/4k.MOV")"
@@ -184,10 +188,6 @@ player() {
     ms="$(field decode_ms "$out")"
     pictures="$(field pictures "$out")"
     [[ "$ms" =~ ^[1-9][0-9]*$ ]] && keep "$side" decode_fps "$((pictures * 1000))" "$ms"
-  fi
-  if road editor; then
-    keep "$side" editor_s "$(stepMs "$dir" "the editor shows the track")" 1000
-    keep "$side" editor_rss_mb "$(field editor_back_kb "$out")" 1024
   fi
   rm -rf "$dir"
 }
@@ -197,10 +197,10 @@ if road upload; then
     -addext subjectAltName=IP:127.0.0.1 -keyout "$work/key.pem" -out "$work/cert.pem" 2> /dev/null
   # One site for both: this tree's fake site, whose feed discards the body.
   bench_account "$work/site" "$work/site/library"
-  bench_in "$work/site" "" "${build[A]}/sidebyside/sbs_upload" serve "$work/addresses" "$work/cert.pem" "$work/key.pem" \
-    2> /dev/null &
+  bench_in "$work/site" "" timeout 7200 "${build[A]}/sidebyside/sbs_upload" serve "$work/addresses" "$work/cert.pem" \
+    "$work/key.pem" > /dev/null 2>&1 &
   server=$!
-  for _ in $(seq 1 100); do [ "$(wc -l < "$work/addresses" 2> /dev/null || echo 0)" -ge 2 ] && break; sleep 0.1; done
+  for _ in $(seq 1 100); do [ -f "$work/addresses" ] && [ "$(wc -l < "$work/addresses")" -ge 2 ] && break; sleep 0.1; done
   site="$(sed -n 1p "$work/addresses")"
 fi
 upload() {
