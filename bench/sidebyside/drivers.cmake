@@ -10,7 +10,8 @@
 #   sbs_pictures   bench/ui-pictures/ui_pictures_bench.cpp
 #   sbs_memory     bench/ui-memory/ui_memory_bench.cpp
 #   sbs_upload     bench/upload-throughput/upload_throughput_bench.cpp
-#   sbs_decode     bench/sidebyside/sidebyside_decode.cpp
+#   sbs_decode     bench/engine/reelvane_playback.cpp with the engine's
+#                  playback core and engine_start.cpp
 set(SBS_DRIVER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/..)
 
 function(sbs_add_drivers)
@@ -29,7 +30,8 @@ function(sbs_add_drivers)
   # The playback core and what it needs, without the library's interface
   # (the driver loads the built library for that).
   list(FILTER engine INCLUDE REGEX "/(PlaybackCore|EngineThreads|AudioOutput|FrameConverter|MovieInput)\\.cpp$")
-  add_executable(sbs_decode ${SBS_DRIVER_SOURCES}/sidebyside/sidebyside_decode.cpp ${engine})
+  add_executable(sbs_decode ${SBS_DRIVER_SOURCES}/engine/reelvane_playback.cpp
+    ${SBS_DRIVER_SOURCES}/sidebyside/engine_start.cpp ${engine})
   target_include_directories(sbs_decode PRIVATE ${CMAKE_SOURCE_DIR}/Reelvane/src ${CMAKE_SOURCE_DIR}/Reelvane/include)
   target_link_libraries(sbs_decode PRIVATE Qt5::Core Qt5::Gui Qt5::Multimedia PkgConfig::SBS_FFMPEG Threads::Threads
     ${CMAKE_DL_LIBS})

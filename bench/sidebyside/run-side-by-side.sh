@@ -31,6 +31,9 @@
 #   SBS_FIXTURES  the fixtures folder (default ~/.cache/mirrowscape-sidebyside)
 #   BENCH_DISPLAY an X display for the program (default: offscreen)
 set -euo pipefail
+# Read whole before it runs: an edit of this file meanwhile does not change a
+# run.
+{
 here="$(cd "$(dirname "$0")" && pwd)"
 tree="$(git -C "$here" rev-parse --show-toplevel)"
 mainRef=main
@@ -102,6 +105,7 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
+trap exit INT TERM
 
 # drive SIDE DIR VOLUMES DRIVER ARGS...: one run of a driver of SIDE's build
 # in the account DIR; prints its standard output.
@@ -183,11 +187,11 @@ player() {
   fi
   if road playback; then
     keep "$side" play_peak_mb "$(field play1_peak_kb "$out")" 1024
-    out="$(drive "$side" "$dir" "" sbs_decode "${build[$side]}/lib/libreelvane.so" "$fixtures/4k.MOV")"
-    local ms pictures
-    ms="$(field decode_ms "$out")"
-    pictures="$(field pictures "$out")"
-    [[ "$ms" =~ ^[1-9][0-9]*$ ]] && keep "$side" decode_fps "$((pictures * 1000))" "$ms"
+    out="$(SBS_ENGINE="${build[$side]}/lib/libreelvane.so" drive "$side" "$dir" "" sbs_decode decode "$fixtures/4k.MOV")"
+    # "decode: 7.512 s, 450 pictures"
+    local seconds pictures
+    read -r seconds pictures <<< "$(sed -n 's/^decode: \([0-9.]*\) s, \([0-9]*\) pictures$/\1 \2/p' <<< "$out")"
+    keep "$side" decode_fps "${pictures:-}" "${seconds:-1}"
   fi
   rm -rf "$dir"
 }
@@ -245,30 +249,22 @@ echo "A: ${label[A]}   B: ${label[B]}   $rounds rounds, medians; ratio A/B; spre
 echo "load average (1 min) at the runs' starts: $(printf '%s\n' "${loads[@]}" | sort -g | sed -n '1p;$p' | paste -sd-) on $(nproc) cores"
 echo "| road        | figure                     |         A |         B |   A/B | spread A      | spread B      | n   |"
 echo "|-------------|----------------------------|-----------|-----------|-------|---------------|---------------|-----|"
-if road card; then
-  row card card_s "time to settle (s)"
-  row card card_peak_mb "peak RSS (MB)"
-fi
-if road library100; then
-  row library100 lib100_s "first start: grid (s)"
-  row library100 lib100_rss_mb "RSS settled (MB)"
-fi
-if road library1000; then
-  row library1000 lib1000_s "restart: grid (s)"
-  row library1000 lib1000_rss_mb "RSS settled (MB)"
-fi
-if road import; then
-  row import import_s "import of 30 (s)"
-  row import import_rss_mb "RSS after (MB)"
-fi
-if road playback; then
-  row playback decode_fps "decode (pictures/s)"
-  row playback play_peak_mb "peak RSS playing (MB)"
-fi
-if road editor; then
-  row editor editor_s "time to the track (s)"
-  row editor editor_rss_mb "RSS after closing (MB)"
-fi
-if road upload; then
-  row upload upload_mbs "1 GiB upload (MB/s)"
-fi
+while read -r name figure what; do
+  if road "$name"; then row "$name" "$figure" "$what"; fi
+done << 'ROWS'
+card card_s time to settle (s)
+card card_peak_mb peak RSS (MB)
+library100 lib100_s first start: grid (s)
+library100 lib100_rss_mb RSS settled (MB)
+library1000 lib1000_s restart: grid (s)
+library1000 lib1000_rss_mb RSS settled (MB)
+import import_s import of 30 (s)
+import import_rss_mb RSS after (MB)
+playback decode_fps decode (pictures/s)
+playback play_peak_mb peak RSS playing (MB)
+editor editor_s time to the track (s)
+editor editor_rss_mb RSS after closing (MB)
+upload upload_mbs 1 GiB upload (MB/s)
+ROWS
+exit
+}
