@@ -123,52 +123,63 @@ keep() {
   values["$1|$2"]+=" $(awk -v v="$3" -v s="${4:-1}" 'BEGIN { printf "%.1f", v / s }')"
 }
 
+# keepAll SIDE OUTPUT [FIGURE FIELD SCALE]...: figures from a run's fields.
+keepAll() {
+  local side="$1" out="$2"
+  shift 2
+  while (( $# >= 3 )); do
+    keep "$side" "$1" "$(field "$2" "$out")" "$3"
+    shift 3
+  done
+}
+
+# An account with a camera card in its fake volumes; the card's movies go
+# into DIR/volumes/CAM/DCIM/100MEDIA.
+cameraAccount() { # DIR
+  bench_account "$1" "$1/library"
+  bench_card "$1/volumes/CAM"
+}
+
 library() { # DIR COUNT MOVIE
   bench_account "$1" "$1/library"
   for i in $(seq -w 1 "$2"); do ln "$3" "$1/library/M$i.MOV"; done
 }
 
 card() {
-  local side="$1" dir="$work/card-$1" line
-  bench_account "$dir" "$dir/library"
-  bench_card "$dir/volumes/CAM"
+  local side="$1" dir="$work/card-$1"
+  cameraAccount "$dir"
   for i in $(seq -w 1 100); do ln "$fixtures/4k-2s.MOV" "$dir/volumes/CAM/DCIM/100MEDIA/MOV$i.MOV"; done
-  line="$(drive "$side" "$dir" "$dir/volumes" sbs_pictures camera 100)"
-  keep "$side" card_s "$(field ready_ms "$line")" 1000
-  keep "$side" card_peak_mb "$(field hwm_kb "$line")" 1024
+  keepAll "$side" "$(drive "$side" "$dir" "$dir/volumes" sbs_pictures camera 100)" \
+    card_s ready_ms 1000 card_peak_mb hwm_kb 1024
   rm -rf "$dir"
 }
 
 library100() {
-  local side="$1" dir="$work/lib100-$1" line
+  local side="$1" dir="$work/lib100-$1"
   library "$dir" 100 "$fixtures/4k-2s.MOV"
-  line="$(drive "$side" "$dir" "" sbs_pictures library 100)"
-  keep "$side" lib100_s "$(field ready_ms "$line")" 1000
-  keep "$side" lib100_rss_mb "$(field settled_rss_kb "$line")" 1024
+  keepAll "$side" "$(drive "$side" "$dir" "" sbs_pictures library 100)" \
+    lib100_s ready_ms 1000 lib100_rss_mb settled_rss_kb 1024
   rm -rf "$dir"
 }
 
 # The library of 1,000 is made by a first start of each build, once.
 library1000() {
-  local side="$1" dir="$work/lib1000-$1" line
+  local side="$1" dir="$work/lib1000-$1"
   if [ ! -d "$dir" ]; then
     say "${label[$side]}: first start of the library of 1,000 (not measured)"
     library "$dir" 1000 "$fixtures/small-2s.MOV"
     drive "$side" "$dir" "" sbs_pictures library 1000 > /dev/null
   fi
-  line="$(drive "$side" "$dir" "" sbs_pictures library 1000)"
-  keep "$side" lib1000_s "$(field ready_ms "$line")" 1000
-  keep "$side" lib1000_rss_mb "$(field settled_rss_kb "$line")" 1024
+  keepAll "$side" "$(drive "$side" "$dir" "" sbs_pictures library 1000)" \
+    lib1000_s ready_ms 1000 lib1000_rss_mb settled_rss_kb 1024
 }
 
 import() {
-  local side="$1" dir="$work/import-$1" out
-  bench_account "$dir" "$dir/library"
-  bench_card "$dir/volumes/CAM"
+  local side="$1" dir="$work/import-$1"
+  cameraAccount "$dir"
   cp "$fixtures"/import-card/MOV*.MOV "$dir/volumes/CAM/DCIM/100MEDIA/"
-  out="$(drive "$side" "$dir" "$dir/volumes" sbs_memory camera 30)"
-  keep "$side" import_s "$(field import_ms "$out")" 1000
-  keep "$side" import_rss_mb "$(field import_back_kb "$out")" 1024
+  keepAll "$side" "$(drive "$side" "$dir" "$dir/volumes" sbs_memory camera 30)" \
+    import_s import_ms 1000 import_rss_mb import_back_kb 1024
   rm -rf "$dir"
 }
 
@@ -181,12 +192,9 @@ player() {
   ln "$fixtures/4k.MOV" "$dir/library/M1.MOV"
   ln "$fixtures/track-4k.MOV" "$dir/library/TRACK.MOV"
   out="$(drive "$side" "$dir" "" sbs_memory library 2 1)"
-  if road editor; then
-    keep "$side" editor_s "$(field editor_shown_ms "$out")" 1000
-    keep "$side" editor_rss_mb "$(field editor_back_kb "$out")" 1024
-  fi
+  if road editor; then keepAll "$side" "$out" editor_s editor_shown_ms 1000 editor_rss_mb editor_back_kb 1024; fi
   if road playback; then
-    keep "$side" play_peak_mb "$(field play1_peak_kb "$out")" 1024
+    keepAll "$side" "$out" play_peak_mb play1_peak_kb 1024
     out="$(SBS_ENGINE="${build[$side]}/lib/libreelvane.so" drive "$side" "$dir" "" sbs_decode decode "$fixtures/4k.MOV")"
     # "decode: 7.512 s, 450 pictures"
     local seconds pictures
