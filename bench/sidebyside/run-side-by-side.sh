@@ -218,6 +218,9 @@ fi
 upload() {
   local side="$1" dir="$work/upload-$1" out
   bench_account "$dir" "$dir/library"
+  # From the page cache for both: the first reader after the other roads
+  # would read it from the disk.
+  cat "$fixtures/upload-1GiB.bin" > /dev/null
   out="$(drive "$side" "$dir" "" sbs_upload upload "$site" "$fixtures/upload-1GiB.bin")"
   keep "$side" upload_mbs "$(sed -n 's/.* \([0-9.]*\) MB\/s;.*the site named the video$/\1/p' <<< "$out")"
   rm -rf "$dir"
