@@ -29,50 +29,15 @@ source "$here/../support/account.sh"
 
 fixtures="${MW_MEMORY_FIXTURES:-${TMPDIR:-/tmp}/ui-memory-fixtures}"
 mkdir -p "$fixtures"
-movie() { # NAME SIZE SECONDS [EXTRA...]
-  local name="$1" size="$2" seconds="$3"
-  shift 3
-  [ -s "$fixtures/$name" ] && return
-  echo "making $fixtures/$name" >&2
-  ffmpeg -v error -y -nostdin -f lavfi -i "testsrc2=size=$size:rate=30" -t "$seconds" -c:v libx264 -preset ultrafast \
-    -g 30 -pix_fmt yuv420p "$@" "$fixtures/tmp-$name"
-  mv "$fixtures/tmp-$name" "$fixtures/$name"
-}
-movie 4k.MOV 3840x2160 15
-movie small.MOV 320x180 15
+source "$here/../support/movies.sh"
+bench_movie "$fixtures" 4k.MOV 3840x2160 15
+bench_movie "$fixtures" small.MOV 320x180 15
 # The movies of the card: each a copy with a number of its own in its
 # comment, at the front of the file, so that no two have one signature.
-movie card-4k.MOV 3840x2160 3 -movflags +faststart -metadata comment=COPY000000
-movie card-small.MOV 320x180 3 -movflags +faststart -metadata comment=COPY000000
-# A one-hour track at 10 Hz (36,000 fixes) as a camera writes it: a text
-# track of NMEA sentences in the movie, here muxed by ffmpeg from subtitles.
-if [ ! -s "$fixtures/track.srt" ]; then
-  python3 - "$fixtures/track.srt" <<'PY'
-import functools, sys
-def sentence(body):
-    return '$%s*%02X' % (body, functools.reduce(lambda a, c: a ^ ord(c), body, 0))
-def angle(value, digits):
-    d = int(value)
-    return '%0*d%07.4f' % (digits, d, (value - d) * 60)
-def at(ms):
-    return '%02d:%02d:%02d,%03d' % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
-with open(sys.argv[1] + '.tmp', 'w') as f:
-    for i in range(36000):
-        t = i / 10.0
-        hms = '%02d%02d%05.2f' % (10 + int(t // 3600), int(t // 60) % 60, t % 60)
-        pos = '%s,N,%s,E' % (angle(47.0 + i * 0.000004, 2), angle(8.0 + i * 0.000006, 3))
-        f.write('%d\n%s --> %s\n%s\n%s\n\n' % (i + 1, at(i * 100), at(i * 100 + 100),
-                sentence('GPRMC,%s,A,%s,020.0,045.0,010624,,,A' % (hms, pos)),
-                sentence('GPGGA,%s,%s,1,08,0.9,%.1f,M,46.9,M,,' % (hms, pos, 400 + (i % 600) / 10.0))))
-PY
-  mv "$fixtures/track.srt.tmp" "$fixtures/track.srt"
-fi
+bench_movie "$fixtures" card-4k.MOV 3840x2160 3 -movflags +faststart -metadata comment=COPY000000
+bench_movie "$fixtures" card-small.MOV 320x180 3 -movflags +faststart -metadata comment=COPY000000
 for kind in 4k small; do
-  [ -s "$fixtures/track-$kind.MOV" ] && continue
-  echo "making $fixtures/track-$kind.MOV" >&2
-  ffmpeg -v quiet -y -nostdin -i "$fixtures/$kind.MOV" -i "$fixtures/track.srt" -map 0:v -map 1:s -c:v copy \
-    -c:s mov_text -video_track_timescale 3000 -f mov "$fixtures/tmp-track-$kind.MOV"
-  mv "$fixtures/tmp-track-$kind.MOV" "$fixtures/track-$kind.MOV"
+  bench_track_movie "$fixtures" "track-$kind.MOV" "$kind.MOV"
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/memorybench.XXXXXX")"
@@ -113,14 +78,7 @@ for kind in ${MW_MEMORY_KINDS:-4k small}; do
   bench_account "$dir" "$dir/library"
   card="$dir/volumes/CAM"
   bench_card "$card"
-  python3 - "$fixtures/card-$kind.MOV" "$card/DCIM/100MEDIA" "$imported" <<'PY'
-import os, sys
-data = open(sys.argv[1], 'rb').read()
-at = data.index(b'COPY000000')
-for i in range(int(sys.argv[3])):
-    with open(os.path.join(sys.argv[2], 'MOV%04d.MOV' % (i + 1)), 'wb') as f:
-        f.write(data[:at] + b'COPY%06d' % i + data[at + 10:])
-PY
+  bench_card_copies "$fixtures/card-$kind.MOV" "$card/DCIM/100MEDIA" "$imported"
   echo "import of $imported $kind movies" >&2
   take "$kind" "$(run "$dir" "$dir/volumes" camera "$imported")"
   echo "restart of the imported library" >&2

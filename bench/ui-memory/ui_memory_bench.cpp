@@ -15,8 +15,11 @@
 //       keeps the originals when the import tells it has ended, and waits 5 s.
 //
 // Prints "name=kB" pairs on lines starting with "memory:"; the peaks are the
-// process's VmHWM, reset before each measured stretch. Environment, settings
-// and library are the caller's (run-memory-bench.sh makes a private account).
+// process's VmHWM, reset before each measured stretch. Two pairs are times
+// in ms: import_ms, from "Import All" to the import's end, and
+// editor_shown_ms, from "Align GPS Data" to the track on show. Environment,
+// settings and library are the caller's (run-memory-bench.sh makes a private
+// account).
 #include "../support/ProcessStatus.h"
 #include "../support/ProgramViews.h"
 #include "../support/RunProgram.h"
@@ -230,19 +233,26 @@ void playInTurn(Script* script, int row)
 void editTrack(Script* script)
 {
     auto row = std::make_shared<int>(-1);
-    script->add("open the GPS editor", [row]() {
+    auto opened = std::make_shared<QElapsedTimer>();
+    script->add("open the GPS editor", [row, opened]() {
         *row = rowNamed(QStringLiteral("TRACK"));
         if (*row < 0)
             return true;
         selectRow(*row);
         resetPeak();
+        opened->start();
         return trigger("actionAlignGPS");
     });
-    script->add("the editor shows the track", [row]() {
+    script->add("the editor shows the track", [row, opened]() {
         if (*row < 0)
             return true;
         auto* editor = BenchSupport::visibleView<GPSEditorDialog>();
-        return editor && !editor->gpsTrack().isEmpty();
+        if (!editor || editor->gpsTrack().isEmpty())
+            return false;
+        // From the command to the track on show (the editor reads it before
+        // its window's event loop runs).
+        std::printf("memory: editor_shown_ms=%lld\n", static_cast<long long>(opened->elapsed()));
+        return true;
     });
     script->wait(3000);
     script->add("close the editor", [row]() {
@@ -282,18 +292,21 @@ void camera(Script* script, int count)
     script->add("the card lists every picture", [count]() { return BenchSupport::cameraShown(count) == count; });
     script->wait(kSettleMs);
     script->record(QStringLiteral("card_kb"), rssKb);
-    script->add("import all", []() {
+    auto started = std::make_shared<QElapsedTimer>();
+    script->add("import all", [started]() {
         auto* importAll = visibleNamed<QAbstractButton>(QStringLiteral("mImportAllButton"));
         if (!importAll || !importAll->isEnabled())
             return false;
         resetPeak();
+        started->start();
         QMetaObject::invokeMethod(importAll, &QAbstractButton::click, Qt::QueuedConnection);
         return true;
     });
-    script->add("the import has ended", []() {
+    script->add("the import has ended", [started]() {
         auto* done = BenchSupport::visibleView<ImportCompleteWindow>();
         if (!done)
             return false;
+        std::printf("memory: import_ms=%lld\n", static_cast<long long>(started->elapsed()));
         std::printf("memory: import_peak_kb=%lld\n", static_cast<long long>(peakKb()));
         std::fflush(stdout);
         // Keep the originals.
