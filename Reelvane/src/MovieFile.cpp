@@ -141,6 +141,7 @@ void MovieFile::close()
         avformat_close_input(&mFormat);
     mFormat = nullptr;
     mHaveCandidate = false;
+    mCandidateAnswers = false;
     mDecoderFailed = false;
     mVideoIndex = -1;
     mNaturalWidth = mNaturalHeight = 0;
@@ -251,6 +252,17 @@ const AVFrame* MovieFile::frameAt(double seconds)
     if (!std::isfinite(seconds))
         seconds = 0.0;
     seconds = std::max(-1.0e9, std::min(seconds, 1.0e9));
+    if (mCandidateAnswers && mHaveCandidate && seconds == mCandidateSeconds)
+        return mCandidate;
+    mCandidateAnswers = false;
+    const AVFrame* frame = findFrame(seconds);
+    mCandidateAnswers = frame != nullptr;
+    mCandidateSeconds = seconds;
+    return frame;
+}
+
+const AVFrame* MovieFile::findFrame(double seconds)
+{
     const AVStream* video = mFormat->streams[mVideoIndex];
     const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
     // In the stream's time base, cut down: a picture starting even a tick

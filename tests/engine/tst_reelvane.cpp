@@ -93,6 +93,7 @@ private slots:
     void cleanup() { QCoreApplication::processEvents(); } // lets closed movies release their timers
     void handlesAreIssuedOnceInOrder();
     void everyInterfaceNameResolves();
+    void startLeavesTheAllocatorAlone();
     void openReportsDurationAndNaturalSize_data();
     void openReportsDurationAndNaturalSize();
     void viewSizeFollowsRequestAndRectangle();
@@ -102,6 +103,7 @@ private slots:
     void thumbnailIsThePictureShownAtTheTime_data();
     void thumbnailIsThePictureShownAtTheTime();
     void thumbnailFromPathAndOddSizes();
+    void thumbnailAtTwoSizesFromOneDecode();
     void thumbnailRefusesBadRequests_data();
     void thumbnailRefusesBadRequests();
     void mediaTimeCallbackAndPositionRefresh();
@@ -173,6 +175,28 @@ void TestReelvane::everyInterfaceNameResolves()
     QCOMPARE(mEngine.QTP_InitializeMoviesAndReturnError(0, &error), 0);
     QCOMPARE(error, 77);
     QCOMPARE(mEngine.QTP_InitializeMovies(nullptr), 0);
+}
+
+// The engine's start sets nothing for the process that loads it: the C
+// library keeps its own bounds, so a large buffer freed once is taken again
+// from the heap instead of being mapped afresh (and its pages faulted in
+// again) every time.
+void TestReelvane::startLeavesTheAllocatorAlone()
+{
+    int32_t error = 0;
+    QCOMPARE(mEngine.QTP_InitializeMoviesAndReturnError(0, &error), 0);
+    QCOMPARE(mEngine.QTP_InitializeMovies(nullptr), 0);
+    // 6 MB, the size of a decoded 1080p frame's planes.
+    const size_t size = 6u << 20;
+    void* first = std::malloc(size);
+    QVERIFY(first);
+    std::free(first);
+    const int mappedBefore = mallinfo2().hblks;
+    void* again = std::malloc(size);
+    QVERIFY(again);
+    const int mappedAfter = mallinfo2().hblks;
+    std::free(again);
+    QCOMPARE(mappedAfter, mappedBefore);
 }
 
 void TestReelvane::openReportsDurationAndNaturalSize_data()
@@ -363,6 +387,42 @@ void TestReelvane::thumbnailIsTurnedUpright()
     const int right = levelAt(picture.get(), 90, 80, 80);
     QVERIFY2(qAbs(left - 80) <= 4 && qAbs(right - 175) <= 4,
              qPrintable(QString("left %1 right %2").arg(left).arg(right)));
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+// A small picture asked right after a whole one of the same time is made
+// from the picture decoded for it; a later time is decoded afresh. Either
+// is the very picture a movie opened for it alone gives.
+void TestReelvane::thumbnailAtTwoSizesFromOneDecode()
+{
+    const QByteArray path = fixture("pattern.mp4").toUtf8();
+    const auto alone = [&](float seconds, int width, int height) {
+        const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+        Picture picture(mEngine.QTP_GetThumbnail(movie, seconds, width, height, 0, 0));
+        mEngine.QTP_CloseMovie(movie);
+        return picture ? QByteArray(reinterpret_cast<const char*>(picture.get()), width * height * 3) : QByteArray();
+    };
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    const int width = mEngine.QTP_GetNaturalWidth(movie);
+    const int height = mEngine.QTP_GetNaturalHeight(movie);
+    QCOMPARE(QSize(width, height), QSize(320, 240));
+    struct Ask
+    {
+        float seconds;
+        int width;
+        int height;
+    };
+    // Whole then small at 3 s; small at 9 s; whole again at 3 s; small at
+    // 0.5 s and at 0.9 s (the same whole second, asked as two times).
+    const QList<Ask> asks{{3.0f, width, height}, {3.0f, 64, 48}, {9.0f, 64, 48},
+                          {3.0f, width, height}, {0.5f, 32, 24}, {0.9f, 32, 24}};
+    for (const Ask& ask : asks) {
+        Picture picture(mEngine.QTP_GetThumbnail(movie, ask.seconds, ask.width, ask.height, 0, 0));
+        QVERIFY(picture);
+        const QByteArray bytes(reinterpret_cast<const char*>(picture.get()), ask.width * ask.height * 3);
+        QVERIFY2(bytes == alone(ask.seconds, ask.width, ask.height),
+                 qPrintable(QString("%1 s at %2 x %3").arg(double(ask.seconds)).arg(ask.width).arg(ask.height)));
+    }
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
 
