@@ -1,5 +1,7 @@
 #include "EngineThreads.h"
 
+#include "StillFramePool.h"
+
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -98,6 +100,7 @@ int runningThreads()
 
 void giveBackFreedMemory()
 {
+    StillFramePool::release();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

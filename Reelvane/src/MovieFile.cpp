@@ -1,6 +1,7 @@
 #include "MovieFile.h"
 
 #include "MovieInput.h"
+#include "StillFramePool.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -133,6 +134,8 @@ bool MovieFile::open(const std::string& path)
 
 void MovieFile::close()
 {
+    if (mDecoder)
+        StillFramePool::decoderEnded();
     avcodec_free_context(&mDecoder);
     av_packet_free(&mPacket);
     av_frame_free(&mFrame);
@@ -221,15 +224,20 @@ bool MovieFile::openDecoder()
     mDecoder->thread_count = kStillDecoderThreads;
     mDecoder->thread_type = framesPerKeyFrame(video) > kFrameThreadingGop ? FF_THREAD_FRAME | FF_THREAD_SLICE
                                                                           : FF_THREAD_SLICE;
+    // The pictures are decoded into buffers kept from one movie's picture
+    // to the next.
+    mDecoder->get_buffer2 = &StillFramePool::getBuffer;
     if (avcodec_open2(mDecoder, codec, nullptr) < 0) {
         avcodec_free_context(&mDecoder);
         mDecoderFailed = true;
         return false;
     }
+    StillFramePool::decoderBegan();
     mPacket = av_packet_alloc();
     mFrame = av_frame_alloc();
     mCandidate = av_frame_alloc();
     if (!mPacket || !mFrame || !mCandidate) {
+        StillFramePool::decoderEnded();
         avcodec_free_context(&mDecoder);
         mDecoderFailed = true;
         return false;
