@@ -1,7 +1,5 @@
 #include "EngineThreads.h"
 
-#include "StillFramePool.h"
-
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -100,7 +98,6 @@ int runningThreads()
 
 void giveBackFreedMemory()
 {
-    StillFramePool::release();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

@@ -1,7 +1,7 @@
 #include "MovieFile.h"
 
 #include "MovieInput.h"
-#include "StillFramePool.h"
+#include "FramePool.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -134,8 +134,6 @@ bool MovieFile::open(const std::string& path)
 
 void MovieFile::close()
 {
-    if (mDecoder)
-        StillFramePool::decoderEnded();
     avcodec_free_context(&mDecoder);
     av_packet_free(&mPacket);
     av_frame_free(&mFrame);
@@ -226,18 +224,16 @@ bool MovieFile::openDecoder()
                                                                           : FF_THREAD_SLICE;
     // The pictures are decoded into buffers kept from one movie's picture
     // to the next.
-    mDecoder->get_buffer2 = &StillFramePool::getBuffer;
+    mDecoder->get_buffer2 = &FramePool::getBuffer;
     if (avcodec_open2(mDecoder, codec, nullptr) < 0) {
         avcodec_free_context(&mDecoder);
         mDecoderFailed = true;
         return false;
     }
-    StillFramePool::decoderBegan();
     mPacket = av_packet_alloc();
     mFrame = av_frame_alloc();
     mCandidate = av_frame_alloc();
     if (!mPacket || !mFrame || !mCandidate) {
-        StillFramePool::decoderEnded();
         avcodec_free_context(&mDecoder);
         mDecoderFailed = true;
         return false;

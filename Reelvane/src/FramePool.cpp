@@ -1,4 +1,4 @@
-#include "StillFramePool.h"
+#include "FramePool.h"
 
 #include "EngineThreads.h"
 
@@ -13,8 +13,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <chrono>
+#include <sys/mman.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -23,8 +25,8 @@ namespace reelvane
 
 namespace
 {
-// How long the buffers stay after the last decoder ended.
-constexpr int kIdleReleaseMs = 2000;
+// How long the buffers stay after the last picture was decoded.
+constexpr int kIdleReleaseMs = 1000;
 // Buffers of this many plane sizes at most (movies of different sizes in
 // turn); the oldest size goes first.
 constexpr size_t kMaxSizes = 6;
@@ -41,9 +43,9 @@ struct State
 {
     std::mutex lock;
     std::vector<Sized> pools; // the newest last
-    int decoders = 0;
-    // Counts the ends of decoders; a release waits for no end after its own.
-    unsigned ends = 0;
+    // Buffers taken so far; a release waits until none was taken for a while.
+    unsigned long taken = 0;
+    bool checkPending = false;
 };
 
 State& state()
@@ -53,11 +55,72 @@ State& state()
     return *instance;
 }
 
+void unmapBuffer(void* size, uint8_t* data)
+{
+    munmap(data, reinterpret_cast<size_t>(size));
+}
+
+// A buffer of a mapping of its own: cleared, and given back to the system
+// the moment the pool lets it go.
+AVBufferRef* mapBuffer(void*, size_t size)
+{
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED)
+        return nullptr;
+    AVBufferRef* buffer =
+        av_buffer_create(static_cast<uint8_t*>(data), size, &unmapBuffer, reinterpret_cast<void*>(size), 0);
+    if (!buffer)
+        munmap(data, size);
+    return buffer;
+}
+
+void checkIdle(unsigned long takenBefore);
+
+// Looks again in a while, on the program's main thread, whether buffers are
+// still being taken. Without a program's event loop (a tool that only takes
+// pictures) the buffers stay until release().
+void scheduleCheck(unsigned long takenNow)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    QMetaObject::invokeMethod(
+        application,
+        [takenNow]() { QTimer::singleShot(kIdleReleaseMs, [takenNow]() { checkIdle(takenNow); }); },
+        Qt::QueuedConnection);
+}
+
+void checkIdle(unsigned long takenBefore)
+{
+    State& s = state();
+    std::vector<Sized> gone;
+    {
+        std::lock_guard<std::mutex> lock(s.lock);
+        if (s.taken != takenBefore) {
+            // Still in use: look again later.
+            scheduleCheck(s.taken);
+            return;
+        }
+        s.checkPending = false;
+        gone.swap(s.pools);
+    }
+    for (Sized& sized : gone)
+        av_buffer_pool_uninit(&sized.pool);
+    // The pictures' work has ended: what else they took goes back too.
+    if (!gone.empty())
+        giveBackFreedMemory();
+}
+
 // A buffer of the size, from the pool kept for it (made when there is none).
 AVBufferRef* take(size_t size)
 {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.lock);
+    ++s.taken;
+    if (!s.checkPending && QCoreApplication::instance()) {
+        s.checkPending = true;
+        scheduleCheck(s.taken);
+    }
     for (const Sized& sized : s.pools) {
         if (sized.size == size)
             return av_buffer_pool_get(sized.pool);
@@ -67,38 +130,20 @@ AVBufferRef* take(size_t size)
         av_buffer_pool_uninit(&s.pools.front().pool);
         s.pools.erase(s.pools.begin());
     }
-    // Cleared when made, as libavcodec's own are.
-    AVBufferPool* pool = av_buffer_pool_init(size, av_buffer_allocz);
+    AVBufferPool* pool = av_buffer_pool_init2(size, nullptr, &mapBuffer, nullptr);
     if (!pool)
         return nullptr;
     s.pools.push_back({size, pool});
     return av_buffer_pool_get(pool);
 }
-
-void releaseIfIdle(unsigned endsSeen)
-{
-    State& s = state();
-    std::vector<Sized> gone;
-    {
-        std::lock_guard<std::mutex> lock(s.lock);
-        if (s.decoders > 0 || s.ends != endsSeen || s.pools.empty())
-            return;
-        gone.swap(s.pools);
-    }
-    for (Sized& sized : gone)
-        av_buffer_pool_uninit(&sized.pool);
-    // The pictures' work has ended: what the buffers took goes back to the
-    // system.
-    giveBackFreedMemory();
-}
 } // namespace
 
-namespace StillFramePool
+namespace FramePool
 {
-
 int getBuffer(AVCodecContext* decoder, AVFrame* frame, int flags)
 {
-    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    const AVPixFmtDescriptor* format =
+        decoder->codec_type == AVMEDIA_TYPE_VIDEO ? av_pix_fmt_desc_get(AVPixelFormat(frame->format)) : nullptr;
     if (!format || (format->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM))
         || !(decoder->codec->capabilities & AV_CODEC_CAP_DR1) || frame->width <= 0 || frame->height <= 0)
         return avcodec_default_get_buffer2(decoder, frame, flags);
@@ -148,48 +193,6 @@ int getBuffer(AVCodecContext* decoder, AVFrame* frame, int flags)
     return 0;
 }
 
-void decoderBegan()
-{
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.lock);
-    ++s.decoders;
-}
-
-void decoderEnded()
-{
-    State& s = state();
-    unsigned ends;
-    {
-        std::lock_guard<std::mutex> lock(s.lock);
-        --s.decoders;
-        ends = ++s.ends;
-        if (s.decoders > 0)
-            return;
-    }
-    // The release is timed on the program's main thread; without one (a
-    // tool that only takes pictures) the buffers go at once.
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application) {
-        releaseIfIdle(ends);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        application, [ends]() { QTimer::singleShot(kIdleReleaseMs, [ends]() { releaseIfIdle(ends); }); },
-        Qt::QueuedConnection);
-}
-
-void release()
-{
-    State& s = state();
-    std::vector<Sized> gone;
-    {
-        std::lock_guard<std::mutex> lock(s.lock);
-        gone.swap(s.pools);
-    }
-    for (Sized& sized : gone)
-        av_buffer_pool_uninit(&sized.pool);
-}
-
-} // namespace StillFramePool
+} // namespace FramePool
 
 } // namespace reelvane
