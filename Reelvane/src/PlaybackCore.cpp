@@ -2,7 +2,6 @@
 
 #include "EngineThreads.h"
 #include "FrameConverter.h"
-#include "FramePool.h"
 #include "MovieInput.h"
 
 extern "C" {
@@ -189,9 +188,6 @@ bool PlaybackCore::openDecoder(int stream, AVCodecContext** decoder, bool frameT
     (*decoder)->pkt_timebase = s->time_base;
     (*decoder)->thread_count = 0;
     (*decoder)->thread_type = frameThreads ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
-    // Pictures in buffers of their own, reused while the movie plays and
-    // given back after: none stays in the decoder threads' heaps.
-    (*decoder)->get_buffer2 = &FramePool::getBuffer;
     if (avcodec_open2(*decoder, codec, nullptr) < 0) {
         avcodec_free_context(decoder);
         return false;

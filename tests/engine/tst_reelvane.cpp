@@ -104,6 +104,8 @@ private slots:
     void thumbnailIsThePictureShownAtTheTime();
     void thumbnailFromPathAndOddSizes();
     void thumbnailAtTwoSizesFromOneDecode();
+    void thumbnailOfEveryPictureLayout_data();
+    void thumbnailOfEveryPictureLayout();
     void thumbnailRefusesBadRequests_data();
     void thumbnailRefusesBadRequests();
     void mediaTimeCallbackAndPositionRefresh();
@@ -422,6 +424,53 @@ void TestReelvane::thumbnailAtTwoSizesFromOneDecode()
         const QByteArray bytes(reinterpret_cast<const char*>(picture.get()), ask.width * ask.height * 3);
         QVERIFY2(bytes == alone(ask.seconds, ask.width, ask.height),
                  qPrintable(QString("%1 s at %2 x %3").arg(double(ask.seconds)).arg(ask.width).arg(ask.height)));
+    }
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+// The decoders' pictures lie in the engine's own buffers: each plane layout
+// (subsampling, depth, grey, a size off the macroblocks, codecs that align
+// differently)
+// comes out as ffmpeg's own decode of the same picture, also when movies of
+// several layouts are taken in turn and their buffers reused.
+void TestReelvane::thumbnailOfEveryPictureLayout_data()
+{
+    QTest::addColumn<QStringList>("encoding");
+    QTest::newRow("4:2:0 H.264 off the macroblocks") << QStringList{"-s", "322x242", "-c:v", "libx264", "-pix_fmt", "yuv420p"};
+    QTest::newRow("4:2:2 H.264") << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv422p"};
+    QTest::newRow("4:4:4 H.264") << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv444p"};
+    QTest::newRow("10-bit H.264") << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p10le"};
+    QTest::newRow("grey H.264") << QStringList{"-c:v", "libx264", "-pix_fmt", "gray"};
+    QTest::newRow("MPEG-4 part 2") << QStringList{"-c:v", "mpeg4", "-q:v", "2"};
+    QTest::newRow("MJPEG") << QStringList{"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj422p"};
+}
+
+void TestReelvane::thumbnailOfEveryPictureLayout()
+{
+    QFETCH(QStringList, encoding);
+    const QString path = mDir.filePath(QString("layout-%1.mov").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(MovieFixtures::ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=s=320x240:r=10:d=3"} + encoding
+                                  + QStringList{"-g", "10", path}));
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.toUtf8().constData(), 1);
+    const int width = mEngine.QTP_GetNaturalWidth(movie);
+    const int height = mEngine.QTP_GetNaturalHeight(movie);
+    QVERIFY(width > 0 && height > 0);
+    // Twice: the second picture is decoded into buffers the first let go.
+    for (int pass = 0; pass < 2; ++pass) {
+        Picture picture(mEngine.QTP_GetThumbnail(movie, 1.0f + pass, width, height, 0, 0));
+        QVERIFY(picture);
+        bool ok = false;
+        const QByteArray expected = MovieFixtures::run(
+            "ffmpeg", {"-nostdin", "-v", "error", "-ss", QString::number(1 + pass), "-i", path, "-frames:v", "1",
+                       "-pix_fmt", "rgb24", "-f", "rawvideo", "-"},
+            &ok);
+        QVERIFY(ok);
+        QCOMPARE(expected.size(), width * height * 3);
+        qint64 difference = 0;
+        for (int b = 0; b < expected.size(); ++b)
+            difference += qAbs(int(picture.get()[b]) - int(static_cast<unsigned char>(expected[b])));
+        const double mean = double(difference) / expected.size();
+        QVERIFY2(mean < 4.0, qPrintable(QString("pass %1: %2 levels off on average").arg(pass).arg(mean)));
     }
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
