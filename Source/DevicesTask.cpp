@@ -7,6 +7,7 @@
 #include <QsLog.h>
 
 #include <VFileUtils.h>
+#include <VMemory.h>
 #include <VObjectStore.h>
 
 namespace
@@ -112,6 +113,9 @@ void DevicesTask::run()
     if (!mDevicePath.isEmpty()) {
         findMoviesOnCamera(mDevicePath);
         loadMovieThumbnails();
+        // The pictures made for the card were freed in this thread's heap,
+        // which the C library keeps after the thread ends.
+        VMemory::giveBackFreed();
     }
     post(Finished, nullptr);
 }

@@ -33,10 +33,10 @@ QSize evenSize(QSize size)
     return size;
 }
 
-struct FreeBuffer
+void freeBuffer(void* buffer)
 {
-    void operator()(unsigned char* buffer) const { std::free(buffer); }
-};
+    std::free(buffer);
+}
 
 // The engine asks this on the thread that reads or decodes the movie, which
 // is the thread that called it.
@@ -209,7 +209,14 @@ void MovieInterface::setPlayerSize(const QSize& size)
         QTP_SetMovieRect(mMovieId, 0, 0, size.width(), size.height());
 }
 
-QImage MovieInterface::frame(qint64 timeMs, const QString& path, const QSize& size)
+qint64 MovieInterface::frameTime(qint64 timeMs) const
+{
+    if (timeMs >= 0)
+        return timeMs;
+    return qint64(double(QTP_GetMediaDuration(mMovieId)) * 0.5 * 1000.0);
+}
+
+QImage MovieInterface::frameAtSize(qint64 timeMs, const QSize& size)
 {
     if (!engineReady() || !QTP_GetThumbnail || !QTP_GetMediaDuration) {
         QLOG_ERROR() << "MovieInterface::frame(): error: not ready.";
@@ -221,22 +228,13 @@ QImage MovieInterface::frame(qint64 timeMs, const QString& path, const QSize& si
         QLOG_INFO() << "MovieInterface::frame(): the frame of" << mPath << "was stopped.";
         return QImage();
     }
-    qint64 time = timeMs;
-    if (time < 0)
-        time = qint64(double(QTP_GetMediaDuration(mMovieId)) * 0.5 * 1000.0);
-
-    // No size (a side of 0, or an invalid size): the natural size.
-    QSize frameSize = size;
-    if (frameSize.width() < 1 || frameSize.height() < 1)
-        frameSize = movieNaturalSize();
-    frameSize = evenSize(frameSize);
-    if (frameSize.width() < 1 || frameSize.height() < 1) {
+    if (size.width() < 1 || size.height() < 1) {
         QLOG_ERROR() << "MovieInterface::frame(): QTP_GetThumbnail() returned NULL.";
         return QImage();
     }
-
-    std::unique_ptr<unsigned char, FreeBuffer> buffer(
-        QTP_GetThumbnail(mMovieId, float(time) / 1000.0f, frameSize.width(), frameSize.height(), 0, 0));
+    const qint64 time = frameTime(timeMs);
+    unsigned char* buffer =
+        QTP_GetThumbnail(mMovieId, float(time) / 1000.0f, size.width(), size.height(), 0, 0);
     if (!buffer) {
         if (stopAsked())
             QLOG_INFO() << "MovieInterface::frame(): the frame of" << mPath << "was stopped.";
@@ -244,14 +242,26 @@ QImage MovieInterface::frame(qint64 timeMs, const QString& path, const QSize& si
             QLOG_ERROR() << "MovieInterface::frame(): QTP_GetThumbnail() returned NULL.";
         return QImage();
     }
-    // The image is copied out of the engine's buffer before it is freed.
-    const QImage picture = QImage(buffer.get(), frameSize.width(), frameSize.height(), frameSize.width() * 3,
-                                  QImage::Format_RGB888)
-                               .convertToFormat(QImage::Format_RGB32);
+    // The picture is the engine's buffer itself, freed with the last copy
+    // of the image: a whole 4K frame is not copied once more.
+    const QImage picture(buffer, size.width(), size.height(), size.width() * 3, QImage::Format_RGB888, freeBuffer,
+                         buffer);
     if (picture.isNull()) {
+        std::free(buffer);
         QLOG_ERROR() << "Failed to convert the byte array returned from QTP_GetThumbnail() to a QImage";
-        return QImage();
     }
+    return picture;
+}
+
+QImage MovieInterface::frame(qint64 timeMs, const QString& path, const QSize& size)
+{
+    // No size (a side of 0, or an invalid size): the natural size.
+    QSize frameSize = size;
+    if (engineReady() && (frameSize.width() < 1 || frameSize.height() < 1))
+        frameSize = movieNaturalSize();
+    const QImage picture = frameAtSize(timeMs, evenSize(frameSize));
+    if (picture.isNull())
+        return QImage();
     if (path.isEmpty())
         return picture;
 

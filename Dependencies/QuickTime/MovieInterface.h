@@ -73,6 +73,12 @@ public:
     // side of 0: the natural size). With a path the picture is also written
     // there, in the format of its suffix, and read back. Null on failure.
     QImage frame(qint64 timeMs, const QString& path, const QSize& size);
+    // The frame at timeMs (a negative time: half the length) at exactly the
+    // given size, the movie's picture converted to it in one step: a small
+    // picture costs no whole-size one. Asked right after another frame of
+    // the same time, the engine converts the picture it decoded for that.
+    // Null on failure. The picture is RGB888, held in the engine's buffer.
+    QImage frameAtSize(qint64 timeMs, const QSize& size);
     // The frame at half the length at the display size.
     QImage frame(const QString& path);
 
@@ -95,6 +101,8 @@ public:
 protected:
     bool engineReady() const;
     QSize readNaturalSize() const;
+    // The time the engine is asked for: timeMs, or half the length.
+    qint64 frameTime(qint64 timeMs) const;
 
     QString mPath;
     int mMovieId = 0;

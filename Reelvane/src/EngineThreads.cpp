@@ -96,15 +96,6 @@ int runningThreads()
     return c.running;
 }
 
-void keepLargeBuffersApart()
-{
-#if defined(__GLIBC__)
-    // Setting either bound also stops the library from raising them.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 20);
-#endif
-}
-
 void giveBackFreedMemory()
 {
 #if defined(__GLIBC__)

@@ -24,17 +24,12 @@ QThread* startEventThread(const char* name, std::function<void()> atEnd = {});
 bool waitForThreads(int timeoutMs);
 // How many engine threads run now.
 int runningThreads();
-// Tells the C library to give each large buffer (a decoded 4K picture is
-// 12 MB, its RGB conversion 33 MB) a mapping of its own, returned to the
-// system when freed, and to give back the free top of every thread's heap.
-// Left to itself, it raises these bounds after the first large buffer is
-// freed, and the heaps of the decoder threads then keep what they freed for
-// as long as the process runs. Called once when the engine is initialized.
-void keepLargeBuffersApart();
 // Hands the memory the engine's threads freed back to the system. The C
 // library keeps what a thread freed in that thread's own heap (the decoder
 // threads of a 4K movie leave hundreds of MB there), also after the thread
-// has ended; called once a movie's threads have ended.
+// has ended; called once a movie's threads have ended. A call at the end of
+// a piece of work, not a setting: the engine leaves the allocator's policy
+// to the program that loads it.
 void giveBackFreedMemory();
 
 } // namespace reelvane

@@ -1,6 +1,7 @@
 #include "MovieFile.h"
 
 #include "MovieInput.h"
+#include "FramePool.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -141,6 +142,7 @@ void MovieFile::close()
         avformat_close_input(&mFormat);
     mFormat = nullptr;
     mHaveCandidate = false;
+    mCandidateAnswers = false;
     mDecoderFailed = false;
     mVideoIndex = -1;
     mNaturalWidth = mNaturalHeight = 0;
@@ -220,6 +222,9 @@ bool MovieFile::openDecoder()
     mDecoder->thread_count = kStillDecoderThreads;
     mDecoder->thread_type = framesPerKeyFrame(video) > kFrameThreadingGop ? FF_THREAD_FRAME | FF_THREAD_SLICE
                                                                           : FF_THREAD_SLICE;
+    // The pictures are decoded into buffers kept from one movie's picture
+    // to the next.
+    mDecoder->get_buffer2 = &FramePool::getBuffer;
     if (avcodec_open2(mDecoder, codec, nullptr) < 0) {
         avcodec_free_context(&mDecoder);
         mDecoderFailed = true;
@@ -251,6 +256,17 @@ const AVFrame* MovieFile::frameAt(double seconds)
     if (!std::isfinite(seconds))
         seconds = 0.0;
     seconds = std::max(-1.0e9, std::min(seconds, 1.0e9));
+    if (mCandidateAnswers && mHaveCandidate && seconds == mCandidateSeconds)
+        return mCandidate;
+    mCandidateAnswers = false;
+    const AVFrame* frame = findFrame(seconds);
+    mCandidateAnswers = frame != nullptr;
+    mCandidateSeconds = seconds;
+    return frame;
+}
+
+const AVFrame* MovieFile::findFrame(double seconds)
+{
     const AVStream* video = mFormat->streams[mVideoIndex];
     const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
     // In the stream's time base, cut down: a picture starting even a tick

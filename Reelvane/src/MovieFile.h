@@ -58,10 +58,14 @@ public:
     // before it; the first frame when the time lies before it, the last frame
     // when it lies past the end. Null when no frame could be decoded. The
     // frame stays owned by this object and is valid until the next call.
+    // Asked again for the same time, it gives the frame it decoded then
+    // without reading the file again (a picture converted at two sizes).
     const AVFrame* frameAt(double seconds);
 
 private:
     bool openDecoder();
+    // The decode behind frameAt(), for a time already bounded.
+    const AVFrame* findFrame(double seconds);
     // Asks the stop check, and keeps a yes until the next open or picture.
     bool stopAsked();
     static int interrupted(void* file);
@@ -79,6 +83,9 @@ private:
     AVFrame* mFrame = nullptr;
     AVFrame* mCandidate = nullptr;
     bool mHaveCandidate = false;
+    // The time whose frame the candidate is, after a frameAt() that found it.
+    bool mCandidateAnswers = false;
+    double mCandidateSeconds = 0.0;
     bool mDecoderFailed = false;
     int mVideoIndex = -1;
     int mNaturalWidth = 0;

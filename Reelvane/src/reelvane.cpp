@@ -3,7 +3,6 @@
 
 #include "reelvane.h"
 
-#include "EngineThreads.h"
 #include "EngineTrace.h"
 #include "MovieRegistry.h"
 #include "PlaybackCore.h"
@@ -287,7 +286,6 @@ void VideoPlayer_setCallBackSaveClipProgress(QTKitCall* controller, void* contex
 
 int32_t VideoPlayer_initialize(void)
 {
-    reelvane::keepLargeBuffersApart();
     return 0;
 }
 

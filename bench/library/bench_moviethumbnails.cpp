@@ -6,8 +6,14 @@
 // processor and its time waiting for one.
 //
 // The fixtures are copies (hard links where possible) of one 1080p movie
-// made by the ffmpeg program; MW_BENCH_THUMBNAIL_MOVIES sets their number
+// made by the ffmpeg program, or of the movie MW_BENCH_THUMBNAIL_SOURCE
+// names (a 4K one, say); MW_BENCH_THUMBNAIL_MOVIES sets their number
 // (default 300).
+//
+// BM_WholeFrames takes MW_BENCH_WHOLE_FRAMES (default 12) frames of that
+// movie at its own size through the engine, each with the movie opened and
+// closed again, on the GUI thread: run it alone (--benchmark_filter) under
+// /usr/bin/time -v for its page faults.
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +48,9 @@ int movieCount()
 
 bool makeSourceMovie(const QString& path)
 {
+    const QString given = qEnvironmentVariable("MW_BENCH_THUMBNAIL_SOURCE");
+    if (!given.isEmpty())
+        return QFile::copy(given, path);
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30", "-frames:v", "300", "-c:v",
@@ -208,6 +217,31 @@ void BM_BackgroundBaseline(benchmark::State& state)
         [made](const Movies&) { return *made; });
 }
 BENCHMARK(BM_BackgroundBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Whole-size frames as the library takes a movie's stored picture.
+void BM_WholeFrames(benchmark::State& state)
+{
+    QTemporaryDir fixtures;
+    const QString source = fixtures.filePath(QStringLiteral("source.mp4"));
+    if (!makeSourceMovie(source)) {
+        state.SkipWithError("ffmpeg could not make the fixture");
+        return;
+    }
+    const int asked = qEnvironmentVariableIntValue("MW_BENCH_WHOLE_FRAMES");
+    const int count = asked > 0 ? asked : 12;
+    int made = 0;
+    for (auto _ : state) {
+        made = 0;
+        for (int i = 0; i < count; ++i) {
+            QuickTime::MovieInterface movie;
+            if (movie.openWindowLess(source, QSize(-1, -1), false)
+                && !movie.frame(-1, QString(), QSize(0, 0)).isNull())
+                ++made;
+        }
+    }
+    state.counters["frames"] = made;
+}
+BENCHMARK(BM_WholeFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

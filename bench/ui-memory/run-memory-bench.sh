@@ -8,14 +8,18 @@
 #  - the same for the fifth of five movies played in turn;
 #  - RSS 5 s after "Align GPS Data" was opened on TRACK and closed;
 #  - RSS 5 s after an import of M movies (default 100, 3 s each) from a fake
-#    camera card ended, and RSS0 of a restart of the library it made.
+#    camera card ended, and RSS0 of a restart of the library it made;
+#  - the peak while the thumbnail picker's slider of "Get Info" is dragged
+#    over the first movie, and RSS 5 s after the dialog closed (part
+#    "picker", a start of its own).
 # Goals: back at the grid at most RSS0 + 100 MB; the peak while a 4K movie
-# plays at most RSS0 + 450 MB; after the import at most the restart + 100 MB.
+# plays at most RSS0 + 450 MB; after the import at most the restart + 100 MB;
+# the picker dragged at most RSS0 + 150 MB.
 # The program (ui_memory_bench) runs offscreen, or on the X display named by
 # BENCH_DISPLAY (e.g. BENCH_DISPLAY=:92 with an Xvfb there). The movies are
 # made once with ffmpeg and kept in MW_MEMORY_FIXTURES (default
 # ${TMPDIR:-/tmp}/ui-memory-fixtures). MW_MEMORY_PARTS picks parts out of
-# "library import" and MW_MEMORY_KINDS out of "4k small" (all by default).
+# "library import picker" and MW_MEMORY_KINDS out of "4k small" (all by default).
 # Not part of ctest: run on demand.
 #   bench/ui-memory/run-memory-bench.sh [BUILD_DIR] [N] [M]
 set -euo pipefail
@@ -59,7 +63,7 @@ take() { # KIND LINES
   done <<< "$2"
 }
 
-parts=" ${MW_MEMORY_PARTS:-library import} "
+parts=" ${MW_MEMORY_PARTS:-library import picker} "
 for kind in ${MW_MEMORY_KINDS:-4k small}; do
   if [[ "$parts" == *" library "* ]]; then
   dir="$work/lib-$kind"
@@ -70,6 +74,16 @@ for kind in ${MW_MEMORY_KINDS:-4k small}; do
   run "$dir" "" library "$count" 0 > /dev/null
   echo "library of $count $kind movies: restart, playing and editing" >&2
   take "$kind" "$(run "$dir" "" library "$count" 5)"
+  rm -rf "$dir"
+  fi
+
+  if [[ "$parts" == *" picker "* ]]; then
+  dir="$work/picker-$kind"
+  bench_account "$dir" "$dir/library"
+  for i in $(seq -w 1 "$count"); do ln "$fixtures/$kind.MOV" "$dir/library/M$i.MOV"; done
+  echo "library of $count $kind movies: the thumbnail picker dragged" >&2
+  run "$dir" "" library "$count" 0 > /dev/null
+  take "$kind.picker" "$(run "$dir" "" picker "$count")"
   rm -rf "$dir"
   fi
 
@@ -102,3 +116,6 @@ line "card listed ($imported movies)" card_kb
 line "peak during the import" import_peak_kb
 line "5 s after the import ended" import_back_kb
 line "restart of the imported library" restart.rss0_kb
+line "picker: RSS0 of its start" picker.rss0_kb
+line "picker: peak while its slider is dragged" picker.picker_peak_kb
+line "picker: 5 s after Get Info closed" picker.picker_back_kb

@@ -10,6 +10,11 @@
 //       "Align GPS Data" on the movie whose file name starts with "TRACK"
 //       (when there is one), waits until its track is shown, closes the
 //       editor and waits 5 s.
+//   ui_memory_bench picker N   waits as "library" does (rss0), then opens
+//       "Get Info" on the first movie of the grid and drags the slider of
+//       its thumbnail picker from start to end and back, a step every 50 ms,
+//       as a mouse drag does (each step moves and changes the slider): the
+//       peak while it is dragged, and the memory 5 s after the dialog closed.
 //   ui_memory_bench camera N   opens the first camera under DEVICES, waits
 //       until its list shows N movies with their pictures, imports them all,
 //       keeps the originals when the import tells it has ended, and waits 5 s.
@@ -26,10 +31,14 @@
 
 #include <GPSEditorDialog.h>
 #include <ImportCompleteWindow.h>
+#include <MovieInformationDialog.h>
 #include <Player.h>
+#include <ScrubberSlider.h>
+#include <ThumbnailPickerWidget.h>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -287,6 +296,54 @@ void library(Script* script, int count, int plays)
     editTrack(script);
 }
 
+void dragPicker(Script* script, int count)
+{
+    script->add("the grid shows every picture", [count]() { return BenchSupport::libraryShown(count) == count; });
+    script->wait(kSettleMs);
+    script->record(QStringLiteral("rss0_kb"), rssKb);
+    script->add("open Get Info", []() {
+        if (!selectRow(0))
+            return false;
+        return trigger("actionGet_Info");
+    });
+    script->add("the picker shows", []() {
+        auto* dialog = BenchSupport::visibleView<MovieInformationDialog>();
+        auto* slider = dialog ? dialog->findChild<ScrubberSlider*>() : nullptr;
+        if (!slider || !slider->isVisible() || slider->maximum() <= slider->minimum())
+            return false;
+        resetPeak();
+        slider->setSliderDown(true);
+        return true;
+    });
+    // From start to end and back, as a mouse drag moves it.
+    auto step = std::make_shared<int>(0);
+    const int kSteps = 80;
+    script->add("drag the picker's slider", [step]() {
+        auto* dialog = BenchSupport::visibleView<MovieInformationDialog>();
+        auto* slider = dialog ? dialog->findChild<ScrubberSlider*>() : nullptr;
+        if (!slider)
+            return false;
+        const int half = kSteps / 2;
+        const int at = *step <= half ? *step : kSteps - *step;
+        slider->setSliderPosition(slider->minimum() + (slider->maximum() - slider->minimum()) * at / half);
+        if (++*step <= kSteps)
+            return false;
+        slider->setSliderDown(false);
+        return true;
+    });
+    script->record(QStringLiteral("picker_peak_kb"), peakKb);
+    script->record(QStringLiteral("picker_open_kb"), rssKb);
+    script->add("close Get Info", []() {
+        auto* dialog = BenchSupport::visibleView<MovieInformationDialog>();
+        if (dialog)
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        return dialog != nullptr;
+    });
+    script->add("the dialog is gone", []() { return BenchSupport::visibleView<MovieInformationDialog>() == nullptr; });
+    script->wait(kSettleMs);
+    script->record(QStringLiteral("picker_back_kb"), rssKb);
+}
+
 void camera(Script* script, int count)
 {
     script->add("the card lists every picture", [count]() { return BenchSupport::cameraShown(count) == count; });
@@ -321,8 +378,9 @@ void camera(Script* script, int count)
 int main(int argc, char* argv[])
 {
     const bool camera = argc >= 3 && std::strcmp(argv[1], "camera") == 0;
-    if (argc < 3 || (!camera && std::strcmp(argv[1], "library") != 0)) {
-        std::fprintf(stderr, "usage: ui_memory_bench library N [PLAYS] | camera N\n");
+    const bool picker = argc >= 3 && std::strcmp(argv[1], "picker") == 0;
+    if (argc < 3 || (!camera && !picker && std::strcmp(argv[1], "library") != 0)) {
+        std::fprintf(stderr, "usage: ui_memory_bench library N [PLAYS] | picker N | camera N\n");
         return 2;
     }
     const int count = std::atoi(argv[2]);
@@ -331,6 +389,8 @@ int main(int argc, char* argv[])
         auto* script = new Script(application);
         if (camera)
             ::camera(script, count);
+        else if (picker)
+            dragPicker(script, count);
         else
             library(script, count, plays);
     });

@@ -129,7 +129,11 @@ public:
     // Takes the frame at mediaTime as the library thumbnail when extract is
     // set; records the time and clears the custom flag.
     bool setFrameMediaTime(qint64 mediaTime, bool extract);
-    QImage directlyLoadFrameAtMediaTime(qint64 mediaTime);
+    // The frame at mediaTime read from the movie file (the thumbnail held
+    // when it is the thumbnail's time). With a box, the frame is made at the
+    // size that fits the box keeping its shape, in one step from the decoded
+    // picture: a view that shows it small costs no whole-size picture.
+    QImage directlyLoadFrameAtMediaTime(qint64 mediaTime, const QSize& box = QSize());
     bool setCustomThumbnail(const QString& imagePath);
     bool copyOriginalThumbnail();
     bool haveCustomThumbnail() const { return mHaveCustomThumbnail; }

@@ -219,7 +219,7 @@ bool VMovie::setFrameMediaTime(qint64 mediaTime, bool extract)
     return result;
 }
 
-QImage VMovie::directlyLoadFrameAtMediaTime(qint64 mediaTime)
+QImage VMovie::directlyLoadFrameAtMediaTime(qint64 mediaTime, const QSize& box)
 {
     if (mediaTime == mFrameMediaTime)
         return frame();
@@ -229,7 +229,10 @@ QImage VMovie::directlyLoadFrameAtMediaTime(qint64 mediaTime)
     QuickTime::MovieInterface movie;
     if (!movie.openWindowLess(file, QSize(-1, -1), false))
         return QImage();
-    const QImage picture = movie.frame(mediaTime, QString(), QSize(0, 0));
+    const QSize natural = movie.movieNaturalSize();
+    const QImage picture = box.isEmpty() || natural.isEmpty()
+                               ? movie.frame(mediaTime, QString(), QSize(0, 0))
+                               : movie.frameAtSize(mediaTime, natural.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     if (picture.isNull())
         QLOG_ERROR() << "VMovie::directlyLoadFrameAtMediaTime(): extracting the frame at" << mediaTime << "failed.";
     return picture;

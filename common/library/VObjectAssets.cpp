@@ -75,6 +75,13 @@ VMovieFrameGrab VObjectAssetReader::grabFrame(const QString& moviePath, qint64 m
     if (!movie.openWindowLess(moviePath, QSize(-1, -1), false))
         return grab;
     grab.picture = movie.frame(mediaTime, QString(), QSize(0, 0));
+    if (!grab.picture.isNull()) {
+        // The engine converts the picture it decoded once more, at the kept
+        // size: reducing the whole picture would cost a second whole-size copy.
+        grab.kept = movie.frameAtSize(mediaTime, VKeptPicture::keptSize(grab.picture.size()));
+        if (grab.kept.isNull())
+            grab.kept = VKeptPicture::reduced(grab.picture);
+    }
     // A grab its worker stopped says nothing about the movie: it is tried
     // again another time, as one that did not open.
     grab.opened = !grab.picture.isNull() || !QuickTime::MovieInterface::stopAsked();
@@ -150,7 +157,7 @@ void VObjectAssetReader::readFrame(VObjectAssets& assets)
     frame.source = VFrameAssets::kSourceMovie;
     frame.picture = grab.picture;
     encodeFrame(frame);
-    frame.picture = VKeptPicture::reduced(grab.picture);
+    frame.picture = grab.kept;
 }
 
 void VObjectAssetReader::encodeFrame(VFrameAssets& frame)

@@ -82,6 +82,7 @@ struct VMovieFrameGrab
 {
     bool opened = false; // a movie that fails to open is tried again another time
     QImage picture;      // null when no frame came out
+    QImage kept;         // the same frame at its kept size (VKeptPicture), made from the decoded picture
 };
 
 // Reads and decodes what an object described, on any thread. Touches no
@@ -93,8 +94,8 @@ public:
     // After readFiles() of the same assets.
     static void readFrame(VObjectAssets& assets);
 
-    // A frame at the movie's own size (the stored picture's); what is kept
-    // of it in memory is VKeptPicture::reduced.
+    // A frame at the movie's own size (the stored picture's), and what is
+    // kept of it in memory, converted at its kept size from the same decode.
     static VMovieFrameGrab grabFrame(const QString& moviePath, qint64 mediaTime);
     // Kept: decoded at the size held in memory (VKeptPicture); otherwise whole.
     static QImage readPicture(const QString& path, const QString& format, bool kept);

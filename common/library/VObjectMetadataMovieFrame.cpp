@@ -77,7 +77,7 @@ bool VObjectMetadataMovieFrame::load(MetadataLocation_t location, MetadataPathTy
     if (format.isEmpty())
         format = VFileUtils::imageFormatFromPath(fileExtension(pathType));
     const QByteArray encoded = VImageFileWriter::encodeImage(grab.picture, format);
-    takePicture(grab.picture, kMetadataLocation_Embedded, pathType);
+    takePicture(grab.kept, kMetadataLocation_Embedded, pathType);
     keepEncoded(encoded, format);
     return true;
 }

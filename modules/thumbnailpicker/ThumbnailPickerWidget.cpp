@@ -260,7 +260,8 @@ QPixmap ThumbnailPickerWidget::movieFrame(qint64 ms, const QSize& size)
 {
     if (!mMovie)
         return QPixmap();
-    return reduced(mMovie->directlyLoadFrameAtMediaTime(ms), size, Qt::SmoothTransformation);
+    // Made at the size it is shown: a 4K frame is never converted whole here.
+    return reduced(mMovie->directlyLoadFrameAtMediaTime(ms, size), size, Qt::SmoothTransformation);
 }
 
 void ThumbnailPickerWidget::setScrubberQuietly(qint64 ms)

@@ -93,6 +93,7 @@ private slots:
     void cleanup() { QCoreApplication::processEvents(); } // lets closed movies release their timers
     void handlesAreIssuedOnceInOrder();
     void everyInterfaceNameResolves();
+    void startLeavesTheAllocatorAlone();
     void openReportsDurationAndNaturalSize_data();
     void openReportsDurationAndNaturalSize();
     void viewSizeFollowsRequestAndRectangle();
@@ -102,6 +103,9 @@ private slots:
     void thumbnailIsThePictureShownAtTheTime_data();
     void thumbnailIsThePictureShownAtTheTime();
     void thumbnailFromPathAndOddSizes();
+    void thumbnailAtTwoSizesFromOneDecode();
+    void thumbnailOfEveryPictureLayout_data();
+    void thumbnailOfEveryPictureLayout();
     void thumbnailRefusesBadRequests_data();
     void thumbnailRefusesBadRequests();
     void mediaTimeCallbackAndPositionRefresh();
@@ -173,6 +177,28 @@ void TestReelvane::everyInterfaceNameResolves()
     QCOMPARE(mEngine.QTP_InitializeMoviesAndReturnError(0, &error), 0);
     QCOMPARE(error, 77);
     QCOMPARE(mEngine.QTP_InitializeMovies(nullptr), 0);
+}
+
+// The engine's start sets nothing for the process that loads it: the C
+// library keeps its own bounds, so a large buffer freed once is taken again
+// from the heap instead of being mapped afresh (and its pages faulted in
+// again) every time.
+void TestReelvane::startLeavesTheAllocatorAlone()
+{
+    int32_t error = 0;
+    QCOMPARE(mEngine.QTP_InitializeMoviesAndReturnError(0, &error), 0);
+    QCOMPARE(mEngine.QTP_InitializeMovies(nullptr), 0);
+    // 6 MB, the size of a decoded 1080p frame's planes.
+    const size_t size = 6u << 20;
+    void* first = std::malloc(size);
+    QVERIFY(first);
+    std::free(first);
+    const int mappedBefore = mallinfo2().hblks;
+    void* again = std::malloc(size);
+    QVERIFY(again);
+    const int mappedAfter = mallinfo2().hblks;
+    std::free(again);
+    QCOMPARE(mappedAfter, mappedBefore);
 }
 
 void TestReelvane::openReportsDurationAndNaturalSize_data()
@@ -363,6 +389,89 @@ void TestReelvane::thumbnailIsTurnedUpright()
     const int right = levelAt(picture.get(), 90, 80, 80);
     QVERIFY2(qAbs(left - 80) <= 4 && qAbs(right - 175) <= 4,
              qPrintable(QString("left %1 right %2").arg(left).arg(right)));
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+// A small picture asked right after a whole one of the same time is made
+// from the picture decoded for it; a later time is decoded afresh. Either
+// is the very picture a movie opened for it alone gives.
+void TestReelvane::thumbnailAtTwoSizesFromOneDecode()
+{
+    const QByteArray path = fixture("pattern.mp4").toUtf8();
+    const auto alone = [&](float seconds, int width, int height) {
+        const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+        Picture picture(mEngine.QTP_GetThumbnail(movie, seconds, width, height, 0, 0));
+        mEngine.QTP_CloseMovie(movie);
+        return picture ? QByteArray(reinterpret_cast<const char*>(picture.get()), width * height * 3) : QByteArray();
+    };
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.constData(), 1);
+    const int width = mEngine.QTP_GetNaturalWidth(movie);
+    const int height = mEngine.QTP_GetNaturalHeight(movie);
+    QCOMPARE(QSize(width, height), QSize(320, 240));
+    struct Ask
+    {
+        float seconds;
+        int width;
+        int height;
+    };
+    // Whole then small at 3 s; small at 9 s; whole again at 3 s; small at
+    // 0.5 s and at 0.9 s (the same whole second, asked as two times).
+    const QList<Ask> asks{{3.0f, width, height}, {3.0f, 64, 48}, {9.0f, 64, 48},
+                          {3.0f, width, height}, {0.5f, 32, 24}, {0.9f, 32, 24}};
+    for (const Ask& ask : asks) {
+        Picture picture(mEngine.QTP_GetThumbnail(movie, ask.seconds, ask.width, ask.height, 0, 0));
+        QVERIFY(picture);
+        const QByteArray bytes(reinterpret_cast<const char*>(picture.get()), ask.width * ask.height * 3);
+        QVERIFY2(bytes == alone(ask.seconds, ask.width, ask.height),
+                 qPrintable(QString("%1 s at %2 x %3").arg(double(ask.seconds)).arg(ask.width).arg(ask.height)));
+    }
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+// The decoders' pictures lie in the engine's own buffers: each plane layout
+// (subsampling, depth, grey, a size off the macroblocks, codecs that align
+// differently)
+// comes out as ffmpeg's own decode of the same picture, also when movies of
+// several layouts are taken in turn and their buffers reused.
+void TestReelvane::thumbnailOfEveryPictureLayout_data()
+{
+    QTest::addColumn<QStringList>("encoding");
+    QTest::newRow("4:2:0 H.264 off the macroblocks") << QStringList{"-s", "322x242", "-c:v", "libx264", "-pix_fmt", "yuv420p"};
+    QTest::newRow("4:2:2 H.264") << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv422p"};
+    QTest::newRow("4:4:4 H.264") << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv444p"};
+    QTest::newRow("10-bit H.264") << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p10le"};
+    QTest::newRow("grey H.264") << QStringList{"-c:v", "libx264", "-pix_fmt", "gray"};
+    QTest::newRow("MPEG-4 part 2") << QStringList{"-c:v", "mpeg4", "-q:v", "2"};
+    QTest::newRow("MJPEG") << QStringList{"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj422p"};
+}
+
+void TestReelvane::thumbnailOfEveryPictureLayout()
+{
+    QFETCH(QStringList, encoding);
+    const QString path = mDir.filePath(QString("layout-%1.mov").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(MovieFixtures::ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=s=320x240:r=10:d=3"} + encoding
+                                  + QStringList{"-g", "10", path}));
+    const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(path.toUtf8().constData(), 1);
+    const int width = mEngine.QTP_GetNaturalWidth(movie);
+    const int height = mEngine.QTP_GetNaturalHeight(movie);
+    QVERIFY(width > 0 && height > 0);
+    // Twice: the second picture is decoded into buffers the first let go.
+    for (int pass = 0; pass < 2; ++pass) {
+        Picture picture(mEngine.QTP_GetThumbnail(movie, 1.0f + pass, width, height, 0, 0));
+        QVERIFY(picture);
+        bool ok = false;
+        const QByteArray expected = MovieFixtures::run(
+            "ffmpeg", {"-nostdin", "-v", "error", "-ss", QString::number(1 + pass), "-i", path, "-frames:v", "1",
+                       "-pix_fmt", "rgb24", "-f", "rawvideo", "-"},
+            &ok);
+        QVERIFY(ok);
+        QCOMPARE(expected.size(), width * height * 3);
+        qint64 difference = 0;
+        for (int b = 0; b < expected.size(); ++b)
+            difference += qAbs(int(picture.get()[b]) - int(static_cast<unsigned char>(expected[b])));
+        const double mean = double(difference) / expected.size();
+        QVERIFY2(mean < 4.0, qPrintable(QString("pass %1: %2 levels off on average").arg(pass).arg(mean)));
+    }
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
 }
 

@@ -19,6 +19,7 @@
 #include "VEventList.h"
 #include "VKeptPicture.h"
 #include "VModuleManager.h"
+#include "VObjectAssets.h"
 #include "VMovie.h"
 #include "VMovieList.h"
 #include "VObjectMetadata.h"
@@ -208,6 +209,38 @@ private slots:
         QVERIFY(movie.setFrameMediaTime(100, true));
         QCOMPARE(fileSize(framePath(&movie)), k4K);
         QVERIFY(withinBound(movie.frame()));
+    }
+
+    // A frame wanted small is made at its size from the decoded picture: the
+    // kept picture of a grab beside the whole one it is stored from, and the
+    // frame a view shows in a box of its own (the thumbnail picker's).
+    void smallPicturesAreMadeAtTheirSize()
+    {
+        const VMovieFrameGrab grab = VObjectAssetReader::grabFrame(fixture("uhd.mp4"), -1);
+        QVERIFY(grab.opened);
+        QCOMPARE(grab.picture.size(), k4K);
+        QCOMPARE(grab.kept.size(), VKeptPicture::keptSize(k4K));
+        // The same picture as the whole one reduced, within the scalers'
+        // difference at sharp edges.
+        const QImage reduced = VKeptPicture::reduced(grab.picture).convertToFormat(QImage::Format_RGB32);
+        const QImage kept = grab.kept.convertToFormat(QImage::Format_RGB32);
+        qint64 difference = 0;
+        for (int y = 0; y < kept.height(); ++y) {
+            for (int x = 0; x < kept.width(); ++x) {
+                const QRgb a = kept.pixel(x, y);
+                const QRgb b = reduced.pixel(x, y);
+                difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+            }
+        }
+        const double mean = double(difference) / (3.0 * kept.width() * kept.height());
+        QVERIFY2(mean < 6.0, qPrintable(QString::number(mean)));
+
+        QVERIFY(QFile::copy(fixture("uhd.mp4"), file("shown.mp4")));
+        VMovie movie;
+        QVERIFY(movie.load(file("shown.mp4")));
+        QCOMPARE(movie.directlyLoadFrameAtMediaTime(100, QSize(224, 126)).size(), QSize(224, 126));
+        QCOMPARE(movie.directlyLoadFrameAtMediaTime(100, QSize(228, 200)).size(), QSize(228, 128));
+        QCOMPARE(movie.directlyLoadFrameAtMediaTime(100).size(), k4K);
     }
 
     // Stored pictures of older libraries, of any size, load; what is kept is
