@@ -78,7 +78,7 @@ void checkIdle(unsigned long takenBefore);
 
 // Looks again in a while, on the program's main thread, whether buffers are
 // still being taken. Without a program's event loop (a tool that only takes
-// pictures) the buffers stay until release().
+// pictures) the buffers stay for the life of the process.
 void scheduleCheck(unsigned long takenNow)
 {
     QCoreApplication* application = QCoreApplication::instance();

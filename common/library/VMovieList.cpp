@@ -27,8 +27,10 @@ VEventList* VMovieList::eventList() const
 
 int VMovieList::load(const QString& folder, bool clearFirst)
 {
-    // What a program killed while it copied a movie here left behind.
+    // What a program killed while it copied a movie here, or while it kept
+    // room for side-cars beside them, left behind.
     VStagedFile::removeLeftovers(folder);
+    VStagedFile::removeLeftovers(QDir(folder).absoluteFilePath(VObjectStore::dataFolderName()));
     const QFileInfoList entries =
         QDir(folder).entryInfoList(VFileUtils::movieFileFilter(true), QDir::Files, QDir::NoSort);
     const int taken = loadFromFileInfoList(entries, clearFirst, false, nullptr);

@@ -2,11 +2,17 @@
 
 #include <QString>
 
+#include <memory>
+
+#include "VStagedFile.h"
+
 // Room on the library's disk kept for side-car writes that follow a change of
-// the movie file: a hidden file of the size asked for in the data folder,
-// made before the movie file is written and removed just before the
-// side-cars are, so that a movie file that takes the disk's last free space
-// leaves the side-cars theirs. Given back at the latest when it goes.
+// the movie file: a file of the size asked for in the data folder, with no
+// name where the system allows it, made before the movie file is written
+// and removed just before the side-cars are, so that a movie file that takes
+// the disk's last free space leaves the side-cars theirs. Given back at the
+// latest when it goes; one left by a program killed meanwhile is removed
+// with the folder's other leftovers.
 class VSideCarRoom
 {
 public:
@@ -25,5 +31,5 @@ public:
     static qint64 roomForFile(qint64 bytes);
 
 private:
-    QString mFile;
+    std::unique_ptr<VStagedFile> mRoom;
 };

@@ -337,10 +337,14 @@ bool BoxMovieMedia::trackWithinGpsBounds(int index, const char* operation) const
         if (s.size >= kMinTextSampleSize)
             ++fixes;
         bytes += s.size;
+        // A damaged table may name far more samples than any track holds:
+        // the walk ends where the bound is passed.
+        if (fixes > MovieMedia::maxGpsFixes() || bytes > MovieMedia::maxGpsTrackBytes())
+            break;
     }
     if (MovieMedia::gpsTrackWithinBounds(fixes, bytes))
         return true;
-    QLOG_ERROR() << MM_TEXT(QStringLiteral("%1::%2(): the GPS track holds %3 fixes in %4 bytes, more than the %5 fixes "
+    QLOG_ERROR() << MM_TEXT(QStringLiteral("%1::%2(): the GPS track holds at least %3 fixes in %4 bytes, more than the %5 fixes "
                                            "or %6 bytes a GPS track may hold.")
                                 .arg(QLatin1String(className()), QLatin1String(operation))
                                 .arg(fixes)
