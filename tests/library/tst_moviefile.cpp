@@ -123,6 +123,28 @@ class TestMovieFile : public QObject
 
     static int centreGrey(const QImage& image) { return qGray(image.pixel(image.width() / 2, image.height() / 2)); }
 
+    // Deletes the movie's GPS track, or replaces it by a track of ten fixes,
+    // while every side-car XML write fails; the change must be refused and
+    // say that the movie did not change.
+    static void refuseTrackChange(VMovie& movie, bool deletion)
+    {
+        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
+        bool changed = true;
+        bool result = true;
+        {
+            VObjectMetadataXmp::setFailWritesForTesting(true);
+            auto back = qScopeGuard([] { VObjectMetadataXmp::setFailWritesForTesting(false); });
+            if (deletion) {
+                result = movie.deleteGpsTrack(&changed);
+            } else {
+                QVERIFY(movie.setGpsTrack(*track, false));
+                result = movie.saveEmbeddedGpsTrack(&changed);
+            }
+        }
+        QVERIFY(!result);
+        QVERIFY(!changed);
+    }
+
     static bool writePicture(const QString& path, int width, int height, Qt::GlobalColor colour, const char* format)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -1050,22 +1072,9 @@ private slots:
         QCOMPARE(before.samples.size(), 10);
         QCOMPARE(before.timeScale, quint32(600));
         const QMap<QString, QByteArray> sideCars = allFilesBelow(movie.metadataDir());
-        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
-
-        bool changed = true;
-        bool result = true;
-        {
-            VObjectMetadataXmp::setFailWritesForTesting(true);
-            auto back = qScopeGuard([] { VObjectMetadataXmp::setFailWritesForTesting(false); });
-            if (deletion) {
-                result = movie.deleteGpsTrack(&changed);
-            } else {
-                QVERIFY(movie.setGpsTrack(*track, false));
-                result = movie.saveEmbeddedGpsTrack(&changed);
-            }
-        }
-        QVERIFY(!result);
-        QVERIFY(!changed);
+        refuseTrackChange(movie, deletion);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(MediaFixtures::textTrackCount(path), 1);
         QVERIFY(storedTrack(path) == before);
         QCOMPARE(allFilesBelow(movie.metadataDir()), sideCars);
@@ -1134,21 +1143,9 @@ private slots:
 
         const QVector<MediaFixtures::StoredTrackBytes> before = MediaFixtures::storedTracks(path);
         QCOMPARE(before.size(), 2);
-        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
-        bool changed = true;
-        bool result = true;
-        {
-            VObjectMetadataXmp::setFailWritesForTesting(true);
-            auto back = qScopeGuard([] { VObjectMetadataXmp::setFailWritesForTesting(false); });
-            if (deletion) {
-                result = restarted.deleteGpsTrack(&changed);
-            } else {
-                QVERIFY(restarted.setGpsTrack(*track, false));
-                result = restarted.saveEmbeddedGpsTrack(&changed);
-            }
-        }
-        QVERIFY(!result);
-        QVERIFY(!changed);
+        refuseTrackChange(restarted, deletion);
+        if (QTest::currentTestFailed())
+            return;
         const QVector<MediaFixtures::StoredTrackBytes> after = MediaFixtures::storedTracks(path);
         QCOMPARE(after.size(), before.size());
         QCOMPARE(after.at(1).handler, QByteArray("text"));
@@ -1240,22 +1237,9 @@ private slots:
         QCOMPARE(before.size(), 2 + gpsTracks);
         QCOMPARE(MediaFixtures::textTrackCount(path), gpsTracks);
         const QMap<QString, QByteArray> sideCars = allFilesBelow(movie.metadataDir());
-        QScopedPointer<VGpsTrack> track(makeTrack(10, 1000, 47.0, 8.0, nullptr));
-
-        bool changed = true;
-        bool result = true;
-        {
-            VObjectMetadataXmp::setFailWritesForTesting(true);
-            auto back = qScopeGuard([] { VObjectMetadataXmp::setFailWritesForTesting(false); });
-            if (deletion) {
-                result = movie.deleteGpsTrack(&changed);
-            } else {
-                QVERIFY(movie.setGpsTrack(*track, false));
-                result = movie.saveEmbeddedGpsTrack(&changed);
-            }
-        }
-        QVERIFY(!result);
-        QVERIFY(!changed);
+        refuseTrackChange(movie, deletion);
+        if (QTest::currentTestFailed())
+            return;
         const QVector<MediaFixtures::StoredTrackBytes> after = MediaFixtures::storedTracks(path);
         QCOMPARE(after.size(), before.size());
         for (int i = 0; i < before.size(); ++i) {
