@@ -251,6 +251,10 @@ QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QString& 
     if (asked.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
         asked.setScheme(QStringLiteral("https"));
         asked.setPort(-1);
+        // Unless a tunnel would go through another proxy (proxies by
+        // scheme): then this one is not checked.
+        if (proxyKeyOf(ProxyTunnelCheck::tunnelProxyFor(asked)) != proxyKey)
+            return QString();
     }
     // On the application's thread, which outlives the managers of the
     // workers' threads: one check per proxy serves them all.
@@ -260,7 +264,7 @@ QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QString& 
         check->setParent(application);
         connect(check, &ProxyTunnelCheck::finished, check,
                 [check, proxyKey, generation] { onProxyAnswerChecked(check, proxyKey, generation); });
-        if (check->startHeadCheck(asked, kProxyAnswerCheckTimeoutMs) && proxyKeyOf(check->proxy()) == proxyKey)
+        if (check->startHeadCheck(asked, kProxyAnswerCheckTimeoutMs))
             return;
         delete check;
         QMutexLocker lock(&sProxyAnswersMutex);

@@ -276,24 +276,27 @@ private slots:
         QVERIFY2(farText.contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())), qPrintable(farText));
         QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
 
-        // Later: refused at once, by a new manager too, with no new
-        // connection to the proxy.
-        const int heads = proxy.heads().size();
+        // Later: refused at once, by a new manager too, without going to
+        // the proxy.
+        QUrl laterUrl(url);
+        laterUrl.setHost(QStringLiteral("later.example"));
         VNetworkAccessManager later;
-        std::unique_ptr<QNetworkReply> again(later.get(QNetworkRequest(url)));
+        std::unique_ptr<QNetworkReply> again(later.get(QNetworkRequest(laterUrl)));
         int managerFinished = 0;
         connect(&later, &QNetworkAccessManager::finished, this, [&managerFinished] { ++managerFinished; });
         QVERIFY(finishes(again.get(), 10000));
         checkEndedByEndlessProxy(again.get(), proxy.port());
         QCOMPARE(managerFinished, 1);
-        QCOMPARE(proxy.heads().size(), heads);
+        QVERIFY(!proxy.heads().join().contains("later.example"));
 
         // The proxy changes (here to the same one): it is asked again.
         useProxy(userProxy);
-        std::unique_ptr<QNetworkReply> changed(later.get(QNetworkRequest(url)));
+        QUrl changedUrl(url);
+        changedUrl.setHost(QStringLiteral("changed.example"));
+        std::unique_ptr<QNetworkReply> changed(later.get(QNetworkRequest(changedUrl)));
         QVERIFY(finishes(changed.get(), 10000));
         checkEndedByEndlessProxy(changed.get(), proxy.port());
-        QVERIFY(proxy.heads().size() > heads);
+        QVERIFY(proxy.heads().join().contains("CONNECT changed.example:443"));
     }
 
     // Proxies that answer (carrying the requests, asking for Digest,
