@@ -9,10 +9,15 @@
 // request, which goes beside the check, and a second one, which goes
 // without it, and, on its own, the check through the same proxy
 // (ProxyTunnelCheck::startHeadCheck to its end). It prints the median and
-// the highest of each in ms; it exits 1 when a request failed or a check
-// found the head too large.
+// the highest of each in ms. Then, through a proxy whose answer head never
+// ends (MwTest::EndlessAnswerProxy), it prints how long a request takes to
+// end and how much the process grew meanwhile. It exits 1 when a request
+// through the good proxy failed, a check found its head too large, or the
+// request through the endless one did not end named.
 
+#include <MwEndlessAnswerProxy.h>
 #include <MwForwardingProxy.h>
+#include <MwPeakGrowth.h>
 #include <MwTestServer.h>
 #include <ProxyTunnelCheck.h>
 #include <VNetworkAccessManager.h>
@@ -110,5 +115,24 @@ int main(int argc, char* argv[])
     print("first request (checked beside)", first);
     print("later request (no check)", later);
     print("the check alone", checks);
-    return 0;
+
+    MwTest::EndlessAnswerProxy endless(MwTest::EndlessAnswerProxy::HeaderLines);
+    if (!endless.listen())
+        return 1;
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), endless.port()));
+    VNetworkAccessManager::proxyChanged();
+    const MwTest::PeakGrowth growth;
+    QElapsedTimer timer;
+    timer.start();
+    VNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(tunnel)));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool named = reply->isFinished() && VNetworkAccessManager::endedByProxyAnswer(reply.get());
+    std::printf("endless proxy: %s after %.1f ms; the process grew by %.1f MB; the proxy sent %.0f KiB\n",
+                named ? "ended, the proxy named" : "NOT ended", timer.nsecsElapsed() / 1e6,
+                growth.bytes() / 1048576.0, endless.answerBytes() / 1024.0);
+    return named ? 0 : 1;
 }
