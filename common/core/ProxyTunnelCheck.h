@@ -22,7 +22,8 @@ class QTimer;
 // scheme (Digest, NTLM), also after Basic went to it, is not judged here:
 // the result is Unknown, and the network layer, which speaks those
 // schemes, has the last word. Nothing else (another answer, none
-// within the bound, a failed or closed connection) is known either.
+// within the time bound, a failed or closed connection) is known either;
+// an answer whose head passes kMaxHeadBytes is TooLarge.
 //
 // The network layer asks for a tunnel without credentials first and sends
 // them after the proxy's refusal, on the same connection. A proxy that
