@@ -179,7 +179,9 @@ void YouTubeAuthenticator::replyError(QNetworkReply::NetworkError code)
     // it: inside this signal, or after it while its end is on its way, the
     // network layer would report a second error on the same reply, and a
     // closed reply's request would run on in the network thread.
-    mService->reportNetworkError(code);
+    // A request that the network access ended for its proxy's answer tells
+    // its cause in its error, not in the signal's code.
+    mService->reportNetworkError(reply && VNetworkAccessManager::endedByProxyAnswer(reply) ? reply->error() : code);
 }
 
 void YouTubeAuthenticator::authFinished()

@@ -276,6 +276,7 @@ QString YouTubeService::networkErrorMessage(QNetworkReply::NetworkError code)
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError: // its answer head passed its bound
         return QStringLiteral("Proxy Connection Error");
     case QNetworkReply::ProxyAuthenticationRequiredError:
         return QStringLiteral("Proxy Authentication Error");

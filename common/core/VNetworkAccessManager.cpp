@@ -1,5 +1,6 @@
 #include "VNetworkAccessManager.h"
 
+#include "ProxyTunnelCheck.h"
 #include "VAnswerLimit.h"
 #include "VNetworkUtils.h"
 
@@ -7,6 +8,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QHash>
 #include <QMutex>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -46,6 +48,95 @@ public:
 QAtomicInt sProxyGeneration;
 
 const char* const kEndedByProxyChangeProperty = "mwEndedByProxyChange";
+// The failure text of a request ended because its proxy's answer head
+// passed its bound.
+const char* const kEndedByProxyAnswerProperty = "mwEndedByProxyAnswer";
+// The proxy ("host:port") a request goes through.
+const char* const kProxyKeyProperty = "mwProxyKey";
+
+// The proxies whose answer was checked, or is being checked, and those whose
+// answer head passed its bound: by the proxy change they belong to.
+QMutex sProxyAnswersMutex;
+QHash<QString, int> sCheckedProxies;
+QHash<QString, int> sEndlessProxies;
+
+// The HTTP proxy a request to url goes through, as the network layer takes
+// it: for https the first proxy that carries a tunnel, for http the first
+// that takes proxy requests.
+QNetworkProxy httpProxyOf(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return ProxyTunnelCheck::tunnelProxyFor(url);
+    if (scheme != QLatin1String("http"))
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    for (const QNetworkProxy& proxy : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
+        if (proxy.type() == QNetworkProxy::HttpProxy && (proxy.capabilities() & QNetworkProxy::CachingCapability))
+            return proxy;
+        if (proxy.type() == QNetworkProxy::NoProxy || proxy.isTransparentProxy())
+            break;
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
+QString proxyKeyOf(const QNetworkProxy& proxy)
+{
+    if (proxy.type() != QNetworkProxy::HttpProxy)
+        return QString();
+    return proxy.hostName().toLower() + QLatin1Char(':') + QString::number(proxy.port());
+}
+
+QString endlessAnswerText(const QString& proxyKey)
+{
+    return QStringLiteral("The proxy server %1 sent an answer whose head passes %2 bytes")
+        .arg(proxyKey)
+        .arg(ProxyTunnelCheck::kMaxHeadBytes);
+}
+
+// Gives a reply the error it ends with (QNetworkReply keeps setError for
+// its own classes).
+struct ReplyError : QNetworkReply
+{
+    static void set(QNetworkReply* reply, NetworkError code, const QString& text)
+    {
+        (reply->*(&ReplyError::setError))(code, text);
+    }
+};
+
+// A request refused before it goes out: its proxy's answer head passed its
+// bound. It ends as soon as its caller's thread turns, as the network
+// layer's replies do.
+class EndlessProxyReply : public QNetworkReply
+{
+public:
+    EndlessProxyReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request, const QString& failure,
+                      QObject* parent)
+        : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(op);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        setProperty(kEndedByProxyAnswerProperty, failure);
+        setError(UnknownProxyError, failure);
+        QMetaObject::invokeMethod(this, [this] { end(); }, Qt::QueuedConnection);
+    }
+
+    void abort() override { end(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+private:
+    void end()
+    {
+        if (isFinished())
+            return;
+        setFinished(true);
+        emit errorOccurred(error());
+        emit finished();
+    }
+};
 
 bool isProxyRefusal(QNetworkReply* reply)
 {
@@ -59,7 +150,17 @@ bool isProxyRefusal(QNetworkReply* reply)
 // reply's own thread to answer it (the proxy's credentials, a certificate).
 bool endedByCaller(const QNetworkReply* reply)
 {
-    return reply->error() == QNetworkReply::OperationCanceledError;
+    return reply->error() == QNetworkReply::OperationCanceledError
+           || reply->property(kEndedByProxyAnswerProperty).isValid();
+}
+
+// A request ended because its proxy's answer passed its bound tells so
+// from its first signal on.
+void tellEndlessAnswer(QNetworkReply* reply)
+{
+    const QVariant failure = reply->property(kEndedByProxyAnswerProperty);
+    if (failure.isValid() && reply->error() != QNetworkReply::UnknownProxyError)
+        ReplyError::set(reply, QNetworkReply::UnknownProxyError, failure.toString());
 }
 
 // Requests that go over the connections a manager keeps: those that
@@ -123,6 +224,112 @@ void VNetworkAccessManager::proxyChanged()
 bool VNetworkAccessManager::endedByProxyChange(const QObject* reply)
 {
     return reply && reply->property(kEndedByProxyChangeProperty).toBool();
+}
+
+bool VNetworkAccessManager::endedByProxyAnswer(const QObject* reply)
+{
+    return reply && reply->property(kEndedByProxyAnswerProperty).isValid();
+}
+
+QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QString& proxyKey)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return QString();
+    const int generation = sProxyGeneration.loadAcquire();
+    {
+        QMutexLocker lock(&sProxyAnswersMutex);
+        if (sEndlessProxies.value(proxyKey, -1) == generation)
+            return endlessAnswerText(proxyKey);
+        if (sCheckedProxies.value(proxyKey, -1) == generation)
+            return QString();
+        sCheckedProxies.insert(proxyKey, generation);
+    }
+    // Asked for a tunnel to the request's host: a proxy request over http
+    // goes to the same proxy, whose answer heads are judged by this one.
+    QUrl asked(url);
+    if (asked.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+        asked.setScheme(QStringLiteral("https"));
+        asked.setPort(-1);
+        // Unless a tunnel would go through another proxy (proxies by
+        // scheme): then this one is not checked.
+        if (proxyKeyOf(ProxyTunnelCheck::tunnelProxyFor(asked)) != proxyKey)
+            return QString();
+    }
+    // On the application's thread, which outlives the managers of the
+    // workers' threads: one check per proxy serves them all.
+    auto* check = new ProxyTunnelCheck;
+    check->moveToThread(application->thread());
+    QMetaObject::invokeMethod(check, [check, application, asked, proxyKey, generation] {
+        check->setParent(application);
+        connect(check, &ProxyTunnelCheck::finished, check,
+                [check, proxyKey, generation] { onProxyAnswerChecked(check, proxyKey, generation); });
+        if (check->startHeadCheck(asked, kProxyAnswerCheckTimeoutMs))
+            return;
+        delete check;
+        QMutexLocker lock(&sProxyAnswersMutex);
+        if (sCheckedProxies.value(proxyKey, -1) == generation)
+            sCheckedProxies.remove(proxyKey);
+    });
+    return QString();
+}
+
+void VNetworkAccessManager::onProxyAnswerChecked(ProxyTunnelCheck* check, const QString& proxyKey, int generation)
+{
+    check->deleteLater();
+    if (check->result() != ProxyTunnelCheck::TooLarge)
+        return;
+    {
+        QMutexLocker lock(&sProxyAnswersMutex);
+        // A proxy change since the check began: the next request checks anew.
+        if (sProxyGeneration.loadAcquire() != generation)
+            return;
+        sEndlessProxies.insert(proxyKey, generation);
+    }
+    const QString failure = endlessAnswerText(proxyKey);
+    QLOG_WARN() << "VNetworkAccessManager:" << failure << "; the requests through it end.";
+    // As after a proxy change: the managers of this thread at once, the
+    // others' on their own threads.
+    QList<QPointer<VNetworkAccessManager>> here;
+    {
+        QMutexLocker lock(&sManagersMutex);
+        for (VNetworkAccessManager* manager : qAsConst(managers())) {
+            if (manager->thread() == QThread::currentThread()) {
+                here << manager;
+                continue;
+            }
+            QMetaObject::invokeMethod(
+                manager, [manager, proxyKey, failure]() { manager->endRequestsThrough(proxyKey, failure); },
+                Qt::QueuedConnection);
+        }
+    }
+    for (const QPointer<VNetworkAccessManager>& manager : qAsConst(here)) {
+        if (manager)
+            manager->endRequestsThrough(proxyKey, failure);
+    }
+}
+
+void VNetworkAccessManager::endRequestsThrough(const QString& proxyKey, const QString& failure)
+{
+    pruneUnderWay();
+    QList<QPointer<QNetworkReply>> through;
+    for (const QPointer<QNetworkReply>& reply : qAsConst(mUnderWay)) {
+        if (reply && reply->property(kProxyKeyProperty).toString() == proxyKey)
+            through << reply;
+    }
+    // An end already on its way is heard first, as after a proxy change.
+    const QPointer<VNetworkAccessManager> self(this);
+    deliverPosted(through);
+    if (!self)
+        return;
+    for (const QPointer<QNetworkReply>& reply : qAsConst(through)) {
+        if (!reply || reply->isFinished() || reply->error() != QNetworkReply::NoError)
+            continue;
+        QLOG_INFO() << "VNetworkAccessManager: a request to" << reply->url().host() << "through the proxy" << proxyKey
+                    << "ends.";
+        reply->setProperty(kEndedByProxyAnswerProperty, failure);
+        VNetworkUtils::abortReply(reply);
+    }
 }
 
 void VNetworkAccessManager::followProxyChange()
@@ -272,12 +479,28 @@ QNetworkReply* VNetworkAccessManager::createRequest(Operation op, const QNetwork
     }
     QNetworkRequest asked(request);
     askForIdentity(asked);
+    // The proxy is checked beside the first request through it.
+    const QString proxyKey = proxyKeyOf(httpProxyOf(asked.url()));
+    if (!proxyKey.isEmpty()) {
+        const QString failure = checkProxyAnswer(asked.url(), proxyKey);
+        if (!failure.isEmpty()) {
+            QLOG_WARN() << "VNetworkAccessManager: a request to" << asked.url().host() << "fails:" << failure;
+            return new EndlessProxyReply(op, asked, failure, this);
+        }
+    }
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, asked, outgoingData);
+    // Connected first: the callers' handlers read the error it tells.
+    connect(reply, &QNetworkReply::errorOccurred, this, [reply] { tellEndlessAnswer(reply); });
     VAnswerLimit::refuseEncoded(reply);
     pruneUnderWay();
+    if (!proxyKey.isEmpty())
+        reply->setProperty(kProxyKeyProperty, proxyKey);
     if (!reply->isFinished() && usesKeptConnections(asked.url()))
         mUnderWay << reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { onReplyEnded(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() {
+        tellEndlessAnswer(reply);
+        onReplyEnded(reply);
+    });
     // A reply its caller ended counts until it is gone: then a refusal met
     // meanwhile may be forgotten.
     connect(reply, &QObject::destroyed, this, [this]() {

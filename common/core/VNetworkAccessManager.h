@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
+class ProxyTunnelCheck;
+
 // The network access manager of every HTTP request the program makes,
 // through its own clients and through its web pages alike.
 //
@@ -40,6 +42,18 @@
 //   credentials) once no request of its own is under way, as after a
 //   refusal.
 //
+// The network layer reads the head of an HTTP proxy's answer (to the request
+// for a tunnel, or to a proxy request) without a bound: a proxy whose answer
+// head never ends would fill the memory. So the first request of the process
+// through an HTTP proxy (and the first after each proxy change) starts a
+// check of its own beside it (ProxyTunnelCheck::startHeadCheck()), which
+// asks that proxy once for a tunnel and reads its answer's head to a bound.
+// When the head passes the bound, every request through that proxy under
+// way, of every manager, ends with UnknownProxyError and an error string
+// that names the proxy (endedByProxyAnswer() tells so), and every later one
+// fails so at once, until the proxy changes. A check that ends otherwise
+// (a tunnel, a refusal, no answer within its time) changes nothing.
+//
 // Its proxies are the application's: the network layer answers the proxy's
 // challenge in its scheme. Once the user's proxy asked this run for Basic,
 // each is taken as VNetworkUtils::proxyForConnection gives it.
@@ -64,6 +78,14 @@ public:
     // Whether the reply was ended by a change of the application's proxy.
     static bool endedByProxyChange(const QObject* reply);
 
+    // Whether the reply was ended, or refused, because its proxy's answer
+    // head passed its bound (its error is UnknownProxyError then, and its
+    // error string names the proxy).
+    static bool endedByProxyAnswer(const QObject* reply);
+
+    // How long a proxy's answer to the check may take at most.
+    static const int kProxyAnswerCheckTimeoutMs = 20000;
+
     // The program ends: every request of the calling thread's managers that
     // has not ended is aborted (its reply ends with "operation canceled").
     // Returns how many were.
@@ -80,6 +102,14 @@ private:
     // request is under way.
     void forgetRefusalIfIdle();
     void onReplyEnded(QNetworkReply* reply);
+    // Starts the check of the proxy's answer head once per proxy and proxy
+    // change; returns the text of the failure when an earlier check found
+    // the proxy's answer without end (then no request goes to it).
+    static QString checkProxyAnswer(const QUrl& url, const QString& proxyKey);
+    static void onProxyAnswerChecked(ProxyTunnelCheck* check, const QString& proxyKey, int generation);
+    // Ends the requests under way through the proxy whose answer passed its
+    // bound.
+    void endRequestsThrough(const QString& proxyKey, const QString& failure);
     // Delivers what the network threads posted to the replies (their ends,
     // their questions), before this thread ends them or stops a thread.
     static void deliverPosted(const QList<QPointer<QNetworkReply>>& replies);

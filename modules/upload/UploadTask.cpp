@@ -271,6 +271,8 @@ UploadTask::FailureCause_t UploadTask::causeOfExchange(const pexaru::PexaruApiV2
         return FailureSignInRefused;
     if (api->lastProxyRefused() || api->lastHttpStatus() == 407)
         return FailureProxyRefused;
+    if (api->lastProxyAnswerTooLarge())
+        return FailureProxyAnswer;
     if (api->lastCertificateRefused())
         return FailureCertificateRefused;
     if (SignInVerdict::isServiceFailure(api->lastHttpStatus()))

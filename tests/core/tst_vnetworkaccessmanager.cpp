@@ -1,11 +1,19 @@
+#include "MwEndlessAnswerProxy.h"
+#include "MwForwardingProxy.h"
 #include "MwPeakGrowth.h"
+#include "MwRefusingProxy.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
 #include "VAnswerLimit.h"
 #include "VNetworkAccessManager.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <atomic>
 
 #include <memory>
 
@@ -33,6 +41,31 @@ class tst_VNetworkAccessManager : public QObject
             return true;
         QSignalSpy finished(reply, &QNetworkReply::finished);
         return finished.wait(timeoutMs);
+    }
+
+    // The application's proxy from now on, as the program sets it.
+    static void useProxy(const QNetworkProxy& proxy)
+    {
+        QNetworkProxy::setApplicationProxy(proxy);
+        VNetworkAccessManager::proxyChanged();
+    }
+
+    static int connectHeads(const QList<QByteArray>& heads)
+    {
+        int connects = 0;
+        for (const QByteArray& head : heads)
+            connects += head.startsWith("CONNECT ") ? 1 : 0;
+        return connects;
+    }
+
+    // The reply ended because its proxy's answer has no end, naming it.
+    static void checkEndedByEndlessProxy(QNetworkReply* reply, quint16 port)
+    {
+        QCOMPARE(reply->error(), QNetworkReply::UnknownProxyError);
+        QVERIFY(VNetworkAccessManager::endedByProxyAnswer(reply));
+        QVERIFY2(reply->errorString().contains(QStringLiteral("127.0.0.1:%1").arg(port)),
+                 qPrintable(reply->errorString()));
+        QVERIFY(!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
     }
 
 private slots:
@@ -171,6 +204,161 @@ private slots:
         QVERIFY(reply->error() != QNetworkReply::NoError);
         QVERIFY2(kept.size() < 4 * 1024 * 1024, qPrintable(QString::number(kept.size())));
         QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
+    }
+
+    // The user's proxy answers with a head that never ends (a status line,
+    // or header lines without end), to the request for a tunnel and to a
+    // proxy request alike. The request ends with the proxy named, the
+    // process grows by a little only, a request of another thread's manager
+    // through it ends alike, and a later one fails at once without going to
+    // the proxy, until the proxy changes: then it is asked again.
+    void aProxyAnswerWithoutEndEndsTheRequests_data()
+    {
+        QTest::addColumn<int>("endless");
+        QTest::addColumn<bool>("user");
+        QTest::addColumn<QString>("scheme");
+        for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("http")}) {
+            for (const bool user : {false, true}) {
+                const char* who = user ? "with a user name" : "without a user name";
+                QTest::addRow("%s, status line without end, %s", qPrintable(scheme), who)
+                    << int(MwTest::EndlessAnswerProxy::StatusLine) << user << scheme;
+                QTest::addRow("%s, header lines without end, %s", qPrintable(scheme), who)
+                    << int(MwTest::EndlessAnswerProxy::HeaderLines) << user << scheme;
+            }
+        }
+    }
+
+    void aProxyAnswerWithoutEndEndsTheRequests()
+    {
+        QFETCH(int, endless);
+        QFETCH(bool, user);
+        QFETCH(QString, scheme);
+        MwTest::EndlessAnswerProxy proxy(static_cast<MwTest::EndlessAnswerProxy::Endless_t>(endless));
+        QVERIFY(proxy.listen());
+        const QNetworkProxy userProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
+                                      user ? QStringLiteral("ann") : QString(), user ? QStringLiteral("pw-41") : QString());
+        useProxy(userProxy);
+        const auto noProxy = qScopeGuard([] { useProxy(QNetworkProxy::NoProxy); });
+        const QUrl url(scheme + QStringLiteral("://endless-proxy.example/feed"));
+
+        const MwTest::PeakGrowth growth;
+        VNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.post(QNetworkRequest(url), QByteArray("form=1")));
+        // A manager of another thread with a request through the same proxy.
+        QThread worker;
+        worker.start();
+        auto* far = new VNetworkAccessManager;
+        far->moveToThread(&worker);
+        const auto stopWorker = qScopeGuard([&] {
+            QMetaObject::invokeMethod(far, [far] { delete far; }, Qt::BlockingQueuedConnection);
+            worker.quit();
+            worker.wait();
+        });
+        std::atomic<bool> farEnded{false};
+        QNetworkReply::NetworkError farError = QNetworkReply::NoError;
+        QString farText;
+        QMetaObject::invokeMethod(
+            far,
+            [&] {
+                QNetworkReply* farReply = far->get(QNetworkRequest(url));
+                connect(farReply, &QNetworkReply::finished, far, [&, farReply] {
+                    farError = farReply->error();
+                    farText = farReply->errorString();
+                    farEnded = true;
+                });
+            },
+            Qt::BlockingQueuedConnection);
+
+        QVERIFY(finishes(reply.get(), 10000));
+        checkEndedByEndlessProxy(reply.get(), proxy.port());
+        QTRY_VERIFY_WITH_TIMEOUT(farEnded.load(), 10000);
+        QCOMPARE(farError, QNetworkReply::UnknownProxyError);
+        QVERIFY2(farText.contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())), qPrintable(farText));
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
+
+        // Later: refused at once, by a new manager too, without going to
+        // the proxy.
+        QUrl laterUrl(url);
+        laterUrl.setHost(QStringLiteral("later.example"));
+        VNetworkAccessManager later;
+        std::unique_ptr<QNetworkReply> again(later.get(QNetworkRequest(laterUrl)));
+        int managerFinished = 0;
+        connect(&later, &QNetworkAccessManager::finished, this, [&managerFinished] { ++managerFinished; });
+        QVERIFY(finishes(again.get(), 10000));
+        checkEndedByEndlessProxy(again.get(), proxy.port());
+        QCOMPARE(managerFinished, 1);
+        QVERIFY(!proxy.heads().join().contains("later.example"));
+
+        // The proxy changes (here to the same one): it is asked again.
+        useProxy(userProxy);
+        QUrl changedUrl(url);
+        changedUrl.setHost(QStringLiteral("changed.example"));
+        std::unique_ptr<QNetworkReply> changed(later.get(QNetworkRequest(changedUrl)));
+        QVERIFY(finishes(changed.get(), 10000));
+        checkEndedByEndlessProxy(changed.get(), proxy.port());
+        QVERIFY(proxy.heads().join().contains("CONNECT changed.example:443"));
+    }
+
+    // Proxies that answer (carrying the requests, asking for Digest,
+    // refusing the credentials) serve as before the check: each request
+    // ends as the proxy answers it, and the proxy is asked for one tunnel
+    // of the check per proxy change at most.
+    void aProxyThatAnswersIsCheckedOncePerChange_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("carries") << QStringLiteral("carries");
+        QTest::newRow("asks for Digest") << QStringLiteral("digest");
+        QTest::newRow("refuses") << QStringLiteral("refuses");
+    }
+
+    void aProxyThatAnswersIsCheckedOncePerChange()
+    {
+        QFETCH(QString, kind);
+        MwTest::ForwardingProxy forwarding;
+        std::unique_ptr<MwTest::RefusingProxy> refusing;
+        QNetworkProxy userProxy;
+        std::function<int()> connects;
+        if (kind == QLatin1String("refuses")) {
+            refusing.reset(new MwTest::RefusingProxy);
+            QVERIFY(refusing->ok());
+            userProxy = refusing->proxy();
+            connects = [&] {
+                int count = 0;
+                for (const MwTest::RecordedRequest& request : refusing->server().requests())
+                    count += request.method == "CONNECT" ? 1 : 0;
+                return count;
+            };
+        } else {
+            if (kind == QLatin1String("digest"))
+                forwarding.requireDigest("ann", "pw-52");
+            QVERIFY(forwarding.listen());
+            userProxy = QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), forwarding.port(),
+                                      QStringLiteral("ann"), QStringLiteral("pw-52"));
+            connects = [&] { return connectHeads(forwarding.heads()); };
+        }
+        useProxy(userProxy);
+        const auto noProxy = qScopeGuard([] { useProxy(QNetworkProxy::NoProxy); });
+        // A name, not the loopback address: the network layer sends no
+        // request for that through a proxy.
+        QUrl url(mServer.url(QStringLiteral("/plain")));
+        url.setHost(QStringLiteral("site.example"));
+
+        for (int round = 1; round <= 2; ++round) {
+            for (int i = 0; i < 3; ++i) {
+                VNetworkAccessManager manager;
+                std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
+                QVERIFY(finishes(reply.get()));
+                QVERIFY(!VNetworkAccessManager::endedByProxyAnswer(reply.get()));
+                if (kind == QLatin1String("refuses")) {
+                    QCOMPARE(reply->error(), QNetworkReply::ProxyAuthenticationRequiredError);
+                } else {
+                    QCOMPARE(reply->error(), QNetworkReply::NoError);
+                    QCOMPARE(reply->readAll(), kText);
+                }
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(connects(), round, 10000);
+            useProxy(userProxy);
+        }
     }
 };
 

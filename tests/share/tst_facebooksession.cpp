@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <csignal>
 
@@ -988,8 +989,12 @@ private slots:
         QCOMPARE(graph.posts().size(), 1);
         QCOMPARE(graph.posts().first().field(QStringLiteral("message")), QStringLiteral("Built in"));
         QCOMPARE(tls.lastRequest().header("Host"), QByteArray("graph.facebook.example"));
-        QCOMPARE(proxy.authorities(),
-                 (QList<QByteArray>{"api.travlen.example:443", "graph.facebook.example:443"}));
+        // Each request's tunnel, and the tunnel the network access asks the
+        // new proxy for once to check its answer, beside the first request.
+        QList<QByteArray> authorities = proxy.authorities();
+        std::sort(authorities.begin(), authorities.end());
+        QCOMPARE(authorities, (QList<QByteArray>{"api.travlen.example:443", "api.travlen.example:443",
+                                                 "graph.facebook.example:443"}));
     }
 
     // --- the log ---

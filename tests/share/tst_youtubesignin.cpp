@@ -308,7 +308,9 @@ private slots:
         QCOMPARE(outcome.errors, QStringList());
         QVERIFY(service.isAuthenticated());
         QVERIFY(proxy.carried() > 0);
-        QVERIFY(proxy.refusals() - refusals <= 1); // the first ask of a new connection
+        // The first ask of a new connection, and the check of the proxy's
+        // answer that the network access makes once after a proxy change.
+        QVERIFY(proxy.refusals() - refusals <= 2);
     }
 
 

@@ -6,7 +6,9 @@
 #include "FakeUploadEngine.h"
 #include "HeldUploadTask.h"
 #include "HessianWrappers.h"
+#include "MwEndlessAnswerProxy.h"
 #include "MwLogCapture.h"
+#include "MwPeakGrowth.h"
 #include "MwRefusingProxy.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
@@ -593,6 +595,60 @@ private slots:
         QCOMPARE(mEngine->storageRequests().size(), 0);
         QCOMPARE(UploadListItemWidget::failureText(task->failureCause()),
                  SignInVerdict::proxyRefusedText());
+    }
+
+    // The user's proxy answers the upload engine's calls with a head that
+    // never ends (to the request for a tunnel over https, to the proxy
+    // request over http): the upload fails within a bound with the proxy's
+    // answer as its cause, the row names the proxy, nothing reaches the
+    // storage, and the process grows by a little only.
+    void aProxyAnswerWithoutEndEndsTheEnginesCalls_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<int>("endless");
+        QTest::newRow("https, status line without end") << true << int(MwTest::EndlessAnswerProxy::StatusLine);
+        QTest::newRow("https, header lines without end") << true << int(MwTest::EndlessAnswerProxy::HeaderLines);
+        QTest::newRow("http, header lines without end") << false << int(MwTest::EndlessAnswerProxy::HeaderLines);
+    }
+    void aProxyAnswerWithoutEndEndsTheEnginesCalls()
+    {
+        QFETCH(bool, tls);
+        QFETCH(int, endless);
+        UploadConfig c = config(400000);
+        c.createNodeRetryCount = 1;
+        c.chunkRetryCount = 1;
+        // A host name, which the proxy carries (loopback never goes through
+        // one).
+        QVERIFY(MwTest::rewriteFile(mDir.filePath(QStringLiteral("bin/travlenSettings.ini")),
+                                    "[General]\nEngineHostname=engine.travlen.example\nServerPort="
+                                        + QByteArray(tls ? "443" : "80") + "\nEngineUseSSL="
+                                        + QByteArray(tls ? "true" : "false") + "\nTravlenHomePageUrl=\""
+                                        + mServer.url(QStringLiteral("/")).toUtf8()
+                                        + "\"\nTravlenComResponseTimeout=20\n"));
+        VAppSettings::resetForTesting();
+        VAppSettings::setProgramDirPathForTesting(mDir.filePath(QStringLiteral("bin")));
+        VAppSettings::initApplicationSettings(QString(), VAppSettings::sharedSettingsFilePath(), qApp);
+        MwTest::EndlessAnswerProxy proxy(static_cast<MwTest::EndlessAnswerProxy::Endless_t>(endless));
+        QVERIFY(proxy.listen());
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        const auto restore = qScopeGuard([this] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            useEngineAt(mServer, false);
+        });
+        const QString path = writeFile(QStringLiteral("endless-proxy.mp4"), 300000);
+        const MwTest::PeakGrowth growth;
+        UploadTaskList list(c);
+        UploadTask* task = run(list, path, c);
+        QVERIFY(task);
+        QVERIFY(!proxy.heads().isEmpty());
+        QVERIFY(task->uploadResult() != UploadTask::UploadResultSuccess);
+        QCOMPARE(task->failureCause(), UploadTask::FailureProxyAnswer);
+        QVERIFY(UploadListItemWidget::failureText(task->failureCause())
+                    .startsWith(QStringLiteral("Your proxy server sent an answer longer than the program accepts.")));
+        QVERIFY(mEngine->calls().isEmpty());
+        QCOMPARE(mEngine->storageRequests().size(), 0);
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
     }
 
     // --- chunks, retries, stalls ---

@@ -48,6 +48,7 @@ Wrappers::Object* HessianProxy::call(const std::string& method, bool hideArgumen
     mSucceeded = false;
     mHttpStatus = 0;
     mProxyRefused = false;
+    mProxyAnswerTooLarge = false;
     mCertificateRefused = false;
     mMethod = method;
     mReplyBuffer.clear();
@@ -113,6 +114,7 @@ void HessianProxy::httpOutput(QNetworkReply* reply)
     mProxyRefused = reply->error() == QNetworkReply::ProxyAuthenticationRequiredError
                     || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 407;
     mCertificateRefused = reply->error() == QNetworkReply::SslHandshakeFailedError;
+    mProxyAnswerTooLarge = VNetworkAccessManager::endedByProxyAnswer(reply);
     if (VAnswerLimit::isTooLarge(reply)) {
         QLOG_WARN() << "HessianProxy::httpOutput(): the answer passes" << mMaxAnswerBytes << "bytes.";
         mSucceeded = false;

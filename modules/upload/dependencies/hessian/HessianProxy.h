@@ -42,6 +42,9 @@ public:
     // Whether the user's HTTP proxy refused its sign-in for the last
     // exchange (407, or the refused tunnel of https, which has no status).
     bool proxyRefused() const { return mProxyRefused.load(); }
+    // Whether the user's HTTP proxy sent an answer whose head passes its
+    // bound for the last exchange.
+    bool proxyAnswerTooLarge() const { return mProxyAnswerTooLarge.load(); }
     // Whether the server's certificate was refused for the last exchange:
     // nothing reached the server.
     bool certificateRefused() const { return mCertificateRefused.load(); }
@@ -79,6 +82,7 @@ private:
     bool mSucceeded = false;
     std::atomic<int> mHttpStatus{0};
     std::atomic<bool> mProxyRefused{false};
+    std::atomic<bool> mProxyAnswerTooLarge{false};
     std::atomic<bool> mCertificateRefused{false};
     std::atomic<bool> mAbort{false};
     // The bound of the answer's body and of the values made from it.

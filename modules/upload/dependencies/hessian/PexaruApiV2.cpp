@@ -60,6 +60,7 @@ Map* PexaruApiV2::perform(const char* method, Checks checks, const std::vector<c
     mLastExchangeTimedOut = false;
     mLastHttpStatus = 0;
     mLastProxyRefused = false;
+    mLastProxyAnswerTooLarge = false;
     mLastCertificateRefused = false;
     // A timed-out exchange was ended before the last call returned; this is
     // a guard against a caller that ignored that.
@@ -104,6 +105,7 @@ Map* PexaruApiV2::perform(const char* method, Checks checks, const std::vector<c
     mLastExchangeCompleted = mProxy.succeeded();
     mLastHttpStatus = mProxy.httpStatus();
     mLastProxyRefused = mProxy.proxyRefused();
+    mLastProxyAnswerTooLarge = mProxy.proxyAnswerTooLarge();
     mLastCertificateRefused = mProxy.certificateRefused();
     if (checks == Checks::TransportFailure && !mProxy.succeeded()) {
         QLOG_WARN() << qUtf8Printable(QStringLiteral("PexaruApiV2::%1(): HessianProxy failed.").arg(method));

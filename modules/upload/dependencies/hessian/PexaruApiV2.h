@@ -56,6 +56,9 @@ public:
     // Whether the user's HTTP proxy refused its sign-in for the last
     // operation's exchange (over https without any HTTP status).
     bool lastProxyRefused() const { return mLastProxyRefused; }
+    // Whether the user's HTTP proxy answered the last operation's exchange
+    // with a head that passes its bound.
+    bool lastProxyAnswerTooLarge() const { return mLastProxyAnswerTooLarge; }
     // Whether the server's certificate was refused for the last operation's
     // exchange: the service was not reached.
     bool lastCertificateRefused() const { return mLastCertificateRefused; }
@@ -84,6 +87,7 @@ private:
     bool mLastExchangeTimedOut = false;
     int mLastHttpStatus = 0;
     bool mLastProxyRefused = false;
+    bool mLastProxyAnswerTooLarge = false;
     bool mLastCertificateRefused = false;
     std::atomic<bool> mAborted{false};
 };

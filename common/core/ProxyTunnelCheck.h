@@ -22,7 +22,8 @@ class QTimer;
 // scheme (Digest, NTLM), also after Basic went to it, is not judged here:
 // the result is Unknown, and the network layer, which speaks those
 // schemes, has the last word. Nothing else (another answer, none
-// within the bound, a failed or closed connection) is known either.
+// within the time bound, a failed or closed connection) is known either;
+// an answer whose head passes kMaxHeadBytes is TooLarge.
 //
 // The network layer asks for a tunnel without credentials first and sends
 // them after the proxy's refusal, on the same connection. A proxy that
@@ -30,6 +31,10 @@ class QTimer;
 // ("Connection: close"), leaves the network layer's request waiting with no
 // end: the refusal never reaches its caller. The check tells it, and what
 // it notes lets the next connections give Basic at once.
+//
+// Its head check (startHeadCheck()) asks any HTTP proxy once for a tunnel
+// and only reads the head of its answer, to its bound: an answer head that
+// passes it (TooLarge) is one the network layer would read without end.
 class ProxyTunnelCheck : public QObject
 {
     Q_OBJECT
@@ -39,7 +44,9 @@ public:
     {
         Unknown = 0,
         Refused = 1,
-        Accepted = 2
+        Accepted = 2,
+        // The answer's head passed kMaxHeadBytes.
+        TooLarge = 3
     };
 
     explicit ProxyTunnelCheck(QObject* parent = nullptr);
@@ -50,12 +57,26 @@ public:
     // address that can carry a tunnel), when it has a user name; otherwise
     // a proxy of type NoProxy.
     static QNetworkProxy proxyFor(const QUrl& url);
+    // The HTTP proxy an https request to url goes through, with or without
+    // a user name; otherwise a proxy of type NoProxy.
+    static QNetworkProxy tunnelProxyFor(const QUrl& url);
 
     // Asks the proxy for a tunnel to url's host; finished() comes once,
     // within timeoutMs. False (and no signal) when no proxy with a user name
     // carries url.
     bool start(const QUrl& url, int timeoutMs);
+    // Asks the proxy of an https request to url (tunnelProxyFor()) once for
+    // a tunnel to url's host, with the credentials only when the proxy asked
+    // this run for Basic, and reads the head of its answer: TooLarge past
+    // the bound, Accepted for a tunnel, else Unknown; finished() comes once,
+    // within timeoutMs. Nothing the proxy says is noted. False (and no
+    // signal) when no HTTP proxy carries url.
+    bool startHeadCheck(const QUrl& url, int timeoutMs);
+    // The proxy asked (valid once started).
+    QNetworkProxy proxy() const { return mProxy; }
     Result_t result() const { return mResult; }
+    // Whether finished() came.
+    bool isFinished() const { return mEnded; }
     // Whether the proxy asked for Basic, not known this run before, in a
     // refusal that did not say it closes the connection: the network
     // layer's request then went out without credentials, and may wait with
@@ -69,6 +90,7 @@ signals:
     void finished();
 
 private:
+    bool begin(const QUrl& url, const QNetworkProxy& proxy, int timeoutMs);
     // A new connection to the proxy, asking with or without credentials.
     void ask(bool withCredentials);
     void onReadyRead();
@@ -81,6 +103,7 @@ private:
     QTimer* mBound = nullptr;
     QByteArray mAnswer;
     bool mCredentialsSent = false;
+    bool mHeadOnly = false;
     bool mBasicAskedOnOpenConnection = false;
     Result_t mResult = Unknown;
     bool mStarted = false;

@@ -17,7 +17,7 @@ ProxyTunnelCheck::~ProxyTunnelCheck()
     dropSocket();
 }
 
-QNetworkProxy ProxyTunnelCheck::proxyFor(const QUrl& url)
+QNetworkProxy ProxyTunnelCheck::tunnelProxyFor(const QUrl& url)
 {
     // Only an https request goes through a tunnel.
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
@@ -27,18 +27,35 @@ QNetworkProxy ProxyTunnelCheck::proxyFor(const QUrl& url)
             break;
         if (!(proxy.capabilities() & QNetworkProxy::TunnelingCapability))
             continue;
-        if (proxy.type() == QNetworkProxy::HttpProxy && !proxy.user().isEmpty())
+        if (proxy.type() == QNetworkProxy::HttpProxy)
             return proxy;
         break;
     }
     return QNetworkProxy(QNetworkProxy::NoProxy);
 }
 
+QNetworkProxy ProxyTunnelCheck::proxyFor(const QUrl& url)
+{
+    const QNetworkProxy proxy = tunnelProxyFor(url);
+    return proxy.user().isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy;
+}
+
 bool ProxyTunnelCheck::start(const QUrl& url, int timeoutMs)
+{
+    return begin(url, proxyFor(url), timeoutMs);
+}
+
+bool ProxyTunnelCheck::startHeadCheck(const QUrl& url, int timeoutMs)
+{
+    mHeadOnly = true;
+    return begin(url, tunnelProxyFor(url), timeoutMs);
+}
+
+bool ProxyTunnelCheck::begin(const QUrl& url, const QNetworkProxy& proxy, int timeoutMs)
 {
     if (mStarted)
         return false;
-    mProxy = proxyFor(url);
+    mProxy = proxy;
     if (mProxy.type() != QNetworkProxy::HttpProxy || url.host().isEmpty())
         return false;
     mStarted = true;
@@ -48,7 +65,7 @@ bool ProxyTunnelCheck::start(const QUrl& url, int timeoutMs)
     connect(mBound, &QTimer::timeout, this, [this] { end(Unknown); });
     mBound->start(timeoutMs);
     // Credentials at once only to a proxy that asked for Basic this run.
-    ask(VNetworkUtils::proxyAsksForBasic(mProxy));
+    ask(!mProxy.user().isEmpty() && VNetworkUtils::proxyAsksForBasic(mProxy));
     return true;
 }
 
@@ -80,8 +97,11 @@ void ProxyTunnelCheck::onReadyRead()
     mAnswer += mSocket->read(kMaxHeadBytes - mAnswer.size());
     const int end = mAnswer.indexOf("\r\n\r\n");
     if (end < 0) {
-        if (mAnswer.size() >= kMaxHeadBytes)
-            this->end(Unknown);
+        if (mAnswer.size() >= kMaxHeadBytes) {
+            QLOG_WARN() << "ProxyTunnelCheck: the answer of the proxy" << mProxy.hostName() << mProxy.port()
+                        << "to a request for a tunnel passes" << kMaxHeadBytes << "bytes without an end of its head.";
+            this->end(TooLarge);
+        }
         return;
     }
     const QByteArray head = mAnswer.left(end + 2);
@@ -90,7 +110,7 @@ void ProxyTunnelCheck::onReadyRead()
         this->end(Accepted);
         return;
     }
-    if (status != 407) {
+    if (status != 407 || mHeadOnly) {
         this->end(Unknown);
         return;
     }
