@@ -78,7 +78,8 @@ extern int gQTPState;
     X(QTP_GetMovieLengthIndex)                                                                                  \
     X(QTP_EndClipSaves)                                                                                         \
     X(QTP_EndPlayback)                                                                                          \
-    X(QTP_OpenMovieWithoutWindowAndStop)
+    X(QTP_OpenMovieWithoutWindowAndStop)                                                                        \
+    X(QTP_OpenMovieWithDecoderThreads)
 
 #define MW_QTP_DECLARE_POINTER(name) extern decltype(&::name) name;
 MW_QTP_DECLARE_POINTER(QTP_OpenMovie)

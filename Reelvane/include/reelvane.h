@@ -136,6 +136,13 @@ typedef int32_t (*QTP_StopAskedCallback)(void* context);
 /* ---- The interface the program binds ----------------------------------- */
 
 REELVANE_API int32_t QTP_OpenMovie(void* hostView, const char* path, int32_t width, int32_t height);
+/* As QTP_OpenMovie, with the number of threads that decode the movie's
+ * pictures (0: as many as the machine has cores, as QTP_OpenMovie does). A
+ * view that only shows the picture at the positions it is moved to needs
+ * one or two: each thread more holds a decoded picture of its own (12 MB at
+ * 3840x2160) and memory the C library keeps after it. */
+REELVANE_API int32_t QTP_OpenMovieWithDecoderThreads(void* hostView, const char* path, int32_t width,
+                                                     int32_t height, int32_t decoderThreads);
 REELVANE_API int32_t QTP_OpenMovieWithoutWindow(const char* path, int32_t unused);
 /* As QTP_OpenMovieWithoutWindow, with the caller's stop (NULL: none): the
  * reads of the file, the open's included, and the decode of the handle's

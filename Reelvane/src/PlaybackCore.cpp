@@ -186,7 +186,7 @@ bool PlaybackCore::openDecoder(int stream, AVCodecContext** decoder, bool frameT
         return false;
     }
     (*decoder)->pkt_timebase = s->time_base;
-    (*decoder)->thread_count = 0;
+    (*decoder)->thread_count = frameThreads ? std::max(0, mOptions.videoThreads) : 0;
     (*decoder)->thread_type = frameThreads ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
     if (avcodec_open2(*decoder, codec, nullptr) < 0) {
         avcodec_free_context(decoder);

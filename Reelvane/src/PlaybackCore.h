@@ -48,6 +48,7 @@ public:
         std::shared_ptr<TimeSource> time;  // null: the steady clock
         SoundSink sound = SoundSink::System; // where the sound goes
         bool withAudio = true;             // decode and present the sound
+        int videoThreads = 0;              // threads decoding the pictures; 0: as many as the cores
     };
     struct Stats
     {

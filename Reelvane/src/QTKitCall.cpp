@@ -133,12 +133,13 @@ float QTKitCall::wholeSeconds(const MovieTime& time)
 
 // ---- Opening and closing ----------------------------------------------------
 
-void QTKitCall::OpenMovie(void* hostView, const std::string& path, int width, int height)
+void QTKitCall::OpenMovie(void* hostView, const std::string& path, int width, int height, int decoderThreads)
 {
     trace("OpenMovie >>");
     {
         std::lock_guard<std::mutex> lock(mLock);
         nsview = hostView;
+        mDecoderThreads = decoderThreads;
         movieName = path;
         mwidth = width;
         mheight = height;
@@ -487,6 +488,7 @@ reelvane::PlaybackCore* QTKitCall::ensureCore()
         return nullptr;
     reelvane::PlaybackCore::Options options;
     options.time = mTimeSource;
+    options.videoThreads = mDecoderThreads;
     auto core = std::make_unique<reelvane::PlaybackCore>(options);
     core->setSilentSound(mTestClock);
     // The listeners run on the core's presenter thread and take no lock of

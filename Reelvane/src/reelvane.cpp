@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -25,6 +26,14 @@ std::string pathOf(const char* path)
 QTKitCall* newController()
 {
     return new (std::nothrow) QTKitCall();
+}
+
+QTKitCall* openInView(void* hostView, const char* path, int32_t width, int32_t height, int32_t decoderThreads)
+{
+    QTKitCall* controller = newController();
+    if (controller && hostView)
+        controller->OpenMovie(hostView, pathOf(path), width, height, std::max(0, decoderThreads));
+    return controller;
 }
 
 // Registers a controller made by the lower layer; 0 when none was made.
@@ -45,10 +54,7 @@ extern "C" {
 
 QTKitCall* VideoPlayer_open(void* hostView, const char* path, int32_t width, int32_t height)
 {
-    QTKitCall* controller = newController();
-    if (controller && hostView)
-        controller->OpenMovie(hostView, pathOf(path), width, height);
-    return controller;
+    return openInView(hostView, path, width, height, 0);
 }
 
 QTKitCall* VideoPlayer_openWithoutWindow(const char* path)
@@ -306,6 +312,12 @@ void VideoPlayer_register(void) {}
 int32_t QTP_OpenMovie(void* hostView, const char* path, int32_t width, int32_t height)
 {
     return registerController(VideoPlayer_open(hostView, path, width, height));
+}
+
+int32_t QTP_OpenMovieWithDecoderThreads(void* hostView, const char* path, int32_t width, int32_t height,
+                                        int32_t decoderThreads)
+{
+    return registerController(openInView(hostView, path, width, height, decoderThreads));
 }
 
 int32_t QTP_OpenMovieWithoutWindow(const char* path, int32_t unused)

@@ -49,7 +49,10 @@ bool QTMovieViewWidget::open(QString const& path)
         return false;
     }
     const QByteArray native = QDir::toNativeSeparators(path).toUtf8();
-    const int32_t movie = QuickTime::QTP_OpenMovie(this, native.constData(), width(), height());
+    const int32_t movie =
+        mDecoderThreads > 0
+            ? QuickTime::QTP_OpenMovieWithDecoderThreads(this, native.constData(), width(), height(), mDecoderThreads)
+            : QuickTime::QTP_OpenMovie(this, native.constData(), width(), height());
     if (movie == 0)
         return false;
     // The engine gives a handle also for a file it cannot read; such a

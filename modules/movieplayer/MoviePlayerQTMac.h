@@ -19,6 +19,9 @@ public:
     // Opens the file in the engine; the movie before it is released only
     // when the new one opened. The new movie stands still.
     bool open(QString const& path);
+    // The threads that decode the pictures of the movies opened from now on;
+    // 0 for as many as the machine has cores.
+    void setDecoderThreads(int threads) { mDecoderThreads = threads; }
     // Releases the engine's handle and with it the file.
     void release();
     int32_t movieHandle() const { return mMovie; }
@@ -54,6 +57,7 @@ private:
     bool hasMovie() const;
 
     int32_t mMovie = 0;
+    int mDecoderThreads = 0;
 };
 
 // The movie back end over the engine library.

@@ -106,6 +106,8 @@ bool MoviePlayerView::open(QString moviePath)
 {
     if (!ready())
         return false;
+    if (mQTMac && mQTMac->viewWidget())
+        mQTMac->viewWidget()->setDecoderThreads(mDecoderThreads);
     if (!mCurrent->open(moviePath))
         return false;
     refreshCachedTimes();

@@ -32,6 +32,10 @@ public:
     explicit MoviePlayerView(QWidget* parent = nullptr);
 
     MoviePlayerViewError init(PlayerType type);
+    // The threads that decode the pictures of the movies opened from now
+    // on; 0 (the default) for as many as the machine has cores. A view that
+    // is only moved from one position to the next needs one or two.
+    void setDecoderThreads(int threads) { mDecoderThreads = threads; }
 
     // For tests: the back end in use, and the length and scale cached.
     MoviePlayerBase* currentBackEnd() const { return mCurrent; }
@@ -93,4 +97,5 @@ private:
     float mLengthInSeconds = 0.0f;
     int mLengthIndex = 0;
     bool mPlayRequested = false;
+    int mDecoderThreads = 0;
 };

@@ -26,6 +26,12 @@ namespace
 {
 // The box a still frame is reduced into.
 const QSize kStillSize(228, 127);
+// Threads of the small player's decoder. It only shows the picture at the
+// positions the scrubber moves it to, which one thread decodes without the
+// delay of frame-parallel decoding; every thread more would hold a whole
+// decoded picture of its own (12 MB for a 4K movie) and the memory the C
+// library keeps for that thread after it.
+const int kPlayerDecoderThreads = 1;
 
 // Sets a flag for the life of the scope and restores its previous value.
 class FlagScope
@@ -55,6 +61,7 @@ ThumbnailPickerWidget::ThumbnailPickerWidget(QWidget* parent) : QFrame(parent)
     mThumbnailPreviewStackedWidget->setCurrentWidget(mFilePreviewPage);
     mThumbnailBrowseButton->setEnabled(true);
     mDeleteThumbnailButton->setEnabled(true);
+    mThumbnailPickerPlayerView->setDecoderThreads(kPlayerDecoderThreads);
     // The overlay follows the still-frame page wherever the layout puts it.
     mMovieFramePreviewPage->installEventFilter(this);
 

@@ -78,6 +78,12 @@ QImage pixmapImage(const QLabel* label)
 {
     return label->pixmap(Qt::ReturnByValue).toImage();
 }
+
+// Threads of this process now.
+int processThreads()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
 } // namespace
 
 class TestThumbnailPicker : public QObject
@@ -302,6 +308,32 @@ private slots:
         QVERIFY(qAbs(player->currentMovieTimeInSeconds() - seconds) < 0.01f);
         QCOMPARE(picker.previewPage(), picker->mMovieFramePickerPage);
         QVERIFY(picker->mThumbnailChanged);
+    }
+
+    // The small player is only moved from one position to the next: it
+    // decodes with fewer threads than a player of the program, each of which
+    // would hold a whole decoded picture of a 4K movie.
+    void smallPlayerDecodesWithFewThreads()
+    {
+        QObject owner;
+        VMovie* fixture = movie(&owner);
+        QVERIFY(fixture);
+        int pickerThreads = 0;
+        {
+            const int before = processThreads();
+            ShownPicker picker;
+            QVERIFY(picker->init());
+            picker->setMovie(fixture);
+            QVERIFY(picker->movieLoaded());
+            pickerThreads = processThreads() - before;
+        }
+        const int before = processThreads();
+        MoviePlayerView player;
+        QCOMPARE(player.init(MoviePlayerView::PlayerTypeQTKit), MoviePlayerView::NoError);
+        QVERIFY(player.open(fixture->path()));
+        const int playerThreads = processThreads() - before;
+        qInfo("threads started: picker %d, player %d", pickerThreads, playerThreads);
+        QVERIFY2(pickerThreads < playerThreads, qPrintable(QStringLiteral("%1 >= %2").arg(pickerThreads).arg(playerThreads)));
     }
 
     void customThumbnailWaitsForScrubberPress()
