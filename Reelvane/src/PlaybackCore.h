@@ -26,6 +26,8 @@ struct SwsContext;
 namespace reelvane
 {
 
+class BufferPools;
+
 // The playback of one movie: a reader thread demuxes into bounded packet
 // queues, a video and a sound thread decode them (pictures converted to RGB,
 // sound resampled at the playback rate into the sound output), and a
@@ -199,11 +201,15 @@ private:
     void showLocked(Frame&& frame, int skipped = 0, int skippedWaiting = 0, double arrivedLate = 0.0);
     void steerLocked(double* position);
     void endLocked(double at, std::function<void()>* notify);
-    bool openDecoder(int stream, AVCodecContext** decoder, bool frameThreads);
+    // `pictures`, when given, holds the memory of the decoded pictures.
+    bool openDecoder(int stream, AVCodecContext** decoder, bool frameThreads, BufferPools* pictures = nullptr);
     bool emitVideo(AVFrame* frame, int serial);
     // A picture of that size shown before and let go by everyone; null when
     // there is none.
     QImage spareImage(QSize size);
+    // A new picture of that size in the movie's pool of pictures; null when
+    // there is no room.
+    QImage mappedImage(QSize size);
     bool emitAudio(AVFrame* frame, int serial, double target);
     double ptsSeconds(int64_t pts, int stream) const;
     void wake();
@@ -217,6 +223,11 @@ private:
     AVFormatContext* mFormat = nullptr;
     AVCodecContext* mVideoDecoder = nullptr;
     AVCodecContext* mAudioDecoder = nullptr;
+    // The memory of the decoded pictures and of the converted ones: mappings
+    // of their own, kept while the movie is open and unmapped when it
+    // closes (a picture the view still holds, once it lets go).
+    std::unique_ptr<BufferPools> mDecodedBuffers;
+    std::unique_ptr<BufferPools> mImageBuffers;
     SwsContext* mScaler = nullptr;
     QSize mScalerSource;
     QSize mScalerTarget;
