@@ -50,6 +50,10 @@
 #include <deque>
 #include <functional>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace
 {
 const int kProbeMs = 50;
@@ -73,6 +77,49 @@ qint64 rssKb()
 qint64 peakKb()
 {
     return BenchSupport::statusKb("VmHWM:");
+}
+
+// Where the resident memory is, to tell memory the C library keeps free
+// from memory still in use: the main heap, the heaps of other threads
+// (anonymous mappings at 64 MB boundaries), other anonymous mappings (large
+// allocations, stacks, the script engine's heap), and mapped files; then
+// what the C library counts as in use in its heaps and as its own mappings.
+QString breakdown()
+{
+    qint64 heap = 0, arenas = 0, anonymous = 0, files = 0;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (smaps.open(QIODevice::ReadOnly)) {
+        enum { Heap, Arena, Anonymous, File } kind = File;
+        for (const QByteArray& line : smaps.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+                const quint64 start = fields[0].left(fields[0].indexOf('-')).toULongLong(nullptr, 16);
+                const QByteArray name = fields.size() >= 6 ? fields[5] : QByteArray();
+                if (name == "[heap]")
+                    kind = Heap;
+                else if (!name.isEmpty())
+                    kind = File;
+                else
+                    kind = start % (64u << 20) == 0 ? Arena : Anonymous;
+            } else if (fields.size() >= 2 && fields[0] == "Rss:") {
+                const qint64 kb = fields[1].toLongLong();
+                (kind == Heap ? heap : kind == Arena ? arenas : kind == Anonymous ? anonymous : files) += kb;
+            }
+        }
+    }
+    qint64 used = -1, mapped = -1;
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    used = qint64(info.uordblks / 1024);
+    mapped = qint64(info.hblkhd / 1024);
+#endif
+    return QStringLiteral("heap=%1 arenas=%2 anonymous=%3 files=%4 malloc_used=%5 malloc_mapped=%6")
+        .arg(heap)
+        .arg(arenas)
+        .arg(anonymous)
+        .arg(files)
+        .arg(used)
+        .arg(mapped);
 }
 
 template <typename T>
@@ -152,6 +199,8 @@ public:
     {
         add("record", [this, name, value]() {
             std::printf("memory: %s=%lld\n", qPrintable(name), static_cast<long long>(value()));
+            if (name.endsWith(QLatin1String("_back_kb")) || name == QLatin1String("rss0_kb"))
+                std::printf("memory: breakdown %s %s\n", qPrintable(name), qPrintable(breakdown()));
             std::fflush(stdout);
             return true;
         });
@@ -277,8 +326,10 @@ void editTrack(Script* script)
     script->add("the editor is gone", []() { return BenchSupport::visibleView<GPSEditorDialog>() == nullptr; });
     script->wait(kSettleMs);
     script->add("record", [row]() {
-        if (*row >= 0)
+        if (*row >= 0) {
             std::printf("memory: editor_back_kb=%lld\n", static_cast<long long>(rssKb()));
+            std::printf("memory: breakdown editor_back_kb %s\n", qPrintable(breakdown()));
+        }
         std::fflush(stdout);
         return true;
     });
