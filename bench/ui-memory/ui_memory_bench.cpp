@@ -49,6 +49,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -81,30 +82,49 @@ qint64 peakKb()
 
 // Where the resident memory is, to tell memory the C library keeps free
 // from memory still in use: the main heap, the heaps of other threads
-// (anonymous mappings at 64 MB boundaries), other anonymous mappings (large
-// allocations, stacks, the script engine's heap), and mapped files; then
+// (anonymous mappings of 64 MB at 64 MB boundaries), other anonymous
+// mappings (large allocations, stacks, the web pages' own heap), and mapped
+// files; then
 // what the C library counts as in use in its heaps and as its own mappings.
 QString breakdown()
 {
     qint64 heap = 0, arenas = 0, anonymous = 0, files = 0;
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     if (smaps.open(QIODevice::ReadOnly)) {
-        enum { Heap, Arena, Anonymous, File } kind = File;
+        // A heap of another thread: an anonymous mapping at a 64 MB
+        // boundary whose rest, up to 64 MB, is reserved without access.
+        struct Mapping
+        {
+            quint64 start, end;
+            QByteArray access, name;
+            qint64 rssKb = 0;
+        };
+        std::vector<Mapping> mappings;
         for (const QByteArray& line : smaps.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
-                const quint64 start = fields[0].left(fields[0].indexOf('-')).toULongLong(nullptr, 16);
-                const QByteArray name = fields.size() >= 6 ? fields[5] : QByteArray();
-                if (name == "[heap]")
-                    kind = Heap;
-                else if (!name.isEmpty())
-                    kind = File;
-                else
-                    kind = start % (64u << 20) == 0 ? Arena : Anonymous;
-            } else if (fields.size() >= 2 && fields[0] == "Rss:") {
-                const qint64 kb = fields[1].toLongLong();
-                (kind == Heap ? heap : kind == Arena ? arenas : kind == Anonymous ? anonymous : files) += kb;
+                const int dash = fields[0].indexOf('-');
+                mappings.push_back({fields[0].left(dash).toULongLong(nullptr, 16),
+                                    fields[0].mid(dash + 1).toULongLong(nullptr, 16), fields[1],
+                                    fields.size() >= 6 ? fields[5] : QByteArray()});
+            } else if (fields.size() >= 2 && fields[0] == "Rss:" && !mappings.empty()) {
+                mappings.back().rssKb += fields[1].toLongLong();
             }
+        }
+        const quint64 heapSpan = 64u << 20;
+        for (size_t i = 0; i < mappings.size(); ++i) {
+            const Mapping& m = mappings[i];
+            const bool reservedRest = i + 1 < mappings.size() && mappings[i + 1].start == m.end
+                                      && mappings[i + 1].access.startsWith("---")
+                                      && mappings[i + 1].end - m.start == heapSpan;
+            if (m.name == "[heap]")
+                heap += m.rssKb;
+            else if (!m.name.isEmpty())
+                files += m.rssKb;
+            else if (m.start % heapSpan == 0 && (reservedRest || m.end - m.start == heapSpan))
+                arenas += m.rssKb;
+            else
+                anonymous += m.rssKb;
         }
     }
     qint64 used = -1, mapped = -1;
