@@ -33,7 +33,11 @@ namespace FrameBuffers
 {
 AVBufferRef* mapBuffer(void*, size_t size)
 {
-    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Its pages are made at once, not one fault at a time as the decoder's
+    // threads first write them (all of them are written anyway): faults of
+    // many threads at once contend with each other and with the program's
+    // other threads.
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (data == MAP_FAILED)
         return nullptr;
     AVBufferRef* buffer =

@@ -18,9 +18,9 @@ namespace reelvane
 // of each thread).
 namespace FrameBuffers
 {
-// A cleared buffer of its own mapping, unmapped when its last reference
-// goes; null when the system has no room. An allocator for
-// av_buffer_pool_init2.
+// A cleared buffer of its own mapping, its pages made at once, unmapped
+// when its last reference goes; null when the system has no room. An
+// allocator for av_buffer_pool_init2.
 AVBufferRef* mapBuffer(void* opaque, size_t size);
 // The bytes of such buffers that exist now.
 size_t mappedBytes();

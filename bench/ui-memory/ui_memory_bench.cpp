@@ -43,6 +43,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
@@ -89,6 +90,7 @@ qint64 peakKb()
 QString breakdown()
 {
     qint64 heap = 0, arenas = 0, anonymous = 0, files = 0;
+    QStringList eachArena; // MB, the larger ones
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     if (smaps.open(QIODevice::ReadOnly)) {
         // A heap of another thread: an anonymous mapping at a 64 MB
@@ -121,8 +123,11 @@ QString breakdown()
                 heap += m.rssKb;
             else if (!m.name.isEmpty())
                 files += m.rssKb;
-            else if (m.start % heapSpan == 0 && (reservedRest || m.end - m.start == heapSpan))
+            else if (m.start % heapSpan == 0 && (reservedRest || m.end - m.start == heapSpan)) {
                 arenas += m.rssKb;
+                if (m.rssKb >= 1024)
+                    eachArena << QString::number((m.rssKb + 512) / 1024);
+            }
             else
                 anonymous += m.rssKb;
         }
@@ -133,13 +138,14 @@ QString breakdown()
     used = qint64(info.uordblks / 1024);
     mapped = qint64(info.hblkhd / 1024);
 #endif
-    return QStringLiteral("heap=%1 arenas=%2 anonymous=%3 files=%4 malloc_used=%5 malloc_mapped=%6")
+    return QStringLiteral("heap=%1 arenas=%2 anonymous=%3 files=%4 malloc_used=%5 malloc_mapped=%6 arenas_mb=%7")
         .arg(heap)
         .arg(arenas)
         .arg(anonymous)
         .arg(files)
         .arg(used)
-        .arg(mapped);
+        .arg(mapped)
+        .arg(eachArena.join(QLatin1Char(',')));
 }
 
 template <typename T>
