@@ -49,10 +49,9 @@ constexpr size_t kPacketBytesBound = 48u << 20;
 constexpr size_t kFramesAhead = 6;
 // Pictures shown before, kept to be converted into again.
 constexpr size_t kSpareImages = 3;
-// Buffers of this many sizes at most in the pools of the pictures (the
-// decoder's planes; the view's sizes as it is resized).
+// Buffers of this many sizes at most in the pool of the decoded pictures'
+// planes.
 constexpr size_t kDecodedSizes = 4;
-constexpr size_t kImageSizes = 2;
 // The presenter looks at the clock at least this often.
 constexpr auto kPresentPeriod = std::chrono::milliseconds(4);
 constexpr auto kIdlePeriod = std::chrono::milliseconds(100);
@@ -231,7 +230,6 @@ bool PlaybackCore::open(const std::string& path)
     }
     mVideoStream = av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     mDecodedBuffers = std::make_unique<BufferPools>(kDecodedSizes);
-    mImageBuffers = std::make_unique<BufferPools>(kImageSizes);
     if (mVideoStream >= 0 && !openDecoder(mVideoStream, &mVideoDecoder, true, mDecodedBuffers.get()))
         mVideoStream = -1;
     mAudioStream = mOptions.withAudio ? av_find_best_stream(mFormat, AVMEDIA_TYPE_AUDIO, -1, mVideoStream, nullptr, 0)
@@ -306,7 +304,6 @@ void PlaybackCore::close(int timeoutMs)
     }
     // After the decoder: its frames were let go with it.
     mDecodedBuffers.reset();
-    mImageBuffers.reset();
     if (hadMovie)
         giveBackFreedMemory();
 }
@@ -927,8 +924,10 @@ bool PlaybackCore::present(std::function<void()>* notify)
 
 QImage PlaybackCore::mappedImage(QSize size)
 {
+    // Not kept in a pool: the pictures shown before are converted into
+    // again, and one let go is unmapped at once.
     const int lineBytes = size.width() * 4;
-    AVBufferRef* buffer = mImageBuffers ? mImageBuffers->take(size_t(lineBytes) * size_t(size.height())) : nullptr;
+    AVBufferRef* buffer = FrameBuffers::mapBuffer(nullptr, size_t(lineBytes) * size_t(size.height()));
     if (!buffer)
         return QImage();
     QImage image(

@@ -207,8 +207,8 @@ private:
     // A picture of that size shown before and let go by everyone; null when
     // there is none.
     QImage spareImage(QSize size);
-    // A new picture of that size in the movie's pool of pictures; null when
-    // there is no room.
+    // A new picture of that size in a mapping of its own (unmapped when the
+    // last copy goes); null when there is no room.
     QImage mappedImage(QSize size);
     bool emitAudio(AVFrame* frame, int serial, double target);
     double ptsSeconds(int64_t pts, int stream) const;
@@ -223,11 +223,9 @@ private:
     AVFormatContext* mFormat = nullptr;
     AVCodecContext* mVideoDecoder = nullptr;
     AVCodecContext* mAudioDecoder = nullptr;
-    // The memory of the decoded pictures and of the converted ones: mappings
-    // of their own, kept while the movie is open and unmapped when it
-    // closes (a picture the view still holds, once it lets go).
+    // The memory of the decoded pictures: mappings of their own, kept while
+    // the movie is open and unmapped when it closes.
     std::unique_ptr<BufferPools> mDecodedBuffers;
-    std::unique_ptr<BufferPools> mImageBuffers;
     SwsContext* mScaler = nullptr;
     QSize mScalerSource;
     QSize mScalerTarget;
