@@ -1,6 +1,7 @@
 #include "PlaybackCore.h"
 
 #include "EngineThreads.h"
+#include "FrameBuffers.h"
 #include "FrameConverter.h"
 #include "MovieInput.h"
 
@@ -48,6 +49,9 @@ constexpr size_t kPacketBytesBound = 48u << 20;
 constexpr size_t kFramesAhead = 6;
 // Pictures shown before, kept to be converted into again.
 constexpr size_t kSpareImages = 3;
+// Buffers of this many sizes at most in the pool of the decoded pictures'
+// planes.
+constexpr size_t kDecodedSizes = 4;
 // The presenter looks at the clock at least this often.
 constexpr auto kPresentPeriod = std::chrono::milliseconds(4);
 constexpr auto kIdlePeriod = std::chrono::milliseconds(100);
@@ -176,7 +180,7 @@ bool PlaybackCore::ending()
     return c.ending;
 }
 
-bool PlaybackCore::openDecoder(int stream, AVCodecContext** decoder, bool frameThreads)
+bool PlaybackCore::openDecoder(int stream, AVCodecContext** decoder, bool frameThreads, BufferPools* pictures)
 {
     const AVStream* s = mFormat->streams[stream];
     const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
@@ -188,6 +192,21 @@ bool PlaybackCore::openDecoder(int stream, AVCodecContext** decoder, bool frameT
     (*decoder)->pkt_timebase = s->time_base;
     (*decoder)->thread_count = frameThreads ? std::max(0, mOptions.videoThreads) : 0;
     (*decoder)->thread_type = frameThreads ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
+    if (pictures) {
+        // Not from the heaps of the decoder's threads, which keep what was
+        // freed in them after the movie closed.
+        (*decoder)->opaque = pictures;
+        (*decoder)->get_buffer2 = &BufferPools::getBuffer;
+#if LIBAVCODEC_VERSION_MAJOR < 60
+        // The pools may be called from any thread: the decoder's threads take
+        // their pictures themselves (else each waits for the thread that
+        // feeds the decoder, which also holds pictures back longer).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        (*decoder)->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
+    }
     if (avcodec_open2(*decoder, codec, nullptr) < 0) {
         avcodec_free_context(decoder);
         return false;
@@ -210,7 +229,8 @@ bool PlaybackCore::open(const std::string& path)
         return false;
     }
     mVideoStream = av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (mVideoStream >= 0 && !openDecoder(mVideoStream, &mVideoDecoder, true))
+    mDecodedBuffers = std::make_unique<BufferPools>(kDecodedSizes);
+    if (mVideoStream >= 0 && !openDecoder(mVideoStream, &mVideoDecoder, true, mDecodedBuffers.get()))
         mVideoStream = -1;
     mAudioStream = mOptions.withAudio ? av_find_best_stream(mFormat, AVMEDIA_TYPE_AUDIO, -1, mVideoStream, nullptr, 0)
                                       : -1;
@@ -282,6 +302,8 @@ void PlaybackCore::close(int timeoutMs)
         mHaveShown = false;
         mRefreshedFor = QSize();
     }
+    // After the decoder: its frames were let go with it.
+    mDecodedBuffers.reset();
     if (hadMovie)
         giveBackFreedMemory();
 }
@@ -525,7 +547,7 @@ bool PlaybackCore::emitVideo(AVFrame* decoded, int serial)
     }
     QImage image = spareImage(size);
     if (image.isNull())
-        image = QImage(size, QImage::Format_RGB32);
+        image = mappedImage(size);
     if (image.isNull())
         return false;
     if (!mScaler || mScalerSource != source || mScalerTarget != size || mScalerFormat != decoded->format) {
@@ -898,6 +920,26 @@ bool PlaybackCore::present(std::function<void()>* notify)
     if (videoEof && !framesLeft() && position >= end && (audioDone || position >= end + 0.5))
         endLocked(std::min(position, std::max(end, mHaveShown ? mShown.pts : 0.0)), notify);
     return shown;
+}
+
+QImage PlaybackCore::mappedImage(QSize size)
+{
+    // Not kept in a pool: the pictures shown before are converted into
+    // again, and one let go is unmapped at once.
+    const int lineBytes = size.width() * 4;
+    AVBufferRef* buffer = FrameBuffers::mapBuffer(nullptr, size_t(lineBytes) * size_t(size.height()));
+    if (!buffer)
+        return QImage();
+    QImage image(
+        buffer->data, size.width(), size.height(), lineBytes, QImage::Format_RGB32,
+        [](void* held) {
+            auto* ref = static_cast<AVBufferRef*>(held);
+            av_buffer_unref(&ref);
+        },
+        buffer);
+    if (image.isNull())
+        av_buffer_unref(&buffer);
+    return image;
 }
 
 QImage PlaybackCore::spareImage(QSize size)

@@ -26,6 +26,8 @@ struct SwsContext;
 namespace reelvane
 {
 
+class BufferPools;
+
 // The playback of one movie: a reader thread demuxes into bounded packet
 // queues, a video and a sound thread decode them (pictures converted to RGB,
 // sound resampled at the playback rate into the sound output), and a
@@ -200,11 +202,15 @@ private:
     void showLocked(Frame&& frame, int skipped = 0, int skippedWaiting = 0, double arrivedLate = 0.0);
     void steerLocked(double* position);
     void endLocked(double at, std::function<void()>* notify);
-    bool openDecoder(int stream, AVCodecContext** decoder, bool frameThreads);
+    // `pictures`, when given, holds the memory of the decoded pictures.
+    bool openDecoder(int stream, AVCodecContext** decoder, bool frameThreads, BufferPools* pictures = nullptr);
     bool emitVideo(AVFrame* frame, int serial);
     // A picture of that size shown before and let go by everyone; null when
     // there is none.
     QImage spareImage(QSize size);
+    // A new picture of that size in a mapping of its own (unmapped when the
+    // last copy goes); null when there is no room.
+    QImage mappedImage(QSize size);
     bool emitAudio(AVFrame* frame, int serial, double target);
     double ptsSeconds(int64_t pts, int stream) const;
     void wake();
@@ -218,6 +224,9 @@ private:
     AVFormatContext* mFormat = nullptr;
     AVCodecContext* mVideoDecoder = nullptr;
     AVCodecContext* mAudioDecoder = nullptr;
+    // The memory of the decoded pictures: mappings of their own, kept while
+    // the movie is open and unmapped when it closes.
+    std::unique_ptr<BufferPools> mDecodedBuffers;
     SwsContext* mScaler = nullptr;
     QSize mScalerSource;
     QSize mScalerTarget;

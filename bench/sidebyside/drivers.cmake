@@ -29,7 +29,7 @@ function(sbs_add_drivers)
   file(GLOB engine ${CMAKE_SOURCE_DIR}/Reelvane/src/*.cpp)
   # The playback core and what it needs, without the library's interface
   # (the driver loads the built library for that).
-  list(FILTER engine INCLUDE REGEX "/(PlaybackCore|EngineThreads|AudioOutput|FrameConverter|MovieInput)\\.cpp$")
+  list(FILTER engine INCLUDE REGEX "/(PlaybackCore|EngineThreads|AudioOutput|FrameBuffers|FrameConverter|MovieInput)\\.cpp$")
   add_executable(sbs_decode ${SBS_DRIVER_SOURCES}/engine/reelvane_playback.cpp
     ${SBS_DRIVER_SOURCES}/sidebyside/engine_start.cpp ${engine})
   target_include_directories(sbs_decode PRIVATE ${CMAKE_SOURCE_DIR}/Reelvane/src ${CMAKE_SOURCE_DIR}/Reelvane/include)

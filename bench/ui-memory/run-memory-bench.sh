@@ -20,6 +20,11 @@
 # made once with ffmpeg and kept in MW_MEMORY_FIXTURES (default
 # ${TMPDIR:-/tmp}/ui-memory-fixtures). MW_MEMORY_PARTS picks parts out of
 # "library import picker" and MW_MEMORY_KINDS out of "4k small" (all by default).
+# With each figure of memory back at the grid, a line on stderr tells where
+# the resident memory is (kB): the main heap, the heaps of other threads,
+# other anonymous mappings, mapped files, and what the C library counts as
+# in use in its heaps and as its own mappings (heaps much larger than what is
+# in use: memory freed but kept by the heaps of threads that have ended).
 # Not part of ctest: run on demand.
 #   bench/ui-memory/run-memory-bench.sh [BUILD_DIR] [N] [M]
 set -euo pipefail
@@ -59,6 +64,8 @@ declare -A figure
 take() { # KIND LINES
   local kind="$1" line
   while read -r line; do
+    # Where the memory is (kB), for the reader: not a figure of the table.
+    if [[ "$line" == breakdown* ]]; then echo "$kind ${line#breakdown }" >&2; continue; fi
     [ -n "$line" ] && figure["$kind.${line%%=*}"]="${line#*=}"
   done <<< "$2"
 }

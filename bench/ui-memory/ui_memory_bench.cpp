@@ -43,12 +43,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -73,6 +79,73 @@ qint64 rssKb()
 qint64 peakKb()
 {
     return BenchSupport::statusKb("VmHWM:");
+}
+
+// Where the resident memory is, to tell memory the C library keeps free
+// from memory still in use: the main heap, the heaps of other threads
+// (anonymous mappings of 64 MB at 64 MB boundaries), other anonymous
+// mappings (large allocations, stacks, the web pages' own heap), and mapped
+// files; then
+// what the C library counts as in use in its heaps and as its own mappings.
+QString breakdown()
+{
+    qint64 heap = 0, arenas = 0, anonymous = 0, files = 0;
+    QStringList eachArena; // MB, the larger ones
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (smaps.open(QIODevice::ReadOnly)) {
+        // A heap of another thread: an anonymous mapping at a 64 MB
+        // boundary whose rest, up to 64 MB, is reserved without access.
+        struct Mapping
+        {
+            quint64 start, end;
+            QByteArray access, name;
+            qint64 rssKb = 0;
+        };
+        std::vector<Mapping> mappings;
+        for (const QByteArray& line : smaps.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+                const int dash = fields[0].indexOf('-');
+                mappings.push_back({fields[0].left(dash).toULongLong(nullptr, 16),
+                                    fields[0].mid(dash + 1).toULongLong(nullptr, 16), fields[1],
+                                    fields.size() >= 6 ? fields[5] : QByteArray()});
+            } else if (fields.size() >= 2 && fields[0] == "Rss:" && !mappings.empty()) {
+                mappings.back().rssKb += fields[1].toLongLong();
+            }
+        }
+        const quint64 heapSpan = 64u << 20;
+        for (size_t i = 0; i < mappings.size(); ++i) {
+            const Mapping& m = mappings[i];
+            const bool reservedRest = i + 1 < mappings.size() && mappings[i + 1].start == m.end
+                                      && mappings[i + 1].access.startsWith("---")
+                                      && mappings[i + 1].end - m.start == heapSpan;
+            if (m.name == "[heap]")
+                heap += m.rssKb;
+            else if (!m.name.isEmpty())
+                files += m.rssKb;
+            else if (m.start % heapSpan == 0 && (reservedRest || m.end - m.start == heapSpan)) {
+                arenas += m.rssKb;
+                if (m.rssKb >= 1024)
+                    eachArena << QString::number((m.rssKb + 512) / 1024);
+            }
+            else
+                anonymous += m.rssKb;
+        }
+    }
+    qint64 used = -1, mapped = -1;
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    used = qint64(info.uordblks / 1024);
+    mapped = qint64(info.hblkhd / 1024);
+#endif
+    return QStringLiteral("heap=%1 arenas=%2 anonymous=%3 files=%4 malloc_used=%5 malloc_mapped=%6 arenas_mb=%7")
+        .arg(heap)
+        .arg(arenas)
+        .arg(anonymous)
+        .arg(files)
+        .arg(used)
+        .arg(mapped)
+        .arg(eachArena.join(QLatin1Char(',')));
 }
 
 template <typename T>
@@ -152,6 +225,8 @@ public:
     {
         add("record", [this, name, value]() {
             std::printf("memory: %s=%lld\n", qPrintable(name), static_cast<long long>(value()));
+            if (name.endsWith(QLatin1String("_back_kb")) || name == QLatin1String("rss0_kb"))
+                std::printf("memory: breakdown %s %s\n", qPrintable(name), qPrintable(breakdown()));
             std::fflush(stdout);
             return true;
         });
@@ -277,8 +352,10 @@ void editTrack(Script* script)
     script->add("the editor is gone", []() { return BenchSupport::visibleView<GPSEditorDialog>() == nullptr; });
     script->wait(kSettleMs);
     script->add("record", [row]() {
-        if (*row >= 0)
+        if (*row >= 0) {
             std::printf("memory: editor_back_kb=%lld\n", static_cast<long long>(rssKb()));
+            std::printf("memory: breakdown editor_back_kb %s\n", qPrintable(breakdown()));
+        }
         std::fflush(stdout);
         return true;
     });

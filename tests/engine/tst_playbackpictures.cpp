@@ -3,6 +3,7 @@
 // larger than the movie's own; and what a movie took goes when it closes.
 
 #include "EngineThreads.h"
+#include "FrameBuffers.h"
 #include "MovieFixtures.h"
 #include "PlaybackCore.h"
 
@@ -286,6 +287,45 @@ private slots:
         }
         QCOMPARE(threadCount(), before);
         QCOMPARE(reelvane::runningThreads(), 0);
+    }
+
+    // The memory of a movie's pictures (the decoder's and the converted
+    // ones) is mapped for the movie and unmapped when it closes; a picture
+    // the view still holds goes when the view lets it go.
+    void closeUnmapsThePicturesMemory_data()
+    {
+        QTest::addColumn<bool>("viewHoldsAPicture");
+        QTest::newRow("nothing held") << false;
+        QTest::newRow("the view holds the last picture") << true;
+    }
+    void closeUnmapsThePicturesMemory()
+    {
+        QFETCH(bool, viewHoldsAPicture);
+        const size_t before = reelvane::FrameBuffers::mappedBytes();
+        QImage held;
+        QImage copy;
+        {
+            SizedCore sized(QSize(320, 180));
+            QVERIFY(sized.open(mMovie));
+            sized.core.play();
+            QVERIFY(sized.pictures.waitBeyond(3));
+            // The decoder's planes of 640x360 and the pictures of 320x180.
+            QVERIFY(reelvane::FrameBuffers::mappedBytes() >= before + 640 * 360 + 320 * 180 * 4);
+            if (viewHoldsAPicture) {
+                held = sized.core.currentImage();
+                copy = held.copy();
+            }
+            sized.core.close();
+            // Closed, the core still exists: only the picture held is mapped.
+            QCOMPARE(reelvane::FrameBuffers::mappedBytes(), before + size_t(held.sizeInBytes()));
+            if (viewHoldsAPicture) {
+                QCOMPARE(held.size(), QSize(320, 180));
+                // Still the picture it was.
+                QVERIFY(held == copy);
+            }
+        }
+        held = QImage();
+        QCOMPARE(reelvane::FrameBuffers::mappedBytes(), before);
     }
 
 private:

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+struct AVBufferPool;
+struct AVBufferRef;
+struct AVCodecContext;
+struct AVFrame;
+
+namespace reelvane
+{
+
+// Buffers for pictures that are mappings of their own, handed back to the
+// system the moment they are freed: large pictures never come from the C
+// library's heaps (where what a decoder's threads freed stays with the heap
+// of each thread).
+namespace FrameBuffers
+{
+// A cleared buffer of its own mapping, its pages made at once, unmapped
+// when its last reference goes; null when the system has no room. An
+// allocator for av_buffer_pool_init2.
+AVBufferRef* mapBuffer(void* opaque, size_t size);
+// The bytes of such buffers that exist now.
+size_t mappedBytes();
+
+// A decoder's get_buffer2 for video pictures of planar formats, their
+// planes laid out as libavcodec's own pool lays them out, each taken with
+// take(opaque, size); any other frame is made as libavcodec makes it.
+int getPlanes(AVCodecContext* decoder, AVFrame* frame, int flags,
+              AVBufferRef* (*take)(void* opaque, size_t size), void* opaque);
+} // namespace FrameBuffers
+
+// Pools of mapped buffers, one for each size asked for (a few sizes at
+// most; the oldest goes first), keeping each buffer that was let go for the
+// next one. Any thread. Destroyed, it unmaps the buffers it keeps at once,
+// and each buffer still in use as soon as that is let go.
+class BufferPools
+{
+public:
+    explicit BufferPools(size_t maxSizes) : mMaxSizes(maxSizes) {}
+    ~BufferPools();
+    BufferPools(const BufferPools&) = delete;
+    BufferPools& operator=(const BufferPools&) = delete;
+
+    // A buffer of the size; null when the system has no room.
+    AVBufferRef* take(size_t size);
+    // A get_buffer2 that takes the decoder's pictures from the pools set
+    // as the decoder's opaque.
+    static int getBuffer(AVCodecContext* decoder, AVFrame* frame, int flags);
+
+private:
+    struct Sized
+    {
+        size_t size;
+        AVBufferPool* pool;
+    };
+    std::mutex mLock;
+    std::vector<Sized> mPools; // the newest last
+    size_t mMaxSizes;
+};
+
+} // namespace reelvane
