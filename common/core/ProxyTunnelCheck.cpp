@@ -110,7 +110,19 @@ void ProxyTunnelCheck::onReadyRead()
         this->end(Accepted);
         return;
     }
-    if (status != 407 || mHeadOnly) {
+    if (status != 407) {
+        this->end(Unknown);
+        return;
+    }
+    if (mHeadOnly) {
+        // The network layer signs in to a proxy that asks for Basic alone,
+        // and then reads the answer to its signed-in request: that answer's
+        // head is the one to judge. Any other scheme is not answered here.
+        if (!mCredentialsSent && !mProxy.user().isEmpty()
+            && VNetworkUtils::isBasicAlone(VNetworkUtils::proxyChallengeSchemes(head))) {
+            ask(true);
+            return;
+        }
         this->end(Unknown);
         return;
     }

@@ -217,14 +217,21 @@ private slots:
         QTest::addColumn<int>("endless");
         QTest::addColumn<bool>("user");
         QTest::addColumn<QString>("scheme");
+        // Whether the proxy asks for Basic first: only the signed-in
+        // request meets the answer without end.
+        QTest::addColumn<bool>("basic");
         for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("http")}) {
             for (const bool user : {false, true}) {
                 const char* who = user ? "with a user name" : "without a user name";
                 QTest::addRow("%s, status line without end, %s", qPrintable(scheme), who)
-                    << int(MwTest::EndlessAnswerProxy::StatusLine) << user << scheme;
+                    << int(MwTest::EndlessAnswerProxy::StatusLine) << user << scheme << false;
                 QTest::addRow("%s, header lines without end, %s", qPrintable(scheme), who)
-                    << int(MwTest::EndlessAnswerProxy::HeaderLines) << user << scheme;
+                    << int(MwTest::EndlessAnswerProxy::HeaderLines) << user << scheme << false;
             }
+            QTest::addRow("%s, status line without end after a Basic sign-in", qPrintable(scheme))
+                << int(MwTest::EndlessAnswerProxy::StatusLine) << true << scheme << true;
+            QTest::addRow("%s, header lines without end after a Basic sign-in", qPrintable(scheme))
+                << int(MwTest::EndlessAnswerProxy::HeaderLines) << true << scheme << true;
         }
     }
 
@@ -233,7 +240,10 @@ private slots:
         QFETCH(int, endless);
         QFETCH(bool, user);
         QFETCH(QString, scheme);
+        QFETCH(bool, basic);
         MwTest::EndlessAnswerProxy proxy(static_cast<MwTest::EndlessAnswerProxy::Endless_t>(endless));
+        if (basic)
+            proxy.requireBasic();
         QVERIFY(proxy.listen());
         const QNetworkProxy userProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
                                       user ? QStringLiteral("ann") : QString(), user ? QStringLiteral("pw-41") : QString());
@@ -306,14 +316,18 @@ private slots:
     void aProxyThatAnswersIsCheckedOncePerChange_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("carries") << QStringLiteral("carries");
-        QTest::newRow("asks for Digest") << QStringLiteral("digest");
-        QTest::newRow("refuses") << QStringLiteral("refuses");
+        // The tunnels a check asks for: a proxy that asks for Basic alone
+        // is asked once more, signed in, as the network layer does.
+        QTest::addColumn<int>("tunnelsPerCheck");
+        QTest::newRow("carries") << QStringLiteral("carries") << 1;
+        QTest::newRow("asks for Digest") << QStringLiteral("digest") << 1;
+        QTest::newRow("refuses") << QStringLiteral("refuses") << 2;
     }
 
     void aProxyThatAnswersIsCheckedOncePerChange()
     {
         QFETCH(QString, kind);
+        QFETCH(int, tunnelsPerCheck);
         MwTest::ForwardingProxy forwarding;
         std::unique_ptr<MwTest::RefusingProxy> refusing;
         QNetworkProxy userProxy;
@@ -356,8 +370,13 @@ private slots:
                     QCOMPARE(reply->readAll(), kText);
                 }
             }
-            QTRY_COMPARE_WITH_TIMEOUT(connects(), round, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(connects(), round * tunnelsPerCheck, 10000);
             useProxy(userProxy);
+        }
+        // A proxy that did not ask for Basic never gets the credentials.
+        for (const QByteArray& head : forwarding.heads()) {
+            if (head.startsWith("CONNECT "))
+                QVERIFY2(!head.toLower().contains("proxy-authorization"), head.constData());
         }
     }
 };
