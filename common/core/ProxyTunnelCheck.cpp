@@ -73,6 +73,7 @@ void ProxyTunnelCheck::ask(bool withCredentials)
 {
     dropSocket();
     mAnswer.clear();
+    mHeardAnswer = false;
     mCredentialsSent = withCredentials;
     QByteArray request = "CONNECT " + mAuthority + " HTTP/1.1\r\nHost: " + mAuthority + "\r\n";
     if (withCredentials)
@@ -96,6 +97,7 @@ void ProxyTunnelCheck::onReadyRead()
         return;
     mAnswer += mSocket->read(kMaxHeadBytes - mAnswer.size());
     const int end = mAnswer.indexOf("\r\n\r\n");
+    mHeardAnswer = end >= 0 || mAnswer.size() >= kMaxHeadBytes;
     if (end < 0) {
         if (mAnswer.size() >= kMaxHeadBytes) {
             QLOG_WARN() << "ProxyTunnelCheck: the answer of the proxy" << mProxy.hostName() << mProxy.port()

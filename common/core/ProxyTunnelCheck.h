@@ -78,6 +78,9 @@ public:
     Result_t result() const { return mResult; }
     // Whether finished() came.
     bool isFinished() const { return mEnded; }
+    // Whether the proxy answered the last request with a whole head, or
+    // with one past the bound.
+    bool heardAnswer() const { return mHeardAnswer; }
     // Whether the proxy asked for Basic, not known this run before, in a
     // refusal that did not say it closes the connection: the network
     // layer's request then went out without credentials, and may wait with
@@ -105,6 +108,7 @@ private:
     QByteArray mAnswer;
     bool mCredentialsSent = false;
     bool mHeadOnly = false;
+    bool mHeardAnswer = false;
     bool mBasicAskedOnOpenConnection = false;
     Result_t mResult = Unknown;
     bool mStarted = false;

@@ -86,6 +86,14 @@ QString proxyKeyOf(const QNetworkProxy& proxy)
     return proxy.hostName().toLower() + QLatin1Char(':') + QString::number(proxy.port());
 }
 
+// The proxy is checked again by the next request through it.
+void forgetProxyCheck(const QString& proxyKey, int generation)
+{
+    QMutexLocker lock(&sProxyAnswersMutex);
+    if (sCheckedProxies.value(proxyKey, -1) == generation)
+        sCheckedProxies.remove(proxyKey);
+}
+
 QString endlessAnswerText(const QString& proxyKey)
 {
     return QStringLiteral("The proxy server %1 sent an answer whose head passes %2 bytes")
@@ -267,9 +275,7 @@ QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QString& 
         if (check->startHeadCheck(asked, kProxyAnswerCheckTimeoutMs))
             return;
         delete check;
-        QMutexLocker lock(&sProxyAnswersMutex);
-        if (sCheckedProxies.value(proxyKey, -1) == generation)
-            sCheckedProxies.remove(proxyKey);
+        forgetProxyCheck(proxyKey, generation);
     });
     return QString();
 }
@@ -277,6 +283,11 @@ QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QString& 
 void VNetworkAccessManager::onProxyAnswerChecked(ProxyTunnelCheck* check, const QString& proxyKey, int generation)
 {
     check->deleteLater();
+    // A proxy that was not reached, or that sent no whole head within the
+    // check's time, has told nothing of its answers: the next request
+    // through it checks it again.
+    if (check->result() != ProxyTunnelCheck::TooLarge && !check->heardAnswer())
+        forgetProxyCheck(proxyKey, generation);
     if (check->result() != ProxyTunnelCheck::TooLarge)
         return;
     {

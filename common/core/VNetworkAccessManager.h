@@ -52,7 +52,9 @@ class ProxyTunnelCheck;
 // way, of every manager, ends with UnknownProxyError and an error string
 // that names the proxy (endedByProxyAnswer() tells so), and every later one
 // fails so at once, until the proxy changes. A check that ends otherwise
-// (a tunnel, a refusal, no answer within its time) changes nothing.
+// (a tunnel, a refusal) changes nothing; one that heard no whole answer
+// head (the proxy not reached, the connection closed, the check's time
+// out) leaves the proxy to be checked by the next request through it.
 //
 // Its proxies are the application's: the network layer answers the proxy's
 // challenge in its scheme. Once the user's proxy asked this run for Basic,

@@ -4,6 +4,7 @@
 #include "MwRefusingProxy.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
+#include "ProxyTunnelCheck.h"
 #include "VAnswerLimit.h"
 #include "VNetworkAccessManager.h"
 
@@ -11,6 +12,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QThread>
 
 #include <atomic>
@@ -307,6 +309,37 @@ private slots:
         QVERIFY(finishes(changed.get(), 10000));
         checkEndedByEndlessProxy(changed.get(), proxy.port());
         QVERIFY(proxy.heads().join().contains("CONNECT changed.example:443"));
+    }
+
+    // The user's proxy is not there yet (its port refuses connections) when
+    // the first request goes to it: its check hears no answer, so a later
+    // request checks it again, and once the proxy answers without end, that
+    // request ends with the proxy named.
+    void aProxyThatDidNotAnswerItsCheckIsCheckedAgain()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer free;
+            QVERIFY(free.listen(QHostAddress::LocalHost));
+            port = free.serverPort();
+        }
+        useProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+        const auto noProxy = qScopeGuard([] { useProxy(QNetworkProxy::NoProxy); });
+        VNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> first(manager.get(QNetworkRequest(QUrl(QStringLiteral("https://first.example/")))));
+        QVERIFY(finishes(first.get(), 10000));
+        QVERIFY(first->error() != QNetworkReply::NoError);
+        QVERIFY(!VNetworkAccessManager::endedByProxyAnswer(first.get()));
+        // The check (the application's child while it runs) has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<ProxyTunnelCheck*>().isEmpty(), 10000);
+
+        MwTest::EndlessAnswerProxy proxy(MwTest::EndlessAnswerProxy::HeaderLines);
+        QVERIFY(proxy.listen(port));
+        const MwTest::PeakGrowth growth;
+        std::unique_ptr<QNetworkReply> later(manager.get(QNetworkRequest(QUrl(QStringLiteral("https://later.example/")))));
+        QVERIFY(finishes(later.get(), 10000));
+        checkEndedByEndlessProxy(later.get(), port);
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
     }
 
     // Proxies that answer (carrying the requests, asking for Digest,

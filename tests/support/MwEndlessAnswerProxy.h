@@ -36,7 +36,8 @@ public:
     }
 
     void requireBasic() { mRequireBasic = true; }
-    bool listen() { return mServer.listen(QHostAddress::LocalHost); }
+    // On port, or on any free port (0).
+    bool listen(quint16 port = 0) { return mServer.listen(QHostAddress::LocalHost, port); }
     quint16 port() const { return mServer.serverPort(); }
     // The request heads that came, in order.
     QList<QByteArray> heads() const { return mHeads; }
