@@ -45,10 +45,10 @@ bool ProxyTunnelCheck::start(const QUrl& url, int timeoutMs)
     return begin(url, proxyFor(url), timeoutMs);
 }
 
-bool ProxyTunnelCheck::startHeadCheck(const QUrl& url, int timeoutMs)
+bool ProxyTunnelCheck::startHeadCheck(const QUrl& url, const QNetworkProxy& proxy, int timeoutMs)
 {
     mHeadOnly = true;
-    return begin(url, tunnelProxyFor(url), timeoutMs);
+    return begin(url, proxy, timeoutMs);
 }
 
 bool ProxyTunnelCheck::begin(const QUrl& url, const QNetworkProxy& proxy, int timeoutMs)

@@ -65,14 +65,14 @@ public:
     // within timeoutMs. False (and no signal) when no proxy with a user name
     // carries url.
     bool start(const QUrl& url, int timeoutMs);
-    // Asks the proxy of an https request to url (tunnelProxyFor()) once for
-    // a tunnel to url's host, with the credentials only when the proxy asked
-    // this run for Basic, or asks for Basic alone in its refusal (then once
-    // more on a new connection), and reads the head of its answer: TooLarge
-    // past the bound, Accepted for a tunnel, else Unknown; finished() comes once,
+    // Asks proxy (an HTTP proxy, of whichever scheme) once for a tunnel to
+    // url's host, with the credentials only when the proxy asked this run
+    // for Basic, or asks for Basic alone in its refusal (then once more on
+    // a new connection), and reads the head of its answer: TooLarge past
+    // the bound, Accepted for a tunnel, else Unknown; finished() comes once,
     // within timeoutMs. Nothing the proxy says is noted. False (and no
-    // signal) when no HTTP proxy carries url.
-    bool startHeadCheck(const QUrl& url, int timeoutMs);
+    // signal) when proxy is no HTTP proxy.
+    bool startHeadCheck(const QUrl& url, const QNetworkProxy& proxy, int timeoutMs);
     // The proxy asked (valid once started).
     QNetworkProxy proxy() const { return mProxy; }
     Result_t result() const { return mResult; }

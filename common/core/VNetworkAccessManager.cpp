@@ -239,7 +239,7 @@ bool VNetworkAccessManager::endedByProxyAnswer(const QObject* reply)
     return reply && reply->property(kEndedByProxyAnswerProperty).isValid();
 }
 
-QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QString& proxyKey)
+QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QNetworkProxy& proxy, const QString& proxyKey)
 {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application)
@@ -253,26 +253,23 @@ QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QString& 
             return QString();
         sCheckedProxies.insert(proxyKey, generation);
     }
-    // Asked for a tunnel to the request's host: a proxy request over http
-    // goes to the same proxy, whose answer heads are judged by this one.
+    // Asked for a tunnel to the request's host: the proxy of a proxy
+    // request over http (which may carry no https at all) reads its answer
+    // heads as it reads those of its tunnels.
     QUrl asked(url);
     if (asked.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
         asked.setScheme(QStringLiteral("https"));
         asked.setPort(-1);
-        // Unless a tunnel would go through another proxy (proxies by
-        // scheme): then this one is not checked.
-        if (proxyKeyOf(ProxyTunnelCheck::tunnelProxyFor(asked)) != proxyKey)
-            return QString();
     }
     // On the application's thread, which outlives the managers of the
     // workers' threads: one check per proxy serves them all.
     auto* check = new ProxyTunnelCheck;
     check->moveToThread(application->thread());
-    QMetaObject::invokeMethod(check, [check, application, asked, proxyKey, generation] {
+    QMetaObject::invokeMethod(check, [check, application, asked, proxy, proxyKey, generation] {
         check->setParent(application);
         connect(check, &ProxyTunnelCheck::finished, check,
                 [check, proxyKey, generation] { onProxyAnswerChecked(check, proxyKey, generation); });
-        if (check->startHeadCheck(asked, kProxyAnswerCheckTimeoutMs))
+        if (check->startHeadCheck(asked, proxy, kProxyAnswerCheckTimeoutMs))
             return;
         delete check;
         forgetProxyCheck(proxyKey, generation);
@@ -491,9 +488,10 @@ QNetworkReply* VNetworkAccessManager::createRequest(Operation op, const QNetwork
     QNetworkRequest asked(request);
     askForIdentity(asked);
     // The proxy is checked beside the first request through it.
-    const QString proxyKey = proxyKeyOf(httpProxyOf(asked.url()));
+    const QNetworkProxy proxy = httpProxyOf(asked.url());
+    const QString proxyKey = proxyKeyOf(proxy);
     if (!proxyKey.isEmpty()) {
-        const QString failure = checkProxyAnswer(asked.url(), proxyKey);
+        const QString failure = checkProxyAnswer(asked.url(), proxy, proxyKey);
         if (!failure.isEmpty()) {
             QLOG_WARN() << "VNetworkAccessManager: a request to" << asked.url().host() << "fails:" << failure;
             return new EndlessProxyReply(op, asked, failure, this);

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class ProxyTunnelCheck;
+class QNetworkProxy;
 
 // The network access manager of every HTTP request the program makes,
 // through its own clients and through its web pages alike.
@@ -107,7 +108,7 @@ private:
     // Starts the check of the proxy's answer head once per proxy and proxy
     // change; returns the text of the failure when an earlier check found
     // the proxy's answer without end (then no request goes to it).
-    static QString checkProxyAnswer(const QUrl& url, const QString& proxyKey);
+    static QString checkProxyAnswer(const QUrl& url, const QNetworkProxy& proxy, const QString& proxyKey);
     static void onProxyAnswerChecked(ProxyTunnelCheck* check, const QString& proxyKey, int generation);
     // Ends the requests under way through the proxy whose answer passed its
     // bound.

@@ -10,6 +10,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -31,6 +32,21 @@ const QByteArray kText = QByteArray("A sentence that comes back as it went. ").r
 // The program's network access asks for every body as it is, so that no
 // answer is inflated before a size bound counts its bytes, and refuses an
 // answer that comes encoded all the same.
+// The proxy of a request over https, and that of every other.
+class ProxiesByScheme : public QNetworkProxyFactory
+{
+public:
+    ProxiesByScheme(const QNetworkProxy& http, const QNetworkProxy& https) : mHttp(http), mHttps(https) {}
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        return {query.url().scheme() == QLatin1String("https") ? mHttps : mHttp};
+    }
+
+private:
+    QNetworkProxy mHttp;
+    QNetworkProxy mHttps;
+};
+
 class tst_VNetworkAccessManager : public QObject
 {
     Q_OBJECT
@@ -339,6 +355,42 @@ private slots:
         std::unique_ptr<QNetworkReply> later(manager.get(QNetworkRequest(QUrl(QStringLiteral("https://later.example/")))));
         QVERIFY(finishes(later.get(), 10000));
         checkEndedByEndlessProxy(later.get(), port);
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
+    }
+
+    // Proxies by scheme, as a system's configuration may give them: a
+    // request over http goes through a proxy whose answer head never ends,
+    // while https goes straight to the sites, or through another proxy.
+    // The http request ends with its proxy named.
+    void aProxyOfHttpAloneIsCheckedToo_data()
+    {
+        QTest::addColumn<bool>("otherProxy");
+        QTest::newRow("https without a proxy") << false;
+        QTest::newRow("https through another proxy") << true;
+    }
+
+    void aProxyOfHttpAloneIsCheckedToo()
+    {
+        QFETCH(bool, otherProxy);
+        MwTest::EndlessAnswerProxy endless(MwTest::EndlessAnswerProxy::HeaderLines);
+        QVERIFY(endless.listen());
+        MwTest::ForwardingProxy forwarding;
+        QVERIFY(forwarding.listen());
+        const QNetworkProxy other = otherProxy ? QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                               forwarding.port())
+                                               : QNetworkProxy(QNetworkProxy::NoProxy);
+        QNetworkProxyFactory::setApplicationProxyFactory(new ProxiesByScheme(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), endless.port()), other));
+        VNetworkAccessManager::proxyChanged();
+        const auto noProxy = qScopeGuard([] {
+            QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+            useProxy(QNetworkProxy::NoProxy);
+        });
+        const MwTest::PeakGrowth growth;
+        VNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(QStringLiteral("http://plain.example/")))));
+        QVERIFY(finishes(reply.get(), 10000));
+        checkEndedByEndlessProxy(reply.get(), endless.port());
         QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
     }
 
