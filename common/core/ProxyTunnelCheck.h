@@ -33,8 +33,10 @@ class QTimer;
 // it notes lets the next connections give Basic at once.
 //
 // Its head check (startHeadCheck()) asks any HTTP proxy once for a tunnel
-// and only reads the head of its answer, to its bound: an answer head that
-// passes it (TooLarge) is one the network layer would read without end.
+// (and once more signed in, when the proxy asks for Basic alone, as the
+// network layer would) and only reads the head of its answer, to its
+// bound: an answer head that passes it (TooLarge) is one the network layer
+// would read without end.
 class ProxyTunnelCheck : public QObject
 {
     Q_OBJECT
