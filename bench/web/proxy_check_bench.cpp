@@ -61,7 +61,7 @@ double timedCheck(const QUrl& url)
     QObject::connect(&check, &ProxyTunnelCheck::finished, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
-    if (!check.startHeadCheck(url, 20000))
+    if (!check.startHeadCheck(url, ProxyTunnelCheck::tunnelProxyFor(url), 20000))
         return -1;
     loop.exec();
     const double ms = timer.nsecsElapsed() / 1e6;

@@ -45,10 +45,10 @@ bool ProxyTunnelCheck::start(const QUrl& url, int timeoutMs)
     return begin(url, proxyFor(url), timeoutMs);
 }
 
-bool ProxyTunnelCheck::startHeadCheck(const QUrl& url, int timeoutMs)
+bool ProxyTunnelCheck::startHeadCheck(const QUrl& url, const QNetworkProxy& proxy, int timeoutMs)
 {
     mHeadOnly = true;
-    return begin(url, tunnelProxyFor(url), timeoutMs);
+    return begin(url, proxy, timeoutMs);
 }
 
 bool ProxyTunnelCheck::begin(const QUrl& url, const QNetworkProxy& proxy, int timeoutMs)
@@ -73,6 +73,7 @@ void ProxyTunnelCheck::ask(bool withCredentials)
 {
     dropSocket();
     mAnswer.clear();
+    mHeardAnswer = false;
     mCredentialsSent = withCredentials;
     QByteArray request = "CONNECT " + mAuthority + " HTTP/1.1\r\nHost: " + mAuthority + "\r\n";
     if (withCredentials)
@@ -96,6 +97,7 @@ void ProxyTunnelCheck::onReadyRead()
         return;
     mAnswer += mSocket->read(kMaxHeadBytes - mAnswer.size());
     const int end = mAnswer.indexOf("\r\n\r\n");
+    mHeardAnswer = end >= 0 || mAnswer.size() >= kMaxHeadBytes;
     if (end < 0) {
         if (mAnswer.size() >= kMaxHeadBytes) {
             QLOG_WARN() << "ProxyTunnelCheck: the answer of the proxy" << mProxy.hostName() << mProxy.port()
@@ -110,7 +112,19 @@ void ProxyTunnelCheck::onReadyRead()
         this->end(Accepted);
         return;
     }
-    if (status != 407 || mHeadOnly) {
+    if (status != 407) {
+        this->end(Unknown);
+        return;
+    }
+    if (mHeadOnly) {
+        // The network layer signs in to a proxy that asks for Basic alone,
+        // and then reads the answer to its signed-in request: that answer's
+        // head is the one to judge. Any other scheme is not answered here.
+        if (!mCredentialsSent && !mProxy.user().isEmpty()
+            && VNetworkUtils::isBasicAlone(VNetworkUtils::proxyChallengeSchemes(head))) {
+            ask(true);
+            return;
+        }
         this->end(Unknown);
         return;
     }

@@ -33,8 +33,10 @@ class QTimer;
 // it notes lets the next connections give Basic at once.
 //
 // Its head check (startHeadCheck()) asks any HTTP proxy once for a tunnel
-// and only reads the head of its answer, to its bound: an answer head that
-// passes it (TooLarge) is one the network layer would read without end.
+// (and once more signed in, when the proxy asks for Basic alone, as the
+// network layer would) and only reads the head of its answer, to its
+// bound: an answer head that passes it (TooLarge) is one the network layer
+// would read without end.
 class ProxyTunnelCheck : public QObject
 {
     Q_OBJECT
@@ -65,18 +67,22 @@ public:
     // within timeoutMs. False (and no signal) when no proxy with a user name
     // carries url.
     bool start(const QUrl& url, int timeoutMs);
-    // Asks the proxy of an https request to url (tunnelProxyFor()) once for
-    // a tunnel to url's host, with the credentials only when the proxy asked
-    // this run for Basic, and reads the head of its answer: TooLarge past
+    // Asks proxy (an HTTP proxy, of whichever scheme) once for a tunnel to
+    // url's host, with the credentials only when the proxy asked this run
+    // for Basic, or asks for Basic alone in its refusal (then once more on
+    // a new connection), and reads the head of its answer: TooLarge past
     // the bound, Accepted for a tunnel, else Unknown; finished() comes once,
     // within timeoutMs. Nothing the proxy says is noted. False (and no
-    // signal) when no HTTP proxy carries url.
-    bool startHeadCheck(const QUrl& url, int timeoutMs);
+    // signal) when proxy is no HTTP proxy.
+    bool startHeadCheck(const QUrl& url, const QNetworkProxy& proxy, int timeoutMs);
     // The proxy asked (valid once started).
     QNetworkProxy proxy() const { return mProxy; }
     Result_t result() const { return mResult; }
     // Whether finished() came.
     bool isFinished() const { return mEnded; }
+    // Whether the proxy answered the last request with a whole head, or
+    // with one past the bound.
+    bool heardAnswer() const { return mHeardAnswer; }
     // Whether the proxy asked for Basic, not known this run before, in a
     // refusal that did not say it closes the connection: the network
     // layer's request then went out without credentials, and may wait with
@@ -104,6 +110,7 @@ private:
     QByteArray mAnswer;
     bool mCredentialsSent = false;
     bool mHeadOnly = false;
+    bool mHeardAnswer = false;
     bool mBasicAskedOnOpenConnection = false;
     Result_t mResult = Unknown;
     bool mStarted = false;

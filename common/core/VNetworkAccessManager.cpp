@@ -86,6 +86,14 @@ QString proxyKeyOf(const QNetworkProxy& proxy)
     return proxy.hostName().toLower() + QLatin1Char(':') + QString::number(proxy.port());
 }
 
+// The proxy is checked again by the next request through it.
+void forgetProxyCheck(const QString& proxyKey, int generation)
+{
+    QMutexLocker lock(&sProxyAnswersMutex);
+    if (sCheckedProxies.value(proxyKey, -1) == generation)
+        sCheckedProxies.remove(proxyKey);
+}
+
 QString endlessAnswerText(const QString& proxyKey)
 {
     return QStringLiteral("The proxy server %1 sent an answer whose head passes %2 bytes")
@@ -231,7 +239,7 @@ bool VNetworkAccessManager::endedByProxyAnswer(const QObject* reply)
     return reply && reply->property(kEndedByProxyAnswerProperty).isValid();
 }
 
-QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QString& proxyKey)
+QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QNetworkProxy& proxy, const QString& proxyKey)
 {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application)
@@ -245,31 +253,26 @@ QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QString& 
             return QString();
         sCheckedProxies.insert(proxyKey, generation);
     }
-    // Asked for a tunnel to the request's host: a proxy request over http
-    // goes to the same proxy, whose answer heads are judged by this one.
+    // Asked for a tunnel to the request's host: the proxy of a proxy
+    // request over http (which may carry no https at all) reads its answer
+    // heads as it reads those of its tunnels.
     QUrl asked(url);
     if (asked.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
         asked.setScheme(QStringLiteral("https"));
         asked.setPort(-1);
-        // Unless a tunnel would go through another proxy (proxies by
-        // scheme): then this one is not checked.
-        if (proxyKeyOf(ProxyTunnelCheck::tunnelProxyFor(asked)) != proxyKey)
-            return QString();
     }
     // On the application's thread, which outlives the managers of the
     // workers' threads: one check per proxy serves them all.
     auto* check = new ProxyTunnelCheck;
     check->moveToThread(application->thread());
-    QMetaObject::invokeMethod(check, [check, application, asked, proxyKey, generation] {
+    QMetaObject::invokeMethod(check, [check, application, asked, proxy, proxyKey, generation] {
         check->setParent(application);
         connect(check, &ProxyTunnelCheck::finished, check,
                 [check, proxyKey, generation] { onProxyAnswerChecked(check, proxyKey, generation); });
-        if (check->startHeadCheck(asked, kProxyAnswerCheckTimeoutMs))
+        if (check->startHeadCheck(asked, proxy, kProxyAnswerCheckTimeoutMs))
             return;
         delete check;
-        QMutexLocker lock(&sProxyAnswersMutex);
-        if (sCheckedProxies.value(proxyKey, -1) == generation)
-            sCheckedProxies.remove(proxyKey);
+        forgetProxyCheck(proxyKey, generation);
     });
     return QString();
 }
@@ -277,6 +280,11 @@ QString VNetworkAccessManager::checkProxyAnswer(const QUrl& url, const QString& 
 void VNetworkAccessManager::onProxyAnswerChecked(ProxyTunnelCheck* check, const QString& proxyKey, int generation)
 {
     check->deleteLater();
+    // A proxy that was not reached, or that sent no whole head within the
+    // check's time, has told nothing of its answers: the next request
+    // through it checks it again.
+    if (check->result() != ProxyTunnelCheck::TooLarge && !check->heardAnswer())
+        forgetProxyCheck(proxyKey, generation);
     if (check->result() != ProxyTunnelCheck::TooLarge)
         return;
     {
@@ -480,9 +488,10 @@ QNetworkReply* VNetworkAccessManager::createRequest(Operation op, const QNetwork
     QNetworkRequest asked(request);
     askForIdentity(asked);
     // The proxy is checked beside the first request through it.
-    const QString proxyKey = proxyKeyOf(httpProxyOf(asked.url()));
+    const QNetworkProxy proxy = httpProxyOf(asked.url());
+    const QString proxyKey = proxyKeyOf(proxy);
     if (!proxyKey.isEmpty()) {
-        const QString failure = checkProxyAnswer(asked.url(), proxyKey);
+        const QString failure = checkProxyAnswer(asked.url(), proxy, proxyKey);
         if (!failure.isEmpty()) {
             QLOG_WARN() << "VNetworkAccessManager: a request to" << asked.url().host() << "fails:" << failure;
             return new EndlessProxyReply(op, asked, failure, this);

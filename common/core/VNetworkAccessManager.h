@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class ProxyTunnelCheck;
+class QNetworkProxy;
 
 // The network access manager of every HTTP request the program makes,
 // through its own clients and through its web pages alike.
@@ -52,7 +53,9 @@ class ProxyTunnelCheck;
 // way, of every manager, ends with UnknownProxyError and an error string
 // that names the proxy (endedByProxyAnswer() tells so), and every later one
 // fails so at once, until the proxy changes. A check that ends otherwise
-// (a tunnel, a refusal, no answer within its time) changes nothing.
+// (a tunnel, a refusal) changes nothing; one that heard no whole answer
+// head (the proxy not reached, the connection closed, the check's time
+// out) leaves the proxy to be checked by the next request through it.
 //
 // Its proxies are the application's: the network layer answers the proxy's
 // challenge in its scheme. Once the user's proxy asked this run for Basic,
@@ -105,7 +108,7 @@ private:
     // Starts the check of the proxy's answer head once per proxy and proxy
     // change; returns the text of the failure when an earlier check found
     // the proxy's answer without end (then no request goes to it).
-    static QString checkProxyAnswer(const QUrl& url, const QString& proxyKey);
+    static QString checkProxyAnswer(const QUrl& url, const QNetworkProxy& proxy, const QString& proxyKey);
     static void onProxyAnswerChecked(ProxyTunnelCheck* check, const QString& proxyKey, int generation);
     // Ends the requests under way through the proxy whose answer passed its
     // bound.

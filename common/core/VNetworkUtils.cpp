@@ -213,17 +213,22 @@ QList<QByteArray> VNetworkUtils::proxyChallengeSchemes(const QByteArray& head)
     return schemes;
 }
 
-void VNetworkUtils::noteProxyChallenge(const QNetworkProxy& proxy, const QList<QByteArray>& schemes)
+bool VNetworkUtils::isBasicAlone(const QList<QByteArray>& schemes)
 {
-    if (proxy.user().isEmpty() || schemes.isEmpty())
-        return;
     // The network layer answers the strongest scheme it knows: Basic is
     // its answer only when the proxy offers no Digest and no NTLM (nor
     // Negotiate).
     bool stronger = false;
     for (const QByteArray& scheme : schemes)
         stronger = stronger || scheme == "digest" || scheme == "ntlm" || scheme == "negotiate";
-    const bool basic = schemes.contains("basic") && !stronger;
+    return schemes.contains("basic") && !stronger;
+}
+
+void VNetworkUtils::noteProxyChallenge(const QNetworkProxy& proxy, const QList<QByteArray>& schemes)
+{
+    if (proxy.user().isEmpty() || schemes.isEmpty())
+        return;
+    const bool basic = isBasicAlone(schemes);
     QMutexLocker lock(&sBasicProxiesMutex);
     unaskingProxies().remove(proxyKey(proxy));
     if (basic && !basicProxies().contains(proxyKey(proxy))) {

@@ -119,6 +119,10 @@ public:
     // The schemes (in small letters) of the challenges ("Proxy-Authenticate")
     // in a proxy's answer head.
     static QList<QByteArray> proxyChallengeSchemes(const QByteArray& head);
+    // Whether the network layer answers these challenge schemes with Basic:
+    // Basic is among them, and no scheme it prefers (Digest, NTLM,
+    // Negotiate).
+    static bool isBasicAlone(const QList<QByteArray>& schemes);
     // Records the schemes a proxy asked for (its host, port and user name
     // count); a proxy that asked for Basic alone is remembered for the run.
     static void noteProxyChallenge(const QNetworkProxy& proxy, const QList<QByteArray>& schemes);

@@ -210,7 +210,9 @@ private slots:
         QVERIFY(ends(next.get()));
         QCOMPARE(next->error(), QNetworkReply::NoError);
         QCOMPARE(next->readAll(), QByteArray("fine"));
-        QCOMPARE(mProxy->carried() - carried, after.isEmpty() ? 0 : 1);
+        // The request, and the signed-in tunnel of the check of the proxy's
+        // answer that went beside it.
+        QTRY_COMPARE_WITH_TIMEOUT(mProxy->carried() - carried, after.isEmpty() ? 0 : 2, kEndBoundMs);
         answerUploads();
     }
 

@@ -4,13 +4,16 @@
 #include "MwRefusingProxy.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
+#include "ProxyTunnelCheck.h"
 #include "VAnswerLimit.h"
 #include "VNetworkAccessManager.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QThread>
 
 #include <atomic>
@@ -29,6 +32,21 @@ const QByteArray kText = QByteArray("A sentence that comes back as it went. ").r
 // The program's network access asks for every body as it is, so that no
 // answer is inflated before a size bound counts its bytes, and refuses an
 // answer that comes encoded all the same.
+// The proxy of a request over https, and that of every other.
+class ProxiesByScheme : public QNetworkProxyFactory
+{
+public:
+    ProxiesByScheme(const QNetworkProxy& http, const QNetworkProxy& https) : mHttp(http), mHttps(https) {}
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        return {query.url().scheme() == QLatin1String("https") ? mHttps : mHttp};
+    }
+
+private:
+    QNetworkProxy mHttp;
+    QNetworkProxy mHttps;
+};
+
 class tst_VNetworkAccessManager : public QObject
 {
     Q_OBJECT
@@ -217,14 +235,21 @@ private slots:
         QTest::addColumn<int>("endless");
         QTest::addColumn<bool>("user");
         QTest::addColumn<QString>("scheme");
+        // Whether the proxy asks for Basic first: only the signed-in
+        // request meets the answer without end.
+        QTest::addColumn<bool>("basic");
         for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("http")}) {
             for (const bool user : {false, true}) {
                 const char* who = user ? "with a user name" : "without a user name";
                 QTest::addRow("%s, status line without end, %s", qPrintable(scheme), who)
-                    << int(MwTest::EndlessAnswerProxy::StatusLine) << user << scheme;
+                    << int(MwTest::EndlessAnswerProxy::StatusLine) << user << scheme << false;
                 QTest::addRow("%s, header lines without end, %s", qPrintable(scheme), who)
-                    << int(MwTest::EndlessAnswerProxy::HeaderLines) << user << scheme;
+                    << int(MwTest::EndlessAnswerProxy::HeaderLines) << user << scheme << false;
             }
+            QTest::addRow("%s, status line without end after a Basic sign-in", qPrintable(scheme))
+                << int(MwTest::EndlessAnswerProxy::StatusLine) << true << scheme << true;
+            QTest::addRow("%s, header lines without end after a Basic sign-in", qPrintable(scheme))
+                << int(MwTest::EndlessAnswerProxy::HeaderLines) << true << scheme << true;
         }
     }
 
@@ -233,7 +258,10 @@ private slots:
         QFETCH(int, endless);
         QFETCH(bool, user);
         QFETCH(QString, scheme);
+        QFETCH(bool, basic);
         MwTest::EndlessAnswerProxy proxy(static_cast<MwTest::EndlessAnswerProxy::Endless_t>(endless));
+        if (basic)
+            proxy.requireBasic();
         QVERIFY(proxy.listen());
         const QNetworkProxy userProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
                                       user ? QStringLiteral("ann") : QString(), user ? QStringLiteral("pw-41") : QString());
@@ -299,6 +327,73 @@ private slots:
         QVERIFY(proxy.heads().join().contains("CONNECT changed.example:443"));
     }
 
+    // The user's proxy is not there yet (its port refuses connections) when
+    // the first request goes to it: its check hears no answer, so a later
+    // request checks it again, and once the proxy answers without end, that
+    // request ends with the proxy named.
+    void aProxyThatDidNotAnswerItsCheckIsCheckedAgain()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer free;
+            QVERIFY(free.listen(QHostAddress::LocalHost));
+            port = free.serverPort();
+        }
+        useProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+        const auto noProxy = qScopeGuard([] { useProxy(QNetworkProxy::NoProxy); });
+        VNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> first(manager.get(QNetworkRequest(QUrl(QStringLiteral("https://first.example/")))));
+        QVERIFY(finishes(first.get(), 10000));
+        QVERIFY(first->error() != QNetworkReply::NoError);
+        QVERIFY(!VNetworkAccessManager::endedByProxyAnswer(first.get()));
+        // The check (the application's child while it runs) has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<ProxyTunnelCheck*>().isEmpty(), 10000);
+
+        MwTest::EndlessAnswerProxy proxy(MwTest::EndlessAnswerProxy::HeaderLines);
+        QVERIFY(proxy.listen(port));
+        const MwTest::PeakGrowth growth;
+        std::unique_ptr<QNetworkReply> later(manager.get(QNetworkRequest(QUrl(QStringLiteral("https://later.example/")))));
+        QVERIFY(finishes(later.get(), 10000));
+        checkEndedByEndlessProxy(later.get(), port);
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
+    }
+
+    // Proxies by scheme, as a system's configuration may give them: a
+    // request over http goes through a proxy whose answer head never ends,
+    // while https goes straight to the sites, or through another proxy.
+    // The http request ends with its proxy named.
+    void aProxyOfHttpAloneIsCheckedToo_data()
+    {
+        QTest::addColumn<bool>("otherProxy");
+        QTest::newRow("https without a proxy") << false;
+        QTest::newRow("https through another proxy") << true;
+    }
+
+    void aProxyOfHttpAloneIsCheckedToo()
+    {
+        QFETCH(bool, otherProxy);
+        MwTest::EndlessAnswerProxy endless(MwTest::EndlessAnswerProxy::HeaderLines);
+        QVERIFY(endless.listen());
+        MwTest::ForwardingProxy forwarding;
+        QVERIFY(forwarding.listen());
+        const QNetworkProxy other = otherProxy ? QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                               forwarding.port())
+                                               : QNetworkProxy(QNetworkProxy::NoProxy);
+        QNetworkProxyFactory::setApplicationProxyFactory(new ProxiesByScheme(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), endless.port()), other));
+        VNetworkAccessManager::proxyChanged();
+        const auto noProxy = qScopeGuard([] {
+            QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+            useProxy(QNetworkProxy::NoProxy);
+        });
+        const MwTest::PeakGrowth growth;
+        VNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(QStringLiteral("http://plain.example/")))));
+        QVERIFY(finishes(reply.get(), 10000));
+        checkEndedByEndlessProxy(reply.get(), endless.port());
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
+    }
+
     // Proxies that answer (carrying the requests, asking for Digest,
     // refusing the credentials) serve as before the check: each request
     // ends as the proxy answers it, and the proxy is asked for one tunnel
@@ -306,14 +401,18 @@ private slots:
     void aProxyThatAnswersIsCheckedOncePerChange_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("carries") << QStringLiteral("carries");
-        QTest::newRow("asks for Digest") << QStringLiteral("digest");
-        QTest::newRow("refuses") << QStringLiteral("refuses");
+        // The tunnels a check asks for: a proxy that asks for Basic alone
+        // is asked once more, signed in, as the network layer does.
+        QTest::addColumn<int>("tunnelsPerCheck");
+        QTest::newRow("carries") << QStringLiteral("carries") << 1;
+        QTest::newRow("asks for Digest") << QStringLiteral("digest") << 1;
+        QTest::newRow("refuses") << QStringLiteral("refuses") << 2;
     }
 
     void aProxyThatAnswersIsCheckedOncePerChange()
     {
         QFETCH(QString, kind);
+        QFETCH(int, tunnelsPerCheck);
         MwTest::ForwardingProxy forwarding;
         std::unique_ptr<MwTest::RefusingProxy> refusing;
         QNetworkProxy userProxy;
@@ -356,8 +455,13 @@ private slots:
                     QCOMPARE(reply->readAll(), kText);
                 }
             }
-            QTRY_COMPARE_WITH_TIMEOUT(connects(), round, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(connects(), round * tunnelsPerCheck, 10000);
             useProxy(userProxy);
+        }
+        // A proxy that did not ask for Basic never gets the credentials.
+        for (const QByteArray& head : forwarding.heads()) {
+            if (head.startsWith("CONNECT "))
+                QVERIFY2(!head.toLower().contains("proxy-authorization"), head.constData());
         }
     }
 };

@@ -5,7 +5,10 @@
 // line that never ends, or with a status line and header lines without
 // end, as fast as the client takes them (at most 1 MiB waits in its
 // socket). It lives on the thread that made it, whose event loop must run
-// while the client waits.
+// while the client waits. With requireBasic(), a request head without
+// Basic credentials is refused first (407, Basic alone, the connection kept
+// open), as a proxy with a sign-in does: only a signed-in request meets the
+// answer without end.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -32,7 +35,9 @@ public:
         });
     }
 
-    bool listen() { return mServer.listen(QHostAddress::LocalHost); }
+    void requireBasic() { mRequireBasic = true; }
+    // On port, or on any free port (0).
+    bool listen(quint16 port = 0) { return mServer.listen(QHostAddress::LocalHost, port); }
     quint16 port() const { return mServer.serverPort(); }
     // The request heads that came, in order.
     QList<QByteArray> heads() const { return mHeads; }
@@ -46,19 +51,28 @@ private:
     {
         ++mOpen;
         auto head = std::make_shared<QByteArray>();
-        connect(client, &QTcpSocket::readyRead, client, [this, client, head] {
+        auto endless = std::make_shared<bool>(false);
+        connect(client, &QTcpSocket::readyRead, client, [this, client, head, endless] {
             const bool started = head->contains("\r\n\r\n");
             head->append(client->read(64 * 1024 - head->size()));
             client->readAll(); // a body, or more: not read by this proxy
             if (started || !head->contains("\r\n\r\n"))
                 return;
             mHeads << head->left(head->indexOf("\r\n\r\n") + 4);
+            if (mRequireBasic && !head->toLower().contains("\r\nproxy-authorization: basic ")) {
+                head->clear();
+                client->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                              "Proxy-Authenticate: Basic realm=\"proxy\"\r\nContent-Length: 0\r\n\r\n");
+                return;
+            }
+            *endless = true;
             client->write(mEndless == StatusLine ? QByteArray("HTTP/1.1 200 ") : QByteArray("HTTP/1.1 200 OK\r\n"));
             more(client);
         });
-        connect(client, &QTcpSocket::bytesWritten, client, [this, client](qint64 bytes) {
+        connect(client, &QTcpSocket::bytesWritten, client, [this, client, endless](qint64 bytes) {
             mAnswerBytes += bytes;
-            more(client);
+            if (*endless)
+                more(client);
         });
         connect(client, &QTcpSocket::disconnected, client, [this, client] {
             --mOpen;
@@ -76,6 +90,7 @@ private:
 
     QTcpServer mServer;
     Endless_t mEndless;
+    bool mRequireBasic = false;
     QList<QByteArray> mHeads;
     qint64 mAnswerBytes = 0;
     int mOpen = 0;
