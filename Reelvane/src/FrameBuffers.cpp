@@ -111,8 +111,26 @@ int getPlanes(AVCodecContext* decoder, AVFrame* frame, int flags, AVBufferRef* (
 
 BufferPools::~BufferPools()
 {
+    dropPoolsLocked();
+}
+
+void BufferPools::dropPoolsLocked()
+{
+    // Their buffers go as their holders let go.
     for (Sized& sized : mPools)
         av_buffer_pool_uninit(&sized.pool);
+    mPools.clear();
+}
+
+void BufferPools::takeFor(const Shape& shape)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (shape != mShape) {
+        // The decoder's pictures of the earlier shape are not asked for
+        // again: a movie that became smaller does not keep its large ones.
+        dropPoolsLocked();
+        mShape = shape;
+    }
 }
 
 AVBufferRef* BufferPools::take(size_t size)
@@ -139,6 +157,7 @@ int BufferPools::getBuffer(AVCodecContext* decoder, AVFrame* frame, int flags)
     auto* pools = static_cast<BufferPools*>(decoder->opaque);
     if (!pools)
         return avcodec_default_get_buffer2(decoder, frame, flags);
+    pools->takeFor({frame->format, frame->width, frame->height});
     return FrameBuffers::getPlanes(
         decoder, frame, flags, [](void* opaque, size_t size) { return static_cast<BufferPools*>(opaque)->take(size); },
         pools);

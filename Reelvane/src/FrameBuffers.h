@@ -34,8 +34,9 @@ int getPlanes(AVCodecContext* decoder, AVFrame* frame, int flags,
 
 // Pools of mapped buffers, one for each size asked for (a few sizes at
 // most; the oldest goes first), keeping each buffer that was let go for the
-// next one. Any thread. Destroyed, it unmaps the buffers it keeps at once,
-// and each buffer still in use as soon as that is let go.
+// next one. Any thread. Pictures of another format or size than before let
+// the pools of the earlier ones go. Destroyed, it unmaps the buffers it keeps
+// at once, and each buffer still in use as soon as that is let go.
 class BufferPools
 {
 public:
@@ -56,9 +57,24 @@ private:
         size_t size;
         AVBufferPool* pool;
     };
+    struct Shape
+    {
+        int format = -1;
+        int width = 0;
+        int height = 0;
+        bool operator!=(const Shape& other) const
+        {
+            return format != other.format || width != other.width || height != other.height;
+        }
+    };
+    // The buffers to come are for pictures of that shape.
+    void takeFor(const Shape& shape);
+    void dropPoolsLocked();
+
     std::mutex mLock;
     std::vector<Sized> mPools; // the newest last
     size_t mMaxSizes;
+    Shape mShape;
 };
 
 } // namespace reelvane

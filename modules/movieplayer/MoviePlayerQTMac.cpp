@@ -49,8 +49,10 @@ bool QTMovieViewWidget::open(QString const& path)
         return false;
     }
     const QByteArray native = QDir::toNativeSeparators(path).toUtf8();
+    // An engine from before the choice of decoder threads has no such
+    // function: its movies decode with the threads it picks.
     const int32_t movie =
-        mDecoderThreads > 0
+        mDecoderThreads > 0 && QuickTime::QTP_OpenMovieWithDecoderThreads
             ? QuickTime::QTP_OpenMovieWithDecoderThreads(this, native.constData(), width(), height(), mDecoderThreads)
             : QuickTime::QTP_OpenMovie(this, native.constData(), width(), height());
     if (movie == 0)

@@ -8,6 +8,7 @@
 #include "PlaybackCore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -326,6 +327,40 @@ private slots:
         }
         held = QImage();
         QCOMPARE(reelvane::FrameBuffers::mappedBytes(), before);
+    }
+
+    // A movie whose pictures become smaller midway (parts of two sizes one
+    // after the other): the memory of the large pictures goes once they are
+    // no longer decoded, not only when the movie closes.
+    void theMemoryOfAnEarlierPictureSizeGoes()
+    {
+        const QString large = mDir.filePath(QStringLiteral("large.ts"));
+        const QString small = mDir.filePath(QStringLiteral("small.ts"));
+        const QString both = mDir.filePath(QStringLiteral("large-then-small.ts"));
+        const QStringList h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+        QVERIFY(MovieFixtures::ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=10:duration=1"}
+                                      + h264 + QStringList{"-f", "mpegts", large}));
+        QVERIFY(MovieFixtures::ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=128x72:rate=10:duration=2"} + h264
+                                      + QStringList{"-output_ts_offset", "1", "-f", "mpegts", small}));
+        QFile out(both);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        for (const QString& part : {large, small}) {
+            QFile in(part);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QVERIFY(out.write(in.readAll()) > 0);
+        }
+        out.close();
+
+        const size_t before = reelvane::FrameBuffers::mappedBytes();
+        SizedCore sized(QSize(64, 36));
+        sized.core.setFreeRun(true);
+        QVERIFY(sized.open(both));
+        sized.core.play();
+        QVERIFY(QTest::qWaitFor([&] { return sized.core.atEnd(); }, 30000));
+        // The pictures left are small ones: less than the brightness plane
+        // of one large picture is mapped.
+        const size_t mapped = reelvane::FrameBuffers::mappedBytes() - before;
+        QVERIFY2(mapped < size_t(1920 * 1080), qPrintable(QString::number(mapped)));
     }
 
 private:

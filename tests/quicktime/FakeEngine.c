@@ -1,6 +1,8 @@
 /* Stand-ins of the movie engine library for the binding tests. Built twice:
- * without QTP_OpenMovie (not an engine at all), and as an engine whose open
- * answers 4242 and whose initialisation fails with result 5 and error 3. */
+ * without QTP_OpenMovie (not an engine at all), and as an older engine whose
+ * open answers 4242 for a movie without a time scale, whose initialisation
+ * fails with result 5 and error 3, and which has no open with a choice of
+ * decoder threads. */
 #include <stdint.h>
 
 #define FAKE_API __attribute__((visibility("default")))
@@ -13,6 +15,17 @@ FAKE_API int32_t QTP_OpenMovie(void* view, const char* path, int32_t width, int3
     (void)width;
     (void)height;
     return 4242;
+}
+
+FAKE_API int32_t QTP_GetMovieTimeScale(int32_t movie)
+{
+    (void)movie;
+    return 0;
+}
+
+FAKE_API int32_t QTP_CloseMovie(int32_t movie)
+{
+    return movie == 4242 ? 1 : 0;
 }
 
 FAKE_API int32_t QTP_InitializeMoviesAndReturnError(int32_t unused, int32_t* error)

@@ -1,4 +1,5 @@
 #include <MediaFixtures.h>
+#include <MoviePlayerQTMac.h>
 #include <MovieExporter.h>
 #include <MovieInterface.h>
 #include <MwTestSupport.h>
@@ -192,6 +193,24 @@ private slots:
             QVERIFY2(log.contains(line), qPrintable(log.lines.join('\n')));
         // Bound all the same; only the initialisation failed.
         QCOMPARE(gQTPState, int(QTP_IsReady));
+    }
+
+    // A view asking for fewer decoder threads opens its movies with the open
+    // of an engine that has no such choice.
+    void olderEngineWithoutThreadChoiceStillOpens()
+    {
+        if (scenario() != QLatin1String("failingInitialisation"))
+            QSKIP("another scenario");
+        QCOMPARE(InitFunctionPtrs(), int(QTP_IsReady));
+        QVERIFY(!QuickTime::QTP_OpenMovieWithDecoderThreads);
+        LogCapture log;
+        QTMovieViewWidget view;
+        view.setDecoderThreads(1);
+        // The stand-in's movie has no time scale: opened, then refused.
+        QVERIFY(!view.open(QStringLiteral("/nowhere/any.mp4")));
+        QVERIFY2(log.contains(QStringLiteral("QTMovieViewWidget::open(): cannot open")),
+                 qPrintable(log.lines.join('\n')));
+        QCOMPARE(view.movieHandle(), 0);
     }
 };
 
