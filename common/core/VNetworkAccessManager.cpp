@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -27,6 +28,30 @@ QSet<VNetworkAccessManager*>& managers()
 {
     static QSet<VNetworkAccessManager*> all;
     return all;
+}
+
+// Has every manager alive do `act`: the managers of this thread at once,
+// outside the lock (what they do runs the callers' handlers, which may make
+// or delete managers); each of another thread on its own thread, posted
+// while it is alive (its destruction waits for the lock and drops what was
+// posted).
+void reachEveryManager(const std::function<void(VNetworkAccessManager*)>& act)
+{
+    QList<QPointer<VNetworkAccessManager>> here;
+    {
+        QMutexLocker lock(&sManagersMutex);
+        for (VNetworkAccessManager* manager : qAsConst(managers())) {
+            if (manager->thread() == QThread::currentThread())
+                here << manager;
+            else
+                QMetaObject::invokeMethod(
+                    manager, [manager, act]() { act(manager); }, Qt::QueuedConnection);
+        }
+    }
+    for (const QPointer<VNetworkAccessManager>& manager : qAsConst(here)) {
+        if (manager)
+            act(manager);
+    }
 }
 
 // The application's proxies, as a connection of this process uses them
@@ -206,27 +231,7 @@ VNetworkAccessManager::~VNetworkAccessManager()
 void VNetworkAccessManager::proxyChanged()
 {
     sProxyGeneration.ref();
-    // The managers of this thread follow at once, outside the lock: ending
-    // their requests runs the callers' handlers, which may make or delete
-    // managers.
-    QList<QPointer<VNetworkAccessManager>> here;
-    {
-        QMutexLocker lock(&sManagersMutex);
-        for (VNetworkAccessManager* manager : qAsConst(managers())) {
-            if (manager->thread() == QThread::currentThread()) {
-                here << manager;
-                continue;
-            }
-            // Posted to a manager of another thread while it is alive: its
-            // destruction waits for the lock and drops what was posted.
-            QMetaObject::invokeMethod(
-                manager, [manager]() { manager->followProxyChange(); }, Qt::QueuedConnection);
-        }
-    }
-    for (const QPointer<VNetworkAccessManager>& manager : qAsConst(here)) {
-        if (manager)
-            manager->followProxyChange();
-    }
+    reachEveryManager([](VNetworkAccessManager* manager) { manager->followProxyChange(); });
 }
 
 bool VNetworkAccessManager::endedByProxyChange(const QObject* reply)
@@ -296,25 +301,9 @@ void VNetworkAccessManager::onProxyAnswerChecked(ProxyTunnelCheck* check, const 
     }
     const QString failure = endlessAnswerText(proxyKey);
     QLOG_WARN() << "VNetworkAccessManager:" << failure << "; the requests through it end.";
-    // As after a proxy change: the managers of this thread at once, the
-    // others' on their own threads.
-    QList<QPointer<VNetworkAccessManager>> here;
-    {
-        QMutexLocker lock(&sManagersMutex);
-        for (VNetworkAccessManager* manager : qAsConst(managers())) {
-            if (manager->thread() == QThread::currentThread()) {
-                here << manager;
-                continue;
-            }
-            QMetaObject::invokeMethod(
-                manager, [manager, proxyKey, failure]() { manager->endRequestsThrough(proxyKey, failure); },
-                Qt::QueuedConnection);
-        }
-    }
-    for (const QPointer<VNetworkAccessManager>& manager : qAsConst(here)) {
-        if (manager)
-            manager->endRequestsThrough(proxyKey, failure);
-    }
+    reachEveryManager([proxyKey, failure](VNetworkAccessManager* manager) {
+        manager->endRequestsThrough(proxyKey, failure);
+    });
 }
 
 void VNetworkAccessManager::endRequestsThrough(const QString& proxyKey, const QString& failure)
