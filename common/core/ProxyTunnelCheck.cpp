@@ -73,6 +73,7 @@ void ProxyTunnelCheck::ask(bool withCredentials)
 {
     dropSocket();
     mAnswer.clear();
+    mHead.restart();
     mHeardAnswer = false;
     mCredentialsSent = withCredentials;
     QByteArray request = "CONNECT " + mAuthority + " HTTP/1.1\r\nHost: " + mAuthority + "\r\n";
@@ -96,18 +97,27 @@ void ProxyTunnelCheck::onReadyRead()
     if (mEnded || !mSocket)
         return;
     mAnswer += mSocket->read(kMaxHeadBytes - mAnswer.size());
-    const int end = mAnswer.indexOf("\r\n\r\n");
-    mHeardAnswer = end >= 0 || mAnswer.size() >= kMaxHeadBytes;
-    if (end < 0) {
-        if (mAnswer.size() >= kMaxHeadBytes) {
-            QLOG_WARN() << "ProxyTunnelCheck: the answer of the proxy" << mProxy.hostName() << mProxy.port()
-                        << "to a request for a tunnel passes" << kMaxHeadBytes << "bytes without an end of its head.";
-            this->end(TooLarge);
-        }
+    // The head ends where the network layer ends it; the page of a refusal
+    // after it is not read.
+    const VHttpHeadReader::State_t state = mHead.read(mAnswer);
+    if (state == VHttpHeadReader::Incomplete)
+        return;
+    mHeardAnswer = true;
+    if (state == VHttpHeadReader::TooLarge) {
+        QLOG_WARN() << "ProxyTunnelCheck: the answer of the proxy" << mProxy.hostName() << mProxy.port()
+                    << "to a request for a tunnel passes" << kMaxHeadBytes << "bytes without an end of its head.";
+        this->end(TooLarge);
         return;
     }
-    const QByteArray head = mAnswer.left(end + 2);
-    const int status = head.left(head.indexOf("\r\n")).split(' ').value(1).toInt();
+    if (state == VHttpHeadReader::NotHttp) {
+        // The network layer ends its request at once on such an answer.
+        QLOG_INFO() << "ProxyTunnelCheck: the proxy" << mProxy.hostName() << mProxy.port()
+                    << "answered a request for a tunnel with no HTTP answer.";
+        this->end(Unknown);
+        return;
+    }
+    const QByteArray head = mAnswer.left(mHead.length());
+    const int status = mHead.statusCode();
     if (status >= 200 && status < 300) {
         this->end(Accepted);
         return;
@@ -143,7 +153,7 @@ void ProxyTunnelCheck::onReadyRead()
         this->end(Refused);
         return;
     }
-    bool saysClose = head.startsWith("HTTP/1.0");
+    bool saysClose = mHead.statusLine().startsWith("HTTP/1.0");
     for (const QByteArray& line : head.split('\n')) {
         const int colon = line.indexOf(':');
         const QByteArray name = colon > 0 ? line.left(colon).trimmed().toLower() : QByteArray();

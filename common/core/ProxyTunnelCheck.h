@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VHttpHeadReader.h"
+
 #include <QByteArray>
 #include <QNetworkProxy>
 #include <QObject>
@@ -22,8 +24,11 @@ class QTimer;
 // scheme (Digest, NTLM), also after Basic went to it, is not judged here:
 // the result is Unknown, and the network layer, which speaks those
 // schemes, has the last word. Nothing else (another answer, none
-// within the time bound, a failed or closed connection) is known either;
-// an answer whose head passes kMaxHeadBytes is TooLarge.
+// within the time bound, a failed or closed connection, no HTTP answer) is
+// known either; an answer whose head passes kMaxHeadBytes is TooLarge.
+// Heads are read as the network layer reads them (VHttpHeadReader: lines
+// end with CRLF or LF alone, the head ends with the first empty line, and
+// the page of a refusal that follows it is no part of it).
 //
 // The network layer asks for a tunnel without credentials first and sends
 // them after the proxy's refusal, on the same connection. A proxy that
@@ -36,7 +41,7 @@ class QTimer;
 // (and once more signed in, when the proxy asks for Basic alone, as the
 // network layer would) and only reads the head of its answer, to its
 // bound: an answer head that passes it (TooLarge) is one the network layer
-// would read without end.
+// would go on reading, holding every byte, for as long as the proxy sends.
 class ProxyTunnelCheck : public QObject
 {
     Q_OBJECT
@@ -80,8 +85,8 @@ public:
     Result_t result() const { return mResult; }
     // Whether finished() came.
     bool isFinished() const { return mEnded; }
-    // Whether the proxy answered the last request with a whole head, or
-    // with one past the bound.
+    // Whether the proxy answered the last request with a whole head, with
+    // one past the bound, or with no HTTP answer.
     bool heardAnswer() const { return mHeardAnswer; }
     // Whether the proxy asked for Basic, not known this run before, in a
     // refusal that did not say it closes the connection: the network
@@ -89,8 +94,9 @@ public:
     // no end on a connection the proxy closed after refusing it.
     bool basicAskedOnOpenConnection() const { return mBasicAskedOnOpenConnection; }
 
-    // The longest answer head read.
-    static const int kMaxHeadBytes = 16 * 1024;
+    // The longest answer head read (the reasons for it are with
+    // VHttpHeadReader::kMaxHeadBytes).
+    static const int kMaxHeadBytes = VHttpHeadReader::kMaxHeadBytes;
 
 signals:
     void finished();
@@ -108,6 +114,7 @@ private:
     QTcpSocket* mSocket = nullptr;
     QTimer* mBound = nullptr;
     QByteArray mAnswer;
+    VHttpHeadReader mHead;
     bool mCredentialsSent = false;
     bool mHeadOnly = false;
     bool mHeardAnswer = false;

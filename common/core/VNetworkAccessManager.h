@@ -48,8 +48,10 @@ class QNetworkProxy;
 // head never ends would fill the memory. So the first request of the process
 // through an HTTP proxy (and the first after each proxy change) starts a
 // check of its own beside it (ProxyTunnelCheck::startHeadCheck()), which
-// asks that proxy once for a tunnel and reads its answer's head to a bound.
-// When the head passes the bound, every request through that proxy under
+// asks that proxy once for a tunnel and reads its answer's head to a bound,
+// as the network layer reads a head (VHttpHeadReader: CRLF or LF line ends;
+// the page after a refusal's head is no part of it): a proxy whose heads
+// the network layer reads keeps serving. When the head passes the bound, every request through that proxy under
 // way, of every manager, ends with UnknownProxyError and an error string
 // that names the proxy (endedByProxyAnswer() tells so), and every later one
 // fails so at once, until the proxy changes. A check that ends otherwise

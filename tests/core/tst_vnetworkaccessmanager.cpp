@@ -13,6 +13,8 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QThread>
 
@@ -52,6 +54,40 @@ class tst_VNetworkAccessManager : public QObject
     Q_OBJECT
 
     MwTest::TestServer mServer;
+    // The same site over https, with a certificate for its name (kSiteName)
+    // that this process trusts: reached through a proxy's tunnel.
+    MwTest::TestServer mTlsSite;
+    bool mTlsSiteStarted = false;
+    static constexpr const char* kSiteName = "site.example";
+
+    // The address on the site (over http, or over https on mTlsSite) by
+    // its name: the network layer sends no request for the loopback
+    // address through a proxy.
+    QUrl siteUrl(const QString& path, bool https) const
+    {
+        QUrl url(https ? mTlsSite.httpsUrl(path) : mServer.url(path));
+        url.setHost(QString::fromLatin1(kSiteName));
+        return url;
+    }
+
+    static QNetworkRequest formRequest(const QUrl& url)
+    {
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+        return request;
+    }
+
+    // How a request ended: its error and what it read.
+    struct Outcome
+    {
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        QByteArray body;
+        bool endedByProxyAnswer = false;
+    };
+    static Outcome outcomeOf(QNetworkReply* reply)
+    {
+        return {reply->error(), reply->readAll(), VNetworkAccessManager::endedByProxyAnswer(reply)};
+    }
 
     static bool finishes(QNetworkReply* reply, int timeoutMs = 20000)
     {
@@ -89,13 +125,23 @@ class tst_VNetworkAccessManager : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(mServer.start());
+        QVERIFY(mServer.start(600000));
         mServer.setRoute(QStringLiteral("/gzip"), HttpRoute::encoded(200, kText, Coding::Gzip));
         mServer.setRoute(QStringLiteral("/deflate"), HttpRoute::encoded(200, kText, Coding::Deflate));
         mServer.setRoute(QStringLiteral("/plain"), HttpRoute::text(200, kText));
         MwTest::HttpRoute identity = HttpRoute::text(200, kText);
         identity.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("Identity")});
         mServer.setRoute(QStringLiteral("/identity"), identity);
+        QByteArray certificate;
+        QByteArray key;
+        if (MwTest::makeSelfSignedCertificate(&certificate, &key, QString::fromLatin1(kSiteName))
+            && mTlsSite.startTls(certificate, key, 600000)) {
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.addCaCertificate(QSslCertificate(certificate, QSsl::Pem));
+            QSslConfiguration::setDefaultConfiguration(configuration);
+            mTlsSite.setRoute(QStringLiteral("/plain"), HttpRoute::text(200, kText));
+            mTlsSiteStarted = true;
+        }
     }
 
     void init() { mServer.clearRequests(); }
@@ -246,6 +292,12 @@ private slots:
                 QTest::addRow("%s, header lines without end, %s", qPrintable(scheme), who)
                     << int(MwTest::EndlessAnswerProxy::HeaderLines) << user << scheme << false;
             }
+            // Lines that end with LF alone, and blank lines before the
+            // status line (which the network layer skips), end no head.
+            QTest::addRow("%s, header lines ending with LF alone without end", qPrintable(scheme))
+                << int(MwTest::EndlessAnswerProxy::LfHeaderLines) << false << scheme << false;
+            QTest::addRow("%s, header lines without end after blank lines", qPrintable(scheme))
+                << int(MwTest::EndlessAnswerProxy::AfterBlankLines) << false << scheme << false;
             QTest::addRow("%s, status line without end after a Basic sign-in", qPrintable(scheme))
                 << int(MwTest::EndlessAnswerProxy::StatusLine) << true << scheme << true;
             QTest::addRow("%s, header lines without end after a Basic sign-in", qPrintable(scheme))
@@ -463,6 +515,129 @@ private slots:
             if (head.startsWith("CONNECT "))
                 QVERIFY2(!head.toLower().contains("proxy-authorization"), head.constData());
         }
+    }
+
+    // Proxies whose answers the network layer reads: a tunnel's head or a
+    // refusal's with CRLF or LF line ends, of 20 KB, or with a 20 KB page
+    // after it; and one whose answer is no HTTP. The check of the proxy's answer reads each head as the
+    // network layer does, so the proxy keeps serving: every request through
+    // it ends as a plain network access manager tells it, the requests
+    // under way while the check ends and the later ones alike; a proxy
+    // request over http, which the proxy carries, succeeds; the proxy is
+    // checked once.
+    void aProxyWhoseAnswersTheNetworkLayerReadsKeepsServing_data()
+    {
+        QTest::addColumn<QByteArray>("tunnelAnswer");
+        // Whether the proxy makes the tunnel after its answer.
+        QTest::addColumn<bool>("carries");
+        QByteArray lines;
+        for (int i = 0; lines.size() < 20 * 1024; ++i)
+            lines += "X-Proxy-Note-" + QByteArray::number(i) + ": " + QByteArray(90, 'n') + "\r\n";
+        QByteArray page = "<html><body>\n";
+        while (page.size() < 20 * 1024)
+            page += "<p>Access to this site is not allowed by the rules of this network.</p>\n";
+        page += "</body></html>\n";
+        const QByteArray pageLength = QByteArray::number(page.size());
+        QTest::newRow("tunnel") << QByteArray("HTTP/1.1 200 Connection established\r\n\r\n") << true;
+        QTest::newRow("tunnel, LF alone")
+            << QByteArray("HTTP/1.0 200 Connection established\nProxy-Agent: test\n\n") << true;
+        QTest::newRow("tunnel, CRLF, then LF")
+            << QByteArray("HTTP/1.1 200 Connection established\r\nProxy-Agent: test\r\n\n") << true;
+        QTest::newRow("tunnel, LF, then CRLF")
+            << QByteArray("HTTP/1.1 200 Connection established\nProxy-Agent: test\n\r\n") << true;
+        QTest::newRow("tunnel after blank lines")
+            << QByteArray("\r\n\r\nHTTP/1.1 200 Connection established\r\n\r\n") << true;
+        QTest::newRow("tunnel, a head of 20 KB")
+            << "HTTP/1.1 200 Connection established\r\n" + lines + "\r\n" << true;
+        QTest::newRow("403, LF alone, a 20 KB page")
+            << "HTTP/1.0 403 Forbidden\nContent-Type: text/html\nContent-Length: " + pageLength + "\n\n" + page
+            << false;
+        QTest::newRow("403, a head of 20 KB, a page")
+            << "HTTP/1.1 403 Forbidden\r\n" + lines + "Content-Length: " + pageLength + "\r\n\r\n" + page << false;
+        // The network layer ends its request at once: nothing to wait for.
+        QTest::newRow("no HTTP answer") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n") << false;
+        QTest::newRow("407, LF alone, a 20 KB page")
+            << "HTTP/1.0 407 Proxy Authentication Required\nProxy-Authenticate: Basic realm=\"proxy\"\n"
+               "Content-Length: "
+                   + pageLength + "\n\n" + page
+            << false;
+    }
+
+    void aProxyWhoseAnswersTheNetworkLayerReadsKeepsServing()
+    {
+        QFETCH(QByteArray, tunnelAnswer);
+        QFETCH(bool, carries);
+        if (!mTlsSiteStarted)
+            QSKIP("no https site: the openssl program is not available");
+        MwTest::ForwardingProxy proxy;
+        proxy.setTunnelAnswer(tunnelAnswer, carries);
+        proxy.setTunnelTarget(mTlsSite.port());
+        QVERIFY(proxy.listen());
+        useProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        const auto noProxy = qScopeGuard([this] {
+            useProxy(QNetworkProxy::NoProxy);
+            mServer.setRoute(QStringLiteral("/held"), HttpRoute::text(404, "gone"));
+            mTlsSite.setRoute(QStringLiteral("/held"), HttpRoute::text(404, "gone"));
+        });
+
+        // What the network layer tells of a request over https through it.
+        Outcome told;
+        {
+            QNetworkAccessManager plain;
+            std::unique_ptr<QNetworkReply> reply(plain.get(QNetworkRequest(siteUrl(QStringLiteral("/plain"), true))));
+            QVERIFY(finishes(reply.get()));
+            told = outcomeOf(reply.get());
+        }
+        QCOMPARE(told.error == QNetworkReply::NoError, carries);
+        QCOMPARE(told.body, carries ? kText : QByteArray());
+        QCOMPARE(proxy.authorities().size(), 1);
+
+        // Under way while the check ends: held by the sites once they
+        // read the first bytes of their bodies.
+        for (MwTest::TestServer* site : {&mServer, &mTlsSite}) {
+            site->clearRequests();
+            site->setRoute(QStringLiteral("/held"), HttpRoute::stopReadingAfterBytes(3));
+        }
+        VNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> plainHeld(
+            manager.post(formRequest(siteUrl(QStringLiteral("/held"), false)), QByteArray("form=1")));
+        std::unique_ptr<QNetworkReply> tunnelHeld(
+            manager.post(formRequest(siteUrl(QStringLiteral("/held"), true)), QByteArray("form=2")));
+        QTRY_VERIFY_WITH_TIMEOUT(mServer.requestCount() == 1, 10000);
+        if (carries)
+            QTRY_VERIFY_WITH_TIMEOUT(mTlsSite.requestCount() == 1, 10000);
+        // The check asked for a tunnel to the site's https port, and ended.
+        const QByteArray checked = QByteArray(kSiteName) + ":443";
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.authorities().contains(checked), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<ProxyTunnelCheck*>().isEmpty(), 10000);
+        QVERIFY(!plainHeld->isFinished());
+        if (carries)
+            QVERIFY(!tunnelHeld->isFinished());
+        for (MwTest::TestServer* site : {&mServer, &mTlsSite}) {
+            site->setRoute(QStringLiteral("/held"), HttpRoute::discardingBody(HttpRoute::text(200, "stored")));
+            site->resumeReading();
+        }
+        QVERIFY(finishes(plainHeld.get()));
+        QVERIFY(finishes(tunnelHeld.get()));
+        const Outcome plainOutcome = outcomeOf(plainHeld.get());
+        QCOMPARE(plainOutcome.error, QNetworkReply::NoError);
+        QCOMPARE(plainOutcome.body, QByteArray("stored"));
+        const Outcome tunnelOutcome = outcomeOf(tunnelHeld.get());
+        QVERIFY2(!tunnelOutcome.endedByProxyAnswer, qPrintable(tunnelHeld->errorString()));
+        QCOMPARE(tunnelOutcome.error, told.error);
+        QCOMPARE(tunnelOutcome.body, carries ? QByteArray("stored") : QByteArray());
+
+        // Later, through another manager.
+        VNetworkAccessManager later;
+        for (const bool https : {false, true}) {
+            std::unique_ptr<QNetworkReply> reply(later.get(QNetworkRequest(siteUrl(QStringLiteral("/plain"), https))));
+            QVERIFY(finishes(reply.get()));
+            const Outcome outcome = outcomeOf(reply.get());
+            QVERIFY2(!outcome.endedByProxyAnswer, qPrintable(reply->errorString()));
+            QCOMPARE(outcome.error, https ? told.error : QNetworkReply::NoError);
+            QCOMPARE(outcome.body, https ? told.body : kText);
+        }
+        QCOMPARE(proxy.authorities().count(checked), 1);
     }
 };
 

@@ -4,11 +4,12 @@
 // head (CONNECT, or a proxy request) has come, it answers with a status
 // line that never ends, or with a status line and header lines without
 // end, as fast as the client takes them (at most 1 MiB waits in its
-// socket). It lives on the thread that made it, whose event loop must run
-// while the client waits. With requireBasic(), a request head without
-// Basic credentials is refused first (407, Basic alone, the connection kept
-// open), as a proxy with a sign-in does: only a signed-in request meets the
-// answer without end.
+// socket); its lines end with CRLF or with LF alone, and blank lines may
+// come before the status line. It lives on the thread that made it, whose
+// event loop must run while the client waits. With requireBasic(), a
+// request head without Basic credentials is refused first (407, Basic
+// alone, the connection kept open), as a proxy with a sign-in does: only a
+// signed-in request meets the answer without end.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -23,8 +24,10 @@ class EndlessAnswerProxy : public QObject
 public:
     enum Endless_t
     {
-        StatusLine,  // "HTTP/1.1 200 " and then letters without a line end
-        HeaderLines  // "HTTP/1.1 200 OK" and then header lines without end
+        StatusLine,       // "HTTP/1.1 200 " and then letters without a line end
+        HeaderLines,      // "HTTP/1.1 200 OK" and then header lines without end
+        LfHeaderLines,    // the same with LF alone ending each line
+        AfterBlankLines   // blank lines (CRLF CRLF) first, then header lines without end
     };
 
     explicit EndlessAnswerProxy(Endless_t endless) : mEndless(endless)
@@ -66,7 +69,10 @@ private:
                 return;
             }
             *endless = true;
-            client->write(mEndless == StatusLine ? QByteArray("HTTP/1.1 200 ") : QByteArray("HTTP/1.1 200 OK\r\n"));
+            client->write(mEndless == StatusLine      ? QByteArray("HTTP/1.1 200 ")
+                          : mEndless == LfHeaderLines ? QByteArray("HTTP/1.1 200 OK\n")
+                          : mEndless == AfterBlankLines ? QByteArray("\r\n\r\nHTTP/1.1 200 OK\r\n")
+                                                        : QByteArray("HTTP/1.1 200 OK\r\n"));
             more(client);
         });
         connect(client, &QTcpSocket::bytesWritten, client, [this, client, endless](qint64 bytes) {
@@ -83,9 +89,10 @@ private:
     void more(QTcpSocket* client)
     {
         static const QByteArray line = "X-Padding: " + QByteArray(1000, 'p') + "\r\n";
+        static const QByteArray lfLine = "X-Padding: " + QByteArray(1000, 'p') + "\n";
         static const QByteArray letters(1024, 'a');
         while (client->bytesToWrite() < 1024 * 1024)
-            client->write(mEndless == StatusLine ? letters : line);
+            client->write(mEndless == StatusLine ? letters : mEndless == LfHeaderLines ? lfLine : line);
     }
 
     QTcpServer mServer;

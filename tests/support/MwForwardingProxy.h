@@ -20,7 +20,8 @@
 // sends after its head (the rest is read and dropped), and drops every
 // connection when told. Told to hold, it takes everything a client sends
 // at once and passes on only the first bytes of it until it is told to let
-// the rest go: a buffering proxy in front of a slow site. It lives on the thread that made it, whose event
+// the rest go: a buffering proxy in front of a slow site. Its answer to a
+// CONNECT may be given byte for byte (setTunnelAnswer()). It lives on the thread that made it, whose event
 // loop must run while the client waits.
 
 #include <QByteArray>
@@ -94,6 +95,15 @@ public:
     // Every tunnel goes to this loopback port, whatever it names; 0: the
     // port it names.
     void setTunnelTarget(quint16 port) { mTunnelTarget = port; }
+    // The answer to every CONNECT, byte for byte (its head with any line
+    // ends and length, and what follows it). carries: the tunnel is made
+    // after it; otherwise the proxy closes the connection after it, as after
+    // a refusal. By default "HTTP/1.1 200 Connection established", carried.
+    void setTunnelAnswer(const QByteArray& answer, bool carries)
+    {
+        mTunnelAnswer = answer;
+        mTunnelCarries = carries;
+    }
     // The user name and password every request or tunnel must carry.
     // Basic: user and password as the client is to send them (Qt sends
     // Latin-1).
@@ -194,6 +204,11 @@ private:
                     link->tunnel = true;
                     const QByteArray authority = requestLine.value(1);
                     mAuthorities << authority;
+                    if (!mTunnelCarries) {
+                        client->write(mTunnelAnswer);
+                        client->disconnectFromHost();
+                        return;
+                    }
                     port = mTunnelTarget ? mTunnelTarget
                                          : static_cast<quint16>(authority.mid(authority.lastIndexOf(':') + 1).toUInt());
                 } else {
@@ -208,7 +223,7 @@ private:
                 }
                 connect(site, &QTcpSocket::connected, client, [this, client, site, link] {
                     if (link->tunnel)
-                        client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                        client->write(mTunnelAnswer);
                     mForwardedBytes += link->pending.size();
                     site->write(link->pending);
                     link->pending.clear();
@@ -303,6 +318,8 @@ private:
     int mCarried = 0;
     QList<QByteArray> mAuthorities;
     quint16 mTunnelTarget = 0;
+    QByteArray mTunnelAnswer = "HTTP/1.1 200 Connection established\r\n\r\n";
+    bool mTunnelCarries = true;
     qint64 mForwardLimit = -1;
     qint64 mHoldAfter = -1;
     QList<Link*> mLinks;
