@@ -153,12 +153,9 @@ public:
     // last loaded from there (past the bounds of a GPS track, or damaged),
     // in words for the user; empty when it was read, or the file holds none.
     // The movie file keeps such a track as it is.
+    // A change that replaces or removes such a track asks first, as for a
+    // track that is shown.
     QString unreadGpsTrackReason() const { return mUnreadGpsTrackReason; }
-    // Whether the movie file holds a GPS text track, read or not; a file
-    // that is there but cannot be opened may hold one and counts too. A
-    // change that replaces or removes the track asks first, as for a track
-    // that is shown.
-    bool movieFileHoldsGpsTrack() const;
     // Installs a copy of track (fitted to the movie when asked) and takes the
     // position from it. False, with the movie's track unchanged and the
     // reason in latestError(), when the fitting refuses the track (fewer than

@@ -482,15 +482,6 @@ bool VMovie::recordTrackOfMovieFile(const QStringList& oldTrackFiles, bool track
     return true;
 }
 
-bool VMovie::movieFileHoldsGpsTrack() const
-{
-    bool readable = false;
-    if (movieFileHoldsGpsTrack(&readable))
-        return true;
-    QFile movieFile(path());
-    return !readable && movieFile.exists() && !movieFile.open(QIODevice::ReadOnly);
-}
-
 bool VMovie::movieFileHoldsGpsTrack(bool* readable) const
 {
     QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));

@@ -707,8 +707,9 @@ void GPSEditorDialog::onSave()
         return;
     }
     // A track the movie file holds but that is not shown (past the bounds
-    // of a GPS track, or damaged) is asked about as a shown one.
-    if (!mAutoSession && (movie->haveValidGpsData(ForExport) || movie->movieFileHoldsGpsTrack())) {
+    // of a GPS track, or damaged: the load of the editor's track told why)
+    // is asked about as a shown one.
+    if (!mAutoSession && (movie->haveValidGpsData(ForExport) || !movie->unreadGpsTrackReason().isEmpty())) {
         const int answer = VMessageBox::showYesNoMessageBox(
             tr("The movie already has GPS data associated with it.  Do you want to overwrite it?"), QString(),
             QString());

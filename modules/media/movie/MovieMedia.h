@@ -70,10 +70,11 @@ public:
     // reads whole a save writes back whole, and a load reads it again: the
     // bytes are the fixes times the most one fix takes as saveGpsTrack()
     // writes it. An hour at 10 fixes a second is 36,000 fixes; the writer
-    // writes about 330 bytes a fix (six sentences), about 12 MB an hour, and
-    // a loaded track takes about 1 KB a fix with its text. The bounds hold
-    // 6 h 56 min at 10 Hz (a camera's movie file holds less than one hour)
-    // and keep a loaded track below about 250 MB. A track past a bound is
+    // writes about 330 bytes a fix (six sentences), about 12 MB an hour. A
+    // loaded fix takes some 210 bytes besides the text it was read from, so
+    // a loaded track stays below about 170 MB (the fixes' 52 MB and at most
+    // kMaxGpsTrackBytes of text). The bounds hold 6 h 56 min at 10 Hz (a
+    // camera's movie file holds less than one hour). A track past a bound is
     // neither read nor written cut: the load, the save or the keeping aside
     // fails, and the movie keeps it as it is.
     static constexpr qint64 kMaxGpsFixes = 250000;
