@@ -152,9 +152,8 @@ public:
     // Why the GPS track in the movie file could not be read when it was
     // last loaded from there (past the bounds of a GPS track, or damaged),
     // in words for the user; empty when it was read, or the file holds none.
-    // The movie file keeps such a track as it is.
-    // A change that replaces or removes such a track asks first, as for a
-    // track that is shown.
+    // The movie file keeps such a track as it is, and a change that would
+    // replace or remove it asks first, as for a track that is shown.
     QString unreadGpsTrackReason() const { return mUnreadGpsTrackReason; }
     // Installs a copy of track (fitted to the movie when asked) and takes the
     // position from it. False, with the movie's track unchanged and the

@@ -391,11 +391,11 @@ bool VMovie::saveEmbeddedGpsTrack(bool* changed)
                             .constData();
         setLatestError(tr("Length of GPS track does not match movie length."));
     }
+    // The movie file holds the track written, which reads.
+    mUnreadGpsTrackReason.clear();
     // The side-cars keep the track and the position taken from it; when they
     // cannot, the movie file gets its own track back, so that the movie, its
     // side-cars and the view agree on the track the movie had.
-    // The movie file holds the track written, which reads.
-    mUnreadGpsTrackReason.clear();
     if (saveMetadataOf(kTrackSideCarTypes, kMetadataLocation_SideCar, QString())) {
         mTrackBeforeChange = TrackBeforeChange();
         return true;
