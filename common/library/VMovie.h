@@ -152,8 +152,9 @@ public:
     // Why the GPS track in the movie file could not be read when it was
     // last loaded from there (past the bounds of a GPS track, or damaged),
     // in words for the user; empty when it was read, or the file holds none.
-    // The movie file keeps such a track as it is, and a change that would
-    // replace or remove it asks first, as for a track that is shown.
+    // The movie file keeps such a track as it is: a change that would
+    // replace or remove it asks first, as for a track that is shown, and
+    // one that wrote a new track, or removed it, clears the reason.
     QString unreadGpsTrackReason() const { return mUnreadGpsTrackReason; }
     // Installs a copy of track (fitted to the movie when asked) and takes the
     // position from it. False, with the movie's track unchanged and the
