@@ -1857,6 +1857,12 @@ private slots:
         QCOMPARE(told->text(), QStringLiteral("This movie's own GPS track is not shown: %1 The movie keeps it; saving "
                                               "another track asks before replacing it.")
                                    .arg(why));
+        const QString screenshot = qEnvironmentVariable("MW_UI_SCREENSHOT");
+        if (!screenshot.isEmpty()) {
+            // Looked at by a person.
+            QCoreApplication::processEvents();
+            QVERIFY(dialog->grab().save(screenshot.arg(mFiles)));
+        }
 
         const QString gpx = mDir.filePath(QStringLiteral("past%1.gpx").arg(mFiles));
         writeGpx(gpx, 20, 47.0);
