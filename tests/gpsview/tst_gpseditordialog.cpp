@@ -1820,7 +1820,7 @@ private slots:
         QTest::addColumn<int>("maxBytes");
         QTest::addColumn<QString>("why");
         QTest::newRow("past the fixes' bound")
-            << 8 << 0 << 6 << 0 << "The GPS track holds more than 6 data points; a movie holds at most 6.";
+            << 12 << 0 << 10 << 0 << "The GPS track holds more than 10 data points; a movie holds at most 10.";
         QTest::newRow("past the bytes' bound")
             << 3 << 1024 * 1024 << 0 << 2 * 1024 * 1024
             << "The GPS track takes more than 2 MB; a movie holds at most 2 MB of GPS data.";
